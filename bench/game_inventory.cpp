@@ -11,6 +11,14 @@
 //   weight the complex inventory's carried weight, cached in its data, read
 //          after each of 100 reads against the same sum computed anew over
 //          the lists each time
+//   reload a pistol's reload: moveItemTo of 16 rounds from the holder's
+//          complex inventory into the magazine (a complex inventory limited
+//          to 16), against the direct count transfer of a group-able class
+//          on the same inventories (deleteItems from the holder, addItems
+//          into the magazine)
+//   backpack the same for a backpack of 1,000 group-able items handed to
+//          its picker
+// Both report "log_lines", the log lines written per moveItemTo.
 // ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -30,6 +38,8 @@
 #include "support/EntityFixture.h"
 #include "support/InventoryWorld.h"
 #include "support/ListInventory.h"
+
+#include <atomic>
 
 namespace {
 
@@ -160,5 +170,86 @@ void BM_InventoryCachedWeight_vs_recompute(benchmark::State& state)
         state.SkipWithError("the cached weight differs from the sum");
 }
 BENCHMARK(BM_InventoryCachedWeight_vs_recompute)->Unit(benchmark::kMicrosecond);
+
+// Two complex inventories, a holder and a container (limited to the
+// capacity of the group-able class when a capacity is given), the holder
+// carrying count items of the class.
+struct TransferWorld : gametest::InventoryWorld {
+    TransferWorld(int count, int capacity)
+    {
+        holders = makeCarrierClass(u"Holder", [](EntityClass* cls) { return new ComplexInventoryModul(cls); });
+        containers = makeCarrierClass(u"Container", [](EntityClass* cls) { return new ComplexInventoryModul(cls); });
+        rounds = makeItemClass(u"Ammo", 0.0f, true);
+        if (capacity > 0)
+            containers->getInventory()->registerEntityClassLimit(rounds, capacity);
+        holder = spawn(holders);
+        container = spawn(containers);
+        holders->getInventory()->addItems(holder, rounds, count);
+    }
+    GameEntity* holders;
+    GameEntity* containers;
+    GameEntity* rounds;
+    EntityInstance* holder;
+    EntityInstance* container;
+};
+
+// Counts the lines written while it lives.
+struct CountingLog {
+    CountingLog() { previous = qelSetLogSink([](std::string_view) { lines().fetch_add(1); }); }
+    ~CountingLog() { qelSetLogSink(previous); }
+    static std::atomic<long>& lines()
+    {
+        static std::atomic<long> count{0};
+        return count;
+    }
+    QelLogSink previous;
+};
+
+void transferBench(benchmark::State& state, int count, int capacity)
+{
+    CountingLog counting;
+    TransferWorld world(count, capacity);
+    InventoryModul* from = world.holders->getInventory();
+    InventoryModul* into = world.containers->getInventory();
+    PairTimer timer;
+    bool complete = true;
+    long moves = 0;
+    const long linesBefore = CountingLog::lines().load();
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] { complete &= from->moveItemTo(world.holder, world.rounds, world.container, count); });
+        ++moves;
+        state.PauseTiming();
+        complete &= into->getItemCount(world.container, world.rounds, false) == count;
+        into->deleteItems(world.container, world.rounds, count);
+        from->addItems(world.holder, world.rounds, count);
+        state.ResumeTiming();
+        timer.ref += PairTimer::time([&] {
+            from->deleteItems(world.holder, world.rounds, count);
+            into->addItems(world.container, world.rounds, count);
+        });
+        state.PauseTiming();
+        complete &= into->getItemCount(world.container, world.rounds, false) == count;
+        into->deleteItems(world.container, world.rounds, count);
+        from->addItems(world.holder, world.rounds, count);
+        state.ResumeTiming();
+    }
+    timer.report(state, count);
+    state.counters["log_lines"] = moves ? double(CountingLog::lines().load() - linesBefore) / double(moves) : 0;
+    if (!complete)
+        state.SkipWithError("not every item moved");
+}
+
+void BM_InventoryReload16_vs_countTransfer(benchmark::State& state)
+{
+    InventoryModul::rearmMoveWarning();
+    transferBench(state, 16, 16);
+}
+BENCHMARK(BM_InventoryReload16_vs_countTransfer)->Unit(benchmark::kMicrosecond);
+
+void BM_InventoryBackpack1000_vs_countTransfer(benchmark::State& state)
+{
+    transferBench(state, kItems, 0);
+}
+BENCHMARK(BM_InventoryBackpack1000_vs_countTransfer)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -79,6 +79,29 @@ inline constexpr Icon kIcons[] = {
     {"Beer", Shape::square, {210, 160, 40, 255}},
     // The recipe items.
     {"RecipeOld", Shape::square, {230, 215, 170, 255}},
+    // Hand tools, weapons and the voxel tools.
+    {"Bucket", Shape::square, {120, 120, 130, 255}},
+    {"Stick", Shape::triangle, {140, 100, 50, 255}},
+    {"Sword", Shape::diamond, {200, 205, 215, 255}},
+    {"SwordOld", Shape::diamond, {150, 140, 120, 255}},
+    {"Knife", Shape::triangle, {190, 195, 205, 255}},
+    {"Knife2", Shape::triangle, {160, 170, 185, 255}},
+    {"LongSword", Shape::diamond, {215, 220, 235, 255}},
+    {"Torch", Shape::triangle, {250, 150, 40, 255}},
+    {"Lamp2", Shape::disc, {250, 240, 160, 255}},
+    {"Latern", Shape::square, {230, 190, 80, 255}},
+    {"Lighter", Shape::square, {200, 60, 40, 255}},
+    {"PickaxeOld", Shape::triangle, {120, 110, 100, 255}},
+    {"ShovelOld", Shape::square, {125, 105, 85, 255}},
+    {"AxeOld", Shape::diamond, {130, 100, 80, 255}},
+    {"Pickaxe", Shape::triangle, {160, 165, 175, 255}},
+    {"Shovel", Shape::square, {165, 160, 150, 255}},
+    {"Axe", Shape::diamond, {175, 150, 130, 255}},
+    {"Pistole", Shape::square, {60, 60, 70, 255}},
+    {"9mmammo", Shape::disc, {200, 160, 60, 255}},
+    {"Quarrel", Shape::triangle, {110, 110, 120, 255}},
+    {"BaseTool", Shape::disc, {90, 160, 110, 255}},
+    {"UniversalTool", Shape::diamond, {80, 170, 190, 255}},
 };
 
 constexpr int iconCount() { return static_cast<int>(sizeof(kIcons) / sizeof(kIcons[0])); }

@@ -591,6 +591,25 @@ public:
     virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
     // Null is refused (logged).
     CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
+    // The tool, projectile and inventory entity builders: a bad number, a
+    // vector that is no finite number, a negative ray count, a model
+    // outside the game folder or a missing ammunition class is null, with
+    // a log line.
+    GameEntity* createSimpleHandTool(const CQelString& name, const CQelString& itemName,
+                                     const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                     const CQelString& worldModel, const CQelString& firstPersonModel,
+                                     const CVector3& hangInPosition, const CVector3& hangInRotation,
+                                     const CVector3& hangInScale, const CQelString& attackAnimation, float weight,
+                                     float cost, float baseDamage, int rayCount, float senderRadius,
+                                     float rayLength, const CVector3& ignoredVector, int toolType,
+                                     ReferenceADR* ignoredReference);
+    GameEntity* createSimpleBullet(const CQelString& name, const CQelString& itemName,
+                                   const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                   const CQelString& model, float weight, float cost, float damage, float speed,
+                                   int moveMode, int rotateMode, ReferenceADR* ignoredReference);
+    GameEntity* createInventoryEntity(const CQelString& name, const CQelString& model, const CQelString& itemName,
+                                      const CQelString& itemDescription, EntityClass* entityClass, int startCount,
+                                      ReferenceADR* ignoredReference);
     // Objects of the world population, added while the mods load them.
     void ostrel_addEntity(COstrelEntity* object);
     // A new description of a built-in monster (slots 0 to 15); null

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "core/Log.h"
 #include "entity/ClassSystem.h"
@@ -245,6 +246,20 @@ qel_refptr<Entity> ComplexInventoryModul::takeStoredItemAt(Entity* owner, int in
         index -= count;
     }
     return nullptr;
+}
+
+bool ComplexInventoryModul::holdsItems(Entity* owner)
+{
+    CInventoryData* data = getInventoryData(owner);
+    if (!data)
+        return false;
+    std::vector<EntityClass*> classes;
+    std::vector<CInventoryDataItems*> lists;
+    data->getItemList(classes, lists);
+    for (CInventoryDataItems* list : lists)
+        if (list->getItemListCount() > 0)
+            return true;
+    return false;
 }
 
 int ComplexInventoryModul::countStoredItems(Entity* owner, EntityClass* itemClass, bool includeInUse)

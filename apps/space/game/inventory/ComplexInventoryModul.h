@@ -69,6 +69,7 @@ public:
     // items; otherwise up to count single drops, and null.
     qel_refptr<Entity> dropItemsOfClass(Entity* owner, EntityClass* itemClass, int count) override;
     void clearInventory(Entity* owner) override;
+    bool holdsItems(Entity* owner) override;
 
     // ---- storage hooks
     // Refuses the owner itself, an entity that holds the owner, and a stack

@@ -1,5 +1,6 @@
 #include "inventory/InventoryModul.h"
 
+#include <atomic>
 #include <vector>
 
 #include "core/Log.h"
@@ -120,10 +121,25 @@ qel_refptr<Entity> InventoryModul::dropItemOfClass(Entity* owner, EntityClass* i
     return item;
 }
 
+namespace {
+std::atomic<bool>& slowMoveWarned()
+{
+    static std::atomic<bool> warned{false};
+    return warned;
+}
+} // namespace
+
+void InventoryModul::rearmMoveWarning()
+{
+    slowMoveWarned().store(false);
+}
+
 bool InventoryModul::moveItemTo(Entity* owner, EntityClass* itemClass, Entity* target, int count)
 {
-    qelLogLine(
-        "Warnung: InventoryModul::moveItemTo ist zu langsam, kann bei GroupAble Items optimiert werden");
+    // Said once per process: a reload or a pick-up calls it every time.
+    if (!slowMoveWarned().exchange(true))
+        qelLogLine(
+            "Warnung: InventoryModul::moveItemTo ist zu langsam, kann bei GroupAble Items optimiert werden");
     InventoryModul* targetInventory = inventoryOf(target);
     if (!targetInventory)
         return false;

@@ -55,7 +55,10 @@ public:
         return nullptr;
     }
     virtual qel_refptr<Entity> dropItemOfClass(Entity* owner, EntityClass* itemClass);
+    // Item by item; the first call of the process logs that it is slow.
     virtual bool moveItemTo(Entity* owner, EntityClass* itemClass, Entity* target, int count);
+    // The next moveItemTo logs again (for tests).
+    static void rearmMoveWarning();
     virtual int getItemCount(Entity* owner, EntityClass* itemClass, bool includeInUse)
     {
         return countStoredItems(owner, itemClass, includeInUse);
@@ -73,6 +76,8 @@ public:
     // Makes count new items of the class on the owner's server and adds them.
     virtual void addItems(Entity* owner, EntityClass* itemClass, int count, bool announce = false);
     virtual void clearInventory(Entity* /*owner*/) {}
+    // True when the owner's storage holds any item (the base stores none).
+    virtual bool holdsItems(Entity* /*owner*/) { return false; }
     virtual bool validateInventory(Entity* /*owner*/) { return true; }
 
     // ---- storage hooks (the base stores nothing)

@@ -38,6 +38,9 @@ public:
     int getUseItemIndex(Entity* owner, Entity* item);
     // The number of rows of the stored table.
     int getStoredRowCount(Entity* owner);
+    // Any stored row (a row without entity counts: nothing is thrown away
+    // on its word).
+    bool holdsItems(Entity* owner) override { return getStoredRowCount(owner) > 0; }
 
     InventoryInputDescription* addInputDescription(GameClassDescription* description, int value)
     {

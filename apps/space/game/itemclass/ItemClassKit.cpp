@@ -1,5 +1,6 @@
 #include "itemclass/ItemClassKit.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -8,9 +9,12 @@
 #include "entity/GameEntity.h"
 #include "hud/HUDDisplays.h"
 #include "hud/HUDItem.h"
+#include "hud/HUDLabels.h"
 #include "hud/HUDLayout.h"
 #include "hud/HUDManagerEvents.h"
 #include "item/ItemModul.h"
+#include "logic/EventCaseModul.h"
+#include "model/ModelModulEvents.h"
 #include "mapclass/MapWiring.h"
 #include "model/ItemModel.h"
 #include "monster/MonsterWiring.h"
@@ -102,6 +106,60 @@ VoxelModul* createVoxelModul(EntityClass* owner, InventoryEntityController* cont
     tool->setHitEffectSecondary(hit);
     tool->setNoPlaceEffect(effect(u"noplaceeffect", u"voxel_noplace"));
     return tool;
+}
+
+void setHangInMesh(ItemModel* model)
+{
+    TMeshDescription mesh;
+    mesh.m_meshmode = 4;
+    mesh.m_meshflags = -1;
+    mesh.m_maxdistance = -1.0f;
+    model->setMeshDescription(mesh);
+}
+
+HUDWeaponLabel* addWeaponLabel(BaseHUD* hudParent, EntityClass* owner)
+{
+    auto* item = new HUDItem(owner, hudParent);
+    item->setName(CQelString(u"PISTOLEAMMO"));
+    item->setHeight(52.0f);
+    item->setWidth(224.0f);
+    auto* label = new HUDWeaponLabel(owner, item);
+    label->setWidth(224.0f);
+    return label;
+}
+
+void playFirstPerson(EventSource* source, EntityClass* owner, const CQelString& animation, double delay)
+{
+    auto* play = new Event_ModelModul_playFirstPersonAnimationCreator();
+    play->setParamSource(0, fixed(owner, animation));
+    source->addEventToTarget(EventSource::tkModel, play, delay, 0);
+}
+
+void setFirstPersonModel(EventSource* source, EntityClass* owner, const CQelString& skelet, const CQelString& model)
+{
+    auto* skeleton = new Event_ModelModul_setFirstPersonSkeletCreator();
+    skeleton->setParamSource(0, fixed(owner, skelet));
+    source->addEventToTarget(EventSource::tkModel, skeleton, 0, 0);
+    auto* first = new Event_ModelModul_setFirstPersonModelCreator();
+    first->setParamSource(0, fixed(owner, 0));
+    first->setParamSource(1, fixed(owner, model));
+    source->addEventToTarget(EventSource::tkModel, first, 0, 0);
+}
+
+void setFirstPersonNone(EventSource* source, double delay)
+{
+    source->addEventToTarget(EventSource::tkModel, new Event_ModelModul_setFirstPersonNoneCreator(), delay, 0);
+}
+
+EventIf* addNonZeroGate(EntityClass* owner, const char16_t* name, IValue<int>* source)
+{
+    auto* gate = mapwiring::add<EventIf>(owner, name);
+    if (source) {
+        auto* nonZero = new CompareModul<std::not_equal_to<int>, int>(owner);
+        nonZero->setInputs(source, fixed(owner, 0));
+        gate->setCondition(nonZero);
+    }
+    return gate;
 }
 
 } // namespace QelGame

@@ -10,14 +10,27 @@ namespace QelGame {
 
 class BaseHUD;
 class EntityClass;
+class EventSource;
 class GameEntity;
 class HUDItem;
+class HUDWeaponLabel;
+class ItemModel;
 class InventoryEntityController;
 class ItemModul;
 class Server;
 class ServerCore;
 class VoxelMeshModul;
 class VoxelModul;
+
+// What the weapon builders share.
+namespace weaponkit {
+inline constexpr const char16_t* pistolModel = u"models/weapons/PistoleNeuHigh.qel3d";
+inline constexpr const char16_t* pistolSkelet = u"models/weapons/PistoleNeuSkelet.qel3d";
+// The first-person model leaves the hand this long after the un-use.
+inline constexpr double putAwayDelay = 0.2;
+// Rounds a magazine holds.
+inline constexpr int magazineSize = 16;
+} // namespace weaponkit
 
 // False, logged for the builder, when the name is empty or names a class of
 // the server already.
@@ -51,5 +64,29 @@ void addHUDSlotEvents(ItemModul* item, GameEntity* owner, const CQelString& ammo
 // registered with the owner.
 VoxelModul* createVoxelModul(EntityClass* owner, InventoryEntityController* controller, bool physicalPlacement,
                              VoxelMeshModul* voxelMesh, float rayLength);
+
+// The mesh description of models hung into a hand: mode 4, flags -1, no
+// maximum distance.
+void setHangInMesh(ItemModel* model);
+
+// The HUD item "PISTOLEAMMO" (52 high, 224 wide) under the parent, holding
+// a weapon label 224 wide; answers the label.
+HUDWeaponLabel* addWeaponLabel(BaseHUD* hudParent, EntityClass* owner);
+
+// On the source, the user's model (target kind 2) plays the first-person
+// animation, after the delay.
+void playFirstPerson(EventSource* source, EntityClass* owner, const CQelString& animation, double delay = 0);
+// On the source, the user's first-person view takes the skeleton, then the
+// model (as model 0).
+void setFirstPersonModel(EventSource* source, EntityClass* owner, const CQelString& skelet, const CQelString& model);
+// On the source, after the delay, the user's first-person view shows no
+// model.
+void setFirstPersonNone(EventSource* source, double delay);
+// A new gate "name" of the owner whose condition is the source's value not
+// being 0 (null: no condition).
+class EventIf;
+template <class T>
+class IValue;
+EventIf* addNonZeroGate(EntityClass* owner, const char16_t* name, IValue<int>* source);
 
 } // namespace QelGame

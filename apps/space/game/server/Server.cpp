@@ -136,6 +136,11 @@ Server::~Server()
     for (auto& monster : m_monsterClasses)
         monster = nullptr;
     m_defaultFrogClass = nullptr;
+    m_ammoClass = nullptr;
+    m_clipClass = nullptr;
+    m_pistolClass = nullptr;
+    m_arrowClass = nullptr;
+    m_boltClass = nullptr;
     releaseClassReferences();
     NetSystem* system = getNetSystem();
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {

@@ -50,6 +50,9 @@ class BaseMovementModul;
 class CAdditionalVoxelMaterial;
 class CAttackEffect;
 class CBaseEntityDescription;
+class CVoxelToolDescription;
+class InventoryEntityController;
+class ReadForeignPropertyInt_VoxelTool;
 class CDefaultMonster;
 class EffectOnceRay;
 class CAutomaticMonsterSpawnSystem;
@@ -817,6 +820,84 @@ public:
                                          int count6, const CQelString& ingredient7, int count7,
                                          const CQelString& ingredient8, int count8);
 
+    // ---- tools, weapons and inventory entities (itemclass/). Each answers
+    // a new class of the group "Items", neither compiled nor registered, or
+    // null (logged, nothing made) for a refused call: a class name empty or
+    // taken, a needed server class that is not there, a number that is no
+    // finite number.
+    // The voxel modules of a tool class being built: the controller "iec"
+    // of the tool's own class, the pen state "penstate" (the holder's public
+    // property 2, 0 .. 8, through "inparent"), commands 1 and 4 (up) and 3
+    // (down) once per press at most every 0.3 s, the "voxelmodul" (ray 4.0,
+    // the power source, pen state, a constant strength and the tool kind;
+    // "FIRE1" on the user's model on a hit; the paint box let go on
+    // un-use), inventory mode 3, and the command source activating it. The
+    // help text and kind (by tool kind: 0 earth 6, 1 universal 3, 3 plant 5,
+    // 4 stone 7, 10 second universal 4, others the general page 8), the
+    // controller and the pen state are answered. False (logged, nothing
+    // made) without class, item module or command source, or for a strength
+    // that is no finite number.
+    bool setupVoxelTool(GameEntity* cls, ItemModul* item, EventSource* commandSource, float strength, int kind,
+                        CQelString& helpText, int& helpKind, InventoryEntityController*& controller,
+                        ReadForeignPropertyInt_VoxelTool*& penState, IValue<float>* powerSource);
+    // A basic voxel tool from its description: the pistol's world model,
+    // the tool item module with "PISTOLEAMMO" and "DIRTCROSS", command 0
+    // every 0.3 s, the voxel modules with power 50, the help module
+    // "helpplaceobject" and the HUD (crosshair and weapon label). Not on the
+    // user list.
+    GameEntity* createVoxelToolClass(CVoxelToolDescription* description);
+    // A hand tool or weapon of the tool type (0 sword, 1 stick, 2 torch, 3
+    // flash light, 4 lantern, 5 bow, 6 crossbow, 7 pistol, 8 lighter, 10 ..
+    // 15 voxel hand tools of kinds 1, 0, 2, 3, 4 and 10; 9 itself is kind
+    // 1; other types keep the bullet effect), on the user list. A negative
+    // ray count is refused, one above LineAktivatorModul::maxRayCount cut
+    // to it (logged); the bow casts its ray count as the crossbow does.
+    GameEntity* createSimpleHandTool(const CQelString& name, const CQelString& itemName,
+                                     const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                     const CQelString& worldModel, const CQelString& firstPersonModel,
+                                     const CVector3& hangInPosition, const CVector3& hangInRotation,
+                                     const CVector3& hangInScale, const CQelString& attackAnimation, float weight,
+                                     float cost, float baseDamage, int rayCount, float senderRadius,
+                                     float rayLength, const CVector3& ignoredVector, int toolType,
+                                     ReferenceADR* ignoredReference);
+    // "Ammo9mm": no model, no movement, groupable, not usable.
+    GameEntity* createAmmo9mmClass();
+    // "PISTOLE": a magazine of 16 of the ammunition class, command 0 firing
+    // every 0.3 s, command 2 reloading once per press (0.5 s), the reload
+    // 0.25 s after its gate. Needs the ammunition class member.
+    GameEntity* createPistolClass();
+    // A projectile: a line movement of the speed and modes hurting what its
+    // ray hits by the damage (type 0) and leaving the world on a hit or
+    // after its lifetime (kProjectileLifetime).
+    GameEntity* createSimpleBullet(const CQelString& name, const CQelString& itemName,
+                                   const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                   const CQelString& model, float weight, float cost, float damage, float speed,
+                                   int moveMode, int rotateMode, ReferenceADR* ignoredReference);
+    // Seconds a projectile that hits nothing flies.
+    static constexpr float kProjectileLifetime = 10.0f;
+    // An item carrying an inventory that hands its contents (all, or those
+    // of the entity class) to the user who picks it up; new entities start
+    // with startCount items of the entity class (0 .. kMaxStartCount).
+    GameEntity* createInventoryEntity(const CQelString& name, const CQelString& model, const CQelString& itemName,
+                                      const CQelString& itemDescription, EntityClass* entityClass, int startCount,
+                                      ReferenceADR* ignoredReference);
+    static constexpr int kMaxStartCount = 100000;
+    // "AMMO9MMCLIP": 16 of the ammunition class, made its group class.
+    GameEntity* createAmmoClipClass();
+    // "HealthPackClip": heals its user by 10 on use and is used up.
+    GameEntity* createHealthPackClass();
+    // The classes other builders read; null until set.
+    EntityClass* getAmmoClass() const { return m_ammoClass.get(); }
+    void setAmmoClass(EntityClass* cls);
+    EntityClass* getClipClass() const { return m_clipClass.get(); }
+    void setClipClass(EntityClass* cls);
+    EntityClass* getPistolClass() const { return m_pistolClass.get(); }
+    void setPistolClass(EntityClass* cls);
+    EntityClass* getArrowClass() const { return m_arrowClass.get(); }
+    void setArrowClass(EntityClass* cls);
+    EntityClass* getBoltClass() const { return m_boltClass.get(); }
+    void setBoltClass(EntityClass* cls);
+
     // ---- the effect entity (mapclass/EffectClasses.cpp): one entity of the
     // class "EffectEntity" answers every named effect; built with the
     // classes only (null before, and on a server without content).
@@ -1069,6 +1150,11 @@ private:
     GameEntity* m_effectClass = nullptr; // the class list holds it
     qel_refptr<EntityInstance> m_effectEntity;
     EffectOnceRay* m_monsterStepReceiver = nullptr; // a module of the effect class
+    qel_refptr<EntityClass> m_ammoClass;
+    qel_refptr<EntityClass> m_clipClass;
+    qel_refptr<EntityClass> m_pistolClass;
+    qel_refptr<EntityClass> m_arrowClass;
+    qel_refptr<EntityClass> m_boltClass;
 };
 
 // The running game server; null when none lives (or the running server is

@@ -91,13 +91,13 @@ void Server::insertPlayer(NetPlayer* player, bool dropToGround)
     GameEntity* game = gameClassOf(entity.get());
     InventoryModul* inventory = game ? game->getInventory() : nullptr;
     UseItemModul* useItem = game ? game->getUseItemModul() : nullptr;
-    EntityClass* pistol = builtInClass(u"Pistole");
+    EntityClass* pistol = getPistolClass();
     NetSystem* system = getNetSystem();
     if (system && system->getVoxelController()) {
         giveStartItems(entity.get());
     } else {
         // A classic map: a pistol with its ammunition.
-        EntityClass* ammo = builtInClass(u"Ammo9mm");
+        EntityClass* ammo = getAmmoClass();
         if (inventory && pistol)
             inventory->addItems(entity.get(), pistol, 1, false);
         if (inventory && ammo)

@@ -194,6 +194,7 @@ TEST_F(ComplexInventoryTest, AddingManyOfAGroupAbleClassMakesOneEntry)
 TEST_F(ComplexInventoryTest, DroppingAGroupMakesOneGroupEntityAtTheOwner)
 {
     inventory->addItems(owner, coins, 25);
+    InventoryModul::rearmMoveWarning();
     testsupport::LogCapture log;
     qel_refptr<Entity> group = inventory->dropItemsOfClass(owner, coins, 10);
     ASSERT_TRUE(group);
@@ -325,14 +326,15 @@ TEST_F(ComplexInventoryTest, TheInputDescriptionsFindTheFirstFittingRecord)
     EXPECT_EQ(inventory->findInputDescription(nullptr), nullptr);
 }
 
-TEST_F(ComplexInventoryTest, EveryMoveWritesTheSlownessWarning)
+TEST_F(ComplexInventoryTest, OnlyTheFirstMoveOfTheProcessWritesTheSlownessWarning)
 {
     EntityInstance* other = spawn(chests);
     store(apples, 3);
+    InventoryModul::rearmMoveWarning();
     testsupport::LogCapture log;
     EXPECT_TRUE(inventory->moveItemTo(owner, apples, other, 2));
     EXPECT_TRUE(inventory->moveItemTo(owner, apples, other, 0));
-    EXPECT_EQ(log.countContaining(kMoveWarning), 2);
+    EXPECT_EQ(log.countContaining(kMoveWarning), 1);
     EXPECT_EQ(stored(apples), 1);
     EXPECT_EQ(inventory->getItemCount(other, apples, false), 2);
 }

@@ -132,6 +132,7 @@ TEST_F(InventoryTest, MoveItemToStopsAtTheFirstItemThatDoesNotFit)
     for (entitytest::TestEntity* item : items)
         item->setEntityState(esInventory);
 
+    InventoryModul::rearmMoveWarning();
     testsupport::LogCapture log;
     EXPECT_FALSE(inventory->moveItemTo(owner, apples, chest, 5));
     EXPECT_EQ(chestInventory->count(chest), 2);
@@ -143,7 +144,8 @@ TEST_F(InventoryTest, MoveItemToStopsAtTheFirstItemThatDoesNotFit)
     for (const auto& kept : inventory->stored[owner])
         EXPECT_EQ(kept->getInventoryParent(), owner);
     EXPECT_TRUE(inventory->moveItemTo(owner, apples, chest, 0));
-    EXPECT_EQ(log.countContaining(kMoveWarning), 2);
+    // Once per process, however often it is called.
+    EXPECT_EQ(log.countContaining(kMoveWarning), 1);
 
     // A target that takes nothing: the item goes back to the owner.
     qel_refptr<gametest::ListInventory> looseInventory(new gametest::ListInventory(nullptr));
@@ -154,7 +156,7 @@ TEST_F(InventoryTest, MoveItemToStopsAtTheFirstItemThatDoesNotFit)
     EXPECT_EQ(inventory->count(owner), 3);
     // A target without an inventory receives nothing.
     EXPECT_FALSE(inventory->moveItemTo(owner, apples, makeEntity(makeClass(u"Rock")), 1));
-    EXPECT_EQ(log.countContaining(kMoveWarning), 4);
+    EXPECT_EQ(log.countContaining(kMoveWarning), 1);
 }
 
 TEST_F(InventoryTest, AnItemFromTheWorldGetsItsParentBeforeItsState)

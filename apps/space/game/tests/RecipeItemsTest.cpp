@@ -97,7 +97,10 @@ TEST_F(RecipeItemsTest, TheRecipeItemOfAResultHoldsItsRecipeAndListsItsIngredien
     EXPECT_EQ(text(item->getItemName()), "Wooden table Recipe");
     EXPECT_EQ(text(item->getItem_Icon_Primary()), "RecipeOld");
     EXPECT_EQ(text(item->getBitmapFileName()), "hud/ozeitems1.png");
-    const itematlas::Bounds b = itematlas::bounds(itematlas::iconCount() - 1);
+    int recipeIcon = 0;
+    while (recipeIcon < itematlas::iconCount() - 1 && std::string(itematlas::kIcons[recipeIcon].name) != "RecipeOld")
+        ++recipeIcon;
+    const itematlas::Bounds b = itematlas::bounds(recipeIcon);
     EXPECT_EQ(item->getBitmapRect(), CRect(float(b.minX), float(b.minY), float(b.maxX), float(b.maxY)));
     EXPECT_EQ(text(item->getItem_Icon_Secondary()), "Bread");
     EXPECT_EQ(item->getBitmapRectSecondary(), table->getItemModul()->getBitmapRect());

@@ -39,12 +39,14 @@ TEST_F(SimpleInventoryTest, RowsWithoutCountsAndTheBasesCountOfZero)
     ASSERT_TRUE(inventory->addItem(owner, apple));
     ASSERT_TRUE(inventory->addItem(owner, apple));
     EXPECT_EQ(inventory->getStoredRowCount(owner), 2);
+    EXPECT_TRUE(inventory->holdsItems(owner));
     EXPECT_EQ(inventory->countItemsOfClass(owner, apples), 2);
     EXPECT_EQ(inventory->getItemCount(owner, apples, true), 0);
     EXPECT_TRUE(inventory->removeItem(owner, apple));
     EXPECT_EQ(inventory->getStoredRowCount(owner), 1);
     EXPECT_EQ(inventory->countItemsOfClass(owner, apples), 1);
     EXPECT_TRUE(inventory->removeItem(owner, apple));
+    EXPECT_FALSE(inventory->holdsItems(owner));
     EXPECT_FALSE(inventory->removeItem(owner, apple));
     EXPECT_FALSE(inventory->takeItemOfClass(owner, apples));
 }

@@ -505,8 +505,18 @@ void UseItemModul::pickUpItem(Entity* entity, Entity* item)
             useTaken(entity, item);
         }
     }
-    if (destroyAfter)
-        inventory->removeItem(entity, item);
+    if (!destroyAfter)
+        return;
+    // What could not be handed over stays in the item, which then lies in
+    // the world again; an emptied one leaves the game. Neither is left
+    // without a parent or a place.
+    InventoryModul* own = InventoryModul::inventoryOf(item);
+    if (own && own->holdsItems(item)) {
+        inventory->dropItem(entity, item);
+        return;
+    }
+    if (inventory->removeItem(entity, item))
+        item->setEntityState(esNone);
 }
 
 bool UseItemModul::tryPickUpItem(Entity* entity, Entity* item)

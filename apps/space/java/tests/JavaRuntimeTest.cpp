@@ -24,6 +24,7 @@
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
@@ -87,6 +88,7 @@ const TestMod kMods[] = {
     {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
     {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
     {"KeepMod", "testmods.KeepMod"},         {"MonsterMod", "testmods.MonsterMod"},
+    {"ToolMod", "testmods.ToolMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -430,6 +432,50 @@ TEST_F(JavaRuntimeTest, AModBuildsAMonsterClassFromADescriptionAndReadsTheBuiltI
     processDeferredReleases();
 }
 
+TEST_F(JavaRuntimeTest, AModBuildsToolsProjectilesAndBackpacksAndBadCallsAreRefused)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.registerClass(u"Player", u"", nullptr, nullptr);
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("ToolMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->addModServer(part.get());
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    testsupport::LogCapture log;
+    world.server->insertPlayer(world.netPlayer(), false);
+    const std::vector<std::string> expected = {
+        "sword Mod_Sword",
+        "pickaxe Mod_Pickaxe",
+        "bow without arrows null",
+        "NaN length null",
+        "infinite scale null",
+        "negative rays null",
+        "odd type Mod_Odd",
+        "taken name null",
+        "outside null",
+        "null text java.lang.NullPointerException: null CQelString",
+        "null vector java.lang.NullPointerException: CVector3 const & reference is null",
+        "bolt Mod_Bolt",
+        "NaN bolt null",
+        "null bolt java.lang.NullPointerException: null CQelString",
+        "backpack Mod_Pack",
+        "pouch Mod_Pouch",
+        "negative start null",
+        "null model java.lang.NullPointerException: null CQelString",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ToolMod"), expected);
+    // Each refusal said why.
+    EXPECT_TRUE(log.contains("createSimpleHandTool: Mod_Bow needs the server's arrow class"));
+    EXPECT_TRUE(log.contains("createSimpleHandTool: Mod_Rays has a negative ray count; nothing built"));
+    EXPECT_TRUE(log.contains("createSimpleBullet: Mod_NaNBolt has a weight, cost, damage or speed that is no finite "
+                             "number; nothing built"));
+    auto* sword = dynamic_cast<QelGame::GameEntity*>(world.server->getEntityClassByName(u"Mod_Sword"));
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(world.server->getUserEntityClassCount(), 3) << "the sword, the pickaxe and the odd type";
+    processDeferredReleases();
+}
+
 TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsReleasedOnTheMainThread)
 {
     ASSERT_TRUE(started);
@@ -636,10 +682,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 98u);
-    EXPECT_EQ(count, 981);
+    EXPECT_EQ(count, 984);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 41}, {"constructor", 62}, {"destructor", 94}, {"director", 10}, {"explicit", 37},
-        {"field", 147},   {"free", 10},        {"method", 509},    {"upcast", 71},
+        {"field", 147},   {"free", 10},        {"method", 512},    {"upcast", 71},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
