@@ -21,6 +21,7 @@
 #include "scenegraph/Vertices.h"
 #include "server/NetModelRecords.h"
 #include "system/SystemServices.h"
+#include "text/TextConvert.h"
 
 namespace QelGame {
 
