@@ -239,6 +239,8 @@ void Server::createEntityClasses()
     group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
     if (m_content != Content::classes)
         return;
+    // Right after the class groups: its group is "Player".
+    addBuiltInClass(createPlayerClass());
     createMapClasses();
     m_entityCreator = std::make_unique<ServerEntityCreator>(this);
 }

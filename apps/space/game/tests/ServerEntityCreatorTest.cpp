@@ -148,8 +148,9 @@ TEST_F(EditorClassTest, InfoPointsAreUnsavedStandStillAndOnlyPointInfoIsFoundByI
 TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistrationOrder)
 {
     const std::vector<std::string> expected{
-        // The map classes of the class building, in build order.
-        "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
+        // The player, then the map classes of the class building, in build
+        // order.
+        "Player", "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
         "Teleport", "IPSTART", "TriggerAuto", "CounterClass", "Relay", "And", "Door", "BreakAbleEntity",
         "BreakAble", "PushAble", "SoundSource", "Shake",
         // The creator's rows.
