@@ -53,6 +53,8 @@
 #include "server/Server.h"
 #include "support/InventoryWorld.h"
 #include "support/RecordingHUDBridge.h"
+#include "system/TempFolder.h"
+#include "hud/HUDViewers.h"
 #include "terminal/CommandTerminalModul.h"
 #include "terminal/PropertyWindowModul.h"
 #include "text/StringCreator.h"
@@ -605,6 +607,24 @@ TEST_F(PlayerClassTest, TheInventoryButtonsAndTheMaterialSelectorShowAsSet)
     EXPECT_EQ(copy8->getEnabled(), static_cast<IValue<bool>*>(mine->getSelectedSource8()));
     EXPECT_EQ(copy8->getEnabledValue(player), mine->isSelectedAvailable(player));
     EXPECT_EQ(item<HUDInventory>("otherinventory")->getOtherHUDInventory(), mine);
+}
+
+TEST_F(PlayerClassTest, TheManualPageOfTheInventoryFormIsInTheGameFolder)
+{
+    auto* manual = item<HUDHtmlViewer>("helpviewer");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_EQ(toUtf8(manual->getPageSource()->getValue(player)), "manual/basics");
+    const std::string index = testsupport::readFile(std::string(ORB_GAME_DIR) + "/manual/basics/index.html");
+    ASSERT_FALSE(index.empty());
+    // Every page it links to is there too.
+    int links = 0;
+    for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1)) {
+        const size_t start = at + 6;
+        const std::string page = index.substr(start, index.find('"', start) - start);
+        EXPECT_FALSE(testsupport::readFile(std::string(ORB_GAME_DIR) + "/" + page).empty()) << page;
+        ++links;
+    }
+    EXPECT_GE(links, 3);
 }
 
 } // namespace
