@@ -78,7 +78,8 @@ void LocalMarkerClass::take(LocalMarker* marker)
 // ---- LocalMarker
 
 LocalMarker::LocalMarker(MarkerStore* store, LocalMarkerClass* cls, const NetMarkerInfo& info, NetEntity* entity)
-    : m_code(info.code), m_parentCode(info.sourceCode), m_className(info.className), m_type(info.type),
+    : m_code(info.code), m_parentCode(info.sourceCode), m_hasParent(!info.sourceCode.isNull()),
+      m_className(info.className), m_type(info.type),
       m_text(info.text), m_position(info.position), m_entity(entity), m_class(cls), m_store(store),
       m_worldPosition(info.position)
 {
@@ -86,7 +87,7 @@ LocalMarker::LocalMarker(MarkerStore* store, LocalMarkerClass* cls, const NetMar
 
 CVector3 LocalMarker::resolve(int depth)
 {
-    if (!m_parentCode.isNull()) {
+    if (m_hasParent) {
         LocalMarker* parent = m_store ? m_store->findMarker(m_parentCode) : nullptr;
         if (parent && parent != this && depth < maxParentDepth) {
             const CVector3 place = parent->resolve(depth + 1);
@@ -250,14 +251,18 @@ LocalMarker* MarkerStore::markerAt(const CVector2& point, const CVector2& offset
 {
     LocalMarker* hit = nullptr;
     for (const auto& cls : m_classes) {
-        if (!cls->getDescription().ShowOnMap)
+        const NetMarkerClassDescription& d = cls->getDescription();
+        if (!d.ShowOnMap)
             continue;
+        // The class's half sizes once; the same test as hitTest.
+        const float halfWidth = std::fabs(d.MapIconScale * (d.MapIconRect[2] - d.MapIconRect[0]) / 2);
+        const float halfHeight = std::fabs(d.MapIconScale * (d.MapIconRect[3] - d.MapIconRect[1]) / 2);
         for (LocalMarker* marker : cls->m_markers) {
-            if (!marker->getParentCode().isNull())
+            if (marker->m_hasParent)
                 marker->updateWorldPosition();
-            const CVector3& w = marker->getWorldPosition();
-            const CVector2 mapPoint((offset.x + w.x) * scale.x, (offset.y + w.z) * scale.y);
-            if (marker->hitTest(mapPoint, point))
+            const CVector3& w = marker->m_worldPosition;
+            if (std::fabs(point.x - (offset.x + w.x) * scale.x) <= halfWidth &&
+                std::fabs(point.y - (offset.y + w.z) * scale.y) <= halfHeight)
                 hit = marker;
         }
     }

@@ -116,6 +116,7 @@ private:
     int m_index = -1;
     SCode m_code;
     SCode m_parentCode;
+    bool m_hasParent;
     CQelString m_className;
     int m_type = mpiGlobal;
     CQelString m_text;

@@ -275,8 +275,10 @@ GameEntity* PlayerClassBuilder::build()
         controller->setDropBackPack(true);
         controller->inventory = m_inventory;
     } catch (...) {
-        // The class owns every module made so far: they go with it.
+        // The class owns every module made so far: they go with it, once
+        // the server no longer lists it.
         qel_refptr<GameEntity> drop(m_cls);
+        m_server->untrackEntityClass(m_cls);
         throw;
     }
     m_server->setItemSlotIndices(m_primarySlot, m_shapeSlot);

@@ -51,7 +51,10 @@
 #include "rules/PlayerCommandMenuControl.h"
 #include "sense/SenseReceiverModul.h"
 #include "server/Server.h"
+#include "support/FixedValue.h"
 #include "support/InventoryWorld.h"
+#include "movement/BaseMovementModul.h"
+#include "item/ItemModul.h"
 #include "support/RecordingHUDBridge.h"
 #include "system/TempFolder.h"
 #include "hud/HUDViewers.h"
@@ -263,6 +266,7 @@ TEST_F(PlayerClassTest, ABuildThatFailsLeavesTheServerAsItWas)
     // A second server: the fixture's has a player class already.
     Server fresh(net.get(), nullptr);
     fresh.addIntLink(210, 99);
+    const int classes = fresh.getEntityClassCount();
     for (int failing : {1, 9, 17, 19}) {
         SCOPED_TRACE(failing);
         EXPECT_THROW(buildPlayerClass(&fresh,
@@ -275,6 +279,9 @@ TEST_F(PlayerClassTest, ABuildThatFailsLeavesTheServerAsItWas)
         EXPECT_EQ(fresh.getShapeSlotIndex(), -1);
         EXPECT_EQ(fresh.findIntLink(18), -1);
         EXPECT_EQ(fresh.findIntLink(210), 99);
+        // Nothing of it stays listed, its name included.
+        EXPECT_EQ(fresh.getEntityClassCount(), classes);
+        EXPECT_EQ(fresh.getEntityClassByName(CQelString(u"Player")), nullptr);
     }
     // Built after all: a value filed before stays, the others join.
     std::vector<int> steps;
@@ -625,6 +632,31 @@ TEST_F(PlayerClassTest, TheManualPageOfTheInventoryFormIsInTheGameFolder)
         ++links;
     }
     EXPECT_GE(links, 3);
+}
+
+TEST_F(PlayerClassTest, WhatBothPickUpAndPushTakeIsPickedUpFirstAndPushedSecond)
+{
+    // A crate that may be picked up and pushed (and so is not dragged).
+    auto* crates = new GameEntity(server.get(), CQelString(u"Crate"));
+    classes.emplace_back(crates);
+    crates->setMovement(new RigidBodyMovement(crates));
+    auto* item = new ItemModul(crates);
+    gametest::FixedValue<bool> yes{true};
+    item->setAllowPickUp(&yes);
+    item->setDoPush(&yes);
+    crates->setItemModul(item);
+    crates->compile();
+    auto* activator = modul<PermanentLineAktivatorModul>("useactivator");
+
+    // The second use key skips the first modifier that takes it.
+    entitytest::TestEntity* pushed = makePlacedEntity(crates, player->getPosition() + CVector3(1, 0, 0));
+    activator->activateTargets(player, pushed, nullptr, 1);
+    EXPECT_EQ(netOf(pushed)->impulsesAtPos.size(), 1u);
+    EXPECT_EQ(cls->getInventory()->getItemCount(player, crates, false), 0);
+
+    EntityInstance* picked = spawnInstance(crates, player->getPosition() + CVector3(1, 0, 0));
+    activator->activateTargets(player, picked, nullptr, 0);
+    EXPECT_EQ(cls->getInventory()->getItemCount(player, crates, false), 1);
 }
 
 } // namespace
