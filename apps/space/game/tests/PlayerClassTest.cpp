@@ -659,4 +659,42 @@ TEST_F(PlayerClassTest, WhatBothPickUpAndPushTakeIsPickedUpFirstAndPushedSecond)
     EXPECT_EQ(cls->getInventory()->getItemCount(player, crates, false), 1);
 }
 
+TEST_F(PlayerClassTest, TheHUDReadsTheSourcesOfItsModules)
+{
+    auto* main = item<HUDInventory>("maininventory");
+    auto* landscape = item<HUDLandscape>("landscape");
+    auto* health = item<HUDHealthLabel>("healthlabel");
+    auto* goal = modul<LandscapeMarker>("playertargetmarker");
+    ASSERT_TRUE(main && landscape && health && goal);
+    struct Binding {
+        const char* what;
+        const void* bound;
+        const void* source;
+    };
+    const Binding bindings[] = {
+        {"tool label", item<HUDLabel>("tooltype")->getText(),
+         static_cast<IValue<CQelString>*>(main->getCraftingToolLabel())},
+        {"item page", item<HUDHtmlViewer>("htmlviewer2")->getText(),
+         static_cast<IValue<CQelString>*>(main->getItemHtmlInfoSource())},
+        {"craft", item<HUDButton>("CraftSingle")->getEnabled(),
+         static_cast<IValue<bool>*>(main->getAutomaticCraftingSource())},
+        {"craft all", item<HUDButton>("CraftAllAvailable")->getEnabled(),
+         static_cast<IValue<bool>*>(main->getAutomaticCraftingSource())},
+        {"health", health->getHealthSource(), static_cast<IValue<float>*>(rules()->getHealthProcentSource())},
+        {"air", health->getAirSource(), static_cast<IValue<float>*>(rules()->getRestAirProcentSource())},
+        {"goal position", goal->getPositionSource(), static_cast<IValue<CVector3>*>(&landscape->markerPositionSource)},
+        {"goal active", goal->getActiveSource(), static_cast<IValue<bool>*>(&landscape->markerActiveSource)},
+        {"character page", item<HUDHtmlViewer>("htmlviewer")->getText(),
+         static_cast<IValue<CQelString>*>(modul<GameAbilities>("gameabilities"))},
+        {"inventory form", item<HUDForm>("inventoryform")->getVisible(), menus()->getInventoryMenuSource()},
+        {"trade form", item<HUDForm>("tradeform")->getVisible(), menus()->getTradeMenuSource()},
+        {"command form", item<HUDForm>("commandform")->getVisible(), menus()->getCommandMenuSource()},
+        {"property form", item<HUDForm>("propertyform")->getVisible(), menus()->getPropertyMenuSource()},
+    };
+    for (const Binding& b : bindings)
+        EXPECT_EQ(b.bound, b.source) << b.what;
+    EXPECT_EQ(landscape->getMarker(), goal);
+    EXPECT_EQ(toUtf8(goal->getMarkerClassName()), "playertargetmarker");
+}
+
 } // namespace
