@@ -458,6 +458,7 @@ private:
 class NetJoint;
 class NetMesh;
 struct NetMarkerClassDescription;
+class MarkerStore;
 struct NetModelGroupInfo;
 
 // What a joint tells the server side that made it: while it measures
@@ -1027,6 +1028,9 @@ public:
     virtual bool hasMarker(const SCode& /*code*/) { return false; }
     virtual CVector3 getMarkerPosition(const SCode& /*code*/) { return CVector3(0, 0, 0); }
     virtual void createMarkerClass(const NetMarkerClassDescription& /*description*/) {}
+    // The marker classes and markers as the map and the marker viewer read
+    // them (server/Markers.h); none by default.
+    virtual MarkerStore* getMarkers() { return nullptr; }
     // The wire network: a wire box with the value, whether a wire runs at
     // the voxel, the removal of the wire in a box, and the wire data of a
     // voxel region written.

@@ -13,47 +13,13 @@
 #include "core/RefPtr.h"
 #include "event/EventSource.h"
 #include "key/AutomatedTestInterface.h"
+#include "key/NetKeys.h"
 #include "modul/EntityModulContainer.h"
 
 template <class T>
 class CDefaultItem;
 
 namespace QelGame {
-
-// The named bits of a key mask.
-namespace NetKey {
-constexpr uint64_t UP = 0x1;
-constexpr uint64_t DOWN = 0x2;
-constexpr uint64_t LEFT = 0x4;
-constexpr uint64_t RIGHT = 0x8;
-constexpr uint64_t PFIRE = 0x10;
-constexpr uint64_t SFIRE = 0x20;
-constexpr uint64_t SLOT1 = 0x40;
-constexpr uint64_t SLOT2 = 0x80;
-constexpr uint64_t SLOT3 = 0x100;
-constexpr uint64_t SLOT4 = 0x200;
-constexpr uint64_t SLOT5 = 0x400;
-constexpr uint64_t SLOT6 = 0x800;
-constexpr uint64_t SLOT7 = 0x1000;
-constexpr uint64_t SLOT8 = 0x2000;
-constexpr uint64_t SLOT9 = 0x4000;
-constexpr uint64_t SLOT0 = 0x8000;
-constexpr uint64_t FORWARD = 0x10000;
-constexpr uint64_t BACKWARD = 0x20000;
-constexpr uint64_t JUMP = 0x40000;
-constexpr uint64_t DUCK = 0x80000;
-constexpr uint64_t WALK = 0x100000;
-constexpr uint64_t RELOAD = 0x200000;
-constexpr uint64_t USEITEM = 0x400000;
-constexpr uint64_t STRAFELEFT = 0x800000;
-constexpr uint64_t STRAFERIGHT = 0x1000000;
-constexpr uint64_t USEITEM1 = 0x4000000;
-constexpr uint64_t NEXTWEAPON = 0x10000000;
-constexpr uint64_t PREVWEAPON = 0x20000000;
-constexpr uint64_t TAB = 0x200000000;
-constexpr uint64_t ESCAPE = 0x10000000000;
-constexpr uint64_t FOCUS = 0x20000000000;
-} // namespace NetKey
 
 class KeyToEventModul;
 

@@ -620,6 +620,11 @@ void MovementModul::addLookMovement(EntityInterface* entity, const CVector3& loc
     updateLookMovement(entity);
 }
 
+CVector3 MovementModul::getLookMovement(Entity* entity)
+{
+    return property_detail::readItem(entity, m_localMovement, CVector3());
+}
+
 void MovementModul::enableLookByMovement(EntityInterface* /*entity*/)
 {
     // No class of the game keeps the look-by-movement flag.

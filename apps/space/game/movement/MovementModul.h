@@ -131,6 +131,8 @@ public:
     virtual void updateLookMovement(EntityInterface* entity);
     virtual void setLookMovement(EntityInterface* entity, const CVector3& local);
     virtual void addLookMovement(EntityInterface* entity, const CVector3& local);
+    // The movement in the look's frame that the set and add calls left.
+    CVector3 getLookMovement(Entity* entity);
     virtual void addLookMovementAlt(EntityInterface* entity, const CVector3& local) { addLookMovement(entity, local); }
     virtual void enableLookByMovement(EntityInterface* entity);
     // Only standing on ground or swimming; the impulse is logged.

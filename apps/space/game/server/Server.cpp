@@ -250,6 +250,8 @@ void Server::createEntityClasses()
     group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
     if (m_content != Content::classes)
         return;
+    // Right after the class groups: its group is "Player".
+    addBuiltInClass(createPlayerClass());
     createDefaultFrog();
     createMapClasses();
     createPatternClasses();

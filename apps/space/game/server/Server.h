@@ -680,6 +680,13 @@ public:
     // its classes, null otherwise.
     ServerEntityCreator* getEntityCreator() const { return m_entityCreator.get(); }
 
+    // ---- the player (player/)
+    // The class "Player" of the group "Player", built in code, neither
+    // compiled nor registered; the item slot indices and the block-type pen
+    // values are written when it is whole. A build that throws leaves them
+    // as they were and releases what it made.
+    GameEntity* createPlayerClass();
+
     // ---- the default monster and the attack effects (monster/)
     // A new monster class of the group "Frosch" built from the description,
     // neither compiled nor registered; its controller keeps the

@@ -224,9 +224,10 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
         EXPECT_EQ(factory->findEntityClassByClassName(name), cls);
         EXPECT_TRUE(cls->isCompiled());
     }
-    // The joints are the editor creator's, not the server's own; the four
-    // shipped building patterns follow the map classes.
-    EXPECT_EQ(world.server->getBuiltInClassCount(), 25);
+    // The player, the map classes and the four shipped building patterns;
+    // the joints are the editor creator's, not the server's own.
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 26);
+    EXPECT_NE(factory->findEntityClass(u"Player"), nullptr);
     // Each class is declared in the order its modules were registered.
     const std::string text = toUtf8(world.server->getEditorDeclarationText());
     EXPECT_EQ(text.rfind("//Editordeklaration\n\n", 0), 0u);

@@ -149,9 +149,9 @@ TEST_F(EditorClassTest, InfoPointsAreUnsavedStandStillAndOnlyPointInfoIsFoundByI
 TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistrationOrder)
 {
     const std::vector<std::string> expected{
-        // The default frog, then the map classes of the class building, in
-        // build order.
-        "Frosch", "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
+        // The player, the default frog, then the map classes of the class
+        // building, in build order.
+        "Player", "Frosch", "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
         "Teleport", "IPSTART", "TriggerAuto", "CounterClass", "Relay", "And", "Door", "BreakAbleEntity",
         "BreakAble", "PushAble", "SoundSource", "Shake",
         // The shipped building patterns, built after them.

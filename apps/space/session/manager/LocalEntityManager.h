@@ -33,8 +33,10 @@
 #include "manager/LocalReceivers.h"
 #include "math/Box.h"
 #include "math/DebugDraw.h"
+#include "mirror/LocalEntity.h"
 #include "mirror/LocalJoint.h"
 #include "server/Environment.h"
+#include "server/Markers.h"
 #include "server/NetInterfaces.h"
 
 class CEngineSound;
@@ -389,7 +391,36 @@ public:
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
+    // ---- markers (manager/LocalMarkers.cpp): kept in the manager's store;
+    // an entity marker follows its entity's moves and keeps its last place
+    // when the entity goes.
+    void addMarker(const NetMarkerInfo& info, NetEntity* attachTo) override;
+    void removeMarker(const SCode& code) override { m_markers.removeMarker(code); }
+    void setMarkerPosition(const SCode& code, const CVector3& position) override
+    {
+        m_markers.setMarkerPosition(code, position);
+    }
+    void setMarkerText(const SCode& code, const CQelString& text) override { m_markers.setMarkerText(code, text); }
+    bool hasMarker(const SCode& code) override { return m_markers.hasMarker(code); }
+    CVector3 getMarkerPosition(const SCode& code) override { return m_markers.getMarkerPosition(code); }
+    void createMarkerClass(const NetMarkerClassDescription& description) override
+    {
+        m_markers.createMarkerClass(description);
+    }
+    MarkerStore* getMarkers() override { return &m_markers; }
+
 private:
+    // Tells the store of the moves and the end of one entity with markers.
+    class MarkerFollower : public LocalEntityAttachment {
+    public:
+        explicit MarkerFollower(LocalEntityManager* manager) : m_manager(manager) {}
+        void entityMoved(LocalEntity* entity) override;
+        // The store keeps the markers where they were; the follower goes.
+        void entityGone(LocalEntity* entity) override;
+
+    private:
+        LocalEntityManager* m_manager;
+    };
     void addDebugObject(LocalDebugObject* object);
     // The labelled point nearest to the camera becomes the current one.
     void findCurrentLabel();
@@ -445,6 +476,8 @@ private:
     qel_refptr<COzeBuildHelper> m_buildHelper;
     std::vector<qel_refptr<LocalAudioChannel>> m_audioChannels;
     std::map<CQelString, CEngineSound*> m_soundPrecache;
+    MarkerStore m_markers;
+    std::map<LocalEntity*, std::unique_ptr<MarkerFollower>> m_markerFollowers;
     bool m_reservedSlots[kReservedChannelCount] = {};
     std::set<CReservedDynamicSound*> m_reservations;
     void createAudioChannels();

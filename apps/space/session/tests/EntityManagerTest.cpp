@@ -334,3 +334,39 @@ TEST_F(EntityManagerTerrainTest, TheTerrainGetsAStaticTerrainBodyAndThePlaneOfGr
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EntityManagerTest, MarkersLiveInTheManagersStoreAndFollowTheirEntity)
+{
+    NetMarkerClassDescription chest;
+    chest.Name = CQelString(u"chest");
+    manager->createMarkerClass(chest);
+    ASSERT_NE(manager->getMarkers(), nullptr);
+    EXPECT_EQ(manager->getMarkers()->getClassCount(), 1);
+
+    LocalEntity* e = entity(CVector3(1, 0, 0));
+    e->setStaticModel(group(u"Chest"));
+    NetMarkerInfo info;
+    info.code = SCode(7, 0, 0, {1, 0, 0, 0, 0, 0, 0, 0});
+    info.className = CQelString(u"chest");
+    info.type = mpiEntity;
+    info.position = CVector3(0, 1, 0);
+    manager->addMarker(info, e);
+    ASSERT_TRUE(manager->hasMarker(info.code));
+    LocalMarker* marker = manager->getMarkers()->findMarker(info.code);
+    EXPECT_EQ(marker->getWorldPosition(), e->toWorld(CVector3(0, 1, 0)));
+    e->setPosition(CVector3(5, 0, 0));
+    EXPECT_EQ(marker->getWorldPosition(), e->toWorld(CVector3(0, 1, 0)));
+    const CVector3 last = marker->getWorldPosition();
+    // The entity goes; the marker stays where it was last.
+    e->Destroy();
+    EXPECT_EQ(marker->getEntity(), nullptr);
+    marker->updateWorldPosition();
+    EXPECT_EQ(marker->getWorldPosition(), last);
+    EXPECT_EQ(manager->getMarkerPosition(info.code), CVector3(0, 1, 0));
+    manager->removeMarker(info.code);
+    EXPECT_FALSE(manager->hasMarker(info.code));
+}
+
+} // namespace

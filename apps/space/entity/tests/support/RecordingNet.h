@@ -19,6 +19,7 @@
 #include "math/Matrix.h"
 #include "particles/NetParticleEffectData.h"
 
+#include "server/Markers.h"
 #include "server/NetInterfaces.h"
 #include "text/QelString.h"
 #include "text/TextConvert.h"
@@ -926,23 +927,39 @@ public:
         QelGame::NetMarkerInfo info;
         QelGame::NetEntity* attachedTo = nullptr;
     };
+    // Each call is recorded, then made on the real store.
     void addMarker(const QelGame::NetMarkerInfo& info, QelGame::NetEntity* attachTo) override
     {
         markerCalls.push_back({"add", info, attachTo});
+        markers.addMarker(info, attachTo);
     }
-    void removeMarker(const SCode& code) override { markerCall("remove").code = code; }
+    void removeMarker(const SCode& code) override
+    {
+        markerCall("remove").code = code;
+        markers.removeMarker(code);
+    }
     void setMarkerPosition(const SCode& code, const CVector3& position) override
     {
         QelGame::NetMarkerInfo& info = markerCall("position");
         info.code = code;
         info.position = position;
+        markers.setMarkerPosition(code, position);
     }
     void setMarkerText(const SCode& code, const CQelString& text) override
     {
         QelGame::NetMarkerInfo& info = markerCall("text");
         info.code = code;
         info.text = text;
+        markers.setMarkerText(code, text);
     }
+    bool hasMarker(const SCode& code) override { return markers.hasMarker(code); }
+    CVector3 getMarkerPosition(const SCode& code) override { return markers.getMarkerPosition(code); }
+    void createMarkerClass(const QelGame::NetMarkerClassDescription& description) override
+    {
+        markers.createMarkerClass(description);
+    }
+    QelGame::MarkerStore* getMarkers() override { return &markers; }
+    QelGame::MarkerStore markers;
     // The operations of the calls, e.g. "add remove add".
     std::string markerOperations() const
     {
