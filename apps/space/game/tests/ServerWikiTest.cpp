@@ -22,6 +22,7 @@
 #include "server/EntityFactory.h"
 #include "server/ServerWiki.h"
 #include "software/BinBitmap.h"
+#include "support/ContentWorld.h"
 #include "support/ItemClassWorld.h"
 #include "support/VoxelMeshWorld.h"
 #include "system/TempFolder.h"
@@ -370,4 +371,20 @@ TEST_F(ServerWikiTest, NamesFromEntityNamesStayInTheFolderAndAnUnwritableFolderF
     EXPECT_FALSE(gameServer()->exportWiki(fromUtf8(folder.file("blocked")), CQelString(testsupport::kFixedTestFontName)));
     EXPECT_FALSE(fs::exists(folder.file("icon_.._up.png")));
     EXPECT_FALSE(fs::exists(folder.file("../icon_.._up.png")));
+}
+
+// The server's own content on a voxel world controller, exported as a whole.
+struct BuiltInWikiTest : gametest::ContentWorld {
+    testsupport::TempFolder folder;
+};
+
+TEST_F(BuiltInWikiTest, TheBuiltInContentExportsIntoItsFolder)
+{
+    ASSERT_TRUE(content()->exportWiki(fromUtf8(folder.file("wiki"))));
+    for (const char* name : {"wikiinfo.txt", "wikioverviewblocks.txt", "wikioverviewsolidblocks.txt",
+                             "wikioverviewplantsblocks.txt", "wikioverviewitems.txt", "wikioverviewrecipes.txt",
+                             "wikioverviewvoxelmesh.txt", "wikioverviewentitites.txt"})
+        EXPECT_TRUE(fs::exists(folder.file(std::string("wiki/") + name))) << name;
+    // Nothing lands beside the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
