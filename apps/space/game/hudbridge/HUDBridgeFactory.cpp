@@ -17,6 +17,8 @@
 #include "hud/HUDViewers.h"
 #include "hudbridge/BaseHUDBridge.h"
 #include "hudbridge/ContainerBridges.h"
+#include "hudbridge/ControlBridges.h"
+#include "hudbridge/LabelBridges.h"
 
 namespace QelGame {
 
@@ -55,12 +57,21 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
 {
     switch (rowOf(element)) {
     case 1: return new FormHUDBridge(parent, root, element);
+    case 2: return new LabelHUDBridge(parent, root, element);
+    case 3: return new HealthLabelHUDBridge(parent, root, element);
+    case 6: return new ButtonHUDBridge(parent, root, element);
     case 7: return new PanelHUDBridge(parent, root, element);
+    case 9: return new ListBoxHUDBridge(parent, root, element);
+    case 10: return new CheckBoxHUDBridge(parent, root, element);
+    case 11: return new ScrollBarHUDBridge(parent, root, element);
+    case 12: return new BitmapHUDBridge(parent, root, element);
+    case 14: return new ProgressBarHUDBridge(parent, root, element);
+    case 15: return new EditHUDBridge(parent, root, element);
     case 17: return new NotebookHUDBridge(parent, root, element);
     case 22: return new HtmlHUDBridge(parent, root, element);
-    // The property window, effect overlay, slot, inventory, inventory list,
-    // map, marker viewer, material selector and crafting grid kinds come
-    // with the inventory and map bridges.
+    // The weapon label and compass, the property window, effect overlay,
+    // slot, inventory, inventory list, map, marker viewer, material selector
+    // and crafting grid kinds come later.
     default: return nullptr;
     }
 }

@@ -189,6 +189,7 @@ TEST_F(FormBridgeTest, AClickedPageLinkReachesTheViewerAndThePageIsBuiltAgain)
     HUDForm* f = form(u"main", true);
     f->setPosition(0, 0, 400, 300);
     f->setAnimatedLook(0);
+    f->setShowsPointer(true);
     auto* viewer = element<RecordingViewer>(u"html", f);
     viewer->setPosition(0, 0, 300, 200);
     viewer->setText(&page);
@@ -202,9 +203,15 @@ TEST_F(FormBridgeTest, AClickedPageLinkReachesTheViewerAndThePageIsBuiltAgain)
     ASSERT_EQ(html->getView()->getElements().size(), 1u);
     CEButton* button = html->getView()->getElements().begin()->second->getButton();
     ASSERT_NE(button, nullptr);
-    // The button's click as the GUI reports it to the page element.
-    html->getView()->getElements().begin()->second->receiveEvent(button, GuiEventAction, GuiButtonLeft, nullptr,
-                                                                  nullptr);
+    client->draw();
+    const CIVector2 at = button->toGlobal(CIVector2(button->width() / 2, button->height() / 2));
+    NetMouseEvent e;
+    e.x = at.x;
+    e.y = at.y;
+    e.button = -1;
+    client->mousePosition(e);
+    client->mouseDown(e);
+    client->mouseUp(e);
     ASSERT_EQ(viewer->links, (std::vector<std::string>{"1000 3X1"}));
     EXPECT_EQ(viewer->senders[0], static_cast<CQelOB*>(player));
     client->draw();
