@@ -59,6 +59,8 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 1: return new FormHUDBridge(parent, root, element);
     case 2: return new LabelHUDBridge(parent, root, element);
     case 3: return new HealthLabelHUDBridge(parent, root, element);
+    case 4: return new WeaponLabelHUDBridge(parent, root, element);
+    case 5: return new CompassLabelHUDBridge(parent, root, element);
     case 6: return new ButtonHUDBridge(parent, root, element);
     case 7: return new PanelHUDBridge(parent, root, element);
     case 9: return new ListBoxHUDBridge(parent, root, element);
@@ -69,7 +71,7 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 15: return new EditHUDBridge(parent, root, element);
     case 17: return new NotebookHUDBridge(parent, root, element);
     case 22: return new HtmlHUDBridge(parent, root, element);
-    // The weapon label and compass, the property window, effect overlay,
+    // The property window, effect overlay,
     // slot, inventory, inventory list, map, marker viewer, material selector
     // and crafting grid kinds come later.
     default: return nullptr;

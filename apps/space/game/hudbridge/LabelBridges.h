@@ -4,10 +4,14 @@
 
 #include <functional>
 
+#include "core/RefPtr.h"
+
 #include "hudbridge/BaseHUDBridge.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 
+class CAnimatedLabel;
+class CBitmapReference;
 class CELabelPainter;
 class CQelCanvas;
 
@@ -47,6 +51,46 @@ public:
 
 private:
     std::function<double()> m_clock;
+};
+
+// The compass rose of "hud/compass.png", turned as the first player the
+// running world's voxel controller tracks turns. Nothing at all is drawn
+// while no world runs or it tracks no player.
+class CompassLabelHUDBridge : public BaseHUDBridge {
+public:
+    static constexpr const char16_t* imageName = u"hud/compass.png";
+
+    using BaseHUDBridge::BaseHUDBridge;
+    ~CompassLabelHUDBridge() override;
+    CQelString getClassName() override { return CQelString(u"CompassLabelHUDBridge"); }
+    void setupWidget() override;
+    int receiveEvent(CQelOB* sender, int type, int parameter, CQelOB* object, bool* handled) override;
+    CBitmapReference* getImage() const { return m_image.get(); }
+
+private:
+    qel_refptr<CBitmapReference> m_image;
+};
+
+// The tool's numbers (a main value, and a second one beside it), the size of
+// the building shape and a text line, each in an animated label.
+class WeaponLabelHUDBridge : public BaseHUDBridge {
+public:
+    using BaseHUDBridge::BaseHUDBridge;
+    ~WeaponLabelHUDBridge() override;
+    CQelString getClassName() override { return CQelString(u"WeaponLabelHUDBridge"); }
+    void setupWidget() override;
+    int receiveEvent(CQelOB* sender, int type, int parameter, CQelOB* object, bool* handled) override;
+    // The text of a shape size index: "1x1x1" to "1x4x1" for 0 to 8, empty
+    // for any other.
+    static CQelString shapeSizeText(int index);
+    CAnimatedLabel* getMainNumber() const { return m_mainNumber.get(); }
+    CAnimatedLabel* getSecondNumber() const { return m_secondNumber.get(); }
+    CAnimatedLabel* getInfoText() const { return m_infoText.get(); }
+
+private:
+    qel_refptr<CAnimatedLabel> m_mainNumber;
+    qel_refptr<CAnimatedLabel> m_secondNumber;
+    qel_refptr<CAnimatedLabel> m_infoText;
 };
 
 } // namespace QelGame

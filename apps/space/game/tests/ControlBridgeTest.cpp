@@ -348,3 +348,74 @@ TEST_F(HealthBarTest, TheAirBarShowsBelow99PercentFivePixelsUnderTheHealthBar)
 }
 
 } // namespace
+
+namespace {
+
+struct WeaponLabelTest : ControlBridgeTest {
+    WeaponLabelTest()
+    {
+        label = element<HUDWeaponLabel>(u"weapon", panel());
+        label->setPosition(0, 0, 300, 120);
+        label->setPrimaryValueSource(&mainValue);
+        label->setSecondaryValueSource(&secondValue);
+        label->setDisplayModeSource(&mode);
+        label->setSizeIndexSource(&size);
+        label->setTextSource(&text);
+        compass = element<HUDCompassLabel>(u"compass", panel());
+        compass->setPosition(0, 130, 64, 64);
+        bind();
+        client->think(5);
+        bridgeOf = dynamic_cast<WeaponLabelHUDBridge*>(child(0));
+    }
+    std::vector<std::string> paint(int* lines = nullptr)
+    {
+        canvas.clearJournal();
+        bridgeOf->receiveEvent(bridgeOf->getWidget(), GuiEventPaint, 0, &canvas, nullptr);
+        std::vector<std::string> texts;
+        // The animated labels fade the previous (here empty) text out.
+        for (const Record& r : canvas.journal().all(Record::Text))
+            if (!r.text.empty())
+                texts.push_back(r.text);
+        if (lines)
+            *lines = static_cast<int>(canvas.journal().outer(Record::Fill).size());
+        return texts;
+    }
+    FixedValue<int> mainValue{-1}, secondValue{-1}, mode{0}, size{-1};
+    FixedValue<CQelString> text{CQelString(u"Stone")};
+    HUDWeaponLabel* label;
+    HUDCompassLabel* compass;
+    WeaponLabelHUDBridge* bridgeOf;
+};
+
+TEST_F(WeaponLabelTest, NumbersAmountsAndShapeSizes)
+{
+    ASSERT_NE(bridgeOf, nullptr);
+    int lines = -1;
+    EXPECT_EQ(paint(&lines), (std::vector<std::string>{"Stone"})) << "main value -1: the text line only";
+    const int textOnlyFills = lines;
+    mainValue.value = 130;
+    mode.value = 1;
+    EXPECT_EQ(paint(&lines), (std::vector<std::string>{"2.2", "Stone"}));
+    EXPECT_GT(lines, textOnlyFills) << "a separator under the number";
+    mode.value = 0;
+    secondValue.value = 7;
+    EXPECT_EQ(paint(), (std::vector<std::string>{"7", "130", "Stone"}));
+    mainValue.value = -1;
+    size.value = 9;
+    EXPECT_EQ(paint(), (std::vector<std::string>{" - Stone"}));
+    size.value = 4;
+    EXPECT_EQ(paint(), (std::vector<std::string>{"2x1x2 - Stone"}));
+    EXPECT_EQ(toUtf8(WeaponLabelHUDBridge::shapeSizeText(8)), "1x4x1");
+    EXPECT_EQ(toUtf8(WeaponLabelHUDBridge::shapeSizeText(-1)), "");
+}
+
+TEST_F(WeaponLabelTest, TheCompassStaysEmptyWithoutAWorld)
+{
+    auto* c = dynamic_cast<CompassLabelHUDBridge*>(child(1));
+    ASSERT_NE(c, nullptr);
+    canvas.clearJournal();
+    c->receiveEvent(c->getWidget(), GuiEventPaint, 0, &canvas, nullptr);
+    EXPECT_TRUE(canvas.journal().empty());
+}
+
+} // namespace
