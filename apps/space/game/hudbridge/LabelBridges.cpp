@@ -10,6 +10,7 @@
 #include "desktop/Desktop.h"
 #include "font/QelFont.h"
 #include "hud/HUDLabels.h"
+#include "hudbridge/LabelPainters.h"
 #include "painter/BlackPainters.h"
 #include "text/NumberFormat.h"
 #include "window/Window.h"
@@ -33,6 +34,11 @@ CELabelPainter* makeLabelPainter(int painter)
 {
     switch (painter) {
     case 0: return new CEBlackLabelPainter(0, CVector3(1, 1, 1));
+    case 1: return new CEBigValueLabelPainter();
+    case 2: return new CEHealthLabelPainter();
+    case 3: return new CESmallValueLabelPainter();
+    case 4: return new CECenterLabelPainter();
+    case 5: return new CERestAirLabelPainter();
     case 6: return new CEBlackLabelPainter(1, CVector3(1, 1, 1));
     default: return nullptr;
     }

@@ -18,8 +18,8 @@ class CQelCanvas;
 namespace QelGame {
 
 // The painter of a label's painter number: 0 and 6 the dark look with
-// white text (6 highlighted), 1 to 5 the player HUD's value painters when
-// they are installed; none for any other number.
+// white text (6 highlighted), 1 to 5 the player HUD's value painters
+// (LabelPainters.h); none for any other number.
 CELabelPainter* makeLabelPainter(int painter);
 
 // A bar of the fraction in the colour over a third of it, with the
