@@ -16,6 +16,7 @@
 #include "hud/HUDDisplays.h"
 #include "hud/HUDEdit.h"
 #include "hud/IListBoxDataModel.h"
+#include "io/FileSystem.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "painter/BlackListPainters.h"
@@ -290,7 +291,10 @@ void BitmapHUDBridge::setupWidget()
     box->keyHandler = this;
     setWidget(box);
     applyGeometry(box);
-    if (CResourceController* resources = getGLResourceController()) {
+    // A missing file is not loaded at all: the caches would show their
+    // checker picture in its place.
+    CResourceController* resources = getGLResourceController();
+    if (resources && CFileSystem::getInstance()->fileExists(hud->getImageName())) {
         switch (hud->getKind()) {
         case 2: m_bitmap = resources->getBitmap(3, hud->getImageName(), CQelString(), true); break;
         case 4: m_bitmap = resources->getBitmap(4, hud->getImageName(), CQelString(), true); break;

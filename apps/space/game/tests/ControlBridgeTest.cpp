@@ -419,3 +419,29 @@ TEST_F(WeaponLabelTest, TheCompassStaysEmptyWithoutAWorld)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlBridgeTest, ABitmapWithoutPictureOrWithAnEmptyFrameDrawsNothing)
+{
+    auto* missing = element<HUDBitmap>(u"missing", panel());
+    missing->setImageName(CQelString(u"hud/no_such_picture.png"));
+    auto* empty = element<HUDBitmap>(u"empty", panel());
+    empty->setImageName(CQelString(u"hud/no_such_picture.png"));
+    empty->addRect(10, 10, 0, 0);
+    auto* inverted = element<HUDBitmap>(u"inverted", panel());
+    inverted->setImageName(CQelString(u"hud/no_such_picture.png"));
+    inverted->addRect(50, 50, -20, -20);
+    bind();
+    client->think(5);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* b = dynamic_cast<BitmapHUDBridge*>(child(i));
+        ASSERT_NE(b, nullptr);
+        canvas.clearJournal();
+        b->receiveEvent(b->getWidget(), GuiEventPaint, 0, &canvas, nullptr);
+        EXPECT_EQ(canvas.journal().count(Record::Stretch), 0);
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "core/RefPtr.h"
 #include "desktop/Desktop.h"
 #include "hudbridge/LabelPainters.h"
+#include "support/SkinFixture.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -40,6 +41,8 @@ struct LabelPainterTest : ::testing::Test {
         return t;
     }
 
+    // The flat-colour test skin, loaded by the desktop.
+    guitest::FolderMount skin{guitest::testSkinFolder()};
     testsupport::RecordingCanvas canvas;
     qel_refptr<CEDesktop> desktop;
     double clock = 0;
@@ -95,6 +98,7 @@ TEST_F(LabelPainterTest, TheCentredBoxDrawsPercentLinesAsBars)
 
 TEST_F(LabelPainterTest, TheAirBarAndTheValueBoxes)
 {
+    ASSERT_TRUE(skin.mounted());
     EXPECT_TRUE(paint(new CERestAirLabelPainter(), u"100").empty());
     EXPECT_FALSE(paint(new CERestAirLabelPainter(), u"0").empty());
     EXPECT_FALSE(paint(new CERestAirLabelPainter(), u"150").empty());
