@@ -3,7 +3,8 @@
 //   skingen game <folder>   the game's look: grey bevels, blue and silver
 //                           buttons, dark frames, symbols on the button sheet,
 //                           and the start screen's cloud pictures
-//                           (hud/cloud1.jpg .. hud/cloud6.jpg)
+//                           (hud/cloud1.jpg .. hud/cloud6.jpg) and the HUD
+//                           compass rose (hud/compass.png)
 //   skingen test <folder>   every region of every file one flat colour of its
 //                           own (SkinLayout.h says which), for the GUI tests
 //
@@ -277,6 +278,65 @@ Image drawGame(const SkinFile& f)
     return image;
 }
 
+// --- the HUD compass -------------------------------------------------------
+
+constexpr int kCompassSize = 128;
+
+// Whether p lies inside the triangle (a, b, c), either winding.
+bool insideTriangle(double px, double py, double ax, double ay, double bx, double by, double cx, double cy)
+{
+    auto side = [](double x1, double y1, double x2, double y2, double x3, double y3) {
+        return (x1 - x3) * (y2 - y3) - (x2 - x3) * (y1 - y3);
+    };
+    const double d1 = side(px, py, ax, ay, bx, by);
+    const double d2 = side(px, py, bx, by, cx, cy);
+    const double d3 = side(px, py, cx, cy, ax, ay);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+// The compass rose the HUD turns with the player's heading: a grey ring,
+// a red needle pointing up (north, towards -z), a white one down and two
+// short grey ones to the sides, on a transparent square. Pixels are sampled
+// four times each, so the edges are smooth and the picture is the same on
+// every run.
+Image drawCompass()
+{
+    const int n = kCompassSize;
+    Image image(n, n);
+    const double c = n / 2.0;
+    const Rgba red = rgb(220, 40, 30), white = rgb(240, 240, 240), grey = rgb(150, 150, 160), ring = rgb(200, 200, 210);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int hits[5] = {0, 0, 0, 0, 0}; // ring, north, south, sides, none
+            for (int s = 0; s < 4; ++s) {
+                const double px = x + 0.25 + 0.5 * (s % 2), py = y + 0.25 + 0.5 * (s / 2);
+                const double dx = px - c, dy = py - c, r = std::sqrt(dx * dx + dy * dy);
+                if (r >= c * 0.86 && r <= c * 0.96)
+                    ++hits[0];
+                else if (insideTriangle(px, py, c, c * 0.12, c - c * 0.16, c, c + c * 0.16, c))
+                    ++hits[1];
+                else if (insideTriangle(px, py, c, n - c * 0.12, c - c * 0.16, c, c + c * 0.16, c))
+                    ++hits[2];
+                else if (insideTriangle(px, py, c * 0.35, c, c, c - c * 0.1, c, c + c * 0.1) ||
+                         insideTriangle(px, py, n - c * 0.35, c, c, c - c * 0.1, c, c + c * 0.1))
+                    ++hits[3];
+                else
+                    ++hits[4];
+            }
+            const Rgba colours[4] = {ring, red, white, grey};
+            int best = 0;
+            for (int k = 1; k < 4; ++k)
+                if (hits[k] > hits[best])
+                    best = k;
+            Rgba p = colours[best];
+            p.a = (4 - hits[4]) * 255 / 4;
+            image.at(x, y) = p;
+        }
+    return image;
+}
+
 // --- the start screen's clouds ----------------------------------------------
 
 // A lattice value in [0, 1] for a cell of a picture's noise; wrapping
@@ -383,7 +443,7 @@ bool save(const Image& image, Format format, const std::string& path)
 
 constexpr const char* kUsage = "usage: skingen game|test <folder>\n"
                                "Draws the desktop skin into <folder>/hud: the game's look (game, with the\n"
-                               "start screen's clouds) or the flat-colour skin of the GUI tests (test).\n";
+                               "start screen's clouds and the HUD compass) or the flat-colour skin of the GUI tests (test).\n";
 
 } // namespace
 
@@ -407,6 +467,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "skingen: cannot write %s\n", path.c_str());
             rc = 1;
         }
+    }
+    if (mode == "game" && !save(drawCompass(), Format::Png, std::string(argv[2]) + "/hud/compass.png")) {
+        std::fprintf(stderr, "skingen: cannot write %s/hud/compass.png\n", argv[2]);
+        rc = 1;
     }
     if (mode == "game")
         for (int i = 1; i <= kCloudCount; ++i) {

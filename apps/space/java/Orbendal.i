@@ -298,9 +298,13 @@ public:
 
 class CQelCanvas;
 
+namespace QelGame {
+struct NetMouseEvent;
+}
+
 namespace Orbendal {
 
-class NetMouseEvent;
+using QelGame::NetMouseEvent;
 
 // The access objects: made by the game for a game, handed to a mod's
 // factories. After the game ends (detach) every getter answers none.

@@ -16,13 +16,15 @@ struct SOstrelDistributionInfo;
 namespace QelGame {
 class EntityInterface;
 class NetPlayer;
+struct NetMouseEvent;
 } // namespace QelGame
 
 namespace Orbendal {
 
 using QelGame::EntityInterface;
 using QelGame::NetPlayer;
-class NetMouseEvent;
+// The session's mouse record (apps/space/game/server/NetClient.h).
+using QelGame::NetMouseEvent;
 
 class CServerAccess;
 class CClientAccess;

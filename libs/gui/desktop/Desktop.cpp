@@ -105,6 +105,21 @@ void CEDesktop::addForm(CEForm* form)
         m_forms.emplace_back(form);
 }
 
+void CEDesktop::removeForm(CEForm* form)
+{
+    for (size_t i = 0; i < m_forms.size(); ++i) {
+        if (m_forms[i].get() != form)
+            continue;
+        const qel_refptr<CEForm> keep = m_forms[i];
+        m_forms.erase(m_forms.begin() + static_cast<std::ptrdiff_t>(i));
+        if (m_activeForm == form) {
+            m_activeForm = nullptr;
+            validateActiveForm();
+        }
+        return;
+    }
+}
+
 CEForm* CEDesktop::getForm(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_forms.size()))

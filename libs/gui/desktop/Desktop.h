@@ -90,6 +90,9 @@ public:
 
     // The form list. Forms without parent add themselves when constructed.
     void addForm(CEForm* form);
+    // Takes a top-level form out of the form list (its owner may still hold
+    // it); the active form moves on when it was this one.
+    void removeForm(CEForm* form);
     int getFormCount() const { return static_cast<int>(m_forms.size()); }
     CEForm* getForm(int index) const;
     void activateForm(CEForm* form);

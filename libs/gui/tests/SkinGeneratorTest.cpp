@@ -75,4 +75,32 @@ TEST(SkinGenerator, TestSkinHasTheLayoutsSizesFormatsAndRegionColours)
     }
 }
 
+// The HUD compass of the game's look: a square picture, a red needle above
+// the centre, a white one below, transparent corners.
+TEST(SkinGenerator, GameLookHasTheCompassRose)
+{
+#ifdef ORB_GAME_DIR
+    const std::string path = std::string(ORB_GAME_DIR) + "/hud/compass.png";
+    Pixels pixels;
+    std::string format;
+    ASSERT_TRUE(readPixels(path, pixels, &format)) << path;
+    EXPECT_EQ(format, "PNG");
+    ASSERT_EQ(pixels.width, 128);
+    ASSERT_EQ(pixels.height, 128);
+    const skinlayout::Rgb north = pixels.at(64, 30), south = pixels.at(64, 98);
+    EXPECT_GT(north.r, 180);
+    EXPECT_LT(north.g, 80);
+    EXPECT_GT(south.g, 200);
+    EXPECT_GT(south.b, 200);
+    std::string alpha;
+    ASSERT_EQ(testsupport::runTool({"convert", path, "-alpha", "extract", "-depth", "8", "-crop", "1x1+2+2", "gray:-"},
+                                   &alpha),
+              0);
+    ASSERT_EQ(alpha.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(alpha[0]), 0) << "transparent corner";
+#else
+    GTEST_SKIP() << "no game folder in this build";
+#endif
+}
+
 } // namespace

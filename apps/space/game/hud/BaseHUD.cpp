@@ -5,23 +5,12 @@
 
 #include "entity/Entity.h"
 #include "hud/BaseHUDEvents.h"
+#include "hudbridge/BaseHUDBridge.h"
 #include "modul/Value.h"
 
 namespace QelGame {
 
 QEL_REGISTER_EVENT(Event_BaseHUD_notifyDataChange);
-
-BaseHUDBridge::BaseHUDBridge(BaseHUD* element) : m_element(element)
-{
-    if (m_element)
-        m_element->addBridge(this);
-}
-
-BaseHUDBridge::~BaseHUDBridge()
-{
-    if (m_element)
-        m_element->removeBridge(this);
-}
 
 BaseHUD::BaseHUD(EntityClass* owner, BaseHUD* hudParent) : EntityModulContainer(owner), m_hudParent(hudParent)
 {
@@ -32,7 +21,7 @@ BaseHUD::BaseHUD(EntityClass* owner, BaseHUD* hudParent) : EntityModulContainer(
 BaseHUD::~BaseHUD()
 {
     for (BaseHUDBridge* bridge : m_bridges)
-        bridge->m_element = nullptr;
+        bridge->elementGone();
 }
 
 void BaseHUD::destroy(EntityInterface* entity)

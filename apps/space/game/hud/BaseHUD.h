@@ -23,22 +23,10 @@ class BaseHUD;
 // What client-side code keeps per entity with an element.
 class BaseHUDClientData : public ReferenceQelOB {};
 
-// A client-side object that mirrors an element: it registers with the
-// element for its lifetime and receives the element's messages through
-// CQelOB::receiveEvent.
-class BaseHUDBridge : public CQelOB {
-public:
-    explicit BaseHUDBridge(BaseHUD* element);
-    ~BaseHUDBridge() override;
-    BaseHUDBridge(const BaseHUDBridge&) = delete;
-    BaseHUDBridge& operator=(const BaseHUDBridge&) = delete;
-    // Null once the element has gone.
-    BaseHUD* getElement() const { return m_element; }
-
-private:
-    friend class BaseHUD;
-    BaseHUD* m_element;
-};
+// The client-side mirror of an element (hudbridge/BaseHUDBridge.h): it
+// registers with the element for its lifetime and receives the element's
+// messages through CQelOB::receiveEvent.
+class BaseHUDBridge;
 
 class BaseHUD : public EntityModulContainer {
 public:

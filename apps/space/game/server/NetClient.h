@@ -13,6 +13,8 @@
 #include "text/QelString.h"
 
 class CQelCanvas;
+class CSoundEngineInterface;
+class CWorld;
 
 namespace Orbendal {
 class CModClient;
@@ -21,7 +23,9 @@ class CModClient;
 namespace QelGame {
 
 class Entity;
+class HelpTextUsage;
 class NetPlayer;
+class NetSystem;
 
 // A mouse event as the session, the client and the mods share it: the
 // position, the relative movement and the button.
@@ -77,6 +81,19 @@ public:
     virtual int getScreenWidth() = 0;
     virtual int getScreenHeight() = 0;
     virtual CQelCanvas* getCanvas() = 0;
+    // What the client reaches of the session and the application; each
+    // answers none until its side installs it.
+    // The session's player object and its client-side world.
+    virtual NetPlayer* getNetPlayer() { return nullptr; }
+    virtual NetSystem* getNetSystem() { return nullptr; }
+    // The application's sound interface, from which the HUD's UI sounds are
+    // made.
+    virtual CSoundEngineInterface* getSoundInterface() { return nullptr; }
+    // The usage counts of the help texts of the current user
+    // (client/HelpTextUsage.h).
+    virtual HelpTextUsage* getHelpTextUsage() { return nullptr; }
+    // The scene world of the running game; none while no game runs.
+    virtual CWorld* getWorld() { return nullptr; }
 };
 
 // What the server may ask of its surroundings; the server keeps it and

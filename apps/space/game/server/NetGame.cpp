@@ -1,5 +1,6 @@
 #include "server/NetGame.h"
 
+#include "client/Client.h"
 #include "server/NetClient.h"
 #include "server/Server.h"
 
@@ -10,7 +11,10 @@ NetServer* NewGame::createServer(NetSystem* entitySystem, NetServerSystem* serve
     return new Server(entitySystem, serverSystem, Server::Content::classes);
 }
 
-NetClient* NewGame::createClient(NetSystem* /*entitySystem*/, NetClientSystem* /*clientSystem*/) { return nullptr; }
+NetClient* NewGame::createClient(NetSystem* entitySystem, NetClientSystem* clientSystem)
+{
+    return new Client(entitySystem, clientSystem);
+}
 
 void NewGame::destroyClient(NetClient* client)
 {

@@ -32,7 +32,8 @@ class NewGame : public NetGame {
 public:
     CQelString getClassName() override { return CQelString(u"NewGame"); }
     NetServer* createServer(NetSystem* entitySystem, NetServerSystem* serverSystem) override;
-    // The game client is not built yet: null.
+    // The game client (client/Client.h) on the session's world and client
+    // system.
     NetClient* createClient(NetSystem* entitySystem, NetClientSystem* clientSystem) override;
     void destroyClient(NetClient* client) override;
     void destroyServer(NetServer* server) override;

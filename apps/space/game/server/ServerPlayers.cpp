@@ -111,7 +111,9 @@ void Server::insertPlayer(NetPlayer* player, bool dropToGround)
         useItem->equipItemOfClass(entity.get(), pistol);
     if (NetPlayer* bound = entity->getPlayer()) {
         bound->updatePlayerPosition();
-        bound->sendMessageString(0, 2, m_startGamePage);
+        // The start page's text as help number 0, which the client shows at
+        // once (the page name alone would be shown as the text).
+        bound->sendMessageString(0, 2, getHelpText(helpStartGame));
     }
     for (size_t i = 0; i < m_modServers.size(); ++i)
         m_modServers[i]->insertPlayer(player, entity.get(), nullptr);

@@ -50,6 +50,7 @@ struct ServerPlayersTest : ::testing::Test, gametest::ServerWorld {
             cls->setKeyModul(new KeyToEventModul(cls));
         });
         registerClass(u"IPSTART");
+        server->setHelpText(Server::helpStartGame, CQelString(u"<p>Welcome</p>"));
     }
     // An item class (group-able or not) a player can hold.
     GameEntity* itemClass(const char16_t* name, bool groupAble)
@@ -107,7 +108,9 @@ TEST_F(ServerPlayersTest, APlayerIsInsertedOnTheGroundUnderTheStartPointAndGreet
         EXPECT_EQ(player->positionUpdates, 1);
         ASSERT_EQ(player->messages.size(), 1u);
         EXPECT_EQ(player->messages[0].kind, 2);
-        EXPECT_EQ(player->messages[0].text, CQelString(u"manual/startgame.html"));
+        // The start page's text, not its name; help number 0 shows at once.
+        EXPECT_EQ(player->messages[0].value, 0);
+        EXPECT_EQ(player->messages[0].text, CQelString(u"<p>Welcome</p>"));
         EXPECT_EQ(mod->inserted.back(), p);
     }
     EXPECT_EQ(server->getPlayersCount(), 3);

@@ -188,7 +188,10 @@ TEST_F(ServerTest, GameFactoryMakesServersAndIgnoresNull)
     NetServer* b = game->createServer(net.get(), nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(static_cast<NetServer*>(getGlobalServer()), b);
-    EXPECT_EQ(game->createClient(net.get(), nullptr), nullptr);
+    // The game client, also without a client system.
+    NetClient* client = game->createClient(net.get(), nullptr);
+    EXPECT_NE(client, nullptr);
+    game->destroyClient(client);
     game->destroyClient(nullptr);
     game->destroyServer(b);
     game->destroyServer(a);

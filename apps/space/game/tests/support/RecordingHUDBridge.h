@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hud/BaseHUD.h"
+#include "hudbridge/BaseHUDBridge.h"
 #include "text/QelString.h"
 
 namespace gametest {

@@ -1,0 +1,240 @@
+// What the HUD bridges paint on a real OpenGL canvas (Mesa's software
+// rasteriser under Xvfb): the health and air bars and a bitmap frame, read
+// back and compared within one pixel with cairo's raster of the same
+// shapes.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/Desktop.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "font/DejaVuFolder.h"
+#include "hud/HUDDisplays.h"
+#include "hud/HUDLabels.h"
+#include "hudbridge/ControlBridges.h"
+#include "hudbridge/LabelBridges.h"
+#include "resource/BitmapReference.h"
+#include "resource/ResourceController.h"
+#include "support/ClientWorld.h"
+#include "support/SkinFixture.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
+#include "window/Window.h"
+
+using namespace QelGame;
+using gametest::FixedValue;
+
+namespace {
+
+using Frame = std::vector<uint8_t>; // RGBA rows, top row first
+
+Frame readFrame()
+{
+    const int w = testsupport::kGLTestWidth, h = testsupport::kGLTestHeight;
+    Frame gl(size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, gl.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    Frame top(gl.size());
+    for (int row = 0; row < h; ++row)
+        std::copy_n(&gl[size_t(h - 1 - row) * w * 4], size_t(w) * 4, &top[size_t(row) * w * 4]);
+    return top;
+}
+
+// cairo's raster of rectangles on black, the same size and layout.
+Frame cairoFrame(const std::function<void(cairo_t*)>& draw)
+{
+    const int w = testsupport::kGLTestWidth, h = testsupport::kGLTestHeight;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    Frame out(size_t(w) * h * 4);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t p;
+            std::memcpy(&p, data + size_t(y) * stride + size_t(x) * 4, 4);
+            uint8_t* o = &out[(size_t(y) * w + x) * 4];
+            o[0] = uint8_t(p >> 16);
+            o[1] = uint8_t(p >> 8);
+            o[2] = uint8_t(p);
+            o[3] = 255;
+        }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+void cairoRect(cairo_t* cr, double x1, double y1, double x2, double y2, double r, double g, double b)
+{
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+    cairo_fill(cr);
+}
+
+// The smallest rectangle of pixels of the colour (within 8 per channel);
+// empty (min > max) when none.
+CIntRect boundsOf(const Frame& f, std::array<int, 3> colour)
+{
+    const int w = testsupport::kGLTestWidth, h = testsupport::kGLTestHeight;
+    CIntRect r(w, h, 0, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &f[(size_t(y) * w + x) * 4];
+            if (std::abs(p[0] - colour[0]) <= 8 && std::abs(p[1] - colour[1]) <= 8 && std::abs(p[2] - colour[2]) <= 8)
+                r = CIntRect(std::min(r.m_min.x, x), std::min(r.m_min.y, y), std::max(r.m_max.x, x + 1),
+                             std::max(r.m_max.y, y + 1));
+        }
+    return r;
+}
+
+void expectWithinOnePixel(const CIntRect& a, const CIntRect& b)
+{
+    EXPECT_LE(std::abs(a.m_min.x - b.m_min.x), 1) << a.m_min.x << " " << b.m_min.x;
+    EXPECT_LE(std::abs(a.m_min.y - b.m_min.y), 1) << a.m_min.y << " " << b.m_min.y;
+    EXPECT_LE(std::abs(a.m_max.x - b.m_max.x), 1) << a.m_max.x << " " << b.m_max.x;
+    EXPECT_LE(std::abs(a.m_max.y - b.m_max.y), 1) << a.m_max.y << " " << b.m_max.y;
+}
+
+// A game client on the GL test canvas with one form, bare, at the origin.
+struct GLHUDPaint : testsupport::GLTest, gametest::ClientWorld {
+    GLHUDPaint() : ClientWorld() {}
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        glCanvas = testsupport::makeGLTestCanvas();
+        glCanvas->setDrawMode(4);
+        system.canvas = glCanvas.get();
+        system.width = testsupport::kGLTestWidth;
+        system.height = testsupport::kGLTestHeight;
+        client = std::make_unique<Client>(net.get(), &system);
+        holder = form(u"hud", false);
+        holder->setFrameStyle(0);
+        holder->setAnimatedLook(0);
+        holder->setPosition(0, 0, 960, 720);
+    }
+    void TearDown() override
+    {
+        client.reset();
+        glCanvas = nullptr;
+        GLTest::TearDown();
+    }
+    // Binds, runs past the fade-in and paints one frame on black.
+    Frame paint()
+    {
+        bind();
+        client->think(5);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        client->getDesktop()->paint(0.0);
+        glCanvas->flushBatch();
+        return readFrame();
+    }
+    CIVector2 originOf(int child) { return bridge(0)->getChild(child)->getWidget()->toGlobal(CIVector2(0, 0)); }
+
+    guitest::FolderMount skin{guitest::testSkinFolder()};
+    guitest::FolderMount dejavu{testsupport::kDejaVuFolder};
+    qel_refptr<CGLCanvas> glCanvas;
+    HUDForm* holder = nullptr;
+};
+
+TEST_F(GLHUDPaint, HealthAndAirBarsLandWhereCairoPutsThem)
+{
+    auto* label = element<HUDHealthLabel>(u"health", holder);
+    label->setPosition(100, 100, 220, 60);
+    FixedValue<float> health(40), air(50);
+    label->setHealthSource(&health);
+    label->setAirSource(&air);
+    paint();
+    // The bars again, alone on black, in the canvas's own coordinates and
+    // with a real face, so that a text line has its height.
+    auto* bars = dynamic_cast<HealthLabelHUDBridge*>(bridge(0)->getChild(0));
+    ASSERT_NE(bars, nullptr);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glCanvas->Font()->setName(CQelString(u"DejaVuSans.ttf"));
+    glCanvas->Font()->setSize(12);
+    bars->receiveEvent(bars->getWidget(), GuiEventPaint, 0, glCanvas.get(), nullptr);
+    glCanvas->flushBatch();
+    const Frame gl = readFrame();
+    const CIVector2 o(0, 0);
+    const float t = glCanvas->TextHeight();
+    ASSERT_GT(t, 4.0f);
+    // Health: green over 40 percent of 200 pixels, a third of green for the
+    // rest; air below it, 5 pixels lower, blue over half.
+    const Frame ref = cairoFrame([&](cairo_t* cr) {
+        cairoRect(cr, o.x + 1, o.y + 1, o.x + 81, o.y + t + 1, 0, 1, 0);
+        cairoRect(cr, o.x + 81, o.y + 1, o.x + 201, o.y + t + 1, 0, 0.3333, 0);
+        cairoRect(cr, o.x + 1, o.y + t + 6, o.x + 101, o.y + 2 * t + 6, 0, 0, 1);
+        cairoRect(cr, o.x + 101, o.y + t + 6, o.x + 201, o.y + 2 * t + 6, 0, 0, 0.3333);
+    });
+    for (const std::array<int, 3>& colour : {std::array<int, 3>{0, 255, 0}, std::array<int, 3>{0, 85, 0},
+                                             std::array<int, 3>{0, 0, 255}, std::array<int, 3>{0, 0, 85}}) {
+        SCOPED_TRACE(testing::Message() << colour[0] << "," << colour[1] << "," << colour[2]);
+        const CIntRect want = boundsOf(ref, colour);
+        ASSERT_LT(want.m_min.x, want.m_max.x);
+        expectWithinOnePixel(boundsOf(gl, colour), want);
+    }
+}
+
+TEST_F(GLHUDPaint, ABitmapFrameIsDrawnAtItsOwnSizeAlignedInItsBox)
+{
+    // A 128 x 64 picture, red on its right half: frame 1 is that half.
+    testsupport::TempFolder folder;
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 128, 64);
+        cairo_t* cr = cairo_create(s);
+        cairoRect(cr, 0, 0, 64, 64, 0, 0, 1);
+        cairoRect(cr, 64, 0, 128, 32, 1, 0, 0);
+        cairoRect(cr, 64, 32, 128, 64, 0, 1, 0);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, (folder.path() + "/frames.png").c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
+    guitest::FolderMount mount(folder.path());
+    ASSERT_TRUE(mount.mounted());
+    // The pictures of the HUD are the OpenGL back end's, as the game's
+    // platform start-up registers them before any is loaded.
+    registerGLResourceCreator(new CGLCreator());
+    ASSERT_NE(dynamic_cast<CGLCreator*>(getGLResourceController()->getCreator()), nullptr);
+    auto* bitmap = element<HUDBitmap>(u"picture", holder);
+    bitmap->setPosition(200, 150, 100, 100);
+    bitmap->setImageName(CQelString(u"frames.png"));
+    bitmap->addRect(0, 0, 64, 64);
+    bitmap->addRect(64, 0, 64, 32);
+    FixedValue<int> frame(1);
+    FixedValue<float> right(1), top(0);
+    bitmap->setRectIndexSource(&frame);
+    bitmap->setHorizontalAlignSource(&right);
+    bitmap->setVerticalAlignSource(&top);
+    const Frame gl = paint();
+    const CIVector2 o = originOf(0);
+    auto* pictureBridge = dynamic_cast<BitmapHUDBridge*>(bridge(0)->getChild(0));
+    ASSERT_NE(pictureBridge, nullptr);
+    ASSERT_NE(pictureBridge->getBitmap(), nullptr);
+    EXPECT_EQ(pictureBridge->getBitmap()->getWidth(), 128);
+    const Frame ref = cairoFrame([&](cairo_t* cr) { cairoRect(cr, o.x + 36, o.y, o.x + 100, o.y + 32, 1, 0, 0); });
+    const CIntRect want = boundsOf(ref, {255, 0, 0});
+    ASSERT_EQ(want, CIntRect(o.x + 36, o.y, o.x + 100, o.y + 32));
+    expectWithinOnePixel(boundsOf(gl, {255, 0, 0}), want);
+    EXPECT_GT(boundsOf(gl, {0, 255, 0}).m_min.x, boundsOf(gl, {0, 255, 0}).m_max.x) << "nothing of the other rows";
+    EXPECT_GT(boundsOf(gl, {0, 0, 255}).m_min.x, boundsOf(gl, {0, 0, 255}).m_max.x) << "nothing of frame 0";
+}
+
+} // namespace
