@@ -10,9 +10,12 @@
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
+#include "io/XmlDocument.h"
+#include "support/EntityNodes.h"
 #include "server/EntityFactory.h"
 #include "math/Noise.h"
 #include "pattern/PatternCollection.h"
@@ -847,4 +850,27 @@ TEST_F(PatternRunTest, AHugePlanPaintsOnlyTheMarkedBoxQuickly)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(countType(CIntBox(0, 0, 0, 64, 64, 64), kStoneWall), 64 * 64 * 64);
     EXPECT_EQ(countType(CIntBox(0, 64, 0, 64, 80, 64), kStoneWall), 0);
+}
+
+TEST_F(PatternRunTest, AnEntitySavedAfterItsRunAndReadBackPaintsNothing)
+{
+    CPattern_Root_Generator* root = rootOver(make<CPattern_Box>());
+    markBox(CIVector3(1, 0, 1), CIVector3(8, 6, 8));
+    cls->compile();
+    EntityInstance* first = makeInstance(cls);
+    net->voxelWrites.clear();
+    root->createEntity(first);
+    ASSERT_EQ(net->voxelWrites.size(), 1u);
+    // What the player built in the box since must stay when the game loads.
+    CXMLDocument doc;
+    CXNode* node = entitytest::saveEntityNode(first, doc);
+    EntityInstance* back = makeInstance(nullptr);
+    entitytest::loadEntityNode(back, node);
+    ASSERT_EQ(back->getEntityClass(), cls);
+    net->voxelWrites.clear();
+    root->createEntity(back);
+    EXPECT_TRUE(net->voxelWrites.empty());
+    // A new entity of the class paints again.
+    root->createEntity(makeInstance(cls));
+    EXPECT_EQ(net->voxelWrites.size(), 1u);
 }
