@@ -236,6 +236,12 @@ int GameInstance::registerClassesIn(ServerCore* server, GameDirectory* directory
         GameEntityInstance* stored = classFile ? classFile->getObject() : nullptr;
         if (!stored)
             continue;
+        // A built-in class (or an earlier file) keeps its name.
+        if (server->getEntityClassByName(stored->getName())) {
+            qelLogLine(u"Entity class '" + stored->getName() +
+                       u"' of the game description is not built: the name is taken");
+            continue;
+        }
         qel_refptr<EntityClass> entityClass =
             EntityGeneralStore::getInstance()->createEntityClass(server, stored, stored->getName());
         if (!entityClass)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "entity/EntityClass.h"
 #include "gamedir/GameFile.h"
 #include "gamedir/GameInstance.h"
@@ -302,6 +303,14 @@ TEST_F(GameDescription, RegisterEntityClassesBuildsOneClassPerLoadedFileInWalkOr
     }
     EXPECT_EQ(factory.factory.made, 4);
     EXPECT_EQ(log.countContaining("'a/Trigger.xmlentity' holds no entity class"), 1);
+    // A second pass finds every name taken: the first classes stay, with
+    // one line each and no assertion report.
+    testsupport::MessageBoxCapture shown;
+    EXPECT_EQ(game->registerEntityClasses(&server), 0);
+    EXPECT_EQ(server.getRegisteredClassCount(), 4);
+    EXPECT_EQ(server.getEntityClassByName(u"Top"), server.getRegisteredClass(0));
+    EXPECT_EQ(log.countContaining("is not built: the name is taken"), 4);
+    EXPECT_FALSE(shown.contains("already"));
     EXPECT_EQ(game->registerEntityClasses(nullptr), 0);
 }
 
