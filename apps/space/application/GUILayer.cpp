@@ -26,6 +26,7 @@
 #include "io/FileSystem.h"
 #include "gl/GLDriverStrings.h"
 #include "menu/LoadOstrel.h"
+#include "menu/SaveLoadGame.h"
 #include "menu/OstrelCreate.h"
 #include "menu/SmallDialogs.h"
 #include "painter/BlackPainters.h"
@@ -95,6 +96,8 @@ CGUILayer::~CGUILayer()
     m_attackEdit = nullptr;
     m_slotEdit = nullptr;
     m_loadOstrel = nullptr;
+    m_loadGame = nullptr;
+    m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
     m_desktop = nullptr;
 }
@@ -246,6 +249,8 @@ void CGUILayer::buildStartScreen()
     m_attackEdit = new CAttackEdit(m_desktop.get());
     m_slotEdit = new CSlotEdit(m_desktop.get());
     m_loadOstrel = new CLoadOstrel(m_desktop.get(), m_app);
+    m_loadGame = new CLoadGame(m_desktop.get(), m_app);
+    m_saveGame = new CSaveGame(m_desktop.get(), m_app);
     m_ostrelCreate = new COstrelCreate(m_desktop.get(), m_app);
     m_readmeView = new CReadmeView(m_desktop.get());
 
@@ -332,9 +337,18 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
     }
     if (button(m_buttonConfigure) && m_moveEdit)
         m_moveEdit->open();
-    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer) || item(m_menuLoad) ||
-        button(m_buttonLoadGame) || item(m_menuSave) || button(m_buttonSaveGame))
+    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer))
         mark();
+    if (item(m_menuLoad) || button(m_buttonLoadGame)) {
+        if (m_loadGame)
+            m_loadGame->open();
+        mark();
+    }
+    if (item(m_menuSave) || button(m_buttonSaveGame)) {
+        if (m_saveGame)
+            m_saveGame->open();
+        mark();
+    }
     if (item(m_menuLoadWorld) || button(m_buttonLoadWorld)) {
         if (m_loadOstrel) {
             m_loadOstrel->buildForm();
@@ -482,6 +496,8 @@ void CGUILayer::exit()
     m_attackEdit = nullptr;
     m_slotEdit = nullptr;
     m_loadOstrel = nullptr;
+    m_loadGame = nullptr;
+    m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
     m_readmeView = nullptr;
     m_desktop = nullptr;

@@ -31,6 +31,8 @@ class CQelKeyboard;
 class CMessageBox;
 class COstrelCreate;
 class CLoadOstrel;
+class CLoadGame;
+class CSaveGame;
 class CPlayerEdit;
 class CAttackEdit;
 class CReadmeView;
@@ -136,6 +138,8 @@ public:
     CReadmeView* getReadmeView() const { return m_readmeView.get(); }
     COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
     CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }
+    CLoadGame* getLoadGame() const { return m_loadGame.get(); }
+    CSaveGame* getSaveGame() const { return m_saveGame.get(); }
     CELabel* getRendererLabel() const { return m_rendererLabel; }
     CELabel* getShaderLabel() const { return m_shaderLabel; }
     int32_t getMusicChannel() const { return m_musicChannel; }
@@ -162,6 +166,8 @@ private:
     qel_refptr<CAttackEdit> m_attackEdit;
     qel_refptr<CSlotEdit> m_slotEdit;
     qel_refptr<CLoadOstrel> m_loadOstrel;
+    qel_refptr<CLoadGame> m_loadGame;
+    qel_refptr<CSaveGame> m_saveGame;
     qel_refptr<COstrelCreate> m_ostrelCreate;
     // The menu bar and its items (the menu owns them; null where absent).
     CEMenu* m_menu = nullptr;
