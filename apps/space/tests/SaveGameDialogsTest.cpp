@@ -21,7 +21,7 @@
 #include "form/Form.h"
 #include "menu/SaveLoadGame.h"
 #include "menu/SmallDialogs.h"
-#include "support/GameStartFixture.h"
+#include "support/MenuDialogFixture.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
@@ -29,34 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SaveGameDialogs : public spacetest::GameStartFixture {
+class SaveGameDialogs : public spacetest::MenuDialogFixture {
 protected:
-    void run(const std::function<void(CGameApplication&, CGUILayer&)>& test)
-    {
-        canvas = new testsupport::RecordingCanvas(800, 600);
-        canvas->Font()->setName(testsupport::kFixedTestFontName);
-        startAndEnd({}, [&](CGameApplication& app) {
-            CGUILayer* gui = app.getGUILayer();
-            gui->setCanvas(canvas.get());
-            gui->buildStartScreen();
-            saves = toUtf8(app.m_usersavepath);
-            fs::create_directories(saves);
-            test(app, *gui);
-        });
-    }
-    static std::string messageLine(CGUILayer& gui)
-    {
-        return gui.getMessageBox()->isShown() ? toUtf8(gui.getMessageBox()->getLabel(0)->getText()) : "";
-    }
-    static void makePicture(const std::string& file, const char* size)
-    {
-        const testsupport::ProgramRun made = testsupport::runProcess({"convert", "-size", size, "xc:#a04020", file});
-        ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
-    }
-
-    std::string saves;
-    testsupport::FixedTestFontInstall font;
-    qel_refptr<testsupport::RecordingCanvas> canvas;
+    static void makePicture(const std::string& file, const char* size) { convert({"-size", size, "xc:#a04020"}, file); }
 };
 
 TEST_F(SaveGameDialogs, AnEmptyFolderListsNothingAndLoadAsksForASave)
