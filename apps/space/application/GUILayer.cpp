@@ -27,6 +27,7 @@
 #include "gl/GLDriverStrings.h"
 #include "menu/LoadOstrel.h"
 #include "menu/SaveLoadGame.h"
+#include "menu/OstrelCreateFromImage.h"
 #include "menu/OstrelCreate.h"
 #include "menu/SmallDialogs.h"
 #include "painter/BlackPainters.h"
@@ -99,6 +100,7 @@ CGUILayer::~CGUILayer()
     m_loadGame = nullptr;
     m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
+    m_ostrelCreateFromImage = nullptr;
     m_desktop = nullptr;
 }
 
@@ -252,6 +254,7 @@ void CGUILayer::buildStartScreen()
     m_loadGame = new CLoadGame(m_desktop.get(), m_app);
     m_saveGame = new CSaveGame(m_desktop.get(), m_app);
     m_ostrelCreate = new COstrelCreate(m_desktop.get(), m_app);
+    m_ostrelCreateFromImage = new COstrelCreateFromImage(m_desktop.get(), m_app);
     m_readmeView = new CReadmeView(m_desktop.get());
 
     // Messages of any library show on the start screen while it lives.
@@ -360,6 +363,11 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
         if (m_ostrelCreate) {
             m_ostrelCreate->buildForm();
             m_ostrelCreate->show();
+        }
+        // The menu entry also opens the height-map form, on top.
+        if (item(m_menuCreateWorld) && m_ostrelCreateFromImage) {
+            m_ostrelCreateFromImage->buildForm();
+            m_ostrelCreateFromImage->show();
         }
         mark();
     }
@@ -499,6 +507,7 @@ void CGUILayer::exit()
     m_loadGame = nullptr;
     m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
+    m_ostrelCreateFromImage = nullptr;
     m_readmeView = nullptr;
     m_desktop = nullptr;
 }

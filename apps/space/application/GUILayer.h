@@ -30,6 +30,7 @@ class CGeneralSoundInterface;
 class CQelKeyboard;
 class CMessageBox;
 class COstrelCreate;
+class COstrelCreateFromImage;
 class CLoadOstrel;
 class CLoadGame;
 class CSaveGame;
@@ -137,6 +138,7 @@ public:
     CPlayerEdit* getPlayerEdit() const { return m_playerEdit.get(); }
     CReadmeView* getReadmeView() const { return m_readmeView.get(); }
     COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
+    COstrelCreateFromImage* getOstrelCreateFromImage() const { return m_ostrelCreateFromImage.get(); }
     CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }
     CLoadGame* getLoadGame() const { return m_loadGame.get(); }
     CSaveGame* getSaveGame() const { return m_saveGame.get(); }
@@ -169,6 +171,7 @@ private:
     qel_refptr<CLoadGame> m_loadGame;
     qel_refptr<CSaveGame> m_saveGame;
     qel_refptr<COstrelCreate> m_ostrelCreate;
+    qel_refptr<COstrelCreateFromImage> m_ostrelCreateFromImage;
     // The menu bar and its items (the menu owns them; null where absent).
     CEMenu* m_menu = nullptr;
     CEMenuItem* m_menuSinglePlayer = nullptr;
