@@ -247,6 +247,14 @@ void CGUILayer::buildStartScreen()
             for (int i = 0; i < screen->getModeCount(); ++i)
                 modes.push_back(screen->getMode(i));
         m_moveEdit = new CEngineSettingsDialog(m_desktop.get(), settings, modes, &m_app->m_displaymode);
+        // Above class 1 a change waits for the next start; class 4 is the
+        // screen mode, written into the screen settings.
+        m_moveEdit->setCommitHandler([this, settings](int updateClass) {
+            if (updateClass > 1)
+                showMessage(CQelString(kRestartNeeded));
+            if (updateClass == 4 && m_app)
+                m_app->applyScreenMode(m_app->m_displaymode, settings);
+        });
     }
     m_attackEdit = new CAttackEdit(m_desktop.get());
     m_slotEdit = new CSlotEdit(m_desktop.get());

@@ -55,6 +55,9 @@ public:
     static constexpr const char16_t* kNoGLSL = u"No GLSL support.";
     // Shown when a start from the menus leaves no running session.
     static constexpr const char16_t* kNotStarted = u"The game could not be started.";
+    // Shown when a settings change takes effect at the next start.
+    static constexpr const char16_t* kRestartNeeded =
+        u"You change some settings which will only take effect after you restarted the game!";
     // The classic map of the developer entries.
     static constexpr const char16_t* kTestMap = u"maps/Testgebiet1.qel3dmap";
 
@@ -140,6 +143,7 @@ public:
     COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
     COstrelCreateFromImage* getOstrelCreateFromImage() const { return m_ostrelCreateFromImage.get(); }
     CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }
+    CEngineSettingsDialog* getSettingsDialog() const { return m_moveEdit.get(); }
     CLoadGame* getLoadGame() const { return m_loadGame.get(); }
     CSaveGame* getSaveGame() const { return m_saveGame.get(); }
     CELabel* getRendererLabel() const { return m_rendererLabel; }

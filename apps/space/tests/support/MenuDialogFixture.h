@@ -1,5 +1,5 @@
 // The started application with its start screen built on a recording
-// canvas (800 x 600, the fixed test font), for the tests of the menu
+// canvas (800 x 600 unless set, the fixed test font), for the tests of the menu
 // dialogs: run() hands the application and its GUI layer to the test, with
 // the user save folder made; messageLine() reads the message box.
 #pragma once
@@ -24,9 +24,11 @@ class MenuDialogFixture : public GameStartFixture {
 protected:
     void run(const std::function<void(CGameApplication&, CGUILayer&)>& test)
     {
-        canvas = new testsupport::RecordingCanvas(800, 600);
+        canvas = new testsupport::RecordingCanvas(canvasWidth, canvasHeight);
         canvas->Font()->setName(testsupport::kFixedTestFontName);
         startAndEnd({}, [&](CGameApplication& app) {
+            if (beforeStartScreen)
+                beforeStartScreen(app);
             CGUILayer* gui = app.getGUILayer();
             gui->setCanvas(canvas.get());
             gui->buildStartScreen();
@@ -51,6 +53,9 @@ protected:
         ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
     }
 
+    // What runs before the start screen is built; the canvas size.
+    std::function<void(CGameApplication&)> beforeStartScreen;
+    int canvasWidth = 800, canvasHeight = 600;
     std::string saves, maps;
     testsupport::FixedTestFontInstall font;
     qel_refptr<testsupport::RecordingCanvas> canvas;
