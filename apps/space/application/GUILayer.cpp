@@ -26,6 +26,8 @@
 #include "io/FileSystem.h"
 #include "gl/GLDriverStrings.h"
 #include "menu/LoadOstrel.h"
+#include "menu/SaveLoadGame.h"
+#include "menu/OstrelCreateFromImage.h"
 #include "menu/OstrelCreate.h"
 #include "menu/SmallDialogs.h"
 #include "painter/BlackPainters.h"
@@ -95,7 +97,10 @@ CGUILayer::~CGUILayer()
     m_attackEdit = nullptr;
     m_slotEdit = nullptr;
     m_loadOstrel = nullptr;
+    m_loadGame = nullptr;
+    m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
+    m_ostrelCreateFromImage = nullptr;
     m_desktop = nullptr;
 }
 
@@ -242,11 +247,22 @@ void CGUILayer::buildStartScreen()
             for (int i = 0; i < screen->getModeCount(); ++i)
                 modes.push_back(screen->getMode(i));
         m_moveEdit = new CEngineSettingsDialog(m_desktop.get(), settings, modes, &m_app->m_displaymode);
+        // Above class 1 a change waits for the next start; class 4 is the
+        // screen mode, written into the screen settings.
+        m_moveEdit->setCommitHandler([this, settings](int updateClass) {
+            if (updateClass > 1)
+                showMessage(CQelString(kRestartNeeded));
+            if (updateClass == 4 && m_app)
+                m_app->applyScreenMode(m_app->m_displaymode, settings);
+        });
     }
     m_attackEdit = new CAttackEdit(m_desktop.get());
     m_slotEdit = new CSlotEdit(m_desktop.get());
     m_loadOstrel = new CLoadOstrel(m_desktop.get(), m_app);
+    m_loadGame = new CLoadGame(m_desktop.get(), m_app);
+    m_saveGame = new CSaveGame(m_desktop.get(), m_app);
     m_ostrelCreate = new COstrelCreate(m_desktop.get(), m_app);
+    m_ostrelCreateFromImage = new COstrelCreateFromImage(m_desktop.get(), m_app);
     m_readmeView = new CReadmeView(m_desktop.get());
 
     // Messages of any library show on the start screen while it lives.
@@ -332,9 +348,18 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
     }
     if (button(m_buttonConfigure) && m_moveEdit)
         m_moveEdit->open();
-    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer) || item(m_menuLoad) ||
-        button(m_buttonLoadGame) || item(m_menuSave) || button(m_buttonSaveGame))
+    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer))
         mark();
+    if (item(m_menuLoad) || button(m_buttonLoadGame)) {
+        if (m_loadGame)
+            m_loadGame->open();
+        mark();
+    }
+    if (item(m_menuSave) || button(m_buttonSaveGame)) {
+        if (m_saveGame)
+            m_saveGame->open();
+        mark();
+    }
     if (item(m_menuLoadWorld) || button(m_buttonLoadWorld)) {
         if (m_loadOstrel) {
             m_loadOstrel->buildForm();
@@ -346,6 +371,11 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
         if (m_ostrelCreate) {
             m_ostrelCreate->buildForm();
             m_ostrelCreate->show();
+        }
+        // The menu entry also opens the height-map form, on top.
+        if (item(m_menuCreateWorld) && m_ostrelCreateFromImage) {
+            m_ostrelCreateFromImage->buildForm();
+            m_ostrelCreateFromImage->show();
         }
         mark();
     }
@@ -482,7 +512,10 @@ void CGUILayer::exit()
     m_attackEdit = nullptr;
     m_slotEdit = nullptr;
     m_loadOstrel = nullptr;
+    m_loadGame = nullptr;
+    m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
+    m_ostrelCreateFromImage = nullptr;
     m_readmeView = nullptr;
     m_desktop = nullptr;
 }

@@ -30,7 +30,10 @@ class CGeneralSoundInterface;
 class CQelKeyboard;
 class CMessageBox;
 class COstrelCreate;
+class COstrelCreateFromImage;
 class CLoadOstrel;
+class CLoadGame;
+class CSaveGame;
 class CPlayerEdit;
 class CAttackEdit;
 class CReadmeView;
@@ -52,6 +55,9 @@ public:
     static constexpr const char16_t* kNoGLSL = u"No GLSL support.";
     // Shown when a start from the menus leaves no running session.
     static constexpr const char16_t* kNotStarted = u"The game could not be started.";
+    // Shown when a settings change takes effect at the next start.
+    static constexpr const char16_t* kRestartNeeded =
+        u"You change some settings which will only take effect after you restarted the game!";
     // The classic map of the developer entries.
     static constexpr const char16_t* kTestMap = u"maps/Testgebiet1.qel3dmap";
 
@@ -135,7 +141,11 @@ public:
     CPlayerEdit* getPlayerEdit() const { return m_playerEdit.get(); }
     CReadmeView* getReadmeView() const { return m_readmeView.get(); }
     COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
+    COstrelCreateFromImage* getOstrelCreateFromImage() const { return m_ostrelCreateFromImage.get(); }
     CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }
+    CEngineSettingsDialog* getSettingsDialog() const { return m_moveEdit.get(); }
+    CLoadGame* getLoadGame() const { return m_loadGame.get(); }
+    CSaveGame* getSaveGame() const { return m_saveGame.get(); }
     CELabel* getRendererLabel() const { return m_rendererLabel; }
     CELabel* getShaderLabel() const { return m_shaderLabel; }
     int32_t getMusicChannel() const { return m_musicChannel; }
@@ -162,7 +172,10 @@ private:
     qel_refptr<CAttackEdit> m_attackEdit;
     qel_refptr<CSlotEdit> m_slotEdit;
     qel_refptr<CLoadOstrel> m_loadOstrel;
+    qel_refptr<CLoadGame> m_loadGame;
+    qel_refptr<CSaveGame> m_saveGame;
     qel_refptr<COstrelCreate> m_ostrelCreate;
+    qel_refptr<COstrelCreateFromImage> m_ostrelCreateFromImage;
     // The menu bar and its items (the menu owns them; null where absent).
     CEMenu* m_menu = nullptr;
     CEMenuItem* m_menuSinglePlayer = nullptr;

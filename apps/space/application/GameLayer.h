@@ -32,6 +32,7 @@
 #include "application/StateApplication.h"
 #include "ConsoleBindings.h"
 #include "core/RefPtr.h"
+#include "session/MapInfo.h"
 #include "math/Vector.h"
 #include "port/GameSceneStart.h"
 #include "scenegraph/RenderView.h"
@@ -239,7 +240,7 @@ protected:
     bool m_gameVoxel = false;
     CQelString m_gameHost;
     // Not held: the height-map world's description is kept by its dialog.
-    CMapInfo* m_mapInfo = nullptr;
+    qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;
     bool m_tappedF2 = false;
     bool m_tappedF4 = false;
