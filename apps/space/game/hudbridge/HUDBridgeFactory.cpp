@@ -19,6 +19,7 @@
 #include "hudbridge/ContainerBridges.h"
 #include "hudbridge/ControlBridges.h"
 #include "hudbridge/LabelBridges.h"
+#include "hudbridge/MaterialSelectorBridge.h"
 
 namespace QelGame {
 
@@ -71,8 +72,9 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 15: return new EditHUDBridge(parent, root, element);
     case 17: return new NotebookHUDBridge(parent, root, element);
     case 22: return new HtmlHUDBridge(parent, root, element);
+    case 23: return new MaterialSelectorHUDBridge(parent, root, element);
     // The property window, effect overlay,
-    // slot, inventory, inventory list, map, marker viewer, material selector
+    // slot, inventory, inventory list, map, marker viewer
     // and crafting grid kinds come later.
     default: return nullptr;
     }

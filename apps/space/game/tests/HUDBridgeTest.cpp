@@ -71,7 +71,8 @@ TEST_F(HUDBridgeTest, EachElementClassTakesItsRowInTheFixedOrder)
     struct Row {
         int index;
         const char* kind;
-    } rows[] = {{0, "FormHUDBridge"}, {6, "PanelHUDBridge"}, {16, "NotebookHUDBridge"}, {21, "HtmlHUDBridge"}};
+    } rows[] = {{0, "FormHUDBridge"}, {6, "PanelHUDBridge"}, {16, "NotebookHUDBridge"}, {21, "HtmlHUDBridge"},
+               {22, "MaterialSelectorHUDBridge"}};
     for (const Row& row : rows) {
         std::unique_ptr<BaseHUDBridge> made(factory.createBridge(root(), root(), elements[size_t(row.index)]));
         ASSERT_TRUE(made) << row.kind;
