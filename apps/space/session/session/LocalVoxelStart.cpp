@@ -131,10 +131,10 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
 
     CGroup* root = m_world ? m_world->getMainGroup() : nullptr;
     if (root) {
-        m_terrain = new COstrelTerrain(root, m_world, nullptr, controller.get());
+        m_terrain = new COstrelTerrain(nullptr, m_world, nullptr, controller.get());
         m_terrain->setGroup(root);
 
-        auto* start = new CGroup(root, m_world);
+        auto* start = new CGroup(nullptr, m_world);
         start->setName(CQelString(u"IPSTART"));
         CText* text = start->createText();
         text->setBody(CQelString(u"FindGround=1"));
@@ -142,7 +142,7 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         start->setPosition(controller->getPlayerStart());
         start->setGroup(root);
 
-        auto* sun = new CLight(root, m_world);
+        auto* sun = new CLight(nullptr, m_world);
         if (scenemanager::IntLight* render = sun->getRenderLight())
             render->setType(1);
         CVector3 direction(-1.0f, 2.0f, 1.0f);

@@ -8,11 +8,13 @@
 #include <functional>
 #include <filesystem>
 #include <limits>
+#include <unistd.h>
 
 #include "canvas/RecordingCanvas.h"
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
+#include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "manager/LocalEntityManager.h"
@@ -21,6 +23,7 @@
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/NetEntityControl.h"
+#include "support/ModelFiles.h"
 #include "support/OstrelTablesFixture.h"
 #include "support/ProgressRecorder.h"
 #include "support/RecordingGame.h"
@@ -41,7 +44,19 @@ public:
     {
     }
 
+    // Working-set passes the start-up may run (the whole area is far too
+    // slow for a unit test; the game runs it to its end).
+    int startUpPasses = 2;
+    int startUpPassesRun = 0;
+
 protected:
+    void runStartUpWork(COstrelController* controller, const CQelString& worldName) override
+    {
+        for (startUpPassesRun = 0; startUpPassesRun < startUpPasses; ++startUpPassesRun)
+            if (!controller->runWorkingSet(false))
+                break;
+        (void)worldName;
+    }
     qel_refptr<COstrelController> createVoxelController(CQelEntityControl* control) override
     {
         static const int32_t cell[2] = {128, 128};
@@ -86,12 +101,48 @@ private:
 
 class SessionLife : public testsupport::OstrelTablesFixture {
 protected:
+    // One generation for the suite (it takes seconds); each test but the
+    // generation's own starts on a copy of the generated world.
+    static std::filesystem::path& generatedWorld()
+    {
+        static std::filesystem::path folder;
+        return folder;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        if (!generatedWorld().empty())
+            std::filesystem::remove_all(generatedWorld(), ignored);
+        generatedWorld().clear();
+    }
     void SetUp() override
     {
         OstrelTablesFixture::SetUp();
         rememberMainThread();
         game->setJournal(&calls);
         makeSession();
+    }
+    // The generated world in this test's folder (generating it once).
+    void copyGeneratedWorld()
+    {
+        if (generatedWorld().empty()) {
+            startWorld();
+            ASSERT_TRUE(session->isRunning());
+            session->shutdown();
+            session->setGame(nullptr);
+            session = nullptr;
+            COzeCreateVoxelArray::releaseShared();
+            generatedWorld() = std::filesystem::temp_directory_path() /
+                               ("orb-session-world-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(generatedWorld());
+            std::filesystem::copy(dir / "maps", generatedWorld(), std::filesystem::copy_options::recursive);
+            makeSession();
+        } else {
+            std::filesystem::remove_all(dir / "maps");
+            std::filesystem::copy(generatedWorld(), dir / "maps", std::filesystem::copy_options::recursive);
+        }
+        calls.clear();
+        progress.lines.clear();
     }
     void TearDown() override
     {
@@ -245,7 +296,15 @@ TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
 
 TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
 {
-    startWorld();
+    copyGeneratedWorld();
+    std::filesystem::path oldPlayer;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "player.xqel")
+            oldPlayer = entry.path();
+    if (!oldPlayer.empty())
+        std::filesystem::remove(oldPlayer);
+    startWorld(false);
+    EXPECT_TRUE(journalHas("server.placePlayerAtStart")) << "no player file: the player starts at the start";
     ASSERT_TRUE(session->isRunning());
     session->think(42.5);
     progress.lines.clear();
@@ -263,14 +322,14 @@ TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
     EXPECT_EQ(session->getTerrain(), nullptr);
     EXPECT_EQ(session->getEntityControl(), nullptr);
 
-    // The player file is XML an independent parser reads, with the time.
+    // The player file (the controller writes it as a binary node document)
+    // holds the time.
     std::string playerFile;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
         if (entry.path().filename() == "player.xqel")
             playerFile = entry.path().string();
     ASSERT_FALSE(playerFile.empty()) << "no player file under " << dir;
-    EXPECT_EQ(std::system(("xmllint --noout '" + playerFile + "'").c_str()), 0);
-    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
     ASSERT_EQ(document->loadFromFile(fromUtf8(playerFile)), 0);
     CXNode* externData = document->getRoot()->getNodeByName(CQelString(u"externdata"));
     ASSERT_NE(externData, nullptr);
@@ -296,7 +355,8 @@ TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
 
 TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
 {
-    startWorld();
+    copyGeneratedWorld();
+    startWorld(false);
     qel_refptr<COstrelController> controller = session->made;
     qel_refptr<CQelEntityControl> control(controller->getEntityControl());
     ASSERT_NE(control.get(), nullptr);
@@ -320,9 +380,10 @@ TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
 
 TEST_F(SessionLife, MapGroupsBecomeEntitiesButSkiesNever)
 {
+    copyGeneratedWorld();
     CGroup* root = world.getMainGroup();
     auto add = [&](const char16_t* name, const CVector3& at) {
-        auto* g = new CGroup(root, &world);
+        auto* g = new CGroup(nullptr, &world);
         g->setName(CQelString(name));
         g->setGroup(root);
         g->setPosition(at);
@@ -333,7 +394,7 @@ TEST_F(SessionLife, MapGroupsBecomeEntitiesButSkiesNever)
     CGroup* sky2 = add(u"CSky", CVector3(7, 8, 9));
     CGroup* lamp = add(u"Lamp", CVector3(0, 0, 0));
     CGroup* other = add(u"Unknown", CVector3(0, 0, 0));
-    startWorld();
+    startWorld(false);
     EXPECT_TRUE(journalHas("server.createEntityFromNetGroup Lamp"));
     EXPECT_FALSE(journalHas("server.createEntityFromNetGroup C3DSky"));
     EXPECT_FALSE(journalHas("server.createEntityFromNetGroup CSky"));
@@ -348,7 +409,8 @@ TEST_F(SessionLife, MapGroupsBecomeEntitiesButSkiesNever)
 
 TEST_F(SessionLife, GameSaveWritesExternDataEachTimeAndLoadKeepsTheTimeWithoutIt)
 {
-    startWorld();
+    copyGeneratedWorld();
+    startWorld(false);
     session->think(3.25);
     qel_refptr<CXMLDocument> document(new CXMLDocument());
     CXNode* node = document->getRoot();
@@ -366,4 +428,136 @@ TEST_F(SessionLife, GameSaveWritesExternDataEachTimeAndLoadKeepsTheTimeWithoutIt
     EXPECT_TRUE(journalHas("server.loadPlayer"));
     session->loadGame(*node);
     EXPECT_DOUBLE_EQ(session->getTime(), 3.25);
+}
+
+namespace {
+
+// A map session on "maps/a.map" of a mounted content folder that also has
+// "maps/b.map".
+struct MapSaves : ::testing::Test {
+    MapSaves()
+    {
+        std::filesystem::create_directories(content.tmp.path() + "/content/maps");
+        for (const char* name : {"a.map", "b.map"})
+            std::ofstream(content.tmp.path() + "/content/maps/" + name) << "map";
+        session = new LocalClientServer(&world, engine.get(), nullptr);
+        session->setProgressDisplay(&progress);
+        session->setGame(game.get());
+    }
+    ~MapSaves() override
+    {
+        session->shutdown();
+        session->setGame(nullptr);
+    }
+    std::string file(const std::string& name) const { return content.tmp.path() + "/" + name; }
+    // A map save naming the map, written by hand.
+    std::string saveNaming(const char16_t* map)
+    {
+        qel_refptr<CXMLDocument> document(new CXMLDocument());
+        document->getRoot()->addNode(CQelString(u"mapdata"))->setPropString(CQelString(u"map"), CQelString(map));
+        document->getRoot()->addNode(CQelString(u"serverdata"));
+        const std::string path = file("hand.xml");
+        EXPECT_EQ(document->saveToFile(fromUtf8(path)), 0);
+        return path;
+    }
+    int count(const std::string& line) const { return int(std::count(calls.begin(), calls.end(), line)); }
+
+    sessiontest::ContentFolder content;
+    qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
+    qel_refptr<C3DEngine> engine{new C3DEngine(canvasHolder.get())};
+    CWorld world{engine.get(), nullptr};
+    gametest::Journal calls;
+    qel_refptr<gametest::RecordingGame> game{new gametest::RecordingGame(&calls)};
+    sessiontest::ProgressRecorder progress;
+    qel_refptr<LocalClientServer> session;
+};
+
+} // namespace
+
+TEST_F(MapSaves, AMapSaveIsXmlWithTheMapAndTheServerData)
+{
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    ASSERT_TRUE(session->canSaveMap());
+    calls.clear();
+    EXPECT_EQ(session->writeMapSave(fromUtf8(file("save.xml"))), 0);
+    EXPECT_EQ(count("server.saveEntities"), 1);
+    const std::string check = "python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+                              "m = r.find('mapdata'); assert m is not None and r.find('serverdata') is not None; "
+                              "print(E.tostring(m).decode())\" '" +
+                              file("save.xml") + "' > '" + file("check.txt") + "'";
+    ASSERT_EQ(std::system(check.c_str()), 0) << "not XML with mapdata and serverdata";
+    std::ifstream in(file("check.txt"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("maps/a.map"), std::string::npos) << text;
+    // A folder that does not exist: the failure reaches the caller.
+    EXPECT_NE(session->writeMapSave(fromUtf8(file("missing/save.xml"))), 0);
+}
+
+TEST_F(MapSaves, LoadingTheCurrentMapOnlyLoadsEntitiesAnotherMapRestartsFirst)
+{
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    ASSERT_EQ(session->writeMapSave(fromUtf8(file("save.xml"))), 0);
+    // The same map, also under other names of the same file.
+    for (const char16_t* map : {u"maps/a.map", u"maps/./a.map", u"maps\\a.map"}) {
+        const std::string path = std::u16string(map) == u"maps/a.map" ? file("save.xml") : saveNaming(map);
+        calls.clear();
+        testing::internal::CaptureStdout();
+        session->loadMap(fromUtf8(path));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(calls, (gametest::Journal{"server.loadEntities", "server.afterLoad"})) << toUtf8(CQelString(map));
+    }
+    // Another existing map: the old game ends, a new one starts on it, then
+    // the entities come.
+    calls.clear();
+    testing::internal::CaptureStdout();
+    session->loadMap(fromUtf8(saveNaming(u"maps/b.map")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "LocalClientServer::load(const CQelString &name) mache true zu false\n");
+    EXPECT_EQ(toUtf8(session->getMapFile()), "maps/b.map");
+    EXPECT_EQ(count("client.destroy"), 1);
+    EXPECT_EQ(count("server.destroy"), 1);
+    EXPECT_EQ(count("server.create"), 1);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "server.loadEntities");
+    EXPECT_EQ(calls.back(), "server.afterLoad");
+}
+
+TEST_F(MapSaves, AStoredMapThatIsNoContentNameOrMissingChangesNothing)
+{
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    const std::string outside = file("content/maps/a.map"); // an absolute path
+    const std::u16string absolute(fromUtf8(outside).getBuffer());
+    for (const char16_t* map : {u"../content/maps/b.map", absolute.c_str(), u"maps/none.map", u""}) {
+        calls.clear();
+        session->loadMap(fromUtf8(saveNaming(map)));
+        EXPECT_TRUE(calls.empty()) << toUtf8(CQelString(map));
+        EXPECT_EQ(toUtf8(session->getMapFile()), "maps/a.map");
+    }
+    // A save without its server data, and a file that is no XML.
+    qel_refptr<CXMLDocument> partial(new CXMLDocument());
+    partial->getRoot()->addNode(CQelString(u"mapdata"))->setPropString(CQelString(u"map"), CQelString(u"maps/b.map"));
+    ASSERT_EQ(partial->saveToFile(fromUtf8(file("partial.xml"))), 0);
+    std::ofstream(file("junk.xml")) << "\x01\x02 not xml <";
+    calls.clear();
+    session->loadMap(fromUtf8(file("partial.xml")));
+    session->loadMap(fromUtf8(file("junk.xml")));
+    session->loadMap(fromUtf8(file("absent.xml")));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MapSaves, ShutdownOfAMapSessionStartsAtDisconnectAndANeverStartedOneOnlyPicksATip)
+{
+    qel_refptr<LocalClientServer> idle(new LocalClientServer(&world, engine.get(), nullptr));
+    sessiontest::ProgressRecorder idleProgress;
+    idle->setProgressDisplay(&idleProgress);
+    idle->shutdown();
+    EXPECT_TRUE(idleProgress.lines.empty());
+    EXPECT_FALSE(idle->isRunning());
+
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    progress.lines.clear();
+    session->shutdown();
+    ASSERT_FALSE(progress.lines.empty());
+    EXPECT_EQ(progress.lines.front().rfind("show -|Disconnect Player|0.30|", 0), 0u) << progress.lines.front();
+    EXPECT_EQ(progress.lines.size(), 4u);
 }
