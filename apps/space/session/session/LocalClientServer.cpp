@@ -20,6 +20,7 @@
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "server/NetServer.h"
+#include "server/ServerCore.h"
 #include "session/SessionPlayerView.h"
 #include "session/SessionProgress.h"
 #include "system/SystemServices.h"
@@ -166,11 +167,18 @@ void LocalClientServer::startGame()
 {
     if (!m_game || m_running)
         return;
-    m_server = m_game->createServer(m_manager.get(), m_serverSystem.get());
-    m_manager->setServer(m_server);
+    createServer();
     m_client = m_game->createClient(m_manager.get(), m_clientSystem.get());
     m_manager->setClient(m_client);
     m_running = true;
+}
+
+void LocalClientServer::createServer()
+{
+    m_server = m_game->createServer(m_manager.get(), m_serverSystem.get());
+    if (auto* core = dynamic_cast<ServerCore*>(m_server))
+        core->setAutomatedTestInterface(m_testInterface);
+    m_manager->setServer(m_server);
 }
 
 void LocalClientServer::shutdown()

@@ -45,6 +45,7 @@ class CInternModControl;
 
 namespace QelGame {
 
+class AutomatedTestInterface;
 class CNetEntityControl;
 class CSessionProgress;
 class LocalClientServer;
@@ -189,6 +190,10 @@ public:
     // them to the entity manager, as a start does; the session runs. The
     // starts of the game's start-up build on it.
     void startGame();
+    // The test driver the game layer hands over (not held; null: none): every
+    // server made from now on gets it right after its creation.
+    void setAutomatedTestInterface(AutomatedTestInterface* driver) { m_testInterface = driver; }
+    AutomatedTestInterface* getAutomatedTestInterface() const { return m_testInterface; }
     // The session's player (held; the starts make it).
     void setPlayer(NetPlayer* player) { m_player = player; }
     void setMapFile(const CQelString& file) { m_mapFile = file; }
@@ -226,6 +231,9 @@ private:
     // The root group's sky anchors and entity groups (hidden, unpickable;
     // entities made when asked).
     void turnMapGroupsIntoEntities(CGroup* root, bool createEntities);
+    // A new server of the game, told the test driver, and the manager told
+    // of it.
+    void createServer();
     // A voxel start that cannot go on lets its server and controller go.
     void abandonStart();
 
@@ -251,6 +259,7 @@ private:
     CSessionProgress* m_progress = nullptr;
     qel_refptr<CNetEntityControl> m_entityControl;
     qel_refptr<COstrelTerrain> m_terrain;
+    AutomatedTestInterface* m_testInterface = nullptr;
 };
 
 } // namespace QelGame

@@ -87,8 +87,7 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     controller->setLodDistanceScale(lodScaleOf(engineSettings ? engineSettings->getLODNearTerrainLODScal() : 1.0f));
     m_manager->setVoxelController(controller.get());
 
-    m_server = m_game->createServer(m_manager.get(), m_serverSystem.get());
-    m_manager->setServer(m_server);
+    createServer();
     if (!m_server) {
         qelLogLine("LocalClientServer::startVoxelSession: the game made no server");
         abandonStart();

@@ -27,6 +27,9 @@
 #include "support/OstrelTablesFixture.h"
 #include "support/ProgressRecorder.h"
 #include "support/RecordingGame.h"
+#include "support/ScriptedTestInterface.h"
+#include "server/NetGame.h"
+#include "server/ServerCore.h"
 #include "text/TextConvert.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/BlockTables.h"
@@ -560,4 +563,19 @@ TEST_F(MapSaves, ShutdownOfAMapSessionStartsAtDisconnectAndANeverStartedOneOnlyP
     ASSERT_FALSE(progress.lines.empty());
     EXPECT_EQ(progress.lines.front().rfind("show -|Disconnect Player|0.30|", 0), 0u) << progress.lines.front();
     EXPECT_EQ(progress.lines.size(), 4u);
+}
+
+TEST_F(MapSaves, TheRealServerGetsTheTestDriverRightAfterItIsMade)
+{
+    session->shutdown();
+    qel_refptr<NewGame> real(new NewGame());
+    gametest::ScriptedTestInterface driver;
+    session->setGame(real.get());
+    session->setAutomatedTestInterface(&driver);
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    auto* core = dynamic_cast<ServerCore*>(session->getServer());
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->getAutomatedTestInterface(), &driver);
+    session->shutdown();
+    session->setGame(game.get());
 }
