@@ -360,6 +360,7 @@ TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
 {
     copyGeneratedWorld();
     startWorld(false);
+    ASSERT_TRUE(session->isRunning()) << "a world that did not open has no folder to save into";
     qel_refptr<COstrelController> controller = session->made;
     qel_refptr<CQelEntityControl> control(controller->getEntityControl());
     ASSERT_NE(control.get(), nullptr);
