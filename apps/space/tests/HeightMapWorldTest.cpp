@@ -143,12 +143,12 @@ TEST_F(HeightMapWorlds, TheBaseImageHoldsTheRedChannelsMirrored)
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(toUtf8(info->name), "Insel 2");
         EXPECT_EQ(info->size, 1);
-        EXPECT_EQ(toUtf8(info->baseImage), "baseimage.png");
+        EXPECT_EQ(toUtf8(info->mapFile), "baseimage.png");
         EXPECT_EQ(info->landscapeStart, 64.0f);
         EXPECT_EQ(info->landscapeHeight, 128.0f);
         EXPECT_EQ(info->gridSize, 1.0f);
         EXPECT_EQ(info->seed, 0);
-        EXPECT_FALSE(info->wait);
+        EXPECT_FALSE(info->waitForMap);
 
         const testsupport::ProgramRun compared = testsupport::runProcess(
             {"python3", "-c", kCompareScript, base.string(), in("height.jpg"), in("veg.png"), in("sun.png"), "4"});

@@ -334,11 +334,11 @@ bool COstrelCreateFromImage::createWorld()
     info->name = typed;
     info->seed = 0;
     info->size = heightMapWorldSize(merged.width, merged.height);
-    info->baseImage = CQelString(kBaseImage);
+    info->mapFile = CQelString(kBaseImage);
     info->landscapeStart = 64.0f;
     info->landscapeHeight = 128.0f;
     info->gridSize = 1.0f;
-    info->wait = false;
+    info->waitForMap = false;
     for (int i = 0; i < m_app->m_mods.getCount(); ++i) {
         CGameMod* mod = m_app->m_mods[i];
         if (!mod || mod->getIgnore())

@@ -1,5 +1,6 @@
 #include "session/LocalClientServer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "audio/SoundEngine.h"
@@ -10,6 +11,7 @@
 #include "desktop/Desktop.h"
 #include "engine/Engine3D.h"
 #include "io/FileSystem.h"
+#include "io/XmlDocument.h"
 #include "manager/LocalEntityManager.h"
 #include "math/Numeric.h"
 #include "ModControl.h"
@@ -18,12 +20,16 @@
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "server/NetServer.h"
+#include "server/ServerCore.h"
 #include "session/SessionPlayerView.h"
 #include "session/SessionProgress.h"
 #include "system/SystemServices.h"
 #include "text/NumberFormat.h"
+#include "text/TextConvert.h"
 #include "text/TextFile.h"
 #include "text/Translation.h"
+#include "session/NetEntityControl.h"
+#include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/OstrelController.h"
 
 namespace QelGame {
@@ -157,17 +163,22 @@ void LocalClientServer::startMapSession(const CQelString& mapFile, bool /*create
         m_mapFile = mapFile;
 }
 
-void LocalClientServer::startVoxelSession(const CQelString& /*worldName*/, CMapInfo* /*settings*/) { pickTip(); }
-
 void LocalClientServer::startGame()
 {
     if (!m_game || m_running)
         return;
-    m_server = m_game->createServer(m_manager.get(), m_serverSystem.get());
-    m_manager->setServer(m_server);
+    createServer();
     m_client = m_game->createClient(m_manager.get(), m_clientSystem.get());
     m_manager->setClient(m_client);
     m_running = true;
+}
+
+void LocalClientServer::createServer()
+{
+    m_server = m_game->createServer(m_manager.get(), m_serverSystem.get());
+    if (auto* core = dynamic_cast<ServerCore*>(m_server))
+        core->setAutomatedTestInterface(m_testInterface);
+    m_manager->setServer(m_server);
 }
 
 void LocalClientServer::shutdown()
@@ -193,6 +204,17 @@ void LocalClientServer::shutdown()
     m_manager->setServer(nullptr);
     m_manager->setClient(nullptr);
     m_manager->setVoxelController(nullptr);
+    // The terrain renderer holds the controller, which holds the entity
+    // control: the terrain leaves the scene and the control forgets the
+    // session, so neither reaches a session that has gone.
+    if (m_terrain) {
+        m_terrain->setGroup(nullptr);
+        m_terrain = nullptr;
+    }
+    if (m_entityControl) {
+        m_entityControl->forgetSession();
+        m_entityControl = nullptr;
+    }
     progress(u"Freeing Game Data", 0.4f);
     NetClient* client = m_client;
     NetServer* server = m_server;
@@ -259,13 +281,84 @@ bool LocalClientServer::canSaveMap()
     return m_running;
 }
 
-void LocalClientServer::saveMap(const CQelString& /*file*/) {}
+int LocalClientServer::writeMapSave(const CQelString& file)
+{
+    if (m_mapFile.isEmpty())
+        return 0;
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    CXNode* root = document->getRoot();
+    root->addNode(CQelString(kMapDataNode))->setPropString(CQelString(kMapProperty), m_mapFile);
+    CXNode* serverData = root->addNode(CQelString(kServerDataNode));
+    if (m_server)
+        m_server->saveEntities(*serverData);
+    return document->saveToFile(file);
+}
 
-void LocalClientServer::loadMap(const CQelString& /*file*/) {}
+void LocalClientServer::saveMap(const CQelString& file)
+{
+    const int result = writeMapSave(file);
+    if (result != 0)
+        qelLogLine("LocalClientServer::saveMap: " + toUtf8(file) + " could not be written (" +
+                   std::to_string(result) + ")");
+}
 
-void LocalClientServer::saveGame(CXNode& /*node*/) {}
+bool LocalClientServer::isSameContentFile(const CQelString& a, const CQelString& b)
+{
+    CQelString first;
+    CQelString second;
+    if (!normaliseContentName(a, first) || !normaliseContentName(b, second))
+        return false;
+    return first == second;
+}
 
-void LocalClientServer::loadGame(CXNode& /*node*/) {}
+void LocalClientServer::loadMap(const CQelString& file)
+{
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    if (document->loadFromFile(file) != 0) {
+        qelLogLine("LocalClientServer::loadMap: " + toUtf8(file) + " could not be read");
+        return;
+    }
+    CXNode* root = document->getRoot();
+    CXNode* mapData = root ? root->getNodeByName(CQelString(kMapDataNode)) : nullptr;
+    CXNode* serverData = root ? root->getNodeByName(CQelString(kServerDataNode)) : nullptr;
+    if (!mapData || !serverData)
+        return;
+    // The stored map is a content name: relative, inside the mounted file
+    // systems; anything else leaves the session as it is.
+    const CQelString stored = mapData->getPropString(CQelString(kMapProperty), CQelString());
+    CQelString map;
+    if (!normaliseContentName(stored, map) || !fileExists(map)) {
+        qelLogLine("LocalClientServer::loadMap: the map " + toUtf8(stored) + " of " + toUtf8(file) +
+                   " is not a content file; nothing loaded");
+        return;
+    }
+    if (!isSameContentFile(map, m_mapFile)) {
+        std::fputs("LocalClientServer::load(const CQelString &name) mache true zu false\n", stdout);
+        std::fflush(stdout);
+        // startMapSession ends the old game first (no server, client,
+        // player or static body of it stays).
+        startMapSession(map, true);
+    }
+    if (m_server) {
+        m_server->loadEntities(*serverData);
+        m_server->afterLoad();
+    }
+}
+
+void LocalClientServer::saveGame(CXNode& node)
+{
+    node.addNode(CQelString(kExternDataNode))->setPropDouble(CQelString(kGameTimeProperty), m_time);
+    if (m_server)
+        m_server->savePlayer(node);
+}
+
+void LocalClientServer::loadGame(CXNode& node)
+{
+    if (CXNode* extern_ = node.getNodeByName(CQelString(kExternDataNode)))
+        m_time = extern_->getPropDouble(CQelString(kGameTimeProperty), 0.0);
+    if (m_server)
+        m_server->loadPlayer(node);
+}
 
 Entity* LocalClientServer::createEntity(const CQelString& className, const CVector3& position,
                                         const NetRotation& rotation, CQelOB* netGroup)

@@ -35,12 +35,18 @@ class CQelCanvas;
 class CSoundEngine;
 class CWorld;
 
+class COstrelController;
+class COstrelTerrain;
+class CQelEntityControl;
+
 namespace Orbendal {
 class CInternModControl;
 }
 
 namespace QelGame {
 
+class AutomatedTestInterface;
+class CNetEntityControl;
 class CSessionProgress;
 class LocalClientServer;
 class LocalEntityManager;
@@ -100,6 +106,8 @@ public:
     void setGame(NetGame* game) override;
     // The starts come with the game's start-up; here they pick the tip.
     void startMapSession(const CQelString& mapFile, bool createEntities) override;
+    // The voxel world's start-up (LocalVoxelStart.cpp); a running session
+    // ends its game first.
     void startVoxelSession(const CQelString& worldName, CMapInfo* settings) override;
     double getTime() override { return m_time; }
     // Picks a tip; a running session lets the player, the client and the
@@ -143,6 +151,18 @@ public:
     void draw3D() override;
 
     // ---- beyond the interface
+    // The saves' node and property names.
+    static constexpr const char16_t* kExternDataNode = u"externdata";
+    static constexpr const char16_t* kGameTimeProperty = u"gametime";
+    static constexpr const char16_t* kMapDataNode = u"mapdata";
+    static constexpr const char16_t* kMapProperty = u"map";
+    static constexpr const char16_t* kServerDataNode = u"serverdata";
+    // The map save ("mapdata" with the map's name, "serverdata" with the
+    // server's entities) written to the file: 0, or the document's failure
+    // (saveMap logs it). Nothing is written without a map (0).
+    int writeMapSave(const CQelString& file);
+    // Two content names of one file (after normalising).
+    static bool isSameContentFile(const CQelString& a, const CQelString& b);
     LocalEntityManager* getEntityManager() const { return m_manager.get(); }
     NetClient* getClient() const { return m_client; }
     // One frame of the session's own desktop (the loading background).
@@ -170,12 +190,52 @@ public:
     // them to the entity manager, as a start does; the session runs. The
     // starts of the game's start-up build on it.
     void startGame();
+    // The test driver the game layer hands over (not held; null: none): every
+    // server made from now on gets it right after its creation.
+    void setAutomatedTestInterface(AutomatedTestInterface* driver) { m_testInterface = driver; }
+    AutomatedTestInterface* getAutomatedTestInterface() const { return m_testInterface; }
     // The session's player (held; the starts make it).
     void setPlayer(NetPlayer* player) { m_player = player; }
     void setMapFile(const CQelString& file) { m_mapFile = file; }
     // A random line of the tip list becomes the tip (the tip stays empty
     // with an empty list).
     void pickTip();
+
+    // ---- the voxel start
+    // The start-up's polling period, and the highest near-terrain detail
+    // scale the engine setting may ask for.
+    static constexpr int kPollMs = 10;
+    static constexpr int kMaxLodScale = 16;
+    // The engine setting "LOD_NearTerrainLODScal" as the controller's whole
+    // scale: clamped to 0..kMaxLodScale, then truncated (not finite: 1).
+    static int lodScaleOf(float setting);
+    // Whether the platform reports the window closed (the generation's
+    // polling loop then stops waiting); the game layer's session answers it.
+    virtual bool isWindowClosed() { return false; }
+    CNetEntityControl* getEntityControl() const { return m_entityControl.get(); }
+    COstrelTerrain* getTerrain() const { return m_terrain.get(); }
+
+protected:
+    // The voxel world controller of a voxel start (tests give it their own
+    // tables); the session's world and no scene manager by default.
+    virtual qel_refptr<COstrelController> createVoxelController(CQelEntityControl* control);
+    // The controller's start-up work around the player: working-set passes
+    // (each sleeps 10 ms when it did nothing) while work remains, with a
+    // "StartUp: " page after each.
+    virtual void runStartUpWork(COstrelController* controller, const CQelString& worldName);
+
+private:
+    void startProgress(const CQelString& title, const CQelString& text, float fraction, const CQelString& tip);
+    // The first-time generation of the voxel start.
+    void generateWorld(const CQelString& worldName, CMapInfo* settings);
+    // The root group's sky anchors and entity groups (hidden, unpickable;
+    // entities made when asked).
+    void turnMapGroupsIntoEntities(CGroup* root, bool createEntities);
+    // A new server of the game, told the test driver, and the manager told
+    // of it.
+    void createServer();
+    // A voxel start that cannot go on lets its server and controller go.
+    void abandonStart();
 
 private:
     CQelString m_tip;
@@ -197,6 +257,9 @@ private:
     qel_refptr<Orbendal::CInternModControl> m_modControl;
     std::vector<CQelString> m_tips;
     CSessionProgress* m_progress = nullptr;
+    qel_refptr<CNetEntityControl> m_entityControl;
+    qel_refptr<COstrelTerrain> m_terrain;
+    AutomatedTestInterface* m_testInterface = nullptr;
 };
 
 } // namespace QelGame

@@ -1,0 +1,582 @@
+// The life of a game on a real voxel world in a temporary folder: the voxel
+// start-up (first time and again), the game and map saves and their reading,
+// shutdown, and the entity control after the session has gone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <limits>
+#include <unistd.h>
+
+#include "canvas/RecordingCanvas.h"
+#include "core/LogCapture.h"
+#include "core/RefPtr.h"
+#include "engine/Engine3D.h"
+#include "io/BinaryDocument.h"
+#include "io/FileSystem.h"
+#include "io/XmlDocument.h"
+#include "manager/LocalEntityManager.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/World.h"
+#include "session/LocalClientServer.h"
+#include "session/MapInfo.h"
+#include "session/NetEntityControl.h"
+#include "support/ModelFiles.h"
+#include "support/OstrelTablesFixture.h"
+#include "support/ProgressRecorder.h"
+#include "support/RecordingGame.h"
+#include "support/ScriptedTestInterface.h"
+#include "server/NetGame.h"
+#include "server/ServerCore.h"
+#include "text/TextConvert.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
+
+using namespace QelGame;
+
+namespace {
+
+// A session whose voxel controller is made with the fixture's tables.
+class TableSession : public LocalClientServer {
+public:
+    TableSession(CWorld* world, C3DEngine* engine, std::function<SOstrelTablesSetup()> setup)
+        : LocalClientServer(world, engine, nullptr), m_setup(std::move(setup))
+    {
+    }
+
+    // Working-set passes the start-up may run (the whole area is far too
+    // slow for a unit test; the game runs it to its end).
+    int startUpPasses = 2;
+    int startUpPassesRun = 0;
+
+protected:
+    void runStartUpWork(COstrelController* controller, const CQelString& worldName) override
+    {
+        for (startUpPassesRun = 0; startUpPassesRun < startUpPasses; ++startUpPassesRun)
+            if (!controller->runWorkingSet(false))
+                break;
+        (void)worldName;
+    }
+    qel_refptr<COstrelController> createVoxelController(CQelEntityControl* control) override
+    {
+        static const int32_t cell[2] = {128, 128};
+        made = new COstrelController(getWorld(), control, nullptr, cell, m_setup());
+        return made;
+    }
+
+public:
+    qel_refptr<COstrelController> made;
+
+private:
+    std::function<SOstrelTablesSetup()> m_setup;
+};
+
+// A server that knows the entity classes a test names.
+class ClassServer : public gametest::RecordingServer {
+public:
+    using RecordingServer::RecordingServer;
+    bool hasEntityClass(const CQelString& name) override { return toUtf8(name) != "Unknown"; }
+    QelGame::Entity* createEntityFromNetGroup(CQelOB* group) override
+    {
+        note("server.createEntityFromNetGroup " + toUtf8(static_cast<CGroup*>(group)->getName()));
+        return nullptr;
+    }
+};
+
+class ClassGame : public gametest::RecordingGame {
+public:
+    using RecordingGame::RecordingGame;
+    QelGame::NetServer* createServer(QelGame::NetSystem* system, QelGame::NetServerSystem* serverSystem) override
+    {
+        RecordingGame::createServer(system, serverSystem);
+        delete server;
+        server = new ClassServer(m_calls);
+        return server;
+    }
+    void setJournal(gametest::Journal* calls) { m_calls = calls; }
+
+private:
+    gametest::Journal* m_calls = nullptr;
+};
+
+class SessionLife : public testsupport::OstrelTablesFixture {
+protected:
+    // One generation for the suite (it takes seconds); each test but the
+    // generation's own starts on a copy of the generated world.
+    static std::filesystem::path& generatedWorld()
+    {
+        static std::filesystem::path folder;
+        return folder;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        if (!generatedWorld().empty())
+            std::filesystem::remove_all(generatedWorld(), ignored);
+        generatedWorld().clear();
+    }
+    void SetUp() override
+    {
+        OstrelTablesFixture::SetUp();
+        rememberMainThread();
+        game->setJournal(&calls);
+        makeSession();
+    }
+    // The generated world in this test's folder (generating it once).
+    void copyGeneratedWorld()
+    {
+        if (generatedWorld().empty()) {
+            startWorld();
+            ASSERT_TRUE(session->isRunning());
+            session->shutdown();
+            session->setGame(nullptr);
+            session = nullptr;
+            COzeCreateVoxelArray::releaseShared();
+            generatedWorld() = std::filesystem::temp_directory_path() /
+                               ("orb-session-world-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(generatedWorld());
+            std::filesystem::copy(dir / "maps", generatedWorld(), std::filesystem::copy_options::recursive);
+            makeSession();
+        } else {
+            std::filesystem::remove_all(dir / "maps");
+            std::filesystem::copy(generatedWorld(), dir / "maps", std::filesystem::copy_options::recursive);
+        }
+        calls.clear();
+        progress.lines.clear();
+    }
+    void TearDown() override
+    {
+        if (session) {
+            session->shutdown();
+            session->setGame(nullptr);
+        }
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+    }
+    void makeSession()
+    {
+        session = new TableSession(&world, engine.get(),
+                                   [this] { return tablesSetup(path("lowres") + CQelString(u"/")); });
+        session->setProgressDisplay(&progress);
+        session->setGame(game.get());
+    }
+    // Starts the tiny world (2 x 2 big segments) under the temporary folder.
+    void startWorld(bool withSettings = true)
+    {
+        settings.size = 1;
+        settings.seed = 7;
+        settings.name = CQelString(u"Tiny");
+        session->startVoxelSession(path("maps/W.ozemap"), withSettings ? &settings : nullptr);
+    }
+    // The painted progress pages ("show caption|text|fraction"; every one
+    // without the game behind), or the stored ones ("set ...").
+    std::vector<std::string> pages(const char* kind = "show ") const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : progress.lines) {
+            if (line.rfind(kind, 0) != 0)
+                continue;
+            std::string shown = line;
+            if (shown.rfind("show ", 0) == 0) {
+                shown = shown.substr(0, shown.rfind('|'));
+                EXPECT_EQ(shown.substr(shown.rfind('|')), "|nogame") << line;
+                shown = shown.substr(0, shown.rfind('|'));
+            }
+            out.push_back(shown);
+        }
+        return out;
+    }
+    bool journalHas(const std::string& line) const
+    {
+        return std::find(calls.begin(), calls.end(), line) != calls.end();
+    }
+    size_t journalAt(const std::string& line) const
+    {
+        return size_t(std::find(calls.begin(), calls.end(), line) - calls.begin());
+    }
+
+    qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
+    qel_refptr<C3DEngine> engine{new C3DEngine(canvasHolder.get())};
+    CWorld world{engine.get(), nullptr};
+    gametest::Journal calls;
+    qel_refptr<ClassGame> game{new ClassGame(&calls)};
+    sessiontest::ProgressRecorder progress;
+    CMapInfo settings;
+    qel_refptr<TableSession> session;
+};
+
+} // namespace
+
+TEST(SessionLifeRules, LodScaleIsClampedBeforeItIsTruncatedAndSizesGiveHalfExtents)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float setting;
+        int scale;
+    } lods[] = {{1.9f, 1}, {2.0f, 2}, {0.0f, 0}, {-3.0f, 0}, {1e30f, LocalClientServer::kMaxLodScale},
+                {inf, 1}, {std::nanf(""), 1}};
+    for (const auto& c : lods)
+        EXPECT_EQ(LocalClientServer::lodScaleOf(c.setting), c.scale) << c.setting;
+    const int sizes[][2] = {{0, 8}, {200, 1024}, {5, 40}, {-4, 8}, {128, 1024}};
+    for (const auto& s : sizes)
+        EXPECT_EQ(CMapInfo::halfExtent(s[0]), s[1]) << s[0];
+}
+
+TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
+{
+    startWorld();
+    ASSERT_TRUE(session->isRunning());
+    const std::string name = toUtf8(path("maps/W.ozemap"));
+    const std::string generation = name + " - World Generation (this is only necessary once)";
+    const std::vector<std::string> expected = {
+        "show " + name + "|Init|0.00",
+        "show " + name + "|Connected|0.10",
+        "show " + name + "|Landscape Mesh|0.15",
+        "show " + name + "|Landscape Mesh|0.15",
+        "show " + generation + "|Complete Jobs|0.00",
+        "show " + generation + "|Find Player Start|0.10",
+        "show " + generation + "|Save World Info|0.50",
+        "show " + generation + "|Finishing (this will take some time)|0.70",
+    };
+    const std::vector<std::string> shown = pages();
+    ASSERT_GE(shown.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(shown[i], expected[i]) << i;
+    // The level pages are stored, not painted; the generation's later pages
+    // have no tip.
+    const std::vector<std::string> levels = pages("set ");
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.front().substr(0, levels.front().rfind('|')),
+              "set " + generation + "|Landscape Mesh Level 0 Jobs: 256");
+    EXPECT_EQ(levels.back().substr(levels.back().rfind('|')), "|1.00");
+    for (const std::string& line : progress.lines)
+        if (line.find("|Complete Jobs|") != std::string::npos)
+            EXPECT_EQ(line.back(), '|') << line;
+    auto after = std::find(shown.begin(), shown.end(), "show " + generation + "|Save Map/Mesh|0.17");
+    ASSERT_NE(after, shown.end());
+    const std::vector<std::string> rest = {"show " + name + "|Server Created|0.20",
+                                           "show " + name + "|Ostrel Start Up Sequence|0.30",
+                                           "show " + name + "|Connecting Player|0.35"};
+    auto it = after;
+    for (const std::string& page : rest) {
+        it = std::find(it, shown.end(), page);
+        EXPECT_NE(it, shown.end()) << page;
+    }
+
+    // The server's side in its order; a new world always places the player
+    // and reads no player file.
+    const char* order[] = {"server.create",  "server.loadMaterialIDs", "server.loadVoxelContent",
+                           "server.afterLoad", "client.create",          "server.insertPlayer",
+                           "server.placePlayerAtStart", "server.saveMaterialIDs"};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(journalAt(order[i - 1]), journalAt(order[i])) << order[i];
+    EXPECT_FALSE(journalHas("server.loadPlayer"));
+
+    // The controller is configured and holds the session's entity control.
+    COstrelController* controller = session->made.get();
+    EXPECT_EQ(session->getEntityManager()->getVoxelController(), controller);
+    EXPECT_EQ(controller->getHalfWidth(), 8);
+    EXPECT_EQ(controller->getAreaOfInterest(), 2);
+    EXPECT_EQ(controller->getViewRangeLevel(), 1);
+    EXPECT_EQ(controller->getMeshDetailLevels(), 5);
+    EXPECT_EQ(controller->getEntityControl(), session->getEntityControl());
+    // The scene: terrain, player start, sun and sky.
+    CGroup* root = world.getMainGroup();
+    bool start = false;
+    for (int i = 0; i < root->getChildCount(); ++i)
+        if (auto* g = dynamic_cast<CGroup*>(root->getChild(i)); g && g->getName() == CQelString(u"IPSTART"))
+            start = true;
+    EXPECT_TRUE(start);
+    EXPECT_EQ(session->getTerrain()->getParentGroup(), root);
+    ASSERT_NE(world.getSunLight(), nullptr);
+    EXPECT_NE(world.getSky(), nullptr) << "no cloud file, still a sky";
+    EXPECT_FALSE(world.isLoading());
+    EXPECT_NE(session->getPlayer(), nullptr);
+}
+
+TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
+{
+    copyGeneratedWorld();
+    std::filesystem::path oldPlayer;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "player.xqel")
+            oldPlayer = entry.path();
+    if (!oldPlayer.empty())
+        std::filesystem::remove(oldPlayer);
+    startWorld(false);
+    EXPECT_TRUE(journalHas("server.placePlayerAtStart")) << "no player file: the player starts at the start";
+    ASSERT_TRUE(session->isRunning());
+    session->think(42.5);
+    progress.lines.clear();
+    calls.clear();
+    session->shutdown();
+    const std::vector<std::string> steps = {"show -|Save Player|0.20", "show -|Disconnect Player|0.30",
+                                            "show -|Freeing Game Data|0.40", "show -|Freeing Entites|0.60",
+                                            "show -|Destroy Physics|0.80"};
+    std::vector<std::string> mine;
+    for (const std::string& line : progress.lines)
+        if (line.rfind("show -|", 0) == 0)
+            mine.push_back(line.substr(0, line.size() - std::string("|nogame|").size()));
+    EXPECT_EQ(mine, steps);
+    EXPECT_TRUE(journalHas("server.savePlayer"));
+    EXPECT_EQ(session->getTerrain(), nullptr);
+    EXPECT_EQ(session->getEntityControl(), nullptr);
+
+    // The player file (the controller writes it as a binary node document)
+    // holds the time.
+    std::string playerFile;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "player.xqel")
+            playerFile = entry.path().string();
+    ASSERT_FALSE(playerFile.empty()) << "no player file under " << dir;
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    ASSERT_EQ(document->loadFromFile(fromUtf8(playerFile)), 0);
+    CXNode* externData = document->getRoot()->getNodeByName(CQelString(u"externdata"));
+    ASSERT_NE(externData, nullptr);
+    EXPECT_DOUBLE_EQ(externData->getPropDouble(CQelString(u"gametime"), 0), 42.5);
+
+    // A new session on the same world: no generation, the player file is
+    // read (the session time with it) and the player stays where it was.
+    session->setGame(nullptr);
+    session = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+    makeSession();
+    progress.lines.clear();
+    calls.clear();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    for (const std::string& line : pages())
+        EXPECT_EQ(line.find("World Generation"), std::string::npos) << line;
+    EXPECT_TRUE(journalHas("server.loadPlayer"));
+    EXPECT_LT(journalAt("server.insertPlayer"), journalAt("server.loadPlayer"));
+    EXPECT_FALSE(journalHas("server.placePlayerAtStart"));
+    EXPECT_DOUBLE_EQ(session->getTime(), 42.5);
+}
+
+TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning()) << "a world that did not open has no folder to save into";
+    qel_refptr<COstrelController> controller = session->made;
+    qel_refptr<CQelEntityControl> control(controller->getEntityControl());
+    ASSERT_NE(control.get(), nullptr);
+    qel_refptr<COstrelTerrain> terrain(session->getTerrain());
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    // The controller and the control outlive the session (the terrain still
+    // holds them); every call is neutral.
+    std::vector<qel_refptr<ReferenceQelOB>> list;
+    control->findEntitiesInBox(CBox(-10, -10, -10, 10, 10, 10), list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(control->electronicChanged(CIVector3(1, 2, 3)), 0);
+    EXPECT_EQ(control->createEntityAt(CQelString(u"X"), CVector3(0, 0, 0), CVector3(0, 0, 0)).get(), nullptr);
+    control->showProgress(CQelString(u"t"), CQelString(u"x"), 0.5f, false);
+    control->wakeUpEntities(CBox(0, 0, 0, 1, 1, 1));
+    EXPECT_EQ(controller->savePlayerFile(), 0);
+    terrain = nullptr;
+    controller = nullptr;
+}
+
+TEST_F(SessionLife, MapGroupsBecomeEntitiesButSkiesNever)
+{
+    copyGeneratedWorld();
+    CGroup* root = world.getMainGroup();
+    auto add = [&](const char16_t* name, const CVector3& at) {
+        auto* g = new CGroup(nullptr, &world);
+        g->setName(CQelString(name));
+        g->setGroup(root);
+        g->setPosition(at);
+        return g;
+    };
+    CGroup* sky1 = add(u"C3DSky", CVector3(1, 2, 3));
+    CGroup* sky1b = add(u"C3DSky", CVector3(4, 5, 6));
+    CGroup* sky2 = add(u"CSky", CVector3(7, 8, 9));
+    CGroup* lamp = add(u"Lamp", CVector3(0, 0, 0));
+    CGroup* other = add(u"Unknown", CVector3(0, 0, 0));
+    startWorld(false);
+    EXPECT_TRUE(journalHas("server.createEntityFromNetGroup Lamp"));
+    EXPECT_FALSE(journalHas("server.createEntityFromNetGroup C3DSky"));
+    EXPECT_FALSE(journalHas("server.createEntityFromNetGroup CSky"));
+    EXPECT_FALSE(journalHas("server.createEntityFromNetGroup Unknown"));
+    for (CGroup* g : {sky1, sky1b, sky2, lamp})
+        EXPECT_FALSE(g->isVisible());
+    EXPECT_TRUE(other->isVisible());
+    ASSERT_TRUE(world.hasSkyAnchor(1));
+    EXPECT_EQ(world.getSkyAnchor(1).x, 4.0f) << "the later first sky wins";
+    EXPECT_EQ(world.getSkyAnchor(2).z, 9.0f);
+}
+
+TEST_F(SessionLife, GameSaveWritesExternDataEachTimeAndLoadKeepsTheTimeWithoutIt)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    session->think(3.25);
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    CXNode* node = document->getRoot();
+    calls.clear();
+    session->saveGame(*node);
+    session->saveGame(*node);
+    EXPECT_EQ(node->getNodeCount(CQelString(u"externdata")), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "server.savePlayer"), 2);
+
+    qel_refptr<CXMLDocument> empty(new CXMLDocument());
+    session->think(1.0);
+    calls.clear();
+    session->loadGame(*empty->getRoot());
+    EXPECT_DOUBLE_EQ(session->getTime(), 4.25);
+    EXPECT_TRUE(journalHas("server.loadPlayer"));
+    session->loadGame(*node);
+    EXPECT_DOUBLE_EQ(session->getTime(), 3.25);
+}
+
+namespace {
+
+// A map session on "maps/a.map" of a mounted content folder that also has
+// "maps/b.map".
+struct MapSaves : ::testing::Test {
+    MapSaves()
+    {
+        std::filesystem::create_directories(content.tmp.path() + "/content/maps");
+        for (const char* name : {"a.map", "b.map"})
+            std::ofstream(content.tmp.path() + "/content/maps/" + name) << "map";
+        session = new LocalClientServer(&world, engine.get(), nullptr);
+        session->setProgressDisplay(&progress);
+        session->setGame(game.get());
+    }
+    ~MapSaves() override
+    {
+        session->shutdown();
+        session->setGame(nullptr);
+    }
+    std::string file(const std::string& name) const { return content.tmp.path() + "/" + name; }
+    // A map save naming the map, written by hand.
+    std::string saveNaming(const char16_t* map)
+    {
+        qel_refptr<CXMLDocument> document(new CXMLDocument());
+        document->getRoot()->addNode(CQelString(u"mapdata"))->setPropString(CQelString(u"map"), CQelString(map));
+        document->getRoot()->addNode(CQelString(u"serverdata"));
+        const std::string path = file("hand.xml");
+        EXPECT_EQ(document->saveToFile(fromUtf8(path)), 0);
+        return path;
+    }
+    int count(const std::string& line) const { return int(std::count(calls.begin(), calls.end(), line)); }
+
+    sessiontest::ContentFolder content;
+    qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
+    qel_refptr<C3DEngine> engine{new C3DEngine(canvasHolder.get())};
+    CWorld world{engine.get(), nullptr};
+    gametest::Journal calls;
+    qel_refptr<gametest::RecordingGame> game{new gametest::RecordingGame(&calls)};
+    sessiontest::ProgressRecorder progress;
+    qel_refptr<LocalClientServer> session;
+};
+
+} // namespace
+
+TEST_F(MapSaves, AMapSaveIsXmlWithTheMapAndTheServerData)
+{
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    ASSERT_TRUE(session->canSaveMap());
+    calls.clear();
+    EXPECT_EQ(session->writeMapSave(fromUtf8(file("save.xml"))), 0);
+    EXPECT_EQ(count("server.saveEntities"), 1);
+    const std::string check = "python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+                              "m = r.find('mapdata'); assert m is not None and r.find('serverdata') is not None; "
+                              "print(E.tostring(m).decode())\" '" +
+                              file("save.xml") + "' > '" + file("check.txt") + "'";
+    ASSERT_EQ(std::system(check.c_str()), 0) << "not XML with mapdata and serverdata";
+    std::ifstream in(file("check.txt"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("maps/a.map"), std::string::npos) << text;
+    // A folder that does not exist: the failure reaches the caller.
+    EXPECT_NE(session->writeMapSave(fromUtf8(file("missing/save.xml"))), 0);
+}
+
+TEST_F(MapSaves, LoadingTheCurrentMapOnlyLoadsEntitiesAnotherMapRestartsFirst)
+{
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    ASSERT_EQ(session->writeMapSave(fromUtf8(file("save.xml"))), 0);
+    // The same map, also under other names of the same file.
+    for (const char16_t* map : {u"maps/a.map", u"maps/./a.map", u"maps\\a.map"}) {
+        const std::string path = std::u16string(map) == u"maps/a.map" ? file("save.xml") : saveNaming(map);
+        calls.clear();
+        testing::internal::CaptureStdout();
+        session->loadMap(fromUtf8(path));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(calls, (gametest::Journal{"server.loadEntities", "server.afterLoad"})) << toUtf8(CQelString(map));
+    }
+    // Another existing map: the old game ends, a new one starts on it, then
+    // the entities come.
+    calls.clear();
+    testing::internal::CaptureStdout();
+    session->loadMap(fromUtf8(saveNaming(u"maps/b.map")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "LocalClientServer::load(const CQelString &name) mache true zu false\n");
+    EXPECT_EQ(toUtf8(session->getMapFile()), "maps/b.map");
+    EXPECT_EQ(count("client.destroy"), 1);
+    EXPECT_EQ(count("server.destroy"), 1);
+    EXPECT_EQ(count("server.create"), 1);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "server.loadEntities");
+    EXPECT_EQ(calls.back(), "server.afterLoad");
+}
+
+TEST_F(MapSaves, AStoredMapThatIsNoContentNameOrMissingChangesNothing)
+{
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    const std::string outside = file("content/maps/a.map"); // an absolute path
+    const std::u16string absolute(fromUtf8(outside).getBuffer());
+    for (const char16_t* map : {u"../content/maps/b.map", absolute.c_str(), u"maps/none.map", u""}) {
+        calls.clear();
+        session->loadMap(fromUtf8(saveNaming(map)));
+        EXPECT_TRUE(calls.empty()) << toUtf8(CQelString(map));
+        EXPECT_EQ(toUtf8(session->getMapFile()), "maps/a.map");
+    }
+    // A save without its server data, and a file that is no XML.
+    qel_refptr<CXMLDocument> partial(new CXMLDocument());
+    partial->getRoot()->addNode(CQelString(u"mapdata"))->setPropString(CQelString(u"map"), CQelString(u"maps/b.map"));
+    ASSERT_EQ(partial->saveToFile(fromUtf8(file("partial.xml"))), 0);
+    std::ofstream(file("junk.xml")) << "\x01\x02 not xml <";
+    calls.clear();
+    session->loadMap(fromUtf8(file("partial.xml")));
+    session->loadMap(fromUtf8(file("junk.xml")));
+    session->loadMap(fromUtf8(file("absent.xml")));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MapSaves, ShutdownOfAMapSessionStartsAtDisconnectAndANeverStartedOneOnlyPicksATip)
+{
+    qel_refptr<LocalClientServer> idle(new LocalClientServer(&world, engine.get(), nullptr));
+    sessiontest::ProgressRecorder idleProgress;
+    idle->setProgressDisplay(&idleProgress);
+    idle->shutdown();
+    EXPECT_TRUE(idleProgress.lines.empty());
+    EXPECT_FALSE(idle->isRunning());
+
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    progress.lines.clear();
+    session->shutdown();
+    ASSERT_FALSE(progress.lines.empty());
+    EXPECT_EQ(progress.lines.front().rfind("show -|Disconnect Player|0.30|", 0), 0u) << progress.lines.front();
+    EXPECT_EQ(progress.lines.size(), 4u);
+}
+
+TEST_F(MapSaves, TheRealServerGetsTheTestDriverRightAfterItIsMade)
+{
+    session->shutdown();
+    qel_refptr<NewGame> real(new NewGame());
+    gametest::ScriptedTestInterface driver;
+    session->setGame(real.get());
+    session->setAutomatedTestInterface(&driver);
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    auto* core = dynamic_cast<ServerCore*>(session->getServer());
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->getAutomatedTestInterface(), &driver);
+    session->shutdown();
+    session->setGame(game.get());
+}
