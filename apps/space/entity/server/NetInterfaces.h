@@ -559,6 +559,12 @@ public:
     virtual void setParent(NetEntity* /*net*/) {}
     // The instance goes; nothing uses it afterwards.
     virtual void Destroy() {}
+    virtual NetEntity* getParent() { return nullptr; }
+    // The position (local to the parent's model when one is set), the
+    // sprite's direction and its turn in degrees.
+    virtual void setPosition(const CVector3& /*position*/) {}
+    virtual void setOrientation(const CVector3& /*direction*/) {}
+    virtual void setRotation(float /*rotation*/) {}
 };
 
 // A dynamic light of the client world.
@@ -825,6 +831,16 @@ public:
     {
         return nullptr;
     }
+    // The short forms: facing up, respectively the direction, with the
+    // sprite's own size, the first image and no turn.
+    NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position)
+    {
+        return createEffectInstance(effect, position, CVector3(0, 1, 0), -1.0f, -1.0f, 0, 0.0f);
+    }
+    NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position, const CVector3& direction)
+    {
+        return createEffectInstance(effect, position, direction, -1.0f, -1.0f, 0, 0.0f);
+    }
     // Wakes the physics bodies of the collision mask that touch the box at
     // the centre, turned by the angles (radians, yaw about y, then pitch
     // about x, then roll about z) and of the full size, and pushes each away
@@ -969,9 +985,11 @@ public:
     }
     // The polygons of a model file as a mesh; null when none can be made.
     virtual NetMesh* createMeshFromFile(const CQelString& /*model*/) { return nullptr; }
-    // A shared sprite effect (size, image grid); null when none can be made.
+    // A shared sprite effect: a square of the size whose instances last the
+    // time (as createParticleEffect's); the last value is not read. Null
+    // when none can be made.
     virtual NetEffect* createSpriteEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
-                                          float /*sizeX*/, float /*sizeY*/, int /*flags*/)
+                                          float /*size*/, float /*time*/, int /*unused*/)
     {
         return nullptr;
     }

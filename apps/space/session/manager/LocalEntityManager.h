@@ -386,6 +386,22 @@ public:
     // its own; null for no description.
     CTraceController* createTraceController(CTraceControllerDesc* description) override;
 
+    // ---- effects and their instances (effect/LocalEffect.cpp). An
+    // instance is handed back only for a lifetime of 0 or less; an effect
+    // of another manager or kind gives none.
+    using NetSystem::createEffectInstance;
+    int32_t createFree_ParticleController(const NetParticleMaterial& material,
+                                          const NetParticleEffectData& data) override;
+    NetEffect* createSpriteEffect(const NetParticleMaterial& material, const CVector4& textureRect, float size,
+                                  float time, int unused) override;
+    NetEffect* createParticleEffect(const NetParticleMaterial& material, const CVector4& textureRect, float time,
+                                    const NetParticleEffectData& data) override;
+    NetEffect* createDecalEffect(const NetParticleMaterial& material, const CVector4& textureRect, float sizeX,
+                                 float sizeY, int columns, int rows, float time, int flags) override;
+    NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position, const CVector3& direction,
+                                            float sizeX, float sizeY, int image, float rotation) override;
+    LocalSteppedInstance* getEffectInstance(int index) const { return m_effectInstances.get(index); }
+
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
