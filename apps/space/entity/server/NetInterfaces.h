@@ -719,6 +719,29 @@ public:
     virtual void changeToMenu() {}
 };
 
+// The answer of NetSystem::electronic_getState read as one record: the
+// state in the low 32 bits, the input flag in byte 4, the output flag in
+// byte 5.
+struct NetElectronicState {
+    int32_t state = 0;
+    bool hasInputConnection = false;
+    bool hasOutputConnection = false;
+
+    static NetElectronicState decode(uint64_t answer)
+    {
+        NetElectronicState out;
+        out.state = static_cast<int32_t>(static_cast<uint32_t>(answer & 0xFFFFFFFFu));
+        out.hasInputConnection = ((answer >> 32) & 0xFFu) != 0;
+        out.hasOutputConnection = ((answer >> 40) & 0xFFu) != 0;
+        return out;
+    }
+    uint64_t encode() const
+    {
+        return uint64_t(static_cast<uint32_t>(state)) | (uint64_t(hasInputConnection ? 1 : 0) << 32) |
+               (uint64_t(hasOutputConnection ? 1 : 0) << 40);
+    }
+};
+
 // The world side also makes the shared runtime objects of entity class
 // descriptions (trace controllers, collision systems).
 class NetSystem : public ReferenceADR, public CDescriptionObjectFactory {

@@ -38,6 +38,8 @@
 #include "server/NetInterfaces.h"
 
 class CEngineSound;
+class CGlobalVoxelElectronic;
+class CWireNode;
 class CGroup;
 class CSoundEngine;
 class COstrelPlayer;
@@ -402,6 +404,27 @@ public:
                                             float sizeX, float sizeY, int image, float rotation) override;
     LocalSteppedInstance* getEffectInstance(int index) const { return m_effectInstances.get(index); }
 
+    // ---- the wire network (LocalElectronics.cpp): the voxel world's
+    // electronics; neutral answers without a voxel world controller, and
+    // boxes upside down or outside the world's height are refused.
+    static constexpr int kElectronicStateCommand = 100;
+    CGlobalVoxelElectronic* getWireNetwork() const;
+    bool electronic_isLocked(const CIntBox& box) override;
+    void electronic_addWire(const CIntBox& box, int value) override;
+    void electronic_addWireNode(const CIntBox& box, const CIVector3& attributes, int slot, int kind) override;
+    bool electronic_hasWire(const CIVector3& voxel, bool plainOnly) override;
+    void electronic_removeWire(const CIntBox& box) override;
+    void electronic_removeWireWithCheck(const CIntBox& box, const CIVector3& node, int tag, int flag) override;
+    void electronic_addNode(const CIVector3& voxel, int kind) override;
+    // The node electronic_addNode makes (null without a network, where its
+    // big segment has no wire data, or where a node is already).
+    CWireNode* addWireNodeAt(const CIVector3& voxel, int kind);
+    void electronic_removeNode(const CIVector3& voxel) override;
+    void electronic_sendCommand(const CIVector3& voxel, int command, int value, int flag) override;
+    uint64_t electronic_getState(const CIVector3& voxel, int query, int flag) override;
+    void electronic_writeWire(const CIntBox& box, const CIVector3& offset,
+                              const Array3DYContainer<TOstrelData>& voxels, bool remove) override;
+
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
@@ -466,6 +489,7 @@ private:
     void createAudioChannels();
     void releaseAudio();
     void installBuildHelper();
+    bool isWireBox(const CIntBox& box) const;
     void releaseBuildHelper();
 };
 
