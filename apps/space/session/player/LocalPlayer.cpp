@@ -1,5 +1,7 @@
 #include "player/LocalPlayer.h"
 
+#include "debug/PlayerDebugPanel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -472,6 +474,7 @@ void LocalPlayer::draw(CQelCanvas* canvas)
         m_manager->draw(canvas);
     if (m_viewMode == kThirdPerson)
         canvas->TextOutXY(0, 100, CQelString(u"The third person model is a placeholder!"));
+    drawPlayerDebugPanel(*this, canvas);
 }
 
 void LocalPlayer::draw3D(CQelCanvas* canvas)
