@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "containers/GrowList.h"
@@ -474,6 +475,7 @@ private:
     CQelString m_labelShown;
     qel_refptr<CHtmlRenderer> m_labelRenderer;
     CReferencePositionedGrowList<LocalDebugObject> m_debugObjects;
+    std::thread::id m_ownerThread = std::this_thread::get_id();
     qel_refptr<LocalWorldDataCallback> m_dataCallback;
     std::map<CGroup*, LocalEntity*> m_nodeOwners;
     std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;

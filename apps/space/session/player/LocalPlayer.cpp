@@ -452,7 +452,8 @@ void LocalPlayer::createLine(const CVector3& from, const CVector3& to, const CVe
     figure.from = from;
     figure.to = to;
     figure.colour = colour;
-    figure.remaining = seconds;
+    // A time that is no number counts as 0, so the figure still goes.
+    figure.remaining = std::isfinite(seconds) ? seconds : 0.0f;
     m_figures.push_back(figure);
 }
 
@@ -462,7 +463,8 @@ void LocalPlayer::createPoint(const CBox& box, const CVector4& colour, float sec
     figure.kind = 0;
     figure.box = box;
     figure.colour = colour;
-    figure.remaining = seconds;
+    // A time that is no number counts as 0, so the figure still goes.
+    figure.remaining = std::isfinite(seconds) ? seconds : 0.0f;
     m_figures.push_back(figure);
 }
 
