@@ -75,6 +75,8 @@ public:
     virtual void managerGone() = 0;
     // A dynamic material's engine material.
     virtual CMaterial* getEngineMaterial() { return nullptr; }
+    // The manager's frame (dynamic materials repaint when marked).
+    virtual void frameRefresh() {}
     // Position in the manager's array of its kind (-1 when in none).
     int32_t m_listPosition = -1;
 };
@@ -404,6 +406,12 @@ public:
     NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position, const CVector3& direction,
                                             float sizeX, float sizeY, int image, float rotation) override;
     LocalSteppedInstance* getEffectInstance(int index) const { return m_effectInstances.get(index); }
+
+    // ---- dynamic materials and their graphic objects
+    // (graphic/LocalDynamicMaterial.cpp): a size of 0 or less gives none;
+    // kinds 0 (group) and 1 (text).
+    NetDynamicMaterial* createDynamicMaterial(const CQelString& name, int width, int height, int format) override;
+    NetSimpleGraphicObject* createSimpleGraphicObject(int kind) override;
 
     // ---- the wire network (LocalElectronics.cpp): the voxel world's
     // electronics; neutral answers without a voxel world controller, and
