@@ -560,6 +560,12 @@ public:
     virtual void setParent(NetEntity* /*net*/) {}
     // The instance goes; nothing uses it afterwards.
     virtual void Destroy() {}
+    virtual NetEntity* getParent() { return nullptr; }
+    // The position (local to the parent's model when one is set), the
+    // sprite's direction and its turn in degrees.
+    virtual void setPosition(const CVector3& /*position*/) {}
+    virtual void setOrientation(const CVector3& /*direction*/) {}
+    virtual void setRotation(float /*rotation*/) {}
 };
 
 // A dynamic light of the client world.
@@ -714,6 +720,29 @@ public:
     virtual void changeToMenu() {}
 };
 
+// The answer of NetSystem::electronic_getState read as one record: the
+// state in the low 32 bits, the input flag in byte 4, the output flag in
+// byte 5.
+struct NetElectronicState {
+    int32_t state = 0;
+    bool hasInputConnection = false;
+    bool hasOutputConnection = false;
+
+    static NetElectronicState decode(uint64_t answer)
+    {
+        NetElectronicState out;
+        out.state = static_cast<int32_t>(static_cast<uint32_t>(answer & 0xFFFFFFFFu));
+        out.hasInputConnection = ((answer >> 32) & 0xFFu) != 0;
+        out.hasOutputConnection = ((answer >> 40) & 0xFFu) != 0;
+        return out;
+    }
+    uint64_t encode() const
+    {
+        return uint64_t(static_cast<uint32_t>(state)) | (uint64_t(hasInputConnection ? 1 : 0) << 32) |
+               (uint64_t(hasOutputConnection ? 1 : 0) << 40);
+    }
+};
+
 // The world side also makes the shared runtime objects of entity class
 // descriptions (trace controllers, collision systems).
 class NetSystem : public ReferenceADR, public CDescriptionObjectFactory {
@@ -825,6 +854,16 @@ public:
                                                     int /*intValue*/, float /*floatValue*/)
     {
         return nullptr;
+    }
+    // The short forms: facing up, respectively the direction, with the
+    // sprite's own size, the first image and no turn.
+    NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position)
+    {
+        return createEffectInstance(effect, position, CVector3(0, 1, 0), -1.0f, -1.0f, 0, 0.0f);
+    }
+    NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position, const CVector3& direction)
+    {
+        return createEffectInstance(effect, position, direction, -1.0f, -1.0f, 0, 0.0f);
     }
     // Wakes the physics bodies of the collision mask that touch the box at
     // the centre, turned by the angles (radians, yaw about y, then pitch
@@ -970,9 +1009,11 @@ public:
     }
     // The polygons of a model file as a mesh; null when none can be made.
     virtual NetMesh* createMeshFromFile(const CQelString& /*model*/) { return nullptr; }
-    // A shared sprite effect (size, image grid); null when none can be made.
+    // A shared sprite effect: a square of the size whose instances last the
+    // time (as createParticleEffect's); the last value is not read. Null
+    // when none can be made.
     virtual NetEffect* createSpriteEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
-                                          float /*sizeX*/, float /*sizeY*/, int /*flags*/)
+                                          float /*size*/, float /*time*/, int /*unused*/)
     {
         return nullptr;
     }

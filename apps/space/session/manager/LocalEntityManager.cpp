@@ -1,8 +1,10 @@
 #include "manager/LocalEntityManager.h"
 
 #include <cmath>
+#include <thread>
 
 #include "collision/CollisionObject.h"
+#include "core/Report.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
 #include "html/Html.h"
@@ -371,7 +373,19 @@ CQelOB* LocalEntityManager::getNetGroupByCode(const SCode& code)
 
 // ---------------------------------------------------------------------------
 // Debug figures.
-void LocalEntityManager::addDebugObject(LocalDebugObject* object) { m_debugObjects.pushBackPositioned(object); }
+// The debug list belongs to the thread that made the manager (the main
+// thread); a figure from any other thread is reported and dropped, so the
+// list is never changed from two threads at once. A lifetime that is no
+// number counts as 0, so that the figure still expires.
+void LocalEntityManager::addDebugObject(LocalDebugObject* object)
+{
+    qel_refptr<LocalDebugObject> hold(object);
+    if (!QEL_ASSERT(std::this_thread::get_id() == m_ownerThread, u"debug figures are made on the main thread only"))
+        return;
+    if (!std::isfinite(object->remaining))
+        object->remaining = 0;
+    m_debugObjects.pushBackPositioned(object);
+}
 
 void LocalEntityManager::debug_Line(const CVector3& from, const CVector3& to, const CVector3& colour, float seconds)
 {

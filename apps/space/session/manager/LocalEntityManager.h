@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "containers/GrowList.h"
@@ -40,6 +41,8 @@
 #include "server/NetInterfaces.h"
 
 class CEngineSound;
+class CGlobalVoxelElectronic;
+class CWireNode;
 class CGroup;
 class CSoundEngine;
 class COstrelPlayer;
@@ -74,6 +77,8 @@ public:
     virtual void managerGone() = 0;
     // A dynamic material's engine material.
     virtual CMaterial* getEngineMaterial() { return nullptr; }
+    // The manager's frame (dynamic materials repaint when marked).
+    virtual void frameRefresh() {}
     // Position in the manager's array of its kind (-1 when in none).
     int32_t m_listPosition = -1;
 };
@@ -388,6 +393,49 @@ public:
     // its own; null for no description.
     CTraceController* createTraceController(CTraceControllerDesc* description) override;
 
+    // ---- effects and their instances (effect/LocalEffect.cpp). An
+    // instance is handed back only for a lifetime of 0 or less; an effect
+    // of another manager or kind gives none.
+    using NetSystem::createEffectInstance;
+    int32_t createFree_ParticleController(const NetParticleMaterial& material,
+                                          const NetParticleEffectData& data) override;
+    NetEffect* createSpriteEffect(const NetParticleMaterial& material, const CVector4& textureRect, float size,
+                                  float time, int unused) override;
+    NetEffect* createParticleEffect(const NetParticleMaterial& material, const CVector4& textureRect, float time,
+                                    const NetParticleEffectData& data) override;
+    NetEffect* createDecalEffect(const NetParticleMaterial& material, const CVector4& textureRect, float sizeX,
+                                 float sizeY, int columns, int rows, float time, int flags) override;
+    NetEffectInstance* createEffectInstance(NetEffect* effect, const CVector3& position, const CVector3& direction,
+                                            float sizeX, float sizeY, int image, float rotation) override;
+    LocalSteppedInstance* getEffectInstance(int index) const { return m_effectInstances.get(index); }
+
+    // ---- dynamic materials and their graphic objects
+    // (graphic/LocalDynamicMaterial.cpp): a size of 0 or less gives none;
+    // kinds 0 (group) and 1 (text).
+    NetDynamicMaterial* createDynamicMaterial(const CQelString& name, int width, int height, int format) override;
+    NetSimpleGraphicObject* createSimpleGraphicObject(int kind) override;
+
+    // ---- the wire network (LocalElectronics.cpp): the voxel world's
+    // electronics; neutral answers without a voxel world controller, and
+    // boxes upside down or outside the world's height are refused.
+    static constexpr int kElectronicStateCommand = 100;
+    CGlobalVoxelElectronic* getWireNetwork() const;
+    bool electronic_isLocked(const CIntBox& box) override;
+    void electronic_addWire(const CIntBox& box, int value) override;
+    void electronic_addWireNode(const CIntBox& box, const CIVector3& attributes, int slot, int kind) override;
+    bool electronic_hasWire(const CIVector3& voxel, bool plainOnly) override;
+    void electronic_removeWire(const CIntBox& box) override;
+    void electronic_removeWireWithCheck(const CIntBox& box, const CIVector3& node, int tag, int flag) override;
+    void electronic_addNode(const CIVector3& voxel, int kind) override;
+    // The node electronic_addNode makes (null without a network, where its
+    // big segment has no wire data, or where a node is already).
+    CWireNode* addWireNodeAt(const CIVector3& voxel, int kind);
+    void electronic_removeNode(const CIVector3& voxel) override;
+    void electronic_sendCommand(const CIVector3& voxel, int command, int value, int flag) override;
+    uint64_t electronic_getState(const CIVector3& voxel, int query, int flag) override;
+    void electronic_writeWire(const CIntBox& box, const CIVector3& offset,
+                              const Array3DYContainer<TOstrelData>& voxels, bool remove) override;
+
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
@@ -466,6 +514,7 @@ private:
     CQelString m_labelShown;
     qel_refptr<CHtmlRenderer> m_labelRenderer;
     CReferencePositionedGrowList<LocalDebugObject> m_debugObjects;
+    std::thread::id m_ownerThread = std::this_thread::get_id();
     qel_refptr<LocalWorldDataCallback> m_dataCallback;
     std::map<CGroup*, LocalEntity*> m_nodeOwners;
     std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;
@@ -483,6 +532,7 @@ private:
     void createAudioChannels();
     void releaseAudio();
     void installBuildHelper();
+    bool isWireBox(const CIntBox& box) const;
     void releaseBuildHelper();
 };
 

@@ -180,6 +180,9 @@ void LocalEntityManager::think(double dt)
         if (i < m_effectInstances.getCount() && m_effectInstances.get(i) == instance)
             m_effectInstances.removeAtSwapLast(i);
     }
+    for (LocalManagerRegistrant* material : m_dynamicMaterials)
+        if (material)
+            material->frameRefresh();
     if (m_controller) {
         m_controller->tick(dt);
         m_controller->stepUpdates(dt);

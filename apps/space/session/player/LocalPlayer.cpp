@@ -1,5 +1,7 @@
 #include "player/LocalPlayer.h"
 
+#include "debug/PlayerDebugPanel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -450,7 +452,8 @@ void LocalPlayer::createLine(const CVector3& from, const CVector3& to, const CVe
     figure.from = from;
     figure.to = to;
     figure.colour = colour;
-    figure.remaining = seconds;
+    // A time that is no number counts as 0, so the figure still goes.
+    figure.remaining = std::isfinite(seconds) ? seconds : 0.0f;
     m_figures.push_back(figure);
 }
 
@@ -460,7 +463,8 @@ void LocalPlayer::createPoint(const CBox& box, const CVector4& colour, float sec
     figure.kind = 0;
     figure.box = box;
     figure.colour = colour;
-    figure.remaining = seconds;
+    // A time that is no number counts as 0, so the figure still goes.
+    figure.remaining = std::isfinite(seconds) ? seconds : 0.0f;
     m_figures.push_back(figure);
 }
 
@@ -472,6 +476,7 @@ void LocalPlayer::draw(CQelCanvas* canvas)
         m_manager->draw(canvas);
     if (m_viewMode == kThirdPerson)
         canvas->TextOutXY(0, 100, CQelString(u"The third person model is a placeholder!"));
+    drawPlayerDebugPanel(*this, canvas);
 }
 
 void LocalPlayer::draw3D(CQelCanvas* canvas)

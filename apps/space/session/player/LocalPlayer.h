@@ -152,6 +152,7 @@ public:
     CWorld* getWorld() const { return m_world; }
     CGroup* getRootGroup() const { return m_root; }
     NetEntity* getEntity() const { return m_entity; }
+    LocalEntityManager* getManager() const { return m_manager; }
     LocalEntity* getLocalEntity() const { return m_entity; }
     Entity* getPlayerObject() const { return m_playerObject; }
     CVector3 getEyePos() override { return m_eyePos; }
@@ -236,6 +237,8 @@ public:
     CVector3 getThirdPersonCamera() const { return m_thirdPersonCamera; }
     float getFireTimer() const { return m_fireTimer; }
     const std::vector<float>& getEnvironmentWeights() const { return m_environmentWeights; }
+    // Until the next view update.
+    void setEnvironmentWeights(std::vector<float> weights) { m_environmentWeights = std::move(weights); }
     const EnvironmentDescription& getEnvironment() const { return m_environment; }
     const std::vector<TOstrelEnvironmentBlock>& getRegions() const { return m_regions; }
     const std::vector<std::vector<float>>& getRegionWeights() const { return m_regionWeights; }
