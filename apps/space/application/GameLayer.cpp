@@ -23,6 +23,7 @@
 #include "server/NetClient.h"
 #include "server/NetGame.h"
 #include "server/NetServer.h"
+#include "server/Server.h"
 #include "server/ServerCore.h"
 #include "session/LocalClientServer.h"
 #include "settings/EngineData.h"
@@ -512,10 +513,15 @@ void CGameLayer::attachTestDriver(bool attach)
     auto* server = dynamic_cast<QelGame::ServerCore*>(m_session->getServer());
     if (!server)
         return;
-    if (attach)
-        server->setAutomatedTestInterface(m_app->getTestDriver());
-    else if (server->getAutomatedTestInterface() == m_app->getTestDriver())
+    CGameTestDriver* driver = m_app->getTestDriver();
+    if (attach) {
+        server->setAutomatedTestInterface(driver);
+        if (driver)
+            driver->setServer(dynamic_cast<QelGame::Server*>(server));
+    } else if (server->getAutomatedTestInterface() == driver) {
         server->setAutomatedTestInterface(nullptr);
+        driver->setServer(nullptr);
+    }
 }
 
 bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,

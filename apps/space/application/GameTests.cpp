@@ -1,9 +1,13 @@
 #include "GameTests.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "key/KeyToEventModul.h"
+#include "key/RandomTests.h"
+#include "server/Server.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -41,7 +45,14 @@ CScriptedGameTest::CScriptedGameTest(const CQelString& name, std::vector<SStep> 
 void CScriptedGameTest::start()
 {
     m_clock = 0;
-    m_mouse = CVector2();
+    if (m_interface)
+        m_interface->setActive(1);
+}
+
+void CScriptedGameTest::stop()
+{
+    if (m_interface)
+        m_interface->setActive(0);
 }
 
 void CScriptedGameTest::think(double seconds)
@@ -52,15 +63,21 @@ void CScriptedGameTest::think(double seconds)
     // that step's rate.
     const double from = m_clock, to = m_clock + seconds;
     double begin = 0;
+    float mouseX = 0, mouseY = 0;
     for (const SStep& step : m_steps) {
         const double end = begin + step.seconds;
         const double overlap = std::min(to, end) - std::max(from, begin);
-        if (overlap > 0)
-            m_mouse.addVector(step.mousePerSecond.x * static_cast<float>(overlap),
-                              step.mousePerSecond.y * static_cast<float>(overlap));
+        if (overlap > 0) {
+            mouseX += step.mousePerSecond.x * static_cast<float>(overlap);
+            mouseY += step.mousePerSecond.y * static_cast<float>(overlap);
+        }
         begin = end;
     }
     m_clock = to;
+    if (m_interface) {
+        m_interface->addMouseDelta(mouseX, mouseY);
+        m_interface->addKeys(getKeys());
+    }
 }
 
 bool CScriptedGameTest::isFinished() const
@@ -82,18 +99,23 @@ uint64_t CScriptedGameTest::getKeys() const
     return 0;
 }
 
-CVector2 CScriptedGameTest::takeMouseMotion()
-{
-    const CVector2 taken = m_mouse;
-    m_mouse = CVector2();
-    return taken;
-}
-
-qel_refptr<CScriptedGameTest> makeGameTest(const CQelString& name)
+qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name)
 {
     for (const SNamedScript& script : scripts())
         if (name == CQelString(script.name))
             return new CScriptedGameTest(name, script.steps);
+    const std::string text = toUtf8(name);
+    if (text == "randomwalk")
+        return new QelGame::RandomWalkTest();
+    const std::string teleport = "randomteleport";
+    if (text.rfind(teleport, 0) == 0) {
+        std::string flags = text.substr(teleport.size());
+        if (flags.empty())
+            flags = ":100";
+        if (flags.size() != 4 || flags[0] != ':' || flags.find_first_not_of("01", 1) != std::string::npos)
+            return nullptr;
+        return new QelGame::RandomTeleportTest(flags[1] == '1', flags[2] == '1', flags[3] == '1');
+    }
     return nullptr;
 }
 
@@ -102,29 +124,43 @@ CQelString gameTestNames()
     CQelString names;
     for (const SNamedScript& script : scripts())
         names = names.isEmpty() ? CQelString(script.name) : names + u", " + script.name;
-    return names;
+    return names + u", randomwalk, randomteleport[:<edit><place><remove>]";
 }
 
 CGameTestDriver::~CGameTestDriver() { stopTest(); }
 
-void CGameTestDriver::setTest(CScriptedGameTest* test)
+void CGameTestDriver::setTest(QelGame::BaseAutomatedTest* test)
 {
     if (test == m_test.get())
         return;
     stopTest();
     m_test = test;
+    if (m_test)
+        m_test->setInterface(this);
+}
+
+CQelString CGameTestDriver::getTestName() const
+{
+    auto* scripted = dynamic_cast<CScriptedGameTest*>(m_test.get());
+    return scripted ? scripted->getName() : CQelString();
 }
 
 void CGameTestDriver::stopTest()
 {
+    // The old test's input goes back to the player; an interface that sends
+    // nothing must not keep it.
     if (m_test && m_started && !m_stopped)
         m_test->stop();
     m_started = m_stopped = false;
+    m_active = 0;
+    if (m_test)
+        m_test->setInterface(nullptr);
     m_test = nullptr;
 }
 
 void CGameTestDriver::think(double seconds)
 {
+    m_keys = 0;
     if (!m_test || m_stopped)
         return;
     if (!m_started) {
@@ -135,20 +171,23 @@ void CGameTestDriver::think(double seconds)
     if (m_test->isFinished()) {
         m_test->stop();
         m_stopped = true;
+        m_active = 0;
     }
 }
 
 QelGame::BaseAutomatedTest* CGameTestDriver::getRunningTest()
 {
-    return m_test && !m_test->isFinished() ? m_test.get() : nullptr;
-}
-
-uint64_t CGameTestDriver::getKeys()
-{
-    return m_test ? m_test->getKeys() : 0;
+    return m_test && !m_stopped && !m_test->isFinished() ? m_test.get() : nullptr;
 }
 
 CVector2 CGameTestDriver::takeMouseMotion()
 {
-    return m_test ? m_test->takeMouseMotion() : CVector2();
+    const CVector2 taken = m_mouse;
+    m_mouse = CVector2();
+    return taken;
+}
+
+QelGame::EntityInstance* CGameTestDriver::getPlayer()
+{
+    return m_server ? m_server->getPlayer(0) : nullptr;
 }

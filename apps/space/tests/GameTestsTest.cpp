@@ -13,6 +13,7 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "key/KeyToEventModul.h"
+#include "key/RandomTests.h"
 #include "server/ServerCore.h"
 #include "support/GameStartFixture.h"
 #include "text/TextConvert.h"
@@ -110,6 +111,137 @@ TEST(GameTestDriver, DrivesThePlayersKeyModulThroughTheServer)
     }
 }
 
+// The driver's per-frame input: keys pressed for one frame only, mouse
+// motion added up until taken, and the random walk's forward mode.
+TEST(GameTestDriver, KeysLastOneFrameAndMouseMotionAddsUpUntilTaken)
+{
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
+    driver->addKeys(QelGame::NetKey::UP);
+    driver->think(0.04);
+    EXPECT_EQ(driver->getKeys(), 0u);
+
+    driver->addMouseDelta(1.5f, -2);
+    driver->addMouseDelta(0.5f, 1);
+    const CVector2 summed = driver->takeMouseMotion();
+    EXPECT_FLOAT_EQ(summed.x, 2);
+    EXPECT_FLOAT_EQ(summed.y, -1);
+    const CVector2 again = driver->takeMouseMotion();
+    EXPECT_EQ(again.x, 0);
+    EXPECT_EQ(again.y, 0);
+
+    qel_refptr<QelGame::RandomWalkTest> walk(new QelGame::RandomWalkTest());
+    walk->setMode(QelGame::RandomWalkTest::FORWARD, 100);
+    driver->setTest(walk.get());
+    EXPECT_EQ(driver->isActive(), 0);
+    for (int frame = 0; frame < 10; ++frame) {
+        driver->think(0.04);
+        EXPECT_EQ(driver->getKeys(), QelGame::NetKey::UP) << frame;
+        EXPECT_EQ(driver->isActive(), 2);
+    }
+    // Forward and duck, then the view turned up at 5 a second.
+    walk->setMode(QelGame::RandomWalkTest::FORWARD_DUCK, 100);
+    driver->think(0.04);
+    EXPECT_EQ(driver->getKeys(), QelGame::NetKey::UP | QelGame::NetKey::DUCK);
+    driver->takeMouseMotion();
+    walk->setMode(QelGame::RandomWalkTest::LOOK_UP, 100);
+    driver->think(0.5);
+    EXPECT_EQ(driver->getKeys(), 0u);
+    EXPECT_FLOAT_EQ(driver->takeMouseMotion().y, 2.5f);
+}
+
+// A walk whose mode time runs out draws a mode below 5 for 30 to 60 s
+// (walking or idle) or 5 to 10 s (turning).
+TEST(GameTestDriver, TheRandomWalkDrawsModesForTheirTimes)
+{
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
+    qel_refptr<QelGame::RandomWalkTest> walk(new QelGame::RandomWalkTest());
+    driver->setTest(walk.get());
+    for (int draw = 0; draw < 200; ++draw) {
+        walk->setMode(QelGame::RandomWalkTest::IDLE, 0.01);
+        driver->think(0.02);
+        const int mode = walk->getMode();
+        ASSERT_GE(mode, 0);
+        ASSERT_LT(mode, 5);
+        const double span = mode <= 2 ? 30 : 5;
+        EXPECT_GE(walk->getModeTime(), span);
+        EXPECT_LE(walk->getModeTime(), 2 * span);
+    }
+}
+
+// Replacing a test stops the old one, hands the input back and starts the
+// new one before its first frame.
+TEST(GameTestDriver, ASecondTestStartsAndTheFirstLetsTheInputGo)
+{
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
+    qel_refptr<CountedTest> first(new CountedTest({{10.0, FORWARD, CVector2()}}));
+    qel_refptr<CountedTest> second(new CountedTest({{10.0, JUMP, CVector2()}}));
+    driver->setTest(first.get());
+    driver->think(0.1);
+    EXPECT_EQ(driver->isActive(), 1);
+    driver->setTest(second.get());
+    EXPECT_EQ(first->stops, 1);
+    EXPECT_EQ(first->getInterface(), nullptr);
+    EXPECT_EQ(driver->isActive(), 0);
+    driver->think(0.1);
+    EXPECT_EQ(second->starts, 1);
+    EXPECT_EQ(driver->getKeys(), JUMP);
+    driver->setTest(nullptr);
+    EXPECT_EQ(second->stops, 1);
+    EXPECT_EQ(driver->isActive(), 0);
+    EXPECT_EQ(driver->getRunningTest(), nullptr);
+}
+
+// The teleport test only edits the world: it runs without taking the
+// player's keys, and its first teleport is due after 60 s of frames.
+TEST(GameTestDriver, TheTeleportTestLeavesThePlayersKeysAlone)
+{
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
+    qel_refptr<QelGame::RandomTeleportTest> teleport(new QelGame::RandomTeleportTest(true, false, false));
+    driver->setTest(teleport.get());
+    QelGame::ServerCore server;
+    server.setAutomatedTestInterface(driver.get());
+    qel_refptr<QelGame::GameEntity> players(new QelGame::GameEntity(&server, CQelString(u"Player")));
+    auto* keys = new QelGame::KeyToEventModul(players.get());
+    players->setKeyModul(keys);
+    players->compile();
+    qel_refptr<QelGame::EntityInstance> player(new QelGame::EntityInstance(&server, players.get()));
+    for (int frame = 0; frame < 1499; ++frame)
+        driver->think(0.04);
+    EXPECT_NE(driver->getRunningTest(), nullptr);
+    EXPECT_EQ(driver->isActive(), 0);
+    EXPECT_EQ(keys->setKeys(player.get(), FORWARD), FORWARD);
+    EXPECT_GT(teleport->getTeleportTime(), 0);
+    EXPECT_LT(teleport->getTeleportTime(), 0.1);
+    driver->think(0.2);
+    EXPECT_GE(teleport->getTeleportTime(), 60);
+    EXPECT_LE(teleport->getTeleportTime(), 90);
+    player = nullptr;
+    players = nullptr;
+}
+
+TEST(GameTestDriver, TestNamesMakeTheirTests)
+{
+    EXPECT_NE(dynamic_cast<QelGame::RandomWalkTest*>(makeGameTest(CQelString(u"randomwalk")).get()), nullptr);
+    const struct {
+        const char16_t* name;
+        bool made, edit, place, remove;
+    } cases[] = {
+        {u"randomteleport", true, true, false, false},   {u"randomteleport:011", true, false, true, true},
+        {u"randomteleport:12", false, false, false, false}, {u"randomteleport:102", false, false, false, false},
+        {u"randomteleportx", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto made = makeGameTest(CQelString(c.name));
+        auto* teleport = dynamic_cast<QelGame::RandomTeleportTest*>(made.get());
+        ASSERT_EQ(teleport != nullptr, c.made) << toUtf8(CQelString(c.name));
+        if (teleport) {
+            EXPECT_EQ(teleport->getEditVoxels(), c.edit);
+            EXPECT_EQ(teleport->getPlaceObjects(), c.place);
+            EXPECT_EQ(teleport->getRemoveObjects(), c.remove);
+        }
+    }
+}
+
 class GameTestStart : public spacetest::GameStartFixture {};
 
 #ifdef ORB_GAME_DIR
@@ -122,7 +254,7 @@ TEST_F(GameTestStart, TheNamedTestRunsFromTheFirstStep)
     startAndEnd({"--test", "look"}, [](CGameApplication& app) {
         CGameTestDriver* driver = app.getTestDriver();
         ASSERT_NE(driver->getTest(), nullptr);
-        EXPECT_EQ(toUtf8(driver->getTest()->getName()), "look");
+        EXPECT_EQ(toUtf8(driver->getTestName()), "look");
         // A game's server thinks the driver once a frame (the game layer
         // installs it there).
         driver->think(0.25);

@@ -104,7 +104,7 @@ AutomatedTestInterface* KeyToEventModul::runningTest(EntityInterface* entity)
 {
     ServerCore* server = getServer() ? getServer() : entity->getServer();
     AutomatedTestInterface* tests = server ? server->getAutomatedTestInterface() : nullptr;
-    return tests && tests->getRunningTest() ? tests : nullptr;
+    return tests && tests->isActive() ? tests : nullptr;
 }
 
 uint64_t KeyToEventModul::setKeys(EntityInterface* entity, uint64_t keys)

@@ -22,6 +22,7 @@ public:
     }
     QelGame::KeyToEventModul* getKeyModul() override { return current; }
     QelGame::BaseAutomatedTest* getRunningTest() override { return running ? test.get() : nullptr; }
+    int isActive() override { return running ? 1 : 0; }
     uint64_t getKeys() override { return keys; }
     CVector2 takeMouseMotion() override
     {

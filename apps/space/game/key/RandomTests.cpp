@@ -1,0 +1,162 @@
+#include "key/RandomTests.h"
+
+#include <algorithm>
+
+#include "containers/Array3DYContainer.h"
+#include "entity/EntityInstance.h"
+#include "key/KeyToEventModul.h"
+#include "math/Box.h"
+#include "math/Numeric.h"
+#include "server/NetInterfaces.h"
+#include "server/Server.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelBlock.h"
+
+namespace QelGame {
+
+void RandomWalkTest::start()
+{
+    if (m_interface)
+        m_interface->setActive(2);
+}
+
+void RandomWalkTest::think(double seconds)
+{
+    if (m_interface) {
+        const float look = static_cast<float>(5.0 * seconds);
+        switch (m_mode) {
+        case FORWARD:
+            m_interface->addKeys(NetKey::UP);
+            break;
+        case FORWARD_DUCK:
+            m_interface->addKeys(NetKey::UP | NetKey::DUCK);
+            break;
+        case LOOK_UP:
+            m_interface->addMouseDelta(0, look);
+            break;
+        case LOOK_DOWN:
+            m_interface->addMouseDelta(0, -look);
+            break;
+        default:
+            break;
+        }
+    }
+    m_modeTime -= seconds;
+    if (m_modeTime <= 0) {
+        m_mode = randomInt(5);
+        const double span = m_mode <= FORWARD_DUCK ? 30.0 : 5.0;
+        m_modeTime = randomUnit() * span + span;
+    }
+}
+
+void RandomTeleportTest::think(double seconds)
+{
+    m_teleportTime -= seconds;
+    if (m_teleportTime < 0) {
+        teleport();
+        m_teleportTime = randomUnit() * 30.0 + 60.0;
+        return;
+    }
+    if (m_editVoxels)
+        editVoxels();
+}
+
+namespace {
+
+constexpr int kEditAttempts = 10;
+
+// The box cut to the world's voxels, one voxel inside on every side so that
+// the box grown by one stays in the world too; false when nothing is left.
+bool cutToWorld(NetSystem& net, COstrelController& controller, CIntBox& box)
+{
+    const CBox world = net.getWorldBox();
+    const CIVector3 low = controller.positionToVoxel(world.m_min);
+    const CIVector3 high = controller.positionToVoxel(world.m_max);
+    box.m_min.x = std::max(box.m_min.x, low.x + 1);
+    box.m_min.y = std::max(box.m_min.y, low.y + 1);
+    box.m_min.z = std::max(box.m_min.z, low.z + 1);
+    box.m_max.x = std::min(box.m_max.x, high.x - 1);
+    box.m_max.y = std::min(box.m_max.y, high.y - 1);
+    box.m_max.z = std::min(box.m_max.z, high.z - 1);
+    return box.m_min.x < box.m_max.x && box.m_min.y < box.m_max.y && box.m_min.z < box.m_max.z;
+}
+
+} // namespace
+
+void RandomTeleportTest::editVoxels()
+{
+    EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr;
+    auto* server = player ? dynamic_cast<Server*>(player->getServer()) : nullptr;
+    NetSystem* net = server ? server->getNetSystem() : nullptr;
+    COstrelController* controller = net ? net->getVoxelController() : nullptr;
+    if (!controller)
+        return;
+    for (int attempt = 0; attempt < kEditAttempts; ++attempt) {
+        const bool dig = randomUnit() > 0.5f;
+        int type = 0;
+        CIVector3 edges(1 + randomInt(8), 1 + randomInt(8), 1 + randomInt(8));
+        if (!dig) {
+            type = randomInt(235);
+            const COstrelInfo* info = controller->getBlockInfo(type);
+            if (!info || !info->defined || type == 38 || type == 134 || type == 135)
+                return;
+            if (const VoxelBlock* block = server->getVoxelBlock(type); block && block->getPlaceSingle())
+                edges = CIVector3(1, 1, 1);
+        }
+        const CIVector3 p = player->getVoxelPosition();
+        const CIVector3 corner(p.x - 256 + randomInt(512), p.y - 32 + randomInt(64), p.z - 256 + randomInt(512));
+        CIntBox box(corner, CIVector3(corner.x + edges.x, corner.y + edges.y, corner.z + edges.z));
+        if (!cutToWorld(*net, *controller, box))
+            continue;
+        if (!dig) {
+            CBox space = net->voxelIntRectToPosition(box);
+            space.m_min = space.m_min - CVector3(0.01f, 0.01f, 0.01f);
+            space.m_max = space.m_max + CVector3(0.01f, 0.01f, 0.01f);
+            if (!net->isFreeBox(space, NetRotation(), 1052))
+                continue;
+        }
+        if (net->isLocked(box))
+            continue;
+        const CIntBox outer(CIVector3(box.m_min.x - 1, box.m_min.y - 1, box.m_min.z - 1),
+                            CIVector3(box.m_max.x + 1, box.m_max.y + 1, box.m_max.z + 1));
+        qel_refptr<Array3DYContainer<TOstrelData>> before(new Array3DYContainer<TOstrelData>());
+        before->m_origin = outer.m_min;
+        before->m_array.setSize(outer.size());
+        net->getVoxelArray(outer, CIVector3(0, 0, 0), *before);
+        qel_refptr<Array3DYContainer<TOstrelData>> after(new Array3DYContainer<TOstrelData>());
+        after->m_origin = box.m_min;
+        after->m_array.setSize(box.size());
+        after->copyFrom(*before);
+        for (int x = box.m_min.x; x < box.m_max.x; ++x)
+            for (int y = box.m_min.y; y < box.m_max.y; ++y)
+                for (int z = box.m_min.z; z < box.m_max.z; ++z) {
+                    TOstrelData cell;
+                    cell.setType(uint32_t(type));
+                    after->getData(CIVector3(x, y, z)) = cell;
+                }
+        server->markVoxelUpdates(box, CIVector3(0, 0, 0), *after, *before);
+    }
+}
+
+void RandomTeleportTest::teleport()
+{
+    EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr;
+    auto* server = player ? dynamic_cast<Server*>(player->getServer()) : nullptr;
+    NetSystem* net = server ? server->getNetSystem() : nullptr;
+    if (!net)
+        return;
+    const CBox box = net->getWorldBox();
+    // A world narrower than the two margins gets its centre on that axis.
+    auto across = [](float from, float to) {
+        const float low = from + 64, high = to - 64;
+        return high > low ? low + randomUnit() * (high - low) : (from + to) * 0.5f;
+    };
+    const float x = across(box.m_min.x, box.m_max.x);
+    const float z = across(box.m_min.z, box.m_max.z);
+    const CVector3 target(x, 260, z);
+    player->ei_setPosition(target);
+    server->findStartPoint(player, true, 1.2f, 1.2f, true, target, true);
+}
+
+} // namespace QelGame

@@ -1,0 +1,69 @@
+// Two automated tests that run until the game ends. The random walk holds
+// the forward key (alone or with duck) or turns the view up or down, each
+// for a random time, so the player wanders through the world. The random
+// teleport moves the first player to a random place of the world now and
+// then, leaving the player's own keys alone.
+#pragma once
+
+#include "key/AutomatedTestInterface.h"
+
+namespace QelGame {
+
+class RandomWalkTest : public BaseAutomatedTest {
+public:
+    // 0 idle, 1 forward, 2 forward and duck, 3 and 4 the view turned on the
+    // second axis, up or down.
+    enum Mode { IDLE = 0, FORWARD = 1, FORWARD_DUCK = 2, LOOK_UP = 3, LOOK_DOWN = 4 };
+
+    // The player's input goes to the interface.
+    void start() override;
+    // The current mode's input for this frame; when its time is over a new
+    // mode is drawn (30 to 60 s walking or idle, 5 to 10 s turning).
+    void think(double seconds) override;
+
+    int getMode() const { return m_mode; }
+    double getModeTime() const { return m_modeTime; }
+    void setMode(int mode, double seconds)
+    {
+        m_mode = mode;
+        m_modeTime = seconds;
+    }
+
+private:
+    double m_modeTime = 0;
+    int m_mode = IDLE;
+};
+
+class RandomTeleportTest : public BaseAutomatedTest {
+public:
+    RandomTeleportTest(bool editVoxels, bool placeObjects, bool removeObjects)
+        : m_editVoxels(editVoxels), m_placeObjects(placeObjects), m_removeObjects(removeObjects)
+    {
+    }
+    // Counts the time down; once it has run out the first player is moved
+    // to a random place 64 units inside the world's sides at height 260 and
+    // set down safely from there, and the next teleport comes 60 to 90 s
+    // later. In the other frames the voxels around the player are edited
+    // when that is switched on.
+    void think(double seconds) override;
+
+    double getTeleportTime() const { return m_teleportTime; }
+    bool getEditVoxels() const { return m_editVoxels; }
+    bool getPlaceObjects() const { return m_placeObjects; }
+    bool getRemoveObjects() const { return m_removeObjects; }
+
+private:
+    void teleport();
+    // Up to ten attempts to dig (air) or place a block type in a random box
+    // of up to 8 x 8 x 8 voxels near the player; the box is cut to the
+    // world, a place with physics objects in it or a locked one is skipped,
+    // and an undefined or excluded block type ends the frame's attempts.
+    void editVoxels();
+
+    double m_teleportTime = 60.0;
+    bool m_editVoxels;
+    bool m_placeObjects;
+    bool m_removeObjects;
+};
+
+} // namespace QelGame
