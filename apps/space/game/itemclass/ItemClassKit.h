@@ -52,4 +52,9 @@ void addHUDSlotEvents(ItemModul* item, GameEntity* owner, const CQelString& ammo
 VoxelModul* createVoxelModul(EntityClass* owner, InventoryEntityController* controller, bool physicalPlacement,
                              VoxelMeshModul* voxelMesh, float rayLength);
 
+// The voxel tool of a placeable object: createVoxelModul under the name
+// the object builders use, the flag being the physical placement.
+VoxelModul* createVoxelPlaceTool(EntityClass* owner, InventoryEntityController* controller, bool flag,
+                                 VoxelMeshModul* voxelMesh, float rayLength);
+
 } // namespace QelGame
