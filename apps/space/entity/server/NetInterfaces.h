@@ -457,7 +457,34 @@ private:
 
 class NetJoint;
 class NetMesh;
-struct NetMarkerClassDescription;
+// A class of map markers, kept by the client side for drawing: a
+// `LandscapeMarker`'s class name refers to it. The icons are bitmap files
+// with their rectangles (x1, y1, x2, y2) in pixels; an empty view icon
+// means the map icon.
+struct NetMarkerClassDescription {
+    CQelString Name = CQelString(u"NONAME");
+    CQelString Description = CQelString(u"Describe me!");
+    CQelString Icon;
+    CQelString ViewIcon;
+    CQelString EmitIcon;
+    CRect IconRect{0, 0, 32, 32};
+    CRect ViewIconRect{0, 0, 32, 32};
+    // Markers farther from the viewer are not drawn in the 3D view.
+    float ViewDistance = 64.0f;
+    float MapScale = 0.5f;
+    float ViewScale = 1.0f;
+    bool ShowOnMap = true;
+    bool ShowInView = false;
+    // Left to the client's drawing; the built-in classes keep it false.
+    bool ViewFlag = false;
+    // The distance in whole metres and " m" beside the marker.
+    bool ShowDistance = false;
+    bool ShowTooltip = true;
+    bool SelectOnMap = true;
+    CRect EmitRect{0, 0, 32, 32};
+    // The pulse around the marker in the 3D view.
+    bool Emit = false;
+};
 struct NetModelGroupInfo;
 
 // What a joint tells the server side that made it: while it measures

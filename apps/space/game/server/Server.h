@@ -918,6 +918,10 @@ public:
     GameEntity* createVoxelMeshEntity(CVoxelMeshDescription* description);
     // The same for mods.
     virtual GameEntity* ostrel_createVoxelMeshEntity(CVoxelMeshDescription* description);
+    // The marker classes of construction sets, camp fires, chests, beds and
+    // the player's target, handed to the net system with their atlas icons
+    // ("hud/ozeitems1.png" (0, 0, 64, 64) and a log line for a missing one).
+    void createSpecialDescriptions();
 
     // ---- terrain texture layers (content/blocks/TerrainMaterials.cpp)
     // The seven global materials of the texture layers (their indices kept

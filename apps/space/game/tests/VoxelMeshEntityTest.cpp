@@ -16,6 +16,7 @@
 #include "entity/GameEntity.h"
 #include "event/FrameworkEvents.h"
 #include "hud/HUDDisplays.h"
+#include "resource/XMLBitmap.h"
 #include "hud/HUDItem.h"
 #include "hud/HUDManager.h"
 #include "item/ItemModul.h"
@@ -457,6 +458,73 @@ TEST_F(VoxelDoorTest, ADoorWithASoundTogglesThroughItsUseChain)
     EXPECT_EQ(control->getState(door), DoorControl::opening);
     use(door);
     EXPECT_EQ(control->getState(door), DoorControl::closing);
+}
+
+// ---- marker classes
+
+// A server whose icon atlas a test may replace.
+struct AtlasServer : Server {
+    using Server::Server;
+    using ServerCore::setIconAtlas;
+};
+
+void checkMarkerClasses(const std::vector<NetMarkerClassDescription>& made, bool fallback)
+{
+    ASSERT_EQ(made.size(), 5u);
+    const char* names[] = {"constructionset", "campfire", "chest", "bed", "playertargetmarker"};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(text(made[i].Name), names[i]);
+        EXPECT_EQ(made[i].ShowInView, i == 4);
+        EXPECT_EQ(made[i].MapScale, i == 4 ? 0.5f : 0.25f);
+        EXPECT_TRUE(made[i].ShowOnMap);
+        EXPECT_TRUE(made[i].ShowTooltip);
+        EXPECT_FALSE(made[i].ViewFlag);
+        EXPECT_FALSE(made[i].Icon.isEmpty());
+        if (fallback) {
+            EXPECT_EQ(text(made[i].Icon), "hud/ozeitems1.png");
+            EXPECT_EQ(made[i].IconRect.m_min.x, 0.0f);
+            EXPECT_EQ(made[i].IconRect.m_min.y, 0.0f);
+            EXPECT_EQ(made[i].IconRect.m_max.x, 64.0f);
+            EXPECT_EQ(made[i].IconRect.m_max.y, 64.0f);
+        }
+    }
+    EXPECT_EQ(text(made[2].Description), "Chest");
+    const NetMarkerClassDescription& target = made[4];
+    EXPECT_EQ(text(target.Description), "Your current goal!");
+    EXPECT_EQ(target.ViewDistance, 1e10f);
+    EXPECT_TRUE(target.ShowDistance);
+    EXPECT_TRUE(target.Emit);
+    EXPECT_FALSE(target.SelectOnMap);
+    EXPECT_EQ(target.ViewScale, 0.5f);
+    EXPECT_FALSE(target.EmitIcon.isEmpty());
+}
+
+TEST_F(VoxelMeshEntityTest, TheMarkerClassesTakeTheirIconsFromTheAtlas)
+{
+    net->markerClasses.clear();
+    testsupport::LogCapture log;
+    content()->createSpecialDescriptions();
+    checkMarkerClasses(net->markerClasses, false);
+    EXPECT_FALSE(log.contains("Icon not found: Chest"));
+    EXPECT_FALSE(log.contains("Icon not found: EmitIcon"));
+}
+
+TEST(MarkerClassesTest, WithoutTheIconsTheMarkersTakeTheAtlasPictureAndSaySo)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<entitytest::RecordingNetSystem> net(new entitytest::RecordingNetSystem());
+    {
+        AtlasServer server(net.get(), nullptr, Server::Content::none);
+        server.setIconAtlas(new CXMLBitmapController());
+        testsupport::LogCapture log;
+        server.createSpecialDescriptions();
+        checkMarkerClasses(net->markerClasses, true);
+        EXPECT_TRUE(log.contains("Icon not found: Chest"));
+        EXPECT_TRUE(log.contains("Icon not found: EmitIcon"));
+        EXPECT_EQ(log.countStartingWith("Icon not found: "), 6);
+        EXPECT_EQ(net->markerClasses[4].EmitRect.m_max.x, 64.0f);
+    }
 }
 
 } // namespace

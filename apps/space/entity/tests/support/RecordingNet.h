@@ -1011,6 +1011,12 @@ public:
                 }
     }
     std::vector<VoxelWrite> voxelWrites;
+    // The marker classes handed over, in order.
+    void createMarkerClass(const QelGame::NetMarkerClassDescription& description) override
+    {
+        markerClasses.push_back(description);
+    }
+    std::vector<QelGame::NetMarkerClassDescription> markerClasses;
     // How often the player's voxel area was refreshed.
     void updatePlayerVoxelArea(const CIVector3& /*unused*/) override { ++playerAreaUpdates; }
     int playerAreaUpdates = 0;
