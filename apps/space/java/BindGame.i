@@ -88,6 +88,8 @@ class Entity;
 class EntityClass;
 class EntityInstance;
 class GameEntity;
+// A placeable object's description; mods fill it through the game's classes.
+class CVoxelMeshDescription;
 class EntityModul;
 class GameRulesModul;
 class GameAbilities;
@@ -491,6 +493,7 @@ struct TOstrelRecipeInfo : public TOstrelItemInfo {
 // value (below 0 marks it, 0 clears it).
 %{
 #include "content/blocks/OstrelBlockInfo.h"
+#include "content/VoxelMeshDescription.h"
 #include "server/AdditionalVoxelMaterial.h"
 %}
 struct TOstrelBlockInfo {
@@ -589,6 +592,8 @@ public:
     virtual GameEntity* ostrel_createRecipe(const TOstrelRecipeInfo& info);
     // The block type of the mod's new block; -1 (logged) when refused.
     virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
+    // The class of a placeable object; null (logged) when refused.
+    virtual GameEntity* ostrel_createVoxelMeshEntity(CVoxelMeshDescription* description);
     // Null is refused (logged).
     CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
     // The tool, projectile and inventory entity builders: a bad number, a

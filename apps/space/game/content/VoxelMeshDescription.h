@@ -75,6 +75,37 @@ class CVoxelMeshDescription : public CBaseEntityDescription {
 public:
     CQelString getClassName() override { return CQelString(u"CVoxelMeshDescription"); }
 
+    // The kinds of object; 13 has no name, and values outside 0 .. 26 build
+    // like vmmNone.
+    enum ModeKind : int32_t {
+        vmmNone = 0,
+        vmmLight = 1,
+        vmmElectronicLight = 2,
+        vmmLadder = 3,
+        vmmConstructionSet = 4,
+        vmmBed = 5,
+        vmmSwingDoor = 6,
+        vmmDoor = 7,
+        vmmSlidingDoor = 8,
+        vmmChest = 9,
+        vmmSwitch = 10,
+        vmmSign = 11,
+        vmmElectronicOutput = 12,
+        vmmStatic = 14,
+        vmmOrigin = 15,
+        vmmInhibitor = 16,
+        vmmDetonator = 17,
+        vmmLogicNot = 18,
+        vmmLogicAnd = 19,
+        vmmLogicOr = 20,
+        vmmLogicNand = 21,
+        vmmElectronicDoor = 22,
+        vmmClock = 23,
+        vmmFlipFlop = 24,
+        vmmBoat = 25,
+        vmmCampFire = 26,
+    };
+
     // The kind of object (0 .. 26).
     ORB_DESCRIPTION_FIELD(int32_t, Mode, 1)
 public:

@@ -89,4 +89,9 @@ template <class T>
 class IValue;
 EventIf* addNonZeroGate(EntityClass* owner, const char16_t* name, IValue<int>* source);
 
+// The voxel tool of a placeable object: createVoxelModul under the name
+// the object builders use, the flag being the physical placement.
+VoxelModul* createVoxelPlaceTool(EntityClass* owner, InventoryEntityController* controller, bool flag,
+                                 VoxelMeshModul* voxelMesh, float rayLength);
+
 } // namespace QelGame

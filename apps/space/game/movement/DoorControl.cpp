@@ -1,24 +1,16 @@
 #include "movement/DoorControl.h"
 
+#include "movement/DoorControlEvents.h"
+
 #include "event/EventCompanions.h"
 #include "io/NodeItem.h"
 #include "property/ItemAccess.h"
 
 namespace QelGame {
 
-#define ORB_DOOR_EVENT(Method, Id)                                                                     \
-    class Event_DoorControl_##Method : public ModulEvent<Event_DoorControl_##Method, Id, DoorControl> { \
-    public:                                                                                            \
-        void call(DoorControl& door, EntityInterface* entity, Entity* /*sender*/) { door.Method(entity); } \
-    };                                                                                                 \
-    using Event_DoorControl_##Method##Creator = EventCreatorOf<Event_DoorControl_##Method>;           \
-    QEL_REGISTER_EVENT(Event_DoorControl_##Method);
-
-ORB_DOOR_EVENT(activate, 3701)
-ORB_DOOR_EVENT(openDoor, 3702)
-ORB_DOOR_EVENT(closeDoor, 3703)
-
-#undef ORB_DOOR_EVENT
+QEL_REGISTER_EVENT(Event_DoorControl_activate);
+QEL_REGISTER_EVENT(Event_DoorControl_openDoor);
+QEL_REGISTER_EVENT(Event_DoorControl_closeDoor);
 
 void DoorControl::doRegister(CNodeDescription* stateDescription)
 {

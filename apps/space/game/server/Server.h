@@ -80,6 +80,7 @@ class Voxel_TempMemory;
 struct TOstrelRecipeInfo;
 struct TOstrelBlockInfo;
 class CVoxelBlockDescription;
+class CVoxelMeshDescription;
 
 // A material the mods and the content define: type 0 a terrain material,
 // 1 a grass material; the global material it belongs to, its unique name,
@@ -992,6 +993,23 @@ public:
     // has no name, the material ids are not loaded, no block type is left or
     // no class could be made.
     virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
+
+    // ---- placeable voxel-mesh objects (content/objects/VoxelMeshEntity.cpp)
+    // The class of a placeable object, of the group "DamageAble", filed on
+    // the user list: the voxel-mesh module with copies of the orientations
+    // (the voxel arrays shared), item model, rules, movement, "iec", the
+    // item module, the modules of its Mode, the place tool "voxelmodul" and
+    // the HUD. Neither compiled nor registered with the factory. Null
+    // (logged) without a description, for a taken or empty name, for a
+    // description that is no item, for a mode whose values need a kind of
+    // description that this one is not, and for a sign without a model.
+    GameEntity* createVoxelMeshEntity(CVoxelMeshDescription* description);
+    // The same for mods.
+    virtual GameEntity* ostrel_createVoxelMeshEntity(CVoxelMeshDescription* description);
+    // The marker classes of construction sets, camp fires, chests, beds and
+    // the player's target, handed to the net system with their atlas icons
+    // ("hud/ozeitems1.png" (0, 0, 64, 64) and a log line for a missing one).
+    void createSpecialDescriptions();
 
     // ---- terrain texture layers (content/blocks/TerrainMaterials.cpp)
     // The seven global materials of the texture layers (their indices kept

@@ -956,8 +956,11 @@ public:
     CVector3 getMarkerPosition(const SCode& code) override { return markers.getMarkerPosition(code); }
     void createMarkerClass(const QelGame::NetMarkerClassDescription& description) override
     {
+        markerClasses.push_back(description);
         markers.createMarkerClass(description);
     }
+    // The marker classes handed over, in order.
+    std::vector<QelGame::NetMarkerClassDescription> markerClasses;
     QelGame::MarkerStore* getMarkers() override { return &markers; }
     QelGame::MarkerStore markers;
     // The operations of the calls, e.g. "add remove add".
