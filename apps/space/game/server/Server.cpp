@@ -315,6 +315,8 @@ void Server::loadVoxelContent()
     m_voxelContentLoaded = true;
     for (size_t i = 0; i < m_modServers.size(); ++i)
         giveMissedContentHooks(m_modServers[i].get());
+    // Last: the population hands its distributions to the mods.
+    populateWorld();
 }
 
 void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
@@ -329,7 +331,9 @@ void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
         if (!m_globalMaterialHooks.count(mod))
             mod->loadGlobalMaterials(nullptr);
         mod->loadOzeEntities(nullptr);
-        mod->loadGenerateEntities(nullptr, nullptr);
+        // The population's record, once it exists (populateWorld hands it
+        // to the mods known then).
+        giveGenerateEntities(mod);
     }
 }
 
