@@ -25,6 +25,8 @@
 #include "voxel/types/LeafNodeInfo.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelBlock.h"
+#include "voxeltool/VoxelModul.h"
 
 namespace {
 
@@ -227,6 +229,46 @@ TEST_F(PopulationTest, ModFactoriesMakeNodeTypesOfTheLoadedWorld)
     ASSERT_NE(plant, nullptr);
     std::unique_ptr<CLeaf2NodeInfo> leaf(content()->ostrel_createLeaf2Info());
     ASSERT_NE(leaf, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Taking plants with the real tool: the after-pick-up type replaces the
+// block type; a ripe plant keeps growing as the young plant, a plant taken
+// down to air leaves no grow level and no active mark behind.
+struct PlantHarvestTest : gametest::ContentWorld {};
+
+TEST_F(PlantHarvestTest, ARipePlantKeepsItsGrowthAndAPlantTakenToAirLeavesNone)
+{
+    constexpr uint32_t kActive = 1u << 16;
+    VoxelBlock* ripe = blockClass(176);
+    ripe->setReplacementType(141);
+    ripe->setDeleteOnPickUp(true);
+    // The young plant grows: its block type carries the grows flag.
+    blockClass(141)->setTriggerOnChange(true);
+    VoxelBlock* fern = blockClass(67);
+    fern->setDeleteOnPickUp(true);
+    kind.value = 9; // takes at once
+    pen.value = 0;
+    EntityInstance* t = heldTool();
+    for (uint32_t type : {176u, 67u}) {
+        TOstrelData planted(type | kActive, 0, 0);
+        planted.setGrowLevel(7);
+        cell(4, 3, 4) = planted;
+        tool->useTool(t, hitOn(CIVector3(4, 3, 4), CVector3(0, 1, 0)));
+        const TOstrelData& after = cell(4, 3, 4);
+        if (type == 176) {
+            EXPECT_EQ(after.getType(), 141u);
+            EXPECT_EQ(after.getGrowLevel(), 7u);
+            EXPECT_NE(after.m_data[0] & kActive, 0u);
+        } else {
+            EXPECT_EQ(after.getType(), 0u);
+            EXPECT_EQ(after.getGrowLevel(), 0u);
+            EXPECT_EQ(after.m_data[0] & kActive, 0u);
+        }
+    }
 }
 
 } // namespace
