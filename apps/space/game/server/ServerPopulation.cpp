@@ -90,7 +90,7 @@ void addVegetationWindow(CDistributionType* d, float a, float b, float c, float 
 CALPlant* loadPlantModel(const char16_t* file)
 {
     CALPlant* plant = new CALPlant();
-    plant->loadFromFile(CQelString(file));
+    plant->loadFromContentFile(CQelString(file));
     return plant;
 }
 

@@ -135,6 +135,12 @@ TEST_F(PopulationTest, EntriesCarryTheirKindLevelDistributionAndSettings)
     EXPECT_TRUE(content()->getFir()->getFir());
     EXPECT_EQ(content()->getFir()->getPlantsInstanceCount(), 0);
     EXPECT_EQ(content()->getPalmTree()->getPlantsInstanceCount(), 2);
+    // The models come from the game folder (plantgen).
+    for (COstrelTreeEntity* tree : {content()->getSimpleTree(), content()->getPalmTree(), content()->getKaktus(),
+                                    roots, content()->getEicheBig()})
+        for (int i = 0; i < tree->getPlantsInstanceCount(); ++i)
+            EXPECT_NE(tree->getPlantsInstance(i)->getElement(), nullptr) << text(tree->getName()) << " " << i;
+    EXPECT_FLOAT_EQ(roots->getPlantsInstance(0)->getMovement().y, -3.0f);
 }
 
 TEST_F(PopulationTest, TreeGettersBuildOnceAndTheCyclesAndThePopulationShareThem)
