@@ -322,6 +322,8 @@ void Server::loadVoxelContent()
     m_voxelContentLoaded = true;
     for (size_t i = 0; i < m_modServers.size(); ++i)
         giveMissedContentHooks(m_modServers[i].get());
+    // Last: the population hands its distributions to the mods.
+    populateWorld();
 }
 
 void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
@@ -336,7 +338,9 @@ void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
         if (!m_globalMaterialHooks.count(mod))
             mod->loadGlobalMaterials(nullptr);
         mod->loadOzeEntities(nullptr);
-        mod->loadGenerateEntities(nullptr, nullptr);
+        // The population's record, once it exists (populateWorld hands it
+        // to the mods known then).
+        giveGenerateEntities(mod);
     }
 }
 

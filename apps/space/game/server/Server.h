@@ -31,11 +31,17 @@
 #include "server/NetServer.h"
 #include "server/OstrelAnalyse.h"
 #include "server/ServerCore.h"
+#include "plant/PlantLifeCycle.h"
 #include "server/VoxelBoxes.h"
+#include "voxel/generate/population/Trees.h"
 #include "voxel/world/EntityControl.h"
 
 class CBinBitmap;
+class CLeaf2NodeInfo;
 class COstrelEntity;
+class COstrelGameEntity;
+class COstrelTreeEntity;
+class CSmallPlantInfo;
 class COstrelItemsController;
 class CQelPHMaterial;
 struct TOstrelGlobalMaterialInfo;
@@ -1045,6 +1051,42 @@ public:
     void defineNaturalMaterials();
     static int getNaturalMaterialCount();
 
+    // ---- plants and the world population (ServerPopulation.cpp)
+    // The 37 plant life cycles, in their fixed order, into the plant list
+    // (emptied first); run first on every world load.
+    void createPlantLifeCycles();
+    int getPlantLifeCycleCount() const { return m_plantLifeCycles.getCount(); }
+    PlantLifeCycle* getPlantLifeCycle(int index) const
+    {
+        return index >= 0 && index < m_plantLifeCycles.getCount() ? m_plantLifeCycles.get(index) : nullptr;
+    }
+    // The population table: the built-in generation objects registered with
+    // the voxel world controller (animals only whose class exists), the
+    // distributions handed to every mod server once, then the controller's
+    // distribution levels built. Nothing without a voxel world (logged).
+    void populateWorld();
+    // The distributions handed to the mods; all null before populateWorld.
+    const SOstrelDistributionInfo& getDistributionInfo() const { return m_distributionInfo; }
+    // The trees, each built on the first call and kept (borrowed: the
+    // server holds the reference); shared by the population and the plant
+    // life cycles.
+    CPoisonDiskDistribution* getTreeDistribution();
+    COstrelTreeEntity* getSimpleTree();
+    COstrelTreeEntity* getPalmTree();
+    COstrelTreeEntity* getSmallPalmTree();
+    COstrelTreeEntity* getBuche();
+    COstrelTreeEntity* getBucheBig();
+    COstrelTreeEntity* getSavannaTree();
+    COstrelTreeEntity* getEiche();
+    COstrelTreeEntity* getBigRoots();
+    COstrelTreeEntity* getEicheBig();
+    COstrelTreeEntity* getFir();
+    COstrelTreeEntity* getKaktus();
+    // Mod API: new node types bound to the loaded world's controller (the
+    // caller owns them); null without a voxel world.
+    virtual CSmallPlantInfo* ostrel_createSmallPlantInfo();
+    virtual CLeaf2NodeInfo* ostrel_createLeaf2Info();
+
 private:
     // The pictures item icons are cut from (the icon atlas, say), each read
     // once through the mounted file system; null for a name that does not
@@ -1180,6 +1222,17 @@ private:
     qel_refptr<EntityClass> m_pistolClass;
     qel_refptr<EntityClass> m_arrowClass;
     qel_refptr<EntityClass> m_boltClass;
+    // Plants and the world population.
+    void giveGenerateEntities(Orbendal::CModServer* mod);
+    CReferenceList<PlantLifeCycle> m_plantLifeCycles;
+    qel_refptr<CPoisonDiskDistribution> m_treeDistribution;
+    qel_refptr<COstrelTreeEntity> m_trees[11];
+    // The distributions of the last population (held), and the mod servers
+    // that had them.
+    qel_refptr<CPoisonDiskDistribution> m_populationDistributions[7];
+    SOstrelDistributionInfo m_distributionInfo;
+    bool m_populated = false;
+    std::set<Orbendal::CModServer*> m_generateHooks;
 };
 
 // The running game server; null when none lives (or the running server is
@@ -1196,5 +1249,10 @@ void advanceDayTimeTo(ServerCore* server, double timeOfDay);
 
 // True when the first "!" + kind in the name ends exactly at its end.
 bool hasMaterialTypeSuffix(const CQelString& name, const CQelString& kind);
+
+// Names the class an animal entry spawns; true when the server's factory
+// knows the class, otherwise the failure is reported (the process goes on)
+// and the caller leaves the entry out.
+bool setEntityClassInGameEntity(Server* server, COstrelGameEntity* entry, const CQelString& entityClass);
 
 } // namespace QelGame

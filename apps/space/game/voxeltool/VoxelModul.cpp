@@ -19,6 +19,7 @@
 #include "server/Server.h"
 #include "text/Translation.h"
 #include "useitem/UseItemModul.h"
+#include "voxel/types/NodeContexts.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/ShapeGenerators.h"
@@ -98,6 +99,18 @@ void hideMain(CPaintBox* box)
     if (box)
         if (NetGraphicObject* main = box->getMainMarker())
             main->setVisible(false);
+}
+
+// A taken voxel gets the block's after-pick-up type and keeps its other
+// bits (a ripe plant harvested goes on growing as the young plant); taken
+// down to air, it keeps no grow level and no active mark.
+void replaceTakenVoxel(TOstrelData& v, int32_t replacement)
+{
+    v.setType(uint32_t(replacement));
+    if (replacement == 0) {
+        v.setGrowLevel(0);
+        v.m_data[0] &= ~ostrelcell::kSlowUpdate;
+    }
 }
 
 } // namespace voxelmodul_use
@@ -534,7 +547,7 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
             if (K == kindTakeAtOnce || K == kindTakeAtOnceToo) {
                 if (b) {
                     collectVoxel(v, b, gained, level, lost, experience);
-                    v.setType(uint32_t(b->getReplacementType()));
+                    replaceTakenVoxel(v, b->getReplacementType());
                     N->setData(p, v);
                 }
                 return;
@@ -558,7 +571,7 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
                     record->setHealth(x / H);
                 if (x < 0) {
                     collectVoxel(v, b, gained, level, lost, experience);
-                    v.setType(uint32_t(b->getReplacementType()));
+                    replaceTakenVoxel(v, b->getReplacementType());
                     if (memory && record)
                         memory->remove(record);
                 }

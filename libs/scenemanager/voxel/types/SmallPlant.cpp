@@ -603,6 +603,12 @@ TOstrelUpdateResult CSmallPlantInfo::updateVoxel(TOstrelUpdateContext& context)
     if (!m_growing || !context.cell)
         return r;
     TOstrelData& cell = *context.cell;
+    // A plant that has had its Structure built is done: updating its cell
+    // again (a neighbour's change, a later pass) builds no second one.
+    if (m_fullGrownMode == 2 && m_structure && int32_t(cell.getGrowLevel()) >= m_maxGrowLevel) {
+        cell.m_data[0] &= ~ostrelcell::kSlowUpdate;
+        return r;
+    }
     cell.m_data[0] |= ostrelcell::kSlowUpdate;
     if (context.pass % m_growPeriod != m_growPhase)
         return r;

@@ -218,9 +218,15 @@ TEST_F(Growth, AFullGrownPlantOfModeTwoHandsItsStructureToTheBuildingJobs)
     EXPECT_FALSE(has(at(p), kSlowUpdate));
     EXPECT_EQ(at(p).getGrowLevel(), 6u);
     EXPECT_EQ(at(p).m_data[1], 0x77u);
-    // Woken again at the full level, it hands over another.
+    // Woken again at the full level, it is done: no second tree, and it
+    // stays inactive.
+    TOstrelData woken = at(p);
+    woken.m_data[0] |= kSlowUpdate;
+    put(p, woken);
     grow();
-    EXPECT_EQ(queue->getBuildJobCount(), 2);
+    EXPECT_EQ(queue->getBuildJobCount(), 1);
+    EXPECT_FALSE(has(at(p), kSlowUpdate));
+    EXPECT_EQ(at(p).getGrowLevel(), 6u);
 
     // Without a build helper nothing is built and the plant stays as in
     // mode 1.
@@ -228,7 +234,7 @@ TEST_F(Growth, AFullGrownPlantOfModeTwoHandsItsStructureToTheBuildingJobs)
     put(p, seedling(5));
     EXPECT_EQ(grow(), changed());
     EXPECT_EQ(at(p), seedling(5));
-    EXPECT_EQ(queue->getBuildJobCount(), 2);
+    EXPECT_EQ(queue->getBuildJobCount(), 1);
     plant->setStructure(nullptr);
     EXPECT_EQ(tree->getRefCount(), 1);
 }

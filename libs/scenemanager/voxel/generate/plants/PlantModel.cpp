@@ -60,11 +60,15 @@ CALExtrusion::CALExtrusion()
 
 CALRingElement::CALRingElement() : m_radius(new CVectorDefinition(CVector3(0.0f, 0.0f, 1.0f))) {}
 
-int CALPlant::loadFromFile(const CQelString& path)
+int CALPlant::loadFromFile(const CQelString& path) { return load(path, false); }
+
+int CALPlant::loadFromContentFile(const CQelString& name) { return load(name, true); }
+
+int CALPlant::load(const CQelString& path, bool content)
 {
     const int refusedBefore = plantLinksRefused();
     CQelOB* root = nullptr;
-    int code = loadObjectFromXMLFile(path, nullptr, &root);
+    int code = content ? loadObjectFromContentFile(path, nullptr, &root) : loadObjectFromXMLFile(path, nullptr, &root);
     qel_refptr<ReferenceQelOB> hold;
     if (auto* counted = dynamic_cast<ReferenceQelOB*>(root))
         hold = counted;

@@ -266,6 +266,9 @@ public:
     // code: 0, a document code, 1003 (OBJFILE_NO_ROOT_OBJECT) for no or
     // the wrong root object or a refused cycle.
     int loadFromFile(const CQelString& path);
+    // The same for a content name, read through the mounted file systems
+    // (the game folder, the package).
+    int loadFromContentFile(const CQelString& name);
     // Writes the element as the root object of a plant file through the
     // object-file writer (temporary file and rename: a failed save keeps the
     // previous file) and returns its code; 1003 without writing when the
@@ -280,6 +283,8 @@ public:
     void generate(TPlantRandom& random, const CMatrix& frame, CGenerateTarget* target) const;
 
 private:
+    int load(const CQelString& path, bool content);
+
     qel_refptr<CALElement> m_element;
     CVector3 m_movement{0.0f, 0.0f, 0.0f};
 };
