@@ -330,12 +330,14 @@ private:
         }
     }
 
-    void meshPage(GameEntity* cls, ItemModul* item, VoxelMeshModul* mesh, EntityClass* recipeClass)
+    // The overview row, the template and the description that placeable
+    // objects and crafted entities share.
+    void placeableHead(int overview, const char* templateLine, EntityClass* cls, ItemModul* item)
     {
-        line(fVoxelMesh, "|-");
-        line(fVoxelMesh, overviewRow(cls, item, utf8(item->getItemDescription())));
+        line(overview, "|-");
+        line(overview, overviewRow(cls, item, utf8(item->getItemDescription())));
         const std::string name = utf8(item->getItemName());
-        line(fInfo, "{{VoxelMesh");
+        line(fInfo, templateLine);
         line(fInfo, "|name=" + name);
         line(fInfo, "|internname=" + utf8(cls->getEntityName()));
         line(fInfo, "|iconname=" + utf8(getItemIconFileName(cls)));
@@ -343,6 +345,11 @@ private:
         line(fInfo, "'''" + name + "''' is a placeable entity. ");
         line(fInfo, "==Description==");
         line(fInfo, utf8(item->getItemDescription()));
+    }
+
+    void meshPage(GameEntity* cls, ItemModul* item, VoxelMeshModul* mesh, EntityClass* recipeClass)
+    {
+        placeableHead(fVoxelMesh, "{{VoxelMesh", cls, item);
         auto* description = dynamic_cast<CVoxelMeshDescription*>(mesh->getDescription());
         const std::string sentence = description ? modeSentence(description) : std::string();
         if (!sentence.empty()) {
@@ -420,17 +427,7 @@ private:
 
     void entityPage(GameEntity* cls, ItemModul* item, EntityClass* recipeClass)
     {
-        line(fEntities, "|-");
-        line(fEntities, overviewRow(cls, item, utf8(item->getItemDescription())));
-        const std::string name = utf8(item->getItemName());
-        line(fInfo, "{{Entity");
-        line(fInfo, "|name=" + name);
-        line(fInfo, "|internname=" + utf8(cls->getEntityName()));
-        line(fInfo, "|iconname=" + utf8(getItemIconFileName(cls)));
-        line(fInfo, "}}");
-        line(fInfo, "'''" + name + "''' is a placeable entity. ");
-        line(fInfo, "==Description==");
-        line(fInfo, utf8(item->getItemDescription()));
+        placeableHead(fEntities, "{{Entity", cls, item);
         line(fInfo, "This entity can be created with the " + doubled(displayName(recipeClass->getEntityName())) + ".");
         line(fInfo, "[[Category:Entities]]");
     }
