@@ -101,11 +101,13 @@ TEST_F(BlockRegistrationTest, ABlockItemClassHasItsSixteenModulesInOrder)
     std::vector<std::string> named;
     for (int i = 0; i < cls->getEntityModulCount(); ++i)
         named.push_back(moduleName(cls->getEntityModulByIndex(i)));
-    // The slot modules registered under their slots' names, in build order.
+    // The slot modules registered under their slots' names, in build order;
+    // the player's pen map links Brick to one of its properties, so the
+    // class reads its material from there.
     EXPECT_EQ(named, (std::vector<std::string>{"default_model", "default_voxelblock", "default_movement",
                                                "default_itemmodul", "helpplaceobject", "iec", "penstate", "inparent",
-                                               "voxelmodul", "placeeffect", "hiteffect", "noplaceeffect",
-                                               "default_hudmanager", "shieldstring3"}));
+                                               "materialid", "voxelmodul", "placeeffect", "hiteffect",
+                                               "noplaceeffect", "default_hudmanager", "shieldstring3"}));
 
     VoxelBlock* block = cls->getVoxelBlock();
     EXPECT_EQ(block->getBlockType(), 17);
@@ -172,16 +174,17 @@ TEST_F(BlockRegistrationTest, ABlockItemClassHasItsSixteenModulesInOrder)
 
 TEST_F(BlockRegistrationTest, ABlockTypeLinkedToAPropertyTakesItsMaterialFromTheHolder)
 {
-    content()->addIntLink(50, 7);
-    for (int type : {50, 49}) {
+    // Types the player's pen map leaves alone.
+    content()->addIntLink(300, 7);
+    for (int type : {300, 301}) {
         SCOPED_TRACE(type);
         qel_refptr<CVoxelBlockDescription> d(createBlockTiles());
-        GameEntity* cls = content()->createBlockItemClass(type, 0, 93, type == 50 ? u"TilesLinked" : u"TilesPlain",
+        GameEntity* cls = content()->createBlockItemClass(type, 0, 93, type == 300 ? u"TilesLinked" : u"TilesPlain",
                                                           d.get(), true, 0, true, false, u"");
         qel_refptr<EntityClass> held(cls);
         auto* material = modulNamed<ReadForeignPropertyInt>(cls, "materialid");
         auto* tool = modulNamed<VoxelModul>(cls, "voxelmodul");
-        if (type == 50) {
+        if (type == 300) {
             ASSERT_NE(material, nullptr);
             EXPECT_EQ(material->getPropertyID(), 7);
             EXPECT_EQ(material->getMinValue(), 0);

@@ -483,8 +483,11 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
     KeepModGame game;
     ASSERT_TRUE(game.part);
     game.world.server->loadVoxelContent();
-    ASSERT_EQ(game.voxels->getEntitiesCount(), 1);
-    EXPECT_EQ(toUtf8(game.voxels->getEntities(0)->getName()), "ModRock");
+    // The mod's entry joins the world's own population.
+    int rocks = 0;
+    for (int i = 0; i < game.voxels->getEntitiesCount(); ++i)
+        rocks += toUtf8(game.voxels->getEntities(i)->getName()) == "ModRock";
+    ASSERT_EQ(rocks, 1);
 
     game.part->think(1, nullptr);
     processDeferredReleases();
@@ -512,8 +515,9 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
     game.world.net->voxelWorld->setData(CIVector3(1, 0, 1), TOstrelData(9, 0, 0));
     game.part->think(4, nullptr);
     game.voxels->freezePopulation();
+    const int populated = game.voxels->getEntitiesCount();
     game.part->think(5, nullptr);
-    EXPECT_EQ(game.voxels->getEntitiesCount(), 1) << "the late object is refused";
+    EXPECT_EQ(game.voxels->getEntitiesCount(), populated) << "the late object is refused";
     EXPECT_TRUE(log.contains("ostrel_addEntity: LateRock refused: the world population is frozen"));
 
     const std::vector<std::string> expected = {
@@ -682,10 +686,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 98u);
-    EXPECT_EQ(count, 984);
+    EXPECT_EQ(count, 985);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 41}, {"constructor", 62}, {"destructor", 94}, {"director", 10}, {"explicit", 37},
-        {"field", 147},   {"free", 10},        {"method", 512},    {"upcast", 71},
+        {"field", 147},   {"free", 10},        {"method", 513},    {"upcast", 71},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
