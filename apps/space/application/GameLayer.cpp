@@ -14,6 +14,7 @@
 #include "engine/OpenGLEngine.h"
 #include "gamedir/GameFile.h"
 #include "io/FileSystem.h"
+#include "key/NetKeys.h"
 #include "manager/LocalEntityManager.h"
 #include "math/Numeric.h"
 #include "platform/Keys.h"
@@ -43,43 +44,6 @@ const char16_t* const CGameLayer::kPlaylist[CGameLayer::kPlaylistCount] = {
 
 namespace {
 
-// The key bindings and their bits of the first key word.
-struct SKeyBit {
-    THotKey (*binding)(const CEngineData*);
-    uint32_t bit;
-};
-
-const SKeyBit kKeyBits[] = {
-    {[](const CEngineData* d) { return d->getKeyLookUp(); }, 0x1},
-    {[](const CEngineData* d) { return d->getKeyLookDown(); }, 0x2},
-    {[](const CEngineData* d) { return d->getKeyTurnLeft(); }, 0x4},
-    {[](const CEngineData* d) { return d->getKeyTurnRight(); }, 0x8},
-    {[](const CEngineData* d) { return d->getKeyPrimaryAttack(); }, 0x10},
-    {[](const CEngineData* d) { return d->getKeySecondaryAttack(); }, 0x20},
-    {[](const CEngineData* d) { return d->getKeyKey1(); }, 0x40},
-    {[](const CEngineData* d) { return d->getKeyKey2(); }, 0x80},
-    {[](const CEngineData* d) { return d->getKeyKey3(); }, 0x100},
-    {[](const CEngineData* d) { return d->getKeyKey4(); }, 0x200},
-    {[](const CEngineData* d) { return d->getKeyKey5(); }, 0x400},
-    {[](const CEngineData* d) { return d->getKeyKey6(); }, 0x800},
-    {[](const CEngineData* d) { return d->getKeyKey7(); }, 0x1000},
-    {[](const CEngineData* d) { return d->getKeyKey8(); }, 0x2000},
-    {[](const CEngineData* d) { return d->getKeyKey9(); }, 0x4000},
-    {[](const CEngineData* d) { return d->getKeyKey0(); }, 0x8000},
-    {[](const CEngineData* d) { return d->getKeyMoveForward(); }, 0x10000},
-    {[](const CEngineData* d) { return d->getKeyMoveBackward(); }, 0x20000},
-    {[](const CEngineData* d) { return d->getKeyJump(); }, 0x40000},
-    {[](const CEngineData* d) { return d->getKeyDuck(); }, 0x80000},
-    {[](const CEngineData* d) { return d->getKeyWalkMod(); }, 0x100000},
-    {[](const CEngineData* d) { return d->getKeyReload(); }, 0x200000},
-    {[](const CEngineData* d) { return d->getKeyAction(); }, 0x400000},
-    {[](const CEngineData* d) { return d->getKeyStrafeLeft(); }, 0x800000},
-    {[](const CEngineData* d) { return d->getKeyStrafeRight(); }, 0x1000000},
-    {[](const CEngineData* d) { return d->getKeyAction1(); }, 0x4000000},
-    {[](const CEngineData* d) { return d->getKeyAction2(); }, 0x8000000},
-    {[](const CEngineData* d) { return d->getKeyNextWeapon(); }, 0x10000000},
-    {[](const CEngineData* d) { return d->getKeyPrevWeapon(); }, 0x20000000},
-};
 
 // Keys that give no character to the session when pressed.
 bool givesNoCharacter(int32_t key)
@@ -423,14 +387,17 @@ void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
         } else {
             m_screenshotLatch = false;
         }
-        for (const SKeyBit& entry : kKeyBits)
-            if (bindingDown(entry.binding(settings)))
-                w0 |= entry.bit;
+        // The one table of key bits and settings; Tab and Escape are bits of
+        // the second word.
+        const uint64_t mask = QelGame::buildNetKeyMask(*settings, [this](int32_t code) { return isInputDown(code); });
+        w0 |= uint32_t(mask & 0xffffffffu);
+        w1 |= uint32_t(mask >> 32);
+    } else {
+        if (isInputDown(QelKey::Tab))
+            w1 |= kTabBit;
+        if (isInputDown(QelKey::Escape))
+            w1 |= kEscapeBit;
     }
-    if (isInputDown(QelKey::Tab))
-        w1 |= kTabBit;
-    if (isInputDown(QelKey::Escape))
-        w1 |= kEscapeBit;
 
     CAppLayer* current = m_application->getCurrentState();
     if (current != this)

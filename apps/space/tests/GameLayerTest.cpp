@@ -205,13 +205,15 @@ TEST_F(GameLayerFrame, TheFirstSessionStepGetsATenthThenTheClampedFrameTime)
     EXPECT_EQ(session().draws, 4);
 }
 
+// The camera view key sets the view swap bit (the one table of key bits,
+// key/NetKeys.h); the screenshot key sets none.
 TEST_F(GameLayerFrame, EveryBindingSetsItsBitOfTheKeyWord)
 {
     const uint32_t bits[] = {0x1,       0x2,       0x4,       0x8,        0x10,       0x20,      0x40,
                              0x80,      0x100,     0x200,     0x400,      0x800,      0x1000,    0x2000,
                              0x4000,    0x8000,    0x10000,   0x20000,    0x40000,    0x80000,   0x100000,
                              0x200000,  0x400000,  0x800000,  0x1000000,  0x4000000,  0x8000000, 0x10000000,
-                             0x20000000, 0,        0};
+                             0x20000000, 0x2000000, 0};
     ASSERT_EQ(std::size(bits), std::size(kSetters));
     start();
     CEngineData* d = app.m_enginedata.get();
