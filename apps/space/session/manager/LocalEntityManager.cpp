@@ -21,6 +21,7 @@
 #include "server/NetClient.h"
 #include "server/NetServer.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "voxel/world/BuildJob.h"
 #include "voxel/world/OstrelController.h"
 #include "world/World.h"
 
