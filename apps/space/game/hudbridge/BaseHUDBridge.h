@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/QelOB.h"
+#include "text/QelString.h"
 
 class CEBaseWindow;
 class CEDesktop;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/QelOB.h"
+#include "text/QelString.h"
 
 namespace QelGame {
 

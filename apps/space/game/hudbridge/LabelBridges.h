@@ -7,6 +7,8 @@
 #include "core/RefPtr.h"
 
 #include "hudbridge/BaseHUDBridge.h"
+#include "resource/BitmapReference.h"
+#include "time/AnimatedLabel.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 

@@ -20,6 +20,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "gui-description/Command.h"
+#include "description/ModelDescription.h"
 #include "engine/MeshDescription.h"
 #include "math/Vector.h"
 #include "text/QelString.h"

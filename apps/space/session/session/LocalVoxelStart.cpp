@@ -20,6 +20,7 @@
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/NetEntityControl.h"
+#include "session/SessionProgress.h"
 #include "settings/EngineData.h"
 #include "sky/WorldSky.h"
 #include "text/NumberFormat.h"
