@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -501,6 +503,33 @@ TEST_F(VoxelContentTest, ShapesAreUntradableSlotItemsWithAGeneratorEach)
         EXPECT_FALSE(userClass);
     }
     EXPECT_EQ(text(object(u"Shape_Box")->getItemModul()->getItemName()), "Box Shape");
+}
+
+// Every model the content definition asks for is in the content manifest,
+// and every line of the catalogue's part of it is asked for.
+TEST_F(VoxelContentTest, EveryModelTheContentAsksForIsInTheManifest)
+{
+    std::set<std::string> before;
+    for (const CQelString& name : net->precached)
+        before.insert(text(name));
+    load();
+    std::set<std::string> asked;
+    for (const CQelString& name : net->precached) {
+        const std::string t = text(name);
+        if ((t.starts_with("model:") || t.starts_with("skelet:")) && !before.count(t))
+            asked.insert(t);
+    }
+    EXPECT_FALSE(asked.empty());
+    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
+    std::map<std::string, std::string> listed;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            listed[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+    for (const std::string& name : asked)
+        EXPECT_TRUE(listed.count(name)) << name << " is precached by the content but not in the manifest";
+    for (const auto& [name, who] : listed)
+        if (who.starts_with("object catalogue:"))
+            EXPECT_TRUE(asked.count(name) || before.count(name)) << name << " is listed but nothing asks for it";
 }
 
 } // namespace
