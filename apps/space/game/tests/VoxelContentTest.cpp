@@ -16,6 +16,7 @@
 #include "content/ContentDescriptions.h"
 #include "content/VoxelMeshDescription.h"
 #include "core/LogCapture.h"
+#include "core/Random.h"
 #include "core/RefPtr.h"
 #include "entity/GameEntity.h"
 #include "item/ItemModul.h"
@@ -27,6 +28,7 @@
 #include "support/ContentWorld.h"
 #include "support/ServerWorld.h"
 #include "text/TextConvert.h"
+#include "voxel/types/NodeContexts.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
@@ -503,6 +505,41 @@ TEST_F(VoxelContentTest, ShapesAreUntradableSlotItemsWithAGeneratorEach)
         EXPECT_FALSE(userClass);
     }
     EXPECT_EQ(text(object(u"Shape_Box")->getItemModul()->getItemName()), "Box Shape");
+}
+
+// A seed of the defined content, on its ground and under open sky, grows
+// into its next phase through the node type the content gave its block
+// type (the seeded generator: the same run every time).
+TEST_F(VoxelContentTest, ASeedOfTheDefinedContentGrowsIntoItsNextPhase)
+{
+    load();
+    CSmallPlantInfo* seed = nullptr;
+    int seedType = -1;
+    for (int c = 0; c < content()->getPlantLifeCycleCount() && !seed; ++c) {
+        PlantLifeCycle* cycle = content()->getPlantLifeCycle(c);
+        for (int p = 0; p < cycle->getPhaseCount() && !seed; ++p) {
+            PlantOneLifeCycle* phase = cycle->getPhase(p);
+            auto* info = dynamic_cast<CSmallPlantInfo*>(controller->getBlockInfo(phase->getBlockType())->nodeInfo.get());
+            if (phase->getGrows() && !phase->getGenerator() && info && info->getGrowing()) {
+                seed = info;
+                seedType = phase->getBlockType();
+            }
+        }
+    }
+    ASSERT_NE(seed, nullptr);
+    const CIVector3 p(5, 5, 5), below(5, 4, 5), above(5, 6, 5);
+    put(below, block(uint32_t(seed->getGroundType())));
+    put(above, TOstrelData());
+    put(p, block(uint32_t(seedType), ostrelcell::kSlowUpdate));
+    takeSnapshot();
+    qelSrand(4711);
+    int pass = 0;
+    for (; pass < 200000 && at(p).getType() == uint32_t(seedType); ++pass) {
+        TOstrelUpdateContext c = context(p, pass);
+        seed->updateVoxel(c);
+    }
+    EXPECT_EQ(at(p).getType(), uint32_t(seed->getNextType())) << "after " << pass << " passes";
+    EXPECT_NE(seed->getNextType(), seedType);
 }
 
 // Every model the content definition asks for is in the content manifest,
