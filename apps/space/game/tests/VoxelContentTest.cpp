@@ -468,12 +468,20 @@ TEST_F(VoxelContentTest, OrientationsFollowTheirBoxesShiftsAndContacts)
     EXPECT_EQ(flipFlop->getData(CIVector3(0, 0, 2)).getType(), 218u);
     // The place systems written field-first keep Ground, Ceil, then
     // AddToOrientation before the flags: the wood ramp turns by one.
-    auto* ramp = dynamic_cast<CPlaceGroundCeil*>(described(u"Voxel_WoodRamp1m")->getPlaceMode());
-    ASSERT_NE(ramp, nullptr);
-    EXPECT_EQ(ramp->getAddToOrientation(), 1);
-    EXPECT_EQ(ramp->getBoxFlags(), 0u);
-    EXPECT_TRUE(ramp->getGround());
-    EXPECT_FALSE(ramp->getCeil());
+    for (const char16_t* turned : {u"Voxel_WoodRamp1m", u"Voxel_WoodRamp2m", u"Voxel_WoodenStairs",
+                                   u"Voxel_WoodenStairsRailing"}) {
+        auto* ramp = dynamic_cast<CPlaceGroundCeil*>(described(turned)->getPlaceMode());
+        ASSERT_NE(ramp, nullptr);
+        EXPECT_EQ(ramp->getAddToOrientation(), 1) << text(CQelString(turned));
+        EXPECT_EQ(ramp->getBoxFlags(), 0u);
+        EXPECT_TRUE(ramp->getGround());
+        EXPECT_FALSE(ramp->getCeil());
+        EXPECT_TRUE(ramp->getFlatSurface());
+    }
+    auto* framework = dynamic_cast<CPlaceGroundCeil*>(described(u"Voxel_Framework1m")->getPlaceMode());
+    ASSERT_NE(framework, nullptr);
+    EXPECT_EQ(framework->getAddToOrientation(), 0);
+    EXPECT_FALSE(dynamic_cast<CPlaceGroundCeil*>(described(u"Voxel_Boat")->getPlaceMode())->getFlatSurface());
     // The "1/4 m" ladder.
     auto* ladder = dynamic_cast<CVoxelMeshDescription_Ladder*>(described(u"Voxel_Ladder_1_4m"));
     ASSERT_NE(ladder, nullptr);
