@@ -315,17 +315,6 @@ EntityClass* Server::addBuiltInClass(EntityClass* cls)
 
 // ---- the session's operations
 
-void Server::loadVoxelContent()
-{
-    // The content definition comes with its builders; the mods' hooks of
-    // it already follow its order.
-    m_voxelContentLoaded = true;
-    for (size_t i = 0; i < m_modServers.size(); ++i)
-        giveMissedContentHooks(m_modServers[i].get());
-    // Last: the population hands its distributions to the mods.
-    populateWorld();
-}
-
 void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
 {
     int& had = m_contentHooks[mod];
@@ -335,9 +324,15 @@ void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
     }
     if (m_voxelContentLoaded && had < 2) {
         had = 2;
-        if (!m_globalMaterialHooks.count(mod))
+        // What the late mod adds missed the content's binding step: it is
+        // filed and bound here.
+        const int firstNew = getAdditionalVoxelMaterialCount();
+        if (!m_globalMaterialHooks.count(mod)) {
+            m_globalMaterialHooks.insert(mod);
             mod->loadGlobalMaterials(nullptr);
+        }
         mod->loadOzeEntities(nullptr);
+        bindLateAdditionalMaterials(firstNew);
         // The population's record, once it exists (populateWorld hands it
         // to the mods known then).
         giveGenerateEntities(mod);

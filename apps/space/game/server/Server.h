@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -57,6 +58,7 @@ class CAdditionalVoxelMaterial;
 class CAttackEffect;
 class CBaseEntityDescription;
 class CVoxelToolDescription;
+class CVoxelShapeDescription;
 class InventoryEntityController;
 class ReadForeignPropertyInt_VoxelTool;
 class CDefaultMonster;
@@ -1017,6 +1019,47 @@ public:
     // ("hud/ozeitems1.png" (0, 0, 64, 64) and a log line for a missing one).
     void createSpecialDescriptions();
 
+    // ---- the voxel content definition (content/VoxelContent.cpp)
+    // Its steps, in order; the listener (tests) hears each step's number
+    // as it begins.
+    static constexpr int kContentStepCount = 28;
+    void setContentStepListener(std::function<void(int step)> listener)
+    {
+        m_contentStepListener = std::move(listener);
+    }
+    bool isVoxelContentLoaded() const { return m_voxelContentLoaded; }
+    // The recipe table of the content definition's step 28 (its own
+    // builders come with the start inventory); once per server.
+    void createRecipes();
+
+    // ---- the object catalogue (content/objects/ObjectCatalogue.cpp)
+    // The 90 placeable objects in catalogue order, each compiled, precached
+    // and registered with the factory (the construction set also as
+    // "Voxel_Construction_Table", origin and target as built-in classes),
+    // with their 60 recipes handed out at game start.
+    void createVoxelMeshObjects();
+    // The class of a catalogue object by its name without "Voxel_"
+    // ("Boat", "Construction_Set"); null for the ladders, the electronic
+    // parts, the part families and paintings, which only the factory keeps.
+    EntityClass* getVoxelObjectClass(const CQelString& key) const;
+    // A painting "Voxel_Painting_<suffix>" of width x height voxels with its
+    // recipe.
+    void createPainting(const CQelString& suffix, const CQelString& text, int32_t width, int32_t height, float cost,
+                        const CQelString& model);
+    // A family of construction parts in the sizes 1 m, 2 m and 0.5 m.
+    void createConstructionPartSizes(const CQelString& identifier, const CQelString& displayName,
+                                     const CQelString& modelPrefix, const CQelString& material, float weight,
+                                     float costFactor);
+    // The panel, edge, end and three-way part of one size.
+    void createConstructionParts(const CQelString& identifier, const CQelString& displayName,
+                                 const CQelString& modelPrefix, const CQelString& material, float weight,
+                                 float costFactor, const CQelString& sizeSuffix, const CQelString& sizeText,
+                                 int32_t cells, const CQelString& modelSize, int32_t amount);
+    // The 17 block shapes, registered and one of each handed out at game
+    // start (content/objects/ShapeClasses.cpp).
+    void createShapeClasses();
+    GameEntity* createShapeEntity(CVoxelShapeDescription* description);
+
     // ---- terrain texture layers (content/blocks/TerrainMaterials.cpp)
     // The seven global materials of the texture layers (their indices kept
     // below), the controller's liquid material between the fifth and the
@@ -1157,6 +1200,13 @@ private:
     // voxel content hooks too.
     std::map<Orbendal::CModServer*, int> m_contentHooks;
     bool m_voxelContentLoaded = false;
+    bool m_voxelContentStarted = false;
+    bool m_recipesCreated = false;
+    std::function<void(int)> m_contentStepListener;
+    // The catalogue objects the server keeps, by name without "Voxel_".
+    std::map<CQelString, qel_refptr<EntityClass>> m_voxelObjectClasses;
+    // The additional materials filed before a late mod's hooks (step 27).
+    void bindLateAdditionalMaterials(int firstNew);
     // Entities that go during the destructor leave it; it goes after them.
     VoxelBoxes m_voxelBoxes;
 

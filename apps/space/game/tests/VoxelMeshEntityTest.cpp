@@ -4,6 +4,8 @@
 // doors used on a map.
 #include <gtest/gtest.h>
 
+#include "voxeltool/TimerModul.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -368,6 +370,17 @@ TEST_F(VoxelMeshEntityTest, TheBedTranslatesItsCommandsAndTheDetonatorKeepsItsOw
     EXPECT_TRUE(rules->getHurtAble());
     EXPECT_EQ(rules->getMaxHealth(), 5.0f);
     EXPECT_EQ(moduleName(countdown->getCommandSource(0)->getEvent(0).targetModul), "timermodul");
+    // Its death starts the timer (trigger on notify): it goes off within a
+    // tenth of a second.
+    TimerModul* timer = nullptr;
+    for (int i = 0; i < detonator->getEntityModulCount() && !timer; ++i)
+        timer = dynamic_cast<TimerModul*>(detonator->getEntityModulByIndex(i));
+    ASSERT_NE(timer, nullptr);
+    EntityInstance* placed = spawnInWorld(detonator);
+    EXPECT_FALSE(timer->isRunning(placed));
+    detonator->notifyAll(placed, 0, nullptr);
+    EXPECT_GE(timer->getTriggerTime(placed), 0.0);
+    EXPECT_LE(timer->getTriggerTime(placed), 0.1);
 }
 
 TEST_F(VoxelMeshEntityTest, BrokenDescriptionsAreRefusedBeforeAnyClassIsMadeOrListed)

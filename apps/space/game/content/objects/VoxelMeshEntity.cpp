@@ -378,6 +378,8 @@ void addModeModuls(Server* server, GameEntity* cls, CVoxelMeshDescription* descr
         sender->setEffectName(d->getExplosion_EffectName());
         point->setSenderModul(sender);
         auto* timer = add<TimerModul>(cls, u"timermodul");
+        // Destroyed by fire or a blast, it goes off too.
+        timer->setStartOnDeathSource(fixed(cls, true));
         connect<Event_PointSenderModul_activate>(timer->getEventSource(), point);
         connect<Event_DestroyModul_selfDestroy>(timer->getEventSource(), destroy);
         auto* terminal = new EventCommandTerminalModul(cls);
