@@ -58,8 +58,9 @@ struct ServerCommandsTest : ::testing::Test, gametest::ServerWorld {
             abilities = std::make_unique<gametest::PlayerAbilities>(cls);
         });
         registerClass(u"Bare");
-        registerClass(u"Ammo9mm", u"", nullptr, nullptr,
-                      [](GameEntity* cls) { cls->setItemModul(new ItemModul(cls)); });
+        // The weapon set reads the server's ammunition member.
+        server->setAmmoClass(registerClass(u"Ammo9mm", u"", nullptr, nullptr,
+                                           [](GameEntity* cls) { cls->setItemModul(new ItemModul(cls)); }));
         player = netPlayer();
         entity = spawnPlayer(u"Player", player, CVector3(1.5f, 2.25f, -3.0f));
         held = entity;
