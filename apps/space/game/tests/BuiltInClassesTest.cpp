@@ -5,6 +5,7 @@
 // and over an empty one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,12 @@
 #include "entity/GameEntity.h"
 #include "event/EventSource.h"
 #include "event/FrameworkEvents.h"
+#include "gamedir/GameInstance.h"
+#include "io/FileSystem.h"
+#include "io/ObjectFile.h"
+#include "pattern/PatternClasses.h"
+#include "store/GeneralStore.h"
+#include "store/Instances.h"
 #include "inventory/InventoryEntityController.h"
 #include "io/FolderMountScope.h"
 #include "item/ItemModul.h"
@@ -344,6 +351,43 @@ TEST(BuiltInClassesConstruction, OverTheGameFolderNoIconIsMissingAndOverAnEmptyF
     EXPECT_EQ(getGlobalServer(), second.get());
     second.reset();
     EXPECT_EQ(getGlobalServer(), nullptr);
+}
+
+TEST(BuiltInClassesConstruction, TheGameDescriptionsClassesJoinByNameAndATakenNameKeepsTheBuiltInClass)
+{
+    GameClassFactory::install();
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.file("game"));
+    for (const char16_t* name : {u"Door", u"Custom_Hut"}) {
+        qel_refptr<GameEntityInstance> stored = storedShippedPattern(CQelString(u"Pattern_Hut"));
+        ASSERT_NE(stored, nullptr);
+        stored->setName(CQelString(name, false));
+        ASSERT_EQ(saveObjectToXMLFile(fromUtf8(folder.file("game/" + text(CQelString(name, false)) + ".xmlentity")),
+                                      stored.get()),
+                  0);
+    }
+    CFileSystem files;
+    files.addArchive(fromUtf8(folder.file("game") + "/"), CQelString(u"filesystem"));
+    qel_refptr<GameInstance> description(new GameInstance());
+    description->setFileSystem(&files);
+    description->setSaveFolder(fromUtf8(folder.file("game")));
+    description->scan();
+    description->load();
+    EntityGeneralStore::getInstance()->setGameInstance(description.get());
+
+    gametest::NetHolder net;
+    testsupport::LogCapture log;
+    testsupport::MessageBoxCapture boxes;
+    auto server = std::make_unique<Server>(net.net.get(), nullptr, Server::Content::classes);
+    EntityGeneralStore::getInstance()->setGameInstance(nullptr);
+    EXPECT_EQ(server->getEntityFactory()->findEntityClass(u"Door"), server->getBuiltInClass(Server::builtInDoor));
+    EXPECT_EQ(log.countContaining("'Door' of the game description is not built: the name is taken"), 1);
+    EXPECT_FALSE(boxes.contains("already"));
+    EntityClass* custom = server->getEntityFactory()->findEntityClass(u"Custom_Hut");
+    ASSERT_NE(custom, nullptr);
+    EXPECT_TRUE(custom->isCompiled());
+    EXPECT_EQ(server->getEntityFactory()->findEntityClassByClassName(u"Custom_Hut"), nullptr);
+    EXPECT_EQ(text(server->getEditorDeclarationText()).find("class Custom_Hut"), std::string::npos);
 }
 
 // ---- using the items: the items section built on the item builders' world
