@@ -320,6 +320,7 @@ TEST(BuiltInClassesConstruction, OverTheGameFolderNoIconIsMissingAndOverAnEmptyF
         testsupport::MessageBoxCapture boxes;
         auto server = std::make_unique<Server>(net.net.get(), nullptr, Server::Content::classes);
         EXPECT_EQ(log.countContaining("Icon not found:"), 0);
+        EXPECT_EQ(log.countContaining("could not be"), 0) << "no file the classes read is missing";
         EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts.front());
         EXPECT_NE(server->getEntityClassByName(u"IPSTART"), nullptr);
     }
