@@ -230,17 +230,22 @@ TEST_F(BuiltInClassesTest, HandToolsCarryTheRaysLightsAndAdditionsOfTheirRows)
         ItemModul* item = cls->getItemModul();
         // A light never attacks: its fire command reaches nothing.
         EXPECT_EQ(item->getCommandSource(0)->getEventCount() == 0, row.light != nullptr);
+        // The remote events to the user: on while in use, off again after.
         std::vector<std::string> remote;
-        EventSource* onUse = item->getOnUseSource();
-        for (int i = 0; i < onUse->getEventCount(); ++i)
-            if (onUse->getEvent(i).kind == EventSource::tkRemoteReceiver) {
-                qel_refptr<Event> made(onUse->getEvent(i).creator->createEvent(nullptr));
-                auto* trigger = dynamic_cast<Event_RemoteEventReceiver_triggerEventSimple*>(made.get());
-                ASSERT_NE(trigger, nullptr);
-                remote.push_back(text(trigger->name));
-            }
-        EXPECT_EQ(remote, row.light ? std::vector<std::string>{text(CQelString(row.light, false))}
-                                    : std::vector<std::string>{});
+        for (EventSource* source : {item->getOnUseSource(), item->getOnUnUseSource()})
+            for (int i = 0; i < source->getEventCount(); ++i)
+                if (source->getEvent(i).kind == EventSource::tkRemoteReceiver) {
+                    qel_refptr<Event> made(source->getEvent(i).creator->createEvent(nullptr));
+                    auto* trigger = dynamic_cast<Event_RemoteEventReceiver_triggerEventSimple*>(made.get());
+                    ASSERT_NE(trigger, nullptr);
+                    remote.push_back(text(trigger->name));
+                }
+        std::vector<std::string> expected;
+        if (row.light) {
+            const std::string on = text(CQelString(row.light, false));
+            expected = {on, "disable" + on.substr(6)};
+        }
+        EXPECT_EQ(remote, expected);
     }
     // The digging tools dig with their base damage; only the old ones are
     // hidden from trading.
