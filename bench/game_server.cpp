@@ -9,6 +9,13 @@
 //           impulses, touched voxels and mod servers empty) against a loop
 //           calling the same entities' think through a plain array; both
 //           must think every entity once per pass
+//   build   a server built with its whole class list (85 own classes, the
+//           editor creator's rows and the monsters) and its recipe table
+//           over the game folder, against a server built without classes
+//           that then makes and registers as many bare classes (one
+//           still-standing movement module each, compiled); it counts the
+//           precache requests against the distinct names asked for (the
+//           server passes names only: it opens no file)
 // ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -17,10 +24,18 @@
 #include <cstdint>
 #include <vector>
 
+#include <set>
+
 #include "entity/Entity.h"
+#include "entity/GameClassFactory.h"
+#include "entity/GameEntity.h"
+#include "io/FolderMountScope.h"
 #include "math/Vector.h"
+#include "movement/NoneMovementModul.h"
+#include "server/EntityFactory.h"
 #include "server/Server.h"
 #include "support/ServerWorld.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -154,5 +169,55 @@ void BM_Tick_vs_virtualThinkLoop(benchmark::State& state)
     timer.report(state, kEntities);
 }
 BENCHMARK(BM_Tick_vs_virtualThinkLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_ServerBuild_vs_bareClassRegistration(benchmark::State& state)
+{
+    QuietLog quiet;
+    testsupport::FolderMountScope game(benchGameFolder());
+    GameClassFactory::install();
+    gametest::NetHolder holder;
+    int registered = 0;
+    size_t requests = 0;
+    std::set<CQelString> distinct;
+    {
+        Server server(holder.net.get(), nullptr, Server::Content::classes);
+        server.createRecipes();
+        registered = server.getEntityFactory()->getDescriptionCount();
+        requests = holder.net->precached.size();
+        distinct.insert(holder.net->precached.begin(), holder.net->precached.end());
+    }
+    if (registered < 100 || distinct.empty()) {
+        state.SkipWithError("the server did not build its class list");
+        return;
+    }
+    auto ours = [&] {
+        holder.net->precached.clear();
+        Server server(holder.net.get(), nullptr, Server::Content::classes);
+        server.createRecipes();
+        benchmark::DoNotOptimize(server.getStartItemCount());
+    };
+    auto reference = [&] {
+        Server server(holder.net.get(), nullptr, Server::Content::none);
+        for (int i = 0; i < registered; ++i) {
+            const CQelString name = CQelString(u"Bare") + i;
+            auto* cls = new GameEntity(&server, name);
+            cls->setMovement(new NoneMovementModul(cls));
+            cls->compile();
+            server.getEntityFactory()->addEntityClass(name, name, cls);
+        }
+        benchmark::DoNotOptimize(server.getEntityFactory()->getDescriptionCount());
+    };
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time(ours);
+        timer.ref += PairTimer::time(reference);
+    }
+    state.counters["registered"] = registered;
+    state.counters["precache_requests"] = static_cast<double>(requests);
+    state.counters["distinct_names"] = static_cast<double>(distinct.size());
+    state.counters["requests_per_name"] = static_cast<double>(requests) / static_cast<double>(distinct.size());
+    timer.report(state, registered);
+}
+BENCHMARK(BM_ServerBuild_vs_bareClassRegistration)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -102,6 +102,11 @@ inline constexpr Icon kIcons[] = {
     {"Quarrel", Shape::triangle, {110, 110, 120, 255}},
     {"BaseTool", Shape::disc, {90, 160, 110, 255}},
     {"UniversalTool", Shape::diamond, {80, 170, 190, 255}},
+    // What the basic voxel tools collect (their second icons).
+    {"Wood", Shape::square, {120, 80, 40, 255}},
+    {"Water", Shape::disc, {40, 110, 220, 255}},
+    {"Dirt", Shape::square, {110, 75, 45, 255}},
+    {"Stone", Shape::square, {125, 125, 125, 255}},
 };
 
 constexpr int iconCount() { return static_cast<int>(sizeof(kIcons) / sizeof(kIcons[0])); }

@@ -599,15 +599,5 @@ void Server::bindLateAdditionalMaterials(int firstNew)
     }
 }
 
-void Server::createRecipes()
-{
-    // The recipe table joins with the start inventory; until then the
-    // content's own recipes (objects, paintings, parts) are all there is.
-    if (m_recipesCreated) {
-        qelLogLine("createRecipes: the recipes are made already; nothing done");
-        return;
-    }
-    m_recipesCreated = true;
-}
 
 } // namespace QelGame

@@ -31,6 +31,8 @@
 #include "server/NetInterfaces.h"
 #include "server/ResurrectionServer.h"
 #include "software/BinBitmap.h"
+#include "gamedir/GameInstance.h"
+#include "store/GeneralStore.h"
 #include "store/Instances.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -133,6 +135,8 @@ Server::~Server()
     m_entityCreator.reset();
     m_userEntityClasses.clear();
     m_builtInClasses.clear();
+    for (auto& slot : m_builtInSlots)
+        slot = nullptr;
     for (auto& monster : m_monsterClasses)
         monster = nullptr;
     m_defaultFrogClass = nullptr;
@@ -228,11 +232,14 @@ void Server::loadPhysicsMaterials()
 // The server core files the public properties.
 void Server::registerMaterialProperties() {}
 
-// The editor text starts again, the class groups are made (with or without
-// the classes), then the map classes are built: the debris class before the
-// breakable that scatters it; the editor's fixed classes come from the
-// creator the server keeps. Items, tools, the player and the monsters join
-// here when they are built.
+// The class list's four sections in their fixed order: the groups, the
+// frog, the player, the map logic classes, the ammunition, the voxel tools
+// and the clip; the items and food (content/items/BuiltInItems.cpp); the
+// hand tools, weapons, creator, monsters and pistol (BuiltInHandTools.cpp);
+// the start point, the game description's classes and the mods' hook.
+// Builders read what earlier rows made: the player fixes the primary slot
+// group before the first item, "Ammo9mm" comes before the clip, the pistol
+// and the hand tools, "Item_Arrow" and "Item_Bolt" before the hand tools.
 void Server::createEntityClasses()
 {
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
@@ -240,56 +247,112 @@ void Server::createEntityClasses()
         m_classGroups[slot] = new GameClassDescription(CQelString(name, false), parent == slot ? nullptr
                                                                                              : getClassGroup(parent));
     };
+    const bool classes = m_content == Content::classes;
     group(groupFrosch, u"Frosch", groupFrosch);
     group(groupItems, u"Items", groupItems);
     group(groupGarbage, u"Garbage", groupGarbage);
     group(groupInfo, u"Info", groupInfo);
+    if (classes)
+        createDefaultFrog();
     group(groupDamageAble, u"DamageAble", groupDamageAble);
     group(groupMonster, u"Monster", groupDamageAble);
     group(groupPlayer, u"Player", groupMonster);
+    // Built now, registered after the three solid classes below.
+    EntityClass* player = classes ? finishBuiltInClass(builtInPlayer, createPlayerClass()) : nullptr;
     group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
-    if (m_content != Content::classes)
+    if (!classes)
         return;
-    // Right after the class groups: its group is "Player".
-    addBuiltInClass(createPlayerClass());
-    createDefaultFrog();
+    EntityClass* door = finishBuiltInClass(builtInDoor, createDoorClass());
+    EntityClass* button = finishBuiltInClass(builtInButton, createButtonClass());
+    EntityClass* rotator = finishBuiltInClass(builtInRotator, createRotatorClass());
+    registerBuiltInClass(door, CQelString(u"Door"), CQelString(u"Door"));
+    registerBuiltInClass(button, CQelString(u"Button"), CQelString(u"Button"));
+    registerBuiltInClass(rotator, CQelString(u"Rotator"), CQelString(u"Rotator"));
+    // Found by name only: no declaration, no look-up by class name.
+    registerBuiltInClass(player, CQelString(u"Player"), CQelString());
     createMapClasses();
+
+    createItemClasses();
+
+    createHandToolClasses();
+    // The shipped building patterns, which the game description would
+    // otherwise name as well.
     createPatternClasses();
-    m_entityCreator = std::make_unique<ServerEntityCreator>(this);
-    createMonsterClasses();
+
+    EntityClass* start = finishBuiltInClass(builtInStartPoint, createStartPointClass());
+    registerBuiltInClass(start, CQelString(u"IPSTART"), CQelString(u"IPSTART"));
+    if (auto* game = dynamic_cast<GameInstance*>(EntityGeneralStore::getInstance()->getGameInstance()))
+        game->registerEntityClasses(this);
+    // The mods' class hook: mod servers attached later get it when they
+    // are added (giveMissedContentHooks).
+    for (size_t i = 0; i < m_modServers.size(); ++i)
+        giveMissedContentHooks(m_modServers[i].get());
 }
 
 void Server::createDefaultFrog()
 {
     m_defaultFrogClass = createDefaultFrogClass();
+    if (!m_defaultFrogClass)
+        return;
     m_defaultFrogClass->compile();
     m_defaultFrogClass->precache();
-    m_entityFactory->addEntityClass(CQelString(u"Frosch"), CQelString(u"Frosch"), m_defaultFrogClass.get());
+    registerBuiltInClass(m_defaultFrogClass.get(), CQelString(u"Frosch"), CQelString(u"Frosch"));
 }
+
+namespace {
+// Section 1's rows after the player: slot, name (also the editor class
+// name) and builder.
+struct MapClassRow {
+    int slot;
+    const char16_t* name;
+    GameEntity* (Server::*build)();
+};
+constexpr MapClassRow kMapClassRows[] = {
+    {Server::builtInCounter, u"CounterClass", &Server::createCounterClass},
+    {Server::builtInSoundSource, u"SoundSource", &Server::createSoundSourceClass},
+    {Server::builtInTriggerAuto, u"TriggerAuto", &Server::createTriggerAutoClass},
+    {Server::builtInWallToggle, u"WallToggle", &Server::createWallToggleClass},
+    {Server::builtInIllusionary, u"Illusionary", &Server::createIllusionaryClass},
+    {Server::builtInPushAble, u"PushAble", &Server::createPushAbleClass},
+    {Server::builtInWall, u"Wall", &Server::createWallClass},
+    {Server::builtInAnd, u"And", &Server::createAndClass},
+    {Server::builtInRelay, u"Relay", &Server::createRelayClass},
+    {Server::builtInShake, u"Shake", &Server::createShakeClass},
+    {Server::builtInHurt, u"Hurt", &Server::createHurtClass},
+    {Server::builtInOnce, u"Once", &Server::createOnceClass},
+    {Server::builtInMultiple, u"Multiple", &Server::createMultipleClass},
+    // The debris class before the breakable that scatters it.
+    {Server::builtInBreakAbleEntity, u"BreakAbleEntity", &Server::createBreakAbleEntityClass},
+    {Server::builtInBreakAble, u"BreakAble", &Server::createBreakAbleClass},
+    {Server::builtInTeleport, u"Teleport", &Server::createTeleportClass},
+    {Server::builtInInvisible, u"Invisible", &Server::createInvisibleClass},
+};
+} // namespace
 
 void Server::createMapClasses()
 {
-    addBuiltInClass(createButtonClass());
-    addBuiltInClass(createRotatorClass());
-    addBuiltInClass(createWallClass());
-    addBuiltInClass(createIllusionaryClass());
-    addBuiltInClass(createInvisibleClass());
-    addBuiltInClass(createWallToggleClass());
-    addBuiltInClass(createHurtClass());
-    addBuiltInClass(createOnceClass());
-    addBuiltInClass(createMultipleClass());
-    addBuiltInClass(createTeleportClass());
-    addBuiltInClass(createStartPointClass());
-    addBuiltInClass(createTriggerAutoClass());
-    addBuiltInClass(createCounterClass());
-    addBuiltInClass(createRelayClass());
-    addBuiltInClass(createAndClass());
-    addBuiltInClass(createDoorClass());
-    addBuiltInClass(createBreakAbleEntityClass());
-    addBuiltInClass(createBreakAbleClass());
-    addBuiltInClass(createPushAbleClass());
-    addBuiltInClass(createSoundSourceClass());
-    addBuiltInClass(createShakeClass());
+    if (m_ammoClass) {
+        qelLogLine("createMapClasses: the server has its map classes already; nothing built");
+        return;
+    }
+    // The ammunition first: the clip, the pistol and the hand tools read it.
+    setAmmoClass(createAmmo9mmClass());
+    if (m_ammoClass) {
+        m_ammoClass->compile();
+        m_ammoClass->precache();
+        registerBuiltInClass(m_ammoClass.get(), CQelString(u"Ammo9mm"), CQelString(u"Ammo9mm"));
+    }
+    for (const MapClassRow& row : kMapClassRows) {
+        const CQelString name(row.name, false);
+        registerBuiltInClass(finishBuiltInClass(row.slot, (this->*row.build)()), name, name);
+    }
+    createBasicVoxelTools();
+    setClipClass(createAmmoClipClass());
+    if (m_clipClass) {
+        m_clipClass->compile();
+        m_clipClass->precache();
+        registerBuiltInClass(m_clipClass.get(), CQelString(u"AMMO9MMCLIP"), CQelString(u"AMMO9MMCLIP"));
+    }
 }
 
 void Server::createPatternClasses()
@@ -309,8 +372,37 @@ EntityClass* Server::addBuiltInClass(EntityClass* cls)
     cls->compile();
     cls->precache();
     m_builtInClasses.emplace_back(cls);
-    m_entityFactory->addEntityClass(cls->getEntityName(), cls->getEntityName(), cls);
+    registerBuiltInClass(cls, cls->getEntityName(), cls->getEntityName());
     return cls;
+}
+
+EntityClass* Server::getBuiltInClass(int slot) const
+{
+    return slot >= 0 && slot < kBuiltInSlotCount ? m_builtInSlots[slot].get() : nullptr;
+}
+
+EntityClass* Server::finishBuiltInClass(int slot, EntityClass* cls)
+{
+    if (!cls)
+        return nullptr;
+    if (slot < 0 || slot >= kBuiltInSlotCount) {
+        // Kept all the same, so that the class lives as long as the server.
+        qelLogLine("finishBuiltInClass: slot " + std::to_string(slot) + " is no built-in slot");
+        m_builtInClasses.emplace_back(cls);
+    } else {
+        m_builtInSlots[slot] = cls;
+    }
+    cls->compile();
+    cls->precache();
+    return cls;
+}
+
+void Server::registerBuiltInClass(EntityClass* cls, const CQelString& name, const CQelString& editorClassName)
+{
+    if (!cls)
+        return;
+    m_entityFactory->addEntityClass(name, editorClassName, cls);
+    ++m_builtInRegistrations;
 }
 
 // ---- the session's operations

@@ -677,7 +677,9 @@ public:
     // entity factory under its entity name, as name and as class name;
     // answers it.
     EntityClass* addBuiltInClass(EntityClass* cls);
-    int getBuiltInClassCount() const { return static_cast<int>(m_builtInClasses.size()); }
+    // The factory records the server's own class building made (the
+    // monster list and the editor creator register theirs themselves).
+    int getBuiltInClassCount() const { return m_builtInRegistrations; }
     // What the builders keep: null before their builder ran.
     GameBoolProperty* getStartPointFindGround() const { return m_startPointFindGround; }
     EntityClass* getBreakAbleEntityClass() const { return m_breakAbleEntityClass; }
@@ -914,6 +916,97 @@ public:
     EntityClass* getBoltClass() const { return m_boltClass.get(); }
     void setBoltClass(EntityClass* cls);
 
+    // ---- the built-in class list (content/items/): what a server knows from
+    // the moment it exists, built once by its constructor in a fixed order
+    // (later builders read what earlier ones made): the class groups, the
+    // default frog, the player, the map logic classes, the ammunition, the
+    // voxel tools and the clip; the backpack, book, health pack, items and
+    // food; the hand tools, weapons and the bolt, the editor creator, the
+    // monsters and the pistol; the start point and the game description's
+    // classes. Each class is kept in a slot of its own for the server's
+    // life (the frog, ammunition, clip, pistol, arrow and bolt in their own
+    // members).
+    enum BuiltInSlot : int {
+        builtInPlayer,
+        builtInDoor,
+        builtInButton,
+        builtInRotator,
+        builtInCounter,
+        builtInSoundSource,
+        builtInTriggerAuto,
+        builtInWallToggle,
+        builtInIllusionary,
+        builtInPushAble,
+        builtInWall,
+        builtInAnd,
+        builtInRelay,
+        builtInShake,
+        builtInHurt,
+        builtInOnce,
+        builtInMultiple,
+        builtInBreakAbleEntity,
+        builtInBreakAble,
+        builtInTeleport,
+        builtInInvisible,
+        builtInBackPack,
+        builtInBookTutorial,
+        builtInHealthPack,
+        // The 33 plain items in table order ("Item_Arrow" .. "Item_Beer_Stein").
+        builtInFirstItem,
+        builtInBucket = builtInFirstItem + 33,
+        // The 18 hand tools in table order.
+        builtInFirstHandTool,
+        builtInStick = builtInFirstHandTool,
+        builtInSword,
+        builtInSwordOld,
+        builtInKnife,
+        builtInKnife2,
+        builtInLongSword,
+        builtInTorch,
+        builtInFlashLight,
+        builtInLatern,
+        builtInLighter,
+        builtInPickaxeOld,
+        builtInShovelOld,
+        builtInAxeOld,
+        builtInPickaxeNew,
+        builtInShovelNew,
+        builtInAxeNew,
+        builtInVelmorthsAxe,
+        builtInPistoleItem,
+        builtInCrossBowBolt,
+        builtInStartPoint,
+        kBuiltInSlotCount
+    };
+    static constexpr int kSimpleItemCount = 33;
+    static constexpr int kHandToolCount = builtInCrossBowBolt - builtInFirstHandTool;
+    static constexpr int kVoxelToolCount = 5;
+    // The class kept in the slot; null before its builder ran, when the
+    // builder refused, and outside the slots.
+    EntityClass* getBuiltInClass(int slot) const;
+    // The registration pattern in two steps: keeps the class in the slot
+    // (letting go of what it held), compiles and precaches it; then
+    // registers it with the entity factory under the name and editor class
+    // name (an empty one gives no declaration and no look-up by class
+    // name). Null is passed through untouched.
+    EntityClass* finishBuiltInClass(int slot, EntityClass* cls);
+    void registerBuiltInClass(EntityClass* cls, const CQelString& name, const CQelString& editorClassName);
+    // The inventory items, food and books of the class list, from the
+    // backpack to the beer stein.
+    void createItemClasses();
+    // The hand tools and weapons, the bolt, the person-named axe's box dig,
+    // the untradeable old tools, the editor creator, the monsters and the
+    // pistol class.
+    void createHandToolClasses();
+    // The five basic voxel tools, compiled, precached and on the user list
+    // only (no slot, no factory record).
+    void createBasicVoxelTools();
+    // The start inventory and the built-in crafting recipes: six start items
+    // and 127 recipe items, 124 of them on the start list with count 1.
+    // Runs once per server (a second call is logged and does nothing).
+    void createRecipes();
+    bool hasRecipes() const { return m_recipesCreated; }
+
     // ---- the effect entity (mapclass/EffectClasses.cpp): one entity of the
     // class "EffectEntity" answers every named effect; built with the
     // classes only (null before, and on a server without content).
@@ -1028,9 +1121,6 @@ public:
         m_contentStepListener = std::move(listener);
     }
     bool isVoxelContentLoaded() const { return m_voxelContentLoaded; }
-    // The recipe table of the content definition's step 28 (its own
-    // builders come with the start inventory); once per server.
-    void createRecipes();
 
     // ---- the object catalogue (content/objects/ObjectCatalogue.cpp)
     // The 90 placeable objects in catalogue order, each compiled, precached
@@ -1163,7 +1253,8 @@ private:
     // without icons).
     void loadItemIcons();
     void createEntityClasses();
-    // The map half of createEntityClasses.
+    // The map logic classes, the ammunition, the voxel tools and the clip
+    // of the class list's first section (after the player was built).
     void createMapClasses();
     // The default frog built, kept, compiled, precached and registered.
     void createDefaultFrog();
@@ -1201,7 +1292,6 @@ private:
     std::map<Orbendal::CModServer*, int> m_contentHooks;
     bool m_voxelContentLoaded = false;
     bool m_voxelContentStarted = false;
-    bool m_recipesCreated = false;
     std::function<void(int)> m_contentStepListener;
     // The catalogue objects the server keeps, by name without "Voxel_".
     std::map<CQelString, qel_refptr<EntityClass>> m_voxelObjectClasses;
@@ -1222,6 +1312,9 @@ private:
     EntityClass* m_breakAbleEntityClass = nullptr; // the class list holds it
     EntityInstanceStringProperty* m_breakAbleModelType = nullptr; // not held
     std::vector<qel_refptr<EntityClass>> m_builtInClasses;
+    qel_refptr<EntityClass> m_builtInSlots[kBuiltInSlotCount];
+    int m_builtInRegistrations = 0;
+    bool m_recipesCreated = false;
     Content m_content;
     std::vector<qel_refptr<EntityClass>> m_userEntityClasses;
     qel_refptr<ResurrectionServer> m_resurrectionServer;

@@ -120,14 +120,22 @@ void Server::executePlayerCommand(NetPlayer* player, int command, const CQelStri
             dropFrom(p->ei_getPosition());
         break;
     case cmdAllWeapons: {
-        static const std::pair<const char16_t*, int> weapons[] = {
-            {u"Pistole", 1},      {u"Ammo9mm", 500},   {u"Item_Sword", 1},     {u"Item_Stick", 1},
-            {u"Item_SwordOld", 1}, {u"Item_Knife", 1}, {u"Item_Knife2", 1},    {u"Item_LongSword", 1},
-            {u"Item_Torch", 1},
+        // The pistol class and its rounds, then the swords, the stick, the
+        // knives and the torch of the hand tool rows.
+        const std::pair<EntityClass*, int> weapons[] = {
+            {getPistolClass(), 1},
+            {getAmmoClass(), 500},
+            {getBuiltInClass(builtInSword), 1},
+            {getBuiltInClass(builtInStick), 1},
+            {getBuiltInClass(builtInSwordOld), 1},
+            {getBuiltInClass(builtInKnife), 1},
+            {getBuiltInClass(builtInKnife2), 1},
+            {getBuiltInClass(builtInLongSword), 1},
+            {getBuiltInClass(builtInTorch), 1},
         };
         if (inventory)
-            for (const auto& [name, count] : weapons)
-                if (EntityClass* cls = builtInClass(name))
+            for (const auto& [cls, count] : weapons)
+                if (cls)
                     inventory->addItems(p, cls, count, false);
         break;
     }

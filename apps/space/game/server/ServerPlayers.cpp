@@ -329,6 +329,11 @@ void Server::giveStartItems(EntityInstance* player)
     if (!inventory)
         return;
     for (const auto& [cls, count] : m_startItems) {
+        // A name without a class (a mod's entry, say) stays on the list.
+        if (!cls) {
+            qelLogLine("giveStartItems: a start item without class is left out");
+            continue;
+        }
         const int carried = inventory->getItemCount(player, cls, true);
         if (count - carried > 0)
             inventory->addItems(player, cls, count - carried, false);
@@ -343,6 +348,10 @@ void Server::giveAllBlocks(EntityInstance* player)
         return;
     for (size_t i = 0; i < m_userEntityClasses.size(); ++i) {
         EntityClass* cls = m_userEntityClasses[i].get();
+        if (!cls) {
+            qelLogLine("giveAllBlocks: an entry of the user class list without class is left out");
+            continue;
+        }
         GameEntity* itemClass = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
         ItemModul* item = itemClass ? itemClass->getItemModul() : nullptr;
         if (!item)

@@ -341,15 +341,18 @@ TEST_F(EffectClassesTest, CrossbowShotsLeaveADecalAndBulletsBlackPoints)
 
 TEST_F(EffectClassesTest, EachBowShotMakesOneFlyingBoltAtTheRaysStartOnceTheClassExists)
 {
-    // Built after the effect classes: until then a shot makes nothing.
+    // The effect class is built before the bolt and looks it up at the
+    // shot: while no class is registered under its name a shot makes
+    // nothing.
+    EntityClass* bolts = server->getBuiltInClass(Server::builtInCrossBowBolt);
+    ASSERT_NE(bolts, nullptr);
+    EXPECT_EQ(server->getEntityFactory()->findEntityClass(u"CrossBowFlyingBolt"), bolts);
+    server->getEntityFactory()->removeEntityClass(u"CrossBowFlyingBolt");
     {
         testsupport::LogCapture log;
         send(u"bow_shot", 3);
         EXPECT_TRUE(log.contains("CrossBowFlyingBolt"));
     }
-    auto* bolts = new GameEntity(server.get(), CQelString(u"CrossBowFlyingBolt"));
-    bolts->setMovement(new PlayerMovement(bolts));
-    bolts->compile();
     std::vector<Entity*> made;
     server->getEntitiesOfClass(bolts, &made);
     EXPECT_TRUE(made.empty());

@@ -45,7 +45,9 @@ TEST(ModelContentTest, EveryPrecachedModelAndSkeletonIsListedAndEveryListedOneAs
         GameClassFactory::install();
         auto server = std::make_unique<Server>(holder.net.get(), nullptr, Server::Content::classes);
         for (const CQelString& name : holder.net->precached) {
-            const std::string text = toUtf8(name);
+            // A sub-model ("file$name") is asked for with its file.
+            std::string text = toUtf8(name);
+            text = text.substr(0, text.find('$'));
             if (text.starts_with("model:") || text.starts_with("skelet:"))
                 ++asked[text];
         }
@@ -55,10 +57,13 @@ TEST(ModelContentTest, EveryPrecachedModelAndSkeletonIsListedAndEveryListedOneAs
     for (const auto& [name, count] : asked)
         EXPECT_TRUE(listed.count(name)) << name << " is precached but not in the content manifest";
     for (const auto& [name, who] : listed)
-        if (!who.starts_with("item builders:") && !who.starts_with("object catalogue:"))
+        if (!who.starts_with("object catalogue:"))
             EXPECT_TRUE(asked.count(name)) << name << " (" << who << ") is listed but nothing asks for it";
-    // The sixteen monsters and the default frog.
+    // The sixteen monsters and the default frog; the items, tools and
+    // weapons.
     EXPECT_TRUE(asked.count("model:models/enemies/frog/FroschHS_Single.qel3d"));
+    EXPECT_TRUE(asked.count("model:models/items/ozeitems.qel3d"));
+    EXPECT_TRUE(asked.count("skelet:models/weapons/hand6skelet.qel3d"));
     EXPECT_TRUE(asked.count("skelet:models/enemies/frog/roboterskelet.qel3d"));
 }
 

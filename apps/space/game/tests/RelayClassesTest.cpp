@@ -224,9 +224,11 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
         EXPECT_EQ(factory->findEntityClassByClassName(name), cls);
         EXPECT_TRUE(cls->isCompiled());
     }
-    // The player, the map classes and the four shipped building patterns;
-    // the joints are the editor creator's, not the server's own.
-    EXPECT_EQ(world.server->getBuiltInClassCount(), 26);
+    // The frog, the player, the map classes, the ammunition and the clip
+    // (24), the items and food (36), the hand tools, the bolt and the pistol
+    // (20), the four shipped building patterns and the start point; the
+    // joints are the editor creator's, the monsters the monster list's.
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 85);
     EXPECT_NE(factory->findEntityClass(u"Player"), nullptr);
     // Each class is declared in the order its modules were registered.
     const std::string text = toUtf8(world.server->getEditorDeclarationText());
@@ -235,7 +237,7 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
               std::string::npos);
     EXPECT_NE(text.find("class CounterClass\n{\npublic:\nstring name;\nevent reachZero;\nint initial=0;\n};\n"),
               std::string::npos);
-    EXPECT_LT(text.find("class Button\n"), text.find("class Door\n"));
+    EXPECT_LT(text.find("class Door\n"), text.find("class Button\n"));
     // The class groups: "Player" under "Monster" under "DamageAble".
     GameClassDescription* player = world.server->getClassGroup(Server::groupPlayer);
     ASSERT_NE(player, nullptr);

@@ -58,8 +58,12 @@ struct ServerCommandsTest : ::testing::Test, gametest::ServerWorld {
             abilities = std::make_unique<gametest::PlayerAbilities>(cls);
         });
         registerClass(u"Bare");
-        registerClass(u"Ammo9mm", u"", nullptr, nullptr,
-                      [](GameEntity* cls) { cls->setItemModul(new ItemModul(cls)); });
+        // The weapon set reads the server's pistol and ammunition members;
+        // a class under the pistol's old name is not one of them.
+        auto item = [](GameEntity* cls) { cls->setItemModul(new ItemModul(cls)); };
+        server->setAmmoClass(registerClass(u"Ammo9mm", u"", nullptr, nullptr, item));
+        server->setPistolClass(registerClass(u"PISTOLE", u"", nullptr, nullptr, item));
+        registerClass(u"Pistole", u"", nullptr, nullptr, item);
         player = netPlayer();
         entity = spawnPlayer(u"Player", player, CVector3(1.5f, 2.25f, -3.0f));
         held = entity;
@@ -88,7 +92,8 @@ TEST_F(ServerCommandsTest, ItemsAndAbilitiesAreAddedAndUnknownNamesAreToldToTheP
     command(Server::cmdAddItem, u"Nothing", CVector3(0, 0, 0), 3);
     // The weapon set gives what of it is registered.
     command(Server::cmdAllWeapons);
-    EXPECT_EQ(carried(), 503u);
+    EXPECT_EQ(carried(), 504u);
+    EXPECT_EQ(dynamic_cast<EntityInstance*>(inventory->stored[entity][3].get())->getEntityClass(), server->getPistolClass());
 
     command(Server::cmdAddAbility, u"gameabilities_strength", CVector3(0, 0, 0), 5);
     EXPECT_EQ(abilities->set->getAbilityAsInt(entity, u"gameabilities_strength"), 15);

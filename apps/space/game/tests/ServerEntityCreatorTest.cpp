@@ -101,10 +101,10 @@ TEST_F(EditorClassTest, EveryRowIsBuiltOnceCompiledPrecachedKeptAndRegisteredUnd
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getEntityClass(), creator()->getEntityClass(ServerEntityCreator::rowButtonRotation));
 
-    // No registration is shadowed: the default frog, the map classes, the
-    // sixteen rows, the sixteen monsters and the map world's three helpers,
-    // each once.
-    EXPECT_EQ(factory()->getDescriptionCount(), 1 + world.server->getBuiltInClassCount() +
+    // No registration is shadowed: the server's own classes, the sixteen
+    // rows, the sixteen monsters and the map world's three helpers, each
+    // once.
+    EXPECT_EQ(factory()->getDescriptionCount(), world.server->getBuiltInClassCount() +
                                                     ServerEntityCreator::rowCount + Server::kMonsterClassCount + 3);
 }
 
@@ -149,20 +149,33 @@ TEST_F(EditorClassTest, InfoPointsAreUnsavedStandStillAndOnlyPointInfoIsFoundByI
 TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistrationOrder)
 {
     const std::vector<std::string> expected{
-        // The player, the default frog, then the map classes of the class
-        // building, in build order.
-        "Player", "Frosch", "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
-        "Teleport", "IPSTART", "TriggerAuto", "CounterClass", "Relay", "And", "Door", "BreakAbleEntity",
-        "BreakAble", "PushAble", "SoundSource", "Shake",
-        // The shipped building patterns, built after them.
-        "Pattern_Hut", "Pattern_Tower", "Pattern_Cellar", "Pattern_Ruin",
+        // The default frog, the three solid classes (the player between
+        // them and the rest is registered without class name), the
+        // ammunition, the map logic classes and the clip.
+        "Frosch", "Door", "Button", "Rotator", "Ammo9mm", "CounterClass", "SoundSource", "TriggerAuto",
+        "WallToggle", "Illusionary", "PushAble", "Wall", "And", "Relay", "Shake", "Hurt", "Once", "Multiple",
+        "BreakAbleEntity", "BreakAble", "Teleport", "Invisible", "AMMO9MMCLIP",
+        // The backpack, the health pack (the book is not registered), the
+        // items with the bucket after the sausage.
+        "Item_BackPack", "HealthClip", "Item_Arrow", "Item_Bolt", "Item_Nail", "Item_Glue", "Item_Linen", "Item_Ink",
+        "Item_Paper", "Item_Mortar", "Item_Vine", "Item_Pitch", "Item_RawMeat", "Item_Meat", "Item_Apple",
+        "Item_Bread", "Item_Cheese", "Item_Medipack", "Item_Health_Portion", "Item_Health_Portion1",
+        "Item_Health_Portion2", "Item_Waterbottle", "Item_Wacholder", "Item_Sausage", "Item_Bucket", "Item_Plate",
+        "Item_Plate2", "Item_Plate3", "Item_Plate4", "Item_BeakerWood", "Item_BowlWood1", "Item_BowlWood2",
+        "Item_BowlWood3", "Item_BowlWood4", "Item_Board1", "Item_Beer_Stein",
+        // The hand tools and weapons, the bolt.
+        "Item_Stick", "Item_Sword", "Item_SwordOld", "Item_Knife", "Item_Knife2", "Item_LongSword", "Item_Torch",
+        "Item_FlashLight", "Item_Latern", "Item_Lighter", "Item_PickaxeOld", "Item_ShovelOld", "Item_AxeOld",
+        "Item_PickaxeNew", "Item_ShovelNew", "Item_AxeNew", "Item_VelmorthsAxe", "Item_Pistole", "CrossBowFlyingBolt",
         // The creator's rows.
         "HingeJoint", "SliderJoint", "BallJoint", "UprightJoint", "PathPoint", "RotationDoor", "PathMover",
         "Water", "Intermission", "RotationButton", "BoolProperty", "IntProperty", "RelayProperty", "CaseRelay",
         "SwapRelay", "PointInfo",
-        // The monster list.
+        // The monster list, the pistol class.
         "Frog", "RedFrog", "BlueFrog", "Wolf", "Wombat", "Rat", "Newt", "RedNewt", "SnowNewt", "StrongerNewt",
-        "SmallSpider", "SmallSpider2", "Spider", "SnowSpider", "StoneSpider", "GuardRoboter",
+        "SmallSpider", "SmallSpider2", "Spider", "SnowSpider", "StoneSpider", "GuardRoboter", "PISTOLE",
+        // The shipped building patterns, then the start point.
+        "Pattern_Hut", "Pattern_Tower", "Pattern_Cellar", "Pattern_Ruin", "IPSTART",
         // The map world's helpers, registered after the server was built.
         "Probe", "Caller", "Walker"};
     const CQelString& text = world.server->getEditorDeclarationText();
