@@ -31,3 +31,7 @@ private:
     bool m_folderGiven = false;
     std::locale m_locale;
 };
+
+// The shown form of one of the program's own texts.
+inline CQelString translated(const CQelString& text) { return CLanguageSystem::getInstance()->translate(text); }
+inline CQelString translated(const char16_t* text) { return translated(CQelString(text, false)); }

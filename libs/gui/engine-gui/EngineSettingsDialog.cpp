@@ -16,7 +16,6 @@
 
 namespace {
 
-CQelString translated(const char16_t* text) { return CLanguageSystem::getInstance()->translate(CQelString(text)); }
 
 } // namespace
 

@@ -30,7 +30,6 @@ bool sameRect(const CIntRect& a, const CIntRect& b)
     return a.m_min.x == b.m_min.x && a.m_min.y == b.m_min.y && a.m_max.x == b.m_max.x && a.m_max.y == b.m_max.y;
 }
 
-CQelString translated(const char16_t* text) { return CLanguageSystem::getInstance()->translate(CQelString(text)); }
 
 CQelBitmap* tileBitmap(CQelOB* resource)
 {

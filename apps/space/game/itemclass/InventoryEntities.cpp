@@ -26,11 +26,6 @@ namespace {
 constexpr int kClipRounds = 16;
 constexpr float kHealthPackHealing = 10.0f;
 
-CQelString translated(const char16_t* text)
-{
-    return CLanguageSystem::getInstance()->translate(CQelString(text, false));
-}
-
 // The item module of an item made without a description: its texts,
 // priority 1 and gravity level 4, in the class's slot.
 ItemModul* newPlainItemModul(GameEntity* cls, const CQelString& itemName, const CQelString& itemDescription)

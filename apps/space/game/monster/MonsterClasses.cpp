@@ -136,11 +136,6 @@ CQelString modelFile(const char16_t* name)
     return CQelString(kModelFolder, false) + CQelString(name, false);
 }
 
-CQelString translated(const char16_t* text)
-{
-    return CLanguageSystem::getInstance()->translate(CQelString(text, false));
-}
-
 using Record = CDefaultMonster_AnimationData;
 
 void setAnimations(CDefaultMonster& m, Animations set)

@@ -35,7 +35,6 @@ namespace QelGame {
 
 namespace {
 
-CQelString translated(const char16_t* text) { return CLanguageSystem::getInstance()->translate(CQelString(text)); }
 
 void sleepPoll() { std::this_thread::sleep_for(std::chrono::milliseconds(LocalClientServer::kPollMs)); }
 

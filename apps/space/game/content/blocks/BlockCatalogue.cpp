@@ -50,11 +50,6 @@ struct SBlockRow {
     float smeltingChance = 0.25f;
 };
 
-CQelString translated(const CQelString& text)
-{
-    return CLanguageSystem::getInstance()->translate(text);
-}
-
 CVoxelBlockDescription* buildBlock(const SBlockRow& row, const CQelString& name, const CQelString& itemName,
                                    const CQelString& itemDescription)
 {

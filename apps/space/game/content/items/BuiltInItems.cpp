@@ -24,11 +24,6 @@ namespace QelGame {
 
 namespace {
 
-CQelString translated(const char16_t* text)
-{
-    return CLanguageSystem::getInstance()->translate(CQelString(text, false));
-}
-
 // Every item model is a sub-model of the one item mesh.
 CQelString itemModel(const char16_t* subModel)
 {

@@ -41,11 +41,6 @@ constexpr const char16_t* k3DPrinter = u"3DPRINTER";
 constexpr int kRecipeListPosition = 95;
 constexpr int kGravityLevel = 4;
 
-CQelString translated(const char16_t* text)
-{
-    return CLanguageSystem::getInstance()->translate(CQelString(text));
-}
-
 CQelString joined(const char16_t* a, const char16_t* b)
 {
     return CQelString(a) + CQelString(b);
