@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameData.h"
+#include "control/Button.h"
 #include "control/Edit.h"
 #include "core/LogCapture.h"
 #include "form/Form.h"
