@@ -1,10 +1,12 @@
 #include "EditorLayer.h"
 
 #include "GameApplication.h"
+#include "GameLayer.h"
 #include "game/GameEditor.h"
 #include "gamedir/GameInstance.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "session/LocalClientServer.h"
 #include "settings/EngineData.h"
 #include "audio/SoundEngine.h"
 #include "store/GeneralStore.h"
@@ -67,7 +69,10 @@ void CEditorLayer::onThink(double dt)
         const bool down = keyboard->isKeyDown(kKeyF4);
         if (down && !latch) {
             latch = true;
-            CAppLayer* back = m_app->m_gamelayer ? m_app->m_gamelayer : m_app->m_guilayer;
+            // Back to the game only while its session runs; else the menus.
+            CGameLayer* game = m_app->getGameLayer();
+            const bool running = game && game->getSession() && game->getSession()->isRunning();
+            CAppLayer* back = running ? m_app->m_gamelayer : m_app->m_guilayer;
             if (back && back != this) {
                 m_app->switchState(back);
                 return;

@@ -35,6 +35,7 @@
 #include "platform/Platform.h"
 #include "resource/ResourceController.h"
 #include "session/LocalClientServer.h"
+#include "menu/GameSetupDialogs.h"
 #include "settings/EngineData.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
@@ -101,6 +102,8 @@ CGUILayer::~CGUILayer()
     m_saveGame = nullptr;
     m_ostrelCreate = nullptr;
     m_ostrelCreateFromImage = nullptr;
+    m_serverCreate = nullptr;
+    m_joinGame = nullptr;
     m_desktop = nullptr;
 }
 
@@ -264,6 +267,8 @@ void CGUILayer::buildStartScreen()
     m_ostrelCreate = new COstrelCreate(m_desktop.get(), m_app);
     m_ostrelCreateFromImage = new COstrelCreateFromImage(m_desktop.get(), m_app);
     m_readmeView = new CReadmeView(m_desktop.get());
+    m_serverCreate = new CServerCreate(m_desktop.get(), m_app);
+    m_joinGame = new CJoinGame(m_desktop.get(), m_app);
 
     // Messages of any library show on the start screen while it lives.
     qelSetMessageBoxHandler([this](const CQelString& text, const CQelString&) { showMessage(text); });
@@ -321,6 +326,12 @@ void CGUILayer::closeProgram()
 bool CGUILayer::startGameFromMenu(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel)
 {
     CGameLayer* game = gameLayerOf(m_app);
+    // A classic game needs its map: an empty path would run an empty
+    // session, and the running game stays.
+    if (!voxel && name.isEmpty()) {
+        showMessage(menuText(kNotStarted));
+        return false;
+    }
     if (game && game->launchGame(name, flagA, flagB, host, voxel, nullptr)) {
         m_application->switchState(game);
         return true;
@@ -348,8 +359,18 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
     }
     if (button(m_buttonConfigure) && m_moveEdit)
         m_moveEdit->open();
-    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer))
+    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer)) {
+        if (game)
+            game->setServerDialogMode(item(m_menuMultiplayer));
+        if (m_serverCreate)
+            m_serverCreate->open();
         mark();
+    }
+    if (item(m_menuJoin)) {
+        if (m_joinGame)
+            m_joinGame->show();
+        mark();
+    }
     if (item(m_menuLoad) || button(m_buttonLoadGame)) {
         if (m_loadGame)
             m_loadGame->open();
@@ -517,6 +538,8 @@ void CGUILayer::exit()
     m_ostrelCreate = nullptr;
     m_ostrelCreateFromImage = nullptr;
     m_readmeView = nullptr;
+    m_serverCreate = nullptr;
+    m_joinGame = nullptr;
     m_desktop = nullptr;
 }
 

@@ -39,6 +39,8 @@ class CAttackEdit;
 class CReadmeView;
 class CSlotEdit;
 class CSoundEngineInterface;
+class CServerCreate;
+class CJoinGame;
 
 class CGUILayer : public CAppLayer {
 public:
@@ -146,6 +148,8 @@ public:
     CEngineSettingsDialog* getSettingsDialog() const { return m_moveEdit.get(); }
     CLoadGame* getLoadGame() const { return m_loadGame.get(); }
     CSaveGame* getSaveGame() const { return m_saveGame.get(); }
+    CServerCreate* getServerCreate() const { return m_serverCreate.get(); }
+    CJoinGame* getJoinGame() const { return m_joinGame.get(); }
     CELabel* getRendererLabel() const { return m_rendererLabel; }
     CELabel* getShaderLabel() const { return m_shaderLabel; }
     int32_t getMusicChannel() const { return m_musicChannel; }
@@ -206,6 +210,8 @@ private:
     CELabel* m_rendererLabel = nullptr;
     CELabel* m_shaderLabel = nullptr;
     qel_refptr<CReadmeView> m_readmeView;
+    qel_refptr<CServerCreate> m_serverCreate;
+    qel_refptr<CJoinGame> m_joinGame;
     double m_frameTime = 0.0;
     int32_t m_musicChannel = -1;
     qel_refptr<CEForm> m_mainForm;

@@ -7,6 +7,7 @@
 
 #include "ConsoleBindings.h"
 #include "ConsoleLayer.h"
+#include "ContentExport.h"
 #include "GUILayer.h"
 #include "GameLayer.h"
 #include "EditorLayer.h"
@@ -219,6 +220,12 @@ void CGameApplication::init(int argc, char** argv)
         readMods();
 
     qelSrand(static_cast<uint32_t>(std::time(nullptr)));
+
+    // The content as wiki pages, without a window: then the program ends.
+    if (!m_options.exportWiki.isEmpty()) {
+        const bool written = exportContentWiki(absoluteFolder(m_options.exportWiki, startFolder));
+        follow(SStartOutcome::end(written ? 0 : 1, written ? std::string() : "The wiki export failed.", !written));
+    }
 
     m_enginedata->setDeveloperMode(m_options.dev);
     m_enginedata->setDebugMode(false);

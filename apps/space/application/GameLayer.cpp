@@ -704,6 +704,7 @@ void CGameLayer::executeConsoleCommand(int32_t param, const CQelString& text, co
             folder.append(u'/');
         const CQelString path = folder + text + u".ozemap";
         if (QelGame::isPlainGameFileName(text) && sysFileExists(path)) {
+            setServerDialogMode(true);
             if (launchGame(path, true, false, CQelString(u"localhost"), true, nullptr))
                 m_application->switchState(this);
         } else {

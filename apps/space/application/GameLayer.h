@@ -191,6 +191,11 @@ public:
     bool getGameFlagA() const { return m_gameFlagA; }
     bool getGameFlagB() const { return m_gameFlagB; }
     const CQelString& getGameHost() const { return m_gameHost; }
+    // The mode the server dialog starts its map with: 0 a local game, 1
+    // multiplayer. The start screen's entries set it; the world dialogs and
+    // the console's world command set 1.
+    void setServerDialogMode(bool multiplayer) { m_serverDialogMode = multiplayer; }
+    bool getServerDialogMode() const { return m_serverDialogMode; }
     // The working-set limit of the memory watch; 0 (the default) takes the
     // budget the memory status reports.
     void setMemoryLimit(uint64_t bytes) { m_memoryLimit = bytes; }
@@ -239,6 +244,7 @@ protected:
     bool m_gameFlagB = false;
     bool m_gameVoxel = false;
     CQelString m_gameHost;
+    bool m_serverDialogMode = true;
     // Not held: the height-map world's description is kept by its dialog.
     qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;

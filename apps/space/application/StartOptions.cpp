@@ -35,7 +35,8 @@ po::options_description hiddenOptions()
     po::options_description options("Hidden options");
     options.add_options()("frames", po::value<int>(), "end after this many frames")(
         "render-check", "report the render mode and end")("test", po::value<std::string>(),
-                                                           "the automated test that drives the game");
+                                                           "the automated test that drives the game")(
+        "export-wiki", po::value<TextList>(), "write the content as wiki pages into the folder and end");
     return options;
 }
 
@@ -97,7 +98,8 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
     if (error.empty()) {
         firstFolderValue(map, "gamedir", options.gamedir, error) &&
             firstFolderValue(map, "configdir", options.configdir, error) &&
-            firstFolderValue(map, "userdatadir", options.userdatadir, error);
+            firstFolderValue(map, "userdatadir", options.userdatadir, error) &&
+            firstFolderValue(map, "export-wiki", options.exportWiki, error);
     }
     if (error.empty() && map.count("test")) {
         const std::string& name = map["test"].as<std::string>();

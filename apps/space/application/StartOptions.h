@@ -41,6 +41,7 @@ struct SGameOptions {
     int frames = 0;          // end after this many frames (0: never)
     bool renderCheck = false; // report the render mode of the 3D view and end
     CQelString test;          // the automated test that drives the game (empty: none)
+    CQelString exportWiki;    // write the content's wiki pages into this folder and end (empty: no)
 };
 
 // The two banner lines of the help output.

@@ -13,6 +13,7 @@
 
 #include "GameApplication.h"
 #include "ConsoleLayer.h"
+#include "EditorLayer.h"
 #include "GameLayer.h"
 #include "support/RecordingEntityControl.h"
 #include "voxel/world/OstrelController.h"
@@ -250,6 +251,30 @@ TEST_F(GameLayerFrame, F2AndF4SwitchOncePerPress)
     frame();
     frame();
     EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{console, editor}));
+}
+
+TEST_F(GameLayerFrame, F4InTheEditorReturnsToTheGameWhileItRunsElseToTheMenus)
+{
+    auto* menus = new CAppLayer(&app);
+    app.addState(menus);
+    app.m_guilayer = menus;
+    auto* editor = new CEditorLayer(&app);
+    app.addState(editor);
+    app.m_editorlayer = editor;
+    start();
+    input.setFrameHandler([&] { editor->onThink(0.1); });
+    const auto pressF4 = [&] {
+        input.keyDown(QelKey::function(4));
+        input.frame();
+        input.keyUp(QelKey::function(4));
+        input.frame();
+    };
+    pressF4();
+    ASSERT_EQ(app.switches, (std::vector<CAppLayer*>{game})) << "a running game";
+    // The game has ended meanwhile: the start screen.
+    session().m_on = false;
+    pressF4();
+    EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{game, menus}));
 }
 
 TEST_F(GameLayerFrame, AWheelBindingSeesThePreviousFramesWheel)

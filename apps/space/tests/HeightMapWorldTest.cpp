@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameData.h"
+#include "control/Button.h"
 #include "control/Edit.h"
 #include "core/LogCapture.h"
 #include "form/Form.h"
@@ -19,6 +20,8 @@
 #include "menu/FileLines.h"
 #include "menu/OstrelCreateFromImage.h"
 #include "session/MapInfo.h"
+#include "voxel/world/UserMapData.h"
+#include "voxel/world/WorldInfo.h"
 #include "support/MenuDialogFixture.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +188,47 @@ TEST_F(HeightMapWorlds, AGreenHeightMapGivesNoHeightAndAGreyJpegItsGrey)
         EXPECT_EQ(h, 30);
         EXPECT_EQ(red, 0);
         EXPECT_LT(green, 8) << "the bottom row of a white-to-black gradient";
+    });
+}
+
+// The world reads its height map back from the terrain folder with the
+// settings of the new world: the three sources' red bytes are its height and
+// its two levels.
+TEST_F(HeightMapWorlds, TheNewWorldReadsTheBaseImageBackAsItsHeightAndLevels)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreateFromImage* dialog = gui.getOstrelCreateFromImage();
+        dialog->show();
+        convert({"-size", "24x16", "xc:#c01020"}, in("h.png"));
+        convert({"-size", "24x16", "xc:#40ff00"}, in("v.png"));
+        convert({"-size", "24x16", "xc:#8000ff"}, in("c.png"));
+        setLines(*dialog, in("h.png"), in("v.png"), in("c.png"));
+        dialog->getMapNameEdit()->setCaption(CQelString(u"Back"));
+        dialog->createWorld();
+        CMapInfo* info = dialog->getLastMapInfo();
+        ASSERT_NE(info, nullptr);
+        SWorldSettings settings;
+        info->applyTo(settings);
+        const std::string terrain = (fs::path(maps) / "Back.ozemap_ozeterrain").string() + "/";
+        testsupport::LogCapture log;
+        qel_refptr<CUserMapData> map(newWorldUserMap(settings, fromUtf8(terrain)));
+        ASSERT_NE(map.get(), nullptr);
+        EXPECT_FALSE(log.contains("default map"));
+        EXPECT_EQ(map->getLandscapeStart(), 64.0f);
+        EXPECT_EQ(map->getLandscapeHeight(), 128.0f);
+        EXPECT_EQ(map->getGridSize(), 1.0f);
+        const Array2D<SUserMapData>& cells = map->getCells();
+        ASSERT_EQ(cells.width(), 24);
+        ASSERT_EQ(cells.height(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const SUserMapData& cell = cells.get(x, y);
+                // 0xc0 of 255 in 16 bits; the levels are the second and
+                // third channels.
+                ASSERT_NEAR(cell.height, 0xc0 * 65535 / 255, 1) << x << ", " << y;
+                ASSERT_EQ(cell.level1, 0x40) << x << ", " << y;
+                ASSERT_EQ(cell.level2, 0x80) << x << ", " << y;
+            }
     });
 }
 

@@ -223,6 +223,8 @@ bool CLoadOstrel::loadWorld()
         return false;
     }
     CGameLayer* game = m_app ? m_app->getGameLayer() : nullptr;
+    if (game)
+        game->setServerDialogMode(true);
     if (!game || !game->launchGame(m_worldPath, m_startFlag, false, CQelString(u"localhost"), true, nullptr)) {
         showMessage(CQelString(CGUILayer::kNotStarted));
         return false;

@@ -201,6 +201,8 @@ bool COstrelCreate::createWorld()
     }
 
     CGameLayer* game = m_app->getGameLayer();
+    if (game)
+        game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, nullptr)) {
         showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;

@@ -349,6 +349,8 @@ bool COstrelCreateFromImage::createWorld()
     m_lastMapInfo = info;
 
     CGameLayer* game = m_app->getGameLayer();
+    if (game)
+        game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, info.get())) {
         showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;

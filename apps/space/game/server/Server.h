@@ -1189,6 +1189,8 @@ public:
     // (emptied first); run first on every world load.
     void createPlantLifeCycles();
     int getPlantLifeCycleCount() const { return m_plantLifeCycles.getCount(); }
+    // One more cycle at the end of the plant list (held).
+    void addPlantLifeCycle(PlantLifeCycle* cycle) { m_plantLifeCycles.pushBack(cycle); }
     PlantLifeCycle* getPlantLifeCycle(int index) const
     {
         return index >= 0 && index < m_plantLifeCycles.getCount() ? m_plantLifeCycles.get(index) : nullptr;

@@ -1,5 +1,5 @@
 // The server's content as wiki text: one page per block, recipe, placeable
-// object and crafted entity, seven overview tables, an icon per item class
+// object, crafted entity and plant, seven overview tables, an icon per item class
 // and a picture per recipe. The pages are built in memory and written at the
 // end, each file through a temporary file, as UTF-8 with line feeds.
 #include "server/Server.h"
@@ -26,8 +26,10 @@
 #include "item/ItemRecipe.h"
 #include "server/EntityFactory.h"
 #include "server/NetInterfaces.h"
+#include "plant/PlantLifeCycle.h"
 #include "software/BinBitmap.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
@@ -86,6 +88,9 @@ public:
             if (itemModulOfClass(cls))
                 exportClass(key, cls);
         }
+        for (int i = 0; i < m_server->getPlantLifeCycleCount(); ++i)
+            if (PlantLifeCycle* plant = m_server->getPlantLifeCycle(i))
+                plantPage(plant);
         for (int f = fBlocks; f < fCount; ++f)
             line(f, "|}");
         return writeFiles();
@@ -430,6 +435,136 @@ private:
         placeableHead(fEntities, "{{Entity", cls, item);
         line(fInfo, "This entity can be created with the " + doubled(displayName(recipeClass->getEntityName())) + ".");
         line(fInfo, "[[Category:Entities]]");
+    }
+
+    // ---- plants
+
+    static std::string phaseName(const PlantOneLifeCycle* phase)
+    {
+        const char16_t* name = u"None";
+        switch (phase ? phase->getKind() : -1) {
+        case ppGrowthPeriod:
+            name = u"Growth period";
+            break;
+        case ppMaturePlant:
+            name = u"Mature plant";
+            break;
+        case ppMatureWithSeeds:
+            name = u"Mature plant with seeds";
+            break;
+        default:
+            break;
+        }
+        return utf8(CLanguageSystem::getInstance()->translate(CQelString(name)));
+    }
+
+    // The display name of the block class of the type; "NOTFOUND" without
+    // one (reported).
+    std::string blockDisplayName(int type) const
+    {
+        EntityClass* cls = blockClass(type);
+        return cls ? displayName(cls->getEntityName()) : std::string("NOTFOUND");
+    }
+
+    // The last phase of the plant with that block type; null when none has it.
+    static PlantOneLifeCycle* targetPhase(PlantLifeCycle* plant, int type)
+    {
+        PlantOneLifeCycle* target = nullptr;
+        for (int i = 0; i < plant->getPhaseCount(); ++i)
+            if (PlantOneLifeCycle* phase = plant->getPhase(i); phase && phase->getBlockType() == type)
+                target = phase;
+        return target;
+    }
+
+    void plantPage(PlantLifeCycle* plant)
+    {
+        line(fInfo, "$$$$Pagename (plant): " + utf8(plant->getName()));
+        EntityClass* cls = find(plant->getName());
+        ItemModul* item = itemModulOfClass(cls);
+        if (!item)
+            return;
+        line(fPlants, "|-");
+        line(fPlants, overviewRow(cls, item, utf8(item->getItemDescription())));
+        const std::string name = utf8(item->getItemName());
+        line(fInfo, "{{Plant");
+        line(fInfo, "|name=" + name);
+        line(fInfo, "|internname=" + utf8(cls->getEntityName()));
+        line(fInfo, "|iconname=" + utf8(getItemIconFileName(cls)));
+        line(fInfo, "}}");
+        line(fInfo, "'''" + name + "''' is a plant. ");
+        line(fInfo, "==Lifecycles==");
+        for (int i = 0; i < plant->getPhaseCount(); ++i)
+            if (PlantOneLifeCycle* phase = plant->getPhase(i))
+                phaseText(plant, phase);
+        line(fInfo, "[[Category:Plants]]");
+    }
+
+    // The phase's heading, then its sentences on one line after ": ". A
+    // change into a crown phase ends the text right after the colon.
+    void phaseText(PlantLifeCycle* plant, PlantOneLifeCycle* phase)
+    {
+        if (phase->getKind() == ppCrown)
+            return;
+        std::string& out = m_text[fInfo];
+        const std::string block = blockDisplayName(phase->getBlockType());
+        out += "'''" + phaseName(phase) + "'''([[" + block + "|" + block + "]])";
+        bool opened = false;
+        const auto open = [&] {
+            if (!opened)
+                out += ": \n";
+            opened = true;
+        };
+        // A phase that matches no phase of the plant is named "NOTFOUND".
+        const auto targetName = [&](PlantOneLifeCycle* target) {
+            return target ? phaseName(target) : std::string("NOTFOUND");
+        };
+        if (phase->getGrows()) {
+            open();
+            if (phase->getGenerator()) {
+                out += "In this phase the plant will grow. When finished the plant will fully grow. ";
+            } else {
+                PlantOneLifeCycle* target = targetPhase(plant, phase->getGrowsIntoType());
+                if (target && target->getKind() == ppCrown)
+                    return;
+                out += "In this phase the plant will grow. When finished the plant will switch to the '" +
+                       targetName(target) + "' phase. ";
+            }
+        }
+        if (phase->getAfterPickUpType() != 0) {
+            open();
+            PlantOneLifeCycle* target = targetPhase(plant, phase->getAfterPickUpType());
+            if (target && target->getKind() == ppCrown)
+                return;
+            out += "If you collect the plant in this phase it will not be removed. Instead it will switch to phase '" +
+                   targetName(target) + "'. ";
+        }
+        bool dropsItself = false;
+        for (int i = 0; i < phase->getPickUpCount(); ++i) {
+            VoxelBlock_PickUp* pickUp = phase->getPickUp(i);
+            if (!pickUp)
+                continue;
+            if (pickUp->getBlockType() == phase->getBlockType()) {
+                dropsItself = true;
+                continue;
+            }
+            open();
+            const std::string drop = blockDisplayName(pickUp->getBlockType());
+            const std::string link = "[[" + drop + "|" + drop + "]]";
+            const int min = pickUp->getMinCount(), max = pickUp->getMaxCount();
+            if (min == 1 && max == 1)
+                out += "This phase will drop a " + link + " entity. ";
+            else if (min == max)
+                out += "This phase will drop " + std::to_string(min) + " " + link + " entities. ";
+            else
+                out += "This phase will drop " + std::to_string(min) + "-" + std::to_string(max) + " " + link +
+                       " entities. ";
+        }
+        if (!dropsItself && phase->getDeleteOnPickUp()) {
+            open();
+            out += "When you collect this phase you will not get the plant block type ([[" + block + "|" + block +
+                   "]]). ";
+        }
+        out += "\n\n";
     }
 
     bool writeFiles()

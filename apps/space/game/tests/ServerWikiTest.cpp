@@ -19,6 +19,7 @@
 #include "font/FixedTestFont.h"
 #include "item/ItemModul.h"
 #include "item/ItemRecipe.h"
+#include "plant/PlantLifeCycle.h"
 #include "server/EntityFactory.h"
 #include "server/ServerWiki.h"
 #include "software/BinBitmap.h"
@@ -360,6 +361,92 @@ TEST_F(ServerWikiTest, TheExportWritesThePagesTablesAndPicturesAnIndependentPars
     std::ifstream two(folder.file("again.png"), std::ios::binary);
     const std::string second((std::istreambuf_iterator<char>(two)), std::istreambuf_iterator<char>());
     EXPECT_EQ(first, second);
+}
+
+// A plant of phases made by hand (no look of its own).
+struct HandPlant : PlantLifeCycle {
+    explicit HandPlant(const char16_t* name) { setName(CQelString(name)); }
+    CSmallPlantInfo* createPlantInfo(COstrelController*, PlantOneLifeCycle*) override { return nullptr; }
+    PlantOneLifeCycle* phase(int kind, int type, std::vector<VoxelBlock_PickUp*> pickUps = {})
+    {
+        auto* p = new PlantOneLifeCycle();
+        p->setKind(kind);
+        p->setBlockType(type);
+        for (VoxelBlock_PickUp* pickUp : pickUps)
+            p->addPickUp(pickUp);
+        addPhase(p);
+        return p;
+    }
+};
+
+TEST_F(ServerWikiTest, PlantPagesTellEachPhaseAndAPlantWithoutClassOnlyItsName)
+{
+    // The phases' blocks; kind 2 gives them no block pages of their own.
+    for (const auto& [name, type] : std::vector<std::pair<const char16_t*, int>>{
+             {u"BerrySeed", 20}, {u"Berry", 21}, {u"BerryRipe", 22}, {u"BerryDry", 24}, {u"PalmSeed", 25},
+             {u"Palm", 26}})
+        block(name, type, 2, 1, 4);
+    qel_refptr<HandPlant> berry(new HandPlant(u"Berry"));
+    PlantOneLifeCycle* seed = berry->phase(ppGrowthPeriod, 20);
+    seed->setGrows(true);
+    seed->setGrowsIntoType(21);
+    berry->phase(ppMaturePlant, 21, {newPlantPickUp(20, 2, 4), newPlantPickUp(22, 1, 1)})->setDeleteOnPickUp(true);
+    PlantOneLifeCycle* ripe = berry->phase(ppMatureWithSeeds, 22, {newPlantPickUp(22, 1, 1), newPlantPickUp(20, 3, 3)});
+    ripe->setAfterPickUpType(21);
+    ripe->setDeleteOnPickUp(true);
+    berry->phase(ppMaturePlant, 24);
+    // No block class and a target no phase has.
+    PlantOneLifeCycle* sprout = berry->phase(ppGrowthPeriod, 23);
+    sprout->setGrows(true);
+    sprout->setGrowsIntoType(99);
+    qel_refptr<HandPlant> palm(new HandPlant(u"Palm"));
+    PlantOneLifeCycle* palmSeed = palm->phase(ppGrowthPeriod, 25);
+    palmSeed->setGrows(true);
+    palmSeed->setGrowsIntoType(26);
+    palm->phase(ppCrown, 26);
+    qel_refptr<HandPlant> nothing(new HandPlant(u"Nothing"));
+    nothing->phase(ppMaturePlant, 21);
+    for (HandPlant* plant : {berry.get(), nothing.get(), palm.get()})
+        gameServer()->addPlantLifeCycle(plant);
+
+    testsupport::LogCapture log;
+    ASSERT_TRUE(gameServer()->exportWiki(fromUtf8(folder.file("wiki")), CQelString(testsupport::kFixedTestFontName)));
+    EXPECT_TRUE(log.contains("BlockType not found: 23"));
+    const std::string info = read("wikiinfo.txt");
+    const std::string plants = info.substr(info.find("$$$$Pagename (plant): "));
+    EXPECT_EQ(plants,
+              "$$$$Pagename (plant): Berry\n{{Plant\n|name=Berry\n|internname=Berry\n|iconname=icon_Berry.png\n}}\n"
+              "'''Berry''' is a plant. \n==Lifecycles==\n"
+              "'''Growth period'''([[BerrySeed|BerrySeed]]): \n"
+              "In this phase the plant will grow. When finished the plant will switch to the 'Mature plant' phase. "
+              "\n\n"
+              "'''Mature plant'''([[Berry|Berry]]): \n"
+              "This phase will drop 2-4 [[BerrySeed|BerrySeed]] entities. This phase will drop a "
+              "[[BerryRipe|BerryRipe]] entity. When you collect this phase you will not get the plant block type "
+              "([[Berry|Berry]]). \n\n"
+              "'''Mature plant with seeds'''([[BerryRipe|BerryRipe]]): \n"
+              "If you collect the plant in this phase it will not be removed. Instead it will switch to phase "
+              "'Mature plant'. This phase will drop 3 [[BerrySeed|BerrySeed]] entities. \n\n"
+              // Nothing to say: the heading and an empty line.
+              "'''Mature plant'''([[BerryDry|BerryDry]])\n\n"
+              "'''Growth period'''([[NOTFOUND|NOTFOUND]]): \n"
+              "In this phase the plant will grow. When finished the plant will switch to the 'NOTFOUND' phase. \n\n"
+              "[[Category:Plants]]\n"
+              "$$$$Pagename (plant): Nothing\n"
+              // Growing into the crown ends the text after the colon; the
+              // crown writes nothing.
+              "$$$$Pagename (plant): Palm\n{{Plant\n|name=Palm\n|internname=Palm\n|iconname=icon_Palm.png\n}}\n"
+              "'''Palm''' is a plant. \n==Lifecycles==\n"
+              "'''Growth period'''([[PalmSeed|PalmSeed]]): \n"
+              "[[Category:Plants]]\n");
+
+    const std::vector<std::string> facts = scriptFacts();
+    EXPECT_TRUE(has(facts, "template Berry Plant name=Berry internname=Berry iconname=icon_Berry.png"));
+    EXPECT_TRUE(has(facts, "link Berry BerryRipe|BerryRipe"));
+    EXPECT_TRUE(has(facts, "page Nothing"));
+    EXPECT_TRUE(has(facts, "rows wikioverviewplantsblocks.txt 2"));
+    EXPECT_TRUE(has(facts, "cells wikioverviewplantsblocks.txt 1 [[Image:icon_Palm.png|link=Palm|alt=Palm|Palm]];"
+                           "[[Palm|Palm]];Palm text"));
 }
 
 TEST_F(ServerWikiTest, NamesFromEntityNamesStayInTheFolderAndAnUnwritableFolderFails)

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -213,6 +214,12 @@ public:
     // polling loop then stops waiting); the game layer's session answers it.
     virtual bool isWindowClosed() { return false; }
     CNetEntityControl* getEntityControl() const { return m_entityControl.get(); }
+    // The server of a voxel world with its content, without a world on
+    // disk or a running game (tools that read the content): the controller,
+    // the server, the material ids of a new world and the voxel content are
+    // made, handed to use, and let go again. False when the session runs,
+    // has no game or the game makes no server; else what use answers.
+    bool withVoxelContent(const std::function<bool(NetServer*)>& use);
     COstrelTerrain* getTerrain() const { return m_terrain.get(); }
 
 protected:

@@ -1,0 +1,28 @@
+#include "ContentExport.h"
+
+#include "core/Log.h"
+#include "server/NetGame.h"
+#include "server/Server.h"
+#include "session/LocalClientServer.h"
+
+bool exportContentWiki(const CQelString& folder)
+{
+    qel_refptr<QelGame::NetGame> game(new QelGame::NewGame());
+    qel_refptr<QelGame::LocalClientServer> session(new QelGame::LocalClientServer(nullptr, nullptr, nullptr));
+    session->setGame(game.get());
+    const bool written = session->withVoxelContent([&](QelGame::NetServer* net) {
+        auto* server = dynamic_cast<QelGame::Server*>(net);
+        if (!server)
+            return false;
+        // The plants come with a world's load; without a world, here.
+        if (server->getPlantLifeCycleCount() == 0)
+            server->createPlantLifeCycles();
+        return server->exportWiki(folder);
+    });
+    session = nullptr;
+    if (!written)
+        qelLogLine(u"The wiki export into '" + folder + u"' failed.");
+    else
+        qelLogLine(u"The wiki export is in '" + folder + u"'.");
+    return written;
+}
