@@ -90,9 +90,17 @@ endif()
 # run about a fifth to a quarter slower, not more. The ThreadSanitizer build
 # keeps -Og. Other builds use the build type's flags everywhere.
 # Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
+# In the AddressSanitizer build with GCC the cheap code also makes each of
+# ASan's checks a call into the runtime instead of inline code
+# (asan-instrumentation-with-call-threshold=0): the same checks, a smaller
+# function for the register allocator; a test group of the game compiles
+# 4-8 % cheaper, and test code is seldom hot.
 if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
   if(ORB_SANITIZE)
     set(ORB_CHEAP_CODE_FLAGS -O0 -g1)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      list(APPEND ORB_CHEAP_CODE_FLAGS --param=asan-instrumentation-with-call-threshold=0)
+    endif()
   elseif(ORB_TSAN)
     set(ORB_CHEAP_CODE_FLAGS -Og -g1)
   else()

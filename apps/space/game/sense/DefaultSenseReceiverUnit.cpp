@@ -24,11 +24,21 @@ Entity* SensedEntity::getEntity() const
 
 // ------------------------------------------------------------ the iterator
 
+SensedEntityMap::const_iterator SRU_Iterator::position() const
+{
+    if (!m_placed || m_changes != m_record->changes) {
+        m_it = m_record->sensed.lower_bound(m_at);
+        m_changes = m_record->changes;
+        m_placed = true;
+    }
+    return m_it;
+}
+
 const SensedEntity* SRU_Iterator::get() const
 {
     if (!m_record)
         return nullptr;
-    auto it = m_record->sensed.lower_bound(m_at);
+    auto it = position();
     return it == m_record->sensed.end() ? nullptr : &it->second;
 }
 
@@ -48,12 +58,17 @@ void SRU_Iterator::next()
     if (!m_record)
         return;
     // From the key of the record last reached, also when that record has
-    // gone meanwhile.
-    auto it = m_record->sensed.upper_bound(m_at);
-    if (it == m_record->sensed.end())
+    // gone meanwhile: the first key after it.
+    auto it = position();
+    if (it != m_record->sensed.end() && it->first == m_at)
+        ++it;
+    if (it == m_record->sensed.end()) {
         m_record = nullptr;
-    else
+        m_placed = false;
+    } else {
         m_at = it->first;
+        m_it = it;
+    }
 }
 
 // ---------------------------------------------------------------- the unit
@@ -116,7 +131,8 @@ void DefaultSenseReceiverUnit::senseBegin(Entity* entity, QelGraph::TriggerConne
         sensed.name = data->getName();
         sensed.number = data->getNumber();
     }
-    record->sensed.try_emplace(connection->getSequence(), std::move(sensed));
+    if (record->sensed.try_emplace(connection->getSequence(), std::move(sensed)).second)
+        ++record->changes;
     tellListeners(record, [&](SenseReceiverEvent* listener) { listener->senseBegin(entity, connection); });
 }
 
@@ -126,7 +142,8 @@ void DefaultSenseReceiverUnit::senseEnd(Entity* entity, QelGraph::TriggerConnect
     if (!record || !connection)
         return;
     tellListeners(record, [&](SenseReceiverEvent* listener) { listener->senseEnd(entity, connection); });
-    record->sensed.erase(connection->getSequence());
+    if (record->sensed.erase(connection->getSequence()) != 0)
+        ++record->changes;
 }
 
 void DefaultSenseReceiverUnit::addListener(Entity* entity, SenseReceiverEvent* listener)
@@ -165,6 +182,7 @@ const SensedEntity* DefaultSenseReceiverUnit::beginIteration(Entity* entity, SRU
     DefaultSenseReceiverUnitTemp* record = getRecord(entity);
     iterator->m_record = record;
     iterator->m_at = record && !record->sensed.empty() ? record->sensed.begin()->first : 0;
+    iterator->m_placed = false;
     return iterator->get();
 }
 

@@ -56,6 +56,10 @@ public:
     DefaultSenseReceiverUnit* getUnit() const { return m_unit; }
     Entity* getEntity() const { return m_entity; }
     SensedEntityMap sensed;
+    // Counts every insertion into and removal from `sensed` (whoever changes
+    // the map counts it): a walk keeps its map position while the count
+    // stands.
+    uint64_t changes = 0;
     std::vector<qel_refptr<SenseReceiverEvent>> listeners; // in the order added
 
 private:
@@ -66,7 +70,9 @@ private:
 // A walk over an entity's sensed map that keeps its place by key: the
 // current record is the first one at or after the place, so entries removed
 // meanwhile are skipped and entries added behind the place are met. The
-// walk holds the entity's record, which stays while it does.
+// walk holds the entity's record, which stays while it does. While the map
+// is unchanged (the record's `changes`), the walk steps its map position
+// instead of searching the key again.
 class SRU_Iterator : public ReferenceADR {
 public:
     // At the end until beginIteration fills it.
@@ -79,8 +85,15 @@ public:
 
 private:
     friend class DefaultSenseReceiverUnit;
+    // The map position of the key m_at, found when the record's change
+    // count was m_changes; searched again when the count moved.
+    SensedEntityMap::const_iterator position() const;
+
     qel_refptr<DefaultSenseReceiverUnitTemp> m_record;
     uint64_t m_at = 0;
+    mutable SensedEntityMap::const_iterator m_it;
+    mutable uint64_t m_changes = 0;
+    mutable bool m_placed = false;
 };
 
 class DefaultSenseReceiverUnit : public SenseReceiverUnit {

@@ -24,9 +24,10 @@ void forEachSensedOther(DefaultSenseReceiverUnit* unit, Entity* entity, Visit&& 
 {
     if (!unit)
         return;
-    qel_refptr<SRU_Iterator> cursor(new SRU_Iterator());
-    for (const SensedEntity* record = unit->beginIteration(entity, cursor.get()); record;
-         cursor->next(), record = cursor->get()) {
+    // The walk is this call's own: nobody else holds it.
+    SRU_Iterator cursor;
+    for (const SensedEntity* record = unit->beginIteration(entity, &cursor); record;
+         cursor.next(), record = cursor.get()) {
         Entity* other = record->getEntity();
         if (other && other != entity)
             visit(other);

@@ -322,6 +322,35 @@ TEST_F(SenseReceiverTest, IteratingTheSensedEntities)
     EXPECT_EQ(it->getEntity(), nullptr);
 }
 
+TEST_F(SenseReceiverTest, ConnectionsThatBeginDuringTheWalkAreMet)
+{
+    entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
+    std::vector<entitytest::TestEntity*> pack4;
+    for (int i = 0; i < 4; ++i)
+        pack4.push_back(inWorld(wolves, CVector3(static_cast<float>(i + 1), 0, 0)));
+    howl->activate(pack4[0]);
+    howl->activate(pack4[1]);
+    std::vector<Entity*> walked;
+    SRU_Iterator it;
+    for (const SensedEntity* r = pack->beginIteration(ear, &it); r; it.next(), r = it.get()) {
+        walked.push_back(r->getEntity());
+        // At the first record one begins behind the place; at the last the
+        // record being read ends and another begins behind it.
+        if (walked.size() == 1) {
+            howl->activate(pack4[2]);
+        } else if (walked.size() == 3) {
+            howl->deactivate(pack4[2]);
+            howl->activate(pack4[3]);
+        }
+    }
+    EXPECT_EQ(walked, (std::vector<Entity*>{pack4[0], pack4[1], pack4[2], pack4[3]}));
+    // A second walk over the unchanged map.
+    walked.clear();
+    for (const SensedEntity* r = pack->beginIteration(ear, &it); r; it.next(), r = it.get())
+        walked.push_back(r->getEntity());
+    EXPECT_EQ(walked, (std::vector<Entity*>{pack4[0], pack4[1], pack4[3]}));
+}
+
 TEST_F(SenseReceiverTest, ListenersRemovedOrReleasedDuringANotice)
 {
     entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
