@@ -556,8 +556,8 @@ inline std::vector<Group> modelGroups()
     item(I, "QUARREL", 0.03f, 0.03f, 0.35f,
          {shape(K::cylinderZ, "Wood!wood", 0.3f, 0.3f, 0, 0.7f, 0.7f, 0.85f), shape(K::cylinderZ, "Iron!iron", 0, 0, 0.85f, 1, 1, 1)});
     item(I, "NAILSFINISH", 0.1f, 0.03f, 0.1f,
-         {shape(K::cylinderY, "Iron!iron", 0.1f, 0, 0.1f, 0.3f, 1, 0.3f), shape(K::cylinderY, "Iron!iron", 0.5f, 0, 0.2f, 0.7f, 1, 0.4f),
-          shape(K::cylinderY, "Iron!iron", 0.3f, 0, 0.6f, 0.5f, 1, 0.8f)});
+         {shape(K::cylinderY, "Iron!iron", 0.05f, 0, 0.05f, 0.25f, 1, 0.25f), shape(K::cylinderY, "Iron!iron", 0.75f, 0, 0.15f, 0.95f, 1, 0.35f),
+          shape(K::cylinderY, "Iron!iron", 0.3f, 0, 0.75f, 0.5f, 1, 0.95f)});
     item(I, "LEIM", 0.1f, 0.12f, 0.1f, bowl("Clay!stone", {{0, 0}, {1, 0}, {1, 0.8f}, {0.5f, 1}, {0, 1}}));
     item(I, "LINEN", 0.3f, 0.08f, 0.2f, {box("Linen", 0, 0, 0, 1, 1, 1)});
     item(I, "TINTE", 0.06f, 0.08f, 0.06f, bowl("Glass!glass", {{0, 0}, {1, 0}, {1, 0.7f}, {0.4f, 0.8f}, {0.4f, 1}, {0, 1}}));
