@@ -21,15 +21,20 @@
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
 #include "ModelRecipes.h"
+#include "RigRecipes.h"
 
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
 #include "engine/Texture.h"
+#include "animation/AnimationData.h"
+#include "animation/AnimationManager.h"
+#include "animation/AnimationValue.h"
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/Joint.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/World.h"
 #include "text/TextConvert.h"
@@ -39,6 +44,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <map>
 #include <set>
@@ -196,6 +203,15 @@ public:
     GroupBuilder(CWorld* world, CGroup* group) : m_world(world), m_group(group), m_vertices(new CVertices) {}
 
     void setMaterial(CMaterial* m) { m_material = m; }
+    // The joint the next faces follow (a skin), -1 for none.
+    void setJoint(int joint) { m_joint = joint; }
+    // Every vertex fully on its joint: one influence of weight 1.
+    void bindInfluences()
+    {
+        m_vertices->setPairsPerVertex(1);
+        for (size_t i = 0; i < m_vertexJoints.size(); ++i)
+            m_vertices->pairs()[i] = SInflInfo{1.0f, m_vertexJoints[i]};
+    }
 
     // One face; its corners are turned round when their winding does not
     // face the outward direction. Faces without area are dropped.
@@ -214,6 +230,7 @@ public:
         polygon->setCornerCount(static_cast<int>(corners.size()));
         for (size_t i = 0; i < corners.size(); ++i) {
             const int index = m_vertices->addVertex(corners[i].p.x, corners[i].p.y, corners[i].p.z);
+            m_vertexJoints.push_back(m_joint);
             polygon->setCornerIndex(static_cast<int>(i), static_cast<uint32_t>(index));
             polygon->cornerUV(static_cast<int>(i)) = CVector3(corners[i].u, corners[i].v, 0);
         }
@@ -231,6 +248,8 @@ private:
     qel_refptr<CVertices> m_vertices;
     CMaterial* m_material = nullptr;
     int m_faces = 0;
+    int m_joint = -1;
+    std::vector<int32_t> m_vertexJoints;
 };
 
 V3 centreOf(const std::vector<Corner>& c)
@@ -395,82 +414,252 @@ bool sameBytes(const std::string& path, const uint8_t* data, size_t size)
     return old.size() == size && std::equal(old.begin(), old.end(), reinterpret_cast<const char*>(data));
 }
 
-int writeModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& texturesWritten)
-{
-    using namespace modelgen;
-    if (!isContentName(file) || hasExtension(file, "dae")) {
-        std::fprintf(stderr, "modelgen: refusing the model name '%s'\n", file.c_str());
-        return 1;
-    }
-    const std::string folder = file.substr(0, file.rfind('/') + 1);
-    std::error_code error;
-    std::filesystem::create_directories(gameDir + "/" + folder, error);
-
-    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
-    int written = 0;
+// One model file being built: its engine and world, its materials (made on
+// first use, their textures drawn beside the file) and the writing.
+class ModelFile {
+public:
+    ModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& textures)
+        : m_gameDir(gameDir), m_file(file), m_folder(file.substr(0, file.rfind('/') + 1)), m_textures(textures),
+          m_engine(new C3DEngine(nullptr)), m_world(std::make_unique<CWorld>(m_engine.get(), nullptr))
     {
-        CWorld world(engine.get(), nullptr);
-        std::map<std::string, CMaterial*> materials;
-        const auto material = [&](const std::string& name) -> CMaterial* {
-            if (auto it = materials.find(name); it != materials.end())
-                return it->second;
-            const MaterialRecipe* recipe = nullptr;
-            for (const MaterialRecipe& m : materialRecipes())
-                if (m.name == name)
+        std::error_code error;
+        std::filesystem::create_directories(gameDir + "/" + m_folder, error);
+    }
+    ~ModelFile() { m_world.reset(); }
+
+    bool nameOk() const
+    {
+        if (isContentName(m_file) && !hasExtension(m_file, "dae"))
+            return true;
+        std::fprintf(stderr, "modelgen: refusing the model name '%s'\n", m_file.c_str());
+        return false;
+    }
+    CWorld* world() { return m_world.get(); }
+
+    CMaterial* material(const std::string& name)
+    {
+        using namespace modelgen;
+        if (auto it = m_materials.find(name); it != m_materials.end())
+            return it->second;
+        const MaterialRecipe* recipe = nullptr;
+        for (const auto* table : {&materialRecipes(), &rigMaterials()})
+            for (const MaterialRecipe& m : *table)
+                if (m.name == name && !recipe)
                     recipe = &m;
-            if (!recipe || !isContentName(recipe->texture) || recipe->texture.find('/') != std::string::npos) {
-                std::fprintf(stderr, "modelgen: no material '%s' or a texture name outside its folder\n", name.c_str());
-                return nullptr;
-            }
-            CMaterial* m = engine->createMaterial();
-            m->setId(stampCode("material:" + name));
-            m->setName(fromUtf8(name));
-            CSimpleTexture* texture = m->getOrCreateTexture(CQelString(u"TEXTURE"));
-            texture->fileName = fromUtf8(recipe->texture);
-            texture->fromFile = true;
-            const std::string texturePath = gameDir + "/" + folder + recipe->texture;
-            if (texturesWritten.insert(texturePath).second && !writeTexture(*recipe, texturePath)) {
-                std::fprintf(stderr, "modelgen: could not write %s\n", texturePath.c_str());
-                return nullptr;
-            }
-            materials[name] = m;
-            return m;
-        };
-        for (const Group& g : modelGroups()) {
-            if (g.file != file)
-                continue;
-            if (!isContentName(g.name) || g.name.find('$') != std::string::npos) {
-                std::fprintf(stderr, "modelgen: refusing the group name '%s'\n", g.name.c_str());
-                return 1;
-            }
-            auto* group = new CGroup(nullptr, &world);
-            group->setName(fromUtf8(g.name));
-            group->setGroup(world.getMainGroup());
-            GroupBuilder builder(&world, group);
-            for (const Part& p : g.parts) {
-                CMaterial* m = material(p.material);
-                if (!m)
-                    return 1;
-                builder.setMaterial(m);
-                addPart(builder, p, g.box);
-            }
-            if (builder.faces() == 0) {
-                std::fprintf(stderr, "modelgen: the group %s of %s has no faces\n", g.name.c_str(), file.c_str());
-                return 1;
-            }
-            ++written;
+        if (!recipe || !isContentName(recipe->texture) || recipe->texture.find('/') != std::string::npos) {
+            std::fprintf(stderr, "modelgen: no material '%s' or a texture name outside its folder\n", name.c_str());
+            return nullptr;
         }
-        stampTree(world.getMainGroup(), file);
+        CMaterial* m = m_engine->createMaterial();
+        m->setId(stampCode("material:" + name));
+        m->setName(fromUtf8(name));
+        CSimpleTexture* texture = m->getOrCreateTexture(CQelString(u"TEXTURE"));
+        texture->fileName = fromUtf8(recipe->texture);
+        texture->fromFile = true;
+        const std::string texturePath = m_gameDir + "/" + m_folder + recipe->texture;
+        if (m_textures.insert(texturePath).second && !writeTexture(*recipe, texturePath)) {
+            std::fprintf(stderr, "modelgen: could not write %s\n", texturePath.c_str());
+            return nullptr;
+        }
+        m_materials[name] = m;
+        return m;
+    }
+
+    // Stamps every code and writes the file unless its bytes are there.
+    bool write()
+    {
+        stampTree(m_world->getMainGroup(), m_file);
         CMemoryStream out;
-        world.write(&out, 0, 18);
-        const std::string path = gameDir + "/" + file;
+        m_world->write(&out, 0, 18);
+        const std::string path = m_gameDir + "/" + m_file;
         if (!sameBytes(path, out.getData(), size_t(out.getSize()))
             && !writeFileReplacing(fromUtf8(path), out.getData(), out.getSize())) {
             std::fprintf(stderr, "modelgen: could not write %s\n", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string m_gameDir, m_file, m_folder;
+    std::set<std::string>& m_textures;
+    qel_refptr<C3DEngine> m_engine;
+    std::unique_ptr<CWorld> m_world;
+    std::map<std::string, CMaterial*> m_materials;
+};
+
+int writeModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& texturesWritten)
+{
+    using namespace modelgen;
+    ModelFile out(gameDir, file, texturesWritten);
+    if (!out.nameOk())
+        return 1;
+    CWorld& world = *out.world();
+    int written = 0;
+    for (const Group& g : modelGroups()) {
+        if (g.file != file)
+            continue;
+        if (!isContentName(g.name) || g.name.find('$') != std::string::npos) {
+            std::fprintf(stderr, "modelgen: refusing the group name '%s'\n", g.name.c_str());
             return 1;
         }
+        auto* group = new CGroup(nullptr, &world);
+        group->setName(fromUtf8(g.name));
+        group->setGroup(world.getMainGroup());
+        GroupBuilder builder(&world, group);
+        for (const Part& p : g.parts) {
+            CMaterial* m = out.material(p.material);
+            if (!m)
+                return 1;
+            builder.setMaterial(m);
+            addPart(builder, p, g.box);
+        }
+        if (builder.faces() == 0) {
+            std::fprintf(stderr, "modelgen: the group %s of %s has no faces\n", g.name.c_str(), file.c_str());
+            return 1;
+        }
+        ++written;
     }
-    return written > 0 ? 0 : 1;
+    if (written == 0 || !out.write())
+        return 1;
+    return 0;
+}
+
+// --- rigs -------------------------------------------------------------------
+
+constexpr int kMaxJoints = 60;
+
+// The joints in the order the reader numbers them: depth first from the
+// root, children in list order. Empty when that is not the list's order or
+// a rule of the skeleton is broken (joint count, unique names).
+bool checkSkeleton(const modelgen::RigSkeleton& s)
+{
+    std::vector<int> order;
+    std::function<void(int)> visit = [&](int j) {
+        order.push_back(j);
+        for (int k = 0; k < int(s.joints.size()); ++k)
+            if (s.joints[size_t(k)].parent == j)
+                visit(k);
+    };
+    visit(0);
+    std::set<std::string> names;
+    for (const auto& j : s.joints)
+        names.insert(j.name);
+    bool ok = int(s.joints.size()) <= kMaxJoints && names.size() == s.joints.size() && s.joints[0].parent == -1
+              && order.size() == s.joints.size();
+    for (size_t i = 0; ok && i < order.size(); ++i)
+        ok = order[i] == int(i);
+    for (const auto& a : s.animations)
+        ok = ok && a.name != "ZERO" && a.length > 0;
+    if (!ok)
+        std::fprintf(stderr, "modelgen: the skeleton %s breaks a rule (joint order, count, names or animations)\n", s.file.c_str());
+    return ok;
+}
+
+void setKeys(CAnimationValueClass_float& value, double length, const std::vector<std::pair<double, float>>& keys)
+{
+    CAnimation* a = value.createAnimation(length, 0, 0, 0, 0, false);
+    auto* points = static_cast<CAnimationDataPoints*>(a->getData());
+    points->clearPoints();
+    for (auto [t, v] : keys) {
+        qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
+        p->Time = t;
+        p->Value = v;
+        points->addPoint(p.get());
+    }
+}
+
+int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, std::set<std::string>& textures)
+{
+    using namespace modelgen;
+    ModelFile out(gameDir, s.file, textures);
+    if (!out.nameOk() || !checkSkeleton(s))
+        return 1;
+    CWorld& world = *out.world();
+    CGroup* main = world.getMainGroup();
+    std::vector<CJoint*> joints;
+    for (const RigJoint& j : s.joints) {
+        auto* joint = new CJoint(nullptr, &world);
+        joint->setName(fromUtf8(j.name));
+        joint->setGroup(j.parent < 0 ? main : joints[size_t(j.parent)]);
+        const Vec local = j.parent < 0 ? j.at : j.at - s.joints[size_t(j.parent)].at;
+        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(local.x);
+        position->y.setBaseValue(local.y);
+        position->z.setBaseValue(local.z);
+        // The bind pose is the rest pose; the joint's skin record keeps it.
+        joint->getAnimationController();
+        joint->setBindMatrix(CMatrix::TranslationMatrix(j.at.x, j.at.y, j.at.z));
+        joint->setInverseBindMatrix(CMatrix::TranslationMatrix(-j.at.x, -j.at.y, -j.at.z));
+        joints.push_back(joint);
+    }
+    // Every position and rotation value gets one animation per entry, at the
+    // entry's index (rest where the entry does not move the joint).
+    for (size_t e = 0; e < s.animations.size(); ++e) {
+        const RigAnimation& a = s.animations[e];
+        auto* entry = new CAnimationManager(main, &world, int(e));
+        entry->setName(fromUtf8(a.name));
+        entry->setLength(a.length);
+        entry->setAnimationFlags(a.loop ? CAnimationManager::kFlagRepeat : 0);
+        entry->setAnimationCode(stampCode(s.file + "#entry:" + a.name));
+        for (size_t j = 0; j < joints.size(); ++j) {
+            const RigJoint& rj = s.joints[j];
+            const Vec local = rj.parent < 0 ? rj.at : rj.at - s.joints[size_t(rj.parent)].at;
+            const RigTrack* track = nullptr;
+            for (const RigTrack& t : a.tracks)
+                if (t.joint == int(j))
+                    track = &t;
+            std::vector<RigKey> keys = track ? track->keys : std::vector<RigKey>{{0, {}, {}}, {a.length, {}, {}}};
+            C3DTriple* position = joints[j]->getCoordinateSystem()->positionTriple();
+            C3DTriple* rotation = joints[j]->getCoordinateSystem()->rotationTriple();
+            const auto channel = [&](auto pick, float base) {
+                std::vector<std::pair<double, float>> v;
+                for (const RigKey& k : keys)
+                    v.push_back({k.time, base + pick(k)});
+                return v;
+            };
+            setKeys(position->x, a.length, channel([](const RigKey& k) { return k.offset.x; }, local.x));
+            setKeys(position->y, a.length, channel([](const RigKey& k) { return k.offset.y; }, local.y));
+            setKeys(position->z, a.length, channel([](const RigKey& k) { return k.offset.z; }, local.z));
+            setKeys(rotation->x, a.length, channel([](const RigKey& k) { return k.rotation.x; }, 0));
+            setKeys(rotation->y, a.length, channel([](const RigKey& k) { return k.rotation.y; }, 0));
+            setKeys(rotation->z, a.length, channel([](const RigKey& k) { return k.rotation.z; }, 0));
+        }
+    }
+    return out.write() ? 0 : 1;
+}
+
+int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const modelgen::RigSet::SkinLook& look,
+              std::set<std::string>& textures)
+{
+    using namespace modelgen;
+    const RigSkeleton& s = set.built.skeleton;
+    ModelFile out(gameDir, look.file, textures);
+    if (!out.nameOk())
+        return 1;
+    CWorld& world = *out.world();
+    auto* group = new CGroup(nullptr, &world);
+    group->setName(fromUtf8("SKIN"));
+    group->setGroup(world.getMainGroup());
+    // The binding names the skeleton's root joint by the code the skeleton
+    // file stamps on it.
+    group->getAnimationController()->setTargetCode(stampCode(s.file + "/" + s.joints[0].name));
+    GroupBuilder builder(&world, group);
+    const Box3 unit{0, 0, 0, 1, 1, 1};
+    for (const RigPart& p : set.built.parts) {
+        const std::string& colour = p.material == "A" ? look.a : p.material == "B" ? look.b : p.material == "C" ? look.c : look.d;
+        CMaterial* m = out.material(rigMaterialName(colour.empty() ? look.a : colour));
+        if (!m)
+            return 1;
+        if (p.joint < 0 || p.joint >= int(s.joints.size()))
+            return 1;
+        builder.setMaterial(m);
+        builder.setJoint(p.joint);
+        Part part{p.kind, "", unit, p.profile};
+        addPart(builder, part, p.box);
+    }
+    builder.bindInfluences();
+    return out.write() ? 0 : 1;
 }
 
 } // namespace
@@ -484,5 +673,12 @@ int main(int argc, char** argv)
     for (const std::string& file : modelgen::modelFiles())
         if (writeModelFile(gameDir, file, textures) != 0)
             return 1;
+    for (const modelgen::RigSet& set : modelgen::rigSets()) {
+        if (writeSkeleton(gameDir, set.built.skeleton, textures) != 0)
+            return 1;
+        for (const auto& look : set.skins)
+            if (writeSkin(gameDir, set, look, textures) != 0)
+                return 1;
+    }
     return 0;
 }

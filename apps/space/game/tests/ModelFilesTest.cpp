@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ModelRecipes.h"
+#include "RigRecipes.h"
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
@@ -33,6 +34,15 @@
 namespace {
 
 using modelgen::Box3;
+
+// Every file the model tool writes: the static groups' and the rigs'.
+std::vector<std::string> allModelFiles()
+{
+    std::vector<std::string> files = modelgen::modelFiles();
+    for (const std::string& f : modelgen::rigFiles())
+        files.push_back(f);
+    return files;
+}
 
 struct LoadedFile {
     qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
@@ -194,8 +204,7 @@ TEST_F(ModelFiles, TwoRunsGiveTheSameBytesAndEveryFileWalksWhole)
     std::string out;
     ASSERT_EQ(testsupport::runTool({ORB_MODELGEN, first.path()}, &out), 0) << out;
     ASSERT_EQ(testsupport::runTool({ORB_MODELGEN, second.path()}, &out), 0) << out;
-    std::set<std::string> codes;
-    for (const std::string& file : modelgen::modelFiles()) {
+    for (const std::string& file : allModelFiles()) {
         SCOPED_TRACE(file);
         const std::vector<uint8_t> a = testsupport::readBytes(first.file(file));
         ASSERT_FALSE(a.empty());
@@ -224,10 +233,12 @@ TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifest)
     std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
     std::set<std::string> listed;
     for (std::string line; std::getline(in, line);)
-        if (line.starts_with("model:"))
-            listed.insert(line.substr(6, line.find('\t') - 6));
+        if (line.starts_with("model:") || line.starts_with("skelet:")) {
+            const size_t colon = line.find(':') + 1;
+            listed.insert(line.substr(colon, line.find('\t') - colon));
+        }
     ASSERT_FALSE(listed.empty());
-    for (const std::string& file : modelgen::modelFiles())
+    for (const std::string& file : allModelFiles())
         EXPECT_TRUE(listed.count(file)) << file;
 }
 
@@ -241,7 +252,7 @@ TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)
                       c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3], c.bytes[4], c.bytes[5], c.bytes[6], c.bytes[7]);
         return std::string(s);
     };
-    for (const std::string& file : modelgen::modelFiles()) {
+    for (const std::string& file : allModelFiles()) {
         LoadedFile f(file);
         ASSERT_TRUE(f.loaded);
         std::vector<CGroup*> open{f.root};
