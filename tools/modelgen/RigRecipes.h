@@ -71,9 +71,17 @@ struct RigAnimation {
     std::vector<RigTrack> tracks;
 };
 
+// A hang-in point: where a held item is placed, at a joint.
+struct RigHangIn {
+    std::string name;
+    int joint;
+    Vec at; // model space
+};
+
 struct RigSkeleton {
     std::string file;
     std::vector<RigJoint> joints;
+    std::vector<RigHangIn> hangIns;
     std::vector<RigAnimation> animations;
     Box3 frame;   // the modelling frame (model space)
     Vec forward;  // model-space forward (a unit axis)
@@ -103,6 +111,13 @@ inline constexpr const char* kFigureSkeleton = "models/personen/NewFigure2Skelet
 // The player's figure box: 0.6 m wide and deep, 1.8 m high, its feet at the
 // entity's origin.
 inline constexpr Box3 kFigureBox{-0.3f, 0.0f, -0.3f, 0.3f, 1.8f, 0.3f};
+inline constexpr const char* kHandSkin = "models/weapons/hand6.qel3d";
+inline constexpr const char* kHandSkeleton = "models/weapons/hand6skelet.qel3d";
+inline constexpr const char* kPistolSkin = "models/weapons/PistoleNeuHigh.qel3d";
+inline constexpr const char* kPistolSkeleton = "models/weapons/PistoleNeuSkelet.qel3d";
+// The first-person frame: the eye at the origin looking along +z, +y up,
+// +x to the right of the view; the hand rests low on the right.
+inline constexpr float kLoadSeconds = 0.3f;
 
 inline const std::vector<MonsterRow>& monsterRows()
 {
@@ -452,6 +467,79 @@ inline rig::Built figure()
     return out;
 }
 
+// The first-person hand: a forearm from below the view to the palm, the
+// hang-in point "Gruppe" in the palm, and the moves of the hand tools.
+inline rig::Built firstPersonHand()
+{
+    rig::Built out;
+    RigSkeleton& s = out.skeleton;
+    s.file = kHandSkeleton;
+    s.frame = Box3{-0.5f, -0.8f, 0.0f, 0.5f, 0.2f, 0.8f};
+    s.forward = Vec{0, 0, 1};
+    const Vec palm{0.2f, -0.2f, 0.45f};
+    s.joints = {{"ROOT", -1, {0, 0, 0}}, {"ARM", 0, {0.28f, -0.45f, 0.05f}}, {"HAND", 1, palm}};
+    s.hangIns = {{"Gruppe", 2, palm}};
+    const auto box = [&](int joint, const char* m, Vec c, Vec h) {
+        out.parts.push_back({Kind::box, m, Box3{c.x - h.x, c.y - h.y, c.z - h.z, c.x + h.x, c.y + h.y, c.z + h.z}, joint, {}});
+    };
+    box(1, "A", Vec{0.24f, -0.33f, 0.25f}, Vec{0.04f, 0.04f, 0.2f});  // forearm
+    box(2, "C", palm + Vec{0, -0.01f, 0}, Vec{0.035f, 0.02f, 0.045f}); // palm
+    box(2, "C", palm + Vec{-0.035f, 0.015f, 0.02f}, Vec{0.01f, 0.01f, 0.03f}); // thumb
+    box(2, "C", palm + Vec{0.0f, 0.02f, 0.05f}, Vec{0.03f, 0.012f, 0.012f});   // fingers round the grip
+    const float L = kLoadSeconds;
+    const Vec low{0, -0.55f, -0.1f};
+    const auto arm = [](std::vector<RigKey> k) { return std::vector<RigTrack>{{1, std::move(k)}}; };
+    const auto keys = [](std::initializer_list<RigKey> k) { return std::vector<RigKey>(k); };
+    s.animations = {
+        {"LOAD", L, false, arm(keys({{0, low, {}}, {L, {}, {}}}))},
+        {"UNLOAD", L, false, arm(keys({{0, {}, {}}, {L, low, {}}}))},
+        {"FIRE1", 0.2, false, arm(keys({{0, {}, {}}, {0.05, {0, 0.01f, -0.03f}, {-5, 0, 0}}, {0.2, {}, {}}}))},
+        {"BEAT", L, false, arm(rig::pulse(L, 0.5, {0, 0.02f, 0.15f}, {10, 0, 0}))},
+        {"BEAT2", L, false, arm(rig::pulse(L, 0.5, {-0.05f, 0.08f, 0.12f}, {0, 0, -15}))},
+        {"ATTACKKNIFE", L, false, arm(rig::pulse(L, 0.4, {-0.03f, 0.03f, 0.2f}, {}))},
+        {"SWORDLOADBACK", L, false, arm(rig::pulse(L, 0.6, {0, 0.1f, -0.1f}, {-30, 0, 0}))},
+        {"SWORDSWING", L, false, arm(keys({{0, {0.05f, 0.05f, 0}, {0, 40, 0}}, {L / 2, {0, 0.02f, 0.1f}, {}}, {L, {}, {0, -40, 0}}}))},
+        {"SWORDSWINGSIDE", L, false, arm(keys({{0, {0.08f, 0, 0}, {0, 0, 40}}, {L / 2, {0, 0, 0.1f}, {}}, {L, {}, {0, 0, -40}}}))},
+        {"SWORDSWINGBACK", L, false, arm(keys({{0, {}, {0, -40, 0}}, {L / 2, {0, 0.02f, 0.1f}, {}}, {L, {0.05f, 0.05f, 0}, {0, 40, 0}}}))},
+        {"SWORDSWINGBACK2", L, false, arm(keys({{0, {}, {0, 0, -40}}, {L / 2, {0, 0, 0.1f}, {}}, {L, {0.08f, 0, 0}, {0, 0, 40}}}))},
+        {"SWORDSWINGTOP", L, false, arm(keys({{0, {0, 0.1f, 0}, {-40, 0, 0}}, {L / 2, {0, 0.05f, 0.1f}, {}}, {L, {}, {40, 0, 0}}}))},
+        {"LOADLATERN", L, false, arm(keys({{0, low, {}}, {L, {-0.05f, 0.05f, 0}, {}}}))},
+        {"LATERNIDLE", 2.0, true, arm(rig::wave(2.0, {0.01f, 0.01f, 0}, {0, 0, 3}, 0, 4))},
+        {"UNLOADLATERN", L, false, arm(keys({{0, {-0.05f, 0.05f, 0}, {}}, {L, low, {}}}))},
+    };
+    return out;
+}
+
+// The first-person pistol: the hand holding it, the joint "WEAPONORIGIN" at
+// the muzzle pointing along the barrel (+z).
+inline rig::Built firstPersonPistol()
+{
+    rig::Built out;
+    RigSkeleton& s = out.skeleton;
+    s.file = kPistolSkeleton;
+    s.frame = Box3{-0.5f, -0.8f, 0.0f, 0.5f, 0.2f, 0.8f};
+    s.forward = Vec{0, 0, 1};
+    const Vec palm{0.15f, -0.2f, 0.4f};
+    s.joints = {{"ROOT", -1, {0, 0, 0}}, {"ARM", 0, {0.25f, -0.45f, 0.05f}}, {"HAND", 1, palm},
+                {"WEAPONORIGIN", 2, palm + Vec{0, 0.06f, 0.16f}}};
+    const auto box = [&](int joint, const char* m, Vec c, Vec h) {
+        out.parts.push_back({Kind::box, m, Box3{c.x - h.x, c.y - h.y, c.z - h.z, c.x + h.x, c.y + h.y, c.z + h.z}, joint, {}});
+    };
+    box(1, "A", Vec{0.21f, -0.33f, 0.22f}, Vec{0.04f, 0.04f, 0.18f});
+    box(2, "C", palm, Vec{0.035f, 0.03f, 0.04f});
+    box(2, "B", palm + Vec{0, 0.0f, 0.015f}, Vec{0.015f, 0.05f, 0.02f});      // grip
+    box(2, "B", palm + Vec{0, 0.06f, 0.06f}, Vec{0.016f, 0.02f, 0.1f});      // slide
+    out.parts.push_back({Kind::cylinderZ, "D", Box3{palm.x - 0.008f, palm.y + 0.052f, palm.z + 0.14f, palm.x + 0.008f, palm.y + 0.068f, palm.z + 0.16f}, 2, {}});
+    const float L = kLoadSeconds;
+    const Vec low{0, -0.55f, -0.1f};
+    s.animations = {
+        {"LOAD", L, false, {{1, {{0, low, {}}, {L, {}, {}}}}}},
+        {"UNLOAD", L, false, {{1, {{0, {}, {}}, {L, low, {}}}}}},
+        {"FIRE1", 0.2, false, {{2, {{0, {}, {}}, {0.04, {0, 0.005f, -0.02f}, {-8, 0, 0}}, {0.2, {}, {}}}}}},
+    };
+    return out;
+}
+
 // Every skeleton with the skins that use it; skin materials take the names
 // of the skin's palette: slot "A" the main colour, "B" the detail, "C" and
 // "D" the figure's skin and shoes.
@@ -492,6 +580,8 @@ inline std::vector<RigSet> rigSets()
                      {m("Spinne6.qel3d"), "Rock", "DarkRock"}}});
     sets.push_back({rig::spiderlike("roboterskelet.qel3d", 6, true), {{m("roboterskin.qel3d"), "Iron!iron", "DarkIron!iron"}}});
     sets.push_back({figure(), {{kFigureSkin, "Shirt", "Trousers", "SkinTone", "Leather"}}});
+    sets.push_back({firstPersonHand(), {{kHandSkin, "Shirt", "Shirt", "SkinTone", "SkinTone"}}});
+    sets.push_back({firstPersonPistol(), {{kPistolSkin, "Shirt", "Black", "SkinTone", "DarkIron!iron"}}});
     return sets;
 }
 

@@ -34,6 +34,7 @@
 #include "io/MemoryStream.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/World.h"
@@ -126,6 +127,8 @@ void stampTree(CGroup* group, const std::string& key)
         const std::string path = key + "#" + std::to_string(i);
         child->Code = stampCode(path);
         child->UrCode = stampCode(path + "#ur");
+        if (auto* hangIn = dynamic_cast<CHangIn*>(child))
+            hangIn->getCoordinateSystem()->setObjectCode(stampCode(path + "#system"));
     }
 }
 
@@ -592,6 +595,21 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
         joint->setBindMatrix(CMatrix::TranslationMatrix(j.at.x, j.at.y, j.at.z));
         joint->setInverseBindMatrix(CMatrix::TranslationMatrix(-j.at.x, -j.at.y, -j.at.z));
         joints.push_back(joint);
+    }
+    std::set<std::string> hangInNames;
+    for (const RigHangIn& h : s.hangIns) {
+        if (h.joint < 0 || h.joint >= int(joints.size()) || !hangInNames.insert(h.name).second) {
+            std::fprintf(stderr, "modelgen: a bad or repeated hang-in point %s in %s\n", h.name.c_str(), s.file.c_str());
+            return 1;
+        }
+        auto* hangIn = new CHangIn(nullptr, &world);
+        hangIn->name = fromUtf8(h.name);
+        hangIn->setGroup(joints[size_t(h.joint)]);
+        const Vec local = h.at - s.joints[size_t(h.joint)].at;
+        C3DTriple* position = hangIn->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(local.x);
+        position->y.setBaseValue(local.y);
+        position->z.setBaseValue(local.z);
     }
     // Every position and rotation value gets one animation per entry, at the
     // entry's index (rest where the entry does not move the joint).

@@ -228,7 +228,7 @@ TEST_F(ModelFiles, TwoRunsGiveTheSameBytesAndEveryFileWalksWhole)
     EXPECT_EQ(std::filesystem::last_write_time(first.file(modelgen::kDummy)), stamp);
 }
 
-TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifest)
+TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifestAndEveryLineItsFile)
 {
     std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
     std::set<std::string> listed;
@@ -240,6 +240,8 @@ TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifest)
     ASSERT_FALSE(listed.empty());
     for (const std::string& file : allModelFiles())
         EXPECT_TRUE(listed.count(file)) << file;
+    for (const std::string& file : listed)
+        EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + file)) << file << " is listed but not in the game folder";
 }
 
 TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)

@@ -79,7 +79,7 @@ TEST_F(RigFiles, SkeletonsHoldTheirJointsInReadingOrderAndTheirEntries)
             EXPECT_EQ(toUtf8(root->getJoint(int(j))->getName()), s.joints[j].name);
             EXPECT_EQ(root->findJointNumber(fromUtf8(s.joints[j].name)), int(j));
         }
-        if (s.file != modelgen::kFigureSkeleton) {
+        if (s.file.starts_with(modelgen::kMonsterFolder)) {
             EXPECT_GE(root->findJointNumber(u"HEAD"), 0);
             EXPECT_EQ(toUtf8(root->getName()), "BODY");
             EXPECT_TRUE(std::any_of(s.joints.begin(), s.joints.end(), [](const auto& j) { return j.name.starts_with("FOOT"); }));
@@ -236,7 +236,7 @@ TEST_F(RigFiles, MonstersWalkOnTheirFeetAttackWithTheHeadAndDieOnTheGround)
     ASSERT_TRUE(game.mounted());
     for (const modelgen::RigSet& set : sets) {
         const modelgen::RigSkeleton& s = set.built.skeleton;
-        if (s.file == modelgen::kFigureSkeleton)
+        if (!s.file.starts_with(modelgen::kMonsterFolder))
             continue;
         SCOPED_TRACE(s.file);
         Player p(s.file);
@@ -303,6 +303,62 @@ TEST_F(RigFiles, MonstersWalkOnTheirFeetAttackWithTheHeadAndDieOnTheGround)
         EXPECT_GT(moved, 0.001f);
         EXPECT_LT(back, 0.002f);
     }
+}
+
+// Inside the first-person view: in front of the eye within the camera's
+// default opening angle (60 degrees, vertically and horizontally at the
+// test window's 4:3).
+bool inView(Vec p)
+{
+    const float t = std::tan(30.0f * 3.14159265f / 180.0f);
+    return p.z > 0.05f && std::fabs(p.y) <= p.z * t && std::fabs(p.x) <= p.z * t * 4.0f / 3.0f;
+}
+
+TEST_F(RigFiles, TheFirstPersonHandHoldsGruppeAndLoadRaisesItIntoView)
+{
+    ASSERT_TRUE(game.mounted());
+    Player hand(modelgen::kHandSkeleton);
+    ASSERT_NE(hand.root, nullptr);
+    ASSERT_NE(hand.root->findHangIn(u"Gruppe"), nullptr);
+    const int palm = hand.root->findJointNumber(u"HAND");
+    ASSERT_GE(palm, 0);
+    for (int e = 0; e < hand.model->getAnimationEntryCount(); ++e) {
+        const CAnimationManager* entry = hand.model->getAnimationEntry(e);
+        const std::string name = toUtf8(entry->getName());
+        SCOPED_TRACE(name);
+        if (name == "LATERNIDLE")
+            EXPECT_TRUE(entry->repeats());
+        else
+            EXPECT_LE(entry->getLength(), 0.3 + 1e-6);
+        if (name.starts_with("LOAD") || name.starts_with("UNLOAD"))
+            EXPECT_NEAR(entry->getLength(), 0.3, 1e-6);
+    }
+    for (const char16_t* load : {u"LOAD", u"LOADLATERN"}) {
+        hand.play(load);
+        EXPECT_FALSE(inView(hand.at(0)[size_t(palm)]));
+        EXPECT_TRUE(inView(hand.at(0.299)[size_t(palm)]));
+    }
+    hand.play(u"UNLOAD");
+    EXPECT_TRUE(inView(hand.at(0)[size_t(palm)]));
+    EXPECT_FALSE(inView(hand.at(0.299)[size_t(palm)]));
+
+    // The pistol's muzzle joint recoils, it does not jump.
+    Player pistol(modelgen::kPistolSkeleton);
+    ASSERT_NE(pistol.root, nullptr);
+    const int muzzle = pistol.root->findJointNumber(u"WEAPONORIGIN");
+    ASSERT_GE(muzzle, 0);
+    pistol.play(u"FIRE1");
+    const Vec rest = pistol.at(0)[size_t(muzzle)];
+    EXPECT_TRUE(inView(rest));
+    float most = 0, moved = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const Vec v = pistol.at(0.02 * i)[size_t(muzzle)];
+        const float d = std::sqrt((v.x - rest.x) * (v.x - rest.x) + (v.y - rest.y) * (v.y - rest.y) + (v.z - rest.z) * (v.z - rest.z));
+        most = std::max(most, d);
+        moved += d;
+    }
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_LT(most, 0.05f);
 }
 
 } // namespace
