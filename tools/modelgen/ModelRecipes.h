@@ -36,6 +36,7 @@ inline constexpr const char* kPistolWorld = "models/weapons/PistoleLowColl.qel3d
 inline constexpr const char* kClip = "models/weapons/ammo9mm.qel3d";
 inline constexpr const char* kBreakables = "models/breakables.qel3d";
 inline constexpr const char* kDummy = "models/dummy.qel3d";
+inline constexpr const char* kDayClouds = "material/sky/dayclouds.qel3d";
 
 // The name of the sign's caption face: the sign module puts each sign's own
 // material in its place.
@@ -56,6 +57,7 @@ enum class Kind {
     wedgeX,    // a ramp: full height at x1, nothing at x0
     stairsX,   // four steps rising toward x1
     faceX,     // one quad in the plane x = x1 facing +x, texture 0-1
+    cloudRing, // sixteen flat quads round the box's vertical axis, facing down
 };
 
 struct Part {
@@ -236,6 +238,7 @@ inline const std::vector<MaterialRecipe>& materialRecipes()
         {"White", "mg_white.png", 235, 235, 235, 0},
         {"Clay!stone", "mg_clay.png", 185, 110, 75, 2},
         {kSignMaterial, "mg_signboard.png", 225, 210, 170, 5},
+        {"DayClouds", "mg_dayclouds.png", 245, 246, 250, 2},
     };
     return materials;
 }
@@ -642,6 +645,9 @@ inline std::vector<Group> modelGroups()
             const float w = k == 1 ? 0.03f : s * 0.8f, h = k == 0 ? 0.01f : k == 4 ? s * 0.6f : 0.03f;
             groups.push_back(Group{kBreakables, name, Box3{-w / 2, 0, -s / 2, w / 2, h, s / 2}, p, 0.05f, 0.3f});
         }
+    // The clouds of the day sky: a ring of quads high above the world.
+    groups.push_back(Group{kDayClouds, "CLOUDS", Box3{-600, 150, -600, 600, 150, 600},
+                           {shape(K::cloudRing, "DayClouds", 0, 0, 0, 1, 1, 1)}});
     // The plain marker of an item without a model of its own.
     groups.push_back(Group{kDummy, "DUMMY", Box3{-0.1f, 0, -0.1f, 0.1f, 0.2f, 0.1f},
                            {box("Marker", 0, 0, 0, 1, 1, 1)}, 0.15f, 0.25f});

@@ -397,6 +397,15 @@ void addPart(GroupBuilder& b, const modelgen::Part& part, const modelgen::Box3& 
         for (int k = 0; k < 4; ++k)
             addBox(b, {lerp(lo.x, hi.x, float(k) / 4), lo.y, lo.z}, {lerp(lo.x, hi.x, float(k + 1) / 4), lerp(lo.y, hi.y, float(k + 1) / 4), hi.z});
         break;
+    case Kind::cloudRing: {
+        const float cx = (lo.x + hi.x) / 2, cz = (lo.z + hi.z) / 2, rx = (hi.x - lo.x) / 2, rz = (hi.z - lo.z) / 2;
+        for (int i = 0; i < 16; ++i) {
+            const float a0 = 2 * kPi * float(i) / 16, a1 = 2 * kPi * float(i + 1) / 16;
+            const auto at = [&](float a, float r) { return V3{cx + std::cos(a) * r * rx, lo.y, cz + std::sin(a) * r * rz}; };
+            b.face({{at(a0, 0.55f), 0, 0}, {at(a1, 0.55f), 4, 0}, {at(a1, 1.0f), 4, 2}, {at(a0, 1.0f), 0, 2}}, V3{0, -1, 0});
+        }
+        break;
+    }
     case Kind::faceX:
         // Seen from +x the face's right is -z: u runs from z1 to z0, v from
         // the top down, so a caption drawn into the texture stands upright.
