@@ -92,7 +92,7 @@ struct MaterialRecipe {
     std::string name;
     std::string texture; // beside the model file
     unsigned char r, g, b;
-    int pattern; // 0 plain, 1 grain, 2 speckles, 3 planks, 4 stripes, 5 board
+    int pattern; // 0 plain, 1 grain, 2 flecks, 3 planks, 4 stripes, 5 board
 };
 
 // The box a placed object's group has to lie in.

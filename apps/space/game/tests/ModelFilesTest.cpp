@@ -1,7 +1,7 @@
 // The generated model files of the game folder (tools/modelgen) read back
 // through the engine's model loading: every group of the recipe table is a
 // direct child of its file's group, holds faces with known materials, lies
-// in the box its placeable objects give it, and the special looks (sign
+// in the box its placeable objects give it, and the particular looks (sign
 // caption face, active and inactive electronic parts, door hinge, ladder)
 // are as the objects' content expects. The bytes repeat from run to run and
 // an independent walker takes every file whole.
