@@ -78,6 +78,18 @@ struct Group {
     float minSize = 0, maxSize = 0;
 };
 
+// The most triangles a group of a file may have: items, tools and weapons
+// 600, breakable pieces 60, everything else 4,000.
+inline int triangleBudget(const std::string& file)
+{
+    if (file == kBreakables)
+        return 60;
+    if (file.starts_with("models/items/ozeitems") || file.starts_with("models/items/handtools") ||
+        file.starts_with("models/items/latern") || file.starts_with("models/weapons/") || file == kDummy)
+        return 600;
+    return 4000;
+}
+
 // A placeable object as its content defines it: its group, its 0-degree box
 // in voxels and its model shift.
 struct PlacedObject {
@@ -638,8 +650,8 @@ inline std::vector<Group> modelGroups()
             std::vector<Part> p;
             if (k == 1) // splinters
                 p = {shape(K::wedgeX, kindMaterial[k], 0, 0, 0, 1, 1, 1)};
-            else if (k == 4)
-                p = {shape(K::sphere, kindMaterial[k], 0, 0, 0, 1, 1, 1)};
+            else if (k == 4) // stone chips: a block with a chipped top
+                p = {box(kindMaterial[k], 0, 0, 0, 1, 0.6f, 1), shape(K::wedgeX, kindMaterial[k], 0, 0.6f, 0, 1, 1, 1)};
             else // shards and plates
                 p = {shape(n % 2 ? K::wedgeX : K::box, kindMaterial[k], 0, 0, 0, 1, 1, 1)};
             const float w = k == 1 ? 0.03f : s * 0.8f, h = k == 0 ? 0.01f : k == 4 ? s * 0.6f : 0.03f;

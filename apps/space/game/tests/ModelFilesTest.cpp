@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ModelRecipes.h"
@@ -148,6 +149,54 @@ TEST_F(ModelFiles, EveryGroupLoadsAsADirectChildWithFacesInsideItsBox)
         CGroup* group = files[o.file]->root->findChild(fromUtf8(o.group).c_str(), false);
         ASSERT_NE(group, nullptr);
         EXPECT_TRUE(inside(facesOf(group).bounds, modelgen::objectModelBox(o), 0.001f));
+    }
+}
+
+// Closed parts use every edge twice, once each way, so their faces point
+// outward; no face is without area; groups keep their triangle budgets.
+TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    for (const modelgen::Group& g : modelgen::modelGroups()) {
+        SCOPED_TRACE(g.file + "$" + g.name);
+        auto& f = files[g.file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(g.file);
+        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        const bool open = std::any_of(g.parts.begin(), g.parts.end(), [](const modelgen::Part& p) {
+            return p.kind == modelgen::Kind::faceX || p.kind == modelgen::Kind::cloudRing;
+        });
+        std::map<std::tuple<long, long, long, long, long, long>, int> edges;
+        const auto key = [](const CVector3& a, const CVector3& b) {
+            const auto q = [](float v) { return std::lround(v * 1e4f); };
+            return std::tuple{q(a.x), q(a.y), q(a.z), q(b.x), q(b.y), q(b.z)};
+        };
+        int triangles = 0;
+        for (int i = 0; i < group->getChildCount(); ++i) {
+            auto* p = dynamic_cast<CPolygon*>(group->getChild(i));
+            if (!p)
+                continue;
+            const int n = p->getCornerCount();
+            triangles += n - 2;
+            const CVector4 plane = p->getPlane();
+            // The reader takes the plane from the first three corners and
+            // leaves it unnormalised below 1e-5; a face without area has none.
+            EXPECT_GT(std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z), 1e-7f) << "a face without area";
+            for (int c = 0; c < n; ++c)
+                ++edges[key(p->getCornerPosition(c), p->getCornerPosition((c + 1) % n))];
+        }
+        EXPECT_LE(triangles, modelgen::triangleBudget(g.file));
+        if (open)
+            continue;
+        int unmatched = 0;
+        for (const auto& [e, count] : edges) {
+            const auto& [ax, ay, az, bx, by, bz] = e;
+            const auto back = edges.find(std::tuple{bx, by, bz, ax, ay, az});
+            unmatched += back == edges.end() || back->second != count;
+        }
+        EXPECT_EQ(unmatched, 0);
     }
 }
 
