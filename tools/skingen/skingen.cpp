@@ -4,7 +4,8 @@
 //                           buttons, dark frames, symbols on the button sheet,
 //                           and the start screen's cloud pictures
 //                           (hud/cloud1.jpg .. hud/cloud6.jpg) and the HUD
-//                           compass rose (hud/compass.png)
+//                           compass rose (hud/compass.png), and the sky's
+//                           pictures (SkyLayout.h)
 //   skingen test <folder>   every region of every file one flat colour of its
 //                           own (SkinLayout.h says which), for the GUI tests
 //
@@ -17,6 +18,8 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include "SkyLayout.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -396,6 +399,140 @@ Image drawCloud(int index, int width, int height)
     return image;
 }
 
+
+// --- the sky ------------------------------------------------------------------
+
+// A soft disc: full inside `inner`, falling to nothing at `outer` (radii in
+// pixels from the picture's centre cx, cy).
+double softDisc(double x, double y, double cx, double cy, double inner, double outer)
+{
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+    if (d <= inner)
+        return 1.0;
+    if (d >= outer)
+        return 0.0;
+    const double t = (outer - d) / (outer - inner);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// hud/sky.png: a yellow-white sun with a halo, a pale moon with darker
+// seas, a small white star; transparent around them.
+Image drawSky()
+{
+    Image image(skylayout::kSkySize, skylayout::kSkySize);
+    for (Rgba& p : image.pixels)
+        p = rgb(0, 0, 0, 0);
+    for (const skylayout::Cell& c : skylayout::kSkyCells) {
+        const double cx = (c.minX + c.maxX) / 2.0, cy = (c.minY + c.maxY) / 2.0, r = (c.maxX - c.minX) / 2.0;
+        for (int y = c.minY; y < c.maxY; ++y)
+            for (int x = c.minX; x < c.maxX; ++x) {
+                const std::string name = c.name;
+                double a = 0;
+                Rgba colour;
+                if (name == "SUN") {
+                    a = softDisc(x, y, cx, cy, r * 0.35, r * 0.95);
+                    colour = mix(rgb(255, 200, 90), rgb(255, 252, 235), softDisc(x, y, cx, cy, r * 0.3, r * 0.5));
+                } else if (name == "MOON") {
+                    a = softDisc(x, y, cx, cy, r * 0.78, r * 0.86);
+                    const double sea = softDisc(x, y, cx - r * 0.25, cy - r * 0.15, r * 0.12, r * 0.28)
+                                       + softDisc(x, y, cx + r * 0.2, cy + r * 0.25, r * 0.08, r * 0.2);
+                    colour = mix(rgb(238, 238, 226), rgb(180, 182, 176), std::min(1.0, sea));
+                } else {
+                    a = softDisc(x, y, cx, cy, r * 0.15, r * 0.9);
+                    colour = rgb(255, 255, 255);
+                }
+                colour.a = static_cast<int>(std::lround(255 * a));
+                image.at(x, y) = colour;
+            }
+    }
+    return image;
+}
+
+bool writeSkyLayout(const std::string& path)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene>\n  <layer name=\"sky\">\n    <group name=\"pictures\">\n";
+    for (const skylayout::Cell& c : skylayout::kSkyCells)
+        xml += std::string("      <") + c.element + " OstrelMaterial_Material=\"" + c.name + "\" bounds_minx=\"" +
+               std::to_string(c.minX) + "\" bounds_miny=\"" + std::to_string(c.minY) + "\" bounds_maxx=\"" +
+               std::to_string(c.maxX) + "\" bounds_maxy=\"" + std::to_string(c.maxY) + "\"/>\n";
+    xml += "    </group>\n  </layer>\n</Scene>\n";
+    const std::string temporary = path + ".tmp";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temporary.c_str());
+    return ok;
+}
+
+// A white sprite falling from its bright centre to nothing at its border.
+Image drawGlow(int size, double inner, Rgba colour)
+{
+    Image image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double a = softDisc(x, y, size / 2.0, size / 2.0, size * inner, size / 2.0 - 1.0);
+            Rgba p = scale(colour, 1.0);
+            p.a = static_cast<int>(std::lround(255 * a));
+            image.at(x, y) = p;
+        }
+    return image;
+}
+
+// Tileable fractal noise over a square picture, 0 .. 1.
+double tiledNoise(uint32_t seed, int x, int y, int size, int cells)
+{
+    double sum = 0.0, weight = 0.0, amplitude = 1.0;
+    for (int octave = 0; octave < 5; ++octave) {
+        sum += amplitude * valueNoise(seed + static_cast<uint32_t>(octave), double(x) * cells / size, double(y) * cells / size, cells);
+        weight += amplitude;
+        amplitude *= 0.5;
+        cells *= 2;
+    }
+    return sum / weight;
+}
+
+// The cloud layer: white to grey clouds (colour) and their cover (alpha as
+// grey), both tiling.
+Image drawCloudLayer(bool alpha)
+{
+    const int size = skylayout::kCloudLayerSize;
+    Image image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double n = tiledNoise(4242u, x, y, size, 4);
+            const double cover = std::clamp((n - 0.42) * 3.0, 0.0, 1.0);
+            const int v = static_cast<int>(std::lround(255 * cover));
+            image.at(x, y) = alpha ? rgb(v, v, v) : mix(rgb(150, 156, 170), rgb(250, 250, 252), std::clamp((n - 0.4) * 2.5, 0.0, 1.0));
+        }
+    return image;
+}
+
+// The water's normal map: the slopes of a tiling height field, x and y in
+// red and green around 128, z in blue.
+Image drawWaterNormals()
+{
+    const int size = skylayout::kWaterNormalSize;
+    std::vector<double> h(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            h[static_cast<size_t>(y) * size + x] = tiledNoise(977u, x, y, size, 8);
+    const auto at = [&](int x, int y) { return h[static_cast<size_t>((y + size) % size) * size + (x + size) % size]; };
+    Image image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = (at(x + 1, y) - at(x - 1, y)) * 8.0, dy = (at(x, y + 1) - at(x, y - 1)) * 8.0;
+            const double len = std::sqrt(dx * dx + dy * dy + 1.0);
+            image.at(x, y) = rgb(static_cast<int>(std::lround(128 - 127 * dx / len)), static_cast<int>(std::lround(128 - 127 * dy / len)),
+                                 static_cast<int>(std::lround(128 + 127 / len)));
+        }
+    return image;
+}
+
 // --- the test skin ---------------------------------------------------------
 
 Image drawTest(const SkinFile& f)
@@ -480,6 +617,29 @@ int main(int argc, char** argv)
                 rc = 1;
             }
         }
+    if (mode == "game") {
+        const std::string folder = argv[2];
+        struct Sky {
+            const char* name;
+            Image image;
+            Format format;
+        };
+        const Sky skies[] = {{skylayout::kSkyImage, drawSky(), Format::Png},
+                             {skylayout::kStarImage, drawGlow(skylayout::kStarSize, 0.05, rgb(255, 255, 255)), Format::Png},
+                             {skylayout::kMoonGlowImage, drawGlow(skylayout::kMoonGlowSize, 0.1, rgb(200, 210, 255)), Format::Png},
+                             {skylayout::kCloudColourImage, drawCloudLayer(false), Format::Png},
+                             {skylayout::kCloudAlphaImage, drawCloudLayer(true), Format::Png},
+                             {skylayout::kWaterNormalImage, drawWaterNormals(), Format::Jpeg}};
+        for (const Sky& sky : skies)
+            if (!save(sky.image, sky.format, folder + "/" + sky.name)) {
+                std::fprintf(stderr, "skingen: cannot write %s/%s\n", folder.c_str(), sky.name);
+                rc = 1;
+            }
+        if (!writeSkyLayout(folder + "/" + skylayout::kSkyLayout)) {
+            std::fprintf(stderr, "skingen: cannot write %s/%s\n", folder.c_str(), skylayout::kSkyLayout);
+            rc = 1;
+        }
+    }
     FreeImage_DeInitialise();
     return rc;
 }

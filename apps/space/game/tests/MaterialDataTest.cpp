@@ -369,8 +369,11 @@ TEST(MaterialData, TheSameSeedGivesTheSameBytesAndAnotherSeedOtherPixelsUnderThe
     const auto a = filesBelow(first.path()), b = filesBelow(second.path()), c = filesBelow(other.path());
     ASSERT_EQ(a.size(), size_t(2 * layerCount() + additionalCount()));
     EXPECT_TRUE(a == b) << "two runs with one seed differ";
-    // The build drew the game folder with the same seed.
-    EXPECT_TRUE(a == filesBelow(ORB_GAME_DIR)) << "the game folder holds other textures";
+    // The build drew the game folder with the same seed (other generators
+    // write below "material/" too: the sprites, the sky's cloud model).
+    const auto game = filesBelow(ORB_GAME_DIR);
+    for (const auto& [name, bytes] : a)
+        EXPECT_TRUE(game.count(name) && game.at(name) == bytes) << name << ": the game folder holds another texture";
     ASSERT_EQ(c.size(), a.size());
     for (const Layer& layer : kLayers) {
         SCOPED_TRACE(layer.image);

@@ -57,7 +57,7 @@ TEST(ModelContentTest, EveryPrecachedModelAndSkeletonIsListedAndEveryListedOneAs
     for (const auto& [name, count] : asked)
         EXPECT_TRUE(listed.count(name)) << name << " is precached but not in the content manifest";
     for (const auto& [name, who] : listed)
-        if (!who.starts_with("object catalogue:"))
+        if (!who.starts_with("object catalogue:") && !who.starts_with("not precached:"))
             EXPECT_TRUE(asked.count(name)) << name << " (" << who << ") is listed but nothing asks for it";
     // The sixteen monsters and the default frog; the items, tools and
     // weapons.

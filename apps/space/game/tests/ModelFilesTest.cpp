@@ -1,0 +1,325 @@
+// The generated model files of the game folder (tools/modelgen) read back
+// through the engine's model loading: every group of the recipe table is a
+// direct child of its file's group, holds faces with known materials, lies
+// in the box its placeable objects give it, and the particular looks (sign
+// caption face, active and inactive electronic parts, door hinge, ladder)
+// are as the objects' content expects. The bytes repeat from run to run and
+// an independent walker takes every file whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ModelRecipes.h"
+#include "RigRecipes.h"
+#include "core/RefPtr.h"
+#include "engine/Engine3D.h"
+#include "engine/Material.h"
+#include "engine/Texture.h"
+#include "io/FolderMountScope.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/Polygon.h"
+#include "scenegraph/World.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+using modelgen::Box3;
+
+// Every file the model tool writes: the static groups' and the rigs'.
+std::vector<std::string> allModelFiles()
+{
+    std::vector<std::string> files = modelgen::modelFiles();
+    for (const std::string& f : modelgen::rigFiles())
+        files.push_back(f);
+    return files;
+}
+
+struct LoadedFile {
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    std::unique_ptr<CWorld> world = std::make_unique<CWorld>(engine.get(), nullptr);
+    CGroup* root = nullptr;
+    bool loaded = false;
+    explicit LoadedFile(const std::string& file)
+    {
+        root = new CGroup(nullptr, world.get());
+        root->setGroup(world->getMainGroup());
+        loaded = world->loadModelFile(fromUtf8(file), root, 14, 0);
+    }
+    ~LoadedFile()
+    {
+        world.reset();
+    }
+};
+
+struct Faces {
+    int count = 0;
+    Box3 bounds{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+    std::set<std::string> materials;
+};
+
+Faces facesOf(CGroup* group)
+{
+    Faces f;
+    for (int i = 0; i < group->getChildCount(); ++i) {
+        auto* p = dynamic_cast<CPolygon*>(group->getChild(i));
+        if (!p)
+            continue;
+        ++f.count;
+        if (CMaterial* m = p->getMaterial())
+            f.materials.insert(toUtf8(m->getName()));
+        for (int c = 0; c < p->getCornerCount(); ++c) {
+            if (!p->hasCornerVertex(c))
+                continue;
+            const CVector3 v = p->getCornerPosition(c);
+            f.bounds = Box3{std::min(f.bounds.x0, v.x), std::min(f.bounds.y0, v.y), std::min(f.bounds.z0, v.z),
+                            std::max(f.bounds.x1, v.x), std::max(f.bounds.y1, v.y), std::max(f.bounds.z1, v.z)};
+        }
+    }
+    return f;
+}
+
+bool inside(const Box3& in, const Box3& box, float slack)
+{
+    return in.x0 >= box.x0 - slack && in.y0 >= box.y0 - slack && in.z0 >= box.z0 - slack && in.x1 <= box.x1 + slack
+           && in.y1 <= box.y1 + slack && in.z1 <= box.z1 + slack;
+}
+
+std::string text(const Box3& b)
+{
+    char s[160];
+    std::snprintf(s, sizeof s, "(%.3f, %.3f, %.3f)-(%.3f, %.3f, %.3f)", b.x0, b.y0, b.z0, b.x1, b.y1, b.z1);
+    return s;
+}
+
+class ModelFiles : public ::testing::Test {
+protected:
+    testsupport::FolderMountScope game{ORB_GAME_DIR};
+};
+
+TEST_F(ModelFiles, EveryGroupLoadsAsADirectChildWithFacesInsideItsBox)
+{
+    ASSERT_TRUE(game.mounted());
+    const auto groups = modelgen::modelGroups();
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    for (const std::string& file : modelgen::modelFiles()) {
+        files[file] = std::make_unique<LoadedFile>(file);
+        ASSERT_TRUE(files[file]->loaded) << file;
+    }
+    for (const modelgen::Group& g : groups) {
+        SCOPED_TRACE(g.file + "$" + g.name);
+        CGroup* group = files[g.file]->root->findChild(fromUtf8(g.name).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        const Faces f = facesOf(group);
+        EXPECT_GT(f.count, 0);
+        EXPECT_TRUE(inside(f.bounds, g.box, 0.001f)) << text(f.bounds) << " in " << text(g.box);
+        if (g.maxSize > 0) {
+            const float longest = std::max({f.bounds.x1 - f.bounds.x0, f.bounds.y1 - f.bounds.y0, f.bounds.z1 - f.bounds.z0});
+            EXPECT_GE(longest, g.minSize);
+            EXPECT_LE(longest, g.maxSize);
+        }
+        for (const std::string& m : f.materials)
+            EXPECT_TRUE(std::any_of(modelgen::materialRecipes().begin(), modelgen::materialRecipes().end(),
+                                    [&](const modelgen::MaterialRecipe& r) { return r.name == m; }))
+                << m;
+        // The textures lie beside the model file.
+        for (int i = 0; i < group->getChildCount(); ++i)
+            if (auto* p = dynamic_cast<CPolygon*>(group->getChild(i)); p && p->getMaterial())
+                for (int t = 0; t < p->getMaterial()->getTextureCount(); ++t) {
+                    const std::string name = toUtf8(p->getMaterial()->getTexture(t)->fileName);
+                    const std::string folder = g.file.substr(0, g.file.rfind('/') + 1);
+                    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+                    EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + folder + name)) << name;
+                }
+    }
+    // Every placeable object's group lies in that object's own box (a group
+    // two objects share fits both).
+    for (const modelgen::PlacedObject& o : modelgen::placedObjects()) {
+        SCOPED_TRACE(o.name);
+        CGroup* group = files[o.file]->root->findChild(fromUtf8(o.group).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(inside(facesOf(group).bounds, modelgen::objectModelBox(o), 0.001f));
+    }
+}
+
+// Closed parts use every edge twice, once each way, so their faces point
+// outward; no face is without area; groups keep their triangle budgets.
+TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    for (const modelgen::Group& g : modelgen::modelGroups()) {
+        SCOPED_TRACE(g.file + "$" + g.name);
+        auto& f = files[g.file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(g.file);
+        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        const bool open = std::any_of(g.parts.begin(), g.parts.end(), [](const modelgen::Part& p) {
+            return p.kind == modelgen::Kind::faceX || p.kind == modelgen::Kind::cloudRing;
+        });
+        std::map<std::tuple<long, long, long, long, long, long>, int> edges;
+        const auto key = [](const CVector3& a, const CVector3& b) {
+            const auto q = [](float v) { return std::lround(v * 1e4f); };
+            return std::tuple{q(a.x), q(a.y), q(a.z), q(b.x), q(b.y), q(b.z)};
+        };
+        int triangles = 0;
+        for (int i = 0; i < group->getChildCount(); ++i) {
+            auto* p = dynamic_cast<CPolygon*>(group->getChild(i));
+            if (!p)
+                continue;
+            const int n = p->getCornerCount();
+            triangles += n - 2;
+            const CVector4 plane = p->getPlane();
+            // The reader takes the plane from the first three corners and
+            // leaves it unnormalised below 1e-5; a face without area has none.
+            EXPECT_GT(std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z), 1e-7f) << "a face without area";
+            for (int c = 0; c < n; ++c)
+                ++edges[key(p->getCornerPosition(c), p->getCornerPosition((c + 1) % n))];
+        }
+        EXPECT_LE(triangles, modelgen::triangleBudget(g.file));
+        if (open)
+            continue;
+        int unmatched = 0;
+        for (const auto& [e, count] : edges) {
+            const auto& [ax, ay, az, bx, by, bz] = e;
+            const auto back = edges.find(std::tuple{bx, by, bz, ax, ay, az});
+            unmatched += back == edges.end() || back->second != count;
+        }
+        EXPECT_EQ(unmatched, 0);
+    }
+}
+
+TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
+{
+    ASSERT_TRUE(game.mounted());
+    LoadedFile b(modelgen::kVoxelEntitiesB);
+    ASSERT_TRUE(b.loaded);
+    const auto group = [&](const char* name) { return b.root->findChild(fromUtf8(name).c_str(), false); };
+    for (const char* sign : {"SIGN", "WALLSIGN", "GROUNDSIGNFINISH", "SIGN2FINISH", "DIRSIGNFINISH"}) {
+        SCOPED_TRACE(sign);
+        ASSERT_NE(group(sign), nullptr);
+        EXPECT_TRUE(facesOf(group(sign)).materials.count(modelgen::kSignMaterial));
+        // The caption face spans its texture once.
+        CGroup* g = group(sign);
+        for (int i = 0; i < g->getChildCount(); ++i)
+            if (auto* p = dynamic_cast<CPolygon*>(g->getChild(i));
+                p && p->getMaterial() && toUtf8(p->getMaterial()->getName()) == modelgen::kSignMaterial) {
+                ASSERT_EQ(p->getCornerCount(), 4);
+                float lo = 1, hi = 0;
+                for (int c = 0; c < 4; ++c) {
+                    lo = std::min({lo, p->cornerUV(c).x, p->cornerUV(c).y});
+                    hi = std::max({hi, p->cornerUV(c).x, p->cornerUV(c).y});
+                }
+                EXPECT_EQ(lo, 0.0f);
+                EXPECT_EQ(hi, 1.0f);
+            }
+    }
+    for (auto [off, on] : {std::pair{"LEDFINISH", "LEDACTIVEFINISH"}, {"BUTTONFINISH", "BUTTONFINISHACTIVE"},
+                           {"BUTTONGROUND", "BUTTONGROUNDACTIVE"}, {"SWITCHOFF", "SWITCHON"}}) {
+        SCOPED_TRACE(off);
+        ASSERT_NE(group(off), nullptr);
+        ASSERT_NE(group(on), nullptr);
+        EXPECT_NE(facesOf(group(off)).materials, facesOf(group(on)).materials);
+    }
+    LoadedFile a(modelgen::kVoxelEntities);
+    ASSERT_TRUE(a.loaded);
+    CGroup* lampOff = a.root->findChild(u"LAMPINACTIVE", false);
+    CGroup* lampOn = a.root->findChild(u"LAMPACTIVE", false);
+    ASSERT_TRUE(lampOff && lampOn);
+    EXPECT_NE(facesOf(lampOff).materials, facesOf(lampOn).materials);
+    // The doors turn about the vertical axis through their group's origin:
+    // one edge of each door leaf lies on it.
+    for (const char* door : {"WOODDOORFINISHED", "DOOR2FINISH"}) {
+        const Box3 f = facesOf(group(door)).bounds;
+        EXPECT_TRUE((std::fabs(f.x0) < 0.001f || std::fabs(f.x1) < 0.001f) && (std::fabs(f.z0) < 0.001f || std::fabs(f.z1) < 0.001f))
+            << door << " " << text(f);
+    }
+}
+
+TEST_F(ModelFiles, TwoRunsGiveTheSameBytesAndEveryFileWalksWhole)
+{
+    testsupport::TempFolder first, second;
+    std::string out;
+    ASSERT_EQ(testsupport::runTool({ORB_MODELGEN, first.path()}, &out), 0) << out;
+    ASSERT_EQ(testsupport::runTool({ORB_MODELGEN, second.path()}, &out), 0) << out;
+    for (const std::string& file : allModelFiles()) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> a = testsupport::readBytes(first.file(file));
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a, testsupport::readBytes(second.file(file)));
+        EXPECT_EQ(a, testsupport::readBytes(std::string(ORB_GAME_DIR) + "/" + file)) << "the game folder is stale";
+        ASSERT_EQ(testsupport::runTool({"/usr/bin/python3",
+                                        std::string(ORB_SOURCE_ROOT) + "/libs/scenemanager/tests/scripts/world_chunks.py",
+                                        first.file(file)},
+                                       &out),
+                  0)
+            << out;
+        EXPECT_NE(out.find("GAMEHDRQEL|180\nMODEL VIEW|"), std::string::npos) << out;
+        EXPECT_NE(out.find("kind 1 format 17"), std::string::npos) << out;
+        const size_t total = out.find("total ");
+        ASSERT_NE(total, std::string::npos);
+        EXPECT_EQ(out.substr(total), "total " + std::to_string(a.size()) + " " + std::to_string(a.size()) + "\n");
+    }
+    // A second run into the same folder rewrites no model file.
+    const auto stamp = std::filesystem::last_write_time(first.file(modelgen::kDummy));
+    ASSERT_EQ(testsupport::runTool({ORB_MODELGEN, first.path()}, &out), 0) << out;
+    EXPECT_EQ(std::filesystem::last_write_time(first.file(modelgen::kDummy)), stamp);
+}
+
+TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifestAndEveryLineItsFile)
+{
+    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
+    std::set<std::string> listed;
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("model:") || line.starts_with("skelet:")) {
+            const size_t colon = line.find(':') + 1;
+            listed.insert(line.substr(colon, line.find('\t') - colon));
+        }
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& file : allModelFiles())
+        EXPECT_TRUE(listed.count(file)) << file;
+    for (const std::string& file : listed)
+        EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + file)) << file << " is listed but not in the game folder";
+}
+
+TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, std::string> seen;
+    const auto key = [](const SCode& c) {
+        char s[64];
+        std::snprintf(s, sizeof s, "%08x-%04x-%04x-%02x%02x%02x%02x%02x%02x%02x%02x", unsigned(c.word0), c.word1, c.word2,
+                      c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3], c.bytes[4], c.bytes[5], c.bytes[6], c.bytes[7]);
+        return std::string(s);
+    };
+    for (const std::string& file : allModelFiles()) {
+        LoadedFile f(file);
+        ASSERT_TRUE(f.loaded);
+        std::vector<CGroup*> open{f.root};
+        while (!open.empty()) {
+            CGroup* g = open.back();
+            open.pop_back();
+            for (int i = 0; i < g->getChildCount(); ++i) {
+                C3DObject* child = g->getChild(i);
+                const std::string where = file + " " + toUtf8(g->getName()) + "#" + std::to_string(i);
+                const auto [it, fresh] = seen.emplace(key(child->getCode()), where);
+                EXPECT_TRUE(fresh) << where << " repeats the code of " << it->second;
+                if (auto* sub = dynamic_cast<CGroup*>(child))
+                    open.push_back(sub);
+            }
+        }
+    }
+}
+
+} // namespace

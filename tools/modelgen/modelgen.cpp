@@ -1,0 +1,711 @@
+// modelgen: writes the game's model files.
+//
+//   modelgen <game folder>
+//
+// builds every group of the recipe table (ModelRecipes.h) from its
+// primitives and writes each model file with the engine's own chunk writer
+// (CWorld::write) into memory, then below the game folder through a
+// temporary file; a file whose bytes are already there is left alone. The
+// textures the materials name are drawn beside every model file that uses
+// them.
+//
+// The engine gives every scene object and material a fresh random code.
+// Before writing, the tool stamps each one with a code made from a hash of
+// the file name and the object's path in the file (a material from its
+// name alone), so the same table gives the same bytes on every run and no
+// two objects of the game folder share a code.
+//
+// Every name written into a file is checked: a texture or group name must
+// be a relative content name without ".." or a colon, and no file is
+// written whose extension is "dae" (the model loader refuses those).
+#include "common/FreeImageSave.h"
+#include "common/ToolArguments.h"
+#include "ModelRecipes.h"
+#include "RigRecipes.h"
+
+#include "core/RefPtr.h"
+#include "engine/Engine3D.h"
+#include "engine/Material.h"
+#include "engine/Texture.h"
+#include "animation/AnimationData.h"
+#include "animation/AnimationManager.h"
+#include "animation/AnimationValue.h"
+#include "io/FileStream.h"
+#include "io/MemoryStream.h"
+#include "scenegraph/Animated.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/HangIn.h"
+#include "scenegraph/Joint.h"
+#include "scenegraph/Polygon.h"
+#include "scenegraph/World.h"
+#include "text/TextConvert.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: modelgen <game folder>\n"
+    "Writes the model files (models/...qel3d) and their textures below the game folder.\n";
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kSegments = 12;
+
+// --- names ------------------------------------------------------------------
+
+// A relative content name: not empty, no leading separator or disk-path
+// mark, no "..", no colon, no backslash.
+bool isContentName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos || name.find(':') != std::string::npos
+        || name.find('\\') != std::string::npos || name.rfind("\xC2\xA7", 0) == 0)
+        return false;
+    return true;
+}
+
+bool hasExtension(const std::string& name, const std::string& extension)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string e = name.substr(dot + 1);
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return e == extension;
+}
+
+// --- codes ------------------------------------------------------------------
+
+uint64_t fnv(const std::string& text, uint64_t seed)
+{
+    uint64_t h = seed;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+SCode stampCode(const std::string& key)
+{
+    const uint64_t a = fnv(key, 14695981039346656037ull);
+    const uint64_t b = fnv(key, 0x9E3779B97F4A7C15ull);
+    SCode code;
+    code.word0 = static_cast<int32_t>(static_cast<uint32_t>(a));
+    code.word1 = static_cast<uint16_t>(a >> 32);
+    code.word2 = static_cast<uint16_t>(a >> 48);
+    for (int i = 0; i < 8; ++i)
+        code.bytes[i] = static_cast<uint8_t>(b >> (8 * i));
+    return code;
+}
+
+// Every object below the group: its code from the file and its path.
+void stampTree(CGroup* group, const std::string& key)
+{
+    group->Code = stampCode(key);
+    group->UrCode = stampCode(key + "#ur");
+    if (CCSystem* system = group->getCoordinateSystem())
+        system->setObjectCode(stampCode(key + "#system"));
+    for (int i = 0; i < group->getChildCount(); ++i) {
+        C3DObject* child = group->getChild(i);
+        if (auto* sub = dynamic_cast<CGroup*>(child)) {
+            stampTree(sub, key + "/" + toUtf8(sub->getName()));
+            continue;
+        }
+        const std::string path = key + "#" + std::to_string(i);
+        child->Code = stampCode(path);
+        child->UrCode = stampCode(path + "#ur");
+        if (auto* hangIn = dynamic_cast<CHangIn*>(child))
+            hangIn->getCoordinateSystem()->setObjectCode(stampCode(path + "#system"));
+    }
+}
+
+// --- textures ---------------------------------------------------------------
+
+uint32_t hash3(int x, int y, int seed)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u
+                 + static_cast<uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+bool writeTexture(const modelgen::MaterialRecipe& m, const std::string& path)
+{
+    constexpr int kSize = 64;
+    FIBITMAP* bitmap = FreeImage_Allocate(kSize, kSize, 24);
+    if (!bitmap)
+        return false;
+    const int seed = static_cast<int>(fnv(m.name, 7) & 0xffff);
+    for (int y = 0; y < kSize; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, kSize - 1 - y);
+        for (int x = 0; x < kSize; ++x) {
+            float f = 1.0f;
+            const float noise = float(hash3(x, y, seed) & 255) / 255.0f;
+            switch (m.pattern) {
+            case 1: // grain along x
+                f = 0.85f + 0.15f * std::sin(float(y) * 0.9f + 2.0f * std::sin(float(x) * 0.15f)) + 0.05f * noise;
+                break;
+            case 2:
+                f = 0.88f + 0.2f * noise;
+                break;
+            case 3: // planks: a darker seam every 16 rows
+                f = (y % 16 == 0) ? 0.6f : 0.9f + 0.08f * std::sin(float(x) * 0.7f + float(y / 16)) + 0.05f * noise;
+                break;
+            case 4:
+                f = ((x / 4 + y / 4) % 2) ? 0.9f : 1.0f;
+                break;
+            case 5: // a board with a dark edge
+                f = (x < 3 || y < 3 || x >= kSize - 3 || y >= kSize - 3) ? 0.55f : 0.95f + 0.05f * noise;
+                break;
+            default:
+                break;
+            }
+            const auto channel = [f](unsigned char c) {
+                const float v = float(c) * f;
+                return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v));
+            };
+            row[x * 3 + FI_RGBA_RED] = channel(m.r);
+            row[x * 3 + FI_RGBA_GREEN] = channel(m.g);
+            row[x * 3 + FI_RGBA_BLUE] = channel(m.b);
+        }
+    }
+    const bool ok = saveImageReplacing(bitmap, FIF_PNG, PNG_Z_BEST_COMPRESSION, path);
+    FreeImage_Unload(bitmap);
+    return ok;
+}
+
+// --- geometry ---------------------------------------------------------------
+
+struct V3 {
+    float x, y, z;
+};
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct Corner {
+    V3 p;
+    float u, v;
+};
+
+class GroupBuilder {
+public:
+    GroupBuilder(CWorld* world, CGroup* group) : m_world(world), m_group(group), m_vertices(new CVertices) {}
+
+    void setMaterial(CMaterial* m) { m_material = m; }
+    // The joint the next faces follow (a skin), -1 for none.
+    void setJoint(int joint) { m_joint = joint; }
+    // Every vertex fully on its joint: one influence of weight 1.
+    void bindInfluences()
+    {
+        m_vertices->setPairsPerVertex(1);
+        for (size_t i = 0; i < m_vertexJoints.size(); ++i)
+            m_vertices->pairs()[i] = SInflInfo{1.0f, m_vertexJoints[i]};
+    }
+
+    // One face; its corners are turned round when their winding does not
+    // face the outward direction. Faces without area are dropped.
+    void face(std::vector<Corner> corners, V3 outward)
+    {
+        V3 n{0, 0, 0};
+        for (size_t i = 1; i + 1 < corners.size(); ++i) {
+            const V3 c = cross(corners[i].p - corners[0].p, corners[i + 1].p - corners[0].p);
+            n = {n.x + c.x, n.y + c.y, n.z + c.z};
+        }
+        if (std::sqrt(dot(n, n)) < 1e-9f)
+            return;
+        if (dot(n, outward) < 0)
+            std::reverse(corners.begin(), corners.end());
+        auto* polygon = new CPolygon(nullptr, m_world, m_vertices.get());
+        polygon->setCornerCount(static_cast<int>(corners.size()));
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const int index = m_vertices->addVertex(corners[i].p.x, corners[i].p.y, corners[i].p.z);
+            m_vertexJoints.push_back(m_joint);
+            polygon->setCornerIndex(static_cast<int>(i), static_cast<uint32_t>(index));
+            polygon->cornerUV(static_cast<int>(i)) = CVector3(corners[i].u, corners[i].v, 0);
+        }
+        polygon->setMaterial(m_material);
+        polygon->recomputeNormals();
+        polygon->setGroup(m_group);
+        ++m_faces;
+    }
+
+    int faces() const { return m_faces; }
+
+private:
+    CWorld* m_world;
+    CGroup* m_group;
+    qel_refptr<CVertices> m_vertices;
+    CMaterial* m_material = nullptr;
+    int m_faces = 0;
+    int m_joint = -1;
+    std::vector<int32_t> m_vertexJoints;
+};
+
+V3 centreOf(const std::vector<Corner>& c)
+{
+    V3 s{0, 0, 0};
+    for (const Corner& k : c)
+        s = {s.x + k.p.x, s.y + k.p.y, s.z + k.p.z};
+    const float n = float(c.size());
+    return {s.x / n, s.y / n, s.z / n};
+}
+
+// A convex face: outward is away from the part's centre.
+void convexFace(GroupBuilder& b, std::vector<Corner> c, V3 centre) { b.face(c, centreOf(c) - centre); }
+
+void addBox(GroupBuilder& b, V3 lo, V3 hi)
+{
+    const V3 c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    const auto q = [&](V3 p0, V3 p1, V3 p2, V3 p3) {
+        convexFace(b, {{p0, 0, 1}, {p1, 1, 1}, {p2, 1, 0}, {p3, 0, 0}}, c);
+    };
+    const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    q({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
+    q({x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0});
+    q({x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1});
+    q({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
+    q({x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0});
+    q({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
+}
+
+// A point of a shape round an axis: t along the axis (0..1), angle a, radius
+// fraction r (1 is the box's half width).
+struct AxisFrame {
+    int axis; // 0 x, 1 y, 2 z
+    V3 lo, hi;
+    V3 at(float t, float a, float r) const
+    {
+        const float cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (lo.z + hi.z) / 2;
+        const float hx = (hi.x - lo.x) / 2, hy = (hi.y - lo.y) / 2, hz = (hi.z - lo.z) / 2;
+        const float ca = std::cos(a) * r, sa = std::sin(a) * r;
+        switch (axis) {
+        case 0: return {lo.x + t * (hi.x - lo.x), cy + ca * hy, cz + sa * hz};
+        case 1: return {cx + ca * hx, lo.y + t * (hi.y - lo.y), cz + sa * hz};
+        default: return {cx + ca * hx, cy + sa * hy, lo.z + t * (hi.z - lo.z)};
+        }
+    }
+    V3 axisPoint(float t) const { return at(t, 0, 0); }
+};
+
+// A surface of revolution through the profile (radius fraction, t); every
+// face's outward side is the profile's right-hand side, so a profile that
+// runs out along the bottom, up the outside and back down the inside makes
+// a bowl with its faces toward the air.
+void addRevolved(GroupBuilder& b, const AxisFrame& f, const std::vector<std::pair<float, float>>& profile)
+{
+    for (size_t k = 0; k + 1 < profile.size(); ++k) {
+        const auto [r0, t0] = profile[k];
+        const auto [r1, t1] = profile[k + 1];
+        const float dr = r1 - r0, dt = t1 - t0;
+        for (int i = 0; i < kSegments; ++i) {
+            const float a0 = 2 * kPi * float(i) / kSegments, a1 = 2 * kPi * float(i + 1) / kSegments;
+            const float am = (a0 + a1) / 2;
+            // The outward direction: the profile normal (dt, -dr) turned to am.
+            const V3 radial = f.at(0.5f, am, 1) - f.axisPoint(0.5f);
+            const V3 along = f.axisPoint(1) - f.axisPoint(0);
+            const float lr = std::sqrt(dot(radial, radial)), la = std::sqrt(dot(along, along));
+            const V3 out{radial.x / lr * dt + along.x / la * -dr, radial.y / lr * dt + along.y / la * -dr,
+                         radial.z / lr * dt + along.z / la * -dr};
+            const float u0 = float(i) / kSegments, u1 = float(i + 1) / kSegments;
+            std::vector<Corner> c;
+            c.push_back({f.at(t0, a0, r0), u0, 1 - t0});
+            if (r0 > 0)
+                c.push_back({f.at(t0, a1, r0), u1, 1 - t0});
+            c.push_back({f.at(t1, a1, r1), u1, 1 - t1});
+            if (r1 > 0)
+                c.push_back({f.at(t1, a0, r1), u0, 1 - t1});
+            if (c.size() >= 3)
+                b.face(c, out);
+        }
+    }
+    // Caps where the profile does not close on the axis.
+    for (const bool first : {true, false}) {
+        const auto [r, t] = first ? profile.front() : profile.back();
+        if (r <= 0)
+            continue;
+        std::vector<Corner> c;
+        for (int i = 0; i < kSegments; ++i) {
+            const float a = 2 * kPi * float(i) / kSegments;
+            c.push_back({f.at(t, a, r), 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        }
+        const V3 along = f.axisPoint(1) - f.axisPoint(0);
+        b.face(c, first ? V3{-along.x, -along.y, -along.z} : along);
+    }
+}
+
+void addSphere(GroupBuilder& b, V3 lo, V3 hi)
+{
+    const AxisFrame f{1, lo, hi};
+    std::vector<std::pair<float, float>> profile;
+    constexpr int kRings = 6;
+    for (int k = 0; k <= kRings; ++k) {
+        const float phi = kPi * float(k) / kRings; // from the bottom pole
+        profile.push_back({std::sin(phi), 0.5f - 0.5f * std::cos(phi)});
+    }
+    profile.front().first = 0;
+    profile.back().first = 0;
+    addRevolved(b, f, profile);
+}
+
+void addWedge(GroupBuilder& b, V3 lo, V3 hi)
+{
+    const V3 c{lo.x + (hi.x - lo.x) * 0.67f, lo.y + (hi.y - lo.y) * 0.33f, (lo.z + hi.z) / 2};
+    const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    convexFace(b, {{{x0, y0, z0}, 0, 0}, {{x1, y0, z0}, 1, 0}, {{x1, y0, z1}, 1, 1}, {{x0, y0, z1}, 0, 1}}, c);
+    convexFace(b, {{{x1, y0, z0}, 0, 1}, {{x1, y1, z0}, 0, 0}, {{x1, y1, z1}, 1, 0}, {{x1, y0, z1}, 1, 1}}, c);
+    convexFace(b, {{{x0, y0, z0}, 0, 1}, {{x0, y0, z1}, 1, 1}, {{x1, y1, z1}, 1, 0}, {{x1, y1, z0}, 0, 0}}, c);
+    convexFace(b, {{{x0, y0, z0}, 0, 1}, {{x1, y0, z0}, 1, 1}, {{x1, y1, z0}, 1, 0}}, c);
+    convexFace(b, {{{x0, y0, z1}, 0, 1}, {{x1, y0, z1}, 1, 1}, {{x1, y1, z1}, 1, 0}}, c);
+}
+
+void addCone(GroupBuilder& b, V3 lo, V3 hi)
+{
+    addRevolved(b, AxisFrame{1, lo, hi}, {{1, 0}, {0, 1}});
+    // addRevolved caps the base (its radius is not zero).
+}
+
+void addPart(GroupBuilder& b, const modelgen::Part& part, const modelgen::Box3& g)
+{
+    const auto lerp = [](float a, float b2, float t) { return a + (b2 - a) * t; };
+    const V3 lo{lerp(g.x0, g.x1, part.at.x0), lerp(g.y0, g.y1, part.at.y0), lerp(g.z0, g.z1, part.at.z0)};
+    const V3 hi{lerp(g.x0, g.x1, part.at.x1), lerp(g.y0, g.y1, part.at.y1), lerp(g.z0, g.z1, part.at.z1)};
+    using modelgen::Kind;
+    switch (part.kind) {
+    case Kind::box: addBox(b, lo, hi); break;
+    case Kind::cylinderX: addRevolved(b, AxisFrame{0, lo, hi}, {{1, 0}, {1, 1}}); break;
+    case Kind::cylinderY: addRevolved(b, AxisFrame{1, lo, hi}, {{1, 0}, {1, 1}}); break;
+    case Kind::cylinderZ: addRevolved(b, AxisFrame{2, lo, hi}, {{1, 0}, {1, 1}}); break;
+    case Kind::coneY: addCone(b, lo, hi); break;
+    case Kind::sphere: addSphere(b, lo, hi); break;
+    case Kind::lathe: addRevolved(b, AxisFrame{1, lo, hi}, part.profile); break;
+    case Kind::wedgeX: addWedge(b, lo, hi); break;
+    case Kind::stairsX:
+        for (int k = 0; k < 4; ++k)
+            addBox(b, {lerp(lo.x, hi.x, float(k) / 4), lo.y, lo.z}, {lerp(lo.x, hi.x, float(k + 1) / 4), lerp(lo.y, hi.y, float(k + 1) / 4), hi.z});
+        break;
+    case Kind::cloudRing: {
+        const float cx = (lo.x + hi.x) / 2, cz = (lo.z + hi.z) / 2, rx = (hi.x - lo.x) / 2, rz = (hi.z - lo.z) / 2;
+        for (int i = 0; i < 16; ++i) {
+            const float a0 = 2 * kPi * float(i) / 16, a1 = 2 * kPi * float(i + 1) / 16;
+            const auto at = [&](float a, float r) { return V3{cx + std::cos(a) * r * rx, lo.y, cz + std::sin(a) * r * rz}; };
+            b.face({{at(a0, 0.55f), 0, 0}, {at(a1, 0.55f), 4, 0}, {at(a1, 1.0f), 4, 2}, {at(a0, 1.0f), 0, 2}}, V3{0, -1, 0});
+        }
+        break;
+    }
+    case Kind::faceX:
+        // Seen from +x the face's right is -z: u runs from z1 to z0, v from
+        // the top down, so a caption drawn into the texture stands upright.
+        b.face({{{hi.x, hi.y, hi.z}, 0, 0}, {{hi.x, hi.y, lo.z}, 1, 0}, {{hi.x, lo.y, lo.z}, 1, 1}, {{hi.x, lo.y, hi.z}, 0, 1}},
+               V3{1, 0, 0});
+        break;
+    }
+}
+
+// --- files ------------------------------------------------------------------
+
+bool sameBytes(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<char> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return old.size() == size && std::equal(old.begin(), old.end(), reinterpret_cast<const char*>(data));
+}
+
+// One model file being built: its engine and world, its materials (made on
+// first use, their textures drawn beside the file) and the writing.
+class ModelFile {
+public:
+    ModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& textures)
+        : m_gameDir(gameDir), m_file(file), m_folder(file.substr(0, file.rfind('/') + 1)), m_textures(textures),
+          m_engine(new C3DEngine(nullptr)), m_world(std::make_unique<CWorld>(m_engine.get(), nullptr))
+    {
+        std::error_code error;
+        std::filesystem::create_directories(gameDir + "/" + m_folder, error);
+    }
+    ~ModelFile() { m_world.reset(); }
+
+    bool nameOk() const
+    {
+        if (isContentName(m_file) && !hasExtension(m_file, "dae"))
+            return true;
+        std::fprintf(stderr, "modelgen: refusing the model name '%s'\n", m_file.c_str());
+        return false;
+    }
+    CWorld* world() { return m_world.get(); }
+
+    CMaterial* material(const std::string& name)
+    {
+        using namespace modelgen;
+        if (auto it = m_materials.find(name); it != m_materials.end())
+            return it->second;
+        const MaterialRecipe* recipe = nullptr;
+        for (const auto* table : {&materialRecipes(), &rigMaterials()})
+            for (const MaterialRecipe& m : *table)
+                if (m.name == name && !recipe)
+                    recipe = &m;
+        if (!recipe || !isContentName(recipe->texture) || recipe->texture.find('/') != std::string::npos) {
+            std::fprintf(stderr, "modelgen: no material '%s' or a texture name outside its folder\n", name.c_str());
+            return nullptr;
+        }
+        CMaterial* m = m_engine->createMaterial();
+        m->setId(stampCode("material:" + name));
+        m->setName(fromUtf8(name));
+        CSimpleTexture* texture = m->getOrCreateTexture(CQelString(u"TEXTURE"));
+        texture->fileName = fromUtf8(recipe->texture);
+        texture->fromFile = true;
+        const std::string texturePath = m_gameDir + "/" + m_folder + recipe->texture;
+        if (m_textures.insert(texturePath).second && !writeTexture(*recipe, texturePath)) {
+            std::fprintf(stderr, "modelgen: could not write %s\n", texturePath.c_str());
+            return nullptr;
+        }
+        m_materials[name] = m;
+        return m;
+    }
+
+    // Stamps every code and writes the file unless its bytes are there.
+    bool write()
+    {
+        stampTree(m_world->getMainGroup(), m_file);
+        CMemoryStream out;
+        m_world->write(&out, 0, 18);
+        const std::string path = m_gameDir + "/" + m_file;
+        if (!sameBytes(path, out.getData(), size_t(out.getSize()))
+            && !writeFileReplacing(fromUtf8(path), out.getData(), out.getSize())) {
+            std::fprintf(stderr, "modelgen: could not write %s\n", path.c_str());
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string m_gameDir, m_file, m_folder;
+    std::set<std::string>& m_textures;
+    qel_refptr<C3DEngine> m_engine;
+    std::unique_ptr<CWorld> m_world;
+    std::map<std::string, CMaterial*> m_materials;
+};
+
+int writeModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& texturesWritten)
+{
+    using namespace modelgen;
+    ModelFile out(gameDir, file, texturesWritten);
+    if (!out.nameOk())
+        return 1;
+    CWorld& world = *out.world();
+    int written = 0;
+    for (const Group& g : modelGroups()) {
+        if (g.file != file)
+            continue;
+        if (!isContentName(g.name) || g.name.find('$') != std::string::npos) {
+            std::fprintf(stderr, "modelgen: refusing the group name '%s'\n", g.name.c_str());
+            return 1;
+        }
+        auto* group = new CGroup(nullptr, &world);
+        group->setName(fromUtf8(g.name));
+        group->setGroup(world.getMainGroup());
+        GroupBuilder builder(&world, group);
+        for (const Part& p : g.parts) {
+            CMaterial* m = out.material(p.material);
+            if (!m)
+                return 1;
+            builder.setMaterial(m);
+            addPart(builder, p, g.box);
+        }
+        if (builder.faces() == 0) {
+            std::fprintf(stderr, "modelgen: the group %s of %s has no faces\n", g.name.c_str(), file.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    if (written == 0 || !out.write())
+        return 1;
+    return 0;
+}
+
+// --- rigs -------------------------------------------------------------------
+
+constexpr int kMaxJoints = 60;
+
+// The joints in the order the reader numbers them: depth first from the
+// root, children in list order. Empty when that is not the list's order or
+// a rule of the skeleton is broken (joint count, unique names).
+bool checkSkeleton(const modelgen::RigSkeleton& s)
+{
+    std::vector<int> order;
+    std::function<void(int)> visit = [&](int j) {
+        order.push_back(j);
+        for (int k = 0; k < int(s.joints.size()); ++k)
+            if (s.joints[size_t(k)].parent == j)
+                visit(k);
+    };
+    visit(0);
+    std::set<std::string> names;
+    for (const auto& j : s.joints)
+        names.insert(j.name);
+    bool ok = int(s.joints.size()) <= kMaxJoints && names.size() == s.joints.size() && s.joints[0].parent == -1
+              && order.size() == s.joints.size();
+    for (size_t i = 0; ok && i < order.size(); ++i)
+        ok = order[i] == int(i);
+    for (const auto& a : s.animations)
+        ok = ok && a.name != "ZERO" && a.length > 0;
+    if (!ok)
+        std::fprintf(stderr, "modelgen: the skeleton %s breaks a rule (joint order, count, names or animations)\n", s.file.c_str());
+    return ok;
+}
+
+void setKeys(CAnimationValueClass_float& value, double length, const std::vector<std::pair<double, float>>& keys)
+{
+    CAnimation* a = value.createAnimation(length, 0, 0, 0, 0, false);
+    auto* points = static_cast<CAnimationDataPoints*>(a->getData());
+    points->clearPoints();
+    for (auto [t, v] : keys) {
+        qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
+        p->Time = t;
+        p->Value = v;
+        points->addPoint(p.get());
+    }
+}
+
+int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, std::set<std::string>& textures)
+{
+    using namespace modelgen;
+    ModelFile out(gameDir, s.file, textures);
+    if (!out.nameOk() || !checkSkeleton(s))
+        return 1;
+    CWorld& world = *out.world();
+    CGroup* main = world.getMainGroup();
+    std::vector<CJoint*> joints;
+    for (const RigJoint& j : s.joints) {
+        auto* joint = new CJoint(nullptr, &world);
+        joint->setName(fromUtf8(j.name));
+        joint->setGroup(j.parent < 0 ? main : joints[size_t(j.parent)]);
+        const Vec local = j.parent < 0 ? j.at : j.at - s.joints[size_t(j.parent)].at;
+        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(local.x);
+        position->y.setBaseValue(local.y);
+        position->z.setBaseValue(local.z);
+        // The bind pose is the rest pose; the joint's skin record keeps it.
+        joint->getAnimationController();
+        joint->setBindMatrix(CMatrix::TranslationMatrix(j.at.x, j.at.y, j.at.z));
+        joint->setInverseBindMatrix(CMatrix::TranslationMatrix(-j.at.x, -j.at.y, -j.at.z));
+        joints.push_back(joint);
+    }
+    std::set<std::string> hangInNames;
+    for (const RigHangIn& h : s.hangIns) {
+        if (h.joint < 0 || h.joint >= int(joints.size()) || !hangInNames.insert(h.name).second) {
+            std::fprintf(stderr, "modelgen: a bad or repeated hang-in point %s in %s\n", h.name.c_str(), s.file.c_str());
+            return 1;
+        }
+        auto* hangIn = new CHangIn(nullptr, &world);
+        hangIn->name = fromUtf8(h.name);
+        hangIn->setGroup(joints[size_t(h.joint)]);
+        const Vec local = h.at - s.joints[size_t(h.joint)].at;
+        C3DTriple* position = hangIn->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(local.x);
+        position->y.setBaseValue(local.y);
+        position->z.setBaseValue(local.z);
+    }
+    // Every position and rotation value gets one animation per entry, at the
+    // entry's index (rest where the entry does not move the joint).
+    for (size_t e = 0; e < s.animations.size(); ++e) {
+        const RigAnimation& a = s.animations[e];
+        auto* entry = new CAnimationManager(main, &world, int(e));
+        entry->setName(fromUtf8(a.name));
+        entry->setLength(a.length);
+        entry->setAnimationFlags(a.loop ? CAnimationManager::kFlagRepeat : 0);
+        entry->setAnimationCode(stampCode(s.file + "#entry:" + a.name));
+        for (size_t j = 0; j < joints.size(); ++j) {
+            const RigJoint& rj = s.joints[j];
+            const Vec local = rj.parent < 0 ? rj.at : rj.at - s.joints[size_t(rj.parent)].at;
+            const RigTrack* track = nullptr;
+            for (const RigTrack& t : a.tracks)
+                if (t.joint == int(j))
+                    track = &t;
+            std::vector<RigKey> keys = track ? track->keys : std::vector<RigKey>{{0, {}, {}}, {a.length, {}, {}}};
+            C3DTriple* position = joints[j]->getCoordinateSystem()->positionTriple();
+            C3DTriple* rotation = joints[j]->getCoordinateSystem()->rotationTriple();
+            const auto channel = [&](auto pick, float base) {
+                std::vector<std::pair<double, float>> v;
+                for (const RigKey& k : keys)
+                    v.push_back({k.time, base + pick(k)});
+                return v;
+            };
+            setKeys(position->x, a.length, channel([](const RigKey& k) { return k.offset.x; }, local.x));
+            setKeys(position->y, a.length, channel([](const RigKey& k) { return k.offset.y; }, local.y));
+            setKeys(position->z, a.length, channel([](const RigKey& k) { return k.offset.z; }, local.z));
+            setKeys(rotation->x, a.length, channel([](const RigKey& k) { return k.rotation.x; }, 0));
+            setKeys(rotation->y, a.length, channel([](const RigKey& k) { return k.rotation.y; }, 0));
+            setKeys(rotation->z, a.length, channel([](const RigKey& k) { return k.rotation.z; }, 0));
+        }
+    }
+    return out.write() ? 0 : 1;
+}
+
+int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const modelgen::RigSet::SkinLook& look,
+              std::set<std::string>& textures)
+{
+    using namespace modelgen;
+    const RigSkeleton& s = set.built.skeleton;
+    ModelFile out(gameDir, look.file, textures);
+    if (!out.nameOk())
+        return 1;
+    CWorld& world = *out.world();
+    auto* group = new CGroup(nullptr, &world);
+    group->setName(fromUtf8("SKIN"));
+    group->setGroup(world.getMainGroup());
+    // The binding names the skeleton's root joint by the code the skeleton
+    // file stamps on it.
+    group->getAnimationController()->setTargetCode(stampCode(s.file + "/" + s.joints[0].name));
+    GroupBuilder builder(&world, group);
+    const Box3 unit{0, 0, 0, 1, 1, 1};
+    for (const RigPart& p : set.built.parts) {
+        const std::string& colour = p.material == "A" ? look.a : p.material == "B" ? look.b : p.material == "C" ? look.c : look.d;
+        CMaterial* m = out.material(rigMaterialName(colour.empty() ? look.a : colour));
+        if (!m)
+            return 1;
+        if (p.joint < 0 || p.joint >= int(s.joints.size()))
+            return 1;
+        builder.setMaterial(m);
+        builder.setJoint(p.joint);
+        Part part{p.kind, "", unit, p.profile};
+        addPart(builder, part, p.box);
+    }
+    builder.bindInfluences();
+    return out.write() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (const int end = toolargs::checkCommandLine(argc, argv, "modelgen", kUsage, 1); end >= 0)
+        return end;
+    const std::string gameDir = argv[1];
+    std::set<std::string> textures;
+    for (const std::string& file : modelgen::modelFiles())
+        if (writeModelFile(gameDir, file, textures) != 0)
+            return 1;
+    for (const modelgen::RigSet& set : modelgen::rigSets()) {
+        if (writeSkeleton(gameDir, set.built.skeleton, textures) != 0)
+            return 1;
+        for (const auto& look : set.skins)
+            if (writeSkin(gameDir, set, look, textures) != 0)
+                return 1;
+    }
+    return 0;
+}
