@@ -148,6 +148,26 @@ public:
 
 // The playback parameters of a sound: gains, distances and falloff, pitch and
 // volume.
+// The seven values a reserved sound takes with its start and every update
+// (volume and pitch are the last two).
+struct NetSoundParameters {
+    float values[7] = {0, 1, 1, 1, 1000000, 1, 1};
+};
+
+// A sound the client reserves for as long as it plays and updates it every
+// frame (a screen effect's sound); made and released by the NetSystem.
+class NetReservedSound {
+public:
+    virtual ~NetReservedSound() = default;
+    // The file with the channel's text, the two playback flags, the
+    // placement type, the world object and position, start offset, volume,
+    // the description's value and the parameters.
+    virtual void play(const CQelString& file, const CQelString& text, uint8_t first, uint8_t second, int type,
+                      NetEntity* net, const CVector3& position, float startOffset, float volume, int value,
+                      const NetSoundParameters& parameters) = 0;
+    virtual void update(int value, const NetSoundParameters& parameters) = 0;
+};
+
 struct NetSoundDescription {
     float min_gain = 0;
     float max_gain = 1;
@@ -671,11 +691,14 @@ public:
     // The eye above the body's centre, and the bobbing offset of the view.
     virtual void setEyePos(const CVector3& /*offset*/) {}
     virtual void setBobbingPosition(const CVector3& /*offset*/) {}
-    // One camera shake of the view, keyed by the sense trigger that brought
-    // it (the key is only compared, never followed); a key that is not
-    // there is not removed.
-    virtual void addShake(QelGraph::Trigger* /*key*/, float /*strength*/, float /*frequency*/) {}
-    virtual void removeShake(QelGraph::Trigger* /*key*/) {}
+    // One camera shake of the view, keyed by its owner (the sense trigger
+    // that brought it, a screen effect; the key is only compared, never
+    // followed); a key that is not there is not removed.
+    virtual void addShake(const void* /*key*/, float /*strength*/, float /*frequency*/) {}
+    virtual void removeShake(const void* /*key*/) {}
+    // The offsets the view update adds to the camera: a position and three
+    // angles in degrees (the death camera); all 0 by default.
+    virtual void setViewOffset(const CVector3& /*position*/, const CVector3& /*angles*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as
@@ -1069,6 +1092,10 @@ public:
     virtual bool hasMarker(const SCode& /*code*/) { return false; }
     virtual CVector3 getMarkerPosition(const SCode& /*code*/) { return CVector3(0, 0, 0); }
     virtual void createMarkerClass(const NetMarkerClassDescription& /*description*/) {}
+    // A sound reserved until it is released (null when none can be
+    // reserved); the system owns it, and a released one is not used again.
+    virtual NetReservedSound* createReservedDynamicSound() { return nullptr; }
+    virtual void releaseReservedDynamicSound(NetReservedSound* /*sound*/) {}
     // The marker classes and markers as the map and the marker viewer read
     // them (server/Markers.h); none by default.
     virtual MarkerStore* getMarkers() { return nullptr; }

@@ -18,6 +18,7 @@
 #include "hudbridge/BaseHUDBridge.h"
 #include "hudbridge/ContainerBridges.h"
 #include "hudbridge/ControlBridges.h"
+#include "hudbridge/EffectBridges.h"
 #include "hudbridge/InventoryBridges.h"
 #include "hudbridge/LabelBridges.h"
 #include "hudbridge/MaterialSelectorBridge.h"
@@ -71,6 +72,7 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 10: return new CheckBoxHUDBridge(parent, root, element);
     case 11: return new ScrollBarHUDBridge(parent, root, element);
     case 12: return new BitmapHUDBridge(parent, root, element);
+    case 13: return new EffectHUDBridge(parent, root, element);
     case 14: return new ProgressBarHUDBridge(parent, root, element);
     case 15: return new EditHUDBridge(parent, root, element);
     case 16: return new SlotHUDBridge(parent, root, element);
@@ -80,7 +82,7 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 22: return new HtmlHUDBridge(parent, root, element);
     case 23: return new MaterialSelectorHUDBridge(parent, root, element);
     case 24: return new InventoryGridHUDBridge(parent, root, element);
-    // The effect overlay, map and marker viewer kinds come later.
+    // The map and marker viewer kinds come later.
     default: return nullptr;
     }
 }
