@@ -148,26 +148,6 @@ public:
 
 // The playback parameters of a sound: gains, distances and falloff, pitch and
 // volume.
-// The seven values a reserved sound takes with its start and every update
-// (volume and pitch are the last two).
-struct NetSoundParameters {
-    float values[7] = {0, 1, 1, 1, 1000000, 1, 1};
-};
-
-// A sound the client reserves for as long as it plays and updates it every
-// frame (a screen effect's sound); made and released by the NetSystem.
-class NetReservedSound {
-public:
-    virtual ~NetReservedSound() = default;
-    // The file with the channel's text, the two playback flags, the
-    // placement type, the world object and position, start offset, volume,
-    // the description's value and the parameters.
-    virtual void play(const CQelString& file, const CQelString& text, uint8_t first, uint8_t second, int type,
-                      NetEntity* net, const CVector3& position, float startOffset, float volume, int value,
-                      const NetSoundParameters& parameters) = 0;
-    virtual void update(int value, const NetSoundParameters& parameters) = 0;
-};
-
 struct NetSoundDescription {
     float min_gain = 0;
     float max_gain = 1;
@@ -176,6 +156,22 @@ struct NetSoundDescription {
     float maxdistance = 1000000;
     float pitch = 1;
     float volume = 1;
+};
+
+// A sound the client reserves for as long as it plays it and updates it
+// every frame (a screen effect's sound); made and released by the NetSystem
+// (the session's reservations are its CReservedDynamicSound).
+class NetReservedSound {
+public:
+    virtual ~NetReservedSound() = default;
+    // The file with the channel's label, looped, dynamic, the placement
+    // mode, the world object and position, the start offset, the priority,
+    // the modulation and the parameters.
+    virtual void play(const CQelString& name, const CQelString& label, bool loop, bool dynamic, int32_t mode,
+                      NetEntity* entity, const CVector3& position, float offset, float priority, int32_t modulation,
+                      const NetSoundDescription& description) = 0;
+    // The modulation and parameters of every frame.
+    virtual void setParameter(int32_t modulation, const NetSoundDescription& description) = 0;
 };
 
 // A landscape marker as the server announces it: its code, the code of a

@@ -217,18 +217,19 @@ void CSoundInstancedEffect::draw(CQelCanvas* /*canvas*/, float /*width*/, float 
     if (i <= 0 && !m_sound)
         return;
     Entity* entity = getEntity();
-    NetSoundParameters parameters;
-    parameters.values[5] = effect->getPitch(entity);
-    parameters.values[6] = effect->getVolume(entity) * i;
+    // 0, 1, 1, 1, 1000000, the pitch and the volume by the intensity.
+    NetSoundDescription parameters;
+    parameters.pitch = effect->getPitch(entity);
+    parameters.volume = effect->getVolume(entity) * i;
     if (!m_sound) {
         m_sound = net->createReservedDynamicSound();
         if (!m_sound)
             return;
-        m_sound->play(effect->getSoundName(), CQelString(), effect->getFirstPlaybackFlag(),
-                      effect->getSecondPlaybackFlag(), 2, nullptr, CVector3(0, 0, 0), 0.0f, 1.0f,
+        m_sound->play(effect->getSoundName(), CQelString(), effect->getFirstPlaybackFlag() != 0,
+                      effect->getSecondPlaybackFlag() != 0, 2, nullptr, CVector3(0, 0, 0), 0.0f, 1.0f,
                       effect->getChannel(), parameters);
     }
-    m_sound->update(effect->getChannel(), parameters);
+    m_sound->setParameter(effect->getChannel(), parameters);
 }
 
 // ---- death camera

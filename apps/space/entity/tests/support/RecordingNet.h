@@ -977,16 +977,16 @@ public:
     // Reserved sounds: what each was asked to play and the volumes (the
     // last parameter) of its start and updates; released ones are kept.
     struct ReservedSound : QelGame::NetReservedSound {
-        void play(const CQelString& file, const CQelString& /*text*/, uint8_t /*first*/, uint8_t /*second*/,
-                  int /*type*/, QelGame::NetEntity* /*net*/, const CVector3& /*position*/, float /*startOffset*/,
-                  float /*volume*/, int /*value*/, const QelGame::NetSoundParameters& parameters) override
+        void play(const CQelString& name, const CQelString& /*label*/, bool /*loop*/, bool /*dynamic*/,
+                  int32_t /*mode*/, QelGame::NetEntity* /*entity*/, const CVector3& /*position*/, float /*offset*/,
+                  float /*priority*/, int32_t /*modulation*/, const QelGame::NetSoundDescription& description) override
         {
-            files.push_back(file);
-            volumes.push_back(parameters.values[6]);
+            files.push_back(name);
+            volumes.push_back(description.volume);
         }
-        void update(int /*value*/, const QelGame::NetSoundParameters& parameters) override
+        void setParameter(int32_t /*modulation*/, const QelGame::NetSoundDescription& description) override
         {
-            volumes.push_back(parameters.values[6]);
+            volumes.push_back(description.volume);
         }
         std::vector<CQelString> files;
         std::vector<float> volumes;
