@@ -20,6 +20,7 @@
 #include "hudbridge/ControlBridges.h"
 #include "hudbridge/EffectBridges.h"
 #include "hudbridge/InventoryBridges.h"
+#include "hudbridge/LandscapeBridge.h"
 #include "hudbridge/LabelBridges.h"
 #include "hudbridge/MaterialSelectorBridge.h"
 #include "hudbridge/PropertyWindowBridge.h"
@@ -79,10 +80,11 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 17: return new NotebookHUDBridge(parent, root, element);
     case 18: return new InventoryHUDBridge(parent, root, element);
     case 19: return new InventoryListHUDBridge(parent, root, element);
+    case 20: return new LandscapeHUDBridge(parent, root, element);
     case 22: return new HtmlHUDBridge(parent, root, element);
     case 23: return new MaterialSelectorHUDBridge(parent, root, element);
     case 24: return new InventoryGridHUDBridge(parent, root, element);
-    // The map and marker viewer kinds come later.
+    // The marker viewer kind comes later.
     default: return nullptr;
     }
 }
