@@ -22,6 +22,7 @@
 #include "hudbridge/InventoryBridges.h"
 #include "hudbridge/LandscapeBridge.h"
 #include "hudbridge/LabelBridges.h"
+#include "hudbridge/MarkerViewerBridge.h"
 #include "hudbridge/MaterialSelectorBridge.h"
 #include "hudbridge/PropertyWindowBridge.h"
 
@@ -81,10 +82,10 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 18: return new InventoryHUDBridge(parent, root, element);
     case 19: return new InventoryListHUDBridge(parent, root, element);
     case 20: return new LandscapeHUDBridge(parent, root, element);
+    case 21: return new MarkerViewerHUDBridge(parent, root, element);
     case 22: return new HtmlHUDBridge(parent, root, element);
     case 23: return new MaterialSelectorHUDBridge(parent, root, element);
     case 24: return new InventoryGridHUDBridge(parent, root, element);
-    // The marker viewer kind comes later.
     default: return nullptr;
     }
 }
