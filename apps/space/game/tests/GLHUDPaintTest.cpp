@@ -1,10 +1,11 @@
 // What the HUD bridges paint on a real OpenGL canvas (Mesa's software
-// rasteriser under Xvfb): the health and air bars and a bitmap frame, read
-// back and compared within one pixel with cairo's raster of the same
-// shapes.
+// rasteriser under Xvfb): the health and air bars, a bitmap frame and the
+// compass turned with the player, read back and compared within one pixel
+// with cairo's raster of the same shapes.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +31,8 @@
 #include "support/SkinFixture.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/OstrelPlayer.h"
 #include "window/Window.h"
 
 using namespace QelGame;
@@ -235,6 +238,58 @@ TEST_F(GLHUDPaint, ABitmapFrameIsDrawnAtItsOwnSizeAlignedInItsBox)
     expectWithinOnePixel(boundsOf(gl, {255, 0, 0}), want);
     EXPECT_GT(boundsOf(gl, {0, 255, 0}).m_min.x, boundsOf(gl, {0, 255, 0}).m_max.x) << "nothing of the other rows";
     EXPECT_GT(boundsOf(gl, {0, 0, 255}).m_min.x, boundsOf(gl, {0, 0, 255}).m_max.x) << "nothing of frame 0";
+}
+
+TEST_F(GLHUDPaint, TheCompassTurnsItsRoseWithThePlayer)
+{
+    // A 64 x 64 rose whose red mark fills the top left quarter.
+    testsupport::TempFolder folder;
+    ASSERT_EQ(::mkdir((folder.path() + "/hud").c_str(), 0755), 0);
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+        cairo_t* cr = cairo_create(s);
+        cairoRect(cr, 0, 0, 64, 64, 0, 0, 0);
+        cairoRect(cr, 0, 0, 32, 32, 1, 0, 0);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, (folder.path() + "/hud/compass.png").c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
+    guitest::FolderMount mount(folder.path());
+    ASSERT_TRUE(mount.mounted());
+    registerGLResourceCreator(new CGLCreator());
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    net->voxels = voxels.get();
+    qel_refptr<COstrelPlayer> eye = voxels->createPlayer();
+    auto* compass = element<HUDCompassLabel>(u"compass", holder);
+    compass->setPosition(300, 200, 64, 64);
+    // Looking along +z the rose stands as drawn; looking along +x it is
+    // turned a quarter: the mark moves to the bottom left.
+    const struct {
+        CVector3 view;
+        CIntRect mark;
+    } rows[] = {{{0, 0, 1}, {0, 0, 32, 32}}, {{1, 0, 0}, {0, 32, 32, 64}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.view.x);
+        eye->setPosition(CVector3(0, 0, 0), row.view);
+        const Frame gl = paint();
+        auto* rose = dynamic_cast<CompassLabelHUDBridge*>(bridge(0)->getChild(0));
+        ASSERT_NE(rose, nullptr);
+        ASSERT_NE(rose->getImage(), nullptr);
+        ASSERT_NE(rose->getImage()->getBitmap(), nullptr);
+        EXPECT_EQ(rose->getImage()->getWidth(), 64);
+        ASSERT_NE(voxels->getFirstPlayer(), nullptr);
+        const CIVector2 o = originOf(0);
+        const Frame ref = cairoFrame([&](cairo_t* cr) {
+            cairoRect(cr, o.x + row.mark.m_min.x, o.y + row.mark.m_min.y, o.x + row.mark.m_max.x,
+                      o.y + row.mark.m_max.y, 1, 0, 0);
+        });
+        const CIntRect want = boundsOf(ref, {255, 0, 0});
+        ASSERT_LT(want.m_min.x, want.m_max.x);
+        expectWithinOnePixel(boundsOf(gl, {255, 0, 0}), want);
+    }
+    eye = nullptr;
+    net->voxels = nullptr;
 }
 
 } // namespace
