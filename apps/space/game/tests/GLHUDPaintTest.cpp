@@ -25,6 +25,8 @@
 #include "hud/HUDLabels.h"
 #include "hudbridge/ControlBridges.h"
 #include "hudbridge/LabelBridges.h"
+#include "hudbridge/LabelPainters.h"
+#include "control/Label.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
 #include "support/ClientWorld.h"
@@ -150,6 +152,14 @@ struct GLHUDPaint : testsupport::GLTest, gametest::ClientWorld {
         glCanvas->flushBatch();
         return readFrame();
     }
+    // The pictures of the HUD are the OpenGL back end's, as the game's
+    // platform start-up registers them before any is loaded; the first test
+    // of a process that asks registers it, later ones find it there.
+    static void useGLPictures()
+    {
+        qel_refptr<CGLCreator> creator(new CGLCreator());
+        registerGLResourceCreator(creator.get());
+    }
     CIVector2 originOf(int child) { return bridge(0)->getChild(child)->getWidget()->toGlobal(CIVector2(0, 0)); }
 
     guitest::FolderMount skin{guitest::testSkinFolder()};
@@ -212,9 +222,7 @@ TEST_F(GLHUDPaint, ABitmapFrameIsDrawnAtItsOwnSizeAlignedInItsBox)
     }
     guitest::FolderMount mount(folder.path());
     ASSERT_TRUE(mount.mounted());
-    // The pictures of the HUD are the OpenGL back end's, as the game's
-    // platform start-up registers them before any is loaded.
-    registerGLResourceCreator(new CGLCreator());
+    useGLPictures();
     ASSERT_NE(dynamic_cast<CGLCreator*>(getGLResourceController()->getCreator()), nullptr);
     auto* bitmap = element<HUDBitmap>(u"picture", holder);
     bitmap->setPosition(200, 150, 100, 100);
@@ -256,7 +264,7 @@ TEST_F(GLHUDPaint, TheCompassTurnsItsRoseWithThePlayer)
     }
     guitest::FolderMount mount(folder.path());
     ASSERT_TRUE(mount.mounted());
-    registerGLResourceCreator(new CGLCreator());
+    useGLPictures();
     const int32_t cell[2] = {128, 128};
     qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
     net->voxels = voxels.get();
@@ -290,6 +298,51 @@ TEST_F(GLHUDPaint, TheCompassTurnsItsRoseWithThePlayer)
     }
     eye = nullptr;
     net->voxels = nullptr;
+}
+
+// The player HUD's label looks on the GL canvas: the centre box's
+// percentage bar, and the low health field blinking red and dark red.
+TEST_F(GLHUDPaint, TheLabelPaintersBarAndBlinkLandOnScreen)
+{
+    paint();
+    glCanvas->Font()->setName(CQelString(u"DejaVuSans.ttf"));
+    glCanvas->Font()->setSize(12);
+    const float t = glCanvas->TextHeight();
+    ASSERT_GT(t, 4.0f);
+    qel_refptr<CELabel> label(new CELabel(client->getDesktop(), nullptr, nullptr));
+    label->setBounds(100, 100, 400, 60);
+    label->setText(CQelString(u"$%50"));
+    qel_refptr<CECenterLabelPainter> centre(new CECenterLabelPainter());
+    glClear(GL_COLOR_BUFFER_BIT);
+    centre->paint(label.get(), glCanvas.get());
+    glCanvas->flushBatch();
+    const Frame bar = readFrame();
+    // The bar is 200 pixels about the label's centre; half of its inside is
+    // green at half strength over the half-dark field.
+    const Frame ref = cairoFrame([&](cairo_t* cr) { cairoRect(cr, 201, 101, 300, 100 + t - 1, 0, 0.5, 0); });
+    const CIntRect want = boundsOf(ref, {0, 128, 0});
+    ASSERT_LT(want.m_min.x, want.m_max.x);
+    expectWithinOnePixel(boundsOf(bar, {0, 128, 0}), want);
+
+    double now = 2.25;
+    qel_refptr<CEHealthLabelPainter> health(new CEHealthLabelPainter());
+    health->setClock([&] { return now; });
+    label->setText(CQelString(u"15"));
+    // The field lies at half strength over the value frame: between the red
+    // and the dark red half-second only its red part changes, by half of
+    // 0xFF - 0x44.
+    std::array<int, 3> seen[2];
+    for (int k = 0; k < 2; ++k, now += 0.5) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        health->paint(label.get(), glCanvas.get());
+        glCanvas->flushBatch();
+        const Frame field = readFrame();
+        const uint8_t* p = &field[(size_t(130) * testsupport::kGLTestWidth + 110) * 4];
+        seen[k] = {p[0], p[1], p[2]};
+    }
+    EXPECT_NEAR(seen[0][0] - seen[1][0], (0xFF - 0x44) / 2, 4);
+    EXPECT_NEAR(seen[0][1], seen[1][1], 2);
+    EXPECT_NEAR(seen[0][2], seen[1][2], 2);
 }
 
 } // namespace
