@@ -8,6 +8,11 @@
 //          items (weight summed over them, the selected entry found by
 //          index) and the page assembled with plain appends; the set-up
 //          checks that both give the same values
+//   rebuild  the inventory bridge's rebuild of a box of 2,000 stacks (40
+//          classes of 50 single items, at 8 list positions) after a change
+//          of the inventory, against the same entries made from plain
+//          records and put in order with std::stable_sort; the set-up checks
+//          that both give the same order
 // ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -22,7 +27,13 @@
 #include "inventory/ComplexInventoryModul.h"
 #include "inventory/InventoryData.h"
 #include "item/ItemModul.h"
+#include "hudbridge/InventoryBridges.h"
+#include "inventory/InventoryBox.h"
+#include "inventory/InventoryElement.h"
 #include "support/HUDInventoryWorld.h"
+#include "support/InventoryBridgeWorld.h"
+
+#include <algorithm>
 #include "text/TextConvert.h"
 
 namespace {
@@ -154,5 +165,92 @@ void BM_HUDInventoryFrame_vs_plainArrays(benchmark::State& state)
     timer.report(state, 1);
 }
 BENCHMARK(BM_HUDInventoryFrame_vs_plainArrays)->Unit(benchmark::kMicrosecond);
+
+// ---- the inventory bridge's rebuild
+
+struct PlainStack {
+    int position = 0;
+    CQelString name, key, description, bitmap;
+    float cost = 0, weight = 0;
+    int slot = 0;
+};
+
+void BM_InventoryRebuild_vs_stableSort(benchmark::State& state)
+{
+    QuietLog quiet;
+    gametest::InventoryBridgeWorld world;
+    world.inventoryElement(u"mine");
+    std::vector<PlainStack> plainStacks;
+    for (int c = 0; c < 40; ++c) {
+        const std::u16string name = u"Goods" + plain(fromUtf8(std::to_string(c)));
+        GameEntity* cls = world.goods(name.c_str(), (c * 7) % 8);
+        cls->getItemModul()->setGroupAble(false);
+        cls->getItemModul()->setItemDescription(CQelString(u"Raw goods."));
+        for (int j = 0; j < 50; ++j)
+            world.give(cls);
+    }
+    world.client->think(0.1);
+    auto* bridge = dynamic_cast<InventoryHUDBridge*>(world.bridge(0)->getChild(0));
+    auto* box = bridge ? dynamic_cast<CEInventoryBox*>(bridge->getWidget()) : nullptr;
+    CInventoryData* data = world.bag->getInventoryData(world.player);
+    std::vector<EntityClass*> classes;
+    std::vector<CInventoryDataItems*> lists;
+    data->getItemList(classes, lists);
+    for (size_t c = 0; c < classes.size(); ++c) {
+        ItemModul* item = itemModulOfClass(classes[c]);
+        for (int j = 0; j < lists[c]->getItemListCount(); ++j)
+            plainStacks.push_back({item->getListPosition(), item->getItemName(), classes[c]->getEntityName(),
+                                   item->getItemDescription(), item->getBitmapFileName(), item->getCost(),
+                                   item->getWeight(), j});
+    }
+    auto plainRebuild = [&](std::vector<qel_refptr<CEInventoryBoxString>>& out) {
+        out.clear();
+        std::vector<std::pair<int, qel_refptr<CEInventoryBoxString>>> made;
+        made.reserve(plainStacks.size());
+        for (const PlainStack& p : plainStacks) {
+            qel_refptr<CEInventoryBoxString> e(new CEInventoryBoxString());
+            e->itemName = p.name;
+            e->key = p.key;
+            e->itemDescription = p.description;
+            e->bitmapFileName = p.bitmap;
+            e->cost = p.cost;
+            e->weight = p.weight;
+            e->slotIndex = p.slot;
+            made.emplace_back(p.position, e);
+        }
+        std::stable_sort(made.begin(), made.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& m : made)
+            out.push_back(m.second);
+    };
+    std::vector<qel_refptr<CEInventoryBoxString>> reference;
+    plainRebuild(reference);
+    bool same = box && box->getElementCount() == 2000 && reference.size() == 2000;
+    for (int i = 0; same && i < 2000; ++i) {
+        auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(i));
+        same = e && e->key == reference[static_cast<size_t>(i)]->key &&
+               e->slotIndex == reference[static_cast<size_t>(i)]->slotIndex;
+    }
+    if (!same) {
+        state.SkipWithError("the bridge's order differs from the stable sort's");
+        return;
+    }
+    PairTimer timer;
+    size_t units = 0;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            data->addChangeId();
+            bridge->rebuildItems();
+            units += static_cast<size_t>(box->getElementCount());
+        });
+        timer.ref += PairTimer::time([&] {
+            plainRebuild(reference);
+            units += reference.size();
+        });
+    }
+    benchmark::DoNotOptimize(units);
+    timer.report(state, 2000);
+}
+BENCHMARK(BM_InventoryRebuild_vs_stableSort)->Unit(benchmark::kMillisecond);
 
 } // namespace

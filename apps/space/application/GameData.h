@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "client/HelpTextUsage.h"
 #include "containers/GrowList.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
@@ -71,6 +72,22 @@ private:
     CReferenceList<CHelpTextData> m_helpTexts;
     CReferenceList<CAchievementData> m_achievements;
     qel_refptr<CHelpTextData> m_unstored;
+};
+
+// The help-text counts the game client asks, kept in the user's game data
+// (indexes outside the stored range read the scratch record).
+class CGameDataHelpUsage : public QelGame::HelpTextUsage {
+public:
+    explicit CGameDataHelpUsage(CGameData* data) : m_data(data) {}
+    int32_t getUsageCount(int32_t index) override { return m_data ? m_data->getHelpText(index)->getUsage() : 0; }
+    void setUsageCount(int32_t index, int32_t count) override
+    {
+        if (m_data)
+            m_data->getHelpText(index)->setUsage(count);
+    }
+
+private:
+    qel_refptr<CGameData> m_data;
 };
 
 // Registered so that archives that hold it can be read; nothing here makes one.

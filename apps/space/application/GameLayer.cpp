@@ -1,9 +1,11 @@
 #include "GameLayer.h"
 
 #include <cmath>
+#include <memory>
 
 #include "GUILayer.h"
 #include "GameApplication.h"
+#include "GameData.h"
 #include "GameTests.h"
 #include "ProgressLayer.h"
 #include "audio/SoundEngine.h"
@@ -550,6 +552,7 @@ void CGameLayer::startGame()
     m_world->setPaintCallback(new CGameClientCallback(this));
     m_session = new LocalClientServer(m_world.get(), engine, m_app->m_soundengine);
     m_session->setProgressDisplay(m_app->m_progresslayer);
+    m_session->setHelpTextUsage(std::make_unique<CGameDataHelpUsage>(m_app->m_gamedata.get()));
     m_session->setGame(m_game.get());
 }
 

@@ -22,6 +22,21 @@ class CEBaseWindow;
 class CQelBitmap;
 class CQelCanvas;
 
+// Names the object that built an entry for as long as that object lives.
+// The builder keeps the token and clears it when it goes; entries and their
+// copies share the token, so a copy dropped after its builder went finds
+// no owner instead of a dangling one.
+class CEInventoryOwner : public ReferenceQelOB {
+public:
+    explicit CEInventoryOwner(CQelOB* owner) : m_owner(owner) {}
+    // Null once cleared.
+    CQelOB* get() const { return m_owner; }
+    void clear() { m_owner = nullptr; }
+
+private:
+    CQelOB* m_owner;
+};
+
 class CEInventoryBoxElement : public ReferenceQelOB {
 public:
     ~CEInventoryBoxElement() override;
@@ -73,7 +88,7 @@ public:
     float factor = 1.0f;
     int32_t count = 1;
     // The object that created the entry; never dereferenced here.
-    void* owner = nullptr;
+    qel_refptr<CEInventoryOwner> owner;
     CQelString bitmapFileName;
     // Carried and copied, not drawn.
     CQelString bitmapAlpha;

@@ -158,6 +158,22 @@ struct NetSoundDescription {
     float volume = 1;
 };
 
+// A sound the client reserves for as long as it plays it and updates it
+// every frame (a screen effect's sound); made and released by the NetSystem
+// (the session's reservations are its CReservedDynamicSound).
+class NetReservedSound {
+public:
+    virtual ~NetReservedSound() = default;
+    // The file with the channel's label, looped, dynamic, the placement
+    // mode, the world object and position, the start offset, the priority,
+    // the modulation and the parameters.
+    virtual void play(const CQelString& name, const CQelString& label, bool loop, bool dynamic, int32_t mode,
+                      NetEntity* entity, const CVector3& position, float offset, float priority, int32_t modulation,
+                      const NetSoundDescription& description) = 0;
+    // The modulation and parameters of every frame.
+    virtual void setParameter(int32_t modulation, const NetSoundDescription& description) = 0;
+};
+
 // A landscape marker as the server announces it: its code, the code of a
 // marker whose position it takes (all zero: none), the name of its marker
 // class, how the position is meant (0 a world position, 1 relative to the
@@ -671,11 +687,14 @@ public:
     // The eye above the body's centre, and the bobbing offset of the view.
     virtual void setEyePos(const CVector3& /*offset*/) {}
     virtual void setBobbingPosition(const CVector3& /*offset*/) {}
-    // One camera shake of the view, keyed by the sense trigger that brought
-    // it (the key is only compared, never followed); a key that is not
-    // there is not removed.
-    virtual void addShake(QelGraph::Trigger* /*key*/, float /*strength*/, float /*frequency*/) {}
-    virtual void removeShake(QelGraph::Trigger* /*key*/) {}
+    // One camera shake of the view, keyed by its owner (the sense trigger
+    // that brought it, a screen effect; the key is only compared, never
+    // followed); a key that is not there is not removed.
+    virtual void addShake(const void* /*key*/, float /*strength*/, float /*frequency*/) {}
+    virtual void removeShake(const void* /*key*/) {}
+    // The offsets the view update adds to the camera: a position and three
+    // angles in degrees (the death camera); all 0 by default.
+    virtual void setViewOffset(const CVector3& /*position*/, const CVector3& /*angles*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as
@@ -1069,6 +1088,10 @@ public:
     virtual bool hasMarker(const SCode& /*code*/) { return false; }
     virtual CVector3 getMarkerPosition(const SCode& /*code*/) { return CVector3(0, 0, 0); }
     virtual void createMarkerClass(const NetMarkerClassDescription& /*description*/) {}
+    // A sound reserved until it is released (null when none can be
+    // reserved); the system owns it, and a released one is not used again.
+    virtual NetReservedSound* createReservedDynamicSound() { return nullptr; }
+    virtual void releaseReservedDynamicSound(NetReservedSound* /*sound*/) {}
     // The marker classes and markers as the map and the marker viewer read
     // them (server/Markers.h); none by default.
     virtual MarkerStore* getMarkers() { return nullptr; }

@@ -94,6 +94,7 @@ public:
     BitmapManager* getBitmapManager() const { return m_bitmapManager.get(); }
     NetPlayer* getNetPlayer() const;
     NetSystem* getNetSystem() const { return m_netSystem; }
+    NetClientSystem* getClientSystem() const { return m_clientSystem; }
 
     // For the session's tests and the game layer.
     CEDesktop* getDesktop() const { return m_desktop.get(); }

@@ -91,7 +91,16 @@ void BaseHUD::notifyDataChange(Entity* entity)
 
 void BaseHUD::setClientData(Entity* entity, BaseHUDClientData* data)
 {
-    m_clientData.emplace(entity, qel_refptr<BaseHUDClientData>(data));
+    auto [it, added] = m_clientData.emplace(entity, qel_refptr<BaseHUDClientData>(data));
+    if (!added && (!it->second || it->second->isDetached()))
+        it->second = data;
+}
+
+void BaseHUD::clearClientData(Entity* entity, BaseHUDClientData* data)
+{
+    auto it = m_clientData.find(entity);
+    if (it != m_clientData.end() && it->second.get() == data)
+        m_clientData.erase(it);
 }
 
 BaseHUDClientData* BaseHUD::getClientData(Entity* entity) const

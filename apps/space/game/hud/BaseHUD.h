@@ -21,7 +21,11 @@ class IValue;
 class BaseHUD;
 
 // What client-side code keeps per entity with an element.
-class BaseHUDClientData : public ReferenceQelOB {};
+// A detached object (its bridge went) gives way to the next one set.
+class BaseHUDClientData : public ReferenceQelOB {
+public:
+    virtual bool isDetached() const { return false; }
+};
 
 // The client-side mirror of an element (hudbridge/BaseHUDBridge.h): it
 // registers with the element for its lifetime and receives the element's
@@ -82,8 +86,10 @@ public:
     // flag; a bridge removed while the message goes round is not told.
     void sendToClients(Entity* entity, CQelOB* sender, int type, int parameter, CQelOB* object);
     void notifyDataChange(Entity* entity);
-    // The first object set for an entity stays.
+    // The first object set for an entity stays, unless it is detached.
     void setClientData(Entity* entity, BaseHUDClientData* data);
+    // Removes the entity's object only while it is that one.
+    void clearClientData(Entity* entity, BaseHUDClientData* data);
     BaseHUDClientData* getClientData(Entity* entity) const;
 
 private:

@@ -103,14 +103,14 @@ void HUDInventory::craftItem(Entity* entity, int count)
         return;
 
     CQelString recipeName = item->getEntityClass()->getEntityName();
-    sendToClients(entity, this, messageCrafted, craftedRecipe, &recipeName);
+    sendToClients(entity, entity, messageCrafted, craftedRecipe, &recipeName);
     inventory->addItems(entity, resultClass, crafting::checkedProduct(count, result.getCount()), false);
     CQelString resultName = result.getEntityClass();
-    sendToClients(entity, this, messageCrafted, craftedResult, &resultName);
+    sendToClients(entity, entity, messageCrafted, craftedResult, &resultName);
     if (!buildMode)
         crafting::removeIngredients(entity, inventory, tally, count, [&](const CQelString& name) {
             CQelString ingredient = name;
-            sendToClients(entity, this, messageCrafted, craftedIngredient, &ingredient);
+            sendToClients(entity, entity, messageCrafted, craftedIngredient, &ingredient);
         });
     if (recipe->getExperiencePoints() != 0)
         entity->addIntToAbility(CQelString(AbilityNames::experience), recipe->getExperiencePoints());

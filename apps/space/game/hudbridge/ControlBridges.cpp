@@ -47,6 +47,8 @@ void ButtonHUDBridge::setupWidget()
     auto* button =
         new CEButton(desktop, getParentWidget(), new CEBlackButtonPainter(CVector3(1, 1, 1), CQelString(), CQelString(), 0));
     button->eventReceiver = this;
+    // Clicks reach the key handler.
+    button->keyHandler = this;
     setWidget(button);
     applyGeometry(button);
     button->setCaption(m_element->getCaption(getEntity()));
@@ -154,6 +156,7 @@ void ListBoxHUDBridge::setupWidget()
         return;
     auto* list = new CEListBox(desktop, getParentWidget(), new CEBlackListBoxPainter(CVector3(1, 1, 1), CQelString()));
     list->eventReceiver = this;
+    list->keyHandler = this;
     setWidget(list);
     applyGeometry(list);
     m_lastSelection = hud->getValue(getEntity());

@@ -18,8 +18,13 @@
 #include "hudbridge/BaseHUDBridge.h"
 #include "hudbridge/ContainerBridges.h"
 #include "hudbridge/ControlBridges.h"
+#include "hudbridge/EffectBridges.h"
+#include "hudbridge/InventoryBridges.h"
+#include "hudbridge/LandscapeBridge.h"
 #include "hudbridge/LabelBridges.h"
+#include "hudbridge/MarkerViewerBridge.h"
 #include "hudbridge/MaterialSelectorBridge.h"
+#include "hudbridge/PropertyWindowBridge.h"
 
 namespace QelGame {
 
@@ -64,18 +69,23 @@ BaseHUDBridge* HUDBridgeFactory::createBridge(BaseHUDBridge* parent, MainHUDBrid
     case 5: return new CompassLabelHUDBridge(parent, root, element);
     case 6: return new ButtonHUDBridge(parent, root, element);
     case 7: return new PanelHUDBridge(parent, root, element);
+    case 8: return new PropertyWindowHUDBridge(parent, root, element);
     case 9: return new ListBoxHUDBridge(parent, root, element);
     case 10: return new CheckBoxHUDBridge(parent, root, element);
     case 11: return new ScrollBarHUDBridge(parent, root, element);
     case 12: return new BitmapHUDBridge(parent, root, element);
+    case 13: return new EffectHUDBridge(parent, root, element);
     case 14: return new ProgressBarHUDBridge(parent, root, element);
     case 15: return new EditHUDBridge(parent, root, element);
+    case 16: return new SlotHUDBridge(parent, root, element);
     case 17: return new NotebookHUDBridge(parent, root, element);
+    case 18: return new InventoryHUDBridge(parent, root, element);
+    case 19: return new InventoryListHUDBridge(parent, root, element);
+    case 20: return new LandscapeHUDBridge(parent, root, element);
+    case 21: return new MarkerViewerHUDBridge(parent, root, element);
     case 22: return new HtmlHUDBridge(parent, root, element);
     case 23: return new MaterialSelectorHUDBridge(parent, root, element);
-    // The property window, effect overlay,
-    // slot, inventory, inventory list, map, marker viewer
-    // and crafting grid kinds come later.
+    case 24: return new InventoryGridHUDBridge(parent, root, element);
     default: return nullptr;
     }
 }

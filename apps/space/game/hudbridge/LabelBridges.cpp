@@ -173,8 +173,9 @@ int CompassLabelHUDBridge::receiveEvent(CQelOB* sender, int type, int /*paramete
     CQelBitmap* image = m_image ? m_image->getBitmap() : nullptr;
     if (!image)
         return 0;
-    const float iw = static_cast<float>(m_image->getWidth()), ih = static_cast<float>(m_image->getHeight());
-    const CValueRect texture(CVector3(0, 0, 0), CVector3(iw, ih, 0));
+    // The whole rose upright, in the canvas's texture coordinates (0 .. 1,
+    // v counted from the bottom row, as bitmapCoordinate gives them).
+    const CValueRect texture(CVector3(0, 1, 0), CVector3(1, 0, 0));
     canvas->DrawRotate(CVector2(v - o * v + m * v, v - m * v - o * v), CVector2(o * w, m * w), CVector2(-m * w, o * w),
                        texture, image, di_normal());
     return 0;

@@ -273,7 +273,7 @@ TEST_F(ShakeTest, APlayerShakesByTheSensedShareWhileItSensesTheTrigger)
     EXPECT_FLOAT_EQ(shake.strength, 1.0f) << "half the strength: half the amplitude";
     EXPECT_FLOAT_EQ(shake.frequency, 3.0f);
     ASSERT_NE(shake.key, nullptr);
-    EXPECT_EQ(shake.key->getEntity(), quake);
+    EXPECT_EQ(static_cast<const QelGraph::Trigger*>(shake.key)->getEntity(), quake);
     std::vector<QelGraph::TriggerConnection*> sensed;
     receiver->getConnections(monster, sensed);
     EXPECT_EQ(sensed.size(), 1u) << "the monster senses it, without a view to shake";

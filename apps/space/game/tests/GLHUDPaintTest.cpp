@@ -1,10 +1,11 @@
 // What the HUD bridges paint on a real OpenGL canvas (Mesa's software
-// rasteriser under Xvfb): the health and air bars and a bitmap frame, read
-// back and compared within one pixel with cairo's raster of the same
-// shapes.
+// rasteriser under Xvfb): the health and air bars, a bitmap frame and the
+// compass turned with the player, read back and compared within one pixel
+// with cairo's raster of the same shapes.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -24,12 +25,16 @@
 #include "hud/HUDLabels.h"
 #include "hudbridge/ControlBridges.h"
 #include "hudbridge/LabelBridges.h"
+#include "hudbridge/LabelPainters.h"
+#include "control/Label.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
 #include "support/ClientWorld.h"
 #include "support/SkinFixture.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/OstrelPlayer.h"
 #include "window/Window.h"
 
 using namespace QelGame;
@@ -147,6 +152,14 @@ struct GLHUDPaint : testsupport::GLTest, gametest::ClientWorld {
         glCanvas->flushBatch();
         return readFrame();
     }
+    // The pictures of the HUD are the OpenGL back end's, as the game's
+    // platform start-up registers them before any is loaded; the first test
+    // of a process that asks registers it, later ones find it there.
+    static void useGLPictures()
+    {
+        qel_refptr<CGLCreator> creator(new CGLCreator());
+        registerGLResourceCreator(creator.get());
+    }
     CIVector2 originOf(int child) { return bridge(0)->getChild(child)->getWidget()->toGlobal(CIVector2(0, 0)); }
 
     guitest::FolderMount skin{guitest::testSkinFolder()};
@@ -209,9 +222,7 @@ TEST_F(GLHUDPaint, ABitmapFrameIsDrawnAtItsOwnSizeAlignedInItsBox)
     }
     guitest::FolderMount mount(folder.path());
     ASSERT_TRUE(mount.mounted());
-    // The pictures of the HUD are the OpenGL back end's, as the game's
-    // platform start-up registers them before any is loaded.
-    registerGLResourceCreator(new CGLCreator());
+    useGLPictures();
     ASSERT_NE(dynamic_cast<CGLCreator*>(getGLResourceController()->getCreator()), nullptr);
     auto* bitmap = element<HUDBitmap>(u"picture", holder);
     bitmap->setPosition(200, 150, 100, 100);
@@ -235,6 +246,103 @@ TEST_F(GLHUDPaint, ABitmapFrameIsDrawnAtItsOwnSizeAlignedInItsBox)
     expectWithinOnePixel(boundsOf(gl, {255, 0, 0}), want);
     EXPECT_GT(boundsOf(gl, {0, 255, 0}).m_min.x, boundsOf(gl, {0, 255, 0}).m_max.x) << "nothing of the other rows";
     EXPECT_GT(boundsOf(gl, {0, 0, 255}).m_min.x, boundsOf(gl, {0, 0, 255}).m_max.x) << "nothing of frame 0";
+}
+
+TEST_F(GLHUDPaint, TheCompassTurnsItsRoseWithThePlayer)
+{
+    // A 64 x 64 rose whose red mark fills the top left quarter.
+    testsupport::TempFolder folder;
+    ASSERT_EQ(::mkdir((folder.path() + "/hud").c_str(), 0755), 0);
+    {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
+        cairo_t* cr = cairo_create(s);
+        cairoRect(cr, 0, 0, 64, 64, 0, 0, 0);
+        cairoRect(cr, 0, 0, 32, 32, 1, 0, 0);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, (folder.path() + "/hud/compass.png").c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
+    guitest::FolderMount mount(folder.path());
+    ASSERT_TRUE(mount.mounted());
+    useGLPictures();
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    net->voxels = voxels.get();
+    qel_refptr<COstrelPlayer> eye = voxels->createPlayer();
+    auto* compass = element<HUDCompassLabel>(u"compass", holder);
+    compass->setPosition(300, 200, 64, 64);
+    // Looking along +z the rose stands as drawn; looking along +x it is
+    // turned a quarter: the mark moves to the bottom left.
+    const struct {
+        CVector3 view;
+        CIntRect mark;
+    } rows[] = {{{0, 0, 1}, {0, 0, 32, 32}}, {{1, 0, 0}, {0, 32, 32, 64}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.view.x);
+        eye->setPosition(CVector3(0, 0, 0), row.view);
+        const Frame gl = paint();
+        auto* rose = dynamic_cast<CompassLabelHUDBridge*>(bridge(0)->getChild(0));
+        ASSERT_NE(rose, nullptr);
+        ASSERT_NE(rose->getImage(), nullptr);
+        ASSERT_NE(rose->getImage()->getBitmap(), nullptr);
+        EXPECT_EQ(rose->getImage()->getWidth(), 64);
+        ASSERT_NE(voxels->getFirstPlayer(), nullptr);
+        const CIVector2 o = originOf(0);
+        const Frame ref = cairoFrame([&](cairo_t* cr) {
+            cairoRect(cr, o.x + row.mark.m_min.x, o.y + row.mark.m_min.y, o.x + row.mark.m_max.x,
+                      o.y + row.mark.m_max.y, 1, 0, 0);
+        });
+        const CIntRect want = boundsOf(ref, {255, 0, 0});
+        ASSERT_LT(want.m_min.x, want.m_max.x);
+        expectWithinOnePixel(boundsOf(gl, {255, 0, 0}), want);
+    }
+    eye = nullptr;
+    net->voxels = nullptr;
+}
+
+// The player HUD's label looks on the GL canvas: the centre box's
+// percentage bar, and the low health field blinking red and dark red.
+TEST_F(GLHUDPaint, TheLabelPaintersBarAndBlinkLandOnScreen)
+{
+    paint();
+    glCanvas->Font()->setName(CQelString(u"DejaVuSans.ttf"));
+    glCanvas->Font()->setSize(12);
+    const float t = glCanvas->TextHeight();
+    ASSERT_GT(t, 4.0f);
+    qel_refptr<CELabel> label(new CELabel(client->getDesktop(), nullptr, nullptr));
+    label->setBounds(100, 100, 400, 60);
+    label->setText(CQelString(u"$%50"));
+    qel_refptr<CECenterLabelPainter> centre(new CECenterLabelPainter());
+    glClear(GL_COLOR_BUFFER_BIT);
+    centre->paint(label.get(), glCanvas.get());
+    glCanvas->flushBatch();
+    const Frame bar = readFrame();
+    // The bar is 200 pixels about the label's centre; half of its inside is
+    // green at half strength over the half-dark field.
+    const Frame ref = cairoFrame([&](cairo_t* cr) { cairoRect(cr, 201, 101, 300, 100 + t - 1, 0, 0.5, 0); });
+    const CIntRect want = boundsOf(ref, {0, 128, 0});
+    ASSERT_LT(want.m_min.x, want.m_max.x);
+    expectWithinOnePixel(boundsOf(bar, {0, 128, 0}), want);
+
+    double now = 2.25;
+    qel_refptr<CEHealthLabelPainter> health(new CEHealthLabelPainter());
+    health->setClock([&] { return now; });
+    label->setText(CQelString(u"15"));
+    // The field lies at half strength over the value frame: between the red
+    // and the dark red half-second only its red part changes, by half of
+    // 0xFF - 0x44.
+    std::array<int, 3> seen[2];
+    for (int k = 0; k < 2; ++k, now += 0.5) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        health->paint(label.get(), glCanvas.get());
+        glCanvas->flushBatch();
+        const Frame field = readFrame();
+        const uint8_t* p = &field[(size_t(130) * testsupport::kGLTestWidth + 110) * 4];
+        seen[k] = {p[0], p[1], p[2]};
+    }
+    EXPECT_NEAR(seen[0][0] - seen[1][0], (0xFF - 0x44) / 2, 4);
+    EXPECT_NEAR(seen[0][1], seen[1][1], 2);
+    EXPECT_NEAR(seen[0][2], seen[1][2], 2);
 }
 
 } // namespace

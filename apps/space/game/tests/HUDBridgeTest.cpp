@@ -71,8 +71,17 @@ TEST_F(HUDBridgeTest, EachElementClassTakesItsRowInTheFixedOrder)
     struct Row {
         int index;
         const char* kind;
-    } rows[] = {{0, "FormHUDBridge"}, {6, "PanelHUDBridge"}, {16, "NotebookHUDBridge"}, {21, "HtmlHUDBridge"},
-               {22, "MaterialSelectorHUDBridge"}};
+    } rows[] = {
+        {0, "FormHUDBridge"},           {1, "LabelHUDBridge"},         {2, "HealthLabelHUDBridge"},
+        {3, "WeaponLabelHUDBridge"},    {4, "CompassLabelHUDBridge"},  {5, "ButtonHUDBridge"},
+        {6, "PanelHUDBridge"},          {7, "PropertyWindowHUDBridge"}, {8, "ListBoxHUDBridge"},
+        {9, "CheckBoxHUDBridge"},       {10, "ScrollBarHUDBridge"},    {11, "BitmapHUDBridge"},
+        {12, "EffectHUDBridge"},        {13, "ProgressBarHUDBridge"},  {14, "EditHUDBridge"},
+        {15, "SlotHUDBridge"},          {16, "NotebookHUDBridge"},     {17, "InventoryHUDBridge"},
+        {18, "InventoryListHUDBridge"}, {19, "LandscapeHUDBridge"},    {20, "MarkerViewerHUDBridge"},
+        {21, "HtmlHUDBridge"},          {22, "MaterialSelectorHUDBridge"}, {23, "InventoryGridHUDBridge"},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(HUDBridgeFactory::rowCount));
     for (const Row& row : rows) {
         std::unique_ptr<BaseHUDBridge> made(factory.createBridge(root(), root(), elements[size_t(row.index)]));
         ASSERT_TRUE(made) << row.kind;

@@ -371,6 +371,11 @@ CReservedDynamicSound* LocalEntityManager::createReservedDynamicSound()
     return reservation;
 }
 
+void LocalEntityManager::releaseReservedDynamicSound(NetReservedSound* reservation)
+{
+    releaseReservedDynamicSound(dynamic_cast<CReservedDynamicSound*>(reservation));
+}
+
 void LocalEntityManager::releaseReservedDynamicSound(CReservedDynamicSound* reservation)
 {
     if (!reservation)

@@ -95,19 +95,19 @@ private:
 // caller owns it and hands it back with releaseReservedDynamicSound; once a
 // newer reservation has taken its channel over it plays nothing and reports
 // not playing (the placing forwards still reach the channel).
-class CReservedDynamicSound : public CQelOB {
+class CReservedDynamicSound : public CQelOB, public NetReservedSound {
 public:
     explicit CReservedDynamicSound(LocalEntityManager* manager) : m_manager(manager) {}
     CQelString getClassName() override { return CQelString(u"CReservedDynamicSound"); }
 
     virtual void play(const CQelString& name, const CQelString& label, bool loop, bool dynamic, int32_t mode,
                       NetEntity* entity, const CVector3& position, float offset, float priority,
-                      int32_t modulation, const NetSoundDescription& description);
+                      int32_t modulation, const NetSoundDescription& description) override;
     virtual CQelString getName() { return m_name; }
     virtual void stop();
     virtual bool isPlaying();
     virtual void setPosition(const CVector3& position, float priority);
-    virtual void setParameter(int32_t modulation, const NetSoundDescription& description);
+    void setParameter(int32_t modulation, const NetSoundDescription& description) override;
     virtual void setPositionPlayer(const CVector3& position, float priority);
 
     int32_t getSlot() const { return m_slot; }

@@ -258,8 +258,10 @@ public:
     virtual CQelString getNameByIndex(int channel);
     // One of the reserved dynamic sound channels (null: none free, or no
     // sound), and its end.
-    virtual CReservedDynamicSound* createReservedDynamicSound();
+    CReservedDynamicSound* createReservedDynamicSound() override;
     virtual void releaseReservedDynamicSound(CReservedDynamicSound* reservation);
+    // A reservation handed out here, through the client's interface.
+    void releaseReservedDynamicSound(NetReservedSound* reservation) override;
     // Whether the audio channel plays.
     virtual bool getAudioChannel(int channel);
     // The debug figures in the 3D view; with the collision-box setting the

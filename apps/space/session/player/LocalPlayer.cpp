@@ -194,14 +194,14 @@ void LocalPlayer::resetViewOffset()
 
 // ---------------------------------------------------------------------------
 // Shakes.
-void LocalPlayer::addShake(QelGraph::Trigger* key, float strength, float frequency)
+void LocalPlayer::addShake(const void* key, float strength, float frequency)
 {
     if (!std::isfinite(strength) || !std::isfinite(frequency))
         return;
     m_shakes.emplace(key, Shake{strength, frequency});
 }
 
-void LocalPlayer::removeShake(QelGraph::Trigger* key) { m_shakes.erase(key); }
+void LocalPlayer::removeShake(const void* key) { m_shakes.erase(key); }
 
 CVector3 LocalPlayer::shakeOffset() const
 {

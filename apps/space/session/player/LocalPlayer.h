@@ -121,8 +121,8 @@ public:
     void setEyePos(const CVector3& offset) override { m_eyePos = offset; }
     void setBobbingPosition(const CVector3& offset) override { m_bobbingPosition = offset; }
     // A second shake under one key keeps the first.
-    void addShake(QelGraph::Trigger* key, float strength, float frequency) override;
-    void removeShake(QelGraph::Trigger* key) override;
+    void addShake(const void* key, float strength, float frequency) override;
+    void removeShake(const void* key) override;
     void getSkeletPosition(const CQelString& node, const CVector3& position, const CVector3& direction,
                            CVector3& worldPosition, CVector3& worldDirection) override;
     void getHangInPosition(const CQelString& node, const CVector3& position, const CVector3& direction,

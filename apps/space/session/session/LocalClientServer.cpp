@@ -90,6 +90,16 @@ int LocalClientSystem::getScreenHeight()
 
 CQelCanvas* LocalClientSystem::getCanvas() { return m_session->getCanvas(); }
 
+NetPlayer* LocalClientSystem::getNetPlayer() { return m_session->getPlayer(); }
+
+NetSystem* LocalClientSystem::getNetSystem() { return m_session->getEntityManager(); }
+
+CSoundEngineInterface* LocalClientSystem::getSoundInterface() { return m_session->getSoundEngine(); }
+
+HelpTextUsage* LocalClientSystem::getHelpTextUsage() { return m_session->getHelpTextUsage(); }
+
+CWorld* LocalClientSystem::getWorld() { return m_session->getWorld(); }
+
 void LocalServerSystem::sendToClient(NetPlayer* /*player*/, const void* data, int32_t byteCount, bool /*reliable*/,
                                      bool /*ordered*/)
 {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/HelpTextUsage.h"
 #include "core/RefPtr.h"
 #include "session/NetClientServerManager.h"
 #include "text/QelString.h"
@@ -55,7 +56,9 @@ class NetClient;
 class NetServer;
 
 // The client's way to its surroundings: the key channel to the server, the
-// screen size and the canvas of the session.
+// screen size and the canvas of the session, and the services the client
+// reaches through it: the session's player, entity manager, world and sound
+// engine, and the help-text counts the application installed.
 class LocalClientSystem : public NetClientSystem {
 public:
     explicit LocalClientSystem(LocalClientServer* session) : m_session(session) {}
@@ -66,6 +69,11 @@ public:
     int getScreenWidth() override;
     int getScreenHeight() override;
     CQelCanvas* getCanvas() override;
+    NetPlayer* getNetPlayer() override;
+    NetSystem* getNetSystem() override;
+    CSoundEngineInterface* getSoundInterface() override;
+    HelpTextUsage* getHelpTextUsage() override;
+    CWorld* getWorld() override;
 
 private:
     LocalClientServer* m_session;
@@ -198,6 +206,11 @@ public:
     // The session's player (held; the starts make it).
     void setPlayer(NetPlayer* player) { m_player = player; }
     void setMapFile(const CQelString& file) { m_mapFile = file; }
+    // The store of the help texts' usage counts the client asks (owned;
+    // null: none, the client then shows every text).
+    void setHelpTextUsage(std::unique_ptr<HelpTextUsage> usage) { m_helpTextUsage = std::move(usage); }
+    HelpTextUsage* getHelpTextUsage() const { return m_helpTextUsage.get(); }
+    CSoundEngine* getSoundEngine() const { return m_soundEngine; }
     // A random line of the tip list becomes the tip (the tip stays empty
     // with an empty list).
     void pickTip();
@@ -253,6 +266,7 @@ private:
     qel_refptr<LocalEntityManager> m_manager;
     std::unique_ptr<LocalClientSystem> m_clientSystem;
     std::unique_ptr<LocalServerSystem> m_serverSystem;
+    std::unique_ptr<HelpTextUsage> m_helpTextUsage;
     qel_refptr<NetPlayer> m_player;
     NetGame* m_game = nullptr;
     bool m_running = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "canvas/RecordingCanvas.h"
 #include "core/LogCapture.h"
@@ -23,6 +24,7 @@
 #include "support/FrameDriver.h"
 #include "support/ProgressRecorder.h"
 #include "support/RecordingGame.h"
+#include "support/RecordingNet.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -260,6 +262,39 @@ TEST_F(SessionTest, TheKeyChannelTakesExactlyEightLittleEndianBytes)
     // The server system's data go to the client.
     session->getServerSystem()->sendToClient(nullptr, bytes, 3, true, true);
     EXPECT_EQ(journal, (gametest::Journal{"client.receiveData 3"}));
+}
+
+// The client reaches the application's services only through its system:
+// the session's player, entity manager, world and sound engine, and the
+// help-text counts the application installs.
+TEST_F(SessionTest, TheClientSystemHandsOnTheSessionsServices)
+{
+    start();
+    NetClientSystem* system = session->getClientSystem();
+    EXPECT_EQ(system->getNetSystem(), session->getEntityManager());
+    EXPECT_EQ(system->getWorld(), &world);
+    EXPECT_EQ(system->getSoundInterface(), nullptr); // made without sound
+    EXPECT_EQ(system->getNetPlayer(), nullptr);
+    qel_refptr<entitytest::RecordingNetPlayer> player(new entitytest::RecordingNetPlayer());
+    session->setPlayer(player.get());
+    EXPECT_EQ(system->getNetPlayer(), player.get());
+
+    struct Counts : HelpTextUsage {
+        int32_t getUsageCount(int32_t index) override { return index == 3 ? count : 0; }
+        void setUsageCount(int32_t index, int32_t value) override
+        {
+            if (index == 3)
+                count = value;
+        }
+        int32_t count = 7;
+    };
+    EXPECT_EQ(system->getHelpTextUsage(), nullptr);
+    session->setHelpTextUsage(std::make_unique<Counts>());
+    ASSERT_NE(system->getHelpTextUsage(), nullptr);
+    EXPECT_EQ(system->getHelpTextUsage()->getUsageCount(3), 7);
+    system->getHelpTextUsage()->setUsageCount(3, 1000);
+    EXPECT_EQ(system->getHelpTextUsage()->getUsageCount(3), 1000);
+    session->setPlayer(nullptr);
 }
 
 TEST_F(SessionTest, CanSaveMapOnlyForARunningMapSession)

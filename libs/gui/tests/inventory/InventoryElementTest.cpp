@@ -210,7 +210,8 @@ TEST_F(InventoryEntry, BitmapsResolveByNameAtTheFirstPaintAndStay)
 TEST_F(InventoryEntry, CopiesKeepTheItemButNotItsPlace)
 {
     qel_refptr<CEInventoryBoxString> e(entry("Bread", 7));
-    int owner = 0;
+    CQelOB builder;
+    qel_refptr<CEInventoryOwner> owner(new CEInventoryOwner(&builder));
     e->bitmapFileName = CQelString(u"items/bread-missing.png");
     e->secondaryFileName = CQelString(u"items/crumbs-missing.png");
     e->bitmapAlpha = CQelString(u"a");
@@ -225,7 +226,7 @@ TEST_F(InventoryEntry, CopiesKeepTheItemButNotItsPlace)
     e->draggable = false;
     e->iconMode = 4;
     e->itemDescription = CQelString(u"Fresh");
-    e->owner = &owner;
+    e->owner = owner;
     e->inventoryMode = 3;
     e->dimmed = 1;
     e->slotIndex = 5;
@@ -254,7 +255,8 @@ TEST_F(InventoryEntry, CopiesKeepTheItemButNotItsPlace)
         EXPECT_FALSE(copy->draggable);
         EXPECT_EQ(copy->iconMode, 4);
         EXPECT_EQ(copy->itemDescription, e->itemDescription);
-        EXPECT_EQ(copy->owner, &owner);
+        // Copies share the token, so a cleared owner is cleared for all.
+        EXPECT_EQ(copy->owner.get(), owner.get());
         EXPECT_EQ(copy->slotIndex, -1);
         EXPECT_EQ(copy->inventoryMode, 0);
         EXPECT_EQ(copy->dimmed, 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -715,16 +716,26 @@ public:
     // The shakes in call order: an add with its values, a remove (false).
     struct Shake {
         bool add;
-        QelGraph::Trigger* key;
+        const void* key;
         float strength;
         float frequency;
     };
-    void addShake(QelGraph::Trigger* key, float strength, float frequency) override
+    void addShake(const void* key, float strength, float frequency) override
     {
         shakes.push_back({true, key, strength, frequency});
     }
-    void removeShake(QelGraph::Trigger* key) override { shakes.push_back({false, key, 0.0f, 0.0f}); }
+    void removeShake(const void* key) override { shakes.push_back({false, key, 0.0f, 0.0f}); }
+    // The view offsets as last set.
+    void setViewOffset(const CVector3& position, const CVector3& angles) override
+    {
+        viewPosition = position;
+        viewAngles = angles;
+        ++viewOffsetCalls;
+    }
     std::vector<Shake> shakes;
+    CVector3 viewPosition{0, 0, 0};
+    CVector3 viewAngles{0, 0, 0};
+    int viewOffsetCalls = 0;
     std::vector<View> views;
     std::vector<Message> messages;
     std::vector<PointAsk> pointAsks;
@@ -963,6 +974,43 @@ public:
     std::vector<QelGame::NetMarkerClassDescription> markerClasses;
     QelGame::MarkerStore* getMarkers() override { return &markers; }
     QelGame::MarkerStore markers;
+    // Reserved sounds: what each was asked to play and the volumes (the
+    // last parameter) of its start and updates; released ones are kept.
+    struct ReservedSound : QelGame::NetReservedSound {
+        void play(const CQelString& name, const CQelString& /*label*/, bool /*loop*/, bool /*dynamic*/,
+                  int32_t /*mode*/, QelGame::NetEntity* /*entity*/, const CVector3& /*position*/, float /*offset*/,
+                  float /*priority*/, int32_t /*modulation*/, const QelGame::NetSoundDescription& description) override
+        {
+            files.push_back(name);
+            volumes.push_back(description.volume);
+        }
+        void setParameter(int32_t /*modulation*/, const QelGame::NetSoundDescription& description) override
+        {
+            volumes.push_back(description.volume);
+        }
+        std::vector<CQelString> files;
+        std::vector<float> volumes;
+        bool released = false;
+    };
+    QelGame::NetReservedSound* createReservedDynamicSound() override
+    {
+        reservedSounds.emplace_back(new ReservedSound());
+        return reservedSounds.back().get();
+    }
+    void releaseReservedDynamicSound(QelGame::NetReservedSound* sound) override
+    {
+        for (auto& reserved : reservedSounds)
+            if (reserved.get() == sound)
+                reserved->released = true;
+    }
+    int liveReservedSounds() const
+    {
+        int n = 0;
+        for (const auto& reserved : reservedSounds)
+            n += reserved->released ? 0 : 1;
+        return n;
+    }
+    std::vector<std::unique_ptr<ReservedSound>> reservedSounds;
     // The operations of the calls, e.g. "add remove add".
     std::string markerOperations() const
     {
