@@ -10,6 +10,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "bullet/BulletEngine.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
@@ -441,9 +442,8 @@ namespace {
 struct MapSaves : ::testing::Test {
     MapSaves()
     {
-        std::filesystem::create_directories(content.tmp.path() + "/content/maps");
-        for (const char* name : {"a.map", "b.map"})
-            std::ofstream(content.tmp.path() + "/content/maps/" + name) << "map";
+        content.writeMap("maps/a.map", {});
+        content.writeMap("maps/b.map", {});
         session = new LocalClientServer(&world, engine.get(), nullptr);
         session->setProgressDisplay(&progress);
         session->setGame(game.get());
@@ -466,6 +466,7 @@ struct MapSaves : ::testing::Test {
     }
     int count(const std::string& line) const { return int(std::count(calls.begin(), calls.end(), line)); }
 
+    qel_refptr<CQelPHBulletEngine> physics{new CQelPHBulletEngine};
     sessiontest::ContentFolder content;
     qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
     qel_refptr<C3DEngine> engine{new C3DEngine(canvasHolder.get())};
