@@ -349,8 +349,10 @@ void LocalClientServer::setUpMods(COstrelController* controller)
         Orbendal::CModInterface* modInterface = runtime ? runtime->getInterface() : nullptr;
         if (!modInterface)
             continue;
-        if (Orbendal::CModServer* part = modInterface->createServer(m_serverAccess.get(), nullptr))
-            m_server->addModServer(part);
+        // Held while it is handed over: a part nobody keeps goes.
+        qel_refptr<Orbendal::CModServer> part(modInterface->createServer(m_serverAccess.get(), nullptr));
+        if (part)
+            m_server->addModServer(part.get());
     }
 }
 
@@ -365,8 +367,9 @@ void LocalClientServer::createModClients()
         Orbendal::CModInterface* modInterface = runtime ? runtime->getInterface() : nullptr;
         if (!modInterface)
             continue;
-        if (Orbendal::CModClient* part = modInterface->createClient(m_clientAccess.get(), nullptr))
-            m_client->addModClient(part);
+        qel_refptr<Orbendal::CModClient> part(modInterface->createClient(m_clientAccess.get(), nullptr));
+        if (part)
+            m_client->addModClient(part.get());
     }
 }
 

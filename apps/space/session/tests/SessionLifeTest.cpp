@@ -21,6 +21,13 @@
 #include "manager/LocalEntityManager.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
+#include "ModControl.h"
+#include "ModHooks.h"
+#include "core/Report.h"
+#include "entity/Entity.h"
+#include "scenegraph/Camera.h"
+#include "server/Server.h"
+#include "session/LocalAccess.h"
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/NetEntityControl.h"
@@ -579,5 +586,124 @@ TEST_F(MapSaves, TheRealServerGetsTheTestDriverRightAfterItIsMade)
     ASSERT_NE(core, nullptr);
     EXPECT_EQ(core->getAutomatedTestInterface(), &driver);
     session->shutdown();
+    session->setGame(game.get());
+}
+
+namespace {
+
+// A mod whose interface makes a server part and a client part and notes the
+// access objects it was given.
+struct NotingInterface : Orbendal::CModInterface {
+    Orbendal::CModServer* createServer(Orbendal::CServerAccess* access, ReferenceADR*) override
+    {
+        server = access;
+        return new Orbendal::CModServer();
+    }
+    Orbendal::CModClient* createClient(Orbendal::CClientAccess* access, ReferenceADR*) override
+    {
+        client = access;
+        return new Orbendal::CModClient();
+    }
+    qel_refptr<Orbendal::CServerAccess> server;
+    qel_refptr<Orbendal::CClientAccess> client;
+};
+
+} // namespace
+
+TEST_F(SessionLife, WorldModsGetTheirPartsAndAMissingModIsReportedAndSkipped)
+{
+    // A new world: its mods are those of the settings (an existing world's
+    // are those it stored).
+    qel_refptr<NotingInterface> modInterface(new NotingInterface());
+    qel_refptr<Orbendal::CJavaRuntimeMod> runtime(new Orbendal::CJavaRuntimeMod());
+    runtime->setInterface(modInterface.get());
+    qel_refptr<Orbendal::CModControl> found(new Orbendal::CModControl());
+    found->setModName(CQelString(u"Found"));
+    found->setRuntimeMod(runtime.get());
+    session->setModLookup([&](const CQelString& name) {
+        return name == CQelString(u"Found") ? found.get() : nullptr;
+    });
+    std::vector<std::string> boxes;
+    QelMessageBoxHandler previous =
+        qelSetMessageBoxHandler([&](const CQelString& text, const CQelString&) { boxes.push_back(toUtf8(text)); });
+    settings.mods = {CQelString(u"Missing"), CQelString(u"Found")};
+    startWorld();
+    qelSetMessageBoxHandler(previous);
+    ASSERT_TRUE(session->isRunning());
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Did not found the mod 'Missing'"), std::string::npos) << boxes[0];
+    ASSERT_NE(session->getModControl(), nullptr);
+    ASSERT_EQ(session->getModControl()->getModCount(), 1);
+    EXPECT_EQ(session->getModControl()->getMod(0), found.get());
+    // Each part got the session's access objects.
+    ASSERT_EQ(modInterface->server.get(), session->getServerAccess());
+    ASSERT_EQ(modInterface->client.get(), session->getClientAccess());
+    EXPECT_EQ(modInterface->server->getNetSystem(), session->getEntityManager());
+    EXPECT_EQ(modInterface->client->getCanvas(), session->getCanvas());
+
+    // The game ends: the accesses a mod kept answer nothing.
+    session->shutdown();
+    EXPECT_TRUE(modInterface->server->isDetached());
+    EXPECT_EQ(modInterface->server->getNetSystem(), nullptr);
+    EXPECT_EQ(modInterface->client->getCanvas(), nullptr);
+    EXPECT_EQ(session->getServerAccess(), nullptr);
+}
+
+TEST_F(MapSaves, TheAccessObjectsForwardToTheRealServerAndAnswerNothingWithoutIt)
+{
+    session->shutdown();
+    qel_refptr<NewGame> real(new NewGame());
+    session->setGame(real.get());
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    qel_refptr<CLocalServerAccess> server(new CLocalServerAccess(session.get()));
+    qel_refptr<CLocalClientAccess> client(new CLocalClientAccess(session.get()));
+    ASSERT_NE(server->getServer(), nullptr);
+    EXPECT_EQ(server->getServer(), dynamic_cast<Server*>(session->getServer()));
+    EXPECT_EQ(server->getNetSystem(), session->getEntityManager());
+
+    // Entities made through the access exist once and the queries see them.
+    Entity* made = server->createEntity(CQelString(u"Info"), CVector3(1, 2, 3), NetRotation());
+    const int count = server->getEntityCount();
+    EXPECT_EQ(count, server->getServer()->getEntityCount());
+    // Indices outside the lists are refused.
+    for (int index : {-1, count, count + 100, std::numeric_limits<int>::max()}) {
+        EXPECT_EQ(server->getEntity(index), nullptr) << index;
+        EXPECT_EQ(server->getPlayer(index), nullptr) << index;
+    }
+    // The caller's entries stay first.
+    auto* marker = reinterpret_cast<Entity*>(uintptr_t(0x10));
+    std::vector<Entity*> list{marker};
+    server->getEntitiesInSphere(nullptr, false, CVector3(1, 2, 3), 1000.0f, nullptr, &list);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), marker);
+    std::vector<Entity*> boxed{marker};
+    server->getEntitiesInBox(nullptr, CBox(-1000, -1000, -1000, 1000, 1000, 1000), nullptr, &boxed);
+    EXPECT_EQ(boxed.front(), marker);
+    if (made) {
+        EXPECT_NE(std::find(list.begin(), list.end(), made), list.end());
+        EXPECT_NE(std::find(boxed.begin(), boxed.end(), made), boxed.end());
+    }
+    EXPECT_DOUBLE_EQ(server->getDayTime(), server->getServer()->getDayTime());
+    EXPECT_EQ(server->isDay(), server->getServer()->isDay());
+    EXPECT_EQ(server->isNight(), !server->isDay());
+
+    // The camera the client access reads is the scene world's.
+    ASSERT_NE(world.getCamera(), nullptr);
+    EXPECT_EQ(client->getCameraPosition(), world.getCamera()->getPosition());
+    EXPECT_EQ(client->getCanvas(), session->getCanvas());
+
+    // Without the game, and once detached, everything answers nothing.
+    session->shutdown();
+    EXPECT_EQ(server->getServer(), nullptr);
+    EXPECT_EQ(server->getEntityCount(), 0);
+    EXPECT_EQ(server->getEntity(0), nullptr);
+    EXPECT_EQ(server->getMinPlayerDistance(CVector3(0, 0, 0)), 1e10f);
+    EXPECT_EQ(client->getGameTime(), 0.0);
+    server->detach();
+    client->detach();
+    EXPECT_EQ(server->getNetSystem(), nullptr);
+    EXPECT_EQ(client->getCanvas(), nullptr);
+    EXPECT_EQ(client->getCameraPosition(), CVector3(0, 0, 0));
     session->setGame(game.get());
 }
