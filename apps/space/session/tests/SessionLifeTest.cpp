@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -385,7 +386,17 @@ TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
     EXPECT_EQ(control->createEntityAt(CQelString(u"X"), CVector3(0, 0, 0), CVector3(0, 0, 0)).get(), nullptr);
     control->showProgress(CQelString(u"t"), CQelString(u"x"), 0.5f, false);
     control->wakeUpEntities(CBox(0, 0, 0, 1, 1, 1));
+    // The player file the session wrote stays as it was.
+    std::string playerFile;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "player.xqel")
+            playerFile = entry.path().string();
+    ASSERT_FALSE(playerFile.empty());
+    const auto written = std::filesystem::last_write_time(playerFile);
+    const auto size = std::filesystem::file_size(playerFile);
     EXPECT_EQ(controller->savePlayerFile(), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(playerFile), written);
+    EXPECT_EQ(std::filesystem::file_size(playerFile), size);
     terrain = nullptr;
     controller = nullptr;
 }
@@ -707,3 +718,112 @@ TEST_F(MapSaves, TheAccessObjectsForwardToTheRealServerAndAnswerNothingWithoutIt
     EXPECT_EQ(client->getCameraPosition(), CVector3(0, 0, 0));
     session->setGame(game.get());
 }
+
+namespace {
+
+using Voxels = Array3DYContainer<TOstrelData>;
+
+// A voxel under the player's start, up from the middle height of the world
+// (the start itself lies at the top until the player finds the ground).
+CIVector3 voxelAbove(COstrelController* controller, int up)
+{
+    const CVector3 start = controller->getPlayerStart();
+    const float size = controller->getVoxelSize();
+    return CIVector3(int(std::floor(start.x / size)), controller->getWorldVoxelHeight() / 2 + up,
+                     int(std::floor(start.z / size)));
+}
+
+// One voxel of the block type written as a building job writes (mode 5),
+// its area loaded first.
+void putVoxel(LocalEntityManager* manager, const CIVector3& at, uint32_t type)
+{
+    const CVector3 p = manager->voxelToPosition(at);
+    manager->loadVoxelArea(CBox(p.x - 1, p.y - 1, p.z - 1, p.x + 2, p.y + 2, p.z + 2), 1);
+    qel_refptr<Voxels> one(new Voxels());
+    one->m_origin = at;
+    one->m_array.setSize(CIVector3(1, 1, 1));
+    one->setData(at, TOstrelData(type, 0, 0));
+    manager->setVoxelArray(at, CIVector3(), *one, 5);
+}
+
+uint32_t typeAt(LocalEntityManager* manager, const CIVector3& at)
+{
+    const CVector3 p = manager->voxelToPosition(at);
+    manager->loadVoxelArea(CBox(p.x - 1, p.y - 1, p.z - 1, p.x + 2, p.y + 2, p.z + 2), 1);
+    return manager->getVoxel(at).getType();
+}
+
+double playerFileTime(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename() == "player.xqel") {
+            qel_refptr<CXQelDocument> document(new CXQelDocument());
+            if (document->loadFromFile(fromUtf8(entry.path().string())) != 0)
+                return -1;
+            CXNode* extern_ = document->getRoot()->getNodeByName(CQelString(u"externdata"));
+            return extern_ ? extern_->getPropDouble(CQelString(u"gametime"), -2) : -3;
+        }
+    return -4;
+}
+
+constexpr const char* kKilledWorld = "ORB_SESSION_KILLED_WORLD";
+
+} // namespace
+
+TEST_F(SessionLife, AGameKilledAfterItsAutosaveComesBackExactlyAsSaved)
+{
+    // The child of the death test runs this body again: it finds the world
+    // the parent prepared through the environment.
+    std::string folder = std::getenv(kKilledWorld) ? std::getenv(kKilledWorld) : "";
+    if (folder.empty()) {
+        copyGeneratedWorld();
+        folder = (dir / "maps").string();
+    }
+    const CQelString worldFile = fromUtf8(folder + "/W.ozemap");
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv(kKilledWorld, folder.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            session->startVoxelSession(worldFile, nullptr);
+            if (!session->isRunning())
+                std::_Exit(3);
+            COstrelController* controller = session->made.get();
+            LocalEntityManager* manager = session->getEntityManager();
+            session->think(10.0);
+            putVoxel(manager, voxelAbove(controller, 6), 5);
+            // The autosave of the game layer.
+            controller->writeAllSegments(false, true, false);
+            if (controller->savePlayerFile() != 0)
+                std::_Exit(4);
+            // Changes nobody saves, then the kill (the parent learns what
+            // the second voxel held).
+            std::ofstream(folder + "/second.txt") << typeAt(manager, voxelAbove(controller, 9));
+            session->think(100.0);
+            putVoxel(manager, voxelAbove(controller, 6), 6);
+            putVoxel(manager, voxelAbove(controller, 9), 6);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ::unsetenv(kKilledWorld);
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // The player file and its backups read; the new session finds exactly
+    // the saved state.
+    EXPECT_DOUBLE_EQ(playerFileTime(folder), 10.0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("player.xqel", 0) == 0) {
+            qel_refptr<CXQelDocument> document(new CXQelDocument());
+            EXPECT_EQ(document->loadFromFile(fromUtf8(entry.path().string())), 0) << entry.path();
+        }
+    session->startVoxelSession(worldFile, nullptr);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_DOUBLE_EQ(session->getTime(), 10.0);
+    EXPECT_EQ(typeAt(session->getEntityManager(), voxelAbove(session->made.get(), 6)), 5u);
+    uint32_t second = 99;
+    std::ifstream(folder + "/second.txt") >> second;
+    ASSERT_NE(second, 99u);
+    ASSERT_NE(second, 6u);
+    EXPECT_EQ(typeAt(session->getEntityManager(), voxelAbove(session->made.get(), 9)), second);
+}
+
