@@ -226,6 +226,8 @@ void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* set
     startProgress(worldName, CQelString(u"Landscape Mesh"), 0.15f, CQelString());
     // The world map over the far view's map tiles, as large as the canvas;
     // its button continues the loading once the world is made.
+    if (!controller->getFarViewController(0))
+        controller->createFarViewManagers();
     C2DResourceController* map = controller->getFarViewController(0);
     if (m_desktop && m_canvas && map) {
         m_worldMap = new CLandscape(m_desktop.get(), nullptr, m_canvas->getWidth(), m_canvas->getHeight(), map,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
 #include "bullet/BulletEngine.h"
@@ -27,7 +28,12 @@
 #include "core/Report.h"
 #include "entity/Entity.h"
 #include "scenegraph/Camera.h"
+#include "scene/SceneCore.h"
+#include "scene/VoxelTree.h"
+#include "desktop/Desktop.h"
+#include "html/Landscape.h"
 #include "server/Server.h"
+#include "session/SessionProgress.h"
 #include "session/LocalAccess.h"
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
@@ -78,6 +84,20 @@ protected:
 
 public:
     qel_refptr<COstrelController> made;
+    // The platform's events: counted; the world map's button is pressed
+    // (the map closed) at the poll pressAt while the map waits.
+    int polls = 0;
+    int pressAt = -1;
+    bool sawWorldMap = false;
+    void processPlatformEvents() override
+    {
+        ++polls;
+        if (getWorldMap()) {
+            sawWorldMap = true;
+            if (polls == pressAt)
+                getWorldMap()->hide();
+        }
+    }
 
 private:
     std::function<SOstrelTablesSetup()> m_setup;
@@ -827,3 +847,47 @@ TEST_F(SessionLife, AGameKilledAfterItsAutosaveComesBackExactlyAsSaved)
     EXPECT_EQ(typeAt(session->getEntityManager(), voxelAbove(session->made.get(), 9)), second);
 }
 
+
+TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxelTree)
+{
+    auto scene = std::make_unique<scenemanager::SceneCore>(nullptr, nullptr);
+    world.setSceneManager(scene.get());
+    settings.waitForMap = true;
+    session->pressAt = 1000000; // set below, once the levels are polled
+    // The levels poll too; the button is pressed 5 polls into the wait.
+    struct Pressing : CSessionProgress {
+        TableSession* session = nullptr;
+        sessiontest::ProgressRecorder* inner = nullptr;
+        void showProgress(CQelCanvas* c, const CQelString& caption, const CQelString& detail, float f, bool g,
+                          const CQelString& tip) override
+        {
+            inner->showProgress(c, caption, detail, f, g, tip);
+            if (toUtf8(detail) == "Finishing (this will take some time)")
+                session->pressAt = session->polls + 5;
+        }
+        void setProgress(CQelCanvas* c, const CQelString& caption, const CQelString& detail, float f) override
+        {
+            inner->setProgress(c, caption, detail, f);
+        }
+    } pressing;
+    pressing.session = session.get();
+    pressing.inner = &progress;
+    session->setProgressDisplay(&pressing);
+    startWorld();
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_TRUE(session->sawWorldMap);
+    EXPECT_EQ(session->polls, session->pressAt) << "the wait ends at the press";
+    EXPECT_EQ(session->getWorldMap(), nullptr) << "the map goes before the terrain is built";
+    EXPECT_EQ(session->getDesktop()->painter.get(), nullptr) << "no cloud background after the generation";
+    EXPECT_TRUE(world.searchFolders().empty());
+    EXPECT_EQ(session->getCloudModel(), nullptr) << "no cloud file here";
+
+    auto* tree = dynamic_cast<scenemanager::VoxelTreeStructure*>(scene->getStructure());
+    ASSERT_NE(tree, nullptr);
+    COstrelController* controller = session->made.get();
+    const float voxel = controller->getVoxelSize();
+    EXPECT_FLOAT_EQ(tree->getCellExtent().x, 16 * voxel * 128);
+    EXPECT_FLOAT_EQ(tree->getCellExtent().y, 16 * float(controller->getWorldVoxelHeight()) * voxel * 0.0625f);
+    session->shutdown();
+    world.setSceneManager(nullptr);
+}
