@@ -891,3 +891,24 @@ TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxel
     session->shutdown();
     world.setSceneManager(nullptr);
 }
+
+TEST_F(SessionLife, AnOrderlyShutdownKeepsTheTimeAndAVoxelEditForTheNextSession)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(12.5);
+    const CIVector3 at = voxelAbove(session->made.get(), 3);
+    putVoxel(session->getEntityManager(), at, 5);
+    ASSERT_EQ(session->getEntityManager()->getVoxel(at).getType(), 5u);
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+
+    makeSession();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_DOUBLE_EQ(session->getTime(), 12.5) << "the session time comes from \"gametime\"";
+    EXPECT_EQ(typeAt(session->getEntityManager(), at), 5u);
+}
