@@ -31,6 +31,7 @@
 class C3DEngine;
 class CEBitmapDesktopPainter;
 class CEDesktop;
+class C3DObject;
 class CGroup;
 class CLandscape;
 class CQelCanvas;
@@ -264,6 +265,8 @@ private:
     // mask 0, no user data); the group holds it until shutdown.
     void createMapBody(CGroup* main);
     void releaseMapBody();
+    // Takes the objects a previous map start read out of the root group.
+    void removeMapObjects();
     // Empties the update queue of the world's root group.
     void clearRootUpdateQueue();
     // The voxel start's steps around the mods, the scene's voxel tree and
@@ -308,6 +311,7 @@ private:
     qel_refptr<COstrelTerrain> m_terrain;
     AutomatedTestInterface* m_testInterface = nullptr;
     CGroup* m_mapBodyGroup = nullptr;
+    std::vector<C3DObject*> m_mapObjects;
     ModLookup m_modLookup;
     qel_refptr<CLocalServerAccess> m_serverAccess;
     qel_refptr<CLocalClientAccess> m_clientAccess;

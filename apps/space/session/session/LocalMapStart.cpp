@@ -2,7 +2,9 @@
 // its main group (the root group's first child) made a static body, the sky
 // markers and entity placeholders among the other top-level groups handled,
 // then the server, the client and the player.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "body/Body.h"
 #include "core/Log.h"
@@ -72,6 +74,10 @@ void LocalClientServer::startMapSession(const CQelString& mapFile, bool createEn
     m_mapFile = mapFile;
     CGroup* root = m_world->getMainGroup();
     root->clearUpdateQueue();
+    // A map read before (a restart on another map) leaves the scene first,
+    // so the new map's main group is the root group's first child again.
+    removeMapObjects();
+    const int childrenBefore = root->getChildCount();
 
     CFileSystem* fs = CFileSystem::getInstance();
     qel_refptr<CStream> stream(isDiskName(mapFile) ? fs->openDiskFile(mapFile, 0) : fs->openFile(mapFile, 0));
@@ -94,6 +100,8 @@ void LocalClientServer::startMapSession(const CQelString& mapFile, bool createEn
     } else {
         qelLogLine("LocalClientServer::startMapSession: " + toUtf8(mapFile) + " could not be opened");
     }
+    for (int i = childrenBefore; i < root->getChildCount(); ++i)
+        m_mapObjects.push_back(root->getChild(i));
     CGroup* main = root->getChildCount() > 0 ? dynamic_cast<CGroup*>(root->getChild(0)) : nullptr;
     m_world->setMapRootGroup(main);
     // The map's own materials carry the "World" mark; those of the engine
@@ -151,6 +159,26 @@ void LocalClientServer::createMapBody(CGroup* main)
     body->forceRebuild();
     main->setPhysicsBody(body.get());
     m_mapBodyGroup = main;
+}
+
+void LocalClientServer::removeMapObjects()
+{
+    CGroup* root = m_world ? m_world->getMainGroup() : nullptr;
+    std::vector<C3DObject*> objects;
+    objects.swap(m_mapObjects);
+    if (!root)
+        return;
+    if (m_world->getMapRootGroup() &&
+        std::find(objects.begin(), objects.end(), m_world->getMapRootGroup()) != objects.end())
+        m_world->setMapRootGroup(nullptr);
+    // Only objects that are still children of the root group (one that
+    // went since is not touched).
+    for (C3DObject* object : objects)
+        for (int i = 0; i < root->getChildCount(); ++i)
+            if (root->getChild(i) == object) {
+                root->removeChild(object);
+                break;
+            }
 }
 
 void LocalClientServer::releaseMapBody()

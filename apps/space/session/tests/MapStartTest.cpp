@@ -173,8 +173,8 @@ TEST_F(MapStart, AMissingMapRunsWithoutAGameAndASecondStartEndsTheFirstGame)
     session->updateView(0.1);
     EXPECT_TRUE(calls.empty());
 
-    content.writeMap("maps/one.map", {});
-    content.writeMap("maps/two.map", {});
+    content.writeMap("maps/one.map", {{u"OneSky", CVector3(0, 0, 0)}}, {u"rock"}, u"One");
+    content.writeMap("maps/two.map", {}, {u"sand"}, u"Two");
     session->startMapSession(CQelString(u"maps/one.map"), true);
     CGroup* first = child(0);
     ASSERT_NE(first, nullptr);
@@ -188,4 +188,18 @@ TEST_F(MapStart, AMissingMapRunsWithoutAGameAndASecondStartEndsTheFirstGame)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "server.create"), 1);
     EXPECT_EQ(toUtf8(session->getMapFile()), "maps/two.map");
     EXPECT_NE(session->getPlayer(), nullptr);
+    // The first map left the scene: the second one's main group is first
+    // and has the body; nothing of the first map stays.
+    ASSERT_NE(child(0), nullptr);
+    EXPECT_EQ(child(0)->getName(), CQelString(u"Two"));
+    EXPECT_NE(child(0)->getPhysicsBody(), nullptr);
+    EXPECT_EQ(named(u"One"), nullptr);
+    EXPECT_EQ(named(u"OneSky"), nullptr);
+    EXPECT_EQ(world.getMapRootGroup(), child(0));
+    // The first map's materials keep their one mark.
+    int rocks = 0;
+    for (CMaterial* m : engine->materials())
+        if (m->getName() == CQelString(u"rockWorldWorld"))
+            ++rocks;
+    EXPECT_EQ(rocks, 0);
 }
