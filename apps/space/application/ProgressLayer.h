@@ -51,6 +51,8 @@ public:
     void setTip(const CQelString& tip);
     // Draws the loading page with the stored state (batched 2D mode).
     void paint(CQelCanvas* canvas) override;
+    // The session's own generation frames paint the page this way.
+    void paintProgress(CQelCanvas* canvas) override { paint(canvas); }
 
     float getProgress() const { return m_progress; }
     const CQelString& getCaption() const { return m_caption; }

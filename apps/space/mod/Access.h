@@ -7,15 +7,35 @@
 // that kept the object past the game reads nothing stale.
 #pragma once
 
+#include <vector>
+
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "math/Box.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
 
 class CQelCanvas;
+class COstrelEntity;
+struct TOstrelGlobalMaterialInfo;
 
 namespace QelGame {
+class CAdditionalVoxelMaterial;
+class CAutomaticMonsterSpawnSystem;
+class CDefaultMonster;
+class Entity;
+class EntityClass;
+class EntityInstance;
+class GameClassDescription;
+class GameEntity;
+class NetEntity;
+class NetPlayer;
 class NetSystem;
 class Server;
+struct NetRotation;
+struct TOstrelMaterialInfo;
 } // namespace QelGame
 
 namespace Orbendal {
@@ -46,11 +66,88 @@ private:
     bool m_detached = false;
 };
 
+// The server's operations a mod's server part may call. Each forwards to
+// the server of the same name; the defaults here (and a detached access)
+// answer none, zero or false and change nothing.
 class CServerAccess : public CBaseAccess {
 public:
+    using Entity = QelGame::Entity;
+    using EntityClass = QelGame::EntityClass;
+    using EntityInstance = QelGame::EntityInstance;
+    using GameClassDescription = QelGame::GameClassDescription;
+
     using CBaseAccess::CBaseAccess;
     virtual NetSystem* getNetSystem() = 0;
     virtual Server* getServer() = 0;
+    virtual EntityInstance* getPlayerByNet(QelGame::NetPlayer* /*player*/) { return nullptr; }
+    virtual Entity* getEntityByNet(QelGame::NetEntity* /*entity*/) { return nullptr; }
+    virtual Entity* getEntityInSphere(Entity* /*excluded*/, const CVector3& /*position*/, float /*radius*/,
+                                      GameClassDescription* /*group*/)
+    {
+        return nullptr;
+    }
+    virtual Entity* getEntityInBox(Entity* /*excluded*/, const CBox& /*box*/, GameClassDescription* /*group*/)
+    {
+        return nullptr;
+    }
+    // Append to the caller's list, whose entries stay first.
+    virtual void getEntitiesInSphere(Entity* /*excluded*/, bool /*visibleOnly*/, const CVector3& /*position*/,
+                                     float /*radius*/, GameClassDescription* /*group*/, std::vector<Entity*>* /*list*/)
+    {
+    }
+    virtual void getEntitiesInBox(Entity* /*excluded*/, const CBox& /*box*/, GameClassDescription* /*group*/,
+                                  std::vector<Entity*>* /*list*/)
+    {
+    }
+    virtual Entity* createEntity(const CQelString& /*className*/, const CVector3& /*position*/,
+                                 const QelGame::NetRotation& /*rotation*/, CQelOB* /*netGroup*/)
+    {
+        return nullptr;
+    }
+    virtual Entity* createEntity(const CQelString& /*name*/, const CVector3& /*position*/,
+                                 const QelGame::NetRotation& /*rotation*/)
+    {
+        return nullptr;
+    }
+    virtual void getEntitiesByName(const CQelString& /*name*/, std::vector<Entity*>* /*list*/) {}
+    virtual void findStartPoint(Entity* /*entity*/, bool /*dropToGround*/) {}
+    virtual double getGameTime() { return 0.0; }
+    virtual void wakeUpEntities(const CBox& /*box*/) {}
+    virtual int getEntityCount() { return 0; }
+    // Null outside 0 .. count - 1.
+    virtual Entity* getEntity(int /*index*/) { return nullptr; }
+    virtual int getPlayersCount() { return 0; }
+    // Null outside 0 .. count - 1.
+    virtual EntityInstance* getPlayer(int /*index*/) { return nullptr; }
+    virtual void ostrel_addEntity(COstrelEntity* /*object*/) {}
+    virtual int ostrel_getGenerationID() { return 0; }
+    virtual int ostrel_createGlobalMaterial(const TOstrelGlobalMaterialInfo* /*info*/) { return -1; }
+    virtual int ostrel_createMaterial(const QelGame::TOstrelMaterialInfo* /*info*/) { return -1; }
+    virtual EntityClass* createInfoEntity(const CQelString& /*name*/) { return nullptr; }
+    virtual QelGame::GameEntity* createDefaultMonster(QelGame::CDefaultMonster* /*description*/) { return nullptr; }
+    virtual QelGame::CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(
+        QelGame::CAdditionalVoxelMaterial* /*material*/)
+    {
+        return nullptr;
+    }
+    // 1e10: no player anywhere.
+    virtual float getMinPlayerDistance(const CVector3& /*position*/) { return 1e10f; }
+    virtual bool updateBlockEntities(const CIntBox& /*box*/, const CIVector3& /*unused*/,
+                                     Array3DYContainer<TOstrelData>& /*edited*/,
+                                     const Array3DYContainer<TOstrelData>& /*previous*/)
+    {
+        return false;
+    }
+    virtual bool isDay() { return false; }
+    virtual bool isNight() { return false; }
+    virtual double getDayTime() { return 0.0; }
+    virtual EntityClass* addUserEntityClasses(EntityClass* /*entityClass*/) { return nullptr; }
+    virtual void addOnGameStart(EntityClass* /*entityClass*/, int /*count*/) {}
+    virtual QelGame::CAutomaticMonsterSpawnSystem* ostrel_getAutomaticSpawnSystem() { return nullptr; }
+    virtual bool ostrel_addToVoxelStructure(Entity* /*entity*/, const CIntBox& /*box*/) { return false; }
+    // The server forgets every box of the entity; the box is not needed.
+    virtual void ostrel_removeFromVoxelStructure(Entity* /*entity*/, const CIntBox& /*box*/) {}
+    virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
     CQelString getClassName() override;
 };
 

@@ -223,6 +223,16 @@ void CGroup::clearChildren()
     m_children.clear();
 }
 
+void CGroup::clearUpdateQueue()
+{
+    // Every queued object leaves; the count bounds the walk should a link
+    // ever point elsewhere.
+    for (int32_t left = m_updateQueue.count; m_updateQueue.head && left >= 0; --left)
+        m_updateQueue.head->unlinkFromQueue();
+    m_updateQueue.head = m_updateQueue.tail = nullptr;
+    m_updateQueue.count = 0;
+}
+
 C3DObject* CGroup::getChild(int index) const
 {
     if (index < 0 || index >= m_children.getCount())

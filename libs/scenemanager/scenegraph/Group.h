@@ -99,6 +99,8 @@ public:
     C3DObject* getDynamicObject(int index) const { return m_dynamicObjects[static_cast<size_t>(index)]; }
 
     UpdateControl<C3DObject, 0>& getUpdateQueue() { return m_updateQueue; }
+    // Unlinks every object waiting in the update queue (nothing is prepared).
+    void clearUpdateQueue();
     void* getQueueOwnerPointer() const { return m_ownerPointer; }
 
     // --- the scene protocol

@@ -28,6 +28,7 @@
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
 #include "text/Translation.h"
+#include "session/LocalAccess.h"
 #include "session/NetEntityControl.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/OstrelController.h"
@@ -142,7 +143,7 @@ LocalClientServer::~LocalClientServer()
     m_clientSystem.reset();
     m_serverSystem.reset();
     m_manager = nullptr;
-    m_modControl = nullptr;
+    releaseMods();
     m_desktop = nullptr;
     m_canvas = nullptr;
 }
@@ -160,17 +161,6 @@ void LocalClientServer::setGame(NetGame* game)
         return;
     shutdown();
     m_game = game;
-}
-
-void LocalClientServer::startMapSession(const CQelString& mapFile, bool /*createEntities*/)
-{
-    pickTip();
-    if (m_running)
-        shutdown();
-    startGame();
-    // A missing map keeps the session running without a map and player.
-    if (fileExists(mapFile))
-        m_mapFile = mapFile;
 }
 
 void LocalClientServer::startGame()
@@ -214,6 +204,7 @@ void LocalClientServer::shutdown()
     m_manager->setServer(nullptr);
     m_manager->setClient(nullptr);
     m_manager->setVoxelController(nullptr);
+    releaseMapBody();
     // The terrain renderer holds the controller, which holds the entity
     // control: the terrain leaves the scene and the control forgets the
     // session, so neither reaches a session that has gone.
@@ -238,8 +229,9 @@ void LocalClientServer::shutdown()
     progress(u"Freeing Entites", 0.6f);
     m_manager->destroy();
     progress(u"Destroy Physics", 0.8f);
+    clearRootUpdateQueue();
     m_manager->destroyPhysics();
-    m_modControl = nullptr;
+    releaseMods();
 }
 
 void LocalClientServer::mousePosition(const NetMouseEvent& event)

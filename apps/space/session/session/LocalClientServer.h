@@ -32,7 +32,9 @@
 class C3DEngine;
 class CEBitmapDesktopPainter;
 class CEDesktop;
+class C3DObject;
 class CGroup;
+class CLandscape;
 class CQelCanvas;
 class CSoundEngine;
 class CWorld;
@@ -43,11 +45,14 @@ class CQelEntityControl;
 
 namespace Orbendal {
 class CInternModControl;
+class CModControl;
 }
 
 namespace QelGame {
 
 class AutomatedTestInterface;
+class CLocalClientAccess;
+class CLocalServerAccess;
 class CNetEntityControl;
 class CSessionProgress;
 class LocalClientServer;
@@ -113,7 +118,10 @@ public:
 
     // ---- NetClientServerManager
     void setGame(NetGame* game) override;
-    // The starts come with the game's start-up; here they pick the tip.
+    // A classic map (LocalMapStart.cpp): the file read into the root group,
+    // whose first child becomes the map's static main group; the server, the
+    // map's entities, the client and the player. A running session ends its
+    // game first; a missing map leaves it running without a game.
     void startMapSession(const CQelString& mapFile, bool createEntities) override;
     // The voxel world's start-up (LocalVoxelStart.cpp); a running session
     // ends its game first.
@@ -166,6 +174,8 @@ public:
     static constexpr const char16_t* kMapDataNode = u"mapdata";
     static constexpr const char16_t* kMapProperty = u"map";
     static constexpr const char16_t* kServerDataNode = u"serverdata";
+    // The root group's animation started with a game.
+    static constexpr const char16_t* kMainAnimation = u"MAINMOVE";
     // The map save ("mapdata" with the map's name, "serverdata" with the
     // server's entities) written to the file: 0, or the document's failure
     // (saveMap logs it). Nothing is written without a map (0).
@@ -226,6 +236,9 @@ public:
     // Whether the platform reports the window closed (the generation's
     // polling loop then stops waiting); the game layer's session answers it.
     virtual bool isWindowClosed() { return false; }
+    // Lets the platform handle its pending events (the game layer's session
+    // does; nothing by default).
+    virtual void processPlatformEvents() {}
     CNetEntityControl* getEntityControl() const { return m_entityControl.get(); }
     // The server of a voxel world with its content, without a world on
     // disk or a running game (tools that read the content): the controller,
@@ -234,6 +247,22 @@ public:
     // has no game or the game makes no server; else what use answers.
     bool withVoxelContent(const std::function<bool(NetServer*)>& use);
     COstrelTerrain* getTerrain() const { return m_terrain.get(); }
+    // The mods the application has loaded, by a world's mod name (the game
+    // layer installs it; none: no world mod is found).
+    using ModLookup = std::function<Orbendal::CModControl*(const CQelString& name)>;
+    void setModLookup(ModLookup lookup) { m_modLookup = std::move(lookup); }
+    // The mods of the running voxel game and their access objects (null
+    // before a voxel start and after shutdown, which detaches the accesses).
+    Orbendal::CInternModControl* getModControl() const { return m_modControl.get(); }
+    CLocalServerAccess* getServerAccess() const { return m_serverAccess.get(); }
+    CLocalClientAccess* getClientAccess() const { return m_clientAccess.get(); }
+    // The day-cloud model ("material/sky/dayclouds.qel3d"; null when the
+    // file is missing) and the group it was read into.
+    static constexpr const char16_t* kCloudModelFile = u"material/sky/dayclouds.qel3d";
+    CGroup* getCloudModel() const { return m_cloudModel; }
+    // The world-map control shown while a new world is generated (null
+    // outside the generation).
+    CLandscape* getWorldMap() const { return m_worldMap.get(); }
 
 protected:
     // The voxel world controller of a voxel start (tests give it their own
@@ -248,9 +277,29 @@ private:
     void startProgress(const CQelString& title, const CQelString& text, float fraction, const CQelString& tip);
     // The first-time generation of the voxel start.
     void generateWorld(const CQelString& worldName, CMapInfo* settings);
-    // The root group's sky anchors and entity groups (hidden, unpickable;
-    // entities made when asked).
-    void turnMapGroupsIntoEntities(CGroup* root, bool createEntities);
+    // The root group's sky anchors and entity groups from the child first
+    // on (hidden, unpickable; entities made when asked).
+    void turnMapGroupsIntoEntities(CGroup* root, bool createEntities, int first);
+    // The map's main group as a static body of the physics world (flag 2,
+    // mask 0, no user data); the group holds it until shutdown.
+    void createMapBody(CGroup* main);
+    void releaseMapBody();
+    // Takes the objects a previous map start read out of the root group.
+    void removeMapObjects();
+    // Empties the update queue of the world's root group.
+    void clearRootUpdateQueue();
+    // The voxel start's steps around the mods, the scene's voxel tree and
+    // the cloud model (LocalVoxelStart.cpp).
+    void setUpMods(COstrelController* controller);
+    void createModClients();
+    void createVoxelTree(COstrelController* controller);
+    void loadCloudModel();
+    // Detaches and drops the access objects, the mod control and the clouds.
+    void releaseMods();
+    static CGroup* findFirstMainGroup(CGroup* group);
+    // One frame of the generation: the desktop (with the world map) and the
+    // progress page over black.
+    void paintGenerationFrame();
     // A new server of the game, told the test driver, and the manager told
     // of it.
     void createServer();
@@ -281,6 +330,14 @@ private:
     qel_refptr<CNetEntityControl> m_entityControl;
     qel_refptr<COstrelTerrain> m_terrain;
     AutomatedTestInterface* m_testInterface = nullptr;
+    CGroup* m_mapBodyGroup = nullptr;
+    std::vector<C3DObject*> m_mapObjects;
+    ModLookup m_modLookup;
+    qel_refptr<CLocalServerAccess> m_serverAccess;
+    qel_refptr<CLocalClientAccess> m_clientAccess;
+    qel_refptr<CGroup> m_cloudGroup;
+    CGroup* m_cloudModel = nullptr;
+    qel_refptr<CLandscape> m_worldMap;
 };
 
 } // namespace QelGame

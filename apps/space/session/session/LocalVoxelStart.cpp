@@ -6,8 +6,22 @@
 #include <cmath>
 #include <thread>
 
+#include "Access.h"
+#include "ModControl.h"
+#include "ModHooks.h"
+#include "canvas/Canvas.h"
+#include "control/Button.h"
 #include "core/Log.h"
+#include "core/Report.h"
+#include "desktop/Desktop.h"
+#include "html/Landscape.h"
 #include "io/FileSystem.h"
+#include "scene/SceneCore.h"
+#include "scene/VoxelTree.h"
+#include "server/NetClient.h"
+#include "session/LocalAccess.h"
+#include "system/SystemServices.h"
+#include "text/TextFile.h"
 #include "manager/LocalEntityManager.h"
 #include "player/LocalPlayer.h"
 #include "engine/IntLight.h"
@@ -69,6 +83,7 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         shutdown();
     if (!m_game)
         return;
+    clearRootUpdateQueue();
     auto progress = [&](const CQelString& text, float fraction) { startProgress(worldName, text, fraction, m_tip); };
 
     progress(CQelString(u"Init"), 0.0f);
@@ -115,12 +130,19 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         abandonStart();
         return;
     }
+    createVoxelTree(controller.get());
     progress(CQelString(u"Connected"), 0.1f);
     if (m_world) {
         m_world->setLoading(true);
+        CQelString folder = worldName;
+        folder.detach();
+        removeFileName(folder);
+        m_world->addSearchPath(folder);
+        m_world->addRootSearchPath();
         m_world->setCurrentFileName(worldName);
     }
     progress(CQelString(u"Landscape Mesh"), 0.15f);
+    setUpMods(controller.get());
 
     bool generated = false;
     if (opened == kWorldInfoNew) {
@@ -158,17 +180,25 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     if (m_world) {
         m_world->setCurrentFileName(CQelString());
         m_world->setLoading(false);
+        m_world->setMapRootGroup(nullptr);
+        m_world->clearSearchPaths();
     }
+    if (root)
+        root->updateSceneInstancesRecursive();
     m_manager->createPhysicsWorld(controller->getWorldBox());
+    if (root)
+        root->playAnimation(0, CQelString(kMainAnimation), 1.0f, 0, 1.0f);
     m_server->printClassesAndAbilities();
     progress(translated(u"Server Created"), 0.2f);
     if (root)
-        turnMapGroupsIntoEntities(root, true);
+        turnMapGroupsIntoEntities(root, true, 0);
+    loadCloudModel();
     if (m_world)
         createWorldSky(m_world);
     m_server->afterLoad();
 
     m_client = m_game->createClient(m_manager.get(), m_clientSystem.get());
+    createModClients();
     m_manager->setClient(m_client);
     m_player = new LocalPlayer(m_world, root, m_manager.get());
     progress(translated(u"Ostrel Start Up Sequence"), 0.3f);
@@ -189,11 +219,26 @@ void LocalClientServer::runStartUpWork(COstrelController* controller, const CQel
         startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), 0.4f, m_tip);
 }
 
-void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* /*settings*/)
+void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* settings)
 {
     COstrelController* controller = m_manager->getVoxelController();
     const CQelString title = worldName + translated(u" - World Generation (this is only necessary once)");
     startProgress(worldName, CQelString(u"Landscape Mesh"), 0.15f, CQelString());
+    // The world map over the far view's map tiles, as large as the canvas;
+    // its button continues the loading once the world is made.
+    if (!controller->getFarViewController(0))
+        controller->createFarViewManagers();
+    C2DResourceController* map = controller->getFarViewController(0);
+    if (m_desktop && m_canvas && map) {
+        m_worldMap = new CLandscape(m_desktop.get(), nullptr, m_canvas->getWidth(), m_canvas->getHeight(), map,
+                                    controller->getFarViewController(1), controller->getFarViewController(2),
+                                    controller->getFarViewController(3));
+        if (CEButton* button = m_worldMap->getCloseButton()) {
+            button->setCaption(translated(u"Continue with loading"));
+            button->setVisible(false);
+        }
+        m_worldMap->show();
+    }
     qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller));
     create->createSegments();
     for (int level = 0; create->hasLevel(level); ++level) {
@@ -209,7 +254,7 @@ void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* /*s
                                         CQelString(u"Landscape Mesh Level ") + fromInt(level) +
                                             CQelString(u" Jobs: ") + fromInt(jobs),
                                         fraction);
-            renderFrame(m_canvas.get());
+            paintGenerationFrame();
             controller->stepResourceManagers(0.1);
         }
     }
@@ -222,14 +267,161 @@ void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* /*s
     startProgress(title, translated(u"Finishing (this will take some time)"), 0.7f, CQelString());
     create->finishTerrain();
     controller->writeAllSegments(true, false, true);
+    // The player looks at the new world until the button is pressed, when
+    // the world asks for it (without settings nobody asked).
+    if (m_worldMap) {
+        if (CEButton* button = m_worldMap->getCloseButton())
+            button->setVisible(true);
+        while (settings && settings->waitForMap && !m_worldMap->isClosed() && !isWindowClosed()) {
+            sleepPoll();
+            processPlatformEvents();
+            if (m_desktop)
+                m_desktop->handleInput();
+            renderFrame(m_canvas.get());
+            controller->stepResourceManagers(0.1);
+        }
+    }
+    if (m_desktop)
+        m_desktop->painter = nullptr;
     startProgress(title, translated(u"Save Map/Mesh"), 0.17f, CQelString());
+    if (m_worldMap)
+        m_worldMap->releaseInterest();
     controller->loadWorld(worldName);
+    if (m_worldMap)
+        m_worldMap->setMapRegion(controller->getFarViewController(0));
     controller->dropBigSegments();
+    if (m_worldMap)
+        m_worldMap->hide();
+    m_worldMap = nullptr;
 }
 
-void LocalClientServer::turnMapGroupsIntoEntities(CGroup* root, bool createEntities)
+void LocalClientServer::paintGenerationFrame()
 {
-    for (int i = 0; i < root->getChildCount(); ++i) {
+    CQelCanvas* canvas = m_canvas.get();
+    if (!canvas)
+        return;
+    canvas->beginPaint();
+    canvas->setClearColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    canvas->clear();
+    canvas->setDrawMode(3);
+    processPlatformEvents();
+    if (m_desktop) {
+        m_desktop->handleInput();
+        m_desktop->paint(sysGetTime() - m_desktop->getTime());
+    }
+    if (m_progress)
+        m_progress->paintProgress(canvas);
+    canvas->endPaint();
+}
+
+void LocalClientServer::createVoxelTree(COstrelController* controller)
+{
+    auto* scene = m_world ? dynamic_cast<scenemanager::SceneCore*>(m_world->getSceneManager()) : nullptr;
+    if (!scene)
+        return;
+    // Cells of 128 voxels across and a sixteenth of the world's height.
+    const float voxel = controller->getVoxelSize();
+    const CVector3 unit(voxel * 128.0f, float(controller->getWorldVoxelHeight()) * voxel * 0.0625f, voxel * 128.0f);
+    qel_refptr<scenemanager::VoxelTreeStructure> tree = scenemanager::VoxelTreeStructure::create(
+        m_canvas.get(), controller->getHalfWidth(), 16, controller->getHalfHeight(), unit);
+    if (tree)
+        scene->setStructure(tree.get());
+}
+
+void LocalClientServer::setUpMods(COstrelController* controller)
+{
+    m_modControl = new Orbendal::CInternModControl();
+    for (int i = 0; i < controller->getModsCount(); ++i) {
+        COstrelControllerMod* mod = controller->getMods(i);
+        const CQelString name = mod ? mod->getName() : CQelString();
+        Orbendal::CModControl* found = m_modLookup ? m_modLookup(name) : nullptr;
+        if (!found) {
+            // Reported and skipped: the following steps use only the mods
+            // that were found.
+            assertFailedMessage(u"false", __FILE__, __LINE__, __DATE__,
+                                CQelString(u"Did not found the mod '") + name + CQelString(u"'"));
+            continue;
+        }
+        m_modControl->addMod(found);
+    }
+    m_serverAccess = new CLocalServerAccess(this);
+    for (int i = 0; i < m_modControl->getModCount(); ++i) {
+        Orbendal::CModControl* mod = m_modControl->getMod(i);
+        Orbendal::CJavaRuntimeMod* runtime = mod ? mod->getRuntimeMod() : nullptr;
+        Orbendal::CModInterface* modInterface = runtime ? runtime->getInterface() : nullptr;
+        if (!modInterface)
+            continue;
+        // Held while it is handed over: a part nobody keeps goes.
+        qel_refptr<Orbendal::CModServer> part(modInterface->createServer(m_serverAccess.get(), nullptr));
+        if (part)
+            m_server->addModServer(part.get());
+    }
+}
+
+void LocalClientServer::createModClients()
+{
+    m_clientAccess = new CLocalClientAccess(this);
+    if (!m_modControl || !m_client)
+        return;
+    for (int i = 0; i < m_modControl->getModCount(); ++i) {
+        Orbendal::CModControl* mod = m_modControl->getMod(i);
+        Orbendal::CJavaRuntimeMod* runtime = mod ? mod->getRuntimeMod() : nullptr;
+        Orbendal::CModInterface* modInterface = runtime ? runtime->getInterface() : nullptr;
+        if (!modInterface)
+            continue;
+        qel_refptr<Orbendal::CModClient> part(modInterface->createClient(m_clientAccess.get(), nullptr));
+        if (part)
+            m_client->addModClient(part.get());
+    }
+}
+
+void LocalClientServer::loadCloudModel()
+{
+    m_cloudModel = nullptr;
+    m_cloudGroup = nullptr;
+    const CQelString file(kCloudModelFile);
+    if (!m_world || !fileExists(file)) {
+        qelLogLine("LocalClientServer: no cloud model " + toUtf8(file) + "; the sky has no clouds");
+        return;
+    }
+    m_cloudGroup = new CGroup(nullptr, m_world);
+    if (!m_world->loadModelFile(file, m_cloudGroup.get(), 6)) {
+        m_cloudGroup = nullptr;
+        return;
+    }
+    m_cloudModel = findFirstMainGroup(m_cloudGroup.get());
+}
+
+CGroup* LocalClientServer::findFirstMainGroup(CGroup* group)
+{
+    for (int i = 0; group && i < group->getChildCount(); ++i) {
+        auto* child = dynamic_cast<CGroup*>(group->getChild(i));
+        if (!child)
+            continue;
+        if (child->isMainGroup())
+            return child;
+        if (CGroup* inner = findFirstMainGroup(child))
+            return inner;
+    }
+    return nullptr;
+}
+
+void LocalClientServer::releaseMods()
+{
+    if (m_serverAccess)
+        m_serverAccess->detach();
+    if (m_clientAccess)
+        m_clientAccess->detach();
+    m_serverAccess = nullptr;
+    m_clientAccess = nullptr;
+    m_modControl = nullptr;
+    m_cloudModel = nullptr;
+    m_cloudGroup = nullptr;
+}
+
+void LocalClientServer::turnMapGroupsIntoEntities(CGroup* root, bool createEntities, int first)
+{
+    for (int i = first; i < root->getChildCount(); ++i) {
         auto* group = dynamic_cast<CGroup*>(root->getChild(i));
         if (!group)
             continue;

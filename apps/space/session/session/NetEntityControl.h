@@ -42,6 +42,10 @@ public:
     // there was one, else 0.
     int electronicChanged(const CIVector3& voxel) override;
 
+    // Only while the session is known: a controller that outlives it keeps
+    // the player file the session wrote.
+    bool hasPlayerData() override { return m_session != nullptr; }
+
     LocalClientServer* getSession() const { return m_session; }
     void forgetSession() { m_session = nullptr; }
 

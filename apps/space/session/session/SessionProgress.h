@@ -17,6 +17,8 @@ public:
                               float progress, bool paintGame, const CQelString& tip) = 0;
     virtual void setProgress(CQelCanvas* canvas, const CQelString& caption, const CQelString& detail,
                              float progress) = 0;
+    // Paints the page as last set, inside a frame the caller has begun.
+    virtual void paintProgress(CQelCanvas* /*canvas*/) {}
 };
 
 } // namespace QelGame

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <unistd.h>
 
+#include "bullet/BulletEngine.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
@@ -20,6 +23,18 @@
 #include "manager/LocalEntityManager.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
+#include "ModControl.h"
+#include "ModHooks.h"
+#include "core/Report.h"
+#include "entity/Entity.h"
+#include "scenegraph/Camera.h"
+#include "scene/SceneCore.h"
+#include "scene/VoxelTree.h"
+#include "desktop/Desktop.h"
+#include "html/Landscape.h"
+#include "server/Server.h"
+#include "session/SessionProgress.h"
+#include "session/LocalAccess.h"
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/NetEntityControl.h"
@@ -69,6 +84,20 @@ protected:
 
 public:
     qel_refptr<COstrelController> made;
+    // The platform's events: counted; the world map's button is pressed
+    // (the map closed) at the poll pressAt while the map waits.
+    int polls = 0;
+    int pressAt = -1;
+    bool sawWorldMap = false;
+    void processPlatformEvents() override
+    {
+        ++polls;
+        if (getWorldMap()) {
+            sawWorldMap = true;
+            if (polls == pressAt)
+                getWorldMap()->hide();
+        }
+    }
 
 private:
     std::function<SOstrelTablesSetup()> m_setup;
@@ -377,7 +406,17 @@ TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
     EXPECT_EQ(control->createEntityAt(CQelString(u"X"), CVector3(0, 0, 0), CVector3(0, 0, 0)).get(), nullptr);
     control->showProgress(CQelString(u"t"), CQelString(u"x"), 0.5f, false);
     control->wakeUpEntities(CBox(0, 0, 0, 1, 1, 1));
+    // The player file the session wrote stays as it was.
+    std::string playerFile;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        if (entry.path().filename() == "player.xqel")
+            playerFile = entry.path().string();
+    ASSERT_FALSE(playerFile.empty());
+    const auto written = std::filesystem::last_write_time(playerFile);
+    const auto size = std::filesystem::file_size(playerFile);
     EXPECT_EQ(controller->savePlayerFile(), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(playerFile), written);
+    EXPECT_EQ(std::filesystem::file_size(playerFile), size);
     terrain = nullptr;
     controller = nullptr;
 }
@@ -441,9 +480,8 @@ namespace {
 struct MapSaves : ::testing::Test {
     MapSaves()
     {
-        std::filesystem::create_directories(content.tmp.path() + "/content/maps");
-        for (const char* name : {"a.map", "b.map"})
-            std::ofstream(content.tmp.path() + "/content/maps/" + name) << "map";
+        content.writeMap("maps/a.map", {});
+        content.writeMap("maps/b.map", {});
         session = new LocalClientServer(&world, engine.get(), nullptr);
         session->setProgressDisplay(&progress);
         session->setGame(game.get());
@@ -466,6 +504,7 @@ struct MapSaves : ::testing::Test {
     }
     int count(const std::string& line) const { return int(std::count(calls.begin(), calls.end(), line)); }
 
+    qel_refptr<CQelPHBulletEngine> physics{new CQelPHBulletEngine};
     sessiontest::ContentFolder content;
     qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
     qel_refptr<C3DEngine> engine{new C3DEngine(canvasHolder.get())};
@@ -579,4 +618,297 @@ TEST_F(MapSaves, TheRealServerGetsTheTestDriverRightAfterItIsMade)
     EXPECT_EQ(core->getAutomatedTestInterface(), &driver);
     session->shutdown();
     session->setGame(game.get());
+}
+
+namespace {
+
+// A mod whose interface makes a server part and a client part and notes the
+// access objects it was given.
+struct NotingInterface : Orbendal::CModInterface {
+    Orbendal::CModServer* createServer(Orbendal::CServerAccess* access, ReferenceADR*) override
+    {
+        server = access;
+        return new Orbendal::CModServer();
+    }
+    Orbendal::CModClient* createClient(Orbendal::CClientAccess* access, ReferenceADR*) override
+    {
+        client = access;
+        return new Orbendal::CModClient();
+    }
+    qel_refptr<Orbendal::CServerAccess> server;
+    qel_refptr<Orbendal::CClientAccess> client;
+};
+
+} // namespace
+
+TEST_F(SessionLife, WorldModsGetTheirPartsAndAMissingModIsReportedAndSkipped)
+{
+    // A new world: its mods are those of the settings (an existing world's
+    // are those it stored).
+    qel_refptr<NotingInterface> modInterface(new NotingInterface());
+    qel_refptr<Orbendal::CJavaRuntimeMod> runtime(new Orbendal::CJavaRuntimeMod());
+    runtime->setInterface(modInterface.get());
+    qel_refptr<Orbendal::CModControl> found(new Orbendal::CModControl());
+    found->setModName(CQelString(u"Found"));
+    found->setRuntimeMod(runtime.get());
+    session->setModLookup([&](const CQelString& name) {
+        return name == CQelString(u"Found") ? found.get() : nullptr;
+    });
+    std::vector<std::string> boxes;
+    QelMessageBoxHandler previous =
+        qelSetMessageBoxHandler([&](const CQelString& text, const CQelString&) { boxes.push_back(toUtf8(text)); });
+    settings.mods = {CQelString(u"Missing"), CQelString(u"Found")};
+    startWorld();
+    qelSetMessageBoxHandler(previous);
+    ASSERT_TRUE(session->isRunning());
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Did not found the mod 'Missing'"), std::string::npos) << boxes[0];
+    ASSERT_NE(session->getModControl(), nullptr);
+    ASSERT_EQ(session->getModControl()->getModCount(), 1);
+    EXPECT_EQ(session->getModControl()->getMod(0), found.get());
+    // Each part got the session's access objects.
+    ASSERT_EQ(modInterface->server.get(), session->getServerAccess());
+    ASSERT_EQ(modInterface->client.get(), session->getClientAccess());
+    EXPECT_EQ(modInterface->server->getNetSystem(), session->getEntityManager());
+    EXPECT_EQ(modInterface->client->getCanvas(), session->getCanvas());
+
+    // The game ends: the accesses a mod kept answer nothing.
+    session->shutdown();
+    EXPECT_TRUE(modInterface->server->isDetached());
+    EXPECT_EQ(modInterface->server->getNetSystem(), nullptr);
+    EXPECT_EQ(modInterface->client->getCanvas(), nullptr);
+    EXPECT_EQ(session->getServerAccess(), nullptr);
+}
+
+TEST_F(MapSaves, TheAccessObjectsForwardToTheRealServerAndAnswerNothingWithoutIt)
+{
+    session->shutdown();
+    qel_refptr<NewGame> real(new NewGame());
+    session->setGame(real.get());
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    qel_refptr<CLocalServerAccess> server(new CLocalServerAccess(session.get()));
+    qel_refptr<CLocalClientAccess> client(new CLocalClientAccess(session.get()));
+    ASSERT_NE(server->getServer(), nullptr);
+    EXPECT_EQ(server->getServer(), dynamic_cast<Server*>(session->getServer()));
+    EXPECT_EQ(server->getNetSystem(), session->getEntityManager());
+
+    // Entities made through the access exist once and the queries see them.
+    Entity* made = server->createEntity(CQelString(u"Info"), CVector3(1, 2, 3), NetRotation());
+    const int count = server->getEntityCount();
+    EXPECT_EQ(count, server->getServer()->getEntityCount());
+    // Indices outside the lists are refused.
+    for (int index : {-1, count, count + 100, std::numeric_limits<int>::max()}) {
+        EXPECT_EQ(server->getEntity(index), nullptr) << index;
+        EXPECT_EQ(server->getPlayer(index), nullptr) << index;
+    }
+    // The caller's entries stay first.
+    auto* marker = reinterpret_cast<Entity*>(uintptr_t(0x10));
+    std::vector<Entity*> list{marker};
+    server->getEntitiesInSphere(nullptr, false, CVector3(1, 2, 3), 1000.0f, nullptr, &list);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), marker);
+    std::vector<Entity*> boxed{marker};
+    server->getEntitiesInBox(nullptr, CBox(-1000, -1000, -1000, 1000, 1000, 1000), nullptr, &boxed);
+    EXPECT_EQ(boxed.front(), marker);
+    if (made) {
+        EXPECT_NE(std::find(list.begin(), list.end(), made), list.end());
+        EXPECT_NE(std::find(boxed.begin(), boxed.end(), made), boxed.end());
+    }
+    EXPECT_DOUBLE_EQ(server->getDayTime(), server->getServer()->getDayTime());
+    EXPECT_EQ(server->isDay(), server->getServer()->isDay());
+    EXPECT_EQ(server->isNight(), !server->isDay());
+
+    // The camera the client access reads is the scene world's.
+    ASSERT_NE(world.getCamera(), nullptr);
+    EXPECT_EQ(client->getCameraPosition(), world.getCamera()->getPosition());
+    EXPECT_EQ(client->getCanvas(), session->getCanvas());
+
+    // Without the game, and once detached, everything answers nothing.
+    session->shutdown();
+    EXPECT_EQ(server->getServer(), nullptr);
+    EXPECT_EQ(server->getEntityCount(), 0);
+    EXPECT_EQ(server->getEntity(0), nullptr);
+    EXPECT_EQ(server->getMinPlayerDistance(CVector3(0, 0, 0)), 1e10f);
+    EXPECT_EQ(client->getGameTime(), 0.0);
+    server->detach();
+    client->detach();
+    EXPECT_EQ(server->getNetSystem(), nullptr);
+    EXPECT_EQ(client->getCanvas(), nullptr);
+    EXPECT_EQ(client->getCameraPosition(), CVector3(0, 0, 0));
+    session->setGame(game.get());
+}
+
+namespace {
+
+using Voxels = Array3DYContainer<TOstrelData>;
+
+// A voxel under the player's start, up from the middle height of the world
+// (the start itself lies at the top until the player finds the ground).
+CIVector3 voxelAbove(COstrelController* controller, int up)
+{
+    const CVector3 start = controller->getPlayerStart();
+    const float size = controller->getVoxelSize();
+    return CIVector3(int(std::floor(start.x / size)), controller->getWorldVoxelHeight() / 2 + up,
+                     int(std::floor(start.z / size)));
+}
+
+// One voxel of the block type written as a building job writes (mode 5),
+// its area loaded first.
+void putVoxel(LocalEntityManager* manager, const CIVector3& at, uint32_t type)
+{
+    const CVector3 p = manager->voxelToPosition(at);
+    manager->loadVoxelArea(CBox(p.x - 1, p.y - 1, p.z - 1, p.x + 2, p.y + 2, p.z + 2), 1);
+    qel_refptr<Voxels> one(new Voxels());
+    one->m_origin = at;
+    one->m_array.setSize(CIVector3(1, 1, 1));
+    one->setData(at, TOstrelData(type, 0, 0));
+    manager->setVoxelArray(at, CIVector3(), *one, 5);
+}
+
+uint32_t typeAt(LocalEntityManager* manager, const CIVector3& at)
+{
+    const CVector3 p = manager->voxelToPosition(at);
+    manager->loadVoxelArea(CBox(p.x - 1, p.y - 1, p.z - 1, p.x + 2, p.y + 2, p.z + 2), 1);
+    return manager->getVoxel(at).getType();
+}
+
+double playerFileTime(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename() == "player.xqel") {
+            qel_refptr<CXQelDocument> document(new CXQelDocument());
+            if (document->loadFromFile(fromUtf8(entry.path().string())) != 0)
+                return -1;
+            CXNode* extern_ = document->getRoot()->getNodeByName(CQelString(u"externdata"));
+            return extern_ ? extern_->getPropDouble(CQelString(u"gametime"), -2) : -3;
+        }
+    return -4;
+}
+
+constexpr const char* kKilledWorld = "ORB_SESSION_KILLED_WORLD";
+
+} // namespace
+
+TEST_F(SessionLife, AGameKilledAfterItsAutosaveComesBackExactlyAsSaved)
+{
+    // The child of the death test runs this body again: it finds the world
+    // the parent prepared through the environment.
+    std::string folder = std::getenv(kKilledWorld) ? std::getenv(kKilledWorld) : "";
+    if (folder.empty()) {
+        copyGeneratedWorld();
+        folder = (dir / "maps").string();
+    }
+    const CQelString worldFile = fromUtf8(folder + "/W.ozemap");
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv(kKilledWorld, folder.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            session->startVoxelSession(worldFile, nullptr);
+            if (!session->isRunning())
+                std::_Exit(3);
+            COstrelController* controller = session->made.get();
+            LocalEntityManager* manager = session->getEntityManager();
+            session->think(10.0);
+            putVoxel(manager, voxelAbove(controller, 6), 5);
+            // The autosave of the game layer.
+            controller->writeAllSegments(false, true, false);
+            if (controller->savePlayerFile() != 0)
+                std::_Exit(4);
+            // Changes nobody saves, then the kill (the parent learns what
+            // the second voxel held).
+            std::ofstream(folder + "/second.txt") << typeAt(manager, voxelAbove(controller, 9));
+            session->think(100.0);
+            putVoxel(manager, voxelAbove(controller, 6), 6);
+            putVoxel(manager, voxelAbove(controller, 9), 6);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ::unsetenv(kKilledWorld);
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // The player file and its backups read; the new session finds exactly
+    // the saved state.
+    EXPECT_DOUBLE_EQ(playerFileTime(folder), 10.0);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("player.xqel", 0) == 0) {
+            qel_refptr<CXQelDocument> document(new CXQelDocument());
+            EXPECT_EQ(document->loadFromFile(fromUtf8(entry.path().string())), 0) << entry.path();
+        }
+    session->startVoxelSession(worldFile, nullptr);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_DOUBLE_EQ(session->getTime(), 10.0);
+    EXPECT_EQ(typeAt(session->getEntityManager(), voxelAbove(session->made.get(), 6)), 5u);
+    uint32_t second = 99;
+    std::ifstream(folder + "/second.txt") >> second;
+    ASSERT_NE(second, 99u);
+    ASSERT_NE(second, 6u);
+    EXPECT_EQ(typeAt(session->getEntityManager(), voxelAbove(session->made.get(), 9)), second);
+}
+
+
+TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxelTree)
+{
+    auto scene = std::make_unique<scenemanager::SceneCore>(nullptr, nullptr);
+    world.setSceneManager(scene.get());
+    settings.waitForMap = true;
+    session->pressAt = 1000000; // set below, once the levels are polled
+    // The levels poll too; the button is pressed 5 polls into the wait.
+    struct Pressing : CSessionProgress {
+        TableSession* session = nullptr;
+        sessiontest::ProgressRecorder* inner = nullptr;
+        void showProgress(CQelCanvas* c, const CQelString& caption, const CQelString& detail, float f, bool g,
+                          const CQelString& tip) override
+        {
+            inner->showProgress(c, caption, detail, f, g, tip);
+            if (toUtf8(detail) == "Finishing (this will take some time)")
+                session->pressAt = session->polls + 5;
+        }
+        void setProgress(CQelCanvas* c, const CQelString& caption, const CQelString& detail, float f) override
+        {
+            inner->setProgress(c, caption, detail, f);
+        }
+    } pressing;
+    pressing.session = session.get();
+    pressing.inner = &progress;
+    session->setProgressDisplay(&pressing);
+    startWorld();
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_TRUE(session->sawWorldMap);
+    EXPECT_EQ(session->polls, session->pressAt) << "the wait ends at the press";
+    EXPECT_EQ(session->getWorldMap(), nullptr) << "the map goes before the terrain is built";
+    EXPECT_EQ(session->getDesktop()->painter.get(), nullptr) << "no cloud background after the generation";
+    EXPECT_TRUE(world.searchFolders().empty());
+    EXPECT_EQ(session->getCloudModel(), nullptr) << "no cloud file here";
+
+    auto* tree = dynamic_cast<scenemanager::VoxelTreeStructure*>(scene->getStructure());
+    ASSERT_NE(tree, nullptr);
+    COstrelController* controller = session->made.get();
+    const float voxel = controller->getVoxelSize();
+    EXPECT_FLOAT_EQ(tree->getCellExtent().x, 16 * voxel * 128);
+    EXPECT_FLOAT_EQ(tree->getCellExtent().y, 16 * float(controller->getWorldVoxelHeight()) * voxel * 0.0625f);
+    session->shutdown();
+    world.setSceneManager(nullptr);
+}
+
+TEST_F(SessionLife, AnOrderlyShutdownKeepsTheTimeAndAVoxelEditForTheNextSession)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(12.5);
+    const CIVector3 at = voxelAbove(session->made.get(), 3);
+    putVoxel(session->getEntityManager(), at, 5);
+    ASSERT_EQ(session->getEntityManager()->getVoxel(at).getType(), 5u);
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+
+    makeSession();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_DOUBLE_EQ(session->getTime(), 12.5) << "the session time comes from \"gametime\"";
+    EXPECT_EQ(typeAt(session->getEntityManager(), at), 5u);
 }

@@ -60,11 +60,11 @@ struct SessionTest : ::testing::Test {
         session->setGame(nullptr);
     }
 
-    // Starts a map session whose file does not exist (no map, no player).
+    // Starts a game without a map or world (server and client, no player).
     void start()
     {
         session->setGame(game.get());
-        session->startMapSession(CQelString(u"maps/none.map"), false);
+        session->startGame();
         journal.clear();
     }
 
@@ -149,7 +149,7 @@ TEST_F(SessionTest, InputAndDrawBeforeAStartDoNothingAndForwardsAreNeutral)
 TEST_F(SessionTest, StartMakesServerAndClientAndShutdownEndsThemInOrder)
 {
     session->setGame(game.get());
-    session->startMapSession(CQelString(u"maps/none.map"), false);
+    session->startGame();
     EXPECT_TRUE(session->isRunning());
     EXPECT_EQ(journal, (gametest::Journal{"server.create", "server.createEnvironmentEffects 0",
                                           "server.createEnvironmentEffects 1", "server.createEnvironmentEffects 2",
@@ -355,7 +355,7 @@ TEST_F(SessionTest, ThinkWithoutServerOrClientStillAdvancesTimeAndMirror)
 {
     qel_refptr<gametest::RecordingGame> none(new gametest::RecordingGame(&journal, false));
     session->setGame(none.get());
-    session->startMapSession(CQelString(u"maps/none.map"), false);
+    session->startGame();
     ASSERT_EQ(session->getClient(), nullptr);
     session->think(0.1);
     EXPECT_DOUBLE_EQ(session->getTime(), 0.1);

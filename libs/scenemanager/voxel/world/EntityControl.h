@@ -49,6 +49,9 @@ public:
     // 14: the logic element at the voxel changed state; the block entity's
     // answer, 0 when there is none.
     virtual int electronicChanged(const CIVector3& voxel) = 0;
+    // Whether a game stands behind savePlayer: the controller keeps the
+    // player file it has when none does.
+    virtual bool hasPlayerData() { return true; }
 };
 
 // The object the slow/fast update hands to every per-voxel update rule (the

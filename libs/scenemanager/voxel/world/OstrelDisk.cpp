@@ -191,6 +191,12 @@ int COstrelController::savePlayerFile()
 {
     if (!m_entityControl)
         return CMemoryStream::ResultSaveFailed;
+    // A control without its game (the session has gone) never replaces the
+    // player file that holds the game.
+    if (!m_entityControl->hasPlayerData()) {
+        qelLogLine("The player file '" + toUtf8(playerFilePath()) + "' is kept: no game writes player data");
+        return 0;
+    }
     qel_refptr<CXQelDocument> document(new CXQelDocument());
     m_entityControl->savePlayer(document->getRoot());
     qel_refptr<CMemoryStream> bytes(new CMemoryStream(false, 256));

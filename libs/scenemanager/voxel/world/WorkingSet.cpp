@@ -728,7 +728,7 @@ void COstrelController::unloadIdleBigSegments()
     const int k = std::max(1, m_storage->getBigSegmentEdge() / kColumnEdge);
     std::vector<CIVector2> bigSegments;
     m_storage->listBigSegments(bigSegments);
-    bool anyIdle = false, destroyedAfterWork = false;
+    bool anyIdle = false, destroyedAfterWork = false, written = false;
     for (const CIVector2& bs : bigSegments) {
         bool idle = true;
         for (int z = bs.y * k - 1; idle && z <= bs.y * k + k; ++z)
@@ -750,16 +750,24 @@ void COstrelController::unloadIdleBigSegments()
         const TBigSegmentState* d = m_storage->getBigSegmentData(bs);
         if (d && d->pendingLoad) {
             destroyTerrainSegment(bs);
+            written = true;
             continue;
         }
         if (m_unloadTries >= kUnloadTries || m_elapsedTime < 10.0) {
             finishAllWork();
             destroyTerrainSegment(bs);
             destroyedAfterWork = true;
+            written = true;
         }
     }
     if (!anyIdle || destroyedAfterWork)
         m_unloadTries = 0;
+    // A segment written here holds the entities and blocks of its area as
+    // they are now; the player file goes with it, so a kill afterwards
+    // cannot pair the new segment with an older player (an item of a block
+    // dug out there would be lost, or doubled).
+    if (written && m_entityControl)
+        savePlayerFile();
 }
 
 // ---------------------------------------------------------------------------

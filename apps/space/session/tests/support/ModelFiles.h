@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Engine3D.h"
+#include "engine/Material.h"
 #include "io/FileSystem.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Joint.h"
@@ -71,6 +72,44 @@ struct ContentFolder {
             g->addChild(face);
             face->setTriangle(first, first + 1, first + 2);
         }
+        ASSERT_TRUE(world.writeFile(fromUtf8(tmp.path() + "/content/" + name), 0, 18));
+    }
+    // A classic map: its main group "Ground" (a quad of two triangles, 10 x
+    // 10 at y = 0) first, then the named groups at their positions, and the
+    // materials.
+    struct MapGroup {
+        const char16_t* name;
+        CVector3 position;
+    };
+    void writeMap(const std::string& name, std::initializer_list<MapGroup> groups,
+                  std::initializer_list<const char16_t*> materials = {u"rock"}, const char16_t* mainName = u"Ground")
+    {
+        qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+        CWorld world(engine.get(), nullptr);
+        for (const char16_t* material : materials)
+            engine->createMaterial()->setName(CQelString(material));
+        auto* ground = new CGroup(nullptr, &world);
+        ground->setName(mainName);
+        ground->setGroup(world.getMainGroup());
+        CVertices* list = ground->getVertexList();
+        list->setVertexCount(4);
+        const CVector3 corners[4] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        for (uint32_t i = 0; i < 4; ++i) {
+            list->vertex(i).position = corners[i];
+            list->vertex(i).normal = CVector3(0, 1, 0);
+        }
+        for (uint32_t first : {0u, 2u}) {
+            auto* face = new C3DPersistent(ground, &world, list);
+            ground->addChild(face);
+            face->setTriangle(first, (first + 1) % 4, (first + 2) % 4);
+        }
+        for (const MapGroup& g : groups) {
+            auto* group = new CGroup(nullptr, &world);
+            group->setName(g.name);
+            group->setGroup(world.getMainGroup());
+            group->setPosition(g.position);
+        }
+        std::filesystem::create_directories(std::filesystem::path(tmp.path() + "/content/" + name).parent_path());
         ASSERT_TRUE(world.writeFile(fromUtf8(tmp.path() + "/content/" + name), 0, 18));
     }
     void writeBytes(const std::string& name, const std::string& bytes)

@@ -668,3 +668,23 @@ TEST_F(WorkingSetTest, RandomPositionsComeFromTheBoxOfALoadedBlockWidenedUnlessS
     ASSERT_TRUE(controller->getRandomPosition(query, out));
     EXPECT_EQ(out.position, CIVector3(200, 500, 650));
 }
+
+TEST_F(WorkingSetTest, AnIdleUnloadWritesThePlayerFileWithTheSegment)
+{
+    controller->setElapsedTime(1.0);
+    controller->setPhase(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(100, 40, 100));
+    controller->createTerrainSegment(CIVector2(2, 2));
+    controller->unloadIdleBigSegments();
+    ASSERT_FALSE(storage()->hasBigSegment(CIVector2(2, 2)));
+    // The segment and the player data leave together, so a kill now finds
+    // a player as new as the segment.
+    ASSERT_FALSE(entities->calls.empty());
+    EXPECT_EQ(std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"), 1);
+    EXPECT_TRUE(std::filesystem::exists(toUtf8(controller->playerFilePath())));
+
+    // Nothing unloaded: the player file is not written.
+    entities->calls.clear();
+    controller->unloadIdleBigSegments();
+    EXPECT_EQ(std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"), 0);
+}
