@@ -36,10 +36,12 @@
 
 using QelGame::LocalClientServer;
 
+// The synthesised tracks of the game folder (tools/soundgen): the first
+// is the menu music and comes again after the sixth.
 const char16_t* const CGameLayer::kPlaylist[CGameLayer::kPlaylistCount] = {
-    u"music/dawn.ogg",    u"music/meadow.ogg", u"music/caves.ogg",  u"music/tides.ogg",
-    u"music/embers.ogg",  u"music/frost.ogg",  u"music/dawn.ogg",   u"music/dunes.ogg",
-    u"music/canopy.ogg",  u"music/night.ogg",  u"music/harvest.ogg",
+    u"music/track01.ogg", u"music/track02.ogg", u"music/track03.ogg", u"music/track04.ogg",
+    u"music/track05.ogg", u"music/track06.ogg", u"music/track01.ogg", u"music/track07.ogg",
+    u"music/track08.ogg", u"music/track09.ogg", u"music/track10.ogg",
 };
 
 namespace {
