@@ -27,6 +27,7 @@
 #include "server/Server.h"
 #include "server/ServerCore.h"
 #include "session/LocalClientServer.h"
+#include "player/LocalPlayer.h"
 #include "settings/EngineData.h"
 #include "settings/EngineRenderSettings.h"
 #include "sky/WorldSky.h"
@@ -522,8 +523,16 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
             m_session->startMapSession(name, true);
     }
     const bool running = m_session && m_session->isRunning();
-    if (running)
+    if (running) {
         attachTestDriver(true);
+        // Escape with no player form open brings the player to the menus;
+        // the game stays as it is until "Resume".
+        if (auto* player = dynamic_cast<QelGame::LocalPlayer*>(m_session->getPlayer()))
+            player->setMenuSwitch([this] {
+                if (m_app->m_guilayer)
+                    m_application->switchState(m_app->m_guilayer);
+            });
+    }
     showGameButtons(running);
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");
