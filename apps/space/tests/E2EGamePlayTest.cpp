@@ -2,9 +2,10 @@
 // at the screen would do it, checked on the window's grabbed pixels and on
 // the files it leaves: the start screen, a new world from the seed list
 // through "Create World" (the map name typed, then Start) with the loading
-// page, the running game with its HUD, the world saved when the window is
-// closed and a clean end; then a second run that lists the world under
-// "Load World" and loads it.
+// page, the running game with its HUD, the console over it, back to the
+// start screen (now with "Resume" and "Close Game"), the world saved with
+// "Close Game" and the end with "Close"; then a second run that lists the
+// world under "Load World", loads it and ends when its window is closed.
 //
 // The run is the sanitizer build's: the settings keep it small (800 x 600,
 // the multitexture mode, no music) and the world is the small pregenerated
@@ -70,12 +71,13 @@ Mean meanOf(const RgbImage& image, int x0, int y0, int x1, int y1)
 int win(int desktop) { return desktop * 800 / 960; }
 
 // The loading page: a black panel from desktop (40, 520) to (920, 680)
-// and the green progress bar from (50, 630).
+// and the green progress bar from (50, 630), sampled below its caption
+// ("10%") and between the panel's text lines.
 bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
 bool loadingPageShown(const RgbImage& image)
 {
-    const Mean panel = meanOf(image, win(60), win(525), win(900), win(535));
-    return panel.r < 20 && panel.g < 20 && panel.b < 20 && isGreen(image.at(win(60), win(640)));
+    const Mean panel = meanOf(image, win(60), win(600), win(900), win(618));
+    return panel.r < 20 && panel.g < 20 && panel.b < 20 && isGreen(image.at(win(55), win(650)));
 }
 
 // The running game: not the start screen, and the game's HUD shows its
@@ -85,6 +87,14 @@ bool gameHudShown(const RgbImage& image)
     const Mean help = meanOf(image, 20, 48, 240, 62);
     return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
+}
+
+// The console's panel slid over the top of the game: its dark blue stripes
+// (blue well above red) across the top rows.
+bool consoleShown(const RgbImage& image)
+{
+    const Mean panel = meanOf(image, 300, 100, 700, 180);
+    return panel.b > panel.r + 40 && panel.b > 60;
 }
 
 class E2EGamePlay : public ::testing::Test {
@@ -136,6 +146,14 @@ protected:
         std::ofstream out(grabs + "/" + name + ".ppm", std::ios::binary);
         out << "P6\n" << image.width << " " << image.height << "\n255\n";
         out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
+    }
+    // A key held for 0.6 s, as a person presses it: the game reads the
+    // keys' state once a frame, and a frame of the sanitizer build is long.
+    void holdKey(testsupport::BackgroundProgram& program, const std::string& key)
+    {
+        ASSERT_TRUE(program.send({"keydown", key}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_TRUE(program.send({"keyup", key}));
     }
     void expectCleanEnd(testsupport::BackgroundProgram& program)
     {
@@ -195,10 +213,25 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         ASSERT_TRUE(shown) << "the game's HUD never showed";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
 
-        // Closing the window ends the game, which saves the world, and the
-        // program.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+        // F2 opens the console over the game, Escape there shows the start
+        // screen with "Resume" and "Close Game".
+        holdKey(*program, "F2");
+        waitFor(*program, 20, consoleShown, shown, "05-console");
+        ASSERT_TRUE(shown) << "F2 in the game does not open the console";
+        holdKey(*program, "Escape");
+        waitFor(*program, 20, spacetest::startScreenWithGame, shown, "06-menu-with-game");
+        ASSERT_TRUE(shown) << "Escape in the console does not show the start screen with the game's buttons";
+
+        // "Close Game" saves the world and ends the game: its buttons go.
+        const spacetest::Box closeGame = spacetest::buttonBox(50, 420);
+        ASSERT_TRUE(program->clickAt((closeGame.x0 + closeGame.x1) / 2, (closeGame.y0 + closeGame.y1) / 2));
+        EXPECT_TRUE(program->waitForLog("writeAllSegments finished", 120));
+        waitFor(*program, 60, spacetest::startScreenShown, shown, "07-closed-game");
+        EXPECT_TRUE(shown) << "after \"Close Game\" the start screen still shows the game's buttons";
+
+        // "Close" ends the program.
+        const spacetest::Box close = spacetest::buttonBox(50, 500);
+        ASSERT_TRUE(program->clickAt((close.x0 + close.x1) / 2, (close.y0 + close.y1) / 2));
         expectCleanEnd(*program);
     }
     const std::string terrain = mapFolder + "/" + kWorld + ".ozemap_ozeterrain";
@@ -228,6 +261,10 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
+        holdKey(*program, "F2");
+        waitFor(*program, 20, consoleShown, shown, "14-console");
+        EXPECT_TRUE(shown) << "F2 in the loaded game does not open the console";
+        // Closing the window saves the game again and ends the program.
 
         ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
         expectCleanEnd(*program);

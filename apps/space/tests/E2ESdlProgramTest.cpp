@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
 #include "support/SpaceRun.h"
 #include "support/StartScreen.h"
@@ -38,21 +39,6 @@ std::string firstLineOfOutput(const std::vector<std::string>& args)
     std::string text;
     testsupport::runTool(args, &text);
     return text.substr(0, text.find('\n'));
-}
-
-// Sends WM_DELETE_WINDOW, as a window manager does when the user closes it.
-bool closeWindow(Display* display, unsigned long window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    return sent != 0;
 }
 
 // The clear colour of the screen behind the console (0.05, 0.07, 0.12) in
@@ -344,7 +330,7 @@ TEST(E2ESdlProgram, ClosingTheWindowEndsTheProgramCleanly)
     // the console's fade-out).
     ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
     ASSERT_TRUE(program.send({"key", "F1", "h", "i", "Return"}));
-    ASSERT_TRUE(closeWindow(hold.display(), program.window));
+    ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program.window));
     expectCleanEndWithConfiguration(program, home.path());
 }
 #endif

@@ -39,8 +39,10 @@ inline bool buttonLook(const testsupport::RgbImage& image, const Box& b)
 // them (or not), over a cloud background that is not one colour.
 inline bool startScreenLook(const testsupport::RgbImage& image, bool withGame)
 {
+    // "Create World" keeps the focus after its click, whose highlight blinks
+    // over the caption: it is left out once a game runs.
     for (const int y : {300, 340, 460, 500})
-        if (!buttonLook(image, buttonBox(50, y)))
+        if (!(withGame && y == 300) && !buttonLook(image, buttonBox(50, y)))
             return false;
     for (const int y : {380, 420})
         if (buttonLook(image, buttonBox(50, y)) != withGame)
