@@ -29,6 +29,7 @@
 #include "server/Server.h"
 #include "server/ServerCore.h"
 #include "session/LocalClientServer.h"
+#include "player/LocalPlayer.h"
 #include "settings/EngineData.h"
 #include "settings/EngineRenderSettings.h"
 #include "sky/WorldSky.h"
@@ -38,10 +39,12 @@
 
 using QelGame::LocalClientServer;
 
+// The synthesised tracks of the game folder (tools/soundgen): the first
+// is the menu music and comes again after the sixth.
 const char16_t* const CGameLayer::kPlaylist[CGameLayer::kPlaylistCount] = {
-    u"music/dawn.ogg",    u"music/meadow.ogg", u"music/caves.ogg",  u"music/tides.ogg",
-    u"music/embers.ogg",  u"music/frost.ogg",  u"music/dawn.ogg",   u"music/dunes.ogg",
-    u"music/canopy.ogg",  u"music/night.ogg",  u"music/harvest.ogg",
+    u"music/track01.ogg", u"music/track02.ogg", u"music/track03.ogg", u"music/track04.ogg",
+    u"music/track05.ogg", u"music/track06.ogg", u"music/track01.ogg", u"music/track07.ogg",
+    u"music/track08.ogg", u"music/track09.ogg", u"music/track10.ogg",
 };
 
 namespace {
@@ -522,8 +525,16 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
             m_session->startMapSession(name, true);
     }
     const bool running = m_session && m_session->isRunning();
-    if (running)
+    if (running) {
         attachTestDriver(true);
+        // Escape with no player form open brings the player to the menus;
+        // the game stays as it is until "Resume".
+        if (auto* player = dynamic_cast<QelGame::LocalPlayer*>(m_session->getPlayer()))
+            player->setMenuSwitch([this] {
+                if (m_app->m_guilayer)
+                    m_application->switchState(m_app->m_guilayer);
+            });
+    }
     showGameButtons(running);
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");

@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
 #include "support/SpaceRun.h"
+#include "support/StartScreen.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 
@@ -37,21 +39,6 @@ std::string firstLineOfOutput(const std::vector<std::string>& args)
     std::string text;
     testsupport::runTool(args, &text);
     return text.substr(0, text.find('\n'));
-}
-
-// Sends WM_DELETE_WINDOW, as a window manager does when the user closes it.
-bool closeWindow(Display* display, unsigned long window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    return sent != 0;
 }
 
 // The clear colour of the screen behind the console (0.05, 0.07, 0.12) in
@@ -103,64 +90,9 @@ bool panelOpen(const RgbImage& image)
 int ink(const RgbImage& image, int x, int y) { return image.at(x, y)[0]; }
 bool isText(const RgbImage& image, int x, int y) { return ink(image, x, y) > 60; }
 
-struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive
-};
-
-// The start screen's desktop is the 960 x 720 canvas shown in the 800 x 600
-// window: a button at desktop (x, y) with 250 x 30 covers these pixels,
-// a few pixels of its frame left out.
-Box buttonBox(int x, int y)
-{
-    const double s = 800.0 / 960.0;
-    return {static_cast<int>(x * s) + 3, static_cast<int>(y * s) + 3, static_cast<int>((x + 250) * s) - 3,
-            static_cast<int>((y + 30) * s) - 3};
-}
-// The black button look: a dark fill with the bright pixels of its caption.
-bool buttonLook(const RgbImage& image, const Box& b)
-{
-    int dark = 0, bright = 0, all = 0;
-    for (int y = b.y0; y <= b.y1; ++y)
-        for (int x = b.x0; x <= b.x1; ++x) {
-            const uint8_t* p = image.at(x, y);
-            ++all;
-            dark += std::max({p[0], p[1], p[2]}) < 90;
-            bright += std::min({p[0], p[1], p[2]}) > 170;
-        }
-    return dark > all * 85 / 100 && bright >= 10;
-}
-// The start screen without a game: "Create World", "Load World",
-// "Configure" and "Close" in the button look, "Resume" and "Close Game"
-// not, over a cloud background that is not one colour.
-bool startScreenShown(const RgbImage& image)
-{
-    for (const int y : {300, 340, 460, 500})
-        if (!buttonLook(image, buttonBox(50, y)))
-            return false;
-    for (const int y : {380, 420})
-        if (buttonLook(image, buttonBox(50, y)))
-            return false;
-    int lo = 255, hi = 0;
-    for (int x = 300; x < 500; x += 4) {
-        const int v = image.at(x, 150)[2];
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    return hi - lo > 8;
-}
-// The seed form, centred on the desktop, covers its empty preview area
-// (window pixels 320..420 x 250..350) with its dark background.
-bool seedFormShown(const RgbImage& image)
-{
-    int dark = 0, all = 0;
-    for (int y = 250; y < 350; ++y)
-        for (int x = 320; x < 420; ++x) {
-            const uint8_t* p = image.at(x, y);
-            ++all;
-            dark += std::max({p[0], p[1], p[2]}) < 35;
-        }
-    return dark > all * 9 / 10;
-}
+using spacetest::Box;
+using spacetest::seedFormShown;
+using spacetest::startScreenShown;
 
 // The command line is the lowest text of the panel: "> 42 _". The box of
 // its "42": the rows of that line, the columns from the glyph after ">" to
@@ -398,7 +330,7 @@ TEST(E2ESdlProgram, ClosingTheWindowEndsTheProgramCleanly)
     // the console's fade-out).
     ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
     ASSERT_TRUE(program.send({"key", "F1", "h", "i", "Return"}));
-    ASSERT_TRUE(closeWindow(hold.display(), program.window));
+    ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program.window));
     expectCleanEndWithConfiguration(program, home.path());
 }
 #endif

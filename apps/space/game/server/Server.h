@@ -198,7 +198,9 @@ public:
     void setPlayerFloat(NetPlayer* player, int id, float value) override;
     float getPlayerFloat(NetPlayer* player, int id) override;
     void setPlayerVector(NetPlayer*, int, const CVector3&) override {}
-    CVector3 getPlayerVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
+    // 22 (the console's PARAM_PRINTCURRENTPOSITION): the player's position;
+    // (0, 0, 0) for other numbers and without a player entity.
+    CVector3 getPlayerVector(NetPlayer* player, int id) override;
     void executePlayerCommand(NetPlayer* player, int command, const CQelString& text, const CVector3& vector,
                               int value) override;
     // Looks the player up; nothing further.

@@ -71,6 +71,20 @@ EntityInstance* Server::firstPlayer(const char* operation) const
     return entity;
 }
 
+CVector3 Server::getPlayerVector(NetPlayer* player, int id)
+{
+    constexpr int kCurrentPosition = 22;
+    if (id != kCurrentPosition)
+        return CVector3(0, 0, 0);
+    // The entity inserted for the network player, else the one of the
+    // player list bound to it.
+    EntityInstance* entity = player ? getPlayerByNet(player) : getPlayer(0);
+    for (int i = 0; !entity && player && i < getPlayerCount(); ++i)
+        if (EntityInstance* listed = getPlayer(i); listed && listed->getPlayer() == player)
+            entity = listed;
+    return entity ? entity->ei_getPosition() : CVector3(0, 0, 0);
+}
+
 void Server::insertPlayer(NetPlayer* player, bool dropToGround)
 {
     EntityClass* playerClass = builtInClass(u"Player");

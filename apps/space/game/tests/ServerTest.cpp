@@ -314,3 +314,17 @@ TEST_F(ServerTest, OperationsWithoutBehaviourAnswerDefaults)
 }
 
 } // namespace
+
+TEST(ServerPlayerVector, TheCurrentPositionIsThePlayersAndOtherNumbersAnswerZero)
+{
+    gametest::ServerWorld world;
+    world.registerClass(u"Walker");
+    entitytest::RecordingNetPlayer* player = world.netPlayer();
+    world.spawnPlayer(u"Walker", player, CVector3(12.5f, 260.0f, -3.25f));
+    const CVector3 at = world.server->getPlayerVector(player, 22);
+    EXPECT_FLOAT_EQ(at.x, 12.5f);
+    EXPECT_FLOAT_EQ(at.y, 260.0f);
+    EXPECT_FLOAT_EQ(at.z, -3.25f);
+    EXPECT_EQ(world.server->getPlayerVector(player, 21).length(), 0.0f);
+    EXPECT_EQ(world.server->getPlayerVector(world.netPlayer(), 22).length(), 0.0f) << "a player without an entity";
+}

@@ -1,0 +1,273 @@
+// A play-through of the program `space` under a real X server, as a person
+// at the screen would do it, checked on the window's grabbed pixels and on
+// the files it leaves: the start screen, a new world from the seed list
+// through "Create World" (the map name typed, then Start) with the loading
+// page, the running game with its HUD, the console over it, back to the
+// start screen (now with "Resume" and "Close Game"), the world saved with
+// "Close Game" and the end with "Close"; then a second run that lists the
+// world under "Load World", loads it and ends when its window is closed.
+//
+// The run is the sanitizer build's: the settings keep it small (800 x 600,
+// the multitexture mode, no music) and the world is the small pregenerated
+// seed world. ORB_E2E_GRABS names a folder that keeps the grabs.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ScreenCheck.h"
+#include "io/ObjectFile.h"
+#include "platform/XWindowImage.h"
+#include "settings/EngineData.h"
+#include "support/SpaceRun.h"
+#include "support/StartScreen.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
+
+#ifdef ORB_SPACE_PROGRAM
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RgbImage;
+
+constexpr int kW = 800, kH = 600;
+constexpr const char* kWorld = "E2E_World";
+
+// The mean colour of a rectangle (inclusive corners).
+struct Mean {
+    double r = 0, g = 0, b = 0;
+};
+Mean meanOf(const RgbImage& image, int x0, int y0, int x1, int y1)
+{
+    Mean m;
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const uint8_t* p = image.at(x, y);
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+            ++n;
+        }
+    if (n) {
+        m.r /= n;
+        m.g /= n;
+        m.b /= n;
+    }
+    return m;
+}
+// Desktop pixels (the 960 x 720 canvas) in the 800 x 600 window.
+int win(int desktop) { return desktop * 800 / 960; }
+
+// The loading page: a black panel from desktop (40, 520) to (920, 680)
+// and the green progress bar from (50, 630), sampled below its caption
+// ("10%") and between the panel's text lines.
+bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
+bool loadingPageShown(const RgbImage& image)
+{
+    const Mean panel = meanOf(image, win(60), win(600), win(900), win(618));
+    return panel.r < 20 && panel.g < 20 && panel.b < 20 && isGreen(image.at(win(55), win(650)));
+}
+
+// The running game: not the start screen, and the game's HUD shows its
+// first help page (a light panel at the top left).
+bool gameHudShown(const RgbImage& image)
+{
+    const Mean help = meanOf(image, 20, 48, 240, 62);
+    return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
+           help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
+}
+
+// The console's panel slid over the top of the game: its dark blue stripes
+// (blue well above red) across the top rows.
+bool consoleShown(const RgbImage& image)
+{
+    const Mean panel = meanOf(image, 300, 100, 700, 180);
+    return panel.b > panel.r + 40 && panel.b > 60;
+}
+
+class E2EGamePlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* keep = std::getenv("ORB_E2E_GRABS");
+        if (keep)
+            grabs = keep;
+        configFolder = home.path() + "/c/orbendal/ombry/config";
+        fs::create_directories(configFolder);
+        // 800 x 600 in a window, the multitexture mode, no music.
+        qel_refptr<CEngineData> settings(new CEngineData());
+        settings->setScreenWidth(kW);
+        settings->setScreenHeight(kH);
+        settings->setWindow(true);
+        settings->setRenderMode(1);
+        settings->setMusic(false);
+        ASSERT_EQ(saveObjectToBinaryFile(fromUtf8(configFolder + "/config.cfg"), settings.get()), 0);
+        mapFolder = home.path() + "/u/orbendal/ombry/maps";
+    }
+
+    std::unique_ptr<testsupport::BackgroundProgram> start(const std::string& name)
+    {
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        const std::string leakOptions =
+            std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
+        auto program = std::make_unique<testsupport::BackgroundProgram>(
+            std::vector<std::string>{ORB_SPACE_PROGRAM, "--nojava", "--configdir", home.path() + "/c",
+                                     "--userdatadir", home.path() + "/u"},
+            spacetest::environmentIn(home.path(), {"LSAN_OPTIONS"}, {leakOptions}), spacetest::programFolder(),
+            home.path() + "/" + name + ".log");
+        return program;
+    }
+    // Reads the window until the predicate holds; the image is kept under
+    // the name when grabs are kept.
+    RgbImage waitFor(testsupport::BackgroundProgram& program, double seconds,
+                     const std::function<bool(const RgbImage&)>& accepted, bool& shown, const std::string& name)
+    {
+        RgbImage image = testsupport::waitForWindow(program.windowId, seconds, accepted, &shown);
+        keep(image, name);
+        return image;
+    }
+    void keep(const RgbImage& image, const std::string& name)
+    {
+        if (grabs.empty() || image.empty())
+            return;
+        fs::create_directories(grabs);
+        std::ofstream out(grabs + "/" + name + ".ppm", std::ios::binary);
+        out << "P6\n" << image.width << " " << image.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
+    }
+    // A key held for 0.6 s, as a person presses it: the game reads the
+    // keys' state once a frame, and a frame of the sanitizer build is long.
+    void holdKey(testsupport::BackgroundProgram& program, const std::string& key)
+    {
+        ASSERT_TRUE(program.send({"keydown", key}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_TRUE(program.send({"keyup", key}));
+    }
+    void expectCleanEnd(testsupport::BackgroundProgram& program)
+    {
+        int status = 0;
+        ASSERT_TRUE(program.waitForEnd(120, &status)) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string log = program.log();
+        EXPECT_EQ(log.find("QEL_ASSERT"), std::string::npos) << log.substr(log.find("QEL_ASSERT") == std::string::npos ? 0 : log.find("QEL_ASSERT"), 600);
+        for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
+            EXPECT_TRUE(fs::exists(configFolder + "/" + file)) << file;
+    }
+
+    testsupport::TempFolder home;
+    std::string configFolder;
+    std::string mapFolder;
+    std::string grabs;
+};
+
+} // namespace
+
+TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    bool shown = false;
+    {
+        auto program = start("first");
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
+        EXPECT_TRUE(program->waitForLog("OpenGL Renderer: ", 30));
+
+        // The start screen without a game, its banner over the clouds.
+        RgbImage screen = waitFor(*program, 60, spacetest::startScreenShown, shown, "01-start");
+        ASSERT_TRUE(shown) << "the start screen never showed";
+        ASSERT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
+
+        // "Create World" opens the seed form; a typed map name replaces the
+        // proposal.
+        ASSERT_TRUE(program->clickAt(146, 262));
+        waitFor(*program, 10, spacetest::seedFormShown, shown, "02-seedform");
+        ASSERT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+        ASSERT_TRUE(program->clickAt(200, 197));
+        ASSERT_TRUE(program->send({"key", "End"}));
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(program->send({"key", "BackSpace"}));
+        ASSERT_TRUE(program->send({"type", "--delay", "60", "E2E World"}));
+        ASSERT_TRUE(program->clickAt(633, 437));
+
+        // The copy and the start show the loading page.
+        EXPECT_TRUE(program->waitForLog("searchPredefined found:", 20));
+        waitFor(*program, 120, loadingPageShown, shown, "03-loading");
+        EXPECT_TRUE(shown) << "no grab showed the loading page";
+
+        // The game runs: its HUD shows the start page.
+        RgbImage game = waitFor(*program, 400, gameHudShown, shown, "04-game");
+        ASSERT_TRUE(shown) << "the game's HUD never showed";
+        EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
+
+        // F2 opens the console over the game, Escape there shows the start
+        // screen with "Resume" and "Close Game".
+        holdKey(*program, "F2");
+        waitFor(*program, 20, consoleShown, shown, "05-console");
+        ASSERT_TRUE(shown) << "F2 in the game does not open the console";
+        holdKey(*program, "Escape");
+        waitFor(*program, 20, spacetest::startScreenWithGame, shown, "06-menu-with-game");
+        ASSERT_TRUE(shown) << "Escape in the console does not show the start screen with the game's buttons";
+
+        // "Close Game" saves the world and ends the game: its buttons go.
+        const spacetest::Box closeGame = spacetest::buttonBox(50, 420);
+        ASSERT_TRUE(program->clickAt((closeGame.x0 + closeGame.x1) / 2, (closeGame.y0 + closeGame.y1) / 2));
+        EXPECT_TRUE(program->waitForLog("writeAllSegments finished", 120));
+        waitFor(*program, 60, spacetest::startScreenShown, shown, "07-closed-game");
+        EXPECT_TRUE(shown) << "after \"Close Game\" the start screen still shows the game's buttons";
+
+        // "Close" ends the program.
+        const spacetest::Box close = spacetest::buttonBox(50, 500);
+        ASSERT_TRUE(program->clickAt((close.x0 + close.x1) / 2, (close.y0 + close.y1) / 2));
+        expectCleanEnd(*program);
+    }
+    const std::string terrain = mapFolder + "/" + kWorld + ".ozemap_ozeterrain";
+    EXPECT_TRUE(fs::exists(terrain + "/player.xqel"));
+    size_t segments = 0;
+    if (fs::is_directory(terrain))
+        for (const auto& entry : fs::directory_iterator(terrain))
+            segments += entry.path().filename().string() != "player.xqel";
+    EXPECT_GT(segments, 0u);
+
+    // A second run lists the world under "Load World" and loads it.
+    {
+        auto program = start("second");
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
+        waitFor(*program, 60, spacetest::startScreenShown, shown, "11-start");
+        ASSERT_TRUE(shown) << "the start screen never showed in the second run";
+        ASSERT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
+        const spacetest::Box loadWorld = spacetest::buttonBox(50, 340);
+        ASSERT_TRUE(program->clickAt((loadWorld.x0 + loadWorld.x1) / 2, (loadWorld.y0 + loadWorld.y1) / 2));
+        // The form's list (desktop 150, 244 on) has the world as its only
+        // line; then Load.
+        waitFor(*program, 10, spacetest::seedFormShown, shown, "12-loadform");
+        ASSERT_TRUE(shown) << "the world list does not show after a click on \"Load World\"";
+        ASSERT_TRUE(program->clickAt(win(200), win(252)));
+        ASSERT_TRUE(program->clickAt(win(754), win(524)));
+        waitFor(*program, 400, gameHudShown, shown, "13-loaded");
+        ASSERT_TRUE(shown) << "the loaded world's game never showed";
+        EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
+        holdKey(*program, "F2");
+        waitFor(*program, 20, consoleShown, shown, "14-console");
+        EXPECT_TRUE(shown) << "F2 in the loaded game does not open the console";
+        // Closing the window saves the game again and ends the program.
+
+        ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+        expectCleanEnd(*program);
+    }
+}
+#endif

@@ -1,0 +1,177 @@
+#include "e2e/ScreenCheck.h"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "system/TestProcesses.h"
+
+namespace testsupport {
+
+namespace {
+
+std::string firstLineOf(const std::vector<std::string>& args, int* status = nullptr)
+{
+    std::string text;
+    const int rc = runTool(args, &text);
+    if (status)
+        *status = rc;
+    return text.substr(0, text.find('\n'));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                                     const std::string& folder, const std::string& logFile)
+    : m_logFile(logFile)
+{
+    if (args.empty())
+        return;
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = args;
+    std::vector<char*> argv;
+    for (std::string& a : argCopy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    m_pid = pid;
+}
+
+BackgroundProgram::~BackgroundProgram()
+{
+    if (m_pid > 0 && !m_ended) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)
+{
+    if (m_pid <= 0)
+        return false;
+    windowId = firstLineOf({"timeout", std::to_string(seconds), "xdotool", "search", "--sync", "--name", namePattern});
+    window = std::strtoul(windowId.c_str(), nullptr, 10);
+    return window != 0;
+}
+
+bool BackgroundProgram::send(std::vector<std::string> args) const
+{
+    args.insert(args.begin(), "xdotool");
+    int status = -1;
+    firstLineOf(args, &status);
+    return status == 0;
+}
+
+bool BackgroundProgram::clickAt(int x, int y, int button) const
+{
+    if (!send({"mousemove", "--window", windowId, std::to_string(x), std::to_string(y)}))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return send({"click", std::to_string(button)});
+}
+
+std::string BackgroundProgram::log() const
+{
+    std::ifstream in(m_logFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> BackgroundProgram::logLines(const std::string& prefix) const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+bool BackgroundProgram::waitForLog(const std::string& text, double seconds, size_t count)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (countOf(log(), text) >= count)
+            return true;
+        if (!stillRuns() || secondsSince(start) >= seconds)
+            return countOf(log(), text) >= count;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool BackgroundProgram::stillRuns()
+{
+    if (m_pid > 0 && !m_ended && waitpid(m_pid, &m_status, WNOHANG) != 0)
+        m_ended = true;
+    return m_pid > 0 && !m_ended;
+}
+
+bool BackgroundProgram::waitForEnd(double seconds, int* status)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (stillRuns()) {
+        if (secondsSince(start) >= seconds) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+            m_ended = true;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (status)
+        *status = m_status;
+    return m_pid > 0;
+}
+
+bool sendWindowClose(_XDisplay* display, unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return sent != 0;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); !what.empty() && at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+} // namespace testsupport

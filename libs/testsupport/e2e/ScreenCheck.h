@@ -1,0 +1,70 @@
+// A whole program driven as a person would, for the end-to-end tests under
+// Xvfb: started in the background with its environment and folder, its
+// standard output and errors in a log file that the test reads line by line
+// while it runs, its window found by name, real X input sent with xdotool,
+// and the window closed the way a window manager closes it.
+//
+//   testsupport::BackgroundProgram program({ORB_SPACE_PROGRAM, "--nojava"}, environment, folder, log);
+//   ASSERT_TRUE(program.findWindow("^Orbendal$", 30));
+//   program.send({"key", "F2"});
+//   ASSERT_TRUE(program.waitForLog("searchPredefined found:", 60));
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace testsupport {
+
+class BackgroundProgram {
+public:
+    // args[0] is the program's path; the environment holds "NAME=value"
+    // entries; output and errors go to logFile (made anew).
+    BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                      const std::string& folder, const std::string& logFile);
+    // Kills a program that still runs.
+    ~BackgroundProgram();
+    BackgroundProgram(const BackgroundProgram&) = delete;
+    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // Waits at most seconds for a window whose name matches the pattern
+    // (xdotool's --name); its decimal id in windowId.
+    bool findWindow(const std::string& namePattern, int seconds);
+    // Runs xdotool with the arguments; true when it ended with 0.
+    bool send(std::vector<std::string> args) const;
+    // Moves the pointer to window pixel (x, y) and clicks the button.
+    bool clickAt(int x, int y, int button = 1) const;
+
+    // Everything the program has written so far.
+    std::string log() const;
+    // The log's lines that begin with the prefix, in order.
+    std::vector<std::string> logLines(const std::string& prefix) const;
+    // Waits at most seconds until the log holds the text `count` times; false
+    // when the program ended or the time ran out first.
+    bool waitForLog(const std::string& text, double seconds, size_t count = 1);
+
+    bool stillRuns();
+    // Waits at most seconds for the end; false (the program killed) when it
+    // does not end. The wait status in *status.
+    bool waitForEnd(double seconds, int* status);
+
+    std::string windowId;
+    unsigned long window = 0;
+
+private:
+    int m_pid = -1;
+    int m_status = 0;
+    bool m_ended = false;
+    std::string m_logFile;
+};
+
+// Sends WM_DELETE_WINDOW, as a window manager does when the user closes the
+// window.
+bool sendWindowClose(_XDisplay* display, unsigned long window);
+
+// How often the text holds what (not overlapping).
+size_t countOf(const std::string& text, const std::string& what);
+
+} // namespace testsupport
