@@ -15,6 +15,7 @@
 #include "containers/Array3DYContainer.h"
 #include "content/ContentDescriptions.h"
 #include "content/VoxelMeshDescription.h"
+#include "content/items/RecipeTable.h"
 #include "core/LogCapture.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
@@ -324,14 +325,19 @@ TEST_F(VoxelContentTest, TheCatalogueRegistersItsNinetyObjectsWithSixtyRecipesAn
     EXPECT_NE(content()->getVoxelObjectClass(u"Origin"), nullptr);
     EXPECT_EQ(content()->getVoxelObjectClass(u"Ladder_1m"), nullptr) << "no member keeps a ladder";
 
-    // The start list: 60 recipes, then the 17 shapes.
+    // The start list: the catalogue's 60 recipes, the recipe table's start
+    // items and recipes, then the 17 shapes.
     const char* shapes[] = {"Shape_Box", "Shape_Flat_Box", "Shape_Wall", "Shape_Bar", "Shape_Horizontal_Bar",
                             "Shape_Cylinder", "Shape_Pillar", "Shape_Pillar_Quarter", "Shape_Cylinder_Complement",
                             "Shape_Complement_Pillar", "Shape_Quarter_Complement_Pillar", "Shape_Ramp",
                             "Shape_Ramp_Low_Slope", "Shape_Ramp_High_Slope", "Shape_Stairs",
                             "Shape_Stairs_Low_Slope", "Shape_Stairs_High_Slope"};
     const int total = content()->getStartItemCount();
-    ASSERT_EQ(total - startItemsBefore, 60 + 17);
+    const auto recipes = recipeTable();
+    const int table = static_cast<int>(startInventoryTable().size() +
+                                       std::count_if(recipes.begin(), recipes.end(),
+                                                     [](const SRecipeRow& row) { return row.givenAtStart; }));
+    ASSERT_EQ(total - startItemsBefore, 60 + table + 17);
     for (int i = startItemsBefore; i < startItemsBefore + 60; ++i) {
         const std::string name = text(content()->getStartItem(i).first->getEntityName());
         EXPECT_EQ(name.substr(name.size() - 7), "_Recipe") << name;
@@ -374,7 +380,8 @@ TEST_F(VoxelContentTest, RecipesAskForTheirTablesAmounts)
     EXPECT_EQ(recipe("Voxel_Electronic_FlipFlop", &experience), (Cells{{"Iron", 24}, {"PetroleumUser", 26}}));
     EXPECT_EQ(recipe("Voxel_BarFramework2m"), (Cells{{"Planks", 192}}));
     EXPECT_EQ(recipe("Voxel_Fence2m"), (Cells{{"Planks", 128}}));
-    EXPECT_TRUE(recipe("Voxel_Wall_Sign").empty()) << "signs make no recipe";
+    // The catalogue gives signs no recipe; theirs come from the recipe table.
+    EXPECT_EQ(recipe("Voxel_Wall_Sign"), (Cells{{"Planks", 64}, {"Item_Nail", 4}}));
 }
 
 // The part families: cost rounded half away from zero, weight and recipe
