@@ -73,8 +73,13 @@ public:
     WikiWriter(Server* server, const CQelString& folder, const CQelString& font)
         : m_server(server), m_folder(folder), m_font(font)
     {
+        // The factory's keys (a class may stand under several) and every
+        // other named class (the block and recipe classes of the user list),
+        // in the order of the keys.
+        std::map<CQelString, EntityClass*> byKey(server->getEntityClassNames());
         server->getEntityFactory()->forEachClass(
-            [this](const CQelString& key, EntityClass* cls) { m_classes.emplace_back(key, cls); });
+            [&byKey](const CQelString& key, EntityClass* cls) { byKey[key] = cls; });
+        m_classes.assign(byKey.begin(), byKey.end());
     }
 
     bool run()
@@ -123,7 +128,9 @@ private:
 
     EntityClass* find(const CQelString& name) const
     {
-        return m_server->getEntityFactory()->findEntityClass(name);
+        if (EntityClass* cls = m_server->getEntityFactory()->findEntityClass(name))
+            return cls;
+        return m_server->getEntityClassByName(name);
     }
 
     std::string displayName(const CQelString& name) const { return utf8(m_server->getItemNameOfClass(name)); }

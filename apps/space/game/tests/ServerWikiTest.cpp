@@ -467,6 +467,7 @@ struct BuiltInWikiTest : gametest::ContentWorld {
 
 TEST_F(BuiltInWikiTest, TheBuiltInContentExportsIntoItsFolder)
 {
+    content()->loadVoxelContent();
     ASSERT_TRUE(content()->exportWiki(fromUtf8(folder.file("wiki"))));
     for (const char* name : {"wikiinfo.txt", "wikioverviewblocks.txt", "wikioverviewsolidblocks.txt",
                              "wikioverviewplantsblocks.txt", "wikioverviewitems.txt", "wikioverviewrecipes.txt",
@@ -474,4 +475,10 @@ TEST_F(BuiltInWikiTest, TheBuiltInContentExportsIntoItsFolder)
         EXPECT_TRUE(fs::exists(folder.file(std::string("wiki/") + name))) << name;
     // Nothing lands beside the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    // The block classes stand on the user list only, not with the factory;
+    // they have their pages and rows all the same.
+    std::ifstream in(folder.file("wiki/wikiinfo.txt"));
+    const std::string info((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(info.find("$$$$Pagename: Brick\n{{Block\n"), std::string::npos);
+    EXPECT_GT(fs::file_size(folder.file("wiki/wikioverviewsolidblocks.txt")), 100u);
 }
