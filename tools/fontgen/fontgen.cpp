@@ -23,6 +23,7 @@
 
 #include <FreeImage.h>
 
+#include "common/FileReplace.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
 
@@ -59,16 +60,7 @@ void putInt32(std::vector<uint8_t>& out, size_t offset, int32_t value)
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const std::string temporary = path + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return writeFileReplacing(path, bytes.data(), bytes.size());
 }
 
 FIBITMAP* allocateGrey(int width, int height)

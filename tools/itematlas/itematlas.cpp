@@ -7,6 +7,7 @@
 // Each file is written through a temporary file and renamed into place; the
 // output is the same on every run.
 #include "ItemAtlasLayout.h"
+#include "common/FileReplace.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
 #include "common/XmlText.h"
@@ -60,17 +61,7 @@ bool writeLayout(const std::string& path)
                "\"/>\n";
     }
     xml += "    </group>\n  </layer>\n</svg>\n";
-    const std::string temporary = path + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    return writeFileReplacing(path, xml);
 }
 
 } // namespace

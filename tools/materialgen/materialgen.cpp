@@ -16,6 +16,7 @@
 // and is renamed into place.
 #include "MaterialLayout.h"
 #include "MaterialRecipes.h"
+#include "common/FileReplace.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
 #include "common/XmlText.h"
@@ -69,17 +70,7 @@ bool saveImage(const Image& image, bool alpha, ImageType type, const std::string
 
 bool writeText(const std::string& text, const std::string& path)
 {
-    const std::string temporary = path + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    return writeFileReplacing(path, text);
 }
 
 std::string number(double v)

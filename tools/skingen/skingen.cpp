@@ -12,6 +12,7 @@
 // Files go to <folder>/hud/..., each written through a temporary file and
 // renamed into place; the output is the same on every run.
 #include "SkinLayout.h"
+#include "common/FileReplace.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
 
@@ -456,17 +457,7 @@ bool writeSkyLayout(const std::string& path)
                std::to_string(c.minX) + "\" bounds_miny=\"" + std::to_string(c.minY) + "\" bounds_maxx=\"" +
                std::to_string(c.maxX) + "\" bounds_maxy=\"" + std::to_string(c.maxY) + "\"/>\n";
     xml += "    </group>\n  </layer>\n</Scene>\n";
-    const std::string temporary = path + ".tmp";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(xml.data(), 1, xml.size(), f) == xml.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    return writeFileReplacing(path, xml);
 }
 
 // A white sprite falling from its bright centre to nothing at its border.

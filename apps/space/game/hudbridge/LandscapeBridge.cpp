@@ -107,19 +107,6 @@ MarkerStore* LandscapeHUDBridge::markers() const
     return net ? net->getMarkers() : nullptr;
 }
 
-CBitmapReference* LandscapeHUDBridge::iconOf(const CQelString& file)
-{
-    if (file.isEmpty())
-        return nullptr;
-    auto it = m_icons.find(file);
-    if (it != m_icons.end())
-        return it->second.get();
-    CResourceController* resources = getGLResourceController();
-    qel_refptr<CBitmapReference> icon(resources ? resources->getBitmap(1, file, CQelString(), false) : nullptr);
-    m_icons.emplace(file, icon);
-    return icon.get();
-}
-
 void LandscapeHUDBridge::setupWidget()
 {
     // Made once per bridge, also when there is no map to install it in.

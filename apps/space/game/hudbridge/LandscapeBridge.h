@@ -10,6 +10,7 @@
 #include "core/RefPtr.h"
 #include "html/HtmlView.h"
 #include "hudbridge/BaseHUDBridge.h"
+#include "hudbridge/MarkerIcons.h"
 #include "math/Vector.h"
 
 class CBitmapReference;
@@ -70,11 +71,11 @@ public:
 private:
     NetSystem* netSystem() const;
     MarkerStore* markers() const;
-    CBitmapReference* iconOf(const CQelString& file);
+    CBitmapReference* iconOf(const CQelString& file) { return m_icons.get(file); }
 
     qel_refptr<LandscapeData_class> m_paintCallback;
     qel_refptr<CLandscape> m_landscape;
-    std::map<CQelString, qel_refptr<CBitmapReference>> m_icons;
+    MarkerIcons m_icons;
 };
 
 } // namespace QelGame

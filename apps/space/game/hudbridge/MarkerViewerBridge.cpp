@@ -51,19 +51,6 @@ int MarkerViewerHUDBridge::receiveEvent(CQelOB* sender, int type, int /*paramete
     return 0;
 }
 
-CBitmapReference* MarkerViewerHUDBridge::iconOf(const CQelString& file)
-{
-    if (file.isEmpty())
-        return nullptr;
-    auto it = m_icons.find(file);
-    if (it != m_icons.end())
-        return it->second.get();
-    CResourceController* resources = getGLResourceController();
-    qel_refptr<CBitmapReference> icon(resources ? resources->getBitmap(1, file, CQelString(), false) : nullptr);
-    m_icons.emplace(file, icon);
-    return icon.get();
-}
-
 void MarkerViewerHUDBridge::drawMarkers(CQelCanvas* canvas)
 {
     Client* client = m_root ? m_root->getClient() : nullptr;

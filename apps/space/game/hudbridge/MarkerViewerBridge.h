@@ -8,6 +8,7 @@
 
 #include "core/RefPtr.h"
 #include "hudbridge/BaseHUDBridge.h"
+#include "hudbridge/MarkerIcons.h"
 
 class CBitmapReference;
 class CQelCanvas;
@@ -33,10 +34,10 @@ public:
     double getTime() const { return m_time; }
 
 private:
-    CBitmapReference* iconOf(const CQelString& file);
+    CBitmapReference* iconOf(const CQelString& file) { return m_icons.get(file); }
 
     double m_time = 0;
-    std::map<CQelString, qel_refptr<CBitmapReference>> m_icons;
+    MarkerIcons m_icons;
 };
 
 } // namespace QelGame

@@ -10,29 +10,17 @@
 #include <vector>
 
 #include "SpriteLayout.h"
+#include "bitmap/MagickPicture.h"
 #include "system/TestProcesses.h"
 
 namespace {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::string rgba;
-    int alpha(int x, int y) const { return static_cast<unsigned char>(rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3]); }
-    int red(int x, int y) const { return static_cast<unsigned char>(rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]); }
-};
+using Pixels = testsupport::MagickPicture;
 
 Pixels readPicture(const std::string& name)
 {
-    Pixels p;
-    std::string listing;
-    const int rc = testsupport::runTool(
-        {"convert", std::string(ORB_GAME_DIR) + "/" + name, "-depth", "8", "-print", "%w %h\n", "rgba:-"}, &listing);
-    EXPECT_EQ(rc, 0) << name;
-    const size_t line = listing.find('\n');
-    if (rc != 0 || line == std::string::npos || std::sscanf(listing.c_str(), "%d %d", &p.width, &p.height) != 2)
-        return Pixels{};
-    p.rgba = listing.substr(line + 1);
-    EXPECT_EQ(p.rgba.size(), size_t(p.width) * size_t(p.height) * 4) << name;
+    Pixels p = testsupport::readMagickPicture(std::string(ORB_GAME_DIR) + "/" + name);
+    EXPECT_TRUE(p.valid()) << name;
     return p;
 }
 
