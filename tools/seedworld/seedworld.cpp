@@ -23,6 +23,7 @@
 
 #include "bitmap/BitmapFile.h"
 #include "engine/Engine3D.h"
+#include "io/FileSystem.h"
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "session/LocalClientServer.h"
@@ -38,6 +39,10 @@ namespace {
 const char* kUsage = "usage: seedworld <game folder> <map name> <seed> <size>\n"
                      "  writes <game folder>/seeds/<map name>.ozemap and its terrain folder: the\n"
                      "  world the game makes from the seed (size: half extents of 8 x size columns)\n";
+
+// The templates the terrain generators read from the game folder.
+const char16_t* const kHeightTemplates[] = {u"generator/med.jpg", u"generator/vulkan.jpg", u"generator/canyon.jpg",
+                                            u"generator/desert.jpg"};
 
 // The session's start-up without the working set's first passes: only the
 // world on disk is wanted.
@@ -90,11 +95,19 @@ int main(int argc, char** argv)
         return 1;
     }
     // The generators read their templates by content name from the game
-    // folder, as in the game.
+    // folder, mounted as the game mounts it; without them the world would
+    // be made without its steps and differ from the game's own.
     if (!sysSetCurrentDirectory(fromUtf8(game.string() + "/"))) {
         std::fprintf(stderr, "seedworld: cannot enter %s\n", game.c_str());
         return 1;
     }
+    CFileSystem::getInstance()->addArchive(CQelString(u"./"), CQelString(u"filesystem"));
+    for (const char16_t* name : kHeightTemplates)
+        if (!fileExists(CQelString(name))) {
+            std::fprintf(stderr, "seedworld: %s has no %s\n", game.c_str(), toUtf8(CQelString(name)).c_str());
+            fs::remove_all(work, error);
+            return 1;
+        }
     const std::string document = (work / (map + ".ozemap")).string();
     bool made = false;
     {

@@ -20,6 +20,7 @@
 #include "control/ListBox.h"
 #include "control/Button.h"
 #include "core/LogCapture.h"
+#include "desktop/Desktop.h"
 #include "font/FixedTestFont.h"
 #include "form/Form.h"
 #include "io/FolderMountScope.h"
@@ -144,6 +145,49 @@ TEST_F(WorldMenus, TheSeedFormProposesAFreeName)
         const CIntRect form = create->getForm()->getWindowRect();
         EXPECT_EQ(form.width(), 677);
         EXPECT_EQ(form.height(), 364);
+    });
+}
+
+TEST_F(WorldMenus, TheSeedFormsNameEditsShowAWholeLineOfText)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Create World")), 0, 0, nullptr, &handled);
+        COstrelCreate* create = gui.getOstrelCreate();
+        ASSERT_TRUE(create->isShown());
+        // The start screen's desktop draws on the recording canvas; the form
+        // fades in, so the last of a few frames draws it whole.
+        auto* screen = dynamic_cast<testsupport::RecordingCanvas*>(gui.getDesktop()->getCanvas());
+        ASSERT_NE(screen, nullptr);
+        for (int frame = 0; frame < 4; ++frame) {
+            screen->clearJournal();
+            gui.getDesktop()->paint(0.5);
+        }
+        for (CEEdit* edit : {create->getMapNameEdit(), create->getPlayerNameEdit()}) {
+            const std::string caption = toUtf8(edit->getCaption());
+            SCOPED_TRACE(caption);
+            // The window pushed last before the caption was drawn clips it.
+            CRect window;
+            const testsupport::Record* text = nullptr;
+            for (const testsupport::Record& r : screen->journal().records) {
+                if (r.kind == testsupport::Record::PushWindow)
+                    window = r.destination;
+                if (r.kind == testsupport::Record::Text && r.text == caption) {
+                    text = &r;
+                    break;
+                }
+            }
+            ASSERT_NE(text, nullptr);
+            const float previous = screen->Font()->getSize();
+            screen->Font()->setSize(text->fontSize);
+            const float line = screen->TextHeight();
+            screen->Font()->setSize(previous);
+            const CIntRect field = edit->getWindowRect();
+            EXPECT_GE(window.m_max.y - window.m_min.y - text->points[0].y, line)
+                << "the caption is cut off below; window " << window.m_min.y << ".." << window.m_max.y;
+            EXPECT_GE(window.m_min.y, field.m_min.y);
+            EXPECT_LE(window.m_max.y, field.m_max.y);
+        }
     });
 }
 

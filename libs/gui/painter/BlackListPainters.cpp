@@ -86,6 +86,40 @@ CIntRect innerOf(CEBaseWindow* window)
     return desktop ? desktop->getButtonInnerRect(r) : r;
 }
 
+// The height of a line of text at the given font size on the desktop's
+// canvas; 0 without a canvas or font to measure on.
+int textHeightAt(CEDesktop* desktop, float size)
+{
+    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
+    CQelFont* font = canvas ? canvas->Font() : nullptr;
+    if (!font)
+        return 0;
+    const float previous = font->getSize();
+    font->setSize(size);
+    const int text = static_cast<int>(std::ceil(canvas->TextHeight()));
+    font->setSize(previous);
+    return text;
+}
+
+// The text rectangle of an edit-like field: the skin's inner rectangle, or,
+// where that is lower than a line of text (the skin's corners take half
+// their height from each side, which leaves little of a 21-pixel field), a
+// band of the text's height centred in the field, so no line is cut off.
+CIntRect fieldTextRect(CEBaseWindow* window, float fontSize)
+{
+    const CIntRect inner = innerOf(window);
+    if (!window)
+        return inner;
+    const int text = textHeightAt(window->getDesktop(), fontSize);
+    if (inner.height() >= text)
+        return inner;
+    const CIntRect r = window->getWindowRect();
+    if (r.height() <= text)
+        return CIntRect(inner.m_min.x, r.m_min.y, inner.m_max.x, r.m_max.y);
+    const int top = r.m_min.y + (r.height() - text) / 2;
+    return CIntRect(inner.m_min.x, top, inner.m_max.x, top + text);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -120,7 +154,7 @@ void CEBlackEditPainter::charTyped(char16_t /*character*/)
         sound->play();
 }
 
-CIntRect CEBlackEditPainter::getTextRect(CEBaseWindow* edit) { return innerOf(edit); }
+CIntRect CEBlackEditPainter::getTextRect(CEBaseWindow* edit) { return fieldTextRect(edit, m_fontSize); }
 
 void CEBlackEditPainter::paintText(CEBaseWindow* window, int scrollOffset, CQelCanvas* canvas)
 {
@@ -179,18 +213,13 @@ void CEBlackHotKeyPainter::charTyped(char16_t /*character*/)
         sound->play();
 }
 
-CIntRect CEBlackHotKeyPainter::getTextRect(CEBaseWindow* hotKey) { return innerOf(hotKey); }
+CIntRect CEBlackHotKeyPainter::getTextRect(CEBaseWindow* hotKey) { return fieldTextRect(hotKey, kFontSize); }
 
 int CEBlackHotKeyPainter::requiredFieldHeight(CEDesktop* desktop)
 {
-    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
-    CQelFont* font = canvas ? canvas->Font() : nullptr;
-    if (!font)
+    const int text = textHeightAt(desktop, kFontSize);
+    if (text == 0)
         return 0;
-    const float previous = font->getSize();
-    font->setSize(kFontSize);
-    const int text = static_cast<int>(std::ceil(canvas->TextHeight()));
-    font->setSize(previous);
     // The frame: what the text rectangle (innerOf) leaves out of a field.
     const CIntRect probe(0, 0, 100, 100);
     const CIntRect inner = desktop->getButtonInnerRect(probe);

@@ -75,6 +75,10 @@ protected:
         convert({"-size", "13x5", "-depth", "8", "rgb:" + tmp.file("wide.raw"), "-type", "TrueColor",
                  "BMP3:" + tmp.file("wide13.bmp")});
         convert({"-size", "8x8", "xc:cmyk(0,255,255,0)", "-colorspace", "CMYK", tmp.file("cmyk.jpg")});
+        convert({"-size", "16x8", "xc:rgb(200,40,90)", "-interlace", "Plane", tmp.file("progressive.jpg")});
+        convert({"-size", "8x8", "xc:gray(50%)", "-colorspace", "Gray", tmp.file("grey.jpg")});
+        convert({"-size", "8x16", "xc:gray(20%)", "-colorspace", "Gray", "-interlace", "JPEG",
+                 tmp.file("greyprogressive.jpg")});
         convert({"-size", "100x50", "gradient:red-blue", "PNG24:" + tmp.file("big.png")});
 
         mountPath = fromUtf8(tmp.path() + "/");
@@ -116,6 +120,10 @@ TEST_F(BitmapFiles, ImageMagickFilesLoadWithExactProbePixelsRowZeroOnTop)
         // 13 pixels of 3 bytes: the file's rows are padded, ours are not.
         {u"wide13.bmp", 13, 5, 1, {{12, 0, {228, 0, 12}}, {0, 4, {0, 200, 4}}, {7, 2, {133, 100, 9}}}, 0},
         {u"cmyk.jpg", 8, 8, 1, {{0, 0, {255, 0, 0}}, {7, 7, {255, 0, 0}}}, 3},
+        // Progressive colour and grey, and baseline grey.
+        {u"progressive.jpg", 16, 8, 1, {{0, 0, {200, 40, 90}}, {15, 7, {200, 40, 90}}}, 3},
+        {u"grey.jpg", 8, 8, 1, {{0, 0, {128, 128, 128}}, {7, 7, {128, 128, 128}}}, 2},
+        {u"greyprogressive.jpg", 8, 16, 1, {{0, 0, {51, 51, 51}}, {7, 15, {51, 51, 51}}}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toUtf8(CQelString(c.name)));

@@ -141,12 +141,49 @@ TEST_F(BlackListPainters, EditBracketBlendsByTheFormsContentAlpha)
             EXPECT_EQ(isNormal(bar.info), s.alpha == 1.0f);
             EXPECT_EQ(bar.brush, CVector4(1, 0, 0, s.alpha));
         }
-        // White text inside the inner rectangle (corners 16 x 16).
+        // White text inside the inner rectangle's sides (corners 16 x 16),
+        // in a band of the text's height centred in the field: the inner
+        // rectangle is only 8 high.
         ASSERT_NE(text("abc"), nullptr);
-        EXPECT_EQ(windowOfText("abc"), CRect(28, 28, 112, 36));
+        EXPECT_EQ(windowOfText("abc"), CRect(28, 26, 112, 38));
         EXPECT_EQ(text("abc")->points[0], CVector2(2, 0));
         EXPECT_EQ(text("abc")->colour, CVector4(1, 1, 1, 1));
     }
+}
+
+TEST_F(BlackListPainters, FieldTextIsNeverCutBelowALineOfText)
+{
+    // Field heights against the text window the painters draw in: the inner
+    // rectangle where it holds a line (12 high), else a centred band of the
+    // line, else the whole field. The 21 of the menu forms' edits.
+    struct Case {
+        int height;
+        CRect window;
+    } const cases[] = {{32, CRect(28, 28, 112, 44)},
+                       {21, CRect(28, 24, 112, 36)},
+                       {13, CRect(28, 20, 112, 32)},
+                       {10, CRect(28, 20, 112, 30)}};
+    CEForm* form = plainForm();
+    for (const Case& c : cases)
+        for (bool hotKey : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.height << (hotKey ? " hot key" : " edit"));
+            form->clearChildren();
+            CEBaseWindow* field = nullptr;
+            if (hotKey) {
+                auto* key = new CEHotKey(desktop.get(), form, new CEBlackHotKeyPainter(CVector3(1, 0, 0), CQelString()));
+                key->setKeyCode('a');
+                field = key;
+            } else {
+                auto* edit = new CEEdit(desktop.get(), form, new CEBlackEditPainter(CVector3(1, 0, 0), CQelString()));
+                edit->setCaption(CQelString(u"abc"));
+                field = edit;
+            }
+            field->setBounds(20, 20, 100, c.height);
+            frame(1.0);
+            const std::vector<Record> texts = outer(Record::Text);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(windowOfText(texts[0].text), c.window);
+        }
 }
 
 TEST_F(BlackListPainters, FocusedEditDrawsCaretAndSelectionBarInWhite)
