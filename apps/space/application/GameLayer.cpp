@@ -528,11 +528,15 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     if (running) {
         attachTestDriver(true);
         // Escape with no player form open brings the player to the menus;
-        // the game stays as it is until "Resume".
+        // the game stays as it is until "Resume". The Escape that leads
+        // there is still down in the menus: its latch is set, so that the
+        // menus do not lead straight back into the game.
         if (auto* player = dynamic_cast<QelGame::LocalPlayer*>(m_session->getPlayer()))
             player->setMenuSwitch([this] {
-                if (m_app->m_guilayer)
-                    m_application->switchState(m_app->m_guilayer);
+                if (!m_app->m_guilayer)
+                    return;
+                m_app->m_keylatch[0] = true;
+                m_application->switchState(m_app->m_guilayer);
             });
     }
     showGameButtons(running);

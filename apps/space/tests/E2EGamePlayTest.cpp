@@ -89,6 +89,21 @@ bool gameHudShown(const RgbImage& image)
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
 }
 
+// The world's sky over the view's upper half: the clouds, bright and not
+// one colour, where the clear colour (a dark blue) showed when the sky was
+// not drawn.
+bool skyShown(const RgbImage& image)
+{
+    const Mean sky = meanOf(image, 300, 120, 700, 250);
+    int lo = 255, hi = 0;
+    for (int y = 120; y <= 250; y += 5) {
+        const int v = image.at(500, y)[0];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return sky.r > 60 && sky.g > 60 && sky.b > 60 && hi - lo > 20;
+}
+
 // The console's panel slid over the top of the game: its dark blue stripes
 // (blue well above red) across the top rows.
 bool consoleShown(const RgbImage& image)
@@ -211,7 +226,23 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // The game runs: its HUD shows the start page.
         RgbImage game = waitFor(*program, 400, gameHudShown, shown, "04-game");
         ASSERT_TRUE(shown) << "the game's HUD never showed";
+        EXPECT_TRUE(skyShown(game)) << "the game's view shows no sky";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
+
+        // Escape held in the game brings up the start screen with "Resume"
+        // and "Close Game" (and stays there while the key is still down);
+        // "Resume" goes back into the game.
+        holdKey(*program, "Escape");
+        waitFor(*program, 20, spacetest::startScreenWithGame, shown, "04-menu-by-escape");
+        ASSERT_TRUE(shown) << "Escape in the game does not show the start screen with the game's buttons";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const RgbImage menu = testsupport::readWindow(program->windowId);
+        keep(menu, "04-menu-after-escape");
+        EXPECT_FALSE(gameHudShown(menu)) << "the held Escape led back into the game";
+        const spacetest::Box resume = spacetest::buttonBox(50, 380);
+        ASSERT_TRUE(program->clickAt((resume.x0 + resume.x1) / 2, (resume.y0 + resume.y1) / 2));
+        waitFor(*program, 20, gameHudShown, shown, "04-resumed");
+        ASSERT_TRUE(shown) << "\"Resume\" does not go back into the game";
 
         // F2 opens the console over the game, Escape there shows the start
         // screen with "Resume" and "Close Game".
@@ -219,7 +250,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 20, consoleShown, shown, "05-console");
         ASSERT_TRUE(shown) << "F2 in the game does not open the console";
         holdKey(*program, "Escape");
-        waitFor(*program, 20, spacetest::startScreenWithGame, shown, "06-menu-with-game");
+        waitFor(
+            *program, 20, [](const RgbImage& image) { return spacetest::startScreenLook(image, true, 380); }, shown,
+            "06-menu-with-game");
         ASSERT_TRUE(shown) << "Escape in the console does not show the start screen with the game's buttons";
 
         // "Close Game" saves the world and ends the game: its buttons go.

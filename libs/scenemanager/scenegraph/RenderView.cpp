@@ -32,8 +32,10 @@ void World_AdvancedPaintControl::paintSkyView(const CVector3& rotation, float fi
 {
     if (!m_world)
         return;
-    CGroup* sky = m_world->getSkyGroup();
-    if (sky && sky->meshesBuilt() && m_world->getSkyPaintGroup() && m_world->getSky())
+    // The world's sky object paints the sky once the main group's meshes
+    // are built; a world without a sky object paints none here.
+    CGroup* main = m_world->getMainGroup();
+    if (m_world->getSkyGroup() && m_world->getSky() && main && main->meshesBuilt())
         m_world->paintSky(rotation, fieldOfView, aspect, nearPlane, farPlane);
 }
 

@@ -245,6 +245,8 @@ public:
     CVector3 getNetGroupPosition(CQelOB* group) override;
     NetRotation getNetGroupRotation(CQelOB* group) override;
     CQelString getNetGroupName(CQelOB* group) override;
+    // A map group names its entity class (as the session's start finds it).
+    CQelString getNetGroupClassName(CQelOB* group) override { return getNetGroupName(group); }
     SCode getNetGroupCode(CQelOB* group) override;
     // Depth first through the scene world's main group.
     CQelOB* getNetGroupByCode(const SCode& code) override;

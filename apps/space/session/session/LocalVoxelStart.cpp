@@ -65,7 +65,10 @@ int LocalClientServer::lodScaleOf(float setting)
 qel_refptr<COstrelController> LocalClientServer::createVoxelController(CQelEntityControl* control)
 {
     static const int32_t cell[2] = {128, 128};
-    return qel_refptr<COstrelController>(new COstrelController(m_world, control, nullptr, cell));
+    // The world's scene takes the terrain's block meshes (without it the
+    // blocks are meshed but never drawn) and tells the render mode.
+    scenemanager::SceneManager* scene = m_world ? m_world->getSceneManager() : nullptr;
+    return qel_refptr<COstrelController>(new COstrelController(m_world, control, scene, cell));
 }
 
 void LocalClientServer::startProgress(const CQelString& title, const CQelString& text, float fraction,

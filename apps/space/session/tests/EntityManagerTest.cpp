@@ -286,6 +286,10 @@ TEST_F(EntityManagerTest, TheWorldInterfaceAnswersNeutrallyForAbsentParts)
     EXPECT_EQ(manager->getNetGroupName(door), CQelString(u"Door"));
     EXPECT_EQ(manager->getNetGroupPosition(nullptr), CVector3(0, 0, 0));
     EXPECT_EQ(manager->getNetGroupName(nullptr), CQelString());
+    // The group's name is the entity class it stands for (the start point
+    // "IPSTART" of a generated world is made so).
+    EXPECT_EQ(manager->getNetGroupClassName(door), CQelString(u"Door"));
+    EXPECT_EQ(manager->getNetGroupClassName(nullptr), CQelString());
 }
 
 } // namespace

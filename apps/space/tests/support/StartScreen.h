@@ -37,15 +37,17 @@ inline bool buttonLook(const testsupport::RgbImage& image, const Box& b)
 // The start screen: "Create World", "Load World", "Configure" and "Close"
 // in the button look, and "Resume" and "Close Game" as a running game shows
 // them (or not), over a cloud background that is not one colour.
-inline bool startScreenLook(const testsupport::RgbImage& image, bool withGame)
+inline bool startScreenLook(const testsupport::RgbImage& image, bool withGame, int focusedY = 300)
 {
-    // "Create World" keeps the focus after its click, whose highlight blinks
-    // over the caption: it is left out once a game runs.
+    // The button clicked last ("Create World", or "Resume" once it went
+    // back into the game) keeps the focus, whose highlight blinks over the
+    // caption: it is left out once a game runs.
+    const auto focused = [&](int y) { return withGame && y == focusedY; };
     for (const int y : {300, 340, 460, 500})
-        if (!(withGame && y == 300) && !buttonLook(image, buttonBox(50, y)))
+        if (!focused(y) && !buttonLook(image, buttonBox(50, y)))
             return false;
     for (const int y : {380, 420})
-        if (buttonLook(image, buttonBox(50, y)) != withGame)
+        if (!focused(y) && buttonLook(image, buttonBox(50, y)) != withGame)
             return false;
     int lo = 255, hi = 0;
     for (int x = 300; x < 500; x += 4) {

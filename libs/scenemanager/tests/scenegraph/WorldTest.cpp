@@ -297,13 +297,16 @@ TEST(WorldSky, WithoutSkyObjectThePaintGroupBuildsItsInstancesOnce)
               (std::vector<std::string>{call("frame.paintInstances", {1}), call("frame.paintInstances", {1})}));
 
     // With a sky object the sky paints itself; through the paint control
-    // only once the sky group's meshes are built.
+    // once the main group's meshes are built, with no sky paint group set
+    // and the sky group never painted (as in a running game).
     qel_refptr<CountingSky> sky = new CountingSky();
     f.world.setSky(sky.get());
+    f.world.setSkyPaintGroup(nullptr);
     World_AdvancedPaintControl control(&f.world);
     control.paintSkyView(CVector3(), 60, 1, 1, 100);
     EXPECT_EQ(sky->paints, 0);
-    f.world.getSkyGroup()->updateSceneInstances();
+    f.world.getMainGroup()->updateSceneInstances();
+    ASSERT_FALSE(f.world.getSkyGroup()->meshesBuilt());
     control.paintSkyView(CVector3(), 60, 1, 1, 100);
     EXPECT_EQ(sky->paints, 1);
     delete skyGroup;
