@@ -36,7 +36,9 @@ po::options_description hiddenOptions()
     options.add_options()("frames", po::value<int>(), "end after this many frames")(
         "render-check", "report the render mode and end")("test", po::value<std::string>(),
                                                            "the automated test that drives the game")(
-        "export-wiki", po::value<TextList>(), "write the content as wiki pages into the folder and end");
+        "export-wiki", po::value<TextList>(), "write the content as wiki pages into the folder and end")(
+        "record-demo", po::value<TextList>(), "record the input into the demo file")(
+        "play-demo", po::value<TextList>(), "play the demo file instead of the input");
     return options;
 }
 
@@ -99,7 +101,11 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
         firstFolderValue(map, "gamedir", options.gamedir, error) &&
             firstFolderValue(map, "configdir", options.configdir, error) &&
             firstFolderValue(map, "userdatadir", options.userdatadir, error) &&
-            firstFolderValue(map, "export-wiki", options.exportWiki, error);
+            firstFolderValue(map, "export-wiki", options.exportWiki, error) &&
+            firstFolderValue(map, "record-demo", options.recordDemo, error) &&
+            firstFolderValue(map, "play-demo", options.playDemo, error);
+        if (error.empty() && !options.recordDemo.isEmpty() && !options.playDemo.isEmpty())
+            error = "the options '--record-demo' and '--play-demo' cannot be combined";
     }
     if (error.empty() && map.count("test")) {
         const std::string& name = map["test"].as<std::string>();

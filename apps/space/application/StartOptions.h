@@ -42,6 +42,8 @@ struct SGameOptions {
     bool renderCheck = false; // report the render mode of the 3D view and end
     CQelString test;          // the automated test that drives the game (empty: none)
     CQelString exportWiki;    // write the content's wiki pages into this folder and end (empty: no)
+    CQelString recordDemo;    // record keyboard 0 and mouse 0 into this demo file (empty: no)
+    CQelString playDemo;      // play this demo file instead of the input, 0.04 s a frame (empty: no)
 };
 
 // The two banner lines of the help output.

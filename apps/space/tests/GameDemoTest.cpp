@@ -17,6 +17,9 @@
 #include "io/ObjectFile.h"
 #include "platform/HeadlessPlatform.h"
 #include "settings/EngineData.h"
+#include "support/SpaceRun.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -253,5 +256,73 @@ TEST_F(GameDemoTest, PlayedBackRunReachesTheRecordedPositions)
     EXPECT_FALSE(input.beginFrame()); // the demo is over: everything released
     EXPECT_FALSE(input.getKeyboard()->isKeyDown('S'));
 }
+
+TEST_F(GameDemoTest, TheComputerAnswersTheStandInsWhileTheyAreSet)
+{
+    CHeadlessComputer computer;
+    CQelKeyboard* own = computer.getKeyboard(0);
+    CQelMouse* ownMouse = computer.getMouse(0);
+    qel_refptr<CGameDemoManager> manager(new CGameDemoManager());
+    CDemoInput input(manager.get(), own, ownMouse);
+    computer.setInputOverride(input.getKeyboard(), input.getMouse());
+    EXPECT_EQ(computer.getKeyboard(0), input.getKeyboard());
+    EXPECT_EQ(computer.getMouse(0), input.getMouse());
+    EXPECT_EQ(computer.getKeyboard(1), nullptr);
+    // Idle, the stand-ins pass the platform's input through.
+    TKeyEvent key;
+    key.key = 'Q';
+    key.flags = TKeyEvent::FlagPressed;
+    computer.headlessKeyboard().take(key);
+    ASSERT_TRUE(input.beginFrame());
+    ASSERT_TRUE(computer.getKeyboard(0)->hasEvents());
+    EXPECT_EQ(computer.getKeyboard(0)->popEvent().key, 'Q');
+    EXPECT_TRUE(computer.getKeyboard(0)->isKeyDown('Q'));
+    computer.setInputOverride(nullptr, nullptr);
+    EXPECT_EQ(computer.getKeyboard(0), own);
+    EXPECT_EQ(computer.getMouse(0), ownMouse);
+}
+
+#ifdef ORB_SPACE_PROGRAM
+// The program records its input for as many frames as it runs, and plays
+// the file back for as many frames again, then ends by itself.
+TEST(DemoProgramRun, TheProgramRecordsADemoAndPlaysItToItsEnd)
+{
+    testsupport::TempFolder home;
+    const std::string demoFile = home.file("run.demo");
+    const std::vector<std::string> environment =
+        spacetest::environmentIn(home.path(), {"DISPLAY"}, {"SDL_VIDEODRIVER=dummy"});
+    const testsupport::ProgramRun recorded =
+        spacetest::runSpace({"--nojava", "--frames", "12", "--record-demo", demoFile}, environment);
+    ASSERT_TRUE(recorded.exited) << recorded.output << recorded.errors;
+    ASSERT_EQ(recorded.exitStatus, 0) << recorded.output << recorded.errors;
+
+    CQelOB* loaded = nullptr;
+    ASSERT_EQ(loadObjectFromBinaryFile(fromUtf8(demoFile), nullptr, &loaded), 0) << recorded.output;
+    qel_refptr<CGameDemo> demo = heldLoadedObject<CGameDemo>(loaded);
+    ASSERT_NE(demo, nullptr);
+    int frames = 0;
+    for (int i = 0; i < demo->getEvents().getCount(); ++i) {
+        auto* desktop = dynamic_cast<CGameDesktopEvent*>(demo->getEvents().get(i));
+        if (desktop && desktop->m_type == CGameDesktopEvent::kFrameEnd) {
+            ++frames;
+            EXPECT_EQ(desktop->m_receiver, CQelString(CDemoInput::kKeyboardReceiver));
+        }
+    }
+    // Every frame the program stepped, the last one after the quit request included.
+    EXPECT_GE(frames, 12);
+    EXPECT_LE(frames, 14);
+
+    const testsupport::ProgramRun played = spacetest::runSpace({"--nojava", "--play-demo", demoFile}, environment);
+    ASSERT_TRUE(played.exited) << played.output << played.errors;
+    EXPECT_EQ(played.exitStatus, 0) << played.output << played.errors;
+
+    testsupport::writeFile(home.file("not.demo"), "no demo");
+    const testsupport::ProgramRun refused =
+        spacetest::runSpace({"--nojava", "--play-demo", home.file("not.demo")}, environment);
+    ASSERT_TRUE(refused.exited) << refused.output << refused.errors;
+    EXPECT_NE(refused.output.find("Could not read the demo '" + home.file("not.demo") + "'"), std::string::npos)
+        << refused.output;
+}
+#endif
 
 } // namespace

@@ -230,3 +230,22 @@ TEST(StartOptions, AFolderWithoutBaseEndsTheStart)
     EXPECT_NE(data.message.find("--userdatadir"), std::string::npos) << data.message;
     EXPECT_TRUE(f.configPath.isEmpty());
 }
+
+TEST(StartOptions, DemoOptionsNameOneFileAndStayHidden)
+{
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--record-demo", "run.demo"}, o).goOn);
+    EXPECT_EQ(o.recordDemo, u"run.demo");
+    EXPECT_TRUE(o.playDemo.isEmpty());
+    SGameOptions p;
+    ASSERT_TRUE(parse({"--play-demo=run.demo"}, p).goOn);
+    EXPECT_EQ(p.playDemo, u"run.demo");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--record-demo", "a", "--play-demo", "b"},
+                                                 std::vector<std::string>{"--play-demo="}}) {
+        SGameOptions bad;
+        const SStartOutcome outcome = parse(args, bad);
+        EXPECT_FALSE(outcome.goOn);
+        EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
+    }
+    EXPECT_EQ(gameOptionsHelp().find("demo"), std::string::npos);
+}
