@@ -222,7 +222,7 @@ void CGameApplication::init(int argc, char** argv)
     if (m_javaenabled)
         readMods();
 
-    qelSrand(static_cast<uint32_t>(std::time(nullptr)));
+    qelSrand(getRandomSeed());
 
     // The content as wiki pages, without a window: then the program ends.
     if (!m_options.exportWiki.isEmpty()) {
@@ -475,8 +475,15 @@ void CGameApplication::finishDemo()
     m_demomanager = nullptr;
 }
 
+uint32_t CGameApplication::getRandomSeed() const
+{
+    return m_options.hasSeed ? m_options.seed : static_cast<uint32_t>(std::time(nullptr));
+}
+
 bool CGameApplication::step(double dt)
 {
+    if (m_options.fixedStep)
+        dt = kDemoStepTime;
     if (!m_demoprepared)
         prepareDemo();
     if (m_demoinput) {

@@ -105,6 +105,8 @@ public:
     CGameTestDriver* getTestDriver() const { return m_testdriver.get(); }
 
     const SGameOptions& getOptions() const { return m_options; }
+    // The seed of the random generator: --seed, else the clock.
+    uint32_t getRandomSeed() const;
     const SGameFolders& getFolders() const { return m_folders; }
 
     CSoundEngine* m_soundengine = nullptr;

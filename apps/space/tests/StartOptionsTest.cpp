@@ -249,3 +249,23 @@ TEST(StartOptions, DemoOptionsNameOneFileAndStayHidden)
     }
     EXPECT_EQ(gameOptionsHelp().find("demo"), std::string::npos);
 }
+
+TEST(StartOptions, SeedAndFixedStepAreHiddenTestOptions)
+{
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--seed", "4294967295", "--fixed-step"}, o).goOn);
+    EXPECT_TRUE(o.hasSeed);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_TRUE(o.fixedStep);
+    SGameOptions none;
+    ASSERT_TRUE(parse({}, none).goOn);
+    EXPECT_FALSE(none.hasSeed || none.fixedStep);
+    for (const char* bad : {"-1", "4294967296", "x"}) {
+        SGameOptions b;
+        const SStartOutcome outcome = parse({"--seed", bad}, b);
+        EXPECT_FALSE(outcome.goOn) << bad;
+        EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
+    }
+    EXPECT_EQ(gameOptionsHelp().find("seed"), std::string::npos);
+    EXPECT_EQ(gameOptionsHelp().find("fixed-step"), std::string::npos);
+}
