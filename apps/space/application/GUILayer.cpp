@@ -156,7 +156,7 @@ void CGUILayer::buildStartScreen()
     CQelCanvas* canvas = m_canvas ? m_canvas : getCanvas();
     if (!canvas)
         return;
-    qelSrand(static_cast<uint32_t>(std::time(nullptr)));
+    qelSrand(m_app ? m_app->getRandomSeed() : static_cast<uint32_t>(std::time(nullptr)));
     CEngineData* settings = m_app ? m_app->m_enginedata.get() : nullptr;
     const bool developer = settings && settings->getDeveloperMode();
     const bool debug = settings && settings->getDebugMode();

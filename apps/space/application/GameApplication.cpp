@@ -28,6 +28,8 @@
 #include "core/MessageBox.h"
 #include "core/Numeric.h"
 #include "core/Random.h"
+#include "demo/DemoInput.h"
+#include "demo/GameDemo.h"
 #include "font/BitmapFont.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
@@ -144,6 +146,7 @@ CGameApplication::CGameApplication()
 
 CGameApplication::~CGameApplication()
 {
+    finishDemo();
     CCentralTimeMeasurement::getInstance()->print();
     m_mods.clear();
     m_consolesystem = nullptr;
@@ -219,7 +222,7 @@ void CGameApplication::init(int argc, char** argv)
     if (m_javaenabled)
         readMods();
 
-    qelSrand(static_cast<uint32_t>(std::time(nullptr)));
+    qelSrand(getRandomSeed());
 
     // The content as wiki pages, without a window: then the program ends.
     if (!m_options.exportWiki.isEmpty()) {
@@ -420,6 +423,7 @@ CGUILayer* CGameApplication::getGUILayer() const { return dynamic_cast<CGUILayer
 
 void CGameApplication::exit()
 {
+    finishDemo();
     CStateApplication::exit();
     if (CGameLayer* game = getGameLayer(); game && getConsoleGameTarget() == game)
         setConsoleGameTarget(nullptr);
@@ -433,8 +437,63 @@ void CGameApplication::exit()
             runtime->clearVM();
 }
 
+// The demo frame step: a played demo repeats only when every frame is as long.
+constexpr double kDemoStepTime = 0.04;
+
+void CGameApplication::prepareDemo()
+{
+    m_demoprepared = true;
+    CQelComputer* computer = getComputer();
+    if (!computer || (m_options.recordDemo.isEmpty() && m_options.playDemo.isEmpty()))
+        return;
+    m_demomanager = new CGameDemoManager();
+    if (!m_options.recordDemo.isEmpty()) {
+        m_demomanager->startRecording(m_options.recordDemo);
+    } else if (m_demomanager->startPlayback(m_options.playDemo) != 0) {
+        // The log line names the reason; the run ends instead of going on
+        // with input nobody gives.
+        m_demomanager = nullptr;
+        computer->requestQuit();
+        return;
+    }
+    // The platform's own devices, taken before the stand-ins are installed.
+    m_demoinput = std::make_unique<CDemoInput>(m_demomanager.get(), computer->getKeyboard(0), computer->getMouse(0));
+    computer->setInputOverride(m_demoinput->getKeyboard(), m_demoinput->getMouse());
+}
+
+void CGameApplication::finishDemo()
+{
+    if (!m_demomanager)
+        return;
+    if (CQelComputer* computer = getComputer())
+        computer->setInputOverride(nullptr, nullptr);
+    if (m_demomanager->getState() == CGameDemoManager::StateRecording)
+        m_demomanager->stopRecording();
+    else
+        m_demomanager->stopPlayback();
+    m_demoinput.reset();
+    m_demomanager = nullptr;
+}
+
+uint32_t CGameApplication::getRandomSeed() const
+{
+    return m_options.hasSeed ? m_options.seed : static_cast<uint32_t>(std::time(nullptr));
+}
+
 bool CGameApplication::step(double dt)
 {
+    if (m_options.fixedStep)
+        dt = kDemoStepTime;
+    if (!m_demoprepared)
+        prepareDemo();
+    if (m_demoinput) {
+        // The frame's input, before the layers think.
+        if (!m_demoinput->beginFrame())
+            if (CQelComputer* computer = getComputer())
+                computer->requestQuit();
+        if (m_demomanager->getState() == CGameDemoManager::StatePlaying)
+            dt = kDemoStepTime;
+    }
     if (m_options.frames > 0 && ++m_frames >= m_options.frames)
         if (CQelComputer* computer = getComputer())
             computer->requestQuit();

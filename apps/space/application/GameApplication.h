@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "application/StateApplication.h"
 #include "containers/GrowList.h"
@@ -25,6 +26,8 @@ class CGameData;
 class CGameLayer;
 class CGUILayer;
 class CGameTestDriver;
+class CDemoInput;
+class CGameDemoManager;
 class CGameMod;
 class CProgressLayer;
 class CQelPHPhysicEngine;
@@ -102,6 +105,8 @@ public:
     CGameTestDriver* getTestDriver() const { return m_testdriver.get(); }
 
     const SGameOptions& getOptions() const { return m_options; }
+    // The seed of the random generator: --seed, else the clock.
+    uint32_t getRandomSeed() const;
     const SGameFolders& getFolders() const { return m_folders; }
 
     CSoundEngine* m_soundengine = nullptr;
@@ -153,6 +158,13 @@ private:
     qel_refptr<CQelPHPhysicEngine> m_physicsengine;
     qel_refptr<CSoundEngine> m_soundOwner;
     qel_refptr<CGameTestDriver> m_testdriver;
+    // The input demo of --record-demo or --play-demo, installed at the
+    // first frame as keyboard 0 and mouse 0 of the platform.
+    qel_refptr<CGameDemoManager> m_demomanager;
+    std::unique_ptr<CDemoInput> m_demoinput;
+    bool m_demoprepared = false;
+    void prepareDemo();
+    void finishDemo();
     bool m_mounted = false;
     bool m_lostFilesReported = false;
     int m_frames = 0;

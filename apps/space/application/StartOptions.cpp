@@ -2,6 +2,7 @@
 
 #include <boost/program_options.hpp>
 
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -36,7 +37,11 @@ po::options_description hiddenOptions()
     options.add_options()("frames", po::value<int>(), "end after this many frames")(
         "render-check", "report the render mode and end")("test", po::value<std::string>(),
                                                            "the automated test that drives the game")(
-        "export-wiki", po::value<TextList>(), "write the content as wiki pages into the folder and end");
+        "export-wiki", po::value<TextList>(), "write the content as wiki pages into the folder and end")(
+        "record-demo", po::value<TextList>(), "record the input into the demo file")(
+        "play-demo", po::value<TextList>(), "play the demo file instead of the input")(
+        "seed", po::value<int64_t>(), "start the random generator from this seed")(
+        "fixed-step", "step every frame by 0.04 s");
     return options;
 }
 
@@ -90,6 +95,13 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
         po::notify(map);
         if (map.count("frames"))
             options.frames = map["frames"].as<int>();
+        if (map.count("seed")) {
+            const int64_t seed = map["seed"].as<int64_t>();
+            if (seed < 0 || seed > static_cast<int64_t>(UINT32_MAX))
+                error = "the argument for option '--seed' is not a number from 0 to 4294967295";
+            options.hasSeed = true;
+            options.seed = static_cast<uint32_t>(seed);
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -99,7 +111,11 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
         firstFolderValue(map, "gamedir", options.gamedir, error) &&
             firstFolderValue(map, "configdir", options.configdir, error) &&
             firstFolderValue(map, "userdatadir", options.userdatadir, error) &&
-            firstFolderValue(map, "export-wiki", options.exportWiki, error);
+            firstFolderValue(map, "export-wiki", options.exportWiki, error) &&
+            firstFolderValue(map, "record-demo", options.recordDemo, error) &&
+            firstFolderValue(map, "play-demo", options.playDemo, error);
+        if (error.empty() && !options.recordDemo.isEmpty() && !options.playDemo.isEmpty())
+            error = "the options '--record-demo' and '--play-demo' cannot be combined";
     }
     if (error.empty() && map.count("test")) {
         const std::string& name = map["test"].as<std::string>();
@@ -120,6 +136,7 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
     options.noborder = map.count("noborder") != 0;
     options.notranslation = map.count("notranslation") != 0;
     options.renderCheck = map.count("render-check") != 0;
+    options.fixedStep = map.count("fixed-step") != 0;
     return SStartOutcome::proceed();
 }
 

@@ -4,6 +4,7 @@
 // message) so that the caller decides how the process ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct SGameOptions {
     bool renderCheck = false; // report the render mode of the 3D view and end
     CQelString test;          // the automated test that drives the game (empty: none)
     CQelString exportWiki;    // write the content's wiki pages into this folder and end (empty: no)
+    CQelString recordDemo;    // record keyboard 0 and mouse 0 into this demo file (empty: no)
+    CQelString playDemo;      // play this demo file instead of the input, 0.04 s a frame (empty: no)
+    bool hasSeed = false;     // the random generator starts from seed, not from the clock
+    uint32_t seed = 0;
+    bool fixedStep = false;   // every frame steps 0.04 s, whatever the clock says
 };
 
 // The two banner lines of the help output.

@@ -230,3 +230,42 @@ TEST(StartOptions, AFolderWithoutBaseEndsTheStart)
     EXPECT_NE(data.message.find("--userdatadir"), std::string::npos) << data.message;
     EXPECT_TRUE(f.configPath.isEmpty());
 }
+
+TEST(StartOptions, DemoOptionsNameOneFileAndStayHidden)
+{
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--record-demo", "run.demo"}, o).goOn);
+    EXPECT_EQ(o.recordDemo, u"run.demo");
+    EXPECT_TRUE(o.playDemo.isEmpty());
+    SGameOptions p;
+    ASSERT_TRUE(parse({"--play-demo=run.demo"}, p).goOn);
+    EXPECT_EQ(p.playDemo, u"run.demo");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--record-demo", "a", "--play-demo", "b"},
+                                                 std::vector<std::string>{"--play-demo="}}) {
+        SGameOptions bad;
+        const SStartOutcome outcome = parse(args, bad);
+        EXPECT_FALSE(outcome.goOn);
+        EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
+    }
+    EXPECT_EQ(gameOptionsHelp().find("demo"), std::string::npos);
+}
+
+TEST(StartOptions, SeedAndFixedStepAreHiddenTestOptions)
+{
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--seed", "4294967295", "--fixed-step"}, o).goOn);
+    EXPECT_TRUE(o.hasSeed);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_TRUE(o.fixedStep);
+    SGameOptions none;
+    ASSERT_TRUE(parse({}, none).goOn);
+    EXPECT_FALSE(none.hasSeed || none.fixedStep);
+    for (const char* bad : {"-1", "4294967296", "x"}) {
+        SGameOptions b;
+        const SStartOutcome outcome = parse({"--seed", bad}, b);
+        EXPECT_FALSE(outcome.goOn) << bad;
+        EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
+    }
+    EXPECT_EQ(gameOptionsHelp().find("seed"), std::string::npos);
+    EXPECT_EQ(gameOptionsHelp().find("fixed-step"), std::string::npos);
+}

@@ -133,8 +133,11 @@ public:
     CQelScreen* getDefaultScreen() override { return &m_screen; }
     int getKeyboardCount() override { return 1; }
     int getMouseCount() override { return 1; }
-    CQelKeyboard* getKeyboard(int index) override { return index == 0 ? &m_keyboard : nullptr; }
-    CQelMouse* getMouse(int index) override { return index == 0 ? &m_mouse : nullptr; }
+    CQelKeyboard* getKeyboard(int index) override
+    {
+        return index == 0 ? (m_keyboardOverride ? m_keyboardOverride : &m_keyboard) : nullptr;
+    }
+    CQelMouse* getMouse(int index) override { return index == 0 ? (m_mouseOverride ? m_mouseOverride : &m_mouse) : nullptr; }
     int getVideoMemory() override { return m_videoMemory; }
     void init() override { ++m_initCount; }
     bool processEvents() override;

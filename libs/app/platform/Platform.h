@@ -108,7 +108,20 @@ public:
     int getCaptureCount() const { return m_captureCount; }
     virtual bool hasInputFocus() = 0;
 
+    // Stand-ins for keyboard 0 and mouse 0 (an input demo that records or
+    // plays them), which getKeyboard(0) and getMouse(0) then answer; null
+    // gives the platform's own again. Not owned: the setter takes them away
+    // before they go.
+    void setInputOverride(CQelKeyboard* keyboard, CQelMouse* mouse)
+    {
+        m_keyboardOverride = keyboard;
+        m_mouseOverride = mouse;
+    }
+
 protected:
+    CQelKeyboard* m_keyboardOverride = nullptr;
+    CQelMouse* m_mouseOverride = nullptr;
+
     // Called when the mouse becomes captured or free.
     virtual void onMouseCaptureChanged(bool /*captured*/) {}
 

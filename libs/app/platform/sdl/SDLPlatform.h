@@ -220,8 +220,11 @@ public:
     CQelScreen* getDefaultScreen() override { return m_screen.get(); }
     int getKeyboardCount() override { return 1; }
     int getMouseCount() override { return 1; }
-    CQelKeyboard* getKeyboard(int) override { return m_keyboard.get(); }
-    CQelMouse* getMouse(int) override { return m_mouse.get(); }
+    CQelKeyboard* getKeyboard(int index) override
+    {
+        return index == 0 && m_keyboardOverride ? m_keyboardOverride : m_keyboard.get();
+    }
+    CQelMouse* getMouse(int index) override { return index == 0 && m_mouseOverride ? m_mouseOverride : m_mouse.get(); }
     int getVideoMemory() override { return m_videoMemory; }
     // Starts SDL (ends the process with exit code 1 when it cannot, or when
     // no driver is named and there is no X display), builds
