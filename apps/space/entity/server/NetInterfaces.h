@@ -632,15 +632,60 @@ public:
 };
 
 // A drawing object of a dynamic material: kind 0 a layer that holds child
-// objects, kind 1 a text. The text is redrawn only when it changes.
+// objects, 1 a text, 2/3 a rectangle (outlined / filled only), 4/5 an
+// ellipse, arc or pie (outlined / filled only), 6 a bitmap, 7 a polyline,
+// 8 a polygon, 9 a reference to another object. The text is redrawn only
+// when it changes. Angles in degrees; colours red, green, blue, alpha.
 class NetSimpleGraphicObject : public ReferenceADR {
 public:
     ~NetSimpleGraphicObject() override = default;
-    // Appends the child (held).
-    virtual void addChild(NetSimpleGraphicObject* /*child*/) {}
-    virtual void setText(const CQelString& /*text*/) {}
+    virtual int getType() const { return -1; }
+    virtual void setPosition(const CVector2& /*position*/) {}
+    virtual void setRotation(float /*degrees*/) {}
+    virtual void setScale(const CVector2& /*scale*/) {}
+    virtual CVector2 getPosition() const { return CVector2(0, 0); }
+    virtual float getRotation() const { return 0; }
+    virtual CVector2 getScale() const { return CVector2(1, 1); }
     // Where the object is drawn in the material's texture, in pixels.
     virtual void setRect(const CRect& /*rect*/) {}
+    virtual CRect getRect() const { return CRect{0, 0, 0, 0}; }
+    // Appends the child (held).
+    virtual void addChild(NetSimpleGraphicObject* /*child*/) {}
+    virtual void removeChild(NetSimpleGraphicObject* /*child*/) {}
+    virtual void removeAllChildren() {}
+    virtual int getChildCount() const { return 0; }
+    // None out of range.
+    virtual NetSimpleGraphicObject* getChild(int /*index*/) const { return nullptr; }
+    virtual void removeChildAt(int /*index*/) {}
+    virtual void setText(const CQelString& /*text*/) {}
+    virtual CQelString getText() const { return CQelString(); }
+    virtual void setBrushColor(const CVector4& /*colour*/) {}
+    virtual CVector4 getBrushColor() const { return CVector4(1, 1, 1, 1); }
+    virtual void setPenColor(const CVector4& /*colour*/) {}
+    virtual CVector4 getPenColor() const { return CVector4(0, 0, 0, 1); }
+    virtual void setPenWidth(float /*width*/) {}
+    virtual float getPenWidth() const { return 1; }
+    virtual void setBitmap(const CQelString& /*name*/) {}
+    virtual CQelString getBitmap() const { return CQelString(); }
+    // The object a reference paints (held; none clears it).
+    virtual void setReference(NetSimpleGraphicObject* /*object*/) {}
+    virtual NetSimpleGraphicObject* getReference() const { return nullptr; }
+    virtual void addPoint(const CVector2& /*point*/) {}
+    virtual int getPointCount() const { return 0; }
+    // Throws std::out_of_range for an index not below the point count.
+    virtual void setPoint(int /*index*/, const CVector2& /*point*/) {}
+    // (0, 0) out of range.
+    virtual CVector2 getPoint(int /*index*/) const { return CVector2(0, 0); }
+    virtual void removePoint(int /*index*/) {}
+    virtual void clearPoints() {}
+    virtual void setCornerRadius(const CVector2& /*radius*/) {}
+    virtual CVector2 getCornerRadius() const { return CVector2(0, 0); }
+    virtual void setStartAngle(float /*degrees*/) {}
+    virtual void setEndAngle(float /*degrees*/) {}
+    virtual float getStartAngle() const { return 0; }
+    virtual float getEndAngle() const { return 360; }
+    virtual void setPie(bool /*pie*/) {}
+    virtual bool getPie() const { return false; }
 };
 
 // A scene material as the server's physics-material assignment sees it: its

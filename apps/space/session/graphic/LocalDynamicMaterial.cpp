@@ -173,8 +173,7 @@ NetDynamicMaterial* LocalEntityManager::createDynamicMaterial(const CQelString& 
 
 NetSimpleGraphicObject* LocalEntityManager::createSimpleGraphicObject(int kind)
 {
-    if (kind != LocalSimpleGraphicObject::kGroup && kind != LocalSimpleGraphicObject::kText)
-        return nullptr;
+    // Every kind is made; kinds without a meaning paint nothing.
     return new LocalSimpleGraphicObject(kind);
 }
 

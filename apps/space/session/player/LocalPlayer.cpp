@@ -15,6 +15,7 @@
 #include "mirror/Rotations.h"
 #include "particles/FreeParticles.h"
 #include "scenegraph/AdvancedModel.h"
+#include "graphic/ClientGraphicObject.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
@@ -74,6 +75,9 @@ LocalPlayer::~LocalPlayer()
     m_regions.clear();
     m_regionWeights.clear();
     m_figures.clear();
+    for (const qel_refptr<ClientGraphicObject>& box : m_boxes)
+        box->detachPlayer();
+    m_boxes.clear();
     m_shakes.clear();
     if (m_manager && m_voxelPlayer && m_manager->getVoxelPlayer() == m_voxelPlayer.get())
         m_manager->setVoxelPlayer(nullptr);
@@ -468,6 +472,26 @@ void LocalPlayer::createPoint(const CBox& box, const CVector4& colour, float sec
     m_figures.push_back(figure);
 }
 
+NetGraphicObject* LocalPlayer::createBox(const CBox& box, const CVector4& colour, int value)
+{
+    m_boxes.emplace_back(new ClientGraphicObject(this, box, colour, value, getBoxCount()));
+    return m_boxes.back().get();
+}
+
+void LocalPlayer::removeBox(ClientGraphicObject* box)
+{
+    const int index = box ? box->getIndex() : -1;
+    if (index < 0 || index >= getBoxCount() || m_boxes[size_t(index)].get() != box)
+        return;
+    qel_refptr<ClientGraphicObject> hold = std::move(m_boxes[size_t(index)]);
+    if (size_t(index) + 1 != m_boxes.size()) {
+        m_boxes[size_t(index)] = std::move(m_boxes.back());
+        m_boxes[size_t(index)]->setIndex(index);
+    }
+    m_boxes.pop_back();
+    box->setIndex(-1);
+}
+
 void LocalPlayer::draw(CQelCanvas* canvas)
 {
     if (!canvas)
@@ -485,6 +509,12 @@ void LocalPlayer::draw3D(CQelCanvas* canvas)
         return;
     if (m_manager)
         m_manager->draw3D(canvas);
+    if (!m_boxes.empty()) {
+        CCamera* camera = m_world ? m_world->getCamera() : nullptr;
+        const CVector3 eye = camera ? camera->getPosition() : CVector3(0, 0, 0);
+        for (const qel_refptr<ClientGraphicObject>& box : m_boxes)
+            box->paint(canvas, eye);
+    }
     for (const TimedFigure& figure : m_figures) {
         canvas->debug_BeginLines(CVector3(figure.colour.x, figure.colour.y, figure.colour.z));
         if (figure.kind == 0)

@@ -42,6 +42,7 @@ class CWorld;
 
 namespace QelGame {
 
+class ClientGraphicObject;
 class LocalEntityManager;
 class LocalEntityModel;
 
@@ -112,6 +113,17 @@ public:
     // The voxel world's player record takes the view direction of the bound
     // entity and the source position; nothing without a record or entity.
     void updatePlayerPosition() override;
+    // A wire box drawn every frame in the 3D pass until its Destroy; the
+    // player keeps one reference while it is listed. The flags value is kept
+    // with the box (its face flags start clear).
+    NetGraphicObject* createBox(const CBox& box, const CVector4& colour, int value) override;
+    // Out of the list: the last entry takes its place and index.
+    void removeBox(ClientGraphicObject* box);
+    int getBoxCount() const { return static_cast<int>(m_boxes.size()); }
+    ClientGraphicObject* getBox(int index) const
+    {
+        return index >= 0 && index < getBoxCount() ? m_boxes[size_t(index)].get() : nullptr;
+    }
     // The previous entity is seen from outside again and forgets this
     // viewer; the new one is seen from outside only in a view mode other
     // than 0 (its own model hides in first person).
@@ -277,6 +289,7 @@ private:
     qel_refptr<COstrelPlayer> m_voxelPlayer;
     std::map<const void*, Shake> m_shakes;
     std::list<TimedFigure> m_figures;
+    std::vector<qel_refptr<ClientGraphicObject>> m_boxes;
     float m_fireTimer = kFirstFireRefresh;
     float m_firePeriod = kFirePointPeriod;
     std::vector<float> m_focusDistances;

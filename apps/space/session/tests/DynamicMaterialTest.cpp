@@ -4,6 +4,9 @@
 // the end of a material, and the trees' change reports and cycle refusal.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "canvas/RecordingCanvas.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
@@ -171,6 +174,77 @@ TEST_F(DynamicMaterials, ChangesTravelUpEveryParentAndStopAfterRemoval)
     EXPECT_EQ(a->getChild(5), nullptr);
     first->Destroy();
     second->Destroy();
+}
+
+TEST_F(DynamicMaterials, OnlyTheDrawingSettersReportAChange)
+{
+    LocalDynamicMaterial* m = material();
+    qel_refptr<LocalSimpleGraphicObject> layer = object(0), shape = object(2), other = object(3);
+    m->setLayer(layer.get());
+    layer->addChild(shape.get());
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool reports;
+    };
+    const std::vector<Case> cases = {
+        {"position", [&] { shape->setPosition(CVector2(1, 2)); }, true},
+        {"rotation", [&] { shape->setRotation(30); }, true},
+        {"scale", [&] { shape->setScale(CVector2(2, 2)); }, true},
+        {"brush", [&] { shape->setBrushColor(CVector4(1, 0, 0, 1)); }, true},
+        {"pen", [&] { shape->setPenColor(CVector4(0, 1, 0, 1)); }, true},
+        {"pen width", [&] { shape->setPenWidth(3); }, true},
+        {"second colour", [&] { shape->setSecondColor(CVector4(0, 0, 1, 1)); }, true},
+        {"reference", [&] { shape->setReference(other.get()); }, true},
+        {"bitmap", [&] { shape->setBitmap(CQelString(u"logo")); }, true},
+        {"same bitmap", [&] { shape->setBitmap(CQelString(u"logo")); }, false},
+        {"rectangle", [&] { shape->setRect(CRect(0, 0, 5, 5)); }, false},
+        {"corner radius", [&] { shape->setCornerRadius(CVector2(1, 1)); }, false},
+        {"angles and pie", [&] { shape->setStartAngle(10), shape->setEndAngle(20), shape->setPie(true); }, false},
+        {"points", [&] { shape->addPoint(CVector2(1, 1)), shape->setPoint(0, CVector2(2, 2)); }, false},
+        {"draw info", [&] { shape->setDrawInfo(di_normal()); }, false},
+        {"add child", [&] { shape->addChild(object(1).get()); }, false},
+        {"remove child at", [&] { shape->removeChildAt(0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame();
+        ASSERT_FALSE(m->isChanged());
+        c.set();
+        EXPECT_EQ(m->isChanged(), c.reports);
+    }
+    // The referenced object is no child: its changes do not reach the
+    // referrer's material.
+    frame();
+    other->setBrushColor(CVector4(0, 0, 0, 1));
+    EXPECT_FALSE(m->isChanged());
+    m->Destroy();
+}
+
+TEST_F(DynamicMaterials, RemovedChildrenNoLongerReport)
+{
+    LocalDynamicMaterial* m = material();
+    qel_refptr<LocalSimpleGraphicObject> layer = object(0), a = object(1), b = object(1);
+    m->setLayer(layer.get());
+    layer->addChild(a.get());
+    layer->addChild(b.get());
+    layer->removeChildAt(0);
+    ASSERT_EQ(layer->getChildCount(), 1);
+    EXPECT_EQ(layer->getChild(0), b.get());
+    EXPECT_TRUE(a->getParents().empty());
+    frame();
+    a->setText(CQelString(u"gone"));
+    EXPECT_FALSE(m->isChanged());
+    layer->removeAllChildren();
+    EXPECT_EQ(layer->getChildCount(), 0);
+    EXPECT_TRUE(b->getParents().empty());
+    frame();
+    b->setText(CQelString(u"gone too"));
+    EXPECT_FALSE(m->isChanged());
+    // A non-child through the world interface changes nothing.
+    static_cast<NetSimpleGraphicObject*>(layer.get())->removeChild(a.get());
+    EXPECT_EQ(layer->getChildCount(), 0);
+    m->Destroy();
 }
 
 TEST_F(DynamicMaterials, AnObjectCannotBecomeItsOwnAncestor)
