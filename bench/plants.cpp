@@ -8,15 +8,27 @@
 //   tube        paintTube of a 1.5 m thick, 24 m long tube into a block
 //               buffer, against fillVoxelBox writing the same number of
 //               voxels; voxels_per_s counts the tube's
-// Both check their work (piece counts, written voxels) every pass. Timings
-// report ours_ns, ref_ns and ratio = ref / ours.
+//   fern        the placement candidates of the world population's fern
+//               group (the distribution Server::populateWorld hands the mods
+//               as m_fern) over 128 x 128 cells of a level, against the two
+//               raw noise evaluations each candidate is drawn from;
+//               candidates_per_s counts ours
+// All check their work (piece counts, written voxels, candidates inside
+// their cells) every pass. Timings report ours_ns, ref_ns and ratio = ref /
+// ours.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "containers/Array3DYContainer.h"
+#include "core/Report.h"
+#include "math/Noise.h"
+#include "server/Server.h"
+#include "support/GameFixture.h"
+#include "voxel/generate/population/Distribution.h"
 #include "math/MatrixStack.h"
 #include "voxel/generate/PostElements.h"
 #include "voxel/generate/plants/PlantGeometry.h"
@@ -211,5 +223,54 @@ void BM_PlantTubeAgainstBoxFill(benchmark::State& state)
     state.counters["voxels_per_s"] = benchmark::Counter(double(tubeCells) * double(state.iterations()) * 1e9 / timer.ours);
 }
 BENCHMARK(BM_PlantTubeAgainstBoxFill)->Unit(benchmark::kMicrosecond);
+
+// ---- the fern group's placement candidates
+
+constexpr int kFernCells = 128;
+
+void BM_FernGroupCandidates_vs_RawNoise(benchmark::State& state)
+{
+    QuietLog quiet; // the population logs that this server has no voxel world
+    QelMessageBoxHandler previousBox = qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
+    gametest::GameFixture game;
+    game.gameServer()->populateWorld();
+    const CPoisonDiskDistribution* fern = game.gameServer()->getDistributionInfo().m_fern;
+    qelSetMessageBoxHandler(previousBox);
+    if (!fern) {
+        state.SkipWithError("the population hands over no fern distribution");
+        return;
+    }
+    const CVector2 grid = fern->getGridSize();
+    const CVector2 spread = fern->getRandomness();
+    PairTimer timer;
+    double sink = 0;
+    for (auto _ : state) {
+        int outside = 0;
+        timer.ours += PairTimer::time([&] {
+            for (int k = 0; k < kFernCells; ++k)
+                for (int l = 0; l < kFernCells; ++l) {
+                    int first = 0;
+                    const CVector2 c = fern->candidate(l, k, 1, 0, &first, 4);
+                    // Within half the spread of the cell's middle.
+                    outside += std::abs(c.x - (float(l) + 0.5f) * grid.x) > spread.x * 0.5f + 1e-3f;
+                    sink += c.x + c.y + first;
+                }
+        });
+        timer.ref += PairTimer::time([&] {
+            for (int k = 0; k < kFernCells; ++k)
+                for (int l = 0; l < kFernCells; ++l)
+                    sink += noise3D(CIVector3(l + 1, 0, k)) + noise3D(CIVector3(l + 1, 1, k));
+        });
+        if (outside) {
+            state.SkipWithError("a fern candidate left its cell");
+            return;
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    timer.report(state, double(kFernCells) * kFernCells);
+    state.counters["candidates_per_s"] =
+        benchmark::Counter(double(kFernCells) * kFernCells * double(state.iterations()) * 1e9 / timer.ours);
+}
+BENCHMARK(BM_FernGroupCandidates_vs_RawNoise)->Unit(benchmark::kMicrosecond);
 
 } // namespace

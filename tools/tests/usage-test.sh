@@ -4,10 +4,10 @@
 # number of arguments, end with 2 and the usage on standard error. None of
 # them makes a file or a folder, so an option is never taken for a folder.
 #
-#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen>
+#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen>
 set -u
-[ $# -eq 7 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen>" >&2; exit 2; }
-fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 soundgen=$6 patterngen=$7
+[ $# -eq 8 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen>" >&2; exit 2; }
+fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 soundgen=$6 patterngen=$7 plantgen=$8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -34,7 +34,7 @@ check() {
 }
 
 for tool in "fontgen:$fontgen" "heightgen:$heightgen" "itematlas:$itematlas" "skingen:$skingen" \
-            "materialgen:$materialgen" "soundgen:$soundgen" "patterngen:$patterngen"; do
+            "materialgen:$materialgen" "soundgen:$soundgen" "patterngen:$patterngen" "plantgen:$plantgen"; do
   name=${tool%%:*}
   read -r -a command <<<"${tool#*:}"
   check 0 out "$name" "${command[@]}" --help

@@ -544,6 +544,36 @@ public:
     void setGlobalRepeat(int repeat);
 };
 
+// The plant life cycles of the world (Server.getPlantLifeCycle): each cycle
+// names its phases in order, each phase its kind (0 the growing seed or
+// sapling, 1 the grown plant, 2 the ripe plant with seeds, 3 a palm's
+// crown), the block type it is registered as, the type it
+// grows into and the type left when it is taken. A mod reads them; the cycles
+// and their phases stay the server's.
+%{
+#include "plant/PlantLifeCycle.h"
+%}
+ORB_COUNTED(PlantOneLifeCycle)
+ORB_COUNTED(PlantLifeCycle)
+%nodefaultctor PlantOneLifeCycle;
+class PlantOneLifeCycle : public ReferenceADR {
+public:
+    int32_t getKind() const;
+    int32_t getBlockType() const;
+    int32_t getMaterial() const;
+    int32_t getAfterPickUpType() const;
+    bool getGrows() const;
+    int32_t getGrowsIntoType() const;
+    bool getDeleteOnPickUp() const;
+};
+%nodefaultctor PlantLifeCycle;
+class PlantLifeCycle : public ReferenceADR {
+public:
+    CQelString getName() const;
+    PlantOneLifeCycle* getPhase(int index) const;
+    int getPhaseCount() const;
+};
+
 // The game server. Players are entity instances; the first of them is the
 // local player.
 %nodefaultctor Server;
@@ -622,6 +652,9 @@ public:
     CDefaultMonster* describeBuiltInMonster(int slot);
     // The built-in monster class of the slot; null outside them.
     GameEntity* getMonsterClass(int slot) const;
+    // The plant life cycles in their fixed order; null outside them.
+    int getPlantLifeCycleCount() const;
+    PlantLifeCycle* getPlantLifeCycle(int index) const;
 };
 %extend Server {
     // A monster class of the description, compiled, precached and

@@ -201,6 +201,11 @@ public:
     ItemCommandModul* findCommand(int id) const;
     ItemCommandModul::Source* getCommandSource(int id) const;
     int getCommandCount() const { return static_cast<int>(m_commands.size()); }
+    // The commands in the order they were added; null outside them.
+    ItemCommandModul* getCommand(int index) const
+    {
+        return index >= 0 && index < getCommandCount() ? m_commands[size_t(index)].get() : nullptr;
+    }
     // A command key went down (released false) or up for the item held in
     // the user's main slot, at the server's game time.
     void pressCommand(EntityInterface* item, int id, bool released, Entity* user);

@@ -136,11 +136,18 @@ TEST_F(BlockRegistrationTest, ABlockItemClassHasItsSixteenModulesInOrder)
               (std::vector<std::string>{"helpplaceobject help", "kind 12 load", "kind 12 load"}));
     EXPECT_EQ(eventsOf(item->getOnUnUseSource()),
               (std::vector<std::string>{"kind 12 unload", "kind 12 unload", "voxelmodul disablePaintBox"}));
-    EXPECT_EQ(item->getCommandCount(), 4);
-    for (int id : {0, 3, 4, 1}) {
-        ASSERT_NE(item->findCommand(id), nullptr) << id;
-        EXPECT_TRUE(item->findCommand(id)->isSingle());
+    // The commands in their build order: place, then the pen down and up,
+    // then the second pen-up key.
+    ASSERT_EQ(item->getCommandCount(), 4);
+    const int order[] = {0, 3, 4, 1};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(item->getCommand(i), nullptr) << i;
+        EXPECT_EQ(item->getCommand(i)->getCommandId(), order[i]) << i;
+        EXPECT_EQ(item->getCommand(i), item->findCommand(order[i]));
+        EXPECT_TRUE(item->getCommand(i)->isSingle());
     }
+    EXPECT_EQ(item->getCommand(4), nullptr);
+    EXPECT_EQ(item->getCommand(-1), nullptr);
     EXPECT_EQ(eventsOf(item->getCommandSource(0)), std::vector<std::string>{"voxelmodul activate"});
     EXPECT_EQ(eventsOf(item->getCommandSource(3)), std::vector<std::string>{"penstate decrement"});
     EXPECT_EQ(eventsOf(item->getCommandSource(4)), std::vector<std::string>{"penstate increment"});

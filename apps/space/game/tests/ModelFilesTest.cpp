@@ -283,8 +283,10 @@ TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifestAndEveryLineIts
     std::set<std::string> listed;
     for (std::string line; std::getline(in, line);)
         if (line.starts_with("model:") || line.starts_with("skelet:")) {
+            // A sub-model ("file$name") is in its file.
             const size_t colon = line.find(':') + 1;
-            listed.insert(line.substr(colon, line.find('\t') - colon));
+            const std::string name = line.substr(colon, line.find('\t') - colon);
+            listed.insert(name.substr(0, name.find('$')));
         }
     ASSERT_FALSE(listed.empty());
     for (const std::string& file : allModelFiles())

@@ -28,6 +28,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "plant/PlantLifeCycle.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
 #include "rules/FirstPersonGameRules.h"
@@ -88,7 +89,7 @@ const TestMod kMods[] = {
     {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
     {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
     {"KeepMod", "testmods.KeepMod"},         {"MonsterMod", "testmods.MonsterMod"},
-    {"ToolMod", "testmods.ToolMod"},
+    {"ToolMod", "testmods.ToolMod"},         {"PlantMod", "testmods.PlantMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -432,6 +433,48 @@ TEST_F(JavaRuntimeTest, AModBuildsAMonsterClassFromADescriptionAndReadsTheBuiltI
     processDeferredReleases();
 }
 
+// What the engine holds of a cycle's phases, as the mod prints them.
+std::string phaseText(QelGame::PlantLifeCycle* cycle)
+{
+    std::string out = toUtf8(cycle->getName());
+    for (int i = 0; i < cycle->getPhaseCount(); ++i) {
+        QelGame::PlantOneLifeCycle* p = cycle->getPhase(i);
+        out += " [" + std::to_string(p->getKind()) + " " + std::to_string(p->getBlockType()) + " " +
+               std::to_string(p->getMaterial()) + " " + (p->getGrows() ? "true" : "false") + " " +
+               std::to_string(p->getGrowsIntoType()) + " " + std::to_string(p->getAfterPickUpType()) + " " +
+               (p->getDeleteOnPickUp() ? "true" : "false") + "]";
+    }
+    return out;
+}
+
+TEST_F(JavaRuntimeTest, AModReadsThePlantLifeCyclesAndTheirPhases)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.server->createPlantLifeCycles();
+    ASSERT_EQ(world.server->getPlantLifeCycleCount(), 37);
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("PlantMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->loadNormalEntities(nullptr);
+    QelGame::PlantLifeCycle* corn = world.server->getPlantLifeCycle(1);
+    // Bone corn: the grown plant, then its seed, which grows into it.
+    ASSERT_EQ(corn->getPhaseCount(), 2);
+    EXPECT_EQ(corn->getPhase(0)->getKind(), QelGame::ppMaturePlant);
+    EXPECT_EQ(corn->getPhase(1)->getKind(), QelGame::ppGrowthPeriod);
+    EXPECT_TRUE(corn->getPhase(1)->getGrows());
+    EXPECT_EQ(corn->getPhase(1)->getGrowsIntoType(), corn->getPhase(0)->getBlockType());
+    const std::vector<std::string> expected = {
+        "cycles 37 first SimpleTree last SmallPalmTree outside true true",
+        phaseText(corn) + " outside true",
+        phaseText(world.server->getPlantLifeCycle(5)),
+    };
+    EXPECT_EQ(linesOf(log.lines, "PlantMod"), expected);
+    part = nullptr;
+    processDeferredReleases();
+}
+
 TEST_F(JavaRuntimeTest, AModBuildsToolsProjectilesAndBackpacksAndBadCallsAreRefused)
 {
     ASSERT_TRUE(started);
@@ -685,11 +728,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 98u);
-    EXPECT_EQ(count, 985);
+    EXPECT_EQ(classes.size(), 100u);
+    EXPECT_EQ(count, 1001);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 62}, {"destructor", 94}, {"director", 10}, {"explicit", 37},
-        {"field", 147},   {"free", 10},        {"method", 513},    {"upcast", 71},
+        {"constant", 41}, {"constructor", 62}, {"destructor", 96}, {"director", 10}, {"explicit", 37},
+        {"field", 147},   {"free", 10},        {"method", 525},    {"upcast", 73},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
