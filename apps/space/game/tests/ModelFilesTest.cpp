@@ -291,11 +291,8 @@ TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifestAndEveryLineIts
     ASSERT_FALSE(listed.empty());
     for (const std::string& file : allModelFiles())
         EXPECT_TRUE(listed.count(file)) << file;
-    // A sub-model ("file$GROUP") stands in its file.
-    for (const std::string& name : listed) {
-        const std::string file = name.substr(0, name.find('$'));
-        EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + file)) << name << " is listed but not in the game folder";
-    }
+    for (const std::string& file : listed)
+        EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + file)) << file << " is listed but not in the game folder";
 }
 
 TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)
