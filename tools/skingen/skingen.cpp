@@ -4,8 +4,10 @@
 //                           buttons, dark frames, symbols on the button sheet,
 //                           and the start screen's cloud pictures
 //                           (hud/cloud1.jpg .. hud/cloud6.jpg) and the HUD
-//                           compass rose (hud/compass.png), and the sky's
-//                           pictures (SkyLayout.h)
+//                           compass rose (hud/compass.png), the HUD's hurt
+//                           and level-up overlays (hud/bloodscreen.png,
+//                           hud/levelupimage.png), and the sky's pictures
+//                           (SkyLayout.h)
 //   skingen test <folder>   every region of every file one flat colour of its
 //                           own (SkinLayout.h says which), for the GUI tests
 //
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -341,6 +344,52 @@ Image drawCompass()
     return image;
 }
 
+// --- the HUD's screen effects ----------------------------------------------
+
+constexpr int kBloodScreenSize = 256;
+constexpr int kLevelUpWidth = 256, kLevelUpHeight = 128;
+
+// The hurt overlay stretched over the whole screen: dark red that is clear
+// in the middle and thickens towards the edges, more so in the corners.
+Image drawBloodScreen()
+{
+    const int n = kBloodScreenSize;
+    Image image(n, n);
+    const double c = n / 2.0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double dx = (x + 0.5 - c) / c, dy = (y + 0.5 - c) / c;
+            const double r = std::sqrt(dx * dx + dy * dy); // 0 centre, 1 edge middle, 1.41 corner
+            const double t = std::clamp((r - 0.45) / 0.85, 0.0, 1.0);
+            // A slow ripple along the edge keeps the rim from looking drawn
+            // with a ruler; it is the same on every run.
+            const double ripple = 0.08 * std::sin(std::atan2(dy, dx) * 7.0);
+            const double a = std::clamp(t * t * (3 - 2 * t) + ripple * t, 0.0, 1.0);
+            image.at(x, y) = rgb(static_cast<int>(std::lround(120 + 60 * (1 - t))), 0, 0,
+                                 static_cast<int>(std::lround(a * 230)));
+        }
+    return image;
+}
+
+// The level-up picture shown over the screen's middle: a golden glow that
+// fades out to the transparent border, with a bright core.
+Image drawLevelUp()
+{
+    const int w = kLevelUpWidth, h = kLevelUpHeight;
+    Image image(w, h);
+    const Rgba gold = rgb(255, 200, 60), core = rgb(255, 250, 210);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+            const double r = std::sqrt(dx * dx + dy * dy);
+            const double glow = std::clamp(1.0 - r, 0.0, 1.0);
+            Rgba p = mix(gold, core, std::clamp(1.0 - r * 3.0, 0.0, 1.0));
+            p.a = static_cast<int>(std::lround(glow * glow * 255));
+            image.at(x, y) = p;
+        }
+    return image;
+}
+
 // --- the start screen's clouds ----------------------------------------------
 
 // A lattice value in [0, 1] for a cell of a picture's noise; wrapping
@@ -600,6 +649,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skingen: cannot write %s/hud/compass.png\n", argv[2]);
         rc = 1;
     }
+    if (mode == "game")
+        for (const auto& [name, image] : {std::pair{"/hud/bloodscreen.png", drawBloodScreen()},
+                                          std::pair{"/hud/levelupimage.png", drawLevelUp()}})
+            if (!save(image, Format::Png, std::string(argv[2]) + name)) {
+                std::fprintf(stderr, "skingen: cannot write %s%s\n", argv[2], name);
+                rc = 1;
+            }
     if (mode == "game")
         for (int i = 1; i <= kCloudCount; ++i) {
             const std::string path = std::string(argv[2]) + "/hud/cloud" + std::to_string(i) + ".jpg";

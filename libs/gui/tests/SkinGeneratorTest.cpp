@@ -103,4 +103,49 @@ TEST(SkinGenerator, GameLookHasTheCompassRose)
 #endif
 }
 
+// The player HUD's screen effects: the hurt overlay is clear in its middle
+// and dark red at its rim; the level-up glow is golden in its middle and
+// clear at its border. Read by ImageMagick.
+TEST(SkinGenerator, GameLookHasTheHurtAndLevelUpOverlays)
+{
+#ifdef ORB_GAME_DIR
+    auto alphaAt = [](const std::string& path, int x, int y) {
+        std::string alpha;
+        EXPECT_EQ(testsupport::runTool({"convert", path, "-alpha", "extract", "-depth", "8", "-crop",
+                                        "1x1+" + std::to_string(x) + "+" + std::to_string(y), "gray:-"},
+                                       &alpha),
+                  0);
+        return alpha.size() == 1 ? static_cast<unsigned char>(alpha[0]) : -1;
+    };
+    const struct {
+        const char* file;
+        int width, height;
+        int clearX, clearY;   // a transparent pixel
+        int strongX, strongY; // a strongly covering one
+        bool red;             // its colour: dark red, else gold
+    } rows[] = {{"/hud/bloodscreen.png", 256, 256, 128, 128, 2, 2, true},
+                {"/hud/levelupimage.png", 256, 128, 2, 2, 128, 64, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = std::string(ORB_GAME_DIR) + row.file;
+        Pixels pixels;
+        std::string format;
+        ASSERT_TRUE(readPixels(path, pixels, &format)) << path;
+        EXPECT_EQ(format, "PNG");
+        ASSERT_EQ(pixels.width, row.width);
+        ASSERT_EQ(pixels.height, row.height);
+        EXPECT_EQ(alphaAt(path, row.clearX, row.clearY), 0);
+        EXPECT_GT(alphaAt(path, row.strongX, row.strongY), 180);
+        const skinlayout::Rgb p = pixels.at(row.strongX, row.strongY);
+        EXPECT_GT(p.r, 100);
+        if (row.red)
+            EXPECT_EQ(p.g + p.b, 0);
+        else
+            EXPECT_GT(p.g, 180);
+    }
+#else
+    GTEST_SKIP() << "no game folder in this build";
+#endif
+}
+
 } // namespace

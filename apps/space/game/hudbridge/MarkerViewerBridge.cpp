@@ -101,8 +101,9 @@ void MarkerViewerHUDBridge::drawMarkers(CQelCanvas* canvas)
             if (d.Pulse)
                 if (CBitmapReference* pulse = iconOf(d.PulseIconFile); pulse && pulse->getBitmap()) {
                     const float g = 1 + f;
-                    DrawInfo info = di_normal();
-                    info.alpha = 1 - f;
+                    // Blended by the fading alpha: a plain draw takes no alpha
+                    // on a hardware canvas.
+                    const DrawInfo info = di_alpha_combine(1 - f);
                     canvas->DrawStretch(CRect(screen.x - w * s / 2 * g, screen.y - h * s / 2 * g,
                                               screen.x + w * s / 2 * g, screen.y + h * s / 2 * g),
                                         CRect(d.PulseIconRect[0], d.PulseIconRect[1], d.PulseIconRect[2],

@@ -1,7 +1,7 @@
 // What the HUD bridges paint on a real OpenGL canvas (Mesa's software
-// rasteriser under Xvfb): the health and air bars, a bitmap frame and the
-// compass turned with the player, read back and compared within one pixel
-// with cairo's raster of the same shapes.
+// rasteriser under Xvfb): the health and air bars, a bitmap frame, the
+// compass turned with the player and a world marker's pulse, read back and
+// compared within one pixel with cairo's raster of the same shapes.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "desktop/Desktop.h"
@@ -26,9 +27,14 @@
 #include "hudbridge/ControlBridges.h"
 #include "hudbridge/LabelBridges.h"
 #include "hudbridge/LabelPainters.h"
+#include "hudbridge/MarkerViewerBridge.h"
+#include "hud/HUDViewers.h"
 #include "control/Label.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/World.h"
+#include "server/Markers.h"
 #include "support/ClientWorld.h"
 #include "support/SkinFixture.h"
 #include "system/TempFolder.h"
@@ -145,6 +151,11 @@ struct GLHUDPaint : testsupport::GLTest, gametest::ClientWorld {
     {
         bind();
         client->think(5);
+        return repaint();
+    }
+    // One frame on black, without time passing.
+    Frame repaint()
+    {
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -296,6 +307,85 @@ TEST_F(GLHUDPaint, TheCompassTurnsItsRoseWithThePlayer)
         ASSERT_LT(want.m_min.x, want.m_max.x);
         expectWithinOnePixel(boundsOf(gl, {255, 0, 0}), want);
     }
+    eye = nullptr;
+    net->voxels = nullptr;
+}
+
+TEST_F(GLHUDPaint, AWorldMarkersPulseGrowsAndFadesOverItsIcon)
+{
+    // A green 32 x 32 view icon and a red pulse of the same size.
+    testsupport::TempFolder folder;
+    for (const auto& [file, r, g] : {std::tuple{"/beacon.png", 0.0, 1.0}, std::tuple{"/pulse.png", 1.0, 0.0}}) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
+        cairo_t* cr = cairo_create(s);
+        cairoRect(cr, 0, 0, 32, 32, r, g, 0);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, (folder.path() + file).c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    }
+    guitest::FolderMount mount(folder.path());
+    ASSERT_TRUE(mount.mounted());
+    useGLPictures();
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    net->voxels = voxels.get();
+    qel_refptr<COstrelPlayer> eye = voxels->createPlayer();
+    eye->setPosition(CVector3(0, 0, 0), CVector3(0, 0, 1));
+    CWorld world(nullptr, glCanvas.get());
+    system.world = &world;
+    NetMarkerClassDescription beacon;
+    beacon.Name = CQelString(u"beacon");
+    beacon.ViewIconFile = CQelString(u"beacon.png");
+    beacon.PulseIconFile = CQelString(u"pulse.png");
+    beacon.ShowInView = true;
+    beacon.Pulse = true;
+    net->createMarkerClass(beacon);
+    NetMarkerInfo info;
+    info.code = SCode(1);
+    info.className = CQelString(u"beacon");
+    info.type = mpiGlobal;
+    info.position = CVector3(0, 0, 10);
+    net->addMarker(info, nullptr);
+    auto* viewer = element<HUDMarkerViewer>(u"markers", holder);
+    viewer->setPosition(0, 0, 960, 720);
+
+    // At a whole second the pulse lies under the icon; a quarter second on
+    // it stands out 1.25 times the icon's size at alpha 0.75, at half a
+    // second 1.5 times at alpha 0.5.
+    paint();
+    auto* markers = dynamic_cast<MarkerViewerHUDBridge*>(bridge(0)->getChild(0));
+    ASSERT_NE(markers, nullptr);
+    CVector3 at;
+    world.getCamera()->projectToScreen(info.position, at);
+    const CIVector2 o = originOf(0);
+    const float cx = o.x + at.x, cy = o.y + at.y;
+    const struct {
+        double dt;
+        float size;
+        int red;
+    } rows[] = {{0.0, 1.0f, 0}, {0.25, 1.25f, 191}, {0.25, 1.5f, 128}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        client->think(row.dt);
+        const Frame gl = repaint();
+        const CIntRect icon = boundsOf(gl, {0, 255, 0});
+        const Frame ref = cairoFrame([&](cairo_t* cr) {
+            cairoRect(cr, cx - 16 * row.size, cy - 16 * row.size, cx + 16 * row.size, cy + 16 * row.size,
+                      row.red / 255.0, 0, 0);
+            cairoRect(cr, cx - 16, cy - 16, cx + 16, cy + 16, 0, 1, 0);
+        });
+        const CIntRect wantIcon = boundsOf(ref, {0, 255, 0});
+        ASSERT_EQ(wantIcon.m_max.x - wantIcon.m_min.x, 32);
+        expectWithinOnePixel(icon, wantIcon);
+        if (row.red == 0) {
+            EXPECT_GT(boundsOf(gl, {255, 0, 0}).m_min.x, boundsOf(gl, {255, 0, 0}).m_max.x) << "no pulse shows";
+            continue;
+        }
+        const CIntRect want = boundsOf(ref, {row.red, 0, 0});
+        ASSERT_LT(want.m_min.x, want.m_max.x);
+        expectWithinOnePixel(boundsOf(gl, {row.red, 0, 0}), want);
+    }
+    system.world = nullptr;
     eye = nullptr;
     net->voxels = nullptr;
 }

@@ -1,6 +1,7 @@
 // The player's HUD through the client: the built player class's tree gets
 // its received-items list, map and page bridges; an announced item reaches
-// the list on screen, and a click on the map sets the player's goal.
+// the list on screen, a click on the map sets the player's goal, and a
+// button of the character page learns the ability it names.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,14 +10,19 @@
 
 #include "canvas/RecordingCanvas.h"
 #include "client/Client.h"
+#include "control/Button.h"
 #include "hud/HUDLandscape.h"
 #include "hud/HUDManager.h"
+#include "html/HtmlView.h"
+#include "hud/HUDViewers.h"
 #include "hudbridge/BaseHUDBridge.h"
+#include "hudbridge/ContainerBridges.h"
 #include "hudbridge/InventoryBridges.h"
 #include "hudbridge/LandscapeBridge.h"
 #include "inventory/InventoryElement.h"
 #include "inventory/InventoryGrid.h"
 #include "inventory/InventoryModul.h"
+#include "rules/GameAbilities.h"
 #include "server/Server.h"
 #include "support/InventoryWorld.h"
 #include "support/RecordingClientSystem.h"
@@ -44,13 +50,15 @@ struct PlayerHUDBridgeTest : ::testing::Test, gametest::InventoryWorld {
             gameServer()->disconnectPlayer(netPlayer.get());
     }
     // The first bridge of the kind in the tree, depth first.
+    // With a name, the first whose element has that name.
     template <class B>
-    static B* find(BaseHUDBridge* bridge)
+    static B* find(BaseHUDBridge* bridge, const char* name = nullptr)
     {
         if (auto* b = dynamic_cast<B*>(bridge))
-            return b;
+            if (!name || (b->getElement() && toUtf8(b->getElement()->getName()) == name))
+                return b;
         for (int i = 0; bridge && i < bridge->getChildCount(); ++i)
-            if (B* b = find<B>(bridge->getChild(i)))
+            if (B* b = find<B>(bridge->getChild(i), name))
                 return b;
         return nullptr;
     }
@@ -91,6 +99,48 @@ TEST_F(PlayerHUDBridgeTest, AClickOnTheMapSetsThePlayersGoal)
     EXPECT_TRUE(landscape->getMarkerActive(player));
     EXPECT_EQ(landscape->getMarkerPosition(player).x, 20.0f);
     EXPECT_EQ(landscape->getMarkerPosition(player).z, 20.0f);
+}
+
+TEST_F(PlayerHUDBridgeTest, AButtonOnTheCharacterPageLearnsItsAbilityAndThePageShowsIt)
+{
+    ASSERT_NE(player, nullptr);
+    auto* set = dynamic_cast<GameAbilities*>(cls->getEntityModulByName(CQelString(u"gameabilities")));
+    ASSERT_NE(set, nullptr);
+    auto* points = dynamic_cast<IntGameAbility*>(set->getAbilityByName(CQelString(u"gameabilities_learningpoints")));
+    auto* aikido = dynamic_cast<LevelGameAbility*>(set->getAbilityByName(CQelString(u"gameabilities_Aikido")));
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(aikido, nullptr);
+    points->setValue(player, 10); // one grade of Aikido
+    auto* page = find<HtmlHUDBridge>(client->getRootBridge(), "htmlviewer");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->getView(), nullptr);
+    // The page is built from the character's values when its element says
+    // they changed; once painted, Aikido's button is on it.
+    page->getElement()->notifyDataChange(player);
+    page->getView()->getPaintBox()->paint();
+    const CQelString id = fromUtf8(std::to_string(aikido->getClassModulIndex()) + "X0");
+    auto button = [&]() -> CEButton* {
+        auto it = page->getView()->getElements().find(id);
+        return it == page->getView()->getElements().end() ? nullptr : it->second->getButton();
+    };
+    ASSERT_NE(button(), nullptr);
+    EXPECT_EQ(toUtf8(button()->getCaption()), "+1 (10 LP)");
+
+    // The view hands the clicked button's id to the bridge's link handler.
+    page->getView()->getCallback()->onCallback(id);
+    EXPECT_EQ(aikido->getValue(player), 1);
+    EXPECT_EQ(points->getValue(player), 0);
+    // The page was built again at once: with the points spent the button
+    // is gone.
+    page->getView()->getPaintBox()->paint();
+    EXPECT_EQ(button(), nullptr);
+
+    // Links that name no module of the class change nothing.
+    points->setValue(player, 10);
+    page->getView()->getCallback()->onCallback(CQelString(u"999X0"));
+    page->getView()->getCallback()->onCallback(CQelString(u"nolink"));
+    EXPECT_EQ(aikido->getValue(player), 1);
+    EXPECT_EQ(points->getValue(player), 10);
 }
 
 } // namespace
