@@ -26,7 +26,9 @@
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "core/Report.h"
+#include "content/VoxelMeshDescription.h"
 #include "entity/Entity.h"
+#include "entity/GameEntity.h"
 #include "scenegraph/Camera.h"
 #include "scene/SceneCore.h"
 #include "scene/VoxelTree.h"
@@ -736,6 +738,64 @@ TEST_F(MapSaves, TheAccessObjectsForwardToTheRealServerAndAnswerNothingWithoutIt
     EXPECT_EQ(server->getNetSystem(), nullptr);
     EXPECT_EQ(client->getCanvas(), nullptr);
     EXPECT_EQ(client->getCameraPosition(), CVector3(0, 0, 0));
+    session->setGame(game.get());
+}
+
+TEST_F(MapSaves, TheItemAndObjectBuildersReachTheRealServerAndNothingAfterTheGame)
+{
+    session->shutdown();
+    qel_refptr<NewGame> real(new NewGame());
+    session->setGame(real.get());
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    qel_refptr<CLocalServerAccess> access(new CLocalServerAccess(session.get()));
+    Server* server = access->getServer();
+    ASSERT_NE(server, nullptr);
+    const CVector3 none(0, 0, 0);
+    qel_refptr<CVoxelMeshDescription> object(new CVoxelMeshDescription());
+    object->setMode(CVoxelMeshDescription::vmmNone);
+    object->setName(CQelString(u"Mod_Crate"));
+    object->setItemName(CQelString(u"Crate"));
+    object->setWorldMesh(CQelString(u"models/items/voxelentitiesB.qel3d$TEST"));
+    auto build = [&] {
+        return std::vector<std::pair<std::string, GameEntity*>>{
+            {"Mod_Apple",
+             access->createSimpleInventoryItem(u"Mod_Apple", u"Apple", u"", u"", 4, u"", 0.2f, 1, 5, nullptr)},
+            {"Mod_Book", access->createBookItem(u"Mod_Book", u"Book", u"", u"", 4, u"", 1, 1, u"Text", nullptr)},
+            {"Mod_Manual", access->finishedBookItem(u"Mod_Manual", u"Manual", u"", u"", 4, u"", 1, 1, u"Text", nullptr)},
+            {"Mod_Sword", access->createSimpleHandTool(u"Mod_Sword", u"Sword", u"", u"Sword", 4,
+                                                       u"models/items/handtoolsworld.qel3d$SWORD",
+                                                       u"models/items/handtools.qel3d$SWORD", none, none,
+                                                       CVector3(1, 1, 1), u"!SWORD", 1, 1, 5, 1, 0.1f, 2, none, 0,
+                                                       nullptr)},
+            {"Mod_Bolt", access->createSimpleBullet(u"Mod_Bolt", u"Bolt", u"", u"", 4, u"", 1, 4, 12, 8, 0, 1, nullptr)},
+            {"Mod_Pouch", access->createInventoryEntity(u"Mod_Pouch", u"", u"Pouch", u"", nullptr, 0, nullptr)},
+            {"Mod_Crate", access->createVoxelMeshEntity(object.get())},
+        };
+    };
+    for (const auto& [name, cls] : build()) {
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_EQ(toUtf8(cls->getEntityName()), name);
+    }
+    // The server's own refusals come through: a taken name, a food whose
+    // health is no number, an object without description.
+    testsupport::LogCapture log;
+    EXPECT_EQ(access->createSimpleInventoryItem(u"Mod_Apple", u"Apple", u"", u"", 4, u"", 0.2f, 1, 5, nullptr),
+              nullptr);
+    EXPECT_EQ(access->createSimpleInventoryItem(u"Mod_Pear", u"Pear", u"", u"", 4, u"", 0.2f, 1,
+                                                std::numeric_limits<float>::quiet_NaN(), nullptr),
+              nullptr);
+    EXPECT_EQ(access->createVoxelMeshEntity(nullptr), nullptr);
+    EXPECT_GE(log.lines.size(), 3u);
+    // A classic map has no voxel world to bind plant nodes to.
+    EXPECT_EQ(access->ostrel_createSmallPlantInfo(), nullptr);
+    EXPECT_EQ(access->ostrel_createLeaf2Info(), nullptr);
+
+    // Once the game is gone every builder answers null (the names are free
+    // again, so only the missing server refuses them).
+    session->shutdown();
+    object->setName(CQelString(u"Mod_Crate2"));
+    for (const auto& [name, cls] : build())
+        EXPECT_EQ(cls, nullptr) << name;
     session->setGame(game.get());
 }
 
