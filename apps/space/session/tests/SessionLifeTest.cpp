@@ -28,7 +28,10 @@
 #include "core/Report.h"
 #include "content/VoxelMeshDescription.h"
 #include "entity/Entity.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "inventory/InventoryModul.h"
+#include "rules/FirstPersonGameRules.h"
 #include "scenegraph/Camera.h"
 #include "scene/SceneCore.h"
 #include "scene/VoxelTree.h"
@@ -49,6 +52,8 @@
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
 #include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/types/LeafNodeInfo.h"
+#include "voxel/types/SmallPlant.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 
@@ -236,6 +241,8 @@ protected:
     qel_refptr<ClassGame> game{new ClassGame(&calls)};
     sessiontest::ProgressRecorder progress;
     CMapInfo settings;
+    // The game layer's real game, for the tests that need its server.
+    qel_refptr<NewGame> realGame;
     qel_refptr<TableSession> session;
 };
 
@@ -971,4 +978,91 @@ TEST_F(SessionLife, AnOrderlyShutdownKeepsTheTimeAndAVoxelEditForTheNextSession)
     ASSERT_TRUE(session->isRunning());
     EXPECT_DOUBLE_EQ(session->getTime(), 12.5) << "the session time comes from \"gametime\"";
     EXPECT_EQ(typeAt(session->getEntityManager(), at), 5u);
+}
+
+TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntityOnceAcrossAShutdown)
+{
+    copyGeneratedWorld();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    qel_refptr<CLocalServerAccess> access(new CLocalServerAccess(session.get()));
+    Server* server = access->getServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->getPlayersCount(), 1);
+    session->think(3.0);
+    // The node types of a mod's plants bind to this world's controller.
+    {
+        std::unique_ptr<CSmallPlantInfo> plant(access->ostrel_createSmallPlantInfo());
+        std::unique_ptr<CLeaf2NodeInfo> leaf(access->ostrel_createLeaf2Info());
+        EXPECT_NE(plant, nullptr);
+        EXPECT_NE(leaf, nullptr);
+    }
+
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    InventoryModul* bag = playerClass->getInventory();
+    auto* rules = dynamic_cast<FirstPersonGameRules*>(playerClass->getGameRules());
+    ASSERT_TRUE(bag && rules);
+    EntityClass* ammo = server->getAmmoClass();
+    ASSERT_NE(ammo, nullptr);
+    const int ammoBefore = bag->getItemCount(player, ammo, true);
+    bag->addItems(player, ammo, 7, false);
+    const int ammoCarried = bag->getItemCount(player, ammo, true);
+    ASSERT_EQ(ammoCarried, ammoBefore + 7);
+    rules->setHealth(player, 37.0f);
+    const CVector3 place = session->made->getPlayerStart() + CVector3(2.0f, -3.0f, 1.5f);
+    player->ei_setPosition(place);
+    // An entity placed beside the player, in a loaded segment.
+    const CVector3 crateAt = place + CVector3(3.0f, 0.0f, 0.0f);
+    Entity* crate = access->createEntity(CQelString(u"Item_Apple"), crateAt, NetRotation());
+    ASSERT_NE(crate, nullptr);
+    ASSERT_LT(crate->ei_getPosition().distanceTo(crateAt), 0.01f);
+    auto placedNear = [&](Server* s) {
+        int n = 0;
+        for (int i = 0; i < s->getEntityCount(); ++i)
+            if (Entity* e = s->getEntity(i))
+                if (e != s->getPlayer(0) && e->ei_getPosition().distanceTo(crateAt) < 0.5f)
+                    ++n;
+        return n;
+    };
+    ASSERT_EQ(placedNear(server), 1);
+    const CIVector3 at = voxelAbove(session->made.get(), 4);
+    putVoxel(session->getEntityManager(), at, 5);
+    LocalEntityManager* manager = session->getEntityManager();
+    ASSERT_NE(manager->getSky(), nullptr);
+    manager->setDayTime(30000.0);
+    manager->setCurrentDay(3);
+    const double time = session->getTime();
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    access = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+
+    testsupport::LogCapture log;
+    makeSession();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    server = dynamic_cast<Server*>(session->getServer());
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->getPlayersCount(), 1);
+    EXPECT_DOUBLE_EQ(session->getTime(), time) << "the session time comes from \"gametime\"";
+    player = server->getPlayer(0);
+    playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    EXPECT_LT(player->ei_getPosition().distanceTo(place), 0.01f);
+    EXPECT_EQ(playerClass->getInventory()->getItemCount(player, server->getAmmoClass(), true), ammoCarried);
+    EXPECT_FLOAT_EQ(dynamic_cast<FirstPersonGameRules*>(playerClass->getGameRules())->getHealth(player), 37.0f);
+    EXPECT_EQ(typeAt(session->getEntityManager(), at), 5u);
+    EXPECT_DOUBLE_EQ(session->getEntityManager()->getDayTime(), 30000.0);
+    EXPECT_EQ(session->getEntityManager()->getCurrentDay(), 3);
+    EXPECT_EQ(placedNear(server), 1) << "the apple comes back exactly once";
+    EXPECT_EQ(log.countContaining("Double Entity!"), 0);
+    session->shutdown();
+    session->setGame(game.get());
 }
