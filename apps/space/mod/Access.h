@@ -17,14 +17,17 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CLeaf2NodeInfo;
 class CQelCanvas;
 class COstrelEntity;
+class CSmallPlantInfo;
 struct TOstrelGlobalMaterialInfo;
 
 namespace QelGame {
 class CAdditionalVoxelMaterial;
 class CAutomaticMonsterSpawnSystem;
 class CDefaultMonster;
+class CVoxelMeshDescription;
 class Entity;
 class EntityClass;
 class EntityInstance;
@@ -148,6 +151,69 @@ public:
     // The server forgets every box of the entity; the box is not needed.
     virtual void ostrel_removeFromVoxelStructure(Entity* /*entity*/, const CIntBox& /*box*/) {}
     virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
+    // Plant and leaf node types bound to the loaded voxel world (the
+    // caller owns them); null without one.
+    virtual CSmallPlantInfo* ostrel_createSmallPlantInfo() { return nullptr; }
+    virtual CLeaf2NodeInfo* ostrel_createLeaf2Info() { return nullptr; }
+    // Item classes. Each answers the new class, or null for a refused call
+    // (a name empty or taken, a number that is no finite number). The last
+    // argument is not read.
+    virtual QelGame::GameEntity* createBookItem(const CQelString& /*name*/, const CQelString& /*itemName*/,
+                                                const CQelString& /*itemDescription*/, const CQelString& /*icon*/,
+                                                int /*gravityLevel*/, const CQelString& /*model*/, float /*weight*/,
+                                                float /*cost*/, const CQelString& /*bookText*/,
+                                                ReferenceADR* /*ignored*/)
+    {
+        return nullptr;
+    }
+    // createBookItem, then compiled and precached.
+    virtual QelGame::GameEntity* finishedBookItem(const CQelString& /*name*/, const CQelString& /*itemName*/,
+                                                  const CQelString& /*itemDescription*/, const CQelString& /*icon*/,
+                                                  int /*gravityLevel*/, const CQelString& /*model*/,
+                                                  float /*weight*/, float /*cost*/, const CQelString& /*bookText*/,
+                                                  ReferenceADR* /*ignored*/)
+    {
+        return nullptr;
+    }
+    virtual QelGame::GameEntity* createSimpleInventoryItem(const CQelString& /*name*/, const CQelString& /*itemName*/,
+                                                           const CQelString& /*itemDescription*/,
+                                                           const CQelString& /*icon*/, int /*gravityLevel*/,
+                                                           const CQelString& /*model*/, float /*weight*/,
+                                                           float /*cost*/, float /*health*/, ReferenceADR* /*ignored*/)
+    {
+        return nullptr;
+    }
+    virtual QelGame::GameEntity* createSimpleHandTool(
+        const CQelString& /*name*/, const CQelString& /*itemName*/, const CQelString& /*itemDescription*/,
+        const CQelString& /*icon*/, int /*gravityLevel*/, const CQelString& /*worldModel*/,
+        const CQelString& /*firstPersonModel*/, const CVector3& /*hangInPosition*/, const CVector3& /*hangInRotation*/,
+        const CVector3& /*hangInScale*/, const CQelString& /*attackAnimation*/, float /*weight*/, float /*cost*/,
+        float /*baseDamage*/, int /*rayCount*/, float /*senderRadius*/, float /*rayLength*/,
+        const CVector3& /*ignoredVector*/, int /*toolType*/, ReferenceADR* /*ignored*/)
+    {
+        return nullptr;
+    }
+    virtual QelGame::GameEntity* createSimpleBullet(const CQelString& /*name*/, const CQelString& /*itemName*/,
+                                                    const CQelString& /*itemDescription*/, const CQelString& /*icon*/,
+                                                    int /*gravityLevel*/, const CQelString& /*model*/,
+                                                    float /*weight*/, float /*cost*/, float /*damage*/,
+                                                    float /*speed*/, int /*moveMode*/, int /*rotateMode*/,
+                                                    ReferenceADR* /*ignored*/)
+    {
+        return nullptr;
+    }
+    virtual QelGame::GameEntity* createInventoryEntity(const CQelString& /*name*/, const CQelString& /*model*/,
+                                                       const CQelString& /*itemName*/,
+                                                       const CQelString& /*itemDescription*/,
+                                                       EntityClass* /*entityClass*/, int /*startCount*/,
+                                                       ReferenceADR* /*ignored*/)
+    {
+        return nullptr;
+    }
+    virtual QelGame::GameEntity* createVoxelMeshEntity(QelGame::CVoxelMeshDescription* /*description*/)
+    {
+        return nullptr;
+    }
     CQelString getClassName() override;
 };
 

@@ -262,6 +262,94 @@ Entity* CLocalServerAccess::ostrel_searchInVoxelStructure(const CIVector3& voxel
     return s ? s->ostrel_searchInVoxelStructure(voxel) : nullptr;
 }
 
+CSmallPlantInfo* CLocalServerAccess::ostrel_createSmallPlantInfo()
+{
+    Server* s = server();
+    return s ? s->ostrel_createSmallPlantInfo() : nullptr;
+}
+
+CLeaf2NodeInfo* CLocalServerAccess::ostrel_createLeaf2Info()
+{
+    Server* s = server();
+    return s ? s->ostrel_createLeaf2Info() : nullptr;
+}
+
+GameEntity* CLocalServerAccess::createBookItem(const CQelString& name, const CQelString& itemName,
+                                               const CQelString& itemDescription, const CQelString& icon,
+                                               int gravityLevel, const CQelString& model, float weight, float cost,
+                                               const CQelString& bookText, ReferenceADR* ignored)
+{
+    Server* s = server();
+    return s ? s->createBookItem(name, itemName, itemDescription, icon, gravityLevel, model, weight, cost, bookText,
+                                 ignored)
+             : nullptr;
+}
+
+GameEntity* CLocalServerAccess::finishedBookItem(const CQelString& name, const CQelString& itemName,
+                                                 const CQelString& itemDescription, const CQelString& icon,
+                                                 int gravityLevel, const CQelString& model, float weight, float cost,
+                                                 const CQelString& bookText, ReferenceADR* ignored)
+{
+    Server* s = server();
+    return s ? s->finishedBookItem(name, itemName, itemDescription, icon, gravityLevel, model, weight, cost,
+                                   bookText, ignored)
+             : nullptr;
+}
+
+GameEntity* CLocalServerAccess::createSimpleInventoryItem(const CQelString& name, const CQelString& itemName,
+                                                          const CQelString& itemDescription, const CQelString& icon,
+                                                          int gravityLevel, const CQelString& model, float weight,
+                                                          float cost, float health, ReferenceADR* ignored)
+{
+    Server* s = server();
+    return s ? s->createSimpleInventoryItem(name, itemName, itemDescription, icon, gravityLevel, model, weight, cost,
+                                            health, ignored)
+             : nullptr;
+}
+
+GameEntity* CLocalServerAccess::createSimpleHandTool(
+    const CQelString& name, const CQelString& itemName, const CQelString& itemDescription, const CQelString& icon,
+    int gravityLevel, const CQelString& worldModel, const CQelString& firstPersonModel,
+    const CVector3& hangInPosition, const CVector3& hangInRotation, const CVector3& hangInScale,
+    const CQelString& attackAnimation, float weight, float cost, float baseDamage, int rayCount, float senderRadius,
+    float rayLength, const CVector3& ignoredVector, int toolType, ReferenceADR* ignored)
+{
+    Server* s = server();
+    return s ? s->createSimpleHandTool(name, itemName, itemDescription, icon, gravityLevel, worldModel,
+                                       firstPersonModel, hangInPosition, hangInRotation, hangInScale,
+                                       attackAnimation, weight, cost, baseDamage, rayCount, senderRadius, rayLength,
+                                       ignoredVector, toolType, ignored)
+             : nullptr;
+}
+
+GameEntity* CLocalServerAccess::createSimpleBullet(const CQelString& name, const CQelString& itemName,
+                                                   const CQelString& itemDescription, const CQelString& icon,
+                                                   int gravityLevel, const CQelString& model, float weight,
+                                                   float cost, float damage, float speed, int moveMode,
+                                                   int rotateMode, ReferenceADR* ignored)
+{
+    Server* s = server();
+    return s ? s->createSimpleBullet(name, itemName, itemDescription, icon, gravityLevel, model, weight, cost,
+                                     damage, speed, moveMode, rotateMode, ignored)
+             : nullptr;
+}
+
+GameEntity* CLocalServerAccess::createInventoryEntity(const CQelString& name, const CQelString& model,
+                                                      const CQelString& itemName,
+                                                      const CQelString& itemDescription, EntityClass* entityClass,
+                                                      int startCount, ReferenceADR* ignored)
+{
+    Server* s = server();
+    return s ? s->createInventoryEntity(name, model, itemName, itemDescription, entityClass, startCount, ignored)
+             : nullptr;
+}
+
+GameEntity* CLocalServerAccess::createVoxelMeshEntity(CVoxelMeshDescription* description)
+{
+    Server* s = server();
+    return s ? s->ostrel_createVoxelMeshEntity(description) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 CQelCanvas* CLocalClientAccess::getCanvas() { return m_session ? m_session->getCanvas() : nullptr; }
 

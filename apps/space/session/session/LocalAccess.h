@@ -68,6 +68,35 @@ public:
     bool ostrel_addToVoxelStructure(Entity* entity, const CIntBox& box) override;
     void ostrel_removeFromVoxelStructure(Entity* entity, const CIntBox& box) override;
     Entity* ostrel_searchInVoxelStructure(const CIVector3& voxel) override;
+    CSmallPlantInfo* ostrel_createSmallPlantInfo() override;
+    CLeaf2NodeInfo* ostrel_createLeaf2Info() override;
+    GameEntity* createBookItem(const CQelString& name, const CQelString& itemName, const CQelString& itemDescription,
+                               const CQelString& icon, int gravityLevel, const CQelString& model, float weight,
+                               float cost, const CQelString& bookText, ReferenceADR* ignored) override;
+    GameEntity* finishedBookItem(const CQelString& name, const CQelString& itemName,
+                                 const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                 const CQelString& model, float weight, float cost, const CQelString& bookText,
+                                 ReferenceADR* ignored) override;
+    GameEntity* createSimpleInventoryItem(const CQelString& name, const CQelString& itemName,
+                                          const CQelString& itemDescription, const CQelString& icon,
+                                          int gravityLevel, const CQelString& model, float weight, float cost,
+                                          float health, ReferenceADR* ignored) override;
+    GameEntity* createSimpleHandTool(const CQelString& name, const CQelString& itemName,
+                                     const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                     const CQelString& worldModel, const CQelString& firstPersonModel,
+                                     const CVector3& hangInPosition, const CVector3& hangInRotation,
+                                     const CVector3& hangInScale, const CQelString& attackAnimation, float weight,
+                                     float cost, float baseDamage, int rayCount, float senderRadius,
+                                     float rayLength, const CVector3& ignoredVector, int toolType,
+                                     ReferenceADR* ignored) override;
+    GameEntity* createSimpleBullet(const CQelString& name, const CQelString& itemName,
+                                   const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                   const CQelString& model, float weight, float cost, float damage, float speed,
+                                   int moveMode, int rotateMode, ReferenceADR* ignored) override;
+    GameEntity* createInventoryEntity(const CQelString& name, const CQelString& model, const CQelString& itemName,
+                                      const CQelString& itemDescription, EntityClass* entityClass, int startCount,
+                                      ReferenceADR* ignored) override;
+    GameEntity* createVoxelMeshEntity(CVoxelMeshDescription* description) override;
 
     LocalClientServer* getSession() const { return m_session; }
 

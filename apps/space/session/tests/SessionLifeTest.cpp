@@ -26,7 +26,12 @@
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "core/Report.h"
+#include "content/VoxelMeshDescription.h"
 #include "entity/Entity.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "inventory/InventoryModul.h"
+#include "rules/FirstPersonGameRules.h"
 #include "scenegraph/Camera.h"
 #include "scene/SceneCore.h"
 #include "scene/VoxelTree.h"
@@ -47,6 +52,8 @@
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
 #include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/types/LeafNodeInfo.h"
+#include "voxel/types/SmallPlant.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 
@@ -234,6 +241,8 @@ protected:
     qel_refptr<ClassGame> game{new ClassGame(&calls)};
     sessiontest::ProgressRecorder progress;
     CMapInfo settings;
+    // The game layer's real game, for the tests that need its server.
+    qel_refptr<NewGame> realGame;
     qel_refptr<TableSession> session;
 };
 
@@ -739,6 +748,64 @@ TEST_F(MapSaves, TheAccessObjectsForwardToTheRealServerAndAnswerNothingWithoutIt
     session->setGame(game.get());
 }
 
+TEST_F(MapSaves, TheItemAndObjectBuildersReachTheRealServerAndNothingAfterTheGame)
+{
+    session->shutdown();
+    qel_refptr<NewGame> real(new NewGame());
+    session->setGame(real.get());
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    qel_refptr<CLocalServerAccess> access(new CLocalServerAccess(session.get()));
+    Server* server = access->getServer();
+    ASSERT_NE(server, nullptr);
+    const CVector3 none(0, 0, 0);
+    qel_refptr<CVoxelMeshDescription> object(new CVoxelMeshDescription());
+    object->setMode(CVoxelMeshDescription::vmmNone);
+    object->setName(CQelString(u"Mod_Crate"));
+    object->setItemName(CQelString(u"Crate"));
+    object->setWorldMesh(CQelString(u"models/items/voxelentitiesB.qel3d$TEST"));
+    auto build = [&] {
+        return std::vector<std::pair<std::string, GameEntity*>>{
+            {"Mod_Apple",
+             access->createSimpleInventoryItem(u"Mod_Apple", u"Apple", u"", u"", 4, u"", 0.2f, 1, 5, nullptr)},
+            {"Mod_Book", access->createBookItem(u"Mod_Book", u"Book", u"", u"", 4, u"", 1, 1, u"Text", nullptr)},
+            {"Mod_Manual", access->finishedBookItem(u"Mod_Manual", u"Manual", u"", u"", 4, u"", 1, 1, u"Text", nullptr)},
+            {"Mod_Sword", access->createSimpleHandTool(u"Mod_Sword", u"Sword", u"", u"Sword", 4,
+                                                       u"models/items/handtoolsworld.qel3d$SWORD",
+                                                       u"models/items/handtools.qel3d$SWORD", none, none,
+                                                       CVector3(1, 1, 1), u"!SWORD", 1, 1, 5, 1, 0.1f, 2, none, 0,
+                                                       nullptr)},
+            {"Mod_Bolt", access->createSimpleBullet(u"Mod_Bolt", u"Bolt", u"", u"", 4, u"", 1, 4, 12, 8, 0, 1, nullptr)},
+            {"Mod_Pouch", access->createInventoryEntity(u"Mod_Pouch", u"", u"Pouch", u"", nullptr, 0, nullptr)},
+            {"Mod_Crate", access->createVoxelMeshEntity(object.get())},
+        };
+    };
+    for (const auto& [name, cls] : build()) {
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_EQ(toUtf8(cls->getEntityName()), name);
+    }
+    // The server's own refusals come through: a taken name, a food whose
+    // health is no number, an object without description.
+    testsupport::LogCapture log;
+    EXPECT_EQ(access->createSimpleInventoryItem(u"Mod_Apple", u"Apple", u"", u"", 4, u"", 0.2f, 1, 5, nullptr),
+              nullptr);
+    EXPECT_EQ(access->createSimpleInventoryItem(u"Mod_Pear", u"Pear", u"", u"", 4, u"", 0.2f, 1,
+                                                std::numeric_limits<float>::quiet_NaN(), nullptr),
+              nullptr);
+    EXPECT_EQ(access->createVoxelMeshEntity(nullptr), nullptr);
+    EXPECT_GE(log.lines.size(), 3u);
+    // A classic map has no voxel world to bind plant nodes to.
+    EXPECT_EQ(access->ostrel_createSmallPlantInfo(), nullptr);
+    EXPECT_EQ(access->ostrel_createLeaf2Info(), nullptr);
+
+    // Once the game is gone every builder answers null (the names are free
+    // again, so only the missing server refuses them).
+    session->shutdown();
+    object->setName(CQelString(u"Mod_Crate2"));
+    for (const auto& [name, cls] : build())
+        EXPECT_EQ(cls, nullptr) << name;
+    session->setGame(game.get());
+}
+
 namespace {
 
 using Voxels = Array3DYContainer<TOstrelData>;
@@ -911,4 +978,91 @@ TEST_F(SessionLife, AnOrderlyShutdownKeepsTheTimeAndAVoxelEditForTheNextSession)
     ASSERT_TRUE(session->isRunning());
     EXPECT_DOUBLE_EQ(session->getTime(), 12.5) << "the session time comes from \"gametime\"";
     EXPECT_EQ(typeAt(session->getEntityManager(), at), 5u);
+}
+
+TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntityOnceAcrossAShutdown)
+{
+    copyGeneratedWorld();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    qel_refptr<CLocalServerAccess> access(new CLocalServerAccess(session.get()));
+    Server* server = access->getServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->getPlayersCount(), 1);
+    session->think(3.0);
+    // The node types of a mod's plants bind to this world's controller.
+    {
+        std::unique_ptr<CSmallPlantInfo> plant(access->ostrel_createSmallPlantInfo());
+        std::unique_ptr<CLeaf2NodeInfo> leaf(access->ostrel_createLeaf2Info());
+        EXPECT_NE(plant, nullptr);
+        EXPECT_NE(leaf, nullptr);
+    }
+
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    InventoryModul* bag = playerClass->getInventory();
+    auto* rules = dynamic_cast<FirstPersonGameRules*>(playerClass->getGameRules());
+    ASSERT_TRUE(bag && rules);
+    EntityClass* ammo = server->getAmmoClass();
+    ASSERT_NE(ammo, nullptr);
+    const int ammoBefore = bag->getItemCount(player, ammo, true);
+    bag->addItems(player, ammo, 7, false);
+    const int ammoCarried = bag->getItemCount(player, ammo, true);
+    ASSERT_EQ(ammoCarried, ammoBefore + 7);
+    rules->setHealth(player, 37.0f);
+    const CVector3 place = session->made->getPlayerStart() + CVector3(2.0f, -3.0f, 1.5f);
+    player->ei_setPosition(place);
+    // An entity placed beside the player, in a loaded segment.
+    const CVector3 crateAt = place + CVector3(3.0f, 0.0f, 0.0f);
+    Entity* crate = access->createEntity(CQelString(u"Item_Apple"), crateAt, NetRotation());
+    ASSERT_NE(crate, nullptr);
+    ASSERT_LT(crate->ei_getPosition().distanceTo(crateAt), 0.01f);
+    auto placedNear = [&](Server* s) {
+        int n = 0;
+        for (int i = 0; i < s->getEntityCount(); ++i)
+            if (Entity* e = s->getEntity(i))
+                if (e != s->getPlayer(0) && e->ei_getPosition().distanceTo(crateAt) < 0.5f)
+                    ++n;
+        return n;
+    };
+    ASSERT_EQ(placedNear(server), 1);
+    const CIVector3 at = voxelAbove(session->made.get(), 4);
+    putVoxel(session->getEntityManager(), at, 5);
+    LocalEntityManager* manager = session->getEntityManager();
+    ASSERT_NE(manager->getSky(), nullptr);
+    manager->setDayTime(30000.0);
+    manager->setCurrentDay(3);
+    const double time = session->getTime();
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    access = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+
+    testsupport::LogCapture log;
+    makeSession();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    server = dynamic_cast<Server*>(session->getServer());
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->getPlayersCount(), 1);
+    EXPECT_DOUBLE_EQ(session->getTime(), time) << "the session time comes from \"gametime\"";
+    player = server->getPlayer(0);
+    playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    EXPECT_LT(player->ei_getPosition().distanceTo(place), 0.01f);
+    EXPECT_EQ(playerClass->getInventory()->getItemCount(player, server->getAmmoClass(), true), ammoCarried);
+    EXPECT_FLOAT_EQ(dynamic_cast<FirstPersonGameRules*>(playerClass->getGameRules())->getHealth(player), 37.0f);
+    EXPECT_EQ(typeAt(session->getEntityManager(), at), 5u);
+    EXPECT_DOUBLE_EQ(session->getEntityManager()->getDayTime(), 30000.0);
+    EXPECT_EQ(session->getEntityManager()->getCurrentDay(), 3);
+    EXPECT_EQ(placedNear(server), 1) << "the apple comes back exactly once";
+    EXPECT_EQ(log.countContaining("Double Entity!"), 0);
+    session->shutdown();
+    session->setGame(game.get());
 }
