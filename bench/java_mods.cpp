@@ -1,7 +1,8 @@
 // Java mods: a hook overridden in Java and called through its director
 // against a plain C++ virtual call of the same hook; the hooks of one frame
 // (server think, client think, draw, predraw) for ten mods against the
-// 16.7 ms of a frame at 60 Hz; and the VM's start-up (creation and native
+// 16.7 ms of a frame at 60 Hz; a counted result handed to Java against a
+// raw handle; and the VM's start-up (creation and native
 // registration) against the creation alone. The VM runs once per process,
 // with the game folder's java/orbendal.jar and the test mods' archive.
 #include <string>
@@ -11,6 +12,7 @@
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
+#include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "text/TextConvert.h"
 
@@ -96,6 +98,32 @@ void BM_JavaMods_FourHooksOfTenModsAgainstAFrame(benchmark::State& state)
     timer.report(state, 40);
 }
 BENCHMARK(BM_JavaMods_FourHooksOfTenModsAgainstAFrame);
+
+// A counted result handed to Java (the native takes a reference, Java
+// builds an owning proxy, delete_ queues the release, the queue is drained)
+// against the raw handle of the same object, a thousand of each per hook.
+void BM_JavaMods_CountedResultAgainstRawHandle(benchmark::State& state)
+{
+    Orbendal::CModInterface* modInterface = benchModInterface(state);
+    if (!modInterface)
+        return;
+    qel_refptr<Orbendal::CModGUI> results = modInterface->createGUI(nullptr, nullptr);
+    if (!results) {
+        state.SkipWithError("the bench mod made no GUI part");
+        return;
+    }
+    constexpr int kResults = 1000;
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            results->think(1, nullptr);
+            processDeferredReleases();
+        });
+        timer.ref += PairTimer::time([&] { results->think(2, nullptr); });
+    }
+    timer.report(state, kResults);
+}
+BENCHMARK(BM_JavaMods_CountedResultAgainstRawHandle);
 
 // Once per process: the creation with the registration of the natives
 // against the same creation without them.

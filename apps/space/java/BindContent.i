@@ -214,18 +214,458 @@ public:
 
 } // namespace QelGame
 
-// An object of the world population (plants, rocks, spawn points). It is
-// added while the mods load the world's objects; once the landscape is made
-// the population is frozen and the server refuses further objects.
-ORB_COUNTED(COstrelEntity)
-class COstrelEntity : public ReferenceADR {
+
+// ---- What a mod builds the game's content from: materials, tool and
+// placeable-object descriptions, placement rules and the spawn rules; the
+// server's operations that take them, and the voxel writes.
+%{
+#include "content/ContentDescriptions.h"
+#include "item/EntityDescription.h"
+#include "key/NetKeys.h"
+#include "objects/PhysicObject.h"
+#include "server/AutomaticMonsterSpawn.h"
+#include "voxel/world/BlockTables.h"
+#include "voxeltool/PlaceSystem.h"
+#include "voxeltool/VoxelMeshModul.h"
+%}
+
+// The key bits of a player's key mask, as long (read on any thread).
+%noallowexception;
+%define ORB_NETKEY(Name)
+%constant long long NETKEY_##Name = QelGame::NetKey::Name;
+%enddef
+ORB_NETKEY(UP)
+ORB_NETKEY(DOWN)
+ORB_NETKEY(LEFT)
+ORB_NETKEY(RIGHT)
+ORB_NETKEY(PFIRE)
+ORB_NETKEY(SFIRE)
+ORB_NETKEY(SLOT1)
+ORB_NETKEY(SLOT2)
+ORB_NETKEY(SLOT3)
+ORB_NETKEY(SLOT4)
+ORB_NETKEY(SLOT5)
+ORB_NETKEY(SLOT6)
+ORB_NETKEY(SLOT7)
+ORB_NETKEY(SLOT8)
+ORB_NETKEY(SLOT9)
+ORB_NETKEY(SLOT0)
+ORB_NETKEY(FORWARD)
+ORB_NETKEY(BACKWARD)
+ORB_NETKEY(JUMP)
+ORB_NETKEY(DUCK)
+ORB_NETKEY(WALK)
+ORB_NETKEY(RELOAD)
+ORB_NETKEY(USEITEM)
+ORB_NETKEY(STRAFELEFT)
+ORB_NETKEY(STRAFERIGHT)
+ORB_NETKEY(SWAPVIEW)
+ORB_NETKEY(USEITEM1)
+ORB_NETKEY(USEITEM2)
+ORB_NETKEY(NEXTWEAPON)
+ORB_NETKEY(PREVWEAPON)
+ORB_NETKEY(TAB)
+ORB_NETKEY(ESCAPE)
+ORB_NETKEY(FOCUS)
+%allowexception;
+
+// A physics material: friction, restitution and the material id of the
+// contact rules.
+ORB_COUNTED(CQelPHMaterial)
+class CQelPHMaterial : public ReferenceADR {
 public:
-    COstrelEntity();
-    CQelString getName() const;
-    void setName(const CQelString& name);
-    int32_t getLevel() const;
-    void setLevel(int32_t level);
-    int32_t getObjectID() const;
-    void setObjectID(int32_t id);
-    int32_t getPlacedCount() const;
+    CQelPHMaterial();
+    CQelPHMaterial(float staticFriction, float dynamicFriction, float restitution, float fourth, int32_t id);
+    float getStaticFriction() const;
+    float getDynamicFriction() const;
+    float getRestitution() const;
+    float getFourthCoefficient() const;
+    int32_t getMaterial() const;
 };
+
+// A global material of the voxel world (its textures and surface flags),
+// for Server.ostrel_createGlobalMaterial.
+%rename(MaterialFlag) TOstrelGlobalMaterialInfo::materialFlag;
+struct TOstrelGlobalMaterialInfo {
+    CQelString FileName;
+    CQelString SecondFileName;
+    CQelString Description;
+    float DescriptionScal;
+    bool Collide;
+    bool materialFlag;
+    bool SmoothNormal;
+    bool TwoSided;
+    int32_t Shader;
+};
+
+namespace QelGame {
+
+// A terrain (Type 0) or grass (1) material of a global material, for
+// Server.ostrel_createMaterial; its physics material is held.
+%rename(Type) TOstrelMaterialInfo::type;
+%rename(GlobalMaterial) TOstrelMaterialInfo::globalMaterial;
+%rename(UniqueMaterialName) TOstrelMaterialInfo::uniqueMaterialName;
+%rename(XMLName) TOstrelMaterialInfo::xmlName;
+%rename(XMLGrassName) TOstrelMaterialInfo::xmlGrassName;
+%rename(Priority) TOstrelMaterialInfo::priority;
+struct TOstrelMaterialInfo {
+    int32_t type;
+    int32_t globalMaterial;
+    CQelString uniqueMaterialName;
+    CQelString xmlName;
+    CQelString xmlGrassName;
+    int32_t priority;
+};
+%extend TOstrelMaterialInfo {
+    CQelPHMaterial* getMaterial() const { return $self->material.get(); }
+    void setMaterial(CQelPHMaterial* material) { $self->material = material; }
+}
+
+// The tool table of a block a mod makes: the record's own, replaced as a
+// whole (the old one keeps living while Java holds it).
+%extend TOstrelBlockInfo {
+    QelGame::COstrelToolInfo* getToolInfo() const { return $self->ToolInfo.get(); }
+    void setToolInfo(QelGame::COstrelToolInfo* info) { $self->ToolInfo = info; }
+}
+
+// The common part of every entity description (what the entity builders
+// read of a mod's description).
+ORB_COUNTED(CBaseEntityDescription)
+ORB_COUNTED(CVoxelToolDescription)
+ORB_COUNTED(CVoxelSolidInfo)
+ORB_COUNTED(CPlaceSystem)
+ORB_COUNTED(CPlaceWall)
+ORB_COUNTED(CPlaceGroundCeil)
+ORB_COUNTED(CVoxelMeshDescription_MeshBox)
+ORB_COUNTED(CVoxelMeshDescription_Orientation)
+ORB_COUNTED(CVoxelMeshDescription)
+ORB_COUNTED(CVoxelMeshDescription_Door)
+ORB_COUNTED(CVoxelMeshDescription_Sign)
+ORB_COUNTED(CVoxelMeshDescription_ConstructionSet)
+ORB_COUNTED(CVoxelMeshDescription_Detonator)
+ORB_COUNTED(CVoxelMeshDescription_Ladder)
+ORB_COUNTED(CVoxelMeshDescription_Boat)
+ORB_COUNTED(CVoxelMeshDescription_Chest)
+ORB_COUNTED(CVoxelMeshDescription_Light)
+ORB_COUNTED(CAutomaticMonsterSpawn)
+ORB_COUNTED(CAutomaticMonsterSpawnSystem)
+
+%define ORB_FIELD(Type, Name)
+    Type get##Name() const;
+    void set##Name(const Type& value);
+%enddef
+
+class CBaseEntityDescription : public ReferenceADR {
+public:
+    CBaseEntityDescription();
+    ORB_FIELD(CQelString, Name)
+    ORB_FIELD(bool, IsItem)
+    ORB_FIELD(CQelString, ItemName)
+    ORB_FIELD(CQelString, ItemDescription)
+    ORB_FIELD(CQelString, ItemBookText)
+    ORB_FIELD(bool, ItemIsBook)
+    ORB_FIELD(bool, UseBBox)
+    ORB_FIELD(CBox, BoundingBox)
+    ORB_FIELD(float, MaxDistance)
+    ORB_FIELD(int, ListPosition)
+    ORB_FIELD(float, Cost)
+    ORB_FIELD(float, Weight)
+    ORB_FIELD(CQelString, HelpString)
+    ORB_FIELD(CQelString, PrimaryIcon)
+    ORB_FIELD(CQelString, SecondaryIcon)
+    ORB_FIELD(int, IconMode)
+    ORB_FIELD(bool, GroupAble)
+    ORB_FIELD(bool, UseAble)
+    ORB_FIELD(int, GravityLevelModify)
+    ORB_FIELD(CQelString, WorldMesh)
+    ORB_FIELD(CQelString, WorldMeshActive)
+    ORB_FIELD(CQelString, FirstPersonSkin)
+    ORB_FIELD(CQelString, FirstPersonSkelet)
+};
+
+// A voxel tool: its kind (the slot of a block's tool values it digs with)
+// and its strength; Server.createVoxelToolClass builds the class.
+class CVoxelToolDescription : public CBaseEntityDescription {
+public:
+    CVoxelToolDescription();
+    ORB_FIELD(int32_t, OstrelTool)
+    ORB_FIELD(float, Strength)
+};
+
+// The faces of a placed object that carry what rests against them.
+class CVoxelSolidInfo : public ReferenceADR {
+public:
+    CVoxelSolidInfo();
+    CVoxelSolidInfo(bool top, bool bottom, bool left, bool right, bool front, bool back);
+    bool getTop() const;
+    void setTop(bool v);
+    bool getBottom() const;
+    void setBottom(bool v);
+    bool getLeft() const;
+    void setLeft(bool v);
+    bool getRight() const;
+    void setRight(bool v);
+    bool getFront() const;
+    void setFront(bool v);
+    bool getBack() const;
+    void setBack(bool v);
+    bool isSolid(const CIVector3& direction) const;
+};
+
+// Where a building tool puts a placeable object; the search itself
+// (findPlace, over the tool's internals) is the engine's.
+class CPlaceSystem : public ReferenceADR {
+public:
+    CPlaceSystem();
+};
+class CPlaceWall : public CPlaceSystem {
+public:
+    CPlaceWall();
+    int32_t getAddToOrientation() const;
+    void setAddToOrientation(const int32_t& v);
+};
+class CPlaceGroundCeil : public CPlaceSystem {
+public:
+    CPlaceGroundCeil();
+    CPlaceGroundCeil(bool ground, bool ceil, int32_t addToOrientation, uint32_t boxFlags = 0);
+    bool getGround() const;
+    void setGround(const bool& v);
+    bool getCeil() const;
+    void setCeil(const bool& v);
+    uint32_t getBoxFlags() const;
+    void setBoxFlags(const uint32_t& v);
+    int32_t getAddToOrientation() const;
+    void setAddToOrientation(const int32_t& v);
+    bool getFlatSurface() const;
+    void setFlatSurface(const bool& v);
+};
+
+// The lists of a description: get answers null and delete and insert change
+// nothing outside them.
+%define ORB_LIST(Type, Name)
+    Type* get##Name(int index) const;
+    int get##Name##Count() const;
+    bool remove##Name(Type* element);
+    bool delete##Name(int index);
+    void clear##Name();
+    int indexOf##Name(Type* element) const;
+    void add##Name(Type* element);
+    bool insert##Name(int index, Type* element);
+%enddef
+
+class CVoxelMeshDescription_MeshBox : public ReferenceADR {
+public:
+    CVoxelMeshDescription_MeshBox();
+    CVoxelMeshDescription_MeshBox(const CIntBox& box, int32_t kind = 0);
+    ORB_FIELD(CIntBox, Box)
+    ORB_FIELD(int32_t, BoxKind)
+};
+
+class CVoxelMeshDescription_Orientation : public ReferenceADR {
+public:
+    CVoxelMeshDescription_Orientation();
+    ORB_LIST(CVoxelMeshDescription_MeshBox, Box)
+    ORB_FIELD(CIVector3, Origin)
+    ORB_FIELD(CVector3, ModelShift)
+    ORB_FIELD(CVector3, ModelRotation)
+    ORB_LIST(CVoxelMeshDescription_MeshBox, ConnectorBox)
+    Array3DYContainer<TOstrelData>* getVoxelData();
+    void setVoxelData(Array3DYContainer<TOstrelData>* value);
+};
+
+// A placeable object (Mode 0 .. 26: the kinds the entity builder knows);
+// Server.ostrel_createVoxelMeshEntity builds its class. The generators
+// append orientations made from a box (one as given, or four turned ones);
+// a voxel array handed to them stays the mod's.
+class CVoxelMeshDescription : public CBaseEntityDescription {
+public:
+    CVoxelMeshDescription();
+    ORB_FIELD(int32_t, Mode)
+    ORB_LIST(CVoxelMeshDescription_Orientation, Orientations)
+    ORB_FIELD(int32_t, OrientationType)
+    ORB_FIELD(bool, GameRules_HurtAble)
+    ORB_FIELD(float, GameRules_Health)
+    ORB_FIELD(bool, GameRules_OnlyFireDamage)
+    CPlaceSystem* getPlaceMode();
+    void setPlaceMode(CPlaceSystem* value);
+    ORB_FIELD(float, UseDistance)
+    ORB_FIELD(float, ExpandBox)
+    CVoxelSolidInfo* getVoxelSolidInfo();
+    void setVoxelSolidInfo(CVoxelSolidInfo* value);
+    bool getNeedFlatGround() const;
+    void setNeedFlatGround(bool need);
+    void createAutoOrientations(const CIntBox& box, const CIVector3& origin, const CVector3& modelShift,
+                                Array3DYContainer<TOstrelData>* voxelData = nullptr);
+    void createAuto4Orientations(const CIntBox& box, const CIVector3& origin, const CVector3& modelShift,
+                                 Array3DYContainer<TOstrelData>* voxelData = nullptr);
+    void createAuto4Corner(const CIntBox& box, Array3DYContainer<TOstrelData>* voxelData = nullptr);
+};
+%constant int vmmNone = QelGame::CVoxelMeshDescription::vmmNone;
+%constant int vmmLight = QelGame::CVoxelMeshDescription::vmmLight;
+%constant int vmmLadder = QelGame::CVoxelMeshDescription::vmmLadder;
+%constant int vmmDoor = QelGame::CVoxelMeshDescription::vmmDoor;
+%constant int vmmChest = QelGame::CVoxelMeshDescription::vmmChest;
+%constant int vmmSign = QelGame::CVoxelMeshDescription::vmmSign;
+%constant int vmmStatic = QelGame::CVoxelMeshDescription::vmmStatic;
+%constant int vmmBoat = QelGame::CVoxelMeshDescription::vmmBoat;
+
+class CVoxelMeshDescription_Door : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Door();
+    ORB_FIELD(CVector3, Door_Start)
+    ORB_FIELD(CVector3, Door_End)
+    ORB_FIELD(CQelString, Door_Sound)
+    ORB_FIELD(double, Door_SoundDuration)
+    ORB_FIELD(float, Door_Force)
+    ORB_FIELD(float, Door_Speed)
+};
+class CVoxelMeshDescription_Sign : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Sign();
+    ORB_FIELD(CQelString, Sign_Material)
+    ORB_FIELD(int32_t, Sign_ValueA)
+    ORB_FIELD(int32_t, Sign_ValueB)
+};
+class CVoxelMeshDescription_ConstructionSet : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_ConstructionSet();
+    ORB_FIELD(CQelString, ConstructionMode_Mode)
+};
+class CVoxelMeshDescription_Detonator : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Detonator();
+    ORB_FIELD(CVector3, Explosion_Position)
+    ORB_FIELD(CQelString, Explosion_EffectName)
+};
+class CVoxelMeshDescription_Ladder : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Ladder();
+    ORB_FIELD(CVector3, Ladder_Start)
+    ORB_FIELD(CVector3, Ladder_End)
+};
+class CVoxelMeshDescription_Boat : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Boat();
+    ORB_FIELD(CVector3, Boat_MotorPosition)
+    ORB_FIELD(float, Boat_UserMaxDistance)
+    ORB_FIELD(float, Boat_PushImpulse)
+};
+class CVoxelMeshDescription_Chest : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Chest();
+    ORB_FIELD(float, Chest_MaxWeight)
+};
+class CVoxelMeshDescription_Light : public CVoxelMeshDescription {
+public:
+    CVoxelMeshDescription_Light();
+    ORB_FIELD(CVector3, Light_Position)
+    ORB_FIELD(CVector3, Light_Attenuation)
+    ORB_FIELD(bool, Light_Shadow)
+    ORB_FIELD(float, Light_MaxDistance)
+    ORB_FIELD(CVector4, Light_Color)
+    ORB_FIELD(float, Light_ColorFactor)
+};
+
+// A rule of the monster spawning (the class, how many per height segment,
+// when and where); the server's spawn system holds the rules.
+class CAutomaticMonsterSpawn : public ReferenceADR {
+public:
+    CAutomaticMonsterSpawn();
+    EntityClass* getEntityClass() const;
+    void setEntityClass(EntityClass* entityClass);
+    float getMonstersPerHeightSegment() const;
+    void setMonstersPerHeightSegment(float count);
+    int32_t getDayCondition() const;
+    void setDayCondition(int32_t condition);
+    float getSpawnProbability() const;
+    void setSpawnProbability(float probability);
+    int32_t getPlaceMode() const;
+    void setPlaceMode(int32_t mode);
+    const CIntBox& getVoxelSearchBox() const;
+    void setVoxelSearchBox(const CIntBox& box);
+    const CIntBox& getVoxelBoundingBox() const;
+    void setVoxelBoundingBox(const CIntBox& box);
+    const CBox& getWorldBoundingBox() const;
+    void setWorldBoundingBox(const CBox& box);
+};
+%nodefaultctor CAutomaticMonsterSpawnSystem;
+class CAutomaticMonsterSpawnSystem : public ReferenceADR {
+public:
+    ORB_LIST(CAutomaticMonsterSpawn, EntityClasses)
+    double getNextSpawnTime() const;
+    void setNextSpawnTime(double seconds);
+};
+
+// The server's content operations a mod calls (the game's own; each
+// refuses what it cannot use with a log line).
+%extend Server {
+    int ostrel_createMaterial(const QelGame::TOstrelMaterialInfo* info) { return $self->ostrel_createMaterial(info); }
+    int ostrel_createGlobalMaterial(const TOstrelGlobalMaterialInfo* info)
+    {
+        return $self->ostrel_createGlobalMaterial(info);
+    }
+    QelGame::GameEntity* createVoxelToolClass(QelGame::CVoxelToolDescription* description)
+    {
+        return $self->createVoxelToolClass(description);
+    }
+    QelGame::GameEntity* createDefaultMonster(QelGame::CDefaultMonster* description)
+    {
+        return $self->createDefaultMonster(description);
+    }
+    QelGame::EntityClass* createInfoEntity(const CQelString& name) { return $self->createInfoEntity(name); }
+    QelGame::EntityClass* addUserEntityClasses(QelGame::EntityClass* entityClass)
+    {
+        return $self->addUserEntityClasses(entityClass);
+    }
+    QelGame::EntityClass* getUserEntityClass(int index) const { return $self->getUserEntityClass(index); }
+    QelGame::EntityClass* getBlockEntityClass(int blockType) { return $self->getBlockEntityClass(blockType); }
+    void addOnGameStart(QelGame::EntityClass* entityClass, int count) { $self->addOnGameStart(entityClass, count); }
+    int ostrel_getGenerationID() { return $self->ostrel_getGenerationID(); }
+    QelGame::CAutomaticMonsterSpawnSystem* ostrel_getAutomaticSpawnSystem() const
+    {
+        return $self->ostrel_getAutomaticSpawnSystem();
+    }
+    bool ostrel_addToVoxelStructure(QelGame::Entity* entity, const CIntBox& box)
+    {
+        return $self->ostrel_addToVoxelStructure(entity, box);
+    }
+    void ostrel_removeFromVoxelStructure(QelGame::Entity* entity) { $self->ostrel_removeFromVoxelStructure(entity); }
+    QelGame::Entity* ostrel_searchInVoxelStructure(const CIVector3& voxel)
+    {
+        return $self->ostrel_searchInVoxelStructure(voxel);
+    }
+    // The edited box of cells goes into the world with its update and water
+    // marks; previous is the box grown by one (false, logged, for arrays
+    // that do not cover them).
+    bool ostrel_setVoxelArray(const CIntBox& box, const CIVector3& unused, Array3DYContainer<TOstrelData>& edited,
+                              const Array3DYContainer<TOstrelData>& previous)
+    {
+        return $self->ostrel_setVoxelArray(box, unused, edited, previous);
+    }
+    void ostrel_detonation(const CVector3& position, float radius, float strength)
+    {
+        $self->ostrel_detonation(position, radius, strength);
+    }
+}
+
+%extend NetSystem {
+    bool isLocked(const CIntBox& box) { return $self->isLocked(box); }
+    // Writes the container's cells with its minimum at position - offset
+    // (mode 5: objects being built).
+    void setVoxelArray(const CIVector3& position, const CIVector3& offset,
+                       const Array3DYContainer<TOstrelData>& container, int mode)
+    {
+        $self->setVoxelArray(position, offset, container, mode);
+    }
+}
+
+// A class is compiled once (its modules register, then it thinks) and
+// precached once (its models and sounds).
+%extend EntityClass {
+    void compile() { $self->compile(); }
+    void precache() { $self->precache(); }
+    bool isCompiled() { return $self->isCompiled(); }
+    bool isPrecached() { return $self->isPrecached(); }
+}
+
+} // namespace QelGame

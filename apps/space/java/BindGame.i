@@ -110,6 +110,8 @@ ORB_COUNTED(GameEntity)
 // Declared with the other content (BindContent.i); held here already, where
 // the server hands one out.
 ORB_COUNTED(CDefaultMonster)
+ORB_COUNTED(COstrelToolInfo)
+ORB_COUNTED(CAutomaticMonsterSpawnSystem)
 ORB_COUNTED(EntityModul)
 ORB_COUNTED(EntityModulContainer)
 ORB_COUNTED(GameRulesEvent)

@@ -259,6 +259,7 @@ public:
 };
 
 %include "BindMath.i"
+%include "BindWorld.i"
 
 // A node of a document (the player's node in savePlayer and loadPlayer).
 // It belongs to its document: no constructor, no delete_. A value that does

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,6 +91,7 @@ const TestMod kMods[] = {
     {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
     {"KeepMod", "testmods.KeepMod"},         {"MonsterMod", "testmods.MonsterMod"},
     {"ToolMod", "testmods.ToolMod"},         {"PlantMod", "testmods.PlantMod"},
+    {"ContentMod", "testmods.ContentMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -363,6 +365,42 @@ std::vector<std::string> linesOf(const std::vector<std::string>& lines, const st
     return found;
 }
 
+TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescriptions)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.server->loadMaterialIDs(CQelString());
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("ContentMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->addModServer(part.get());
+    const int userClasses = world.server->getUserEntityClassCount();
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    testsupport::LogCapture log;
+    world.server->createTerrainMaterials();
+    const std::vector<std::string> expected = {
+        "defaults material 0 type 1 health 100.0 filled true burns false tools false",
+        "tool table kept 0.5",
+        "block 256 class ContentOre",
+        "material content_ground friction 0.9 priority -1",
+        "tool ContentPick compiled true precached true",
+        "item ContentGem",
+        "chest orientations 4 type 1 outside true place CPlaceGroundCeil",
+        "chest ContentChest",
+        "keys 65536 2199023255552",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
+    // The tool is on the user list the mod added it to, with the block,
+    // the item and the chest the builders listed.
+    EXPECT_NE(world.server->getEntityClassByName(u"ContentPick"), nullptr);
+    EXPECT_EQ(world.server->getUserEntityClassCount(), userClasses + 4) << "the block, the tool, the item and the chest";
+    QelGame::EntityClass* ore = world.server->getBlockEntityClass(256);
+    ASSERT_NE(ore, nullptr);
+    EXPECT_EQ(toUtf8(ore->getEntityName()), "ContentOre");
+    EXPECT_NE(world.server->getEntityClassByName(u"ContentChest"), nullptr);
+    processDeferredReleases();
+}
+
 // The game's server on a recording world with a voxel world, and KeepMod's
 // server part added to it (its class is made then). The server goes before
 // the voxel world.
@@ -587,7 +625,11 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "world cell 9 kept 5",
         "empty box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
         "huge box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
-        "late rock offered",
+        "late rock java.lang.IllegalStateException: ostrel_addEntity refused: the world population is in use by the "
+        "world generation",
+        "frozen rock java.lang.IllegalStateException: COstrelRock is in use by the world generation mode 0",
+        "frozen height java.lang.IllegalStateException: COzeRangeCondition is in use by the world generation end 80.0",
+        "frozen conditions java.lang.IllegalStateException: COstrelEntity is in use by the world generation 1",
     };
     EXPECT_EQ(linesOf(log.lines, "KeepMod"), expected);
 }
@@ -728,11 +770,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 100u);
-    EXPECT_EQ(count, 1001);
+    EXPECT_EQ(classes.size(), 126u);
+    EXPECT_EQ(count, 1422);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 62}, {"destructor", 96}, {"director", 10}, {"explicit", 37},
-        {"field", 147},   {"free", 10},        {"method", 525},    {"upcast", 73},
+        {"constant", 82}, {"constructor", 91}, {"destructor", 122}, {"director", 10}, {"explicit", 37},
+        {"field", 177},   {"free", 10},        {"method", 796},     {"upcast", 97},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -745,6 +787,117 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     EXPECT_EQ(upcalls[15 + 16], "CModClient.keyPress");
     EXPECT_EQ(upcalls.back(), "CModInterface.createEngine");
     EXPECT_EQ(source.find("loadLibrary"), std::string::npos);
+}
+
+// The family of every proxy class (a table row of the binding's coverage in
+// docs/DESIGN.md).
+const std::map<std::string, std::vector<std::string>> kFamilies = {
+    {"framework objects and containers",
+     {"CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
+      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "FixedModul_int", "FixedModul_float",
+      "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
+      "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
+      "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity"}},
+    {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CRect", "CIntRect", "CBox",
+              "CIntBox"}},
+    {"documents and resources", {"CXNode"}},
+    {"mod hosting",
+     {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
+      "CPermission_LowLevelEngineAccess", "CPermission_GenerationSystem_VoxelTypes_Entities",
+      "CPermission_GenerationSystem_Generator", "CPermission_Entities", "CPermission_GUI", "CPermission_Engine",
+      "CBaseAccess", "CServerAccess", "CClientAccess", "CGUIAccess", "CEngineAccess"}},
+    {"server and network interface", {"Server", "NetSystem", "NetEntity", "NetPlayer"}},
+    {"entities, classes, modules and events",
+     {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
+      "EntityModulContainer", "CBaseEntityDescription"}},
+    {"game modules, rules and items",
+     {"GameRulesModul", "GameRulesEvent", "FirstPersonGameRules", "GameAbilities", "GameAbilityGroup",
+      "BaseGameAbility", "BoolGameAbility", "IntGameAbility", "LevelGameAbility", "StringGameAbility",
+      "InventoryModul", "ComplexInventoryModul", "CInventoryData", "CInventoryDataItem", "CInventoryDataItems",
+      "BaseMovementModul", "NoneMovementModul", "CDefaultMonster", "CDefaultMonster_AnimationData",
+      "CDefaultMonster_Content", "CAutomaticMonsterSpawn", "CAutomaticMonsterSpawnSystem", "CQelPHMaterial"}},
+    {"voxel data, block types and placeable objects",
+     {"TOstrelData", "TOstrelOneElement", "TOstrelItemInfo", "TOstrelBlockInfo", "TOstrelRecipeInfo",
+      "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo", "COstrelToolInfo", "SToolInfo", "COstrelRecipe",
+      "CAdditionalVoxelMaterial", "CVoxelSolidInfo", "CVoxelToolDescription", "CVoxelMeshDescription",
+      "CVoxelMeshDescription_MeshBox", "CVoxelMeshDescription_Orientation", "CVoxelMeshDescription_Door",
+      "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
+      "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
+      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil"}},
+    {"world generation and vegetation",
+     {"COzeBaseCondition", "COzeRangeCondition", "COzeHeightCondition", "COstrelEntity", "COstrelRock", "PlantLifeCycle",
+      "PlantOneLifeCycle"}},
+};
+
+// Every proxy class has a family, and the binding's classes and natives per
+// family are those of the coverage table in docs/DESIGN.md (the constants
+// and free functions are a row of their own).
+TEST(JavaNatives, EveryProxyClassHasAFamilyAndTheFamiliesCountAsTheDesignSays)
+{
+    const std::string source = readText(ORB_JAVA_BINDING_SOURCE);
+    ASSERT_FALSE(source.empty());
+    std::map<std::string, std::string> familyOf;
+    for (const auto& [family, members] : kFamilies)
+        for (const std::string& cls : members)
+            EXPECT_TRUE(familyOf.emplace(cls, family).second) << cls << " is in two families";
+    std::set<std::string> classes;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORB_JAVA_BINDING_SOURCE).parent_path())) {
+        const std::string name = file.path().stem().string();
+        if (name != "Engine" && name != "EngineJNI" && name != "EngineConstants" && name.rfind("SWIGTYPE_", 0) != 0)
+            classes.insert(name);
+    }
+    std::map<std::string, std::pair<int, int>> counted; // family: classes, natives
+    for (const std::string& cls : classes) {
+        const auto it = familyOf.find(cls);
+        EXPECT_NE(it, familyOf.end()) << cls << " has no family";
+        if (it != familyOf.end())
+            counted[it->second].first += 1;
+    }
+    for (const auto& [cls, family] : familyOf)
+        EXPECT_TRUE(classes.count(cls)) << cls << " is mapped but not bound";
+    const std::regex native(R"((?:public|private) final static native [A-Za-z0-9_.\[\]]+ ([A-Za-z0-9_]+)\()");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), native); it != std::sregex_iterator(); ++it) {
+        std::string name = (*it)[1];
+        for (const char* prefix : {"new_", "delete_"})
+            if (name.rfind(prefix, 0) == 0)
+                name = name.substr(std::strlen(prefix));
+        std::string owner;
+        for (const std::string& cls : classes)
+            if ((name == cls || name.rfind(cls + "_", 0) == 0) && cls.size() > owner.size())
+                owner = cls;
+        counted[owner.empty() ? "constants and free functions" : familyOf[owner]].second += 1;
+    }
+
+    // The table: "| family | classes | natives | bound classes | bound natives |".
+    std::map<std::string, std::pair<int, int>> designed;
+    std::ifstream design(ORB_DESIGN_DOC);
+    ASSERT_TRUE(design) << ORB_DESIGN_DOC;
+    bool inTable = false;
+    for (std::string line; std::getline(design, line);) {
+        if (line.find("| family | the full game's classes | natives | bound classes | bound natives |") !=
+            std::string::npos) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable)
+            continue;
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || line[first] != '|')
+            break;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(first + 1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+            cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+        }
+        if (cells.size() < 5 || cells[0].rfind("---", 0) == 0 || cells[0] == "all")
+            continue;
+        designed[cells[0]] = {cells[3] == "-" ? 0 : std::atoi(cells[3].c_str()), std::atoi(cells[4].c_str())};
+    }
+    for (auto& [family, numbers] : designed)
+        if (!counted.count(family))
+            counted[family] = {0, 0};
+    EXPECT_EQ(counted, designed);
 }
 
 // Java builds a proxy that does not own its object only for objects Java
@@ -804,7 +957,7 @@ TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
             unchecked.push_back(natives[i].first);
     }
     EXPECT_EQ(unchecked, std::vector<std::string>());
-    EXPECT_EQ(constants.size(), 41u);
+    EXPECT_EQ(constants.size(), 82u);
 }
 
 } // namespace

@@ -21,6 +21,39 @@ public class BenchMod {
         public void predraw(double elapsed, ReferenceADR context) { ++calls; }
     }
 
+    // think(1, ..): a thousand counted results handed to Java (each a proxy
+    // holding a reference, released through the queue); think(2, ..): the
+    // same object's handle a thousand times, raw.
+    // The handle of a proxy (getCPtr is the proxies' own).
+    static final class Handle extends CPlaceGroundCeil {
+        static long of(CPlaceGroundCeil place) {
+            return getCPtr(place);
+        }
+    }
+
+    static class Results extends CModGUI {
+        final CVoxelMeshDescription description = new CVoxelMeshDescription();
+        final CPlaceGroundCeil place = new CPlaceGroundCeil(true, false, 0, 0);
+
+        Results() {
+            description.setPlaceMode(place);
+        }
+
+        @Override
+        public void think(double elapsed, ReferenceADR context) {
+            if (elapsed == 1) {
+                for (int i = 0; i < 1000; ++i) {
+                    CPlaceSystem held = description.getPlaceMode();
+                    held.delete();
+                }
+            } else {
+                long handle = Handle.of(place);
+                for (int i = 0; i < 1000; ++i)
+                    calls += EngineJNI.CPlaceGroundCeil_SWIGUpcast(handle) == 0 ? 0 : 1;
+            }
+        }
+    }
+
     static class Interface extends CModInterface {
         final java.util.ArrayList<Object> parts = new java.util.ArrayList<>();
 
@@ -29,6 +62,13 @@ public class BenchMod {
             Server server = new Server();
             parts.add(server);
             return server;
+        }
+
+        @Override
+        public CModGUI createGUI(CGUIAccess access, ReferenceADR context) {
+            Results results = new Results();
+            parts.add(results);
+            return results;
         }
 
         @Override

@@ -21,6 +21,8 @@ public class KeepMod {
         Entity kept;
         vector_Entity listed;
         COstrelEntity late;
+        COstrelRock rock;
+        COzeHeightCondition height;
 
         Server(CServerAccess access) {
             this.access = access;
@@ -45,9 +47,12 @@ public class KeepMod {
         // A world object while the world's objects load.
         @Override
         public void loadOzeEntities(ReferenceADR context) {
-            COstrelEntity rock = new COstrelEntity();
+            rock = new COstrelRock();
             rock.setName("ModRock");
             rock.setObjectID(77);
+            height = new COzeHeightCondition();
+            height.setData(10, 20, 60, 80);
+            rock.addConditions(height);
             server().ostrel_addEntity(rock);
             late = new COstrelEntity();
             late.setName("LateRock");
@@ -90,8 +95,11 @@ public class KeepMod {
             } else if (step == 4) {
                 checkIndexes(server);
             } else if (step == 5) {
-                server.ostrel_addEntity(late);
-                print("late rock offered");
+                print("late rock " + refused(() -> server.ostrel_addEntity(late)));
+                print("frozen rock " + refused(() -> rock.setRockMode(2)) + " mode " + rock.getRockMode());
+                print("frozen height " + refused(() -> height.setEnd(5)) + " end " + height.getEnd());
+                print("frozen conditions " + refused(() -> rock.clearConditions()) + " "
+                      + rock.getConditionsCount());
             }
         }
 

@@ -1,0 +1,92 @@
+package testmods;
+
+import static testmods.Checks.*;
+
+import com.quorvanta.orbendal.*;
+
+// A mod that builds content in its material hook: a block from a new
+// TOstrelBlockInfo (reporting the record's defaults first), a terrain
+// material, a voxel tool class it compiles, precaches and lists, an item and
+// a chest that stands on the ground in four orientations; then it writes a
+// box of voxels into the world and reads it back.
+public class ContentMod {
+    static CModInterface modInterface;
+
+    static void print(String text) {
+        Engine.printConsole("ContentMod " + text);
+    }
+
+    static String name(EntityClass cls) {
+        return cls == null ? "null" : cls.getEntityName();
+    }
+
+    static class Server extends CModServer {
+        final CServerAccess access;
+        int blockType = -1;
+
+        Server(CServerAccess access) {
+            this.access = access;
+        }
+
+        @Override
+        public void loadGlobalMaterials(ReferenceADR context) {
+            com.quorvanta.orbendal.Server server = access.getServer();
+            TOstrelBlockInfo block = new TOstrelBlockInfo();
+            print("defaults material " + block.getMaterial() + " type " + block.getType() + " health "
+                  + block.getHealth() + " filled " + block.getTotalFilled() + " burns " + block.getBurnAble()
+                  + " tools " + (block.getToolInfo() != null));
+            block.setName("ContentOre");
+            block.setMaterial(93);
+            COstrelToolInfo tools = new COstrelToolInfo();
+            tools.setAll(1, 1, 0.5f, 0, 0, 0, 0, 0, 0);
+            block.setToolInfo(tools);
+            print("tool table kept " + block.getToolInfo().getEntry(4).getM_breakpropability());
+            blockType = server.ostrel_createBlock(block);
+            print("block " + blockType + " class " + name(server.getBlockEntityClass(blockType)));
+
+            TOstrelMaterialInfo material = new TOstrelMaterialInfo();
+            material.setUniqueMaterialName("content_ground");
+            material.setXMLName("content_ground");
+            material.setGlobalMaterial(1);
+            material.setMaterial(new CQelPHMaterial(0.9f, 0.8f, 0.1f, 1, 3));
+            print("material " + material.getUniqueMaterialName() + " friction "
+                  + material.getMaterial().getStaticFriction() + " priority " + material.getPriority());
+
+            CVoxelToolDescription pick = new CVoxelToolDescription();
+            pick.setName("ContentPick");
+            pick.setItemName("Content pick");
+            pick.setOstrelTool(4);
+            pick.setStrength(2);
+            GameEntity tool = server.createVoxelToolClass(pick);
+            if (tool != null) {
+                tool.compile();
+                tool.precache();
+                server.addUserEntityClasses(tool);
+            }
+            print("tool " + name(tool) + " compiled " + (tool != null && tool.isCompiled()) + " precached "
+                  + (tool != null && tool.isPrecached()));
+
+            GameEntity item = server.createSimpleInventoryItem("ContentGem", "Gem", "A gem", "", 4, "", 0.5f, 7, 10,
+                                                               null);
+            print("item " + name(item));
+
+            CVoxelMeshDescription_Chest chest = new CVoxelMeshDescription_Chest();
+            chest.setName("ContentChest");
+            chest.setItemName("Content chest");
+            chest.setMode(Engine.vmmChest);
+            chest.setChest_MaxWeight(40);
+            chest.createAuto4Orientations(new CIntBox(0, 0, 0, 2, 2, 2), new CIVector3(0, 0, 0),
+                                          new CVector3(0, 0, 0));
+            chest.setPlaceMode(new CPlaceGroundCeil(true, false, 1, 0));
+            print("chest orientations " + chest.getOrientationsCount() + " type " + chest.getOrientationType()
+                  + " outside " + (chest.getOrientations(4) == null) + " place "
+                  + CPlaceGroundCeil.class.getSimpleName());
+            print("chest " + name(server.ostrel_createVoxelMeshEntity(chest)));
+            print("keys " + Engine.NETKEY_FORWARD + " " + Engine.NETKEY_FOCUS);
+        }
+    }
+
+    public static void init(int version) {
+        modInterface = registerServerMod(Server::new);
+    }
+}
