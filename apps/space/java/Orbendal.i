@@ -2,7 +2,8 @@
 // (directors), the mod description, the access objects, the game's server,
 // world, entities and rules (BindGame.i), the math records, arrays and
 // voxel cells (BindMath.i), what a mod makes or reads of the content
-// (BindContent.i), and the engine's own calls for mods.
+// (BindContent.i), the world population it fills (BindWorld.i), and the
+// engine's own calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
