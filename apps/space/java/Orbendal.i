@@ -297,6 +297,7 @@ public:
 
 %include "BindGame.i"
 %include "BindContent.i"
+%include "BindClient.i"
 
 class CQelCanvas;
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Access.h"
+#include "canvas/RecordingCanvas.h"
 #include "JavaBridge.h"
 #include "JavaEngine.h"
 #include "ModControl.h"
@@ -35,6 +36,7 @@
 #include "rules/FirstPersonGameRules.h"
 #include "server/AdditionalVoxelMaterial.h"
 #include "server/NetInterfaces.h"
+#include "server/NetClient.h"
 #include "server/Server.h"
 #include "support/PlayerAbilities.h"
 #include "support/RecordingNet.h"
@@ -91,7 +93,7 @@ const TestMod kMods[] = {
     {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
     {"KeepMod", "testmods.KeepMod"},         {"MonsterMod", "testmods.MonsterMod"},
     {"ToolMod", "testmods.ToolMod"},         {"PlantMod", "testmods.PlantMod"},
-    {"ContentMod", "testmods.ContentMod"},
+    {"ContentMod", "testmods.ContentMod"},   {"DrawMod", "testmods.DrawMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -363,6 +365,77 @@ std::vector<std::string> linesOf(const std::vector<std::string>& lines, const st
         if (line.rfind(mod + " ", 0) == 0)
             found.push_back(line.substr(mod.size() + 1));
     return found;
+}
+
+// A client access over a recording canvas and a fixed camera; after the
+// game ends (detach) it has no canvas, as the local game's access.
+class TestClientAccess : public Orbendal::CClientAccess {
+public:
+    explicit TestClientAccess(CQelCanvas* canvas) : m_canvas(canvas) {}
+    CQelCanvas* getCanvas() override { return m_canvas; }
+    CVector3 getCameraPosition() override { return CVector3(1.5f, 2.0f, -3.0f); }
+
+protected:
+    void onDetach() override { m_canvas = nullptr; }
+
+private:
+    CQelCanvas* m_canvas;
+};
+
+TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
+{
+    ASSERT_TRUE(started);
+    testsupport::RecordingCanvas canvas(640, 480);
+    qel_refptr<TestClientAccess> access(new TestClientAccess(&canvas));
+    qel_refptr<Orbendal::CModClient> part = interfaceOf("DrawMod")->createClient(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->draw(0.016, nullptr);
+    using testsupport::Record;
+    const std::vector<Record> fills = canvas.journal().all(Record::RectangleFill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].destination.m_min, CVector2(10, 20));
+    EXPECT_EQ(fills[0].destination.m_max, CVector2(110, 70));
+    EXPECT_EQ(fills[0].info.color, CVector3(1, 0, 0));
+    const std::vector<Record> texts = canvas.journal().all(Record::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "Hello from Java");
+    EXPECT_EQ(texts[0].fontSize, 14.0f);
+    EXPECT_EQ(texts[0].colour, CVector4(0, 1, 0, 1));
+    EXPECT_GE(canvas.count(Record::Fill), 2) << "the rectangle's and the line's polygons";
+    const std::vector<Record> draws = canvas.journal().all(Record::Draw);
+    ASSERT_EQ(draws.size(), 1u) << "the loader's bitmap";
+    EXPECT_NE(draws[0].bitmap, nullptr);
+    EXPECT_EQ(draws[0].destination.m_min, CVector2(200, 100));
+
+    const size_t recorded = canvas.journal().size();
+    part->think(0.016, nullptr);
+    EXPECT_EQ(canvas.journal().size(), recorded) << "nothing drawn from think";
+    QelGame::NetMouseEvent event;
+    event.x = 12;
+    event.y = 34;
+    event.fx = 0.5f;
+    event.fy = -1.0f;
+    event.button = 2;
+    part->mouseDown(&event);
+    access->detach();
+    part->think(0.016, nullptr);
+    const std::vector<std::string> expected = {
+        "canvas 640x480",
+        "bitmap true",
+        "camera 1.5,2.0,-3.0",
+        "fill in think java.lang.IllegalStateException: CQelCanvas_RectangleFill called outside the drawing hooks",
+        "font in think java.lang.IllegalStateException: CQelCanvas_Font called outside the drawing hooks",
+        "canvas in think handed out detached false",
+        "line in think java.lang.IllegalStateException: CQelCanvas_Line called outside the drawing hooks",
+        "mouse down 12,34 0.5,-1.0 button 2",
+        "camera 1.5,2.0,-3.0",
+        "fill in think java.lang.IllegalStateException: CQelCanvas_RectangleFill called outside the drawing hooks",
+        "font in think java.lang.IllegalStateException: CQelCanvas_Font called outside the drawing hooks",
+        "canvas in think null detached true",
+    };
+    EXPECT_EQ(linesOf(log.lines, "DrawMod"), expected);
+    processDeferredReleases();
 }
 
 TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescriptions)
@@ -770,11 +843,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 126u);
-    EXPECT_EQ(count, 1422);
+    EXPECT_EQ(classes.size(), 135u);
+    EXPECT_EQ(count, 1518);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 91}, {"destructor", 122}, {"director", 10}, {"explicit", 37},
-        {"field", 177},   {"free", 10},        {"method", 796},     {"upcast", 97},
+        {"constant", 82}, {"constructor", 92}, {"destructor", 126}, {"director", 10}, {"explicit", 37},
+        {"field", 201},   {"free", 19},        {"method", 847},     {"upcast", 104},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -800,13 +873,14 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CRect", "CIntRect", "CBox",
               "CIntBox"}},
-    {"documents and resources", {"CXNode"}},
+    {"documents and resources", {"CXNode", "CResourceReference", "CBitmapReference"}},
+    {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo"}},
     {"mod hosting",
      {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
       "CPermission_LowLevelEngineAccess", "CPermission_GenerationSystem_VoxelTypes_Entities",
       "CPermission_GenerationSystem_Generator", "CPermission_Entities", "CPermission_GUI", "CPermission_Engine",
       "CBaseAccess", "CServerAccess", "CClientAccess", "CGUIAccess", "CEngineAccess"}},
-    {"server and network interface", {"Server", "NetSystem", "NetEntity", "NetPlayer"}},
+    {"server and network interface", {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "CBaseEntityDescription"}},
@@ -849,7 +923,7 @@ TEST(JavaNatives, EveryProxyClassHasAFamilyAndTheFamiliesCountAsTheDesignSays)
     std::map<std::string, std::pair<int, int>> counted; // family: classes, natives
     for (const std::string& cls : classes) {
         const auto it = familyOf.find(cls);
-        EXPECT_NE(it, familyOf.end()) << cls << " has no family";
+        EXPECT_TRUE(it != familyOf.end()) << cls << " has no family";
         if (it != familyOf.end())
             counted[it->second].first += 1;
     }
