@@ -4,6 +4,7 @@
 // the native table against the binding javac compiled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -471,6 +472,19 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     ASSERT_NE(ore, nullptr);
     EXPECT_EQ(toUtf8(ore->getEntityName()), "ContentOre");
     EXPECT_NE(world.server->getEntityClassByName(u"ContentChest"), nullptr);
+
+    // The mod places its block in the world's voxels and digs it again.
+    world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    world.net->voxelWorld->m_array.setSize(8, 8, 8);
+    log.lines.clear();
+    part->think(1, nullptr);
+    const std::vector<std::string> edits = {
+        "voxel 256 written true reads 256",
+        "voxel 0 written true reads 0",
+        "wrong box false",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ContentMod"), edits);
+    EXPECT_TRUE(log.contains("the edited voxels do not cover exactly the box")) << ::testing::PrintToString(log.lines);
     processDeferredReleases();
 }
 
@@ -831,6 +845,14 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     }
     EXPECT_EQ(registeredJni, headerNames);
     EXPECT_TRUE(headerNames.count("Java_com_quorvanta_orbendal_EngineJNI_CModControl_1getModName"));
+    // The records' fields under the names mods use.
+    for (const char* field : {"TOstrelBlockInfo_BurnAble_get", "TOstrelBlockInfo_GeneralMaterial_set",
+                              "TOstrelBlockInfo_Health_get", "TOstrelBlockInfo_TotalFilled_get",
+                              "TOstrelItemInfo_Cost_get", "TOstrelItemInfo_ListPosition_get",
+                              "TOstrelItemInfo_UseAble_get", "TOstrelMaterialInfo_XMLName_get",
+                              "TOstrelMaterialInfo_UniqueMaterialName_set", "TOstrelGlobalMaterialInfo_MaterialFlag_get",
+                              "NETKEY_FOCUS_get", "NetMouseEvent_button_get"})
+        EXPECT_NE(std::find(declared.begin(), declared.end(), field), declared.end()) << field;
 
     // The binding's size: its proxy classes, its natives by kind, and the
     // 47 upcalls of the five mod parts; no library loaded from Java.

@@ -84,6 +84,33 @@ public class ContentMod {
             print("chest " + name(server.ostrel_createVoxelMeshEntity(chest)));
             print("keys " + Engine.NETKEY_FORWARD + " " + Engine.NETKEY_FOCUS);
         }
+
+        // Places the block at (2, 2, 2) through the server's voxel edit and
+        // reads it back, then digs it again by writing air.
+        @Override
+        public void think(double step, ReferenceADR context) {
+            com.quorvanta.orbendal.Server server = access.getServer();
+            NetSystem net = access.getNetSystem();
+            CIVector3 voxel = new CIVector3(2, 2, 2);
+            int[] types = {blockType, 0};
+            for (int type : types) {
+                CIntBox box = new CIntBox(2, 2, 2, 3, 3, 3);
+                Array3DYContainer_OstrelData edited = new Array3DYContainer_OstrelData(box);
+                Array3DYContainer_OstrelData previous = new Array3DYContainer_OstrelData(new CIntBox(1, 1, 1, 4, 4, 4));
+                net.getVoxelArray(box, new CIVector3(0, 0, 0), edited);
+                net.getVoxelArray(previous.getBox(), new CIVector3(0, 0, 0), previous);
+                TOstrelData cell = edited.getData(voxel);
+                cell.setType(type);
+                edited.setData(voxel, cell);
+                boolean written = server.ostrel_setVoxelArray(box, new CIVector3(0, 0, 0), edited, previous);
+                Array3DYContainer_OstrelData check = new Array3DYContainer_OstrelData(box);
+                net.getVoxelArray(box, new CIVector3(0, 0, 0), check);
+                print("voxel " + type + " written " + written + " reads " + check.getData(voxel).getType());
+            }
+            Array3DYContainer_OstrelData small = new Array3DYContainer_OstrelData(new CIntBox(0, 0, 0, 1, 1, 1));
+            print("wrong box " + server.ostrel_setVoxelArray(new CIntBox(2, 2, 2, 3, 3, 3), new CIVector3(0, 0, 0),
+                                                             small, small));
+        }
     }
 
     public static void init(int version) {
