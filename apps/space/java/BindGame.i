@@ -489,32 +489,30 @@ struct TOstrelRecipeInfo : public TOstrelItemInfo {
     int getIngredientCount() const;
 };
 
-// A block a mod makes (Server::ostrel_createBlock): the name is its class
-// name and the key of its block type; the server builds a block description
-// from the values. setToolValue gives a tool kind (0 .. 10) its digging
-// value (below 0 marks it, 0 clears it).
+// A block a mod makes (Server::ostrel_createBlock): the item part first
+// (Name is its class name and the key of its block type), then the block's
+// values; the server builds a block description from them. A new record
+// has a tool table of its own where no tool digs (setToolValue gives a tool
+// kind 0 .. 10 its digging value: below 0 marks it, 0 clears it).
 %{
 #include "content/blocks/OstrelBlockInfo.h"
 #include "content/VoxelMeshDescription.h"
 #include "server/AdditionalVoxelMaterial.h"
 %}
-struct TOstrelBlockInfo {
+struct TOstrelBlockInfo : public TOstrelItemInfo {
     TOstrelBlockInfo();
-    CQelString name;
-    CQelString itemName;
-    CQelString itemDescription;
-    CQelString icon;
-    int Material;
-    int Type;
-    float Health;
-    float Cost;
-    float Weight;
-    int IconMode;
     CQelString GeneralMaterial;
+    int Type;
+    int Material;
+    bool BurnAble;
+    bool PlaceSingle;
+    bool CanTakeLiquid;
+    bool DeleteOnPickUp;
+    bool TotalFilled;
+    bool BlockSnow;
+    float Health;
     bool PlaceAble;
     bool NoPenShape;
-    bool BurnAble;
-    bool TotalFilled;
     float ExplosionResistance;
 };
 %extend TOstrelBlockInfo {

@@ -381,7 +381,7 @@ TEST_F(BlockRegistrationTest, TheBlockTablesAnswerNothingOutsideThem)
 TEST_F(BlockRegistrationTest, ModBlocksTakeFreeBlockTypesInsideTheTables)
 {
     TOstrelBlockInfo info;
-    info.name = u"ModMarble";
+    info.Name = u"ModMarble";
     info.Material = 93;
     info.GeneralMaterial = u"!stone";
     info.ToolInfo = new COstrelToolInfo();
@@ -407,7 +407,7 @@ TEST_F(BlockRegistrationTest, ModBlocksTakeFreeBlockTypesInsideTheTables)
     TOstrelBlockInfo nameless;
     EXPECT_EQ(content()->ostrel_createBlock(nameless), -1);
     TOstrelBlockInfo outside;
-    outside.name = u"ModVoid";
+    outside.Name = u"ModVoid";
     outside.Material = 4096;
     EXPECT_EQ(content()->ostrel_createBlock(outside), -1);
     EXPECT_EQ(content()->getBlockIDs()->getEntries().count(u"ModVoid"), 0u) << "refused before a type is handed out";
@@ -416,7 +416,7 @@ TEST_F(BlockRegistrationTest, ModBlocksTakeFreeBlockTypesInsideTheTables)
     int last = type;
     for (int i = 0; last >= 0 && i < Server::kBlockTypeCount; ++i) {
         TOstrelBlockInfo more;
-        more.name = fromUtf8("ModBlock" + std::to_string(i));
+        more.Name = fromUtf8("ModBlock" + std::to_string(i));
         more.Material = 93;
         const int got = content()->ostrel_createBlock(more);
         if (got < 0)

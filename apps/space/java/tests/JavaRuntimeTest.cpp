@@ -453,8 +453,11 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     testsupport::LogCapture log;
     world.server->createTerrainMaterials();
     const std::vector<std::string> expected = {
-        "defaults material 0 type 1 health 100.0 filled true burns false tools false",
-        "tool table kept 0.5",
+        "defaults name '' cost 0.0 weight 0.0 list 0 icon mode 0 usable true",
+        "defaults type 0 material -1 burns false single false liquid false delete false filled true snow true "
+        "health 20.0",
+        "defaults tools 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0",
+        "tool table kept 0.5 old one 0.0",
         "block 256 class ContentOre",
         "material content_ground friction 0.9 priority -1",
         "tool ContentPick compiled true precached true",
@@ -866,10 +869,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 135u);
-    EXPECT_EQ(count, 1518);
+    EXPECT_EQ(count, 1513);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 82}, {"constructor", 92}, {"destructor", 126}, {"director", 10}, {"explicit", 37},
-        {"field", 201},   {"free", 19},        {"method", 847},     {"upcast", 104},
+        {"field", 195},   {"free", 19},        {"method", 847},     {"upcast", 105},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

@@ -255,12 +255,12 @@ void Server::registerResourceBlock(int blockType, int twinBlockType, int materia
 CVoxelBlockDescription* describeBlockInfo(const TOstrelBlockInfo& info)
 {
     auto* d = new CVoxelBlockDescription();
-    d->setName(info.name);
-    d->setItemName(info.itemName.isEmpty() ? info.name : info.itemName);
-    d->setItemDescription(info.itemDescription);
-    d->setPrimaryIcon(info.icon.isEmpty() ? info.name : info.icon);
-    d->setSecondaryIcon(CQelString());
-    d->setHelpString(CQelString());
+    d->setName(info.Name);
+    d->setItemName(info.PublicName.isEmpty() ? info.Name : info.PublicName);
+    d->setItemDescription(info.Description);
+    d->setPrimaryIcon(info.Icon1XMLName.isEmpty() ? info.Name : info.Icon1XMLName);
+    d->setSecondaryIcon(info.Icon2XMLName);
+    d->setHelpString(info.Help);
     d->setCost(info.Cost);
     d->setWeight(info.Weight);
     d->setIconMode(info.IconMode);
@@ -284,22 +284,22 @@ CVoxelBlockDescription* describeBlockInfo(const TOstrelBlockInfo& info)
 
 int Server::ostrel_createBlock(const TOstrelBlockInfo& info)
 {
-    if (info.name.isEmpty()) {
+    if (info.Name.isEmpty()) {
         qelLogLine("ostrel_createBlock: a block without a name; nothing made");
         return -1;
     }
-    if (getEntityClassByName(info.name)) {
-        qelLogLine("ostrel_createBlock: there is already a class named " + toUtf8(info.name) + "; nothing made");
+    if (getEntityClassByName(info.Name)) {
+        qelLogLine("ostrel_createBlock: there is already a class named " + toUtf8(info.Name) + "; nothing made");
         return -1;
     }
     if (info.Material < 0 || info.Material >= COstrelTables::kMaterialCount) {
         qelLogLine("ostrel_createBlock: the material " + std::to_string(info.Material) + " of " +
-                   toUtf8(info.name) + " lies outside the material table; nothing made");
+                   toUtf8(info.Name) + " lies outside the material table; nothing made");
         return -1;
     }
-    const int blockType = getGlobalMaterialID(info.name);
+    const int blockType = getGlobalMaterialID(info.Name);
     if (blockType < kFirstModBlockType || blockType >= kBlockTypeCount) {
-        qelLogLine("ostrel_createBlock: no free block type for " + toUtf8(info.name) + " (mod blocks take " +
+        qelLogLine("ostrel_createBlock: no free block type for " + toUtf8(info.Name) + " (mod blocks take " +
                    std::to_string(kFirstModBlockType) + " to " + std::to_string(kBlockTypeCount - 1) +
                    "); nothing made");
         return -1;
@@ -310,7 +310,7 @@ int Server::ostrel_createBlock(const TOstrelBlockInfo& info)
             globalMaterial = record->globalMaterial;
     }
     qel_refptr<CVoxelBlockDescription> description(describeBlockInfo(info));
-    GameEntity* cls = createBlockItemClass(blockType, globalMaterial, info.Material, info.name, description.get(),
+    GameEntity* cls = createBlockItemClass(blockType, globalMaterial, info.Material, info.Name, description.get(),
                                            true, 0, true, false, CQelString());
     if (!finishBlock(this, cls))
         return -1;

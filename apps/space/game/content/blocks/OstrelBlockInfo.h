@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/RefPtr.h"
+#include "item/ItemInfo.h"
 #include "text/QelString.h"
 #include "voxeltool/OstrelToolInfo.h"
 
@@ -16,31 +17,37 @@ namespace QelGame {
 
 class CVoxelBlockDescription;
 
-struct TOstrelBlockInfo {
-    CQelString name;
-    // Shown in the inventory; the name when empty.
-    CQelString itemName;
-    CQelString itemDescription;
-    // The icon; the name when empty.
-    CQelString icon;
-    // The voxel material the block is drawn with (already defined).
-    int32_t Material = 0;
-    // 0 a solid block, 1 a voxel block (the controller's registrations).
-    int32_t Type = 1;
-    float Health = 100.0f;
-    float Cost = 1.0f;
-    float Weight = 1.0f;
-    // 1: cost and weight are those of 64 voxels.
-    int32_t IconMode = 1;
+// The item part first: Name is the class name and the key of the block
+// type, PublicName (the Name when empty) and Description are shown in the
+// inventory, Icon1XMLName is the icon (the Name when empty), Icon2XMLName
+// the second icon and Help its help text; Cost, Weight and IconMode (1:
+// cost and weight of 64 voxels) as for any item. ListPosition and UseAble
+// are not read by the block builder.
+struct TOstrelBlockInfo : TOstrelItemInfo {
     // "!" and a physics material type ("!stone"); empty: none.
     CQelString GeneralMaterial;
+    // 0 a solid block, 1 a voxel block (the controller's registrations).
+    int32_t Type = 0;
+    // The voxel material the block is drawn with (already defined); -1
+    // (none) is refused by the builder.
+    int32_t Material = -1;
+    bool BurnAble = false;
+    // Not read by the block builder (kept for the mods that set them).
+    bool PlaceSingle = false;
+    bool CanTakeLiquid = false;
+    bool DeleteOnPickUp = false;
+    bool TotalFilled = true;
+    bool BlockSnow = true;
+    float Health = 20.0f;
+    // This system's own: whether a player may place it, whether the pen's
+    // shapes skip it, and how much blast it takes.
     bool PlaceAble = true;
     bool NoPenShape = false;
-    bool BurnAble = false;
-    bool TotalFilled = true;
     float ExplosionResistance = 4.0f;
-    // The digging values per tool kind; none: no tool digs the block.
-    qel_refptr<COstrelToolInfo> ToolInfo;
+    // The digging values per tool kind: a new table of 11 entries (none
+    // digs) that the builder copies; a null table is one where no tool
+    // digs the block.
+    qel_refptr<COstrelToolInfo> ToolInfo{new COstrelToolInfo()};
 };
 
 // A new block description carrying the record's values (the caller owns

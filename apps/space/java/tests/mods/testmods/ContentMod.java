@@ -32,15 +32,29 @@ public class ContentMod {
         public void loadGlobalMaterials(ReferenceADR context) {
             com.quorvanta.orbendal.Server server = access.getServer();
             TOstrelBlockInfo block = new TOstrelBlockInfo();
-            print("defaults material " + block.getMaterial() + " type " + block.getType() + " health "
-                  + block.getHealth() + " filled " + block.getTotalFilled() + " burns " + block.getBurnAble()
-                  + " tools " + (block.getToolInfo() != null));
+            COstrelToolInfo fresh = block.getToolInfo();
+            print("defaults name '" + block.getName() + block.getPublicName() + block.getDescription()
+                  + block.getHelp() + block.getIcon1File() + block.getIcon1XMLName() + block.getIcon2File()
+                  + block.getIcon2XMLName() + block.getIcon1FileXML() + block.getIcon2FileXML()
+                  + block.getGeneralMaterial() + "' cost " + block.getCost() + " weight " + block.getWeight()
+                  + " list " + block.getListPosition() + " icon mode " + block.getIconMode() + " usable "
+                  + block.getUseAble());
+            print("defaults type " + block.getType() + " material " + block.getMaterial() + " burns "
+                  + block.getBurnAble() + " single " + block.getPlaceSingle() + " liquid " + block.getCanTakeLiquid()
+                  + " delete " + block.getDeleteOnPickUp() + " filled " + block.getTotalFilled() + " snow "
+                  + block.getBlockSnow() + " health " + block.getHealth());
+            String entries = "";
+            for (int kind = 0; kind < 11; ++kind)
+                entries += fresh.getEntry(kind).getM_mode() + ":" + fresh.getEntry(kind).getM_breakpropability() + " ";
+            print("defaults tools " + entries.trim());
             block.setName("ContentOre");
+            block.setType(1);
             block.setMaterial(93);
             COstrelToolInfo tools = new COstrelToolInfo();
             tools.setAll(1, 1, 0.5f, 0, 0, 0, 0, 0, 0);
             block.setToolInfo(tools);
-            print("tool table kept " + block.getToolInfo().getEntry(4).getM_breakpropability());
+            print("tool table kept " + block.getToolInfo().getEntry(4).getM_breakpropability() + " old one "
+                  + fresh.getEntry(4).getM_breakpropability());
             blockType = server.ostrel_createBlock(block);
             print("block " + blockType + " class " + name(server.getBlockEntityClass(blockType)));
 
