@@ -5,6 +5,7 @@
 // in use by the world generation" and changes nothing, and the server
 // refuses further objects the same way.
 %{
+#include "voxel/generate/population/Distribution.h"
 #include "voxel/generate/population/PlacementConditions.h"
 #include "voxel/generate/population/Rocks.h"
 #include "voxel/world/OstrelController.h"
@@ -65,8 +66,25 @@ ORB_POPULATION(Class, clear##Name)
 ORB_COUNTED(COzeBaseCondition)
 ORB_COUNTED(COzeRangeCondition)
 ORB_COUNTED(COzeHeightCondition)
+ORB_COUNTED(COzeProbabilityCondition)
+ORB_COUNTED(COzeVegetationLevelPropability)
+ORB_COUNTED(COzeAngleCondition)
+ORB_COUNTED(COzeSunPositionCondition)
+ORB_COUNTED(COzeVegetationLevelCondition)
+ORB_COUNTED(COzeBaseHeightCondition)
+ORB_COUNTED(COzeTemperaturCondition)
+ORB_COUNTED(COzeWaterDepthCondition)
+ORB_COUNTED(COzeLightCondition)
+ORB_COUNTED(COzeGreenCondition)
+ORB_COUNTED(COzeSandCondition)
+ORB_COUNTED(COzeWaterCondition)
+ORB_COUNTED(COzeLowWaterCondition)
+ORB_COUNTED(COzeNoWaterCondition)
+ORB_COUNTED(CDistributionType)
+ORB_COUNTED(CPoisonDiskDistribution)
 ORB_COUNTED(COstrelEntity)
 ORB_COUNTED(COstrelRock)
+ORB_COUNTED(COstrelStoneRing)
 
 %nodefaultctor COzeBaseCondition;
 class COzeBaseCondition : public ReferenceADR {
@@ -100,6 +118,110 @@ class COzeHeightCondition : public COzeRangeCondition {
 public:
     COzeHeightCondition();
 };
+// The other values of a place: the slope angle (degrees), the sun, the
+// vegetation (the moisture), the height above the base, the temperature,
+// the water depth and the light.
+%define ORB_RANGE(Class)
+class Class : public COzeRangeCondition {
+public:
+    Class();
+};
+%enddef
+ORB_RANGE(COzeAngleCondition)
+ORB_RANGE(COzeSunPositionCondition)
+ORB_RANGE(COzeVegetationLevelCondition)
+ORB_RANGE(COzeBaseHeightCondition)
+ORB_RANGE(COzeTemperaturCondition)
+ORB_RANGE(COzeWaterDepthCondition)
+ORB_RANGE(COzeLightCondition)
+// The sharp conditions: green ground, sand, deep water, shallow water, dry.
+%define ORB_SHARP(Class)
+class Class : public COzeBaseCondition {
+public:
+    Class();
+};
+%enddef
+ORB_SHARP(COzeGreenCondition)
+ORB_SHARP(COzeSandCondition)
+ORB_SHARP(COzeWaterCondition)
+ORB_SHARP(COzeLowWaterCondition)
+ORB_SHARP(COzeNoWaterCondition)
+
+// A place accepted with the probability.
+ORB_POPULATION(COzeProbabilityCondition, setProbability)
+class COzeProbabilityCondition : public COzeBaseCondition {
+public:
+    COzeProbabilityCondition();
+    float getProbability() const;
+    void setProbability(float v);
+};
+// A place accepted with the vegetation level scaled and shifted.
+ORB_POPULATION(COzeVegetationLevelPropability, setAdd)
+ORB_POPULATION(COzeVegetationLevelPropability, setScal)
+class COzeVegetationLevelPropability : public COzeBaseCondition {
+public:
+    COzeVegetationLevelPropability();
+    float getAdd() const;
+    void setAdd(float v);
+    float getScal() const;
+    void setScal(float v);
+};
+
+// How the objects of a group are scattered, with the group's conditions.
+ORB_POPULATION_LIST(CDistributionType, Conditions)
+class CDistributionType : public ReferenceADR {
+public:
+    CDistributionType();
+    bool isFrozen() const;
+    COzeBaseCondition* getConditions(int index) const;
+    int getConditionsCount() const;
+    bool removeConditions(COzeBaseCondition* element);
+    bool deleteConditions(int index);
+    void clearConditions();
+    int indexOfConditions(COzeBaseCondition* element) const;
+    COzeBaseCondition* addConditions(COzeBaseCondition* element);
+    bool insertConditions(int index, COzeBaseCondition* element);
+};
+// A jittered grid of candidate points (metres), single objects or groups.
+ORB_POPULATION(CPoisonDiskDistribution, setGridSize)
+ORB_POPULATION(CPoisonDiskDistribution, setRandomness)
+ORB_POPULATION(CPoisonDiskDistribution, setSinglePlacement)
+ORB_POPULATION(CPoisonDiskDistribution, setMinGroupSize)
+ORB_POPULATION(CPoisonDiskDistribution, setMaxGroupSize)
+ORB_POPULATION(CPoisonDiskDistribution, setGroupRadius)
+class CPoisonDiskDistribution : public CDistributionType {
+public:
+    CPoisonDiskDistribution();
+    CVector2 getGridSize() const;
+    void setGridSize(CVector2 v);
+    CVector2 getRandomness() const;
+    void setRandomness(CVector2 v);
+    bool getSinglePlacement() const;
+    void setSinglePlacement(bool v);
+    int getMinGroupSize() const;
+    void setMinGroupSize(int v);
+    int getMaxGroupSize() const;
+    void setMaxGroupSize(int v);
+    float getGroupRadius() const;
+    void setGroupRadius(float v);
+};
+
+// The world's own distributions, handed to loadGenerateEntities: a mod's
+// object that names one joins that group. The record is the server's (read
+// only, no constructor).
+%nodefaultctor SOstrelDistributionInfo;
+%nodefaultdtor SOstrelDistributionInfo;
+%immutable;
+struct SOstrelDistributionInfo {
+    CPoisonDiskDistribution* m_trees;
+    CPoisonDiskDistribution* m_cactus;
+    CPoisonDiskDistribution* m_fern;
+    CPoisonDiskDistribution* m_smallplants;
+    CPoisonDiskDistribution* m_stonering;
+    CPoisonDiskDistribution* m_groupofstones;
+    CPoisonDiskDistribution* m_stones;
+};
+%mutable;
 
 // An object of the world population (plants, rocks, spawn points), with the
 // conditions a place must meet; Server.ostrel_addEntity files it while the
@@ -108,6 +230,7 @@ ORB_POPULATION(COstrelEntity, setName)
 ORB_POPULATION(COstrelEntity, setLevel)
 ORB_POPULATION(COstrelEntity, setObjectID)
 ORB_POPULATION(COstrelEntity, setRandomOffset)
+ORB_POPULATION(COstrelEntity, setDistributionType)
 ORB_POPULATION_LIST(COstrelEntity, Conditions)
 class COstrelEntity : public ReferenceADR {
 public:
@@ -121,6 +244,8 @@ public:
     int32_t getPlacedCount() const;
     CVector3 getRandomOffset() const;
     void setRandomOffset(CVector3 offset);
+    CDistributionType* getDistributionType() const;
+    void setDistributionType(CDistributionType* type);
     bool isFrozen() const;
     COzeBaseCondition* getConditions(int index) const;
     int getConditionsCount() const;
@@ -149,4 +274,10 @@ public:
     void setRockMode(int mode);
     int getBlockType() const;
     void setBlockType(int type);
+};
+
+// Variant 0 a ring stone, 1 the centre stone.
+class COstrelStoneRing : public COstrelEntity {
+public:
+    COstrelStoneRing();
 };

@@ -45,6 +45,7 @@
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/generate/population/PlacementConditions.h"
 #include "voxel/world/OstrelController.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
@@ -656,8 +657,16 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
     game.world.server->loadVoxelContent();
     // The mod's entry joins the world's own population.
     int rocks = 0;
-    for (int i = 0; i < game.voxels->getEntitiesCount(); ++i)
-        rocks += toUtf8(game.voxels->getEntities(i)->getName()) == "ModRock";
+    for (int i = 0; i < game.voxels->getEntitiesCount(); ++i) {
+        COstrelEntity* entity = game.voxels->getEntities(i);
+        if (toUtf8(entity->getName()) != "ModRock")
+            continue;
+        ++rocks;
+        EXPECT_EQ(entity->getDistributionType(), game.world.server->getDistributionInfo().m_stones)
+            << "in the world's stone distribution";
+        ASSERT_EQ(entity->getConditionsCount(), 1);
+        EXPECT_NE(dynamic_cast<COzeHeightCondition*>(entity->getConditions(0)), nullptr);
+    }
     ASSERT_EQ(rocks, 1);
 
     game.part->think(1, nullptr);
@@ -720,6 +729,7 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "frozen rock java.lang.IllegalStateException: COstrelRock is in use by the world generation mode 0",
         "frozen height java.lang.IllegalStateException: COzeRangeCondition is in use by the world generation end 80.0",
         "frozen conditions java.lang.IllegalStateException: COstrelEntity is in use by the world generation 1",
+        "frozen stones java.lang.IllegalStateException: CDistributionType is in use by the world generation 0",
     };
     EXPECT_EQ(linesOf(log.lines, "KeepMod"), expected);
 }
@@ -868,11 +878,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 135u);
-    EXPECT_EQ(count, 1513);
+    EXPECT_EQ(classes.size(), 153u);
+    EXPECT_EQ(count, 1600);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 92}, {"destructor", 126}, {"director", 10}, {"explicit", 37},
-        {"field", 195},   {"free", 19},        {"method", 847},     {"upcast", 105},
+        {"constant", 82}, {"constructor", 109}, {"destructor", 143}, {"director", 10}, {"explicit", 37},
+        {"field", 202},   {"free", 19},         {"method", 876},     {"upcast", 122},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -924,8 +934,12 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
       "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil"}},
     {"world generation and vegetation",
-     {"COzeBaseCondition", "COzeRangeCondition", "COzeHeightCondition", "COstrelEntity", "COstrelRock", "PlantLifeCycle",
-      "PlantOneLifeCycle"}},
+     {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
+      "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
+      "COzeAngleCondition", "COzeSunPositionCondition", "COzeVegetationLevelCondition", "COzeBaseHeightCondition",
+      "COzeTemperaturCondition", "COzeWaterDepthCondition", "COzeLightCondition", "COzeNoWaterCondition",
+      "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
+      "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle"}},
 };
 
 // Every proxy class has a family, and the binding's classes and natives per

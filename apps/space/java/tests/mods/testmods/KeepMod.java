@@ -44,15 +44,16 @@ public class KeepMod {
             print("unnamed " + refused(() -> new GameEntity(server(), "")));
         }
 
-        // A world object while the world's objects load.
+        // A rock with a height condition joins the world's stones.
         @Override
-        public void loadOzeEntities(ReferenceADR context) {
+        public void loadGenerateEntities(SOstrelDistributionInfo info, ReferenceADR context) {
             rock = new COstrelRock();
             rock.setName("ModRock");
             rock.setObjectID(77);
             height = new COzeHeightCondition();
             height.setData(10, 20, 60, 80);
             rock.addConditions(height);
+            rock.setDistributionType(info.getM_stones());
             server().ostrel_addEntity(rock);
             late = new COstrelEntity();
             late.setName("LateRock");
@@ -100,6 +101,9 @@ public class KeepMod {
                 print("frozen height " + refused(() -> height.setEnd(5)) + " end " + height.getEnd());
                 print("frozen conditions " + refused(() -> rock.clearConditions()) + " "
                       + rock.getConditionsCount());
+                CDistributionType stones = rock.getDistributionType();
+                print("frozen stones " + refused(() -> stones.addConditions(new COzeSandCondition())) + " "
+                      + stones.getConditionsCount());
             }
         }
 
