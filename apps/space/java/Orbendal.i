@@ -260,6 +260,7 @@ public:
 };
 
 %include "BindMath.i"
+%include "BindOperators.i"
 %include "BindWorld.i"
 
 // A node of a document (the player's node in savePlayer and loadPlayer).

@@ -466,6 +466,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "chest orientations 4 type 1 outside true place CPlaceGroundCeil",
         "chest ContentChest",
         "keys 65536 2199023255552",
+        "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
+        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
     // The tool is on the user list the mod added it to, with the block,
@@ -878,11 +880,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 153u);
-    EXPECT_EQ(count, 1600);
+    EXPECT_EQ(classes.size(), 154u);
+    EXPECT_EQ(count, 1695);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 109}, {"destructor", 143}, {"director", 10}, {"explicit", 37},
-        {"field", 202},   {"free", 19},         {"method", 876},     {"upcast", 122},
+        {"constant", 82}, {"constructor", 111}, {"destructor", 144}, {"director", 10}, {"explicit", 37},
+        {"field", 204},   {"free", 67},         {"method", 918},     {"upcast", 122},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -906,8 +908,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity"}},
-    {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CRect", "CIntRect", "CBox",
-              "CIntBox"}},
+    {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
+                           "CIntRect", "CBox", "CIntBox"}},
     {"documents and resources", {"CXNode", "CResourceReference", "CBitmapReference"}},
     {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo"}},
     {"mod hosting",

@@ -97,6 +97,13 @@ public class ContentMod {
                   + CPlaceGroundCeil.class.getSimpleName());
             print("chest " + name(server.ostrel_createVoxelMeshEntity(chest)));
             print("keys " + Engine.NETKEY_FORWARD + " " + Engine.NETKEY_FOCUS);
+            CVector3 a = new CVector3(1, 2, 3);
+            CVector3 b = new CVector3(4, 6, 3);
+            CMatrix moved = CMatrix.TranslationMatrix(1, 0, -1);
+            print("math dot " + Engine.dot(a, b) + " distance " + Engine.distance(a, b) + " halfway "
+                  + text(Engine.linear(a, b, 0.5f)) + " sign " + text(Engine.sign(Engine.sub(a, b))) + " equal "
+                  + Engine.equal(a, new CVector3(1, 2, 3)) + " moved " + text(moved.TransformP(a)) + " outside "
+                  + refused(() -> moved.get(4, 0)) + " box " + CIntBox.MAXINIT().getM_max().getX());
         }
 
         // Places the block at (2, 2, 2) through the server's voxel edit and
