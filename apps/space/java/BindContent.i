@@ -669,3 +669,102 @@ public:
 }
 
 } // namespace QelGame
+
+// ---- The item module of a class (GameEntity.getItemModul) and its
+// visibility checks: what the inventory shows of an item and when.
+%{
+#include "item/ItemModul.h"
+#include "item/ItemVisibility.h"
+%}
+namespace QelGame {
+
+ORB_COUNTED(ItemModul)
+ORB_COUNTED(ItemVisible)
+ORB_COUNTED(ItemCheckInventoryTool)
+ORB_COUNTED(ItemCheckInventoryMode)
+ORB_COUNTED(ItemNoTrade)
+ORB_COUNTED(ItemAbilitiesCheck)
+
+// Visible always (the base), with the inventory's tool, in the inventory's
+// mode, outside trades, or from the player's ability value on.
+class ItemVisible : public ReferenceADR {
+public:
+    ItemVisible();
+};
+class ItemCheckInventoryTool : public ItemVisible {
+public:
+    ItemCheckInventoryTool();
+};
+class ItemCheckInventoryMode : public ItemVisible {
+public:
+    ItemCheckInventoryMode();
+};
+class ItemNoTrade : public ItemVisible {
+public:
+    ItemNoTrade();
+};
+class ItemAbilitiesCheck : public ItemVisible {
+public:
+    ItemAbilitiesCheck();
+    ItemAbilitiesCheck(const CQelString& abilityName, int minValue);
+};
+
+%define ORB_ITEM(Type, Name)
+    const Type& get##Name() const;
+    void set##Name(const Type& value);
+%enddef
+ORB_CHECKED(ItemModul::getItemVisibility, arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(),
+            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
+ORB_CHECKED(ItemModul::deleteItemVisibility, arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(),
+            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
+ORB_CHECKED(ItemModul::insertItemVisibility, arg2 < 0 || arg2 > arg1->getItemVisibilityCount(),
+            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
+%nodefaultctor ItemModul;
+class ItemModul : public EntityModulContainer {
+public:
+    void addItemVisibility(ItemVisible* condition);
+    void insertItemVisibility(int index, ItemVisible* condition);
+    ItemVisible* getItemVisibility(int index) const;
+    int getItemVisibilityCount() const;
+    void deleteItemVisibility(int index);
+    void removeItemVisibility(ItemVisible* condition);
+    void clearItemVisibility();
+    bool allowTrade() const;
+    COstrelRecipe* getRecipe() const;
+    EntityClass* getGroupClass() const;
+    ORB_ITEM(int, UseType)
+    ORB_ITEM(int, OzeBlockType)
+    ORB_ITEM(double, PickUpTime)
+    ORB_ITEM(double, DropTime)
+    ORB_ITEM(double, EquipTime)
+    ORB_ITEM(double, UnEquipTime)
+    ORB_ITEM(double, UseTime)
+    ORB_ITEM(double, UnUseTime)
+    ORB_ITEM(CQelString, Item_Icon_Primary)
+    ORB_ITEM(CQelString, Item_Icon_Secondary)
+    ORB_ITEM(int, Item_Icon_Mode)
+    ORB_ITEM(float, Cost)
+    ORB_ITEM(float, Weight)
+    ORB_ITEM(bool, GroupAble)
+    ORB_ITEM(int, ListPosition)
+    ORB_ITEM(CQelString, ItemName)
+    ORB_ITEM(CQelString, ItemDescription)
+    ORB_ITEM(bool, ItemIsBook)
+    ORB_ITEM(CQelString, ItemBookText)
+    ORB_ITEM(CQelString, HelpString)
+    ORB_ITEM(CQelString, InventoryTool)
+    ORB_ITEM(int, InventoryMode)
+    ORB_ITEM(bool, UseAble)
+    ORB_ITEM(int, Priority)
+};
+ORB_GAME_CAST(ItemModul, EntityModul)
+
+%extend GameEntity {
+    QelGame::ItemModul* getItemModul() const { return $self->getItemModul(); }
+}
+// A recipe item's own visibility checks, one reference each.
+%extend TOstrelRecipeInfo {
+    void addItemVisible(QelGame::ItemVisible* condition) { $self->addItemVisible(condition); }
+}
+
+} // namespace QelGame

@@ -83,6 +83,11 @@ public class ContentMod {
             GameEntity item = server.createSimpleInventoryItem("ContentGem", "Gem", "A gem", "", 4, "", 0.5f, 7, 10,
                                                                null);
             print("item " + name(item));
+            ItemModul gem = item.getItemModul();
+            gem.addItemVisibility(new ItemNoTrade());
+            print("item module cost " + gem.getCost() + " weight " + gem.getWeight() + " trade " + gem.allowTrade()
+                  + " checks " + gem.getItemVisibilityCount() + " outside "
+                  + refused(() -> gem.getItemVisibility(2)));
 
             CVoxelMeshDescription_Chest chest = new CVoxelMeshDescription_Chest();
             chest.setName("ContentChest");
