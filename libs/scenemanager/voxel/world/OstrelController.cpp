@@ -357,12 +357,6 @@ int32_t COstrelController::indexOfGenerator(CBaseOstrelGenerator* generator) con
 
 COstrelEntity* COstrelController::addEntity(COstrelEntity* entity)
 {
-    // The distribution levels are built and the workers read the list from
-    // the freeze on: an object filed later would never be placed.
-    if (entity && m_populationFrozen) {
-        qelLogLine("Entity " + toUtf8(entity->getName()) + " refused: the world population is frozen");
-        return nullptr;
-    }
     // Placed-object records keep the id in 16 bits.
     if (entity && (entity->getObjectID() < 0 || entity->getObjectID() > COstrelEntity::kMaxObjectId)) {
         qelLogLine("Entity " + toUtf8(entity->getName()) + " refused: object id " +
