@@ -1,9 +1,10 @@
 // The Java binding of the engine for mods: the mod parts a Java mod extends
 // (directors), the mod description, the access objects, the game's server,
 // world, entities and rules (BindGame.i), the math records, arrays and
-// voxel cells (BindMath.i), what a mod makes or reads of the content
-// (BindContent.i), the world population it fills (BindWorld.i), and the
-// engine's own calls for mods.
+// voxel cells (BindMath.i), the matrix and the vector operators
+// (BindOperators.i), what a mod makes or reads of the content
+// (BindContent.i), the world population it fills (BindWorld.i), the client's
+// canvas it draws on (BindClient.i), and the engine's own calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
@@ -13,14 +14,14 @@
 //   buffers and voxel arrays (unchecked sizes; the box of cells is bound
 //   with checked cells), the voxel memory files, the stores and class
 //   factories, the editor and start-up machinery;
-// - the world generation's classes, which run on the generation workers
-//   while natives must run on the main thread (but the population object,
-//   whose fields refuse changes once the workers read it);
-// - the client side (drawing, bitmaps, HUD, meshes): the game makes no
-//   client access object for mods yet;
+// - the world generation's internals, which run on the generation workers
+//   while natives must run on the main thread (but the population objects,
+//   which refuse changes once the workers read them);
+// - the HUD, meshes and models;
 // - every class a mod cannot reach from what it is handed.
-// Engine objects Java never owns (the server, document nodes) have no
-// constructor and no delete_: theirs are the only proxies that borrow.
+// Engine objects Java never owns (the server, document nodes, the canvas
+// and its tools, the hooks' records) have no constructor and no delete_:
+// theirs are the only proxies that borrow.
 %module(directors="1") Engine
 
 %{
