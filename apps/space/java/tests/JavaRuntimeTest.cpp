@@ -31,6 +31,9 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "item/ItemsController.h"
+#include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
@@ -467,6 +470,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "index out of range",
         "chest orientations 4 type 1 outside true place CPlaceGroundCeil",
         "chest ContentChest",
+        "recipe ContentChest_Recipe ingredients 2 list 100 usable false needs gem true",
         "keys 65536 2199023255552",
         "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
         "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000",
@@ -475,11 +479,24 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     // The tool is on the user list the mod added it to, with the block,
     // the item and the chest the builders listed.
     EXPECT_NE(world.server->getEntityClassByName(u"ContentPick"), nullptr);
-    EXPECT_EQ(world.server->getUserEntityClassCount(), userClasses + 4) << "the block, the tool, the item and the chest";
+    EXPECT_EQ(world.server->getUserEntityClassCount(), userClasses + 5)
+        << "the block, the tool, the item, the chest and the recipe";
     QelGame::EntityClass* ore = world.server->getBlockEntityClass(256);
     ASSERT_NE(ore, nullptr);
     EXPECT_EQ(toUtf8(ore->getEntityName()), "ContentOre");
     EXPECT_NE(world.server->getEntityClassByName(u"ContentChest"), nullptr);
+    // The crafting lookup finds the mod's recipe for a grid holding its
+    // ingredients.
+    auto* plan = dynamic_cast<QelGame::GameEntity*>(world.server->getEntityClassByName(u"ContentChest_Recipe"));
+    ASSERT_NE(plan, nullptr);
+    COstrelRecipe* recipe = plan->getItemModul()->getRecipe();
+    ASSERT_NE(recipe, nullptr);
+    COstrelRecipe grid(recipe->getWidth(), recipe->getHeight());
+    for (int y = 0; y < recipe->getHeight(); ++y)
+        for (int x = 0; x < recipe->getWidth(); ++x)
+            grid.setCell(x, y, recipe->getCell(x, y));
+    int anchorX = -1, anchorY = -1;
+    EXPECT_EQ(world.server->getItemsController()->findRecipe(grid, anchorX, anchorY), recipe);
 
     // The mod places its block in the world's voxels and digs it again.
     world.net->voxelWorld = new Array3DYContainer<TOstrelData>();

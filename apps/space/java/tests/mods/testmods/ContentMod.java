@@ -101,6 +101,18 @@ public class ContentMod {
                   + " outside " + (chest.getOrientations(4) == null) + " place "
                   + CPlaceGroundCeil.class.getSimpleName());
             print("chest " + name(server.ostrel_createVoxelMeshEntity(chest)));
+
+            TOstrelRecipeInfo recipe = new TOstrelRecipeInfo();
+            recipe.setName("ContentChest_Recipe");
+            recipe.setPublicName("Chest plan");
+            recipe.setResultEntity("ContentChest");
+            recipe.addIngredient("ContentOre", 2);
+            recipe.addIngredient("ContentGem", 1);
+            recipe.addItemVisible(new ItemAbilitiesCheck("gameabilities_crafting", 1));
+            GameEntity plan = server.ostrel_createRecipe(recipe);
+            print("recipe " + name(plan) + " ingredients " + recipe.getIngredientCount() + " list "
+                  + recipe.getListPosition() + " usable " + recipe.getUseAble() + " needs gem "
+                  + (plan != null && plan.getItemModul().getRecipe().containsElement("ContentGem")));
             print("keys " + Engine.NETKEY_FORWARD + " " + Engine.NETKEY_FOCUS);
             CVector3 a = new CVector3(1, 2, 3);
             CVector3 b = new CVector3(4, 6, 3);
