@@ -28,8 +28,27 @@ public:
     NoneMovementModul(EntityClass* owner);
 };
 
+// An entity's inventory module: counts, weights and places per item class,
+// and the items added, moved, dropped or deleted (an item class the
+// inventory cannot take changes nothing).
 %nodefaultctor InventoryModul;
 class InventoryModul : public EntityModulContainer {
+public:
+    static InventoryModul* inventoryOf(Entity* entity);
+    static InventoryModul* inventoryOfClass(EntityClass* cls);
+    virtual int getChangeCounter(Entity* owner);
+    virtual float getCarriedWeight(Entity* owner);
+    virtual float getMaxWeight(Entity* owner);
+    virtual bool isOverweight(Entity* owner);
+    virtual int getItemCount(Entity* owner, EntityClass* itemClass, bool includeInUse);
+    virtual int getFreePlaces(Entity* owner, EntityClass* itemClass);
+    virtual bool hasFreePlaces(Entity* owner, EntityClass* itemClass, int count);
+    virtual bool addItem(Entity* owner, Entity* item);
+    virtual bool removeItem(Entity* owner, Entity* item);
+    virtual void addItems(Entity* owner, EntityClass* itemClass, int count, bool announce = false);
+    virtual void deleteItems(Entity* owner, EntityClass* itemClass, int count);
+    virtual bool dropItem(Entity* owner, Entity* item);
+    virtual bool moveItemTo(Entity* owner, EntityClass* itemClass, Entity* target, int count);
 };
 
 %nodefaultctor ComplexInventoryModul;

@@ -31,6 +31,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "inventory/ComplexInventoryModul.h"
 #include "entity/GameEntity.h"
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
@@ -510,6 +511,25 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), edits);
     EXPECT_TRUE(log.contains("the edited voxels do not cover exactly the box")) << ::testing::PrintToString(log.lines);
+
+    // A player with a bag: the mod puts its block items in and counts them.
+    QelGame::ComplexInventoryModul* bag = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        bag = new QelGame::ComplexInventoryModul(cls);
+        bag->setName(u"bag");
+        cls->setInventory(bag);
+    });
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    log.lines.clear();
+    part->think(2, nullptr);
+    const std::vector<std::string> counted = {
+        "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: item index out of range",
+        "after delete 2",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
+    EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 2);
     processDeferredReleases();
 }
 
@@ -900,10 +920,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 160u);
-    EXPECT_EQ(count, 1774);
+    EXPECT_EQ(count, 1790);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 82}, {"constructor", 117}, {"destructor", 150}, {"director", 10}, {"explicit", 37},
-        {"field", 204},   {"free", 67},         {"method", 979},     {"upcast", 128},
+        {"field", 204},   {"free", 67},         {"method", 995},     {"upcast", 128},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

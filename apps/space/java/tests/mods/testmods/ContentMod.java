@@ -128,6 +128,10 @@ public class ContentMod {
         @Override
         public void think(double step, ReferenceADR context) {
             com.quorvanta.orbendal.Server server = access.getServer();
+            if (step == 2) {
+                countItems(server);
+                return;
+            }
             NetSystem net = access.getNetSystem();
             CIVector3 voxel = new CIVector3(2, 2, 2);
             int[] types = {blockType, 0};
@@ -149,6 +153,21 @@ public class ContentMod {
             print("wrong box " + server.ostrel_setVoxelArray(new CIntBox(2, 2, 2, 3, 3, 3), new CIVector3(0, 0, 0),
                                                              small, small));
         }
+    }
+
+    // Three of the mod's block items into the first player's inventory, read
+    // through the module and the inventory's lists, then one deleted.
+    static void countItems(com.quorvanta.orbendal.Server server) {
+        EntityInstance player = server.getPlayer(0);
+        InventoryModul inventory = InventoryModul.inventoryOf(player);
+        EntityClass ore = server.getBlockEntityClass(256);
+        inventory.addItems(player, ore, 3, false);
+        CInventoryDataItems list = ComplexInventoryModul.cast(inventory).getInventoryData(player)
+                                       .getItemByEntityClass(ore);
+        print("inventory " + inventory.getItemCount(player, ore, false) + " list " + list.getItemCount()
+              + " outside " + refused(() -> list.getItemList(list.getItemListCount())));
+        inventory.deleteItems(player, ore, 1);
+        print("after delete " + inventory.getItemCount(player, ore, false));
     }
 
     public static void init(int version) {
