@@ -151,9 +151,9 @@ protected:
     void click(LoggedProgram& program, int x, int y)
     {
         ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x), std::to_string(y)}));
-        usleep(300000);
+        usleep(200000);
         ASSERT_TRUE(program.send({"click", "1"}));
-        usleep(700000);
+        usleep(500000);
     }
     void clickCentre(LoggedProgram& program, const Box& b) { click(program, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); }
     // A drag with the left button held from one window point to another,
@@ -203,12 +203,19 @@ protected:
         Box box{};
         ASSERT_TRUE(waitForControl(program, "modul/" + name, box)) << "no module " << name;
     }
-    // F4 held for a few frames, as a hand presses it.
-    void pressF4(LoggedProgram& program)
+    // F4 held until the window shows what it should, as a hand presses it
+    // (the layers poll the key, so a press must last a frame however slow
+    // the frames are; holding it longer does nothing more), then released
+    // for a frame.
+    template <class Until>
+    RgbImage pressF4(LoggedProgram& program, Until until, bool& shown)
     {
-        ASSERT_TRUE(program.send({"keydown", "F4"}));
-        usleep(700000);
-        ASSERT_TRUE(program.send({"keyup", "F4"}));
+        shown = false;
+        EXPECT_TRUE(program.send({"keydown", "F4"}));
+        RgbImage image = testsupport::waitForWindow(program.id, 30, until, &shown);
+        EXPECT_TRUE(program.send({"keyup", "F4"}));
+        usleep(500000);
+        return image;
     }
     // "Load World", the first world of the list, "Load"; then the loading
     // page until the game runs.
@@ -263,13 +270,11 @@ TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndRead
         ASSERT_TRUE(editorGone(game));
 
         bool shown = false;
-        pressF4(program);
-        RgbImage editor = testsupport::waitForWindow(program.id, 20, editorShown, &shown);
+        RgbImage editor = pressF4(program, editorShown, shown);
         ASSERT_TRUE(shown) << "F4 in the game shows no editor: " << describe(editor);
         EXPECT_LT(meanDifference(game, editor, kBetween), 8.0) << "the world shows between the windows";
 
-        pressF4(program);
-        testsupport::waitForWindow(program.id, 20, editorGone, &shown);
+        pressF4(program, editorGone, shown);
         EXPECT_TRUE(shown) << "F4 in the editor does not return to the game";
         EXPECT_TRUE(program.stillRuns());
 
@@ -277,8 +282,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndRead
         // description; "New", "Entity", OK makes the class "entity0" and
         // opens it in the 2D editor, whose menu bar then lists the module
         // categories.
-        pressF4(program);
-        editor = testsupport::waitForWindow(program.id, 20, editorShown, &shown);
+        editor = pressF4(program, editorShown, shown);
         ASSERT_TRUE(shown);
         EXPECT_LT(share(editor, menuBar, dark), 0.005) << "no class open yet";
         click(program, 20, 47);
@@ -340,9 +344,8 @@ TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndRead
     LoggedProgram program(home.path(), {"--nojava", "--log-controls"});
     ASSERT_TRUE(program.started()) << program.log();
     ASSERT_NO_FATAL_FAILURE(loadWorld(program));
-    pressF4(program);
     bool shown = false;
-    testsupport::waitForWindow(program.id, 20, editorShown, &shown);
+    pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
     click(program, 20, 47);
     testsupport::waitForWindow(
