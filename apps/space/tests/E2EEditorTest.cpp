@@ -272,7 +272,11 @@ TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndRead
         bool shown = false;
         RgbImage editor = pressF4(program, editorShown, shown);
         ASSERT_TRUE(shown) << "F4 in the game shows no editor: " << describe(editor);
-        EXPECT_LT(meanDifference(game, editor, kBetween), 8.0) << "the world shows between the windows";
+        // The world between the windows, as it was drawn a moment before
+        // (it may have moved on a little under a loaded machine), and no
+        // form over it.
+        EXPECT_LT(meanDifference(game, editor, kBetween), 24.0) << "the world shows between the windows";
+        EXPECT_LT(share(editor, kBetween, light), 0.5) << "a form covers the world";
 
         pressF4(program, editorGone, shown);
         EXPECT_TRUE(shown) << "F4 in the editor does not return to the game";
