@@ -51,6 +51,8 @@ void CEditorLayer::buildEditor()
     if (!canvas)
         return;
     m_editor = new QelEditor::CGameEditor(canvas, this);
+    if (m_app)
+        m_editor->setControlLog(m_app->getOptions().logControls);
     m_editor->build();
 }
 

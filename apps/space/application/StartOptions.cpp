@@ -41,7 +41,8 @@ po::options_description hiddenOptions()
         "record-demo", po::value<TextList>(), "record the input into the demo file")(
         "play-demo", po::value<TextList>(), "play the demo file instead of the input")(
         "seed", po::value<int64_t>(), "start the random generator from this seed")(
-        "fixed-step", "step every frame by 0.04 s");
+        "fixed-step", "step every frame by 0.04 s")(
+        "log-controls", "log the rectangles of the editor's controls as \"control <name> l,t,r,b\" lines");
     return options;
 }
 
@@ -137,6 +138,7 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
     options.notranslation = map.count("notranslation") != 0;
     options.renderCheck = map.count("render-check") != 0;
     options.fixedStep = map.count("fixed-step") != 0;
+    options.logControls = map.count("log-controls") != 0;
     return SStartOutcome::proceed();
 }
 

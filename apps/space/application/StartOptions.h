@@ -48,6 +48,7 @@ struct SGameOptions {
     bool hasSeed = false;     // the random generator starts from seed, not from the clock
     uint32_t seed = 0;
     bool fixedStep = false;   // every frame steps 0.04 s, whatever the clock says
+    bool logControls = false; // the editor logs "control <name> l,t,r,b" lines of its controls (desktop pixels)
 };
 
 // The two banner lines of the help output.

@@ -2,16 +2,22 @@
 // key and mouse events: a world of the user map folder loaded from the
 // start screen; F4 shows the editor's three windows over the running game
 // (the world still drawn between them) and F4 returns to the game; in the
-// editor a new entity class is made from the project window, opened in the
-// 2D editor and saved into the user data folder, and a new start lists it.
+// editor a new entity class is made from the project window, given two
+// modules from the 2D editor's module menu, connected by a drag from slot to
+// slot and saved into the user data folder; a new start lists the class and
+// reads it back with its connection. The editor's control log (the hidden
+// option "--log-controls") tells where its menu entries, module boxes and
+// slot rows are.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
 #include "support/LoggedProgram.h"
 #include "system/TempFolder.h"
@@ -92,6 +98,42 @@ double meanDifference(const RgbImage& a, const RgbImage& b, const Box& box)
     return n ? sum / n : 0.0;
 }
 
+// The last rectangle the control log gave the control, in window pixels;
+// false when the log has none (or an empty one).
+bool controlRect(const std::string& log, const std::string& name, Box& box)
+{
+    const std::string key = "control " + name + " ";
+    size_t at = log.size();
+    while (at > 0 && (at = log.rfind(key, at - 1)) != std::string::npos) {
+        if (at == 0 || log[at - 1] == '\n') {
+            int l = 0, t = 0, r = 0, b = 0;
+            if (std::sscanf(log.c_str() + at + key.size(), "%d,%d,%d,%d", &l, &t, &r, &b) != 4 || r <= l || b <= t)
+                return false;
+            box = Box{LoggedProgram::window(l), LoggedProgram::window(t), LoggedProgram::window(r),
+                      LoggedProgram::window(b)};
+            return true;
+        }
+        if (at == 0)
+            break;
+    }
+    return false;
+}
+
+// The path of the menu entry whose last caption is the leaf
+// ("menu/2D Editor/<folder>/<leaf>"); empty when the log lists none.
+std::string menuPath(const std::string& log, const std::string& menu, const std::string& leaf)
+{
+    const std::string prefix = "control " + menu + "/";
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::string name = line.substr(8, line.rfind(' ') - 8);
+        if (name.size() > leaf.size() && name.compare(name.size() - leaf.size() - 1, std::string::npos, "/" + leaf) == 0)
+            return name;
+    }
+    return std::string();
+}
+
 class E2EEditor : public ::testing::Test {
 protected:
     // A small world in the user map folder, loadable from "Load World".
@@ -109,16 +151,71 @@ protected:
     void click(LoggedProgram& program, int x, int y)
     {
         ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x), std::to_string(y)}));
-        usleep(300000);
+        usleep(200000);
         ASSERT_TRUE(program.send({"click", "1"}));
+        usleep(500000);
+    }
+    void clickCentre(LoggedProgram& program, const Box& b) { click(program, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); }
+    // A drag with the left button held from one window point to another,
+    // in steps the editor's frames see.
+    void drag(LoggedProgram& program, int x0, int y0, int x1, int y1)
+    {
+        ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x0), std::to_string(y0)}));
+        usleep(400000);
+        testsupport::HeldButton held;
+        usleep(400000);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x0 + (x1 - x0) * i / kSteps),
+                                      std::to_string(y0 + (y1 - y0) * i / kSteps)}));
+            usleep(150000);
+        }
+        usleep(400000);
+        held.release();
         usleep(700000);
     }
-    // F4 held for a few frames, as a hand presses it.
-    void pressF4(LoggedProgram& program)
+    // Waits for the control's rectangle in the log.
+    bool waitForControl(LoggedProgram& program, const std::string& name, Box& box, double seconds = 15)
     {
-        ASSERT_TRUE(program.send({"keydown", "F4"}));
-        usleep(700000);
-        ASSERT_TRUE(program.send({"keyup", "F4"}));
+        for (double waited = 0; waited < seconds; waited += 0.2) {
+            if (controlRect(program.log(), name, box))
+                return true;
+            usleep(200000);
+        }
+        return false;
+    }
+    // The module from the 2D editor's module menu: its folder, then the
+    // entry, as the control log places them; the editor names it.
+    void addModule(LoggedProgram& program, const std::string& type, const std::string& name)
+    {
+        const std::string path = menuPath(program.log(), "menu/2D Editor", type);
+        ASSERT_FALSE(path.empty()) << "no menu entry of " << type;
+        // Each folder of the path in turn, then the entry.
+        Box entry{};
+        for (size_t at = path.find('/', std::string("menu/2D Editor/").size()); at != std::string::npos;
+             at = path.find('/', at + 1)) {
+            const std::string folder = path.substr(0, at);
+            ASSERT_TRUE(waitForControl(program, folder, entry)) << folder << " is not shown";
+            clickCentre(program, entry);
+        }
+        ASSERT_TRUE(waitForControl(program, path, entry)) << path << " is not shown";
+        clickCentre(program, entry);
+        Box box{};
+        ASSERT_TRUE(waitForControl(program, "modul/" + name, box)) << "no module " << name;
+    }
+    // F4 held until the window shows what it should, as a hand presses it
+    // (the layers poll the key, so a press must last a frame however slow
+    // the frames are; holding it longer does nothing more), then released
+    // for a frame.
+    template <class Until>
+    RgbImage pressF4(LoggedProgram& program, Until until, bool& shown)
+    {
+        shown = false;
+        EXPECT_TRUE(program.send({"keydown", "F4"}));
+        RgbImage image = testsupport::waitForWindow(program.id, 30, until, &shown);
+        EXPECT_TRUE(program.send({"keyup", "F4"}));
+        usleep(500000);
+        return image;
     }
     // "Load World", the first world of the list, "Load"; then the loading
     // page until the game runs.
@@ -140,53 +237,21 @@ protected:
         ASSERT_TRUE(gone) << "the world did not finish loading";
         usleep(2000000);
     }
+    // The text xmllint's XPath gives of the file.
+    static std::string xpath(const std::string& file, const std::string& expression)
+    {
+        std::string out;
+        EXPECT_EQ(testsupport::runTool({"xmllint", "--xpath", expression, file}, &out), 0) << out;
+        return out;
+    }
 
     testsupport::TempFolder home;
 };
 
-TEST_F(E2EEditor, F4ShowsTheEditorOverTheRunningGameAndReturnsAndANewClassOpensInThe2DEditor)
-{
-    testsupport::XDisplayHold hold;
-    ASSERT_TRUE(hold.isOpen());
-    LoggedProgram program(home.path(), {"--nojava"});
-    ASSERT_TRUE(program.started()) << program.log();
-    ASSERT_NO_FATAL_FAILURE(loadWorld(program));
-    const RgbImage game = testsupport::readWindow(program.id);
-    ASSERT_TRUE(editorGone(game));
-
-    bool shown = false;
-    pressF4(program);
-    RgbImage editor = testsupport::waitForWindow(program.id, 20, editorShown, &shown);
-    ASSERT_TRUE(shown) << "F4 in the game shows no editor: " << describe(editor);
-    EXPECT_LT(meanDifference(game, editor, kBetween), 8.0) << "the world shows between the windows";
-
-    pressF4(program);
-    testsupport::waitForWindow(program.id, 20, editorGone, &shown);
-    EXPECT_TRUE(shown) << "F4 in the editor does not return to the game";
-    EXPECT_TRUE(program.stillRuns());
-
-    // Back in the editor: Root in the tree, "New", "Entity", OK makes the
-    // class "entity0" and opens it in the 2D editor, whose menu bar then
-    // lists the module categories.
-    pressF4(program);
-    testsupport::waitForWindow(program.id, 20, editorShown, &shown);
-    ASSERT_TRUE(shown);
-    const Box menuBar{4, LoggedProgram::window(420) + 25, LoggedProgram::window(600) - 30,
-                      LoggedProgram::window(420) + 34};
-    const auto dark = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
-    EXPECT_LT(share(editor, menuBar, dark), 0.005) << "no class open yet";
-    click(program, 20, 47);
-    click(program, 67, 31);
-    click(program, 70, 51);
-    click(program, 295, 445);
-    testsupport::waitForWindow(
-        program.id, 10, [&](const RgbImage& image) { return share(image, menuBar, dark) > 0.02; }, &shown);
-    EXPECT_TRUE(shown) << "the new class did not open in the 2D editor";
-}
-
-// A new start reads the class back: the project window lists it in the
-// folder it was made in.
-TEST_F(E2EEditor, AClassMadeAndSavedInTheEditorIsListedAfterANewStart)
+// One program run shows the editor over the game, makes the class, gives it
+// two connected modules and saves it; a second run lists the class and reads
+// it back with its connection.
+TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndReadBackByANewStart)
 {
     testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
@@ -194,38 +259,108 @@ TEST_F(E2EEditor, AClassMadeAndSavedInTheEditorIsListedAfterANewStart)
     // The second line of the file list (the first is "gamedesc.xml").
     const Box secondFile{176, 56, 240, 63};
     const auto ink = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
-    for (int run = 0; run < 2; ++run) {
-        LoggedProgram program(home.path(), {"--nojava"});
+    const Box menuBar{4, LoggedProgram::window(420) + 25, LoggedProgram::window(600) - 30,
+                      LoggedProgram::window(420) + 34};
+    const auto dark = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
+    {
+        LoggedProgram program(home.path(), {"--nojava", "--log-controls"});
         ASSERT_TRUE(program.started()) << program.log();
         ASSERT_NO_FATAL_FAILURE(loadWorld(program));
-        pressF4(program);
+        const RgbImage game = testsupport::readWindow(program.id);
+        ASSERT_TRUE(editorGone(game));
+
         bool shown = false;
-        testsupport::waitForWindow(program.id, 20, editorShown, &shown);
-        ASSERT_TRUE(shown) << run;
+        RgbImage editor = pressF4(program, editorShown, shown);
+        ASSERT_TRUE(shown) << "F4 in the game shows no editor: " << describe(editor);
+        // The world between the windows, as it was drawn a moment before
+        // (it may have moved on a little under a loaded machine), and no
+        // form over it.
+        EXPECT_LT(meanDifference(game, editor, kBetween), 24.0) << "the world shows between the windows";
+        EXPECT_LT(share(editor, kBetween, light), 0.5) << "a form covers the world";
+
+        pressF4(program, editorGone, shown);
+        EXPECT_TRUE(shown) << "F4 in the editor does not return to the game";
+        EXPECT_TRUE(program.stillRuns());
+
+        // Back in the editor: Root in the tree lists only the game
+        // description; "New", "Entity", OK makes the class "entity0" and
+        // opens it in the 2D editor, whose menu bar then lists the module
+        // categories.
+        editor = pressF4(program, editorShown, shown);
+        ASSERT_TRUE(shown);
+        EXPECT_LT(share(editor, menuBar, dark), 0.005) << "no class open yet";
         click(program, 20, 47);
-        if (run == 0) {
-            EXPECT_LT(share(testsupport::readWindow(program.id), secondFile, ink), 0.01)
-                << "only the game description at first";
-            // "New", "Entity", OK, then "Game", "Save".
-            click(program, 67, 31);
-            click(program, 70, 51);
-            click(program, 295, 445);
-            click(program, 24, 31);
-            click(program, 30, 51);
-            for (int i = 0; i < 50 && !fs::exists(saved); ++i)
-                usleep(200000);
-            ASSERT_TRUE(fs::exists(saved));
-            std::string parsed;
-            EXPECT_EQ(testsupport::runTool({"xmllint", "--xpath", "string(/root/@Name)", saved}, &parsed), 0)
-                << parsed;
-            EXPECT_EQ(parsed, "entity0\n");
-        } else {
-            testsupport::waitForWindow(
-                program.id, 10, [&](const RgbImage& image) { return share(image, secondFile, ink) > 0.02; },
-                &shown);
-            EXPECT_TRUE(shown) << "the saved class is not listed after a new start";
-        }
+        EXPECT_LT(share(testsupport::readWindow(program.id), secondFile, ink), 0.01)
+            << "only the game description at first";
+        click(program, 67, 31);
+        click(program, 70, 51);
+        click(program, 295, 445);
+        ASSERT_TRUE(program.waitForLog("Entity class entity0 opened: 0 moduls, 0 connections", 10)) << program.log();
+        testsupport::waitForWindow(
+            program.id, 10, [&](const RgbImage& image) { return share(image, menuBar, dark) > 0.02; }, &shown);
+        EXPECT_TRUE(shown) << "the new class did not open in the 2D editor";
+
+        // Two modules from the module menu, both placed at the view's
+        // centre: the first is selected and dragged aside by its title
+        // before the second comes.
+        ASSERT_NO_FATAL_FAILURE(addModule(program, "ComposeVector3Modul", "Unnamed0"));
+        Box first{};
+        ASSERT_TRUE(controlRect(program.log(), "modul/Unnamed0", first));
+        const int titleX = first.x0 + 20, titleY = first.y0 + 3;
+        // A press selects the module, a drag of the selection moves it.
+        click(program, titleX, titleY);
+        ASSERT_NO_FATAL_FAILURE(drag(program, titleX, titleY, titleX - 200, titleY - 60));
+        Box moved{};
+        for (int i = 0; i < 50 && (!controlRect(program.log(), "modul/Unnamed0", moved) || moved.x0 == first.x0); ++i)
+            usleep(200000);
+        ASSERT_LT(moved.x0, first.x0 - 100) << "the module was not moved";
+        ASSERT_NO_FATAL_FAILURE(addModule(program, "NormalizeVector3Modul", "Unnamed1"));
+
+        // A drag from the first module's result to the second's source.
+        Box from{}, to{};
+        ASSERT_TRUE(waitForControl(program, "slot/Unnamed0/Result", from)) << program.log();
+        ASSERT_TRUE(waitForControl(program, "slot/Unnamed1/Source", to));
+        const RgbImage before = testsupport::readWindow(program.id);
+        ASSERT_NO_FATAL_FAILURE(
+            drag(program, from.x1 - 20, (from.y0 + from.y1) / 2, to.x1 - 20, (to.y0 + to.y1) / 2));
+        usleep(500000);
+        const RgbImage after = testsupport::readWindow(program.id);
+        const Box between{std::min(from.x1, to.x0), std::min(from.y0, to.y0), std::max(from.x1, to.x0),
+                          std::max(from.y1, to.y1)};
+        EXPECT_GT(share(after, between, dark), share(before, between, dark))
+            << "no connection line between the two slots";
+
+        // "Game", "Save".
+        click(program, 24, 31);
+        click(program, 30, 51);
+        for (int i = 0; i < 50 && !fs::exists(saved); ++i)
+            usleep(200000);
+        ASSERT_TRUE(fs::exists(saved));
+        EXPECT_EQ(xpath(saved, "string(/root/@Name)"), "entity0\n");
+        const std::string result = xpath(saved, "string(//child[@Name='Unnamed0']//child[@Name='Result']/@ID)");
+        EXPECT_GT(result.size(), 1u);
+        EXPECT_EQ(xpath(saved, "string(//child[@Name='Unnamed1']//child[@Name='Source']/@IValueSource)"), result)
+            << "the source is not linked to the result";
+        EXPECT_EQ(xpath(saved, "string(//child[@Name='Unnamed1']//child[@Name='Source']/@IValueType)"), "3\n");
     }
+    // A new start lists the class in the folder it was made in and reads
+    // it back with its connection.
+    LoggedProgram program(home.path(), {"--nojava", "--log-controls"});
+    ASSERT_TRUE(program.started()) << program.log();
+    ASSERT_NO_FATAL_FAILURE(loadWorld(program));
+    bool shown = false;
+    pressF4(program, editorShown, shown);
+    ASSERT_TRUE(shown);
+    click(program, 20, 47);
+    testsupport::waitForWindow(
+        program.id, 10, [&](const RgbImage& image) { return share(image, secondFile, ink) > 0.02; }, &shown);
+    EXPECT_TRUE(shown) << "the saved class is not listed after a new start";
+    // The folder's files in the order of the disk's listing: the class is
+    // on one of the two lines; a press on it opens it.
+    for (int line = 0; line < 2 && !program.waitForLog("Entity class entity0 opened", line == 0 ? 0.1 : 5); ++line)
+        click(program, (secondFile.x0 + secondFile.x1) / 2, (secondFile.y0 + secondFile.y1) / 2 - 8 + 8 * line);
+    EXPECT_TRUE(program.waitForLog("Entity class entity0 opened: 2 moduls, 1 connections", 10))
+        << "the class was not read back with its connection";
 }
 
 } // namespace

@@ -269,3 +269,13 @@ TEST(StartOptions, SeedAndFixedStepAreHiddenTestOptions)
     EXPECT_EQ(gameOptionsHelp().find("seed"), std::string::npos);
     EXPECT_EQ(gameOptionsHelp().find("fixed-step"), std::string::npos);
 }
+
+TEST(StartOptions, TheEditorsControlLogIsAHiddenTestOption)
+{
+    SGameOptions o, none;
+    ASSERT_TRUE(parse({"--log-controls"}, o).goOn);
+    EXPECT_TRUE(o.logControls);
+    ASSERT_TRUE(parse({}, none).goOn);
+    EXPECT_FALSE(none.logControls);
+    EXPECT_EQ(gameOptionsHelp().find("log-controls"), std::string::npos);
+}

@@ -174,4 +174,17 @@ size_t countOf(const std::string& text, const std::string& what)
     return count;
 }
 
+HeldButton::HeldButton(int button) : m_button(std::to_string(button))
+{
+    runTool({"xdotool", "mousedown", m_button});
+}
+
+void HeldButton::release()
+{
+    if (m_held) {
+        m_held = false;
+        runTool({"xdotool", "mouseup", m_button});
+    }
+}
+
 } // namespace testsupport

@@ -67,4 +67,20 @@ bool sendWindowClose(_XDisplay* display, unsigned long window);
 // How often the text holds what (not overlapping).
 size_t countOf(const std::string& text, const std::string& what);
 
+// A mouse button pressed with xdotool and released when release() is called
+// or the scope ends, however the test ends: Xvfb runs with -noreset, so a
+// button left down would carry over into the next test.
+class HeldButton {
+public:
+    explicit HeldButton(int button = 1);
+    ~HeldButton() { release(); }
+    HeldButton(const HeldButton&) = delete;
+    HeldButton& operator=(const HeldButton&) = delete;
+    void release();
+
+private:
+    std::string m_button;
+    bool m_held = true;
+};
+
 } // namespace testsupport

@@ -165,6 +165,8 @@ void CGameEditor::paint()
     m_canvas->setDrawMode(3);
     m_desktop->paint(m_frameTime);
     m_canvas->setDrawMode(0);
+    if (m_controlLog)
+        logControls();
 }
 
 QelGame::Server* CGameEditor::getServer() const

@@ -11,6 +11,9 @@
 // through the delete notices.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "view/TwoDEditor.h"
@@ -82,6 +85,14 @@ public:
     QelGame::NetSystem* getNetSystem() override;
     bool getViewPoint(CVector3& origin, CVector3& direction) override;
 
+    // With the control log on, each paint logs the desktop rectangles of the
+    // editor's forms, menu entries, toolbar buttons and of the open class's
+    // module boxes and slot rows that changed since the last paint, as
+    // "control <name> l,t,r,b" lines (for tests that drive the editor).
+    void setControlLog(bool on) { m_controlLog = on; }
+    // The lines of every control as the log would write them, one a line.
+    std::string describeControls() const;
+
     bool isClosing() const { return m_closing; }
     double getFrameTime() const { return m_frameTime; }
     CQelCanvas* getCanvas() const { return m_canvas; }
@@ -100,6 +111,9 @@ private:
     qel_refptr<C2DEditor> m_2dEditor;
     qel_refptr<CProjectWindow> m_projectWindow;
     qel_refptr<CPropertyEditor> m_propertyEditor;
+    bool m_controlLog = false;
+    std::map<std::string, std::string> m_loggedControls;
+    void logControls();
 };
 
 } // namespace QelEditor

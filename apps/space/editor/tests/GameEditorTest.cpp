@@ -9,6 +9,7 @@
 #include "control/Button.h"
 #include "control/ListBox.h"
 #include "control/TreeView.h"
+#include "core/LogCapture.h"
 #include "core/Report.h"
 #include "desktop/Desktop.h"
 #include "engine-gui/EngineGUI.h"
@@ -416,3 +417,29 @@ TEST_F(GameEditorTest, ThePropertyEditorHoldsItsObjectAndForgetsWhatIsDeletedAbo
 }
 
 } // namespace
+
+// The control log of the end-to-end tests: the forms, menus and the open
+// class's toolbar at their desktop rectangles, logged again only when they
+// change; opening a class logs its modules and connections.
+TEST_F(GameEditorTest, TheControlLogGivesTheRectanglesOfTheControlsOnceEach)
+{
+    open();
+    chooseFolder({u"Root", u"entities"});
+    testsupport::LogCapture log;
+    ASSERT_NE(create(true, u"logged"), nullptr);
+    EXPECT_TRUE(log.contains("Entity class logged opened: 0 moduls, 0 connections"));
+    editor->paint();
+    EXPECT_EQ(log.countStartingWith("control "), 0) << "off by default";
+    editor->setControlLog(true);
+    editor->paint();
+    for (const char* line : {"control form/Properties 550,0,800,600", "control form/2D Editor 0,300,600,600",
+                             "control form/Project Window 0,0,400,200"})
+        EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(log.countStartingWith("control button/Preview "), 1);
+    EXPECT_GT(log.countStartingWith("control menu/Project Window/Game"), 1);
+    EXPECT_GT(log.countStartingWith("control menu/2D Editor/"), 0);
+    const size_t logged = log.lines.size();
+    editor->paint();
+    EXPECT_EQ(log.lines.size(), logged) << "nothing changed";
+    EXPECT_NE(editor->describeControls().find("control form/Properties 550,0,800,600\n"), std::string::npos);
+}

@@ -1,6 +1,12 @@
 #include "view/EntityClassEditor.h"
 
+#include <string>
+#include <vector>
+
 #include "control/Button.h"
+#include "core/Log.h"
+#include "text/TextConvert.h"
+#include "store/PropertyValues.h"
 #include "control/ScrollBox.h"
 #include "window/Window.h"
 #include "entity/Entity.h"
@@ -66,6 +72,34 @@ void detachButton(qel_refptr<CEButton>& button)
     button = nullptr;
 }
 
+// The class's modules (children included) and their connections: event
+// entries, linked inputs and set pointers.
+void countConnections(GameEntityInstance* entity, int& moduls, int& connections)
+{
+    std::vector<EntityModulInstance*> open;
+    for (int i = 0; i < entity->getModulCount(); ++i)
+        open.push_back(entity->getModul(i));
+    // A tree that holds itself is walked only so far.
+    for (size_t walked = 0; !open.empty() && walked < 100000; ++walked) {
+        EntityModulInstance* modul = open.back();
+        open.pop_back();
+        if (!modul)
+            continue;
+        ++moduls;
+        for (int p = 0; p < modul->getPropertyCount(); ++p) {
+            EntityModulProperty* property = modul->getProperty(p);
+            if (auto* event = dynamic_cast<EntityModulEvent*>(property))
+                connections += event->getEntryCount();
+            else if (auto* input = dynamic_cast<EntityModulNormalProperty*>(property))
+                connections += input->getMode() == pmInput && input->getIValueType() == ivLink ? 1 : 0;
+            else if (property && property->hasLink())
+                ++connections;
+        }
+        for (int c = 0; c < modul->getChildCount(); ++c)
+            open.push_back(modul->getChild(c));
+    }
+}
+
 } // namespace
 
 // --- menu hierarchy --------------------------------------------------------
@@ -129,6 +163,12 @@ CEntityClassEditor::CEntityClassEditor(C2DEditor* owner, GameEntityInstance* ent
 {
     m_model = new CEntityClassDataModel(entity, this);
     m_model->setChanged();
+    if (entity) {
+        int moduls = 0, connections = 0;
+        countConnections(entity, moduls, connections);
+        qelLogLine("Entity class " + toUtf8(entity->getName()) + " opened: " + std::to_string(moduls) + " moduls, " +
+                   std::to_string(connections) + " connections");
+    }
 }
 
 CEntityClassEditor::~CEntityClassEditor()

@@ -71,7 +71,9 @@ void ClientGraphicObject::paint(CQelCanvas* canvas, const CVector3& camera) cons
         {kFaceMaxZ, camera.z >= z1, {CVector3(x0, y0, z1), CVector3(dx, 0, 0), CVector3(0, dy, 0)}, dx, dy},
         {kFaceMinX, camera.x < x0, {CVector3(x0, y0, z0), CVector3(0, dy, 0), CVector3(0, 0, dz)}, dy, dz},
         {kFaceMinZ, camera.z <= z0, {CVector3(x0, y0, z0), CVector3(dx, 0, 0), CVector3(0, dy, 0)}, dx, dy},
-        {kFaceTop, camera.y >= y1, {CVector3(x0, y1, z0), CVector3(dx, 0, 0), CVector3(0, 0, dz)}, dx, dz},
+        // The top grid shows whenever the camera is not below the box, so a
+        // player standing beside or inside a marked area sees its extent.
+        {kFaceTop, camera.y >= y0, {CVector3(x0, y1, z0), CVector3(dx, 0, 0), CVector3(0, 0, dz)}, dx, dz},
         {kFaceBottom, camera.y <= y0, {CVector3(x0, y0, z0), CVector3(dx, 0, 0), CVector3(0, 0, dz)}, dx, dz},
     };
     for (const Side& side : sides) {

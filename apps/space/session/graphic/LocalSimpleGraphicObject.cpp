@@ -331,15 +331,41 @@ void LocalSimpleGraphicObject::paint(CQelCanvas* canvas, const CMatrix& transfor
     }
 }
 
+void LocalSimpleGraphicObject::paintText(CQelCanvas* canvas, const CMatrix& frame)
+{
+    CHtmlServices* html = CHtmlServices::installed();
+    if (!html || m_text.isEmpty())
+        return;
+    // Parsed once, again only when the text has changed since.
+    if (!m_document || m_text != m_parsedText) {
+        CResourceController* resources = getGLResourceController();
+        qel_refptr<CHtmlDocResolver> resolver(html->createDocResolver(resources ? resources->getCreator() : nullptr));
+        qel_refptr<CHtmlParser> parser(html->createParser(resolver.get()));
+        if (!parser)
+            return;
+        m_document = parser->parse(m_text);
+        m_parsedText = m_text;
+        if (m_document)
+            m_document->resolve(CQelString(), resolver.get());
+    }
+    if (!m_renderer)
+        m_renderer = html->createRenderer();
+    if (!m_document || !m_renderer)
+        return;
+    applyStyle(canvas);
+    CMatrix place = frame;
+    place.Translation(m_rect.m_min.x, m_rect.m_min.y, 0);
+    m_renderer->setPaint(true);
+    m_renderer->render(canvas, m_document.get(), m_rect.m_max.x - m_rect.m_min.x, place, CVector4(1, 1, 1, 1),
+                       CVector4(0, 0, 0, 0));
+}
+
 void LocalSimpleGraphicObject::paintSelf(CQelCanvas* canvas, const CMatrix& frame)
 {
     Array<CVector2> points;
     switch (m_kind) {
     case kText:
-        if (!m_text.isEmpty()) {
-            const CVector2 at = frame.transform2(m_rect.m_min);
-            canvas->TextOutXY(at.x, at.y, m_text);
-        }
+        paintText(canvas, frame);
         return;
     case kRectangle:
     case kRectangleFill:

@@ -22,6 +22,7 @@
 #include "canvas/DrawInfo.h"
 #include "containers/Array.h"
 #include "core/RefPtr.h"
+#include "html/Html.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "server/NetInterfaces.h"
@@ -139,6 +140,8 @@ public:
 
 private:
     void paintSelf(CQelCanvas* canvas, const CMatrix& frame);
+    // Kind 1: the text as HTML laid out to the rectangle's width.
+    void paintText(CQelCanvas* canvas, const CMatrix& frame);
     void detachChild(size_t index);
 
     int32_t m_kind;
@@ -146,6 +149,11 @@ private:
     float m_rotation = 0;
     CVector2 m_scale{1, 1};
     CQelString m_text;
+    // The HTML text as last parsed, its document and the renderer that lays
+    // it out (made at the first paint of a text object).
+    CQelString m_parsedText;
+    qel_refptr<CHtmlTag> m_document;
+    qel_refptr<CHtmlRenderer> m_renderer;
     CVector4 m_brush{1, 1, 1, 1};
     CVector4 m_pen{0, 0, 0, 1};
     CVector4 m_second{0, 0, 0, 0};

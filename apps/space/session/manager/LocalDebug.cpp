@@ -27,8 +27,10 @@ void LocalDebugObject::paint(CQelCanvas* canvas, bool current)
     case kRay:
         figures.beginLines(colour);
         figures.line(first, first + second * kRayLength);
-        figures.endLines();
+        // Inside the same bracket: a GL canvas draws lines only between
+        // begin and end.
         figures.box(CBox(first - CVector3(kRayBox, kRayBox, kRayBox), first + CVector3(kRayBox, kRayBox, kRayBox)));
+        figures.endLines();
         break;
     case kBox:
         figures.beginLines(colour);

@@ -4,11 +4,13 @@
 // boxes with their camera-side grids, face diagonals and list repair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "canvas/RecordingCanvas.h"
+#include "html/RecordingHtml.h"
 #include "graphic/ClientGraphicObject.h"
 #include "graphic/LocalSimpleGraphicObject.h"
 #include "player/LocalPlayer.h"
@@ -232,6 +234,46 @@ TEST_F(Shapes, PointsAndChildrenOutOfRange)
     EXPECT_EQ(o->getChildCount(), 0);
 }
 
+// Kind 1 lays its text out as HTML to the rectangle's width at the
+// rectangle's corner in its frame, and parses it only when it changed.
+TEST_F(Shapes, TextsAreHtmlParsedOnlyWhenTheTextChanges)
+{
+    qel_refptr<testsupport::RecordingHtmlServices> html(new testsupport::RecordingHtmlServices());
+    qel_refptr<CHtmlServices> before(CHtmlServices::installed());
+    CHtmlServices::install(html.get());
+    struct Restore {
+        CHtmlServices* services;
+        ~Restore() { CHtmlServices::install(services); }
+    } restore{before.get()};
+
+    qel_refptr<LocalSimpleGraphicObject> group = shape(LocalSimpleGraphicObject::kGroup);
+    qel_refptr<LocalSimpleGraphicObject> text = shape(LocalSimpleGraphicObject::kText, CRect(5, 6, 105, 50));
+    group->setPosition(CVector2(10, 20));
+    group->addChild(text.get());
+    group->paint(&canvas);
+    EXPECT_TRUE(html->renders.empty()) << "an empty text shows nothing";
+    text->setText(CQelString(u"<b>Sign</b>"));
+    group->paint(&canvas);
+    group->paint(&canvas);
+    const auto parses = [&] {
+        return std::count_if(html->log.begin(), html->log.end(),
+                             [](const std::string& l) { return l.rfind("parse ", 0) == 0; });
+    };
+    EXPECT_EQ(parses(), 1);
+    ASSERT_EQ(html->renders.size(), 2u);
+    const testsupport::HtmlRenderCall& call = html->renders[1];
+    EXPECT_EQ(call.document, "<b>Sign</b>");
+    EXPECT_FLOAT_EQ(call.width, 100.0f);
+    EXPECT_TRUE(call.painting);
+    expectNear(call.transform.transform2(CVector2(0, 0)), CVector2(15, 26));
+    EXPECT_FLOAT_EQ(call.colour.w, 1.0f);
+    EXPECT_FLOAT_EQ(call.secondColour.w, 0.0f);
+    text->setText(CQelString(u"Other"));
+    group->paint(&canvas);
+    EXPECT_EQ(parses(), 2);
+    EXPECT_EQ(html->renders.back().document, "Other");
+}
+
 // ---- wire boxes of the player
 
 struct WireBoxes : ::testing::Test, sessiontest::ManagerFixture {
@@ -297,6 +339,13 @@ TEST_F(WireBoxes, GridsShowOnlyOnTheFacesTheCameraSees)
         EXPECT_TRUE(onMaxX || onTop);
     }
     EXPECT_FALSE(has(seen, CVector3(0, 0, 0), CVector3(2, 0, 0))) << "no outline";
+    // Level with the box: the top grid still shows, the bottom's does not;
+    // below the box only the bottom's.
+    EXPECT_EQ(lines(CVector3(5, 0.5f, 1)).size(), 13u);
+    seen = lines(CVector3(5, -1, 1));
+    ASSERT_EQ(seen.size(), 13u);
+    for (const Line& l : seen)
+        EXPECT_TRUE(std::fabs(l.a.x - 2) < 1e-4f || (std::fabs(l.a.y) < 1e-4f && std::fabs(l.b.y) < 1e-4f));
     // Flag 0x10: the outline and the top's diagonals (no grid elsewhere).
     b->setFlags(ClientGraphicObject::kFaceTop);
     b->setGridSpacing(-1.0f);

@@ -37,7 +37,11 @@ public:
         const char* lsan = std::getenv("LSAN_OPTIONS");
         const std::string leakOptions =
             std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
-        std::vector<std::string> environment = environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions});
+        // Mesa's software rasteriser with two threads, as on the two cores of
+        // CI: one per processor of a large machine spins far more than it
+        // draws at this window size.
+        std::vector<std::string> environment =
+            environmentIn(home, {"LSAN_OPTIONS", "LP_NUM_THREADS"}, {leakOptions, "LP_NUM_THREADS=2"});
         std::vector<char*> envp;
         for (std::string& entry : environment)
             envp.push_back(entry.data());

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "SkinLayout.h"
+#include "e2e/ScreenCheck.h"
 #include "math/Box.h"
 #include "system/TestProcesses.h"
 
@@ -342,28 +343,8 @@ inline void xdotool(const std::vector<std::string>& args)
 }
 
 // A mouse button held down on the X server until release() or the end of
-// the scope. One server serves all end-to-end tests of a run (-noreset): a
-// test that stops half-way through a drag must not leave the button held for
-// the programs of the tests after it.
-class HeldButton {
-public:
-    explicit HeldButton(int button = 1) : m_button(std::to_string(button)) { xdotool({"mousedown", m_button}); }
-    HeldButton(const HeldButton&) = delete;
-    HeldButton& operator=(const HeldButton&) = delete;
-    ~HeldButton() { release(); }
-
-    void release()
-    {
-        if (m_held) {
-            m_held = false;
-            xdotool({"mouseup", m_button});
-        }
-    }
-
-private:
-    std::string m_button;
-    bool m_held = true;
-};
+// the scope (shared with the program's end-to-end tests).
+using HeldButton = testsupport::HeldButton;
 
 // The id of the window whose name matches, waiting up to 90 seconds for it
 // (a sanitizer build on a loaded machine starts slowly); empty when none
