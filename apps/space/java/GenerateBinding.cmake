@@ -29,6 +29,10 @@ string(REGEX REPLACE "(SWIGEXPORT jlong JNICALL Java_com_quorvanta_orbendal_Engi
 string(REGEX REPLACE
        "(SWIGEXPORT void JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+_1(director_1connect|change_1ownership)|swig_1module_1init)${arguments})"
        "\\1  ORB_JAVA_MAIN_THREAD_ONLY(jenv, \"\\2\", )\n" wrapper "${wrapper}")
+# Every hook of a Java part runs as the mod that made the part: its
+# permissions answer the natives the hook calls.
+string(REPLACE "  JNIEnvWrapper swigjnienv(this) ;\n"
+       "  JNIEnvWrapper swigjnienv(this) ;\n  Orbendal::CJavaCallingMod swigcallingmod(this) ;\n" wrapper "${wrapper}")
 file(WRITE ${OUT}/Engine_wrap.cxx "${wrapper}")
 
 file(GLOB sources ${java}/*.java)

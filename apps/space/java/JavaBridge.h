@@ -5,6 +5,7 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -30,6 +31,31 @@ std::string javaNativeName(const std::string& jniName);
 void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* hook);
 // Notes which mod's interface made a part (for those reports).
 void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy);
+
+class CJavaRuntimeMod;
+
+// The mod whose code runs: the mod in its init, and in a hook of a part the
+// mod whose interface made the part. A scope object sets it for its span
+// and gives the previous one back (hooks nest). Main thread only.
+class CJavaCallingMod {
+public:
+    // The mod that made the part (none for a part no mod made).
+    explicit CJavaCallingMod(const ReferenceADR* part);
+    explicit CJavaCallingMod(CJavaRuntimeMod* mod);
+    ~CJavaCallingMod();
+    CJavaCallingMod(const CJavaCallingMod&) = delete;
+    CJavaCallingMod& operator=(const CJavaCallingMod&) = delete;
+
+private:
+    CJavaRuntimeMod* m_previous;
+};
+// None while no mod's code runs.
+CJavaRuntimeMod* javaCallingMod();
+// True when the calling mod holds the permission (a ModPermission bit).
+// Otherwise a java.lang.SecurityException "<native> needs <element>" is
+// pending, and the first refusal of each mod and native is logged as
+// "Java mod '<mod>': <native> refused: needs <element>".
+bool javaPermitted(JNIEnv* env, uint32_t permission, const char* native);
 
 // Runs the work now on the main thread; from any other thread it is queued
 // for the main thread's next drain of the deferred releases.
