@@ -32,6 +32,7 @@
 #include "plant/PlantLifeCycle.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
+#include "inventory/ComplexInventoryModul.h"
 #include "server/EntityFactory.h"
 #include "voxeltool/OstrelToolInfo.h"
 #include "math/Vector.h"
@@ -136,6 +137,7 @@ protected:
                 return true;
         return false;
     }
+    using ModFinder = Orbendal::CModInterface* (*)(const char*);
     static Orbendal::CModInterface* interfaceOf(const char* name)
     {
         for (const auto& mod : CJavaRuntime::getInstance().getMods())
@@ -1188,6 +1190,93 @@ TEST_F(JavaRuntimeTest, ASavedGameWithAModsItemsReadsThemBackOnlyWithTheMod)
         }
         EXPECT_NE(worldEntityOf(*world.server, u"Crate"), nullptr) << "the rest stays";
     });
+}
+
+
+// The player's inventory in a saved game (savePlayer writes it within
+// player 0's node): the mod's block item, tool, item and recipe item come
+// back with their counts when the mod is there; without the mod each of
+// them is dropped with its log lines and the other items stay.
+TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLosesOnlyThemWithout)
+{
+    ASSERT_TRUE(started);
+    const char16_t* modClasses[] = {u"Own_Block", u"Own_Tool", u"Own_Item", u"Own_Recipe"};
+    struct Player {
+        gametest::ServerWorld world;
+        QelGame::ComplexInventoryModul* bag = nullptr;
+        QelGame::GameEntity* stone = nullptr;
+        qel_refptr<TestServerAccess> access;
+        qel_refptr<Orbendal::CModServer> part;
+        QelGame::EntityInstance* player = nullptr;
+
+        Player(JavaRuntimeTest::ModFinder find, bool withMod)
+        {
+            stone = world.registerClass(u"Stone", u"");
+            world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+                bag = new QelGame::ComplexInventoryModul(cls);
+                bag->setName(u"bag");
+                cls->setInventory(bag);
+            });
+            world.server->loadMaterialIDs(CQelString());
+            access = new TestServerAccess(world.server.get(), world.net.get());
+            if (withMod) {
+                part = find("OwnMod")->createServer(access.get(), nullptr);
+                world.server->addModServer(part.get());
+                world.server->createTerrainMaterials();
+            }
+            world.server->insertPlayer(world.netPlayer(), false);
+            player = world.server->getPlayer(0);
+        }
+        ~Player()
+        {
+            part = nullptr;
+            world.server.reset();
+            processDeferredReleases();
+        }
+        QelGame::EntityClass* cls(const char16_t* name) { return world.server->getEntityClassByName(name); }
+        int count(const char16_t* name)
+        {
+            QelGame::EntityClass* c = cls(name);
+            return c ? bag->getItemCount(player, c, true) : 0;
+        }
+    };
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    CXMLDocument saved;
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, true);
+        ASSERT_NE(game.player, nullptr);
+        int count = 1;
+        for (const char16_t* name : modClasses) {
+            ASSERT_NE(game.cls(name), nullptr) << toUtf8(CQelString(name));
+            game.bag->addItems(game.player, game.cls(name), count++);
+        }
+        game.bag->addItems(game.player, game.stone, 7);
+        ASSERT_EQ(game.count(u"Own_Recipe"), 4);
+        game.world.server->savePlayer(*saved.getRoot());
+    }
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, true);
+        testsupport::LogCapture log;
+        game.world.server->loadPlayer(*saved.getRoot());
+        int count = 1;
+        for (const char16_t* name : modClasses)
+            EXPECT_EQ(game.count(name), count++) << toUtf8(CQelString(name));
+        EXPECT_EQ(game.count(u"Stone"), 7);
+        EXPECT_EQ(log.countContaining("dropped"), 0) << ::testing::PrintToString(log.lines);
+    }
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, false);
+        testsupport::LogCapture log;
+        game.world.server->loadPlayer(*saved.getRoot());
+        EXPECT_EQ(game.count(u"Stone"), 7) << "the other items stay";
+        for (const char16_t* name : modClasses) {
+            EXPECT_EQ(game.cls(name), nullptr);
+            EXPECT_EQ(log.countContaining("Missing Entityclass: " + toUtf8(CQelString(name))), 1)
+                << ::testing::PrintToString(log.lines);
+        }
+        EXPECT_EQ(log.countContaining("CInventoryData: an entry whose entity has no class was dropped"), 4)
+            << ::testing::PrintToString(log.lines);
+    }
 }
 
 } // namespace
