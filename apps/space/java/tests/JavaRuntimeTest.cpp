@@ -1279,4 +1279,26 @@ TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLoses
     }
 }
 
+
+// A mod may keep a player's entity after the game ended (its proxy holds a
+// reference): the server lets go of the player's network object, which the
+// session frees after it, so the entity's end reaches nothing freed.
+TEST(JavaModLifetimes, APlayerEntityAModKeepsOutlivesTheServerAndItsNetworkPlayer)
+{
+    qel_refptr<QelGame::EntityInstance> kept;
+    {
+        gametest::ServerWorld world;
+        world.registerClass(u"Player", u"");
+        entitytest::RecordingNetPlayer* net = world.netPlayer();
+        world.server->insertPlayer(net, false);
+        kept = world.server->getPlayer(0);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->ei_getPlayer(), net);
+        world.server.reset();
+        EXPECT_EQ(kept->ei_getPlayer(), nullptr);
+    }
+    kept = nullptr;
+    processDeferredReleases();
+}
+
 } // namespace
