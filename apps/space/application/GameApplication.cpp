@@ -332,6 +332,8 @@ void CGameApplication::readMods()
         runtimeMod->setJarPath(fromUtf8(modFolder) + control->getLibrary());
         runtimeMod->setInitClass(control->getInitClass());
         runtimeMod->setName(mod->getModName());
+        // The description's permissions decide which natives answer the mod.
+        runtimeMod->grantPermissionsOf(*control);
         control->setRuntimeMod(runtimeMod.get());
         // An ignored mod stays listed, but none of its code is loaded.
         if (control->getIgnore()) {

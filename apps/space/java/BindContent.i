@@ -71,22 +71,8 @@ public:
 
 ORB_CHECKED(CInventoryDataItems::getItemList, arg2 < 0 || arg2 >= arg1->getItemListCount(),
             SWIG_JavaIndexOutOfBoundsException, "item index out of range")
-ORB_CHECKED(CInventoryDataItems::deleteItemList, arg2 < 0 || arg2 >= arg1->getItemListCount(),
-            SWIG_JavaIndexOutOfBoundsException, "item index out of range")
-// No empty entry joins a list (the inventory's readers expect items).
-ORB_CHECKED(CInventoryDataItems::addItemList, !arg2, SWIG_JavaNullPointerException, "null inventory item")
-%exception CInventoryDataItems::insertItemList {
-    ORB_THREAD_CHECK
-    if (arg2 < 0 || arg2 > arg1->getItemListCount()) {
-        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, "item index out of range");
-        return $null;
-    }
-    if (!arg3) {
-        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null inventory item");
-        return $null;
-    }
-    ORB_CALL
-}
+// The list's changes check their indexes and entries with their permission
+// (Permissions.i).
 class CInventoryDataItems : public ReferenceADR {
 public:
     CInventoryDataItems();
@@ -119,7 +105,7 @@ struct SToolInfo {
     float m_breakpropability;
 };
 
-class COstrelToolInfo : public ReferenceQelOB {
+class COstrelToolInfo : public ReferenceADR {
 public:
     COstrelToolInfo();
     void setAll(float earth, float universal, float stone, float kind2, float wood, float kind5, float kind6,
@@ -129,7 +115,7 @@ public:
 };
 
 // One loot entry of a monster: the item class and its amounts.
-class CDefaultMonster_Content : public ReferenceQelOB {
+class CDefaultMonster_Content : public ReferenceADR {
 public:
     CDefaultMonster_Content();
     CDefaultMonster_Content(CQelString entityClass, int32_t amount, int32_t variance);
@@ -340,12 +326,8 @@ struct TOstrelMaterialInfo {
     void setMaterial(CQelPHMaterial* material) { $self->material = material; }
 }
 
-// The tool table of a block a mod makes: the record's own, replaced as a
-// whole (the old one keeps living while Java holds it).
-%extend TOstrelBlockInfo {
-    QelGame::COstrelToolInfo* getToolInfo() const { return $self->ToolInfo.get(); }
-    void setToolInfo(QelGame::COstrelToolInfo* info) { $self->ToolInfo = info; }
-}
+// The block record's tool table (getToolInfo, setToolInfo) is bound with
+// the other counted members in BindOwnership.i.
 
 // The common part of every entity description (what the entity builders
 // read of a mod's description).

@@ -191,15 +191,17 @@ ORB_CHECKED(Array3DYContainer<TOstrelData>::Member, arg1->isCompressed() || !arg
 ORB_CELL_CHECK(getData)
 ORB_CELL_CHECK(setData)
 %extend Array3DYContainer<TOstrelData> {
-    // Zeroed cells covering the box; an empty box or one of more than
-    // 4194304 cells throws IllegalArgumentException.
+    // Zeroed cells covering the box; an empty box or one of more cells than
+    // the voxel memory commands allow (16777216) throws
+    // IllegalArgumentException.
     Array3DYContainer(const CIntBox& box)
     {
         const int64_t width = int64_t(box.m_max.x) - box.m_min.x;
         const int64_t height = int64_t(box.m_max.y) - box.m_min.y;
         const int64_t depth = int64_t(box.m_max.z) - box.m_min.z;
-        if (width <= 0 || height <= 0 || depth <= 0 || width * height * depth > (int64_t(1) << 22))
-            throw std::invalid_argument("voxel container box must hold 1 to 4194304 cells");
+        if (width <= 0 || height <= 0 || depth <= 0 ||
+            width * height * depth > QelGame::Server::kMaxVoxelMemoryVolume)
+            throw std::invalid_argument("voxel container box must hold 1 to 16777216 cells");
         auto* made = new Array3DYContainer<TOstrelData>();
         made->m_origin = box.m_min;
         made->m_array.setSize(int(width), int(height), int(depth));

@@ -52,9 +52,12 @@ ORB_POPULATION(Class, delete##Name)
 ORB_POPULATION(Class, clear##Name)
 %enddef
 
-// (The server logs the refusal, then Java learns of it.)
+// (The server logs the refusal, then Java learns of it.) Its permission is
+// checked here, as Permissions.i's table says, since one exception holds
+// both.
 %exception QelGame::Server::ostrel_addEntity {
     ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES)
     const bool frozen = populationFrozen(arg1);
     ORB_CALL
     if (frozen) {

@@ -33,6 +33,10 @@ string(REGEX REPLACE
 # natives answer (JavaCanvas.h).
 string(REGEX REPLACE "(void SwigDirector_CModClient::(predraw|draw)\\([^)]*\\) {\n  JNIEnvWrapper swigjnienv\\(this\\) ;\n)"
        "\\1  Orbendal::CJavaDrawingPhase swigdrawing;\n" wrapper "${wrapper}")
+# Every hook of a Java part runs as the mod that made the part: its
+# permissions answer the natives the hook calls.
+string(REPLACE "  JNIEnvWrapper swigjnienv(this) ;\n"
+       "  JNIEnvWrapper swigjnienv(this) ;\n  Orbendal::CJavaCallingMod swigcallingmod(this) ;\n" wrapper "${wrapper}")
 file(WRITE ${OUT}/Engine_wrap.cxx "${wrapper}")
 
 file(GLOB sources ${java}/*.java)

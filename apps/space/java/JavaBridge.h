@@ -5,6 +5,7 @@
 
 #include <jni.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -31,6 +32,31 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
 // Notes which mod's interface made a part (for those reports).
 void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy);
 
+class CJavaRuntimeMod;
+
+// The mod whose code runs: the mod in its init, and in a hook of a part the
+// mod whose interface made the part. A scope object sets it for its span
+// and gives the previous one back (hooks nest). Main thread only.
+class CJavaCallingMod {
+public:
+    // The mod that made the part (none for a part no mod made).
+    explicit CJavaCallingMod(const ReferenceADR* part);
+    explicit CJavaCallingMod(CJavaRuntimeMod* mod);
+    ~CJavaCallingMod();
+    CJavaCallingMod(const CJavaCallingMod&) = delete;
+    CJavaCallingMod& operator=(const CJavaCallingMod&) = delete;
+
+private:
+    CJavaRuntimeMod* m_previous;
+};
+// None while no mod's code runs.
+CJavaRuntimeMod* javaCallingMod();
+// True when the calling mod holds the permission (a ModPermission bit).
+// Otherwise a java.lang.SecurityException "<native> needs <element>" is
+// pending, and the first refusal of each mod and native is logged as
+// "Java mod '<mod>': <native> refused: needs <element>".
+bool javaPermitted(JNIEnv* env, uint32_t permission, const char* native);
+
 // Runs the work now on the main thread; from any other thread it is queued
 // for the main thread's next drain of the deferred releases.
 void javaOnMainThread(std::function<void()> work);
@@ -47,23 +73,32 @@ void javaHold(T* object)
         object->incRef();
 }
 
-// The release of what a proxy owns, from any thread (the finaliser's too):
-// a counted object drops its reference on the main thread; any other object
-// is deleted there, unless destroying it touches nothing else (a plain
-// value record), which is done at once.
+// The release of what a proxy owns, from any thread (the finaliser's too).
+// On the main thread: a counted object drops its reference (a ReferenceADR
+// queues it), any other object is deleted. From any other thread nothing of
+// the object is touched there, not even its vtable: the release is queued
+// for the main thread's next drain. (The VM orders a finaliser after the
+// last use of its object, but no race detector sees that order; a queue
+// under the deferred releases' lock it does see.)
+template <class T>
+void javaReleaseOnMainThread(T* object)
+{
+    if constexpr (std::is_base_of_v<ReferenceADR, T>)
+        object->asyn_decRef();
+    else if constexpr (std::is_base_of_v<ReferenceQelOB, T>)
+        object->decRef();
+    else
+        delete object;
+}
 template <class T>
 void javaRelease(T* object)
 {
     if (!object)
         return;
-    if constexpr (std::is_base_of_v<ReferenceADR, T>)
-        object->asyn_decRef();
-    else if constexpr (std::is_base_of_v<ReferenceQelOB, T>)
-        javaOnMainThread([object] { object->decRef(); });
-    else if constexpr (std::is_trivially_destructible_v<T>)
-        delete object;
+    if (isMainThread())
+        javaReleaseOnMainThread(object);
     else
-        javaOnMainThread([object] { delete object; });
+        javaOnMainThread([object] { javaReleaseOnMainThread(object); });
 }
 
 // A face (an interface class) of a counted object: its proxy holds the
@@ -77,10 +112,14 @@ void javaHoldFace(T* face)
 template <class T>
 void javaReleaseFace(T* face)
 {
-    if (auto* queued = dynamic_cast<ReferenceADR*>(face))
-        queued->asyn_decRef();
-    else if (auto* counted = dynamic_cast<ReferenceQelOB*>(face))
-        javaOnMainThread([counted] { counted->decRef(); });
+    if (!face)
+        return;
+    javaOnMainThread([face] {
+        if (auto* queued = dynamic_cast<ReferenceADR*>(face))
+            queued->asyn_decRef();
+        else if (auto* counted = dynamic_cast<ReferenceQelOB*>(face))
+            counted->decRef();
+    });
 }
 
 // The natives of the binding, in the order of the binding class's

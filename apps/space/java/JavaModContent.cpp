@@ -47,4 +47,21 @@ QelGame::GameEntity* makeModMonsterClass(QelGame::Server* server, QelGame::CDefa
     return made;
 }
 
+void registerModClass(QelGame::Server* server, QelGame::EntityClass* cls)
+{
+    if (!server || !cls)
+        return;
+    QelGame::EntityFactory* factory = server->getEntityFactory();
+    const CQelString name = cls->getEntityName();
+    if (!factory || name.isEmpty() || factory->isEntity(name))
+        return;
+    factory->addEntityClass(name, cls);
+}
+
+void registerModClass(QelGame::Server* server, int blockType)
+{
+    if (server && blockType >= 0)
+        registerModClass(server, server->getBlockEntityClass(blockType));
+}
+
 } // namespace Orbendal

@@ -6,6 +6,7 @@
 
 namespace QelGame {
 class CDefaultMonster;
+class EntityClass;
 class GameEntity;
 class Server;
 } // namespace QelGame
@@ -24,5 +25,12 @@ QelGame::GameEntity* makeModEntityClass(QelGame::Server* server, const CQelStrin
 // and editor class name. Throws std::invalid_argument without a server or
 // description and for a name makeModEntityClass refuses (nothing is made).
 QelGame::GameEntity* makeModMonsterClass(QelGame::Server* server, QelGame::CDefaultMonster* description);
+
+// A class a mod had a server builder make, made known to the entity factory
+// under its entity name (unless that name is known already), so that a read
+// game finds it. Null, and a server without a factory, do nothing; the int
+// form takes the block type ostrel_createBlock answers (below 0: none).
+void registerModClass(QelGame::Server* server, QelGame::EntityClass* cls);
+void registerModClass(QelGame::Server* server, int blockType);
 
 } // namespace Orbendal

@@ -10,6 +10,7 @@
 #include <cxxabi.h>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -72,13 +73,22 @@ std::string takeException(JNIEnv* env)
     return text;
 }
 
-// The mod behind an interface or a part (for reports).
-std::unordered_map<const void*, CQelString>& partMods()
+// The mod behind an interface or a part (for reports and permissions). The
+// runtime keeps its mods for the life of the process.
+std::unordered_map<const void*, CJavaRuntimeMod*>& partMods()
 {
-    static auto* mods = new std::unordered_map<const void*, CQelString>();
+    static auto* mods = new std::unordered_map<const void*, CJavaRuntimeMod*>();
     return *mods;
 }
 
+CJavaRuntimeMod* callingMod = nullptr;
+
+// The refusals already logged, by mod and native.
+std::set<std::pair<const CJavaRuntimeMod*, std::string>>& loggedRefusals()
+{
+    static auto* refusals = new std::set<std::pair<const CJavaRuntimeMod*, std::string>>();
+    return *refusals;
+}
 
 
 // Work queued for the main thread: it runs when the queue's drain lets go
@@ -162,6 +172,39 @@ void throwJavaWrongThread(JNIEnv* env, const char* native)
     }
 }
 
+CJavaCallingMod::CJavaCallingMod(const ReferenceADR* part) : m_previous(callingMod)
+{
+    const auto& mods = partMods();
+    const auto found = part ? mods.find(static_cast<const void*>(part)) : mods.end();
+    callingMod = found != mods.end() ? found->second : nullptr;
+}
+
+CJavaCallingMod::CJavaCallingMod(CJavaRuntimeMod* mod) : m_previous(callingMod) { callingMod = mod; }
+
+CJavaCallingMod::~CJavaCallingMod() { callingMod = m_previous; }
+
+CJavaRuntimeMod* javaCallingMod() { return callingMod; }
+
+bool javaPermitted(JNIEnv* env, uint32_t permission, const char* native)
+{
+    if (callingMod && callingMod->hasPermission(permission))
+        return true;
+    const std::string element = modPermissionElement(permission);
+    if (loggedRefusals().emplace(callingMod, native).second) {
+        const std::string mod = callingMod ? toUtf8(callingMod->getName()) : std::string("(none)");
+        qelLogLine("Java mod '" + mod + "': " + native + " refused: needs " + element);
+    }
+    if (env->ExceptionCheck())
+        env->ExceptionClear();
+    jclass kind = env->FindClass("java/lang/SecurityException");
+    if (kind) {
+        const std::string message = std::string(native) + " needs " + element;
+        env->ThrowNew(kind, message.c_str());
+        env->DeleteLocalRef(kind);
+    }
+    return false;
+}
+
 void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy)
 {
     if (!part)
@@ -189,7 +232,7 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
     }
     const auto& mods = partMods();
     const auto found = mods.find(part);
-    const std::string mod = found != mods.end() ? toUtf8(found->second) : std::string("(unknown)");
+    const std::string mod = found != mods.end() ? toUtf8(found->second->getName()) : std::string("(unknown)");
     qelLogLine("Java mod '" + mod + "': " + kind + "." + hook + " threw " + text);
 }
 
@@ -209,7 +252,7 @@ void setModInterface(CModInterface* modInterface)
     }
     mod->setInterface(modInterface);
     if (modInterface)
-        partMods()[modInterface] = mod->getName();
+        partMods()[modInterface] = mod;
 }
 
 CBitmapReference* loadBitmapResource(const CQelString& file) { return loadBitmap(1, file, CQelString()); }
@@ -397,7 +440,10 @@ void CJavaRuntime::initMods()
             continue;
         }
         m_initialising = mod;
-        env->CallStaticVoidMethod(initClass, init, static_cast<jint>(100));
+        {
+            CJavaCallingMod calling(mod);
+            env->CallStaticVoidMethod(initClass, init, static_cast<jint>(100));
+        }
         m_initialising = nullptr;
         env->DeleteLocalRef(initClass);
         if (env->ExceptionCheck()) {

@@ -152,6 +152,44 @@ void throwJavaForEngineException(JNIEnv* jenv)
 }
 %enddef
 
+// A native that builds or changes game content answers only a mod whose
+// description grants the permission (Permissions.i holds the table); any
+// other caller gets a SecurityException and the engine is not called.
+%define ORB_PERMISSION_CHECK(Permission)
+    if (!Orbendal::javaPermitted(jenv, Orbendal::Permission, "$symname"))
+        return $null;
+%enddef
+%define ORB_NEEDS(Permission, Declaration)
+%exception Declaration {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(Permission)
+    ORB_CALL
+}
+%enddef
+// The same with the argument check of ORB_CHECKED (after the permission).
+%define ORB_NEEDS_CHECKED(Permission, Declaration, Condition, Kind, Message)
+%exception Declaration {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(Permission)
+    if (Condition) {
+        SWIG_JavaThrowException(jenv, Kind, Message);
+        return $null;
+    }
+    ORB_CALL
+}
+%enddef
+// A server builder of entity classes: the class it answers is also made
+// known to the entity factory by its name, so that a saved game holding
+// the mod's entities or items reads them back.
+%define ORB_NEEDS_BUILDS(Permission, Declaration)
+%exception Declaration {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(Permission)
+    ORB_CALL
+    Orbendal::registerModClass(arg1, result);
+}
+%enddef
+
 // A Java exception left by a hook is reported and cleared: the engine goes
 // on, and the next JNI call starts clean.
 %feature("director:except") %{
@@ -260,9 +298,12 @@ public:
     virtual ~ReferenceADR();
 };
 
+%include "Permissions.i"
 %include "BindMath.i"
 %include "BindOperators.i"
 %include "BindWorld.i"
+
+%include "BindDocuments.i"
 
 // A node of a document (the player's node in savePlayer and loadPlayer).
 // It belongs to its document: no constructor, no delete_. A value that does
@@ -297,6 +338,7 @@ public:
     CXNode* getParentNode() const;
 };
 
+%include "BindOwnership.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"

@@ -106,6 +106,42 @@ bool checkModPath(const CQelString& modFolder, const CQelString& path, CQelStrin
 
 CQelString CJavaRuntimeMod::getClassName() { return CQelString(u"CJavaRuntimeMod"); }
 
+const char* modPermissionElement(uint32_t permission)
+{
+    switch (permission) {
+    case MOD_PERMISSION_LOWLEVELENGINEACCESS:
+        return "permission_lowlevelengineaccess";
+    case MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES:
+        return "permission_generationsystem_voxeltypes_entities";
+    case MOD_PERMISSION_GENERATIONSYSTEM_GENERATOR:
+        return "permission_generationsystem_generator";
+    case MOD_PERMISSION_ENTITIES:
+        return "permission_entities";
+    case MOD_PERMISSION_GUI:
+        return "permission_gui";
+    case MOD_PERMISSION_ENGINE:
+        return "permission_engine";
+    default:
+        return "";
+    }
+}
+
+void CJavaRuntimeMod::grantPermissionsOf(const CModControl& description)
+{
+    uint32_t granted = 0;
+    const auto grant = [&granted](bool flag, uint32_t permission) {
+        if (flag)
+            granted |= permission;
+    };
+    grant(description.m_permissionLowLevelEngineAccess, MOD_PERMISSION_LOWLEVELENGINEACCESS);
+    grant(description.m_permissionGenerationVoxelTypesEntities, MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES);
+    grant(description.m_permissionGenerationGenerator, MOD_PERMISSION_GENERATIONSYSTEM_GENERATOR);
+    grant(description.m_permissionEntities, MOD_PERMISSION_ENTITIES);
+    grant(description.m_permissionGUI, MOD_PERMISSION_GUI);
+    grant(description.m_permissionEngine, MOD_PERMISSION_ENGINE);
+    m_permissions = granted;
+}
+
 CPermission_Base* CPermission_Base::findConflict(const CPermissionList& list)
 {
     for (const qel_refptr<CPermission_Base>& other : list) {

@@ -38,10 +38,30 @@ enum : int {
     MOD_DESCRIPTION_BAD = 1010,
 };
 
-// One mod as the Java runtime sees it: its archive, init class, name and the
-// interface its init registered.
+// The six permission kinds as bits of what a running mod is granted.
+enum ModPermission : uint32_t {
+    MOD_PERMISSION_LOWLEVELENGINEACCESS = 1u << 0,
+    MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES = 1u << 1,
+    MOD_PERMISSION_GENERATIONSYSTEM_GENERATOR = 1u << 2,
+    MOD_PERMISSION_ENTITIES = 1u << 3,
+    MOD_PERMISSION_GUI = 1u << 4,
+    MOD_PERMISSION_ENGINE = 1u << 5,
+};
+// The description's element of a permission kind ("permission_gui"); ""
+// for anything but one kind.
+const char* modPermissionElement(uint32_t permission);
+
+// One mod as the Java runtime sees it: its archive, init class, name, the
+// permissions of its description and the interface its init registered.
 class CJavaRuntimeMod : public ReferenceADR {
 public:
+    // A mod without a description is granted nothing.
+    uint32_t getPermissions() const { return m_permissions; }
+    void setPermissions(uint32_t permissions) { m_permissions = permissions; }
+    bool hasPermission(uint32_t permission) const { return (m_permissions & permission) == permission; }
+    // The six flags of the description (set by its permission elements).
+    void grantPermissionsOf(const CModControl& description);
+
     const CQelString& getJarPath() const { return m_jarPath; }
     void setJarPath(const CQelString& path) { m_jarPath = path; }
     const CQelString& getInitClass() const { return m_initClass; }
@@ -57,6 +77,7 @@ private:
     CQelString m_initClass;
     qel_refptr<CModInterface> m_interface;
     CQelString m_name;
+    uint32_t m_permissions = 0;
 };
 
 class CPermission_Base;

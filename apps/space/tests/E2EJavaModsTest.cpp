@@ -29,7 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // <base>/ombry: a copy of the build's game folder with the test mods, each
-// folder holding the test archive and a description naming its init class.
+// folder holding the test archive and a description naming its init class
+// (mod: folder, init class, further attributes, and optionally the
+// description's child elements, such as its permissions).
 std::string gameWithMods(const std::string& base, const std::vector<std::vector<std::string>>& mods)
 {
     const std::string game = base + "/ombry";
@@ -39,8 +41,13 @@ std::string gameWithMods(const std::string& base, const std::vector<std::vector<
         const std::string folder = game + "/mods/" + mod[0];
         fs::create_directories(folder);
         fs::copy_file(ORB_JAVA_TEST_MODS, folder + "/mod.jar");
-        std::ofstream(folder + "/modinfo.xml") << "<mod name=\"" << mod[0] << "\" version=\"1\" library=\"mod.jar\" "
-                                               << "initclass=\"" << mod[1] << "\"" << mod[2] << "/>\n";
+        std::ofstream description(folder + "/modinfo.xml");
+        description << "<mod name=\"" << mod[0] << "\" version=\"1\" library=\"mod.jar\" "
+                    << "initclass=\"" << mod[1] << "\"" << mod[2];
+        if (mod.size() > 3)
+            description << ">" << mod[3] << "</mod>\n";
+        else
+            description << "/>\n";
     }
     return game;
 }
@@ -92,6 +99,31 @@ TEST(E2EJavaMods, TheGameRunsItsModsAndSkipsTheBrokenOnes)
     EXPECT_TRUE(holds(out, "No ModInterface: d_nointerface")) << out;
     EXPECT_TRUE(holds(out, "Mod 'c_ignored' is ignored: its code is not loaded.")) << out;
     EXPECT_EQ(out.find("NoInterface init"), out.rfind("NoInterface init")) << "the ignored mod's init ran:\n" << out;
+}
+
+// The permissions of a mod's description decide what answers its init: a
+// bitmap load (permission_gui) answers the mod that names the element and
+// is refused, with one log line, for the one that does not.
+TEST(E2EJavaMods, ThePermissionsOfTheDescriptionAnswerTheModsInit)
+{
+    DisplayHold hold;
+    ASSERT_NE(hold.display, nullptr) << "no X display";
+    testsupport::TempFolder home;
+    const std::string base = home.path() + "/game";
+    gameWithMods(base, {{"a_gui", "testmods.BitmapMod", "", "<permission_gui/>"},
+                        {"b_nogui", "testmods.BitmapMod", "", "<permission_entities/>"}});
+    const testsupport::ProgramRun run =
+        spacetest::runSpace({"--frames", "2", "--gamedir", base}, spacetest::environmentIn(home.path()), 120);
+    ASSERT_TRUE(run.exited) << run.output << run.errors;
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    const std::string& out = run.output;
+    EXPECT_TRUE(holds(out, "BitmapMod bitmap allowed\n")) << out;
+    EXPECT_TRUE(holds(out, "BitmapMod bitmap java.lang.SecurityException: loadBitmapResource needs permission_gui\n"))
+        << out;
+    const std::string refusal = "Java mod 'b_nogui': loadBitmapResource refused: needs permission_gui";
+    EXPECT_TRUE(holds(out, refusal)) << out;
+    EXPECT_EQ(out.find(refusal), out.rfind(refusal)) << out;
+    EXPECT_FALSE(holds(out, "Java mod 'a_gui': loadBitmapResource refused")) << out;
 }
 
 TEST(E2EJavaMods, WithNoJavaNoJVMIsOpenedAndNoModIsRead)

@@ -171,7 +171,7 @@ private:
 
 // The handle through which the models of a shown description are changed.
 // model is the description's Name of the addressed node.
-class CAdvMeshControl : public ReferenceQelOB {
+class CAdvMeshControl : public ReferenceADR {
 public:
     // Property 0 position, 1 rotation, 2 scale; others do nothing.
     virtual void setModelProperty3f(int model, int property, CVector3 value) = 0;

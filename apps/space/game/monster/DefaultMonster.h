@@ -54,7 +54,7 @@ struct CDefaultMonster_AnimationData {
 
 // One loot entry: InitialAmount items of the class, plus up to
 // InitialAmountVariance more.
-class CDefaultMonster_Content : public ReferenceQelOB {
+class CDefaultMonster_Content : public ReferenceADR {
 public:
     CDefaultMonster_Content() = default;
     CDefaultMonster_Content(CQelString entityClass, int32_t amount, int32_t variance)

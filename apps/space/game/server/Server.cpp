@@ -115,6 +115,14 @@ Server::~Server()
     // Nothing is sensed on the way out: the queue is dropped undelivered.
     if (EventDeliver* senses = getSenseDeliver())
         senses->clear();
+    // The players' network objects are the session's, which lets them go
+    // after the server; a player entity that outlives the server (a mod
+    // holds it) must not reach its one then. Let go of them once the
+    // entities have left.
+    std::vector<qel_refptr<EntityInstance>> players;
+    for (int i = 0; i < getPlayerCount(); ++i)
+        if (auto* player = dynamic_cast<EntityInstance*>(getPlayerEntity(i)))
+            players.emplace_back(player);
     {
         std::vector<qel_refptr<Entity>> leaving;
         leaving.reserve(static_cast<size_t>(getWorldCount()));
@@ -130,6 +138,9 @@ Server::~Server()
                 break;
         }
     }
+    for (const auto& player : players)
+        player->setPlayer(nullptr);
+    players.clear();
     m_effectEntity = nullptr;
     m_entityFactory.reset();
     m_entityCreator.reset();

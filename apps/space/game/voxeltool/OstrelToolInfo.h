@@ -18,7 +18,7 @@ struct SToolInfo {
     float m_breakpropability = 0.0f;
 };
 
-class COstrelToolInfo : public ReferenceQelOB {
+class COstrelToolInfo : public ReferenceADR {
 public:
     static constexpr int kEntryCount = 11;
     COstrelToolInfo() : m_influenced(kEntryCount) {}

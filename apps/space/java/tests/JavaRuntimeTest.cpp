@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,10 @@
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
+#include "io/FileSystem.h"
 #include "io/XmlDocument.h"
+#include "server/EntityFactory.h"
+#include "voxeltool/OstrelToolInfo.h"
 #include "math/Vector.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/AdditionalVoxelMaterial.h"
@@ -87,19 +91,35 @@ TEST(JavaClassPath, ListsTheGameArchiveThenTheEntriesThenTheModsJoinedByColons)
         EXPECT_EQ(Orbendal::javaClassPathOption(fromUtf8(c.game), c.entries, c.jars), c.expected);
 }
 
-// The mods, in the order they are started.
+// The mods, in the order they are started, with the permissions their
+// descriptions would grant.
 struct TestMod {
     const char* name;
     const char* initClass;
+    uint32_t permissions = 0;
 };
+constexpr uint32_t kEntities = Orbendal::MOD_PERMISSION_ENTITIES;
+constexpr uint32_t kContent = Orbendal::MOD_PERMISSION_ENTITIES |
+                              Orbendal::MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES;
+constexpr uint32_t kContentAll = kContent | Orbendal::MOD_PERMISSION_LOWLEVELENGINEACCESS;
 const TestMod kMods[] = {
-    {"GoodMod", "testmods.GoodMod"},         {"NoInterface", "testmods.NoInterface"},
-    {"NoInit", "testmods.NoInit"},           {"Missing", "testmods.NotThere"},
-    {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
-    {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
-    {"KeepMod", "testmods.KeepMod"},         {"MonsterMod", "testmods.MonsterMod"},
-    {"ToolMod", "testmods.ToolMod"},         {"PlantMod", "testmods.PlantMod"},
-    {"ContentMod", "testmods.ContentMod"},   {"DrawMod", "testmods.DrawMod"},
+    {"GoodMod", "testmods.GoodMod"},
+    {"NoInterface", "testmods.NoInterface"},
+    {"NoInit", "testmods.NoInit"},
+    {"Missing", "testmods.NotThere"},
+    {"InitThrows", "testmods.InitThrows"},
+    {"Dotted", "org.example.deep.DottedMod"},
+    {"ThinkThrows", "testmods.ThinkThrows"},
+    {"GameMod", "testmods.GameMod", kContent},
+    {"KeepMod", "testmods.KeepMod", kContent},
+    {"MonsterMod", "testmods.MonsterMod", kEntities},
+    {"ToolMod", "testmods.ToolMod", kEntities},
+    {"PlantMod", "testmods.PlantMod"},
+    {"ContentMod", "testmods.ContentMod", kContentAll},
+    {"DrawMod", "testmods.DrawMod", Orbendal::MOD_PERMISSION_GUI},
+    {"RefuseMod", "testmods.RefuseMod"},
+    {"RefuseEntities", "testmods.RefuseMod$Entities", kEntities},
+    {"OwnMod", "testmods.OwnMod", kContent},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -113,6 +133,7 @@ protected:
             mod->setName(fromUtf8(m.name));
             mod->setInitClass(fromUtf8(m.initClass));
             mod->setJarPath(fromUtf8(ORB_JAVA_TEST_MODS));
+            mod->setPermissions(m.permissions);
             runtime.addMod(mod.get());
         }
         testsupport::LogCapture log;
@@ -127,6 +148,7 @@ protected:
                 return true;
         return false;
     }
+    using ModFinder = Orbendal::CModInterface* (*)(const char*);
     static Orbendal::CModInterface* interfaceOf(const char* name)
     {
         for (const auto& mod : CJavaRuntime::getInstance().getMods())
@@ -763,8 +785,8 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "cell -1,0,0 java.lang.IndexOutOfBoundsException: voxel outside the container",
         "cell 0,0,0 0",
         "world cell 9 kept 5",
-        "empty box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
-        "huge box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
+        "empty box java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
+        "huge box java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
         "late rock java.lang.IllegalStateException: ostrel_addEntity refused: the world population is in use by the "
         "world generation",
         "frozen rock java.lang.IllegalStateException: COstrelRock is in use by the world generation mode 0",
@@ -919,11 +941,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 160u);
-    EXPECT_EQ(count, 1790);
+    EXPECT_EQ(classes.size(), 163u);
+    EXPECT_EQ(count, 1803);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 117}, {"destructor", 150}, {"director", 10}, {"explicit", 37},
-        {"field", 204},   {"free", 67},         {"method", 995},     {"upcast", 128},
+        {"constant", 82}, {"constructor", 119}, {"destructor", 153}, {"director", 10}, {"explicit", 37},
+        {"field", 204},   {"free", 70},         {"method", 997},     {"upcast", 131},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -949,7 +971,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
                            "CIntRect", "CBox", "CIntBox"}},
-    {"documents and resources", {"CXNode", "CResourceReference", "CBitmapReference"}},
+    {"documents and resources",
+     {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument"}},
     {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo"}},
     {"mod hosting",
      {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
@@ -1114,6 +1137,496 @@ TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
     }
     EXPECT_EQ(unchecked, std::vector<std::string>());
     EXPECT_EQ(constants.size(), 82u);
+
+    // Every hook of a Java part runs as the mod that made the part.
+    const auto count = [&wrapper](const std::string& text) {
+        int found = 0;
+        for (size_t at = wrapper.find(text); at != std::string::npos; at = wrapper.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("  JNIEnvWrapper swigjnienv(this) ;\n"), 47);
+    EXPECT_EQ(count("  JNIEnvWrapper swigjnienv(this) ;\n  Orbendal::CJavaCallingMod swigcallingmod(this) ;\n"), 47);
+}
+
+
+// ---------------------------------------------------------------------------
+// Permissions, ownership and saved games
+
+TEST(JavaPermissions, TheStartUpGrantsTheSixFlagsOfTheDescription)
+{
+    struct Case {
+        const char* children;
+        uint32_t granted;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"<permission_gui/>", Orbendal::MOD_PERMISSION_GUI},
+        {"<permission_entities/><permission_lowlevelengineaccess/>"
+         "<permission_generationsystem_voxeltypes_entities/>",
+         Orbendal::MOD_PERMISSION_ENTITIES | Orbendal::MOD_PERMISSION_LOWLEVELENGINEACCESS |
+             Orbendal::MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES},
+        {"<permission_engine/><permission_generationsystem_generator/><permission_gui/>",
+         Orbendal::MOD_PERMISSION_ENGINE | Orbendal::MOD_PERMISSION_GENERATIONSYSTEM_GENERATOR |
+             Orbendal::MOD_PERMISSION_GUI},
+    };
+    for (const Case& c : cases) {
+        qel_refptr<Orbendal::CModControl> description(new Orbendal::CModControl());
+        const std::string text = std::string("<mod name=\"M\" version=\"1\" library=\"m.jar\" initclass=\"a.B\">") +
+                                 c.children + "</mod>";
+        ASSERT_EQ(description->readDescriptionText(text, CQelString(), CQelString(u"modinfo.xml")),
+                  Orbendal::MOD_DESCRIPTION_OK)
+            << text;
+        qel_refptr<CJavaRuntimeMod> mod(new CJavaRuntimeMod());
+        mod->setPermissions(Orbendal::MOD_PERMISSION_ENGINE); // replaced, not added to
+        mod->grantPermissionsOf(*description);
+        EXPECT_EQ(mod->getPermissions(), c.granted) << c.children;
+    }
+    EXPECT_EQ(CJavaRuntimeMod().getPermissions(), 0u) << "a mod without a description has none";
+}
+
+// The permission table as the wrapper must carry it: native -> element.
+const std::map<std::string, std::string>& permissionTable()
+{
+    static const std::map<std::string, std::string> table = [] {
+        std::map<std::string, std::string> t;
+        for (const char* n :
+             {"FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
+              "GameRulesModul_fireGameEvent", "BoolGameAbility_setValue", "IntGameAbility_setValue",
+              "LevelGameAbility_setValue", "StringGameAbility_setValue", "BaseGameAbility_addValueAsInt",
+              "GameAbilities_addIntToAbility", "Entity_addIntToAbility", "Entity_ei_setPosition",
+              "NetEntity_setPosition", "NetEntity_setSelfMove", "NetEntity_addLinearImpulse", "NetSystem_createEntity",
+              "FixedModul_int_setValue", "FixedModul_float_setValue", "FixedModul_double_setValue",
+              "FixedModul_bool_setValue", "FixedModul_QEL_UINT64_setValue", "FixedModul_CQelString_setValue",
+              "FixedModul_CVector3_setValue", "FixedModul_CVector4_setValue", "new_GameEntity", "GameEntity_compile",
+              "GameEntity_setMovement", "GameEntity_setNeedEntity", "new_NoneMovementModul",
+              "Server_createSimpleInventoryItem", "Server_createBookItem", "Server_finishedBookItem",
+              "Server_ostrel_createRecipe", "Server_ostrel_createVoxelMeshEntity", "Server_createSimpleHandTool",
+              "Server_createSimpleBullet", "Server_createInventoryEntity", "Server_createMonsterClass",
+              "Server_createEntity", "CInventoryDataItem_setItem", "CInventoryDataItem_setCount",
+              "CInventoryDataItems_clearItemList", "CInventoryDataItems_deleteItemList",
+              "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
+              "EntityClass_precache", "InventoryModul_addItems", "Server_addOnGameStart",
+              "Server_addUserEntityClasses", "Server_createDefaultMonster", "Server_createInfoEntity",
+              "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem"})
+            t[n] = "permission_entities";
+        for (const char* n : {"Server_ostrel_createBlock", "Server_ostrel_addAdditionalVoxelMaterial",
+                              "Server_ostrel_addEntity", "Server_ostrel_createGlobalMaterial",
+                              "Server_ostrel_createMaterial"})
+            t[n] = "permission_generationsystem_voxeltypes_entities";
+        for (const char* n : {"NetSystem_setVoxelArray", "Server_ostrel_addToVoxelStructure", "Server_ostrel_detonation",
+                              "Server_ostrel_removeFromVoxelStructure", "Server_ostrel_setVoxelArray"})
+            t[n] = "permission_lowlevelengineaccess";
+        for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
+                              "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue"})
+            t[n] = "permission_engine";
+        for (const char* n : {"loadBitmapResource", "loadBitmapResourceRGBA", "loadBitmapResourceColorMask",
+                              "loadBitmapResourceMask", "loadBitmapResourceAlpha"})
+            t[n] = "permission_gui";
+        return t;
+    }();
+    return table;
+}
+
+// Each native of the table checks exactly its permission (after the thread
+// check, before the engine is called), no other native checks one, and
+// every name of the table is a native of the wrapper.
+TEST(JavaPermissions, EveryNativeOfTheTableChecksItsPermissionAndNoOtherNativeChecksOne)
+{
+    const std::string wrapper = readText(ORB_JAVA_BINDING_WRAPPER);
+    ASSERT_FALSE(wrapper.empty());
+    const std::regex head(R"(JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+)\()");
+    std::vector<std::pair<std::string, size_t>> natives;
+    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), head); it != std::sregex_iterator(); ++it)
+        natives.emplace_back(Orbendal::javaNativeName((*it)[1]), static_cast<size_t>(it->position()));
+    // The overloads of a native (default arguments) check under its one name.
+    const std::regex overload("__SWIG_[0-9]+$");
+    for (auto& native : natives)
+        native.first = std::regex_replace(native.first, overload, "");
+    const std::regex check(R"re(javaPermitted\(jenv, Orbendal::MOD_PERMISSION_([A-Z_]+), "([A-Za-z0-9_]+)"\))re");
+    std::map<std::string, std::string> found;
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < natives.size(); ++i) {
+        const size_t end = i + 1 < natives.size() ? natives[i + 1].second : wrapper.size();
+        const std::string body = wrapper.substr(natives[i].second, end - natives[i].second);
+        int checks = 0;
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), check); it != std::sregex_iterator(); ++it) {
+            ++checks;
+            std::string element = "permission_" + std::string((*it)[1]);
+            for (char& c : element)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            found[natives[i].first] = element;
+            if ((*it)[2] != natives[i].first)
+                faults.push_back(natives[i].first + " checks under the name " + std::string((*it)[2]));
+            const size_t thread = body.find("javaCallAllowedHere(");
+            const size_t call = body.find("try {");
+            if (thread == std::string::npos || thread > static_cast<size_t>(it->position()) || call < thread ||
+                call < static_cast<size_t>(it->position()))
+                faults.push_back(natives[i].first + ": the permission is not checked between thread and call");
+        }
+        if (checks > 1)
+            faults.push_back(natives[i].first + " checks " + std::to_string(checks) + " permissions");
+    }
+    EXPECT_EQ(faults, std::vector<std::string>());
+    EXPECT_EQ(found, permissionTable());
+    for (const auto& [name, element] : found)
+        if (permissionTable().count(name) == 0)
+            ADD_FAILURE() << "not in the table: " << name << " " << element;
+    for (const auto& [name, element] : permissionTable())
+        if (found.count(name) == 0)
+            ADD_FAILURE() << "not checked: " << name << " " << element;
+}
+
+// The lines a mod wrote, by its tag.
+std::vector<std::string> reportsOf(const testsupport::LogCapture& log, const std::string& tag)
+{
+    return linesOf(log.lines, tag);
+}
+
+TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNothing)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> none = interfaceOf("RefuseMod")->createServer(access.get(), nullptr);
+    qel_refptr<Orbendal::CModServer> entities = interfaceOf("RefuseEntities")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(none && entities);
+    world.net->dayTime = 7;
+    const int classes = world.server->getUserEntityClassCount();
+
+    testsupport::LogCapture log;
+    none->think(1, nullptr);
+    none->think(2, nullptr);
+    EXPECT_EQ(world.server->getUserEntityClassCount(), classes);
+    EXPECT_EQ(world.net->dayTime, 7);
+    entities->think(1, nullptr);
+    EXPECT_EQ(world.server->getUserEntityClassCount(), classes + 1) << "its item only";
+    processDeferredReleases();
+
+    struct Row {
+        const char* call;
+        const char* native;
+        const char* element;
+        bool entitiesAnswer;
+    };
+    const Row rows[] = {
+        {"block", "Server_ostrel_createBlock", "permission_generationsystem_voxeltypes_entities", false},
+        {"item", "Server_createSimpleInventoryItem", "permission_entities", true},
+        {"recipe", "Server_ostrel_createRecipe", "permission_entities", true},
+        {"count", "CInventoryDataItem_setCount", "permission_entities", true},
+        {"day", "NetSystem_setDayTime", "permission_engine", false},
+        {"bitmap", "loadBitmapResource", "permission_gui", false},
+    };
+    std::vector<std::string> expectedNone;
+    std::vector<std::string> expectedEntities;
+    for (const Row& row : rows) {
+        const std::string refusal =
+            std::string(row.call) + " java.lang.SecurityException: " + row.native + " needs " + row.element;
+        expectedNone.push_back(refusal);
+        expectedEntities.push_back(row.entitiesAnswer ? std::string(row.call) + " allowed" : refusal);
+        for (const char* mod : {"RefuseMod", "RefuseEntities"}) {
+            const bool refused = std::string(mod) == "RefuseMod" || !row.entitiesAnswer;
+            EXPECT_EQ(log.countContaining("Java mod '" + std::string(mod) + "': " + row.native +
+                                          " refused: needs " + row.element),
+                      refused ? 1 : 0)
+                << mod << " " << row.native << ": one line however often it is called";
+        }
+    }
+    // Reads answer without a permission.
+    expectedNone.push_back("reads 0 " + std::to_string(classes) + " 0");
+    std::vector<std::string> twice = expectedNone;
+    twice.insert(twice.end(), expectedNone.begin(), expectedNone.end());
+    EXPECT_EQ(reportsOf(log, "RefuseMod"), twice);
+    expectedEntities.push_back("reads 0 " + std::to_string(classes + 1) + " 0");
+    EXPECT_EQ(reportsOf(log, "RefuseEntities"), expectedEntities);
+    // The refusal that leaves the hook is the hook's exception.
+    EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': CModServer.think threw java.lang.SecurityException: "
+                                  "NetSystem_setGravity needs permission_engine"),
+              2);
+    EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': NetSystem_setGravity refused"), 1);
+}
+
+TEST_F(JavaRuntimeTest, ANativeCalledWhileNoModsCodeRunsHasNoPermission)
+{
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Orbendal::javaCallingMod(), nullptr);
+    CJavaRuntimeMod* own = nullptr;
+    for (const auto& mod : CJavaRuntime::getInstance().getMods())
+        if (toUtf8(mod->getName()) == "OwnMod")
+            own = mod.get();
+    ASSERT_NE(own, nullptr);
+    {
+        Orbendal::CJavaCallingMod outer(own);
+        EXPECT_EQ(Orbendal::javaCallingMod(), own);
+        {
+            // A part no mod made runs as no mod; the previous one comes back.
+            Orbendal::CJavaCallingMod inner(static_cast<const ReferenceADR*>(own));
+            EXPECT_EQ(Orbendal::javaCallingMod(), nullptr);
+        }
+        EXPECT_EQ(Orbendal::javaCallingMod(), own);
+    }
+    EXPECT_EQ(Orbendal::javaCallingMod(), nullptr);
+}
+
+QelGame::Entity* worldEntityOf(QelGame::Server& server, const char16_t* className)
+{
+    for (int i = 0; i < server.getWorldCount(); ++i) {
+        QelGame::Entity* entity = server.getWorldEntity(i);
+        if (entity->getEntityClass() && entity->getEntityClass()->getEntityName() == CQelString(className))
+            return entity;
+    }
+    return nullptr;
+}
+
+TEST_F(JavaRuntimeTest, WhatJavaHoldsStaysValidAndIsReleasedOnTheMainThread)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("OwnMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    testsupport::LogCapture log;
+    part->loadNormalEntities(nullptr);
+
+    part->think(1, nullptr);
+    processDeferredReleases();
+    // The entity leaves the world; the mod's proxy still holds it.
+    auto* made = dynamic_cast<QelGame::EntityInstance*>(worldEntityOf(*world.server, u"Own_Item"));
+    ASSERT_NE(made, nullptr);
+    made->destroy();
+    qel_refptr<QelGame::Entity> taken = world.server->takeWorldEntity(made);
+    taken = nullptr;
+    part->think(2, nullptr);
+
+    // A block record and its tool table let go to the finaliser: nothing is
+    // counted off this thread, the releases wait here.
+    const int queued = pendingDeferredReleases();
+    part->think(3, nullptr);
+    std::string address;
+    for (const std::string& line : reportsOf(log, "OwnMod"))
+        if (line.rfind("tool at ", 0) == 0)
+            address = line.substr(8);
+    ASSERT_FALSE(address.empty());
+    auto* tools = reinterpret_cast<QelGame::COstrelToolInfo*>(std::stoll(address));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->getRefCount(), 2) << "the record's and the proxy's references, untouched off this thread";
+    EXPECT_GE(pendingDeferredReleases() - queued, 2) << "the record's delete and the tool table's release";
+    tools->incRef();
+    processDeferredReleases();
+    EXPECT_EQ(tools->getRefCount(), 1) << "both released here";
+    tools->decRef();
+
+    part->think(4, nullptr);
+    const std::vector<std::string> expected = {
+        "built true true true",
+        "null tool java.lang.IllegalArgumentException: tool info is null",
+        "made true",
+        "kept tool 0.5 corner 2.0 destroyed true",
+        "tool at " + address,
+        "size java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
+        "cells java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
+        "entry java.lang.IndexOutOfBoundsException: item index out of range",
+    };
+    EXPECT_EQ(reportsOf(log, "OwnMod"), expected);
+    part = nullptr;
+    processDeferredReleases();
+}
+
+TEST_F(JavaRuntimeTest, AModReadsDocumentsByContentNameOnly)
+{
+    ASSERT_TRUE(started);
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.path() + "/owndocs");
+    std::ofstream(folder.path() + "/owndocs/own.xml")
+        << "<own><entry name=\"a\" value=\"1\"/><entry name=\"b\" value=\"2\"/><other/></own>\n";
+    const CQelString mount = fromUtf8(folder.path() + "/");
+    ASSERT_NE(CFileSystem::getInstance()->addArchive(mount, u"filesystem"), nullptr);
+    gametest::ServerWorld world;
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("OwnMod")->createServer(access.get(), nullptr);
+    testsupport::LogCapture log;
+    part->think(5, nullptr);
+    CFileSystem::getInstance()->removeArchive(mount);
+    const std::vector<std::string> expected = {
+        "document owndocs/own.xml 0 2 2",       "document owndocs\\own.xml 0 2 2",
+        "document ../owndocs/own.xml 1001 0 0", "document /owndocs/own.xml 1001 0 0",
+        "document c:owndocs/own.xml 1001 0 0",  "document \xc2\xa7/tmp/own.xml 1001 0 0",
+        "document owndocs/missing.xml 1001 0 0",
+    };
+    EXPECT_EQ(reportsOf(log, "OwnMod"), expected);
+    part = nullptr;
+    processDeferredReleases();
+}
+
+// The mod's classes in a saved game: read back with the mod present, and
+// without it each of them is dropped with one log line while the rest stays.
+TEST_F(JavaRuntimeTest, ASavedGameWithAModsItemsReadsThemBackOnlyWithTheMod)
+{
+    ASSERT_TRUE(started);
+    const char16_t* modClasses[] = {u"Own_Item", u"Own_Tool", u"Own_Recipe"};
+    // A game with the mod: its classes, one entity of each and a crate.
+    const auto game = [&](bool withMod, auto&& body) {
+        gametest::ServerWorld world;
+        world.registerClass(u"Crate", u"");
+        world.server->loadMaterialIDs(CQelString());
+        qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+        qel_refptr<Orbendal::CModServer> part;
+        if (withMod) {
+            part = interfaceOf("OwnMod")->createServer(access.get(), nullptr);
+            world.server->addModServer(part.get());
+            world.server->createTerrainMaterials();
+        }
+        body(world);
+        part = nullptr;
+        world.server.reset();
+        processDeferredReleases();
+    };
+    qel_refptr<CXMLDocument> saved(new CXMLDocument());
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    testsupport::LogCapture log;
+    game(true, [&](gametest::ServerWorld& world) {
+        QelGame::EntityFactory* factory = world.server->getEntityFactory();
+        for (const char16_t* name : modClasses) {
+            ASSERT_NE(factory->findEntityClass(name), nullptr) << toUtf8(CQelString(name));
+            ASSERT_NE(factory->createEntity(name, CVector3(1, 2, 3)), nullptr) << toUtf8(CQelString(name));
+        }
+        EXPECT_NE(factory->findEntityClass(u"Own_Block"), nullptr) << "the block's class too";
+        ASSERT_NE(factory->createEntity(u"Crate", CVector3(4, 5, 6)), nullptr);
+        world.server->saveEntities(*saved->getRoot()->addNode(u"serverdata"));
+    });
+    EXPECT_EQ(reportsOf(log, "OwnMod"), (std::vector<std::string>{"built true true true", "block true"}));
+    const auto readBack = [&](gametest::ServerWorld& world) {
+        world.server->loadEntities(*saved->getRoot()->getNodeByName(u"serverdata"));
+    };
+    game(true, [&](gametest::ServerWorld& world) {
+        testsupport::LogCapture reading;
+        readBack(world);
+        for (const char16_t* name : modClasses)
+            EXPECT_NE(worldEntityOf(*world.server, name), nullptr) << toUtf8(CQelString(name));
+        EXPECT_NE(worldEntityOf(*world.server, u"Crate"), nullptr);
+        EXPECT_EQ(reading.countContaining("readEntity: no entity class registered"), 0);
+    });
+    game(false, [&](gametest::ServerWorld& world) {
+        testsupport::LogCapture reading;
+        readBack(world);
+        for (const char16_t* name : modClasses) {
+            EXPECT_EQ(worldEntityOf(*world.server, name), nullptr) << toUtf8(CQelString(name));
+            EXPECT_EQ(reading.countContaining("readEntity: no entity class registered as \"" +
+                                              toUtf8(CQelString(name)) + "\""),
+                      1);
+        }
+        EXPECT_NE(worldEntityOf(*world.server, u"Crate"), nullptr) << "the rest stays";
+    });
+}
+
+
+// The player's inventory in a saved game (savePlayer writes it within
+// player 0's node): the mod's block item, tool, item and recipe item come
+// back with their counts when the mod is there; without the mod each of
+// them is dropped with its log lines and the other items stay.
+TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLosesOnlyThemWithout)
+{
+    ASSERT_TRUE(started);
+    const char16_t* modClasses[] = {u"Own_Block", u"Own_Tool", u"Own_Item", u"Own_Recipe"};
+    struct Player {
+        gametest::ServerWorld world;
+        QelGame::ComplexInventoryModul* bag = nullptr;
+        QelGame::GameEntity* stone = nullptr;
+        qel_refptr<TestServerAccess> access;
+        qel_refptr<Orbendal::CModServer> part;
+        QelGame::EntityInstance* player = nullptr;
+
+        Player(JavaRuntimeTest::ModFinder find, bool withMod)
+        {
+            stone = world.registerClass(u"Stone", u"");
+            world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+                bag = new QelGame::ComplexInventoryModul(cls);
+                bag->setName(u"bag");
+                cls->setInventory(bag);
+            });
+            world.server->loadMaterialIDs(CQelString());
+            access = new TestServerAccess(world.server.get(), world.net.get());
+            if (withMod) {
+                part = find("OwnMod")->createServer(access.get(), nullptr);
+                world.server->addModServer(part.get());
+                world.server->createTerrainMaterials();
+            }
+            world.server->insertPlayer(world.netPlayer(), false);
+            player = world.server->getPlayer(0);
+        }
+        ~Player()
+        {
+            part = nullptr;
+            world.server.reset();
+            processDeferredReleases();
+        }
+        QelGame::EntityClass* cls(const char16_t* name) { return world.server->getEntityClassByName(name); }
+        int count(const char16_t* name)
+        {
+            QelGame::EntityClass* c = cls(name);
+            return c ? bag->getItemCount(player, c, true) : 0;
+        }
+    };
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    CXMLDocument saved;
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, true);
+        ASSERT_NE(game.player, nullptr);
+        int count = 1;
+        for (const char16_t* name : modClasses) {
+            ASSERT_NE(game.cls(name), nullptr) << toUtf8(CQelString(name));
+            game.bag->addItems(game.player, game.cls(name), count++);
+        }
+        game.bag->addItems(game.player, game.stone, 7);
+        ASSERT_EQ(game.count(u"Own_Recipe"), 4);
+        game.world.server->savePlayer(*saved.getRoot());
+    }
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, true);
+        testsupport::LogCapture log;
+        game.world.server->loadPlayer(*saved.getRoot());
+        int count = 1;
+        for (const char16_t* name : modClasses)
+            EXPECT_EQ(game.count(name), count++) << toUtf8(CQelString(name));
+        EXPECT_EQ(game.count(u"Stone"), 7);
+        EXPECT_EQ(log.countContaining("dropped"), 0) << ::testing::PrintToString(log.lines);
+    }
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, false);
+        testsupport::LogCapture log;
+        game.world.server->loadPlayer(*saved.getRoot());
+        EXPECT_EQ(game.count(u"Stone"), 7) << "the other items stay";
+        for (const char16_t* name : modClasses) {
+            EXPECT_EQ(game.cls(name), nullptr);
+            EXPECT_EQ(log.countContaining("Missing Entityclass: " + toUtf8(CQelString(name))), 1)
+                << ::testing::PrintToString(log.lines);
+        }
+        EXPECT_EQ(log.countContaining("CInventoryData: an entry whose entity has no class was dropped"), 4)
+            << ::testing::PrintToString(log.lines);
+    }
+}
+
+
+// A mod may keep a player's entity after the game ended (its proxy holds a
+// reference): the server lets go of the player's network object, which the
+// session frees after it, so the entity's end reaches nothing freed.
+TEST(JavaModLifetimes, APlayerEntityAModKeepsOutlivesTheServerAndItsNetworkPlayer)
+{
+    qel_refptr<QelGame::EntityInstance> kept;
+    {
+        gametest::ServerWorld world;
+        world.registerClass(u"Player", u"");
+        entitytest::RecordingNetPlayer* net = world.netPlayer();
+        world.server->insertPlayer(net, false);
+        kept = world.server->getPlayer(0);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->ei_getPlayer(), net);
+        world.server.reset();
+        EXPECT_EQ(kept->ei_getPlayer(), nullptr);
+    }
+    kept = nullptr;
+    processDeferredReleases();
 }
 
 } // namespace

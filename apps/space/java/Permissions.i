@@ -1,0 +1,147 @@
+// The permission table: every native that builds or changes game content
+// names the permission element a mod's description must hold for it to
+// answer. Reading needs none, nor do making and changing a mod's own
+// records and releasing. The calling mod is the mod whose code runs (its
+// init, or a hook of a part its interface made); a native called while no
+// mod's code runs has no permission.
+//
+// These are declarations between cooperating mods, not a sandbox: a mod is
+// trusted native-level code, and its handles stay raw addresses.
+//
+// Included before the declarations it names. A declaration here that also
+// checks its arguments uses ORB_NEEDS_CHECKED, never ORB_CHECKED elsewhere
+// (a later %exception replaces an earlier one). Names of members the binding
+// does not show (yet) make no native and cost nothing.
+
+// ---- permission_entities: entity classes, entities, their state and
+// inventories, events, the monster spawn system
+%define ORB_ENTITIES(Declaration)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, Declaration)
+%enddef
+%define ORB_ENTITIES_BUILDS(Declaration)
+ORB_NEEDS_BUILDS(MOD_PERMISSION_ENTITIES, Declaration)
+%enddef
+ORB_ENTITIES(QelGame::FirstPersonGameRules::hurtNoSource)
+ORB_ENTITIES(QelGame::FirstPersonGameRules::setHealth)
+ORB_ENTITIES(QelGame::GameRulesModul::createGameEvent)
+ORB_ENTITIES(QelGame::GameRulesModul::fireGameEvent)
+ORB_ENTITIES(QelGame::BoolGameAbility::setValue)
+ORB_ENTITIES(QelGame::IntGameAbility::setValue)
+ORB_ENTITIES(QelGame::LevelGameAbility::setValue)
+ORB_ENTITIES(QelGame::StringGameAbility::setValue)
+ORB_ENTITIES(QelGame::BaseGameAbility::addValueAsInt)
+ORB_ENTITIES(QelGame::GameAbilities::addIntToAbility)
+ORB_ENTITIES(QelGame::Entity::addIntToAbility)
+ORB_ENTITIES(QelGame::Entity::ei_setPosition)
+ORB_ENTITIES(QelGame::NetEntity::setPosition)
+ORB_ENTITIES(QelGame::NetEntity::setSelfMove)
+ORB_ENTITIES(QelGame::NetEntity::addLinearImpulse)
+ORB_ENTITIES(QelGame::NetSystem::createEntity)
+ORB_ENTITIES(QelGame::FixedModul<int>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<float>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<double>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<bool>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<uint64_t>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<CQelString>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<CVector3>::setValue)
+ORB_ENTITIES(QelGame::FixedModul<CVector4>::setValue)
+// A mod's own entity classes and their modules.
+ORB_ENTITIES(QelGame::GameEntity::GameEntity)
+ORB_ENTITIES(QelGame::GameEntity::compile)
+ORB_ENTITIES(QelGame::GameEntity::setMovement)
+ORB_ENTITIES(QelGame::GameEntity::setNeedEntity)
+ORB_ENTITIES(QelGame::NoneMovementModul::NoneMovementModul)
+ORB_ENTITIES(QelGame::EntityClass::compile)
+ORB_ENTITIES(QelGame::EntityClass::precache)
+// The server's builders and entities.
+ORB_ENTITIES_BUILDS(QelGame::Server::createSimpleInventoryItem)
+ORB_ENTITIES_BUILDS(QelGame::Server::createBookItem)
+ORB_ENTITIES_BUILDS(QelGame::Server::finishedBookItem)
+ORB_ENTITIES_BUILDS(QelGame::Server::ostrel_createRecipe)
+ORB_ENTITIES_BUILDS(QelGame::Server::ostrel_createVoxelMeshEntity)
+ORB_ENTITIES_BUILDS(QelGame::Server::createSimpleHandTool)
+ORB_ENTITIES_BUILDS(QelGame::Server::createSimpleBullet)
+ORB_ENTITIES_BUILDS(QelGame::Server::createInventoryEntity)
+ORB_ENTITIES_BUILDS(QelGame::Server::createVoxelToolClass)
+ORB_ENTITIES_BUILDS(QelGame::Server::createInfoEntity)
+ORB_ENTITIES_BUILDS(QelGame::Server::createDefaultMonster)
+ORB_ENTITIES_BUILDS(QelGame::Server::addUserEntityClasses)
+ORB_ENTITIES(QelGame::Server::createMonsterClass)
+ORB_ENTITIES(QelGame::Server::createEntity)
+ORB_ENTITIES(QelGame::Server::addOnGameStart)
+ORB_ENTITIES(QelGame::Server::ostrel_getAutomaticSpawnSystem)
+// Inventories: the entries of an entity's lists and the inventory module.
+ORB_ENTITIES(QelGame::CInventoryDataItem::setItem)
+ORB_ENTITIES(QelGame::CInventoryDataItem::setCount)
+ORB_ENTITIES(QelGame::CInventoryDataItems::clearItemList)
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::CInventoryDataItems::deleteItemList,
+                  arg2 < 0 || arg2 >= arg1->getItemListCount(), SWIG_JavaIndexOutOfBoundsException,
+                  "item index out of range")
+// No empty entry joins a list (the inventory's readers expect items).
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::CInventoryDataItems::addItemList, !arg2,
+                  SWIG_JavaNullPointerException, "null inventory item")
+%exception QelGame::CInventoryDataItems::insertItemList {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
+    if (arg2 < 0 || arg2 > arg1->getItemListCount()) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, "item index out of range");
+        return $null;
+    }
+    if (!arg3) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null inventory item");
+        return $null;
+    }
+    ORB_CALL
+}
+ORB_ENTITIES(QelGame::InventoryModul::addItems)
+ORB_ENTITIES(QelGame::InventoryModul::removeItems)
+
+// ---- permission_generationsystem_voxeltypes_entities: block types,
+// materials, small plants and leaf infos, the world population
+%define ORB_GENERATION(Declaration)
+ORB_NEEDS(MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES, Declaration)
+%enddef
+ORB_NEEDS_BUILDS(MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES, QelGame::Server::ostrel_createBlock)
+ORB_GENERATION(QelGame::Server::ostrel_addAdditionalVoxelMaterial)
+ORB_GENERATION(QelGame::Server::ostrel_createMaterial)
+ORB_GENERATION(QelGame::Server::ostrel_createGlobalMaterial)
+ORB_GENERATION(QelGame::Server::ostrel_createSmallPlantInfo)
+ORB_GENERATION(QelGame::Server::ostrel_createLeaf2Info)
+// Server::ostrel_addEntity: checked with its freeze in BindWorld.i.
+
+// ---- permission_lowlevelengineaccess: voxels and the voxel structure
+// written directly, explosions
+%define ORB_LOWLEVEL(Declaration)
+ORB_NEEDS(MOD_PERMISSION_LOWLEVELENGINEACCESS, Declaration)
+%enddef
+ORB_LOWLEVEL(QelGame::Server::ostrel_setVoxelArray)
+ORB_LOWLEVEL(QelGame::Server::ostrel_detonation)
+ORB_LOWLEVEL(QelGame::Server::ostrel_addToVoxelStructure)
+ORB_LOWLEVEL(QelGame::Server::ostrel_removeFromVoxelStructure)
+ORB_LOWLEVEL(QelGame::NetSystem::setVoxelArray)
+
+// ---- permission_engine: gravity, day time, sounds to precache, the
+// server's god, fly, no-target and aux settings
+%define ORB_ENGINE(Declaration)
+ORB_NEEDS(MOD_PERMISSION_ENGINE, Declaration)
+%enddef
+ORB_ENGINE(QelGame::NetSystem::setGravity)
+ORB_ENGINE(QelGame::NetSystem::setDayTime)
+ORB_ENGINE(QelGame::NetSystem::precacheSound)
+ORB_ENGINE(QelGame::Server::setGodMode)
+ORB_ENGINE(QelGame::Server::setFlyMode)
+ORB_ENGINE(QelGame::Server::setNoTarget)
+ORB_ENGINE(QelGame::Server::setAuxValue)
+
+// ---- permission_gui: bitmaps (and, with the client, the canvas and HUD)
+%define ORB_GUI(Declaration)
+ORB_NEEDS(MOD_PERMISSION_GUI, Declaration)
+%enddef
+ORB_GUI(Orbendal::loadBitmapResource)
+ORB_GUI(Orbendal::loadBitmapResourceRGBA)
+ORB_GUI(Orbendal::loadBitmapResourceColorMask)
+ORB_GUI(Orbendal::loadBitmapResourceMask)
+ORB_GUI(Orbendal::loadBitmapResourceAlpha)
+
+// permission_generationsystem_generator gates nothing: the binding shows no
+// terrain generator.
