@@ -422,7 +422,13 @@ bool sameBytes(const std::string& path, const uint8_t* data, size_t size)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::vector<char> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> old;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        old.insert(old.end(), block, block + in.gcount());
+        if (old.size() > size)
+            return false;
+    }
     return old.size() == size && std::equal(old.begin(), old.end(), reinterpret_cast<const char*>(data));
 }
 

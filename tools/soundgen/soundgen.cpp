@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -74,7 +75,10 @@ bool readFile(const std::string& path, std::string& out)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out.clear();
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        out.append(block, size_t(in.gcount()));
     return true;
 }
 
@@ -268,6 +272,29 @@ void removeDc(std::vector<double>& x)
 // A raised-cosine ramp 0..1 over u in 0..1.
 double ramp(double u) { return u <= 0 ? 0 : u >= 1 ? 1 : 0.5 - 0.5 * std::cos(M_PI * u); }
 
+// The best value (by `better`) of each window [i - w, i + w] of v, cut at
+// the ends, in one pass: the indices kept are those whose values could still
+// be a later window's best, in falling order of worth.
+template <class Better>
+std::vector<double> windowExtremes(const std::vector<double>& v, size_t w, Better better)
+{
+    const size_t n = v.size();
+    std::vector<double> out(n);
+    std::deque<size_t> kept;
+    size_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (const size_t last = std::min(n - 1, i + w); next <= last; ++next) {
+            while (!kept.empty() && !better(v[kept.back()], v[next]))
+                kept.pop_back();
+            kept.push_back(next);
+        }
+        while (kept.front() + w < i)
+            kept.pop_front();
+        out[i] = v[kept.front()];
+    }
+    return out;
+}
+
 // Keeps the peak of an impact within its first 9 ms: later parts louder
 // than 0.9 of that are turned down by a gain that only falls where needed.
 void holdPeakAtStart(std::vector<double>& x)
@@ -281,25 +308,15 @@ void holdPeakAtStart(std::vector<double>& x)
     const double limit = 0.9 * m;
     const int w = int(0.003 * kRate);
     const size_t n = x.size();
-    std::vector<double> g(n, 1.0), gmin(n, 1.0);
-    for (size_t i = head; i < n; ++i) {
-        double e = 0;
-        for (int d = -w; d <= w; ++d) {
-            const long j = long(i) + d;
-            if (j >= 0 && size_t(j) < n)
-                e = std::max(e, std::fabs(x[size_t(j)]));
-        }
-        g[i] = e > limit ? limit / e : 1.0;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        double v = 1.0;
-        for (int d = -w; d <= w; ++d) {
-            const long j = long(i) + d;
-            if (j >= 0 && size_t(j) < n)
-                v = std::min(v, g[size_t(j)]);
-        }
-        gmin[i] = v;
-    }
+    std::vector<double> level(n);
+    for (size_t i = 0; i < n; ++i)
+        level[i] = std::fabs(x[i]);
+    const std::vector<double> e = windowExtremes(level, size_t(w), [](double a, double b) { return a > b; });
+    std::vector<double> g(n, 1.0);
+    for (size_t i = head; i < n; ++i)
+        g[i] = e[i] > limit ? limit / e[i] : 1.0;
+    // Every gain is at most 1, so the window's least is the least of 1 and it.
+    const std::vector<double> gmin = windowExtremes(g, size_t(w), [](double a, double b) { return a < b; });
     for (size_t i = head; i < n; ++i) {
         double s = 0;
         int c = 0;

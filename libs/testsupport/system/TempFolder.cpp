@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "text/TextConvert.h"
 
@@ -22,6 +21,23 @@ void allowOwner(const fs::path& folder)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->symlink_status(ec).type() == fs::file_type::directory)
             allowOwner(it->path());
+}
+
+// Every byte of the file (nothing when it cannot be opened), read in blocks:
+// a character at a time through stream iterators costs seconds per
+// megabyte in the sanitizer build's unoptimised test code.
+template <class Bytes>
+void readWhole(const fs::path& path, Bytes& out)
+{
+    std::ifstream f(path, std::ios::binary);
+    char block[65536];
+    while (f) {
+        f.read(block, sizeof block);
+        const std::streamsize got = f.gcount();
+        if (got <= 0)
+            break;
+        out.insert(out.end(), block, block + got);
+    }
 }
 
 } // namespace
@@ -57,8 +73,9 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> readBytes(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> out;
+    readWhole(path, out);
+    return out;
 }
 
 void writeFile(const fs::path& path, std::string_view bytes)
@@ -69,8 +86,9 @@ void writeFile(const fs::path& path, std::string_view bytes)
 
 std::string readFile(const fs::path& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::string out;
+    readWhole(path, out);
+    return out;
 }
 
 } // namespace testsupport

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -460,32 +459,77 @@ TEST_F(SoundContentTest, EveryOneShotEndsWithinTheLifetimeOfTheEmitterThatPlaysI
 
 // ---- variants and music ----------------------------------------------------
 
-using Complex = std::complex<double>;
+// The spectrum of a signal zero-padded to a power of two, for the
+// correlation of every pair of a group of signals: each spectrum is taken
+// once for all the pairs it is in, at a size no pair wraps around in.
+struct Spectrum {
+    std::vector<double> re, im;
+    double energy = 0;
+};
 
-void fft(std::vector<Complex>& a, bool inverse)
+// In place, radix 2, on separate real and imaginary arrays (the unoptimised
+// test build pays for every call of std::complex's operators).
+void fft(std::vector<double>& re, std::vector<double>& im, bool inverse)
 {
-    const size_t n = a.size();
+    const size_t n = re.size();
+    double* r = re.data();
+    double* m = im.data();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const double angle = 2 * M_PI / double(len) * (inverse ? 1 : -1);
-        const Complex w(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += len) {
-            Complex wn(1);
-            for (size_t j = 0; j < len / 2; ++j) {
-                const Complex u = a[i + j], v = a[i + j + len / 2] * wn;
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
-                wn *= w;
-            }
+        if (i < j) {
+            std::swap(r[i], r[j]);
+            std::swap(m[i], m[j]);
         }
     }
+    std::vector<double> cosines(n / 2), sines(n / 2);
+    for (size_t k = 0; k < n / 2; ++k) {
+        const double angle = 2 * M_PI * double(k) / double(n) * (inverse ? 1 : -1);
+        cosines[k] = std::cos(angle);
+        sines[k] = std::sin(angle);
+    }
+    const double* c = cosines.data();
+    const double* sn = sines.data();
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const size_t half = len / 2, stride = n / len;
+        for (size_t i = 0; i < n; i += len)
+            for (size_t j = 0; j < half; ++j) {
+                const size_t a = i + j, b = a + half;
+                const double wr = c[j * stride], wi = sn[j * stride];
+                const double vr = r[b] * wr - m[b] * wi, vi = r[b] * wi + m[b] * wr;
+                r[b] = r[a] - vr;
+                m[b] = m[a] - vi;
+                r[a] += vr;
+                m[a] += vi;
+            }
+    }
+}
+
+// The smallest power of two that holds two of the signals end to end.
+size_t paddedSize(const std::vector<std::vector<double>>& signals)
+{
+    size_t longest = 0;
+    for (const auto& x : signals)
+        longest = std::max(longest, x.size());
+    size_t n = 1;
+    while (n < 2 * longest)
+        n <<= 1;
+    return n;
+}
+
+Spectrum spectrumOf(const std::vector<double>& x, size_t n)
+{
+    Spectrum s;
+    s.re.assign(n, 0.0);
+    s.im.assign(n, 0.0);
+    for (size_t i = 0; i < x.size(); ++i) {
+        s.re[i] = x[i];
+        s.energy += x[i] * x[i];
+    }
+    fft(s.re, s.im, false);
+    return s;
 }
 
 // Samples as doubles, every step-th averaged over its block.
@@ -501,31 +545,32 @@ std::vector<double> signal(const std::vector<int16_t>& x, size_t step = 1)
     return out;
 }
 
-// The largest normalised cross-correlation of two signals over every lag.
-double crossCorrelationPeak(const std::vector<double>& a, const std::vector<double>& b)
+// The largest normalised cross-correlation of two signals over every lag,
+// from their spectra of one size.
+double crossCorrelationPeak(const Spectrum& a, const Spectrum& b)
 {
-    size_t n = 1;
-    while (n < a.size() + b.size())
-        n <<= 1;
-    std::vector<Complex> fa(n), fb(n);
-    double ea = 0, eb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        fa[i] = a[i];
-        ea += a[i] * a[i];
+    const size_t n = a.re.size();
+    std::vector<double> re(n), im(n);
+    for (size_t i = 0; i < n; ++i) {
+        // a times the conjugate of b
+        re[i] = a.re[i] * b.re[i] + a.im[i] * b.im[i];
+        im[i] = a.im[i] * b.re[i] - a.re[i] * b.im[i];
     }
-    for (size_t i = 0; i < b.size(); ++i) {
-        fb[i] = b[i];
-        eb += b[i] * b[i];
-    }
-    fft(fa, false);
-    fft(fb, false);
-    for (size_t i = 0; i < n; ++i)
-        fa[i] *= std::conj(fb[i]);
-    fft(fa, true);
+    fft(re, im, true);
     double best = 0;
-    for (const Complex& c : fa)
-        best = std::max(best, std::fabs(c.real()) / double(n));
-    return best / std::sqrt(ea * eb);
+    for (double v : re)
+        best = std::max(best, std::fabs(v) / double(n));
+    return best / std::sqrt(a.energy * b.energy);
+}
+
+// The spectra of a group of signals, at the size of its longest pair.
+std::vector<Spectrum> spectraOf(const std::vector<std::vector<double>>& signals)
+{
+    const size_t n = paddedSize(signals);
+    std::vector<Spectrum> out;
+    for (const auto& x : signals)
+        out.push_back(spectrumOf(x, n));
+    return out;
 }
 
 TEST_F(SoundContentTest, VariantsOfAFamilyDiffer)
@@ -535,13 +580,17 @@ TEST_F(SoundContentTest, VariantsOfAFamilyDiffer)
         if (r.loudness != soundgen::Loudness::music && r.loudness != soundgen::Loudness::interface)
             families[soundgen::familyOf(r.name)].push_back(r.name);
     int pairs = 0;
-    for (const auto& [family, names] : families)
+    for (const auto& [family, names] : families) {
+        std::vector<std::vector<double>> signals;
+        for (const std::string& name : names)
+            signals.push_back(signal(of(name)));
+        const auto spectra = spectraOf(signals);
         for (size_t i = 0; i < names.size(); ++i)
             for (size_t j = i + 1; j < names.size(); ++j) {
                 ++pairs;
-                EXPECT_LT(crossCorrelationPeak(signal(of(names[i])), signal(of(names[j]))), 0.9)
-                    << names[i] << " " << names[j];
+                EXPECT_LT(crossCorrelationPeak(spectra[i], spectra[j]), 0.9) << names[i] << " " << names[j];
             }
+    }
     EXPECT_GT(pairs, 60);
 }
 
@@ -564,9 +613,10 @@ TEST_F(SoundContentTest, TenTracksOfTheirOwnKeyAndTempoEndingInAFade)
         tracks.push_back(signal(x, 32)); // 1378 Hz: the tracks' tones and rhythm
     }
     EXPECT_EQ(keysAndTempi.size(), 10u);
+    const auto spectra = spectraOf(tracks);
     for (size_t i = 0; i < tracks.size(); ++i)
         for (size_t j = i + 1; j < tracks.size(); ++j)
-            EXPECT_LT(crossCorrelationPeak(tracks[i], tracks[j]), 0.5) << i + 1 << " " << j + 1;
+            EXPECT_LT(crossCorrelationPeak(spectra[i], spectra[j]), 0.5) << i + 1 << " " << j + 1;
 }
 
 // ---- the generator ---------------------------------------------------------

@@ -161,21 +161,29 @@ protected:
         game->setJournal(&calls);
         makeSession();
     }
+    // Shuts the running session on a world just generated with startWorld()
+    // down and keeps that world for the suite (once).
+    void keepGeneratedWorld()
+    {
+        session->shutdown();
+        session->setGame(nullptr);
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        if (generatedWorld().empty()) {
+            generatedWorld() = std::filesystem::temp_directory_path() /
+                               ("orb-session-world-" + std::to_string(::getpid()));
+            std::filesystem::remove_all(generatedWorld());
+            std::filesystem::copy(dir / "maps", generatedWorld(), std::filesystem::copy_options::recursive);
+        }
+        makeSession();
+    }
     // The generated world in this test's folder (generating it once).
     void copyGeneratedWorld()
     {
         if (generatedWorld().empty()) {
             startWorld();
             ASSERT_TRUE(session->isRunning());
-            session->shutdown();
-            session->setGame(nullptr);
-            session = nullptr;
-            COzeCreateVoxelArray::releaseShared();
-            generatedWorld() = std::filesystem::temp_directory_path() /
-                               ("orb-session-world-" + std::to_string(::getpid()));
-            std::filesystem::remove_all(generatedWorld());
-            std::filesystem::copy(dir / "maps", generatedWorld(), std::filesystem::copy_options::recursive);
-            makeSession();
+            keepGeneratedWorld();
         } else {
             std::filesystem::remove_all(dir / "maps");
             std::filesystem::copy(generatedWorld(), dir / "maps", std::filesystem::copy_options::recursive);
@@ -333,6 +341,8 @@ TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
     EXPECT_NE(world.getSky(), nullptr) << "no cloud file, still a sky";
     EXPECT_FALSE(world.isLoading());
     EXPECT_NE(session->getPlayer(), nullptr);
+    // The world as generated serves the suite's later tests.
+    keepGeneratedWorld();
 }
 
 TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
