@@ -40,6 +40,7 @@
 #include "scenegraph/World.h"
 #include "text/TextConvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -206,14 +207,30 @@ public:
     GroupBuilder(CWorld* world, CGroup* group) : m_world(world), m_group(group), m_vertices(new CVertices) {}
 
     void setMaterial(CMaterial* m) { m_material = m; }
-    // The joint the next faces follow (a skin), -1 for none.
-    void setJoint(int joint) { m_joint = joint; }
-    // Every vertex fully on its joint: one influence of weight 1.
+    // The joint the next faces follow (a skin), -1 for none. Near the seam
+    // (within radius of the seam point) a vertex is shared with the parent
+    // joint: half and half at the seam, fading to the joint alone at the
+    // radius, so the skin bends there instead of tearing.
+    void setJoint(int joint, int parent = -1, V3 seam = {0, 0, 0}, float radius = 0)
+    {
+        m_joint = joint;
+        m_parent = parent;
+        m_seam = seam;
+        m_seamRadius = radius;
+    }
+    // The influences of every vertex: as many pairs per vertex as the most
+    // blended vertex needs (at most two here); a vertex with fewer fills the
+    // rest with its own joint at weight 0, which adds nothing.
     void bindInfluences()
     {
-        m_vertices->setPairsPerVertex(1);
-        for (size_t i = 0; i < m_vertexJoints.size(); ++i)
-            m_vertices->pairs()[i] = SInflInfo{1.0f, m_vertexJoints[i]};
+        int most = 1;
+        for (const auto& list : m_influences)
+            most = std::max(most, int(list.size()));
+        m_vertices->setPairsPerVertex(most);
+        for (size_t i = 0; i < m_influences.size(); ++i)
+            for (int k = 0; k < most; ++k)
+                m_vertices->pairs()[i * size_t(most) + size_t(k)] =
+                    k < int(m_influences[i].size()) ? m_influences[i][size_t(k)] : SInflInfo{0.0f, m_influences[i][0].bone};
     }
 
     // One face; its corners are turned round when their winding does not
@@ -233,7 +250,7 @@ public:
         polygon->setCornerCount(static_cast<int>(corners.size()));
         for (size_t i = 0; i < corners.size(); ++i) {
             const int index = m_vertices->addVertex(corners[i].p.x, corners[i].p.y, corners[i].p.z);
-            m_vertexJoints.push_back(m_joint);
+            m_influences.push_back(influencesAt(corners[i].p));
             polygon->setCornerIndex(static_cast<int>(i), static_cast<uint32_t>(index));
             polygon->cornerUV(static_cast<int>(i)) = CVector3(corners[i].u, corners[i].v, 0);
         }
@@ -251,8 +268,22 @@ private:
     qel_refptr<CVertices> m_vertices;
     CMaterial* m_material = nullptr;
     int m_faces = 0;
-    int m_joint = -1;
-    std::vector<int32_t> m_vertexJoints;
+    int m_joint = -1, m_parent = -1;
+    V3 m_seam{0, 0, 0};
+    float m_seamRadius = 0;
+    std::vector<std::vector<SInflInfo>> m_influences;
+
+    std::vector<SInflInfo> influencesAt(V3 p) const
+    {
+        if (m_parent < 0 || m_seamRadius <= 0)
+            return {SInflInfo{1.0f, m_joint}};
+        const V3 d = p - m_seam;
+        const float share = 0.5f * (1.0f - std::sqrt(dot(d, d)) / m_seamRadius);
+        // Shares too small to see are left out, so no influence is near 0.
+        if (share < 0.01f)
+            return {SInflInfo{1.0f, m_joint}};
+        return {SInflInfo{1.0f - share, m_joint}, SInflInfo{share, m_parent}};
+    }
 };
 
 V3 centreOf(const std::vector<Corner>& c)
@@ -681,7 +712,18 @@ int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const mod
         if (p.joint < 0 || p.joint >= int(s.joints.size()))
             return 1;
         builder.setMaterial(m);
-        builder.setJoint(p.joint);
+        // A part that starts at its joint bends with the parent there.
+        const RigJoint& joint = s.joints[size_t(p.joint)];
+        const float reach = std::max({p.box.x1 - p.box.x0, p.box.y1 - p.box.y0, p.box.z1 - p.box.z0});
+        const float radius = 0.35f * reach;
+        const Box3& b = p.box;
+        const bool atSeam = joint.parent >= 0 && joint.at.x >= b.x0 - radius && joint.at.x <= b.x1 + radius
+                            && joint.at.y >= b.y0 - radius && joint.at.y <= b.y1 + radius && joint.at.z >= b.z0 - radius
+                            && joint.at.z <= b.z1 + radius;
+        if (atSeam)
+            builder.setJoint(p.joint, joint.parent, V3{joint.at.x, joint.at.y, joint.at.z}, radius);
+        else
+            builder.setJoint(p.joint);
         Part part{p.kind, "", unit, p.profile};
         addPart(builder, part, p.box);
     }

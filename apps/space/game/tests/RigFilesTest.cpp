@@ -95,7 +95,7 @@ TEST_F(RigFiles, SkeletonsHoldTheirJointsInReadingOrderAndTheirEntries)
     }
 }
 
-TEST_F(RigFiles, EverySkinIsOneGroupOnItsSkeletonWithOneFullInfluencePerVertex)
+TEST_F(RigFiles, EverySkinIsOneGroupOnItsSkeletonWithItsWeightsBlendedAtTheJoints)
 {
     ASSERT_TRUE(game.mounted());
     for (const modelgen::RigSet& set : sets) {
@@ -111,19 +111,42 @@ TEST_F(RigFiles, EverySkinIsOneGroupOnItsSkeletonWithOneFullInfluencePerVertex)
             CAnimationController* binding = skin->findAnimationController();
             ASSERT_NE(binding, nullptr);
             EXPECT_TRUE(compareCode(binding->getTargetCode(), skeleton.root()->getCode()));
-            int triangles = 0;
+            // Every vertex: one to four influences, each positive (a pair of
+            // weight 0 only fills the vertex's row), summing to 1; a shared
+            // vertex is shared by a joint and its parent.
+            const modelgen::RigSkeleton& rig = set.built.skeleton;
+            const int jointCount = skeleton.root()->getJointCount();
+            int triangles = 0, blended = 0;
             for (int i = 0; i < skin->getChildCount(); ++i) {
                 auto* p = dynamic_cast<CPolygon*>(skin->getChild(i));
                 ASSERT_NE(p, nullptr);
                 triangles += p->getCornerCount() - 2;
                 for (int c = 0; c < p->getCornerCount(); ++c) {
                     ASSERT_TRUE(p->hasCornerVertex(c));
-                    EXPECT_EQ(p->getCornerPairWeight(c, 0), 1.0f);
-                    EXPECT_GE(p->getCornerPairIndex(c, 0), 0);
-                    EXPECT_LT(p->getCornerPairIndex(c, 0), skeleton.root()->getJointCount());
+                    float sum = 0;
+                    std::vector<int32_t> bones;
+                    for (int k = 0; k < 8; ++k) {
+                        const float w = p->getCornerPairWeight(c, k);
+                        ASSERT_GE(w, 0.0f);
+                        if (w == 0)
+                            continue;
+                        ASSERT_LT(k, 4);
+                        sum += w;
+                        const int32_t bone = p->getCornerPairIndex(c, k);
+                        ASSERT_GE(bone, 0);
+                        ASSERT_LT(bone, jointCount);
+                        bones.push_back(bone);
+                    }
+                    ASSERT_FALSE(bones.empty());
+                    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+                    if (bones.size() == 2) {
+                        ++blended;
+                        EXPECT_TRUE(rig.joints[size_t(bones[0])].parent == bones[1] || rig.joints[size_t(bones[1])].parent == bones[0]);
+                    }
                 }
             }
             EXPECT_LE(triangles, 4000);
+            EXPECT_GT(blended, 0) << "no vertex bends over a joint";
         }
     }
 }
