@@ -20,6 +20,7 @@
 // written whose extension is "dae" (the model loader refuses those).
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
+#include "GltfReference.h"
 #include "ModelRecipes.h"
 #include "RigRecipes.h"
 
@@ -57,8 +58,9 @@
 namespace {
 
 const char* const kUsage =
-    "usage: modelgen <game folder>\n"
-    "Writes the model files (models/...qel3d) and their textures below the game folder.\n";
+    "usage: modelgen <game folder> [<reference folder>]\n"
+    "Writes the model files (models/...qel3d) and their textures below the game folder,\n"
+    "and with a reference folder each rig's skin and animations as glTF files there.\n";
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kSegments = 12;
@@ -251,6 +253,9 @@ public:
         for (size_t i = 0; i < corners.size(); ++i) {
             const int index = m_vertices->addVertex(corners[i].p.x, corners[i].p.y, corners[i].p.z);
             m_influences.push_back(influencesAt(corners[i].p));
+            m_positions.push_back(corners[i].p);
+            if (i >= 2)
+                m_triangles.insert(m_triangles.end(), {uint32_t(index) - uint32_t(i), uint32_t(index) - 1, uint32_t(index)});
             polygon->setCornerIndex(static_cast<int>(i), static_cast<uint32_t>(index));
             polygon->cornerUV(static_cast<int>(i)) = CVector3(corners[i].u, corners[i].v, 0);
         }
@@ -261,6 +266,11 @@ public:
     }
 
     int faces() const { return m_faces; }
+    // The vertices in the order they were added, their influences and the
+    // faces as triangles (fans over each face's corners).
+    const std::vector<V3>& positions() const { return m_positions; }
+    const std::vector<std::vector<SInflInfo>>& influences() const { return m_influences; }
+    const std::vector<uint32_t>& triangles() const { return m_triangles; }
 
 private:
     CWorld* m_world;
@@ -272,6 +282,8 @@ private:
     V3 m_seam{0, 0, 0};
     float m_seamRadius = 0;
     std::vector<std::vector<SInflInfo>> m_influences;
+    std::vector<V3> m_positions;
+    std::vector<uint32_t> m_triangles;
 
     std::vector<SInflInfo> influencesAt(V3 p) const
     {
@@ -687,8 +699,40 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
     return out.write() ? 0 : 1;
 }
 
+// The rig's glTF references, one per animation, from the skin as built.
+bool writeReferences(const std::string& folder, const modelgen::RigSkeleton& s, const GroupBuilder& builder)
+{
+    using namespace modelgen;
+    gltf::SkinMesh mesh;
+    for (const V3& p : builder.positions())
+        mesh.positions.push_back(Vec{p.x, p.y, p.z});
+    for (const auto& list : builder.influences()) {
+        std::array<uint16_t, 4> joints{0, 0, 0, 0};
+        std::array<float, 4> weights{0, 0, 0, 0};
+        for (size_t k = 0; k < list.size() && k < 4; ++k) {
+            joints[k] = uint16_t(list[k].bone);
+            weights[k] = list[k].weight;
+        }
+        mesh.joints.push_back(joints);
+        mesh.weights.push_back(weights);
+    }
+    mesh.triangles = builder.triangles();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const RigAnimation& a : s.animations) {
+        const std::string text = gltf::document(s, a, mesh);
+        const std::string path = folder + "/" + gltf::referenceName(s, a);
+        if (!sameBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size())
+            && !writeFileReplacing(fromUtf8(path), reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size()))) {
+            std::fprintf(stderr, "modelgen: could not write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const modelgen::RigSet::SkinLook& look,
-              std::set<std::string>& textures)
+              std::set<std::string>& textures, const std::string& referenceDir)
 {
     using namespace modelgen;
     const RigSkeleton& s = set.built.skeleton;
@@ -728,6 +772,8 @@ int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const mod
         addPart(builder, part, p.box);
     }
     builder.bindInfluences();
+    if (!referenceDir.empty() && &look == &set.skins.front() && !writeReferences(referenceDir, s, builder))
+        return 1;
     return out.write() ? 0 : 1;
 }
 
@@ -735,9 +781,12 @@ int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const mod
 
 int main(int argc, char** argv)
 {
-    if (const int end = toolargs::checkCommandLine(argc, argv, "modelgen", kUsage, 1); end >= 0)
+    if (const int end = toolargs::checkOptions(argc, argv, "modelgen", kUsage); end >= 0)
         return end;
+    if (argc != 2 && argc != 3)
+        return toolargs::usageError(kUsage);
     const std::string gameDir = argv[1];
+    const std::string referenceDir = argc == 3 ? argv[2] : "";
     std::set<std::string> textures;
     for (const std::string& file : modelgen::modelFiles())
         if (writeModelFile(gameDir, file, textures) != 0)
@@ -746,7 +795,7 @@ int main(int argc, char** argv)
         if (writeSkeleton(gameDir, set.built.skeleton, textures) != 0)
             return 1;
         for (const auto& look : set.skins)
-            if (writeSkin(gameDir, set, look, textures) != 0)
+            if (writeSkin(gameDir, set, look, textures, referenceDir) != 0)
                 return 1;
     }
     return 0;
