@@ -236,7 +236,11 @@ public:
     }
 
     // One face; its corners are turned round when their winding does not
-    // face the outward direction. Faces without area are dropped.
+    // face the outward direction. Faces without area are dropped. The
+    // engine's frame is left-handed (+x right, +y up, +z into the view): a
+    // face is seen from the side where its corners run clockwise, and its
+    // plane (CPolygon::recomputeNormals) points that way, so the corners are
+    // put clockwise as seen from outside.
     void face(std::vector<Corner> corners, V3 outward)
     {
         V3 n{0, 0, 0};
@@ -246,7 +250,7 @@ public:
         }
         if (std::sqrt(dot(n, n)) < 1e-9f)
             return;
-        if (dot(n, outward) < 0)
+        if (dot(n, outward) > 0)
             std::reverse(corners.begin(), corners.end());
         auto* polygon = new CPolygon(nullptr, m_world, m_vertices.get());
         polygon->setCornerCount(static_cast<int>(corners.size()));
@@ -450,9 +454,10 @@ void addPart(GroupBuilder& b, const modelgen::Part& part, const modelgen::Box3& 
         break;
     }
     case Kind::faceX:
-        // Seen from +x the face's right is -z: u runs from z1 to z0, v from
-        // the top down, so a caption drawn into the texture stands upright.
-        b.face({{{hi.x, hi.y, hi.z}, 0, 0}, {{hi.x, hi.y, lo.z}, 1, 0}, {{hi.x, lo.y, lo.z}, 1, 1}, {{hi.x, lo.y, hi.z}, 0, 1}},
+        // Seen from +x in the engine's left-handed frame the face's right is
+        // +z: u runs from z0 to z1, v from the top down, so a caption drawn
+        // into the texture stands upright and reads from left to right.
+        b.face({{{hi.x, hi.y, lo.z}, 0, 0}, {{hi.x, hi.y, hi.z}, 1, 0}, {{hi.x, lo.y, hi.z}, 1, 1}, {{hi.x, lo.y, lo.z}, 0, 1}},
                V3{1, 0, 0});
         break;
     }
