@@ -1,7 +1,8 @@
 // The skinned models of the game: the monsters' skins and skeletons and the
 // player's figure, each skeleton with its joints (name, parent, rest place),
 // its animations (name, length, loop flag, keys per joint) and each skin
-// with the primitives that follow one joint each.
+// with the primitives that follow one joint each (blended with the parent
+// joint where a primitive starts at its joint).
 //
 // Frames. Metres, +y up. A monster row places its skin by its position,
 // rotation about y and scale (world = position + R(rotation) x scale x
@@ -42,7 +43,8 @@ struct RigJoint {
 };
 
 // A primitive of the skin; the box is in model space and the part follows
-// one joint rigidly.
+// its joint, its vertices near that joint shared with the parent joint (the
+// tool's skin writer blends them).
 struct RigPart {
     Kind kind;
     std::string material;

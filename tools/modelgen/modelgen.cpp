@@ -20,6 +20,7 @@
 // written whose extension is "dae" (the model loader refuses those).
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
+#include "GltfReference.h"
 #include "ModelRecipes.h"
 #include "RigRecipes.h"
 
@@ -40,6 +41,7 @@
 #include "scenegraph/World.h"
 #include "text/TextConvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -56,8 +58,9 @@
 namespace {
 
 const char* const kUsage =
-    "usage: modelgen <game folder>\n"
-    "Writes the model files (models/...qel3d) and their textures below the game folder.\n";
+    "usage: modelgen <game folder> [<reference folder>]\n"
+    "Writes the model files (models/...qel3d) and their textures below the game folder,\n"
+    "and with a reference folder each rig's skin and animations as glTF files there.\n";
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kSegments = 12;
@@ -206,18 +209,38 @@ public:
     GroupBuilder(CWorld* world, CGroup* group) : m_world(world), m_group(group), m_vertices(new CVertices) {}
 
     void setMaterial(CMaterial* m) { m_material = m; }
-    // The joint the next faces follow (a skin), -1 for none.
-    void setJoint(int joint) { m_joint = joint; }
-    // Every vertex fully on its joint: one influence of weight 1.
+    // The joint the next faces follow (a skin), -1 for none. Near the seam
+    // (within radius of the seam point) a vertex is shared with the parent
+    // joint: half and half at the seam, fading to the joint alone at the
+    // radius, so the skin bends there instead of tearing.
+    void setJoint(int joint, int parent = -1, V3 seam = {0, 0, 0}, float radius = 0)
+    {
+        m_joint = joint;
+        m_parent = parent;
+        m_seam = seam;
+        m_seamRadius = radius;
+    }
+    // The influences of every vertex: as many pairs per vertex as the most
+    // blended vertex needs (at most two here); a vertex with fewer fills the
+    // rest with its own joint at weight 0, which adds nothing.
     void bindInfluences()
     {
-        m_vertices->setPairsPerVertex(1);
-        for (size_t i = 0; i < m_vertexJoints.size(); ++i)
-            m_vertices->pairs()[i] = SInflInfo{1.0f, m_vertexJoints[i]};
+        int most = 1;
+        for (const auto& list : m_influences)
+            most = std::max(most, int(list.size()));
+        m_vertices->setPairsPerVertex(most);
+        for (size_t i = 0; i < m_influences.size(); ++i)
+            for (int k = 0; k < most; ++k)
+                m_vertices->pairs()[i * size_t(most) + size_t(k)] =
+                    k < int(m_influences[i].size()) ? m_influences[i][size_t(k)] : SInflInfo{0.0f, m_influences[i][0].bone};
     }
 
     // One face; its corners are turned round when their winding does not
-    // face the outward direction. Faces without area are dropped.
+    // face the outward direction. Faces without area are dropped. The
+    // engine's frame is left-handed (+x right, +y up, +z into the view): a
+    // face is seen from the side where its corners run clockwise, and its
+    // plane (CPolygon::recomputeNormals) points that way, so the corners are
+    // put clockwise as seen from outside.
     void face(std::vector<Corner> corners, V3 outward)
     {
         V3 n{0, 0, 0};
@@ -227,13 +250,16 @@ public:
         }
         if (std::sqrt(dot(n, n)) < 1e-9f)
             return;
-        if (dot(n, outward) < 0)
+        if (dot(n, outward) > 0)
             std::reverse(corners.begin(), corners.end());
         auto* polygon = new CPolygon(nullptr, m_world, m_vertices.get());
         polygon->setCornerCount(static_cast<int>(corners.size()));
         for (size_t i = 0; i < corners.size(); ++i) {
             const int index = m_vertices->addVertex(corners[i].p.x, corners[i].p.y, corners[i].p.z);
-            m_vertexJoints.push_back(m_joint);
+            m_influences.push_back(influencesAt(corners[i].p));
+            m_positions.push_back(corners[i].p);
+            if (i >= 2)
+                m_triangles.insert(m_triangles.end(), {uint32_t(index) - uint32_t(i), uint32_t(index) - 1, uint32_t(index)});
             polygon->setCornerIndex(static_cast<int>(i), static_cast<uint32_t>(index));
             polygon->cornerUV(static_cast<int>(i)) = CVector3(corners[i].u, corners[i].v, 0);
         }
@@ -244,6 +270,11 @@ public:
     }
 
     int faces() const { return m_faces; }
+    // The vertices in the order they were added, their influences and the
+    // faces as triangles (fans over each face's corners).
+    const std::vector<V3>& positions() const { return m_positions; }
+    const std::vector<std::vector<SInflInfo>>& influences() const { return m_influences; }
+    const std::vector<uint32_t>& triangles() const { return m_triangles; }
 
 private:
     CWorld* m_world;
@@ -251,8 +282,24 @@ private:
     qel_refptr<CVertices> m_vertices;
     CMaterial* m_material = nullptr;
     int m_faces = 0;
-    int m_joint = -1;
-    std::vector<int32_t> m_vertexJoints;
+    int m_joint = -1, m_parent = -1;
+    V3 m_seam{0, 0, 0};
+    float m_seamRadius = 0;
+    std::vector<std::vector<SInflInfo>> m_influences;
+    std::vector<V3> m_positions;
+    std::vector<uint32_t> m_triangles;
+
+    std::vector<SInflInfo> influencesAt(V3 p) const
+    {
+        if (m_parent < 0 || m_seamRadius <= 0)
+            return {SInflInfo{1.0f, m_joint}};
+        const V3 d = p - m_seam;
+        const float share = 0.5f * (1.0f - std::sqrt(dot(d, d)) / m_seamRadius);
+        // Shares too small to see are left out, so no influence is near 0.
+        if (share < 0.01f)
+            return {SInflInfo{1.0f, m_joint}};
+        return {SInflInfo{1.0f - share, m_joint}, SInflInfo{share, m_parent}};
+    }
 };
 
 V3 centreOf(const std::vector<Corner>& c)
@@ -407,9 +454,10 @@ void addPart(GroupBuilder& b, const modelgen::Part& part, const modelgen::Box3& 
         break;
     }
     case Kind::faceX:
-        // Seen from +x the face's right is -z: u runs from z1 to z0, v from
-        // the top down, so a caption drawn into the texture stands upright.
-        b.face({{{hi.x, hi.y, hi.z}, 0, 0}, {{hi.x, hi.y, lo.z}, 1, 0}, {{hi.x, lo.y, lo.z}, 1, 1}, {{hi.x, lo.y, hi.z}, 0, 1}},
+        // Seen from +x in the engine's left-handed frame the face's right is
+        // +z: u runs from z0 to z1, v from the top down, so a caption drawn
+        // into the texture stands upright and reads from left to right.
+        b.face({{{hi.x, hi.y, lo.z}, 0, 0}, {{hi.x, hi.y, hi.z}, 1, 0}, {{hi.x, lo.y, hi.z}, 1, 1}, {{hi.x, lo.y, lo.z}, 0, 1}},
                V3{1, 0, 0});
         break;
     }
@@ -662,8 +710,40 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
     return out.write() ? 0 : 1;
 }
 
+// The rig's glTF references, one per animation, from the skin as built.
+bool writeReferences(const std::string& folder, const modelgen::RigSkeleton& s, const GroupBuilder& builder)
+{
+    using namespace modelgen;
+    gltf::SkinMesh mesh;
+    for (const V3& p : builder.positions())
+        mesh.positions.push_back(Vec{p.x, p.y, p.z});
+    for (const auto& list : builder.influences()) {
+        std::array<uint16_t, 4> joints{0, 0, 0, 0};
+        std::array<float, 4> weights{0, 0, 0, 0};
+        for (size_t k = 0; k < list.size() && k < 4; ++k) {
+            joints[k] = uint16_t(list[k].bone);
+            weights[k] = list[k].weight;
+        }
+        mesh.joints.push_back(joints);
+        mesh.weights.push_back(weights);
+    }
+    mesh.triangles = builder.triangles();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const RigAnimation& a : s.animations) {
+        const std::string text = gltf::document(s, a, mesh);
+        const std::string path = folder + "/" + gltf::referenceName(s, a);
+        if (!sameBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size())
+            && !writeFileReplacing(fromUtf8(path), reinterpret_cast<const uint8_t*>(text.data()), int64_t(text.size()))) {
+            std::fprintf(stderr, "modelgen: could not write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const modelgen::RigSet::SkinLook& look,
-              std::set<std::string>& textures)
+              std::set<std::string>& textures, const std::string& referenceDir)
 {
     using namespace modelgen;
     const RigSkeleton& s = set.built.skeleton;
@@ -687,11 +767,24 @@ int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const mod
         if (p.joint < 0 || p.joint >= int(s.joints.size()))
             return 1;
         builder.setMaterial(m);
-        builder.setJoint(p.joint);
+        // A part that starts at its joint bends with the parent there.
+        const RigJoint& joint = s.joints[size_t(p.joint)];
+        const float reach = std::max({p.box.x1 - p.box.x0, p.box.y1 - p.box.y0, p.box.z1 - p.box.z0});
+        const float radius = 0.35f * reach;
+        const Box3& b = p.box;
+        const bool atSeam = joint.parent >= 0 && joint.at.x >= b.x0 - radius && joint.at.x <= b.x1 + radius
+                            && joint.at.y >= b.y0 - radius && joint.at.y <= b.y1 + radius && joint.at.z >= b.z0 - radius
+                            && joint.at.z <= b.z1 + radius;
+        if (atSeam)
+            builder.setJoint(p.joint, joint.parent, V3{joint.at.x, joint.at.y, joint.at.z}, radius);
+        else
+            builder.setJoint(p.joint);
         Part part{p.kind, "", unit, p.profile};
         addPart(builder, part, p.box);
     }
     builder.bindInfluences();
+    if (!referenceDir.empty() && &look == &set.skins.front() && !writeReferences(referenceDir, s, builder))
+        return 1;
     return out.write() ? 0 : 1;
 }
 
@@ -699,9 +792,12 @@ int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const mod
 
 int main(int argc, char** argv)
 {
-    if (const int end = toolargs::checkCommandLine(argc, argv, "modelgen", kUsage, 1); end >= 0)
+    if (const int end = toolargs::checkOptions(argc, argv, "modelgen", kUsage); end >= 0)
         return end;
+    if (argc != 2 && argc != 3)
+        return toolargs::usageError(kUsage);
     const std::string gameDir = argv[1];
+    const std::string referenceDir = argc == 3 ? argv[2] : "";
     std::set<std::string> textures;
     for (const std::string& file : modelgen::modelFiles())
         if (writeModelFile(gameDir, file, textures) != 0)
@@ -710,7 +806,7 @@ int main(int argc, char** argv)
         if (writeSkeleton(gameDir, set.built.skeleton, textures) != 0)
             return 1;
         for (const auto& look : set.skins)
-            if (writeSkin(gameDir, set, look, textures) != 0)
+            if (writeSkin(gameDir, set, look, textures, referenceDir) != 0)
                 return 1;
     }
     return 0;

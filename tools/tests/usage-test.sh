@@ -4,10 +4,10 @@
 # number of arguments, end with 2 and the usage on standard error. None of
 # them makes a file or a folder, so an option is never taken for a folder.
 #
-#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen>
+#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen> <modelgen> <spritegen>
 set -u
-[ $# -eq 8 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen>" >&2; exit 2; }
-fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 soundgen=$6 patterngen=$7 plantgen=$8
+[ $# -eq 10 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen> <modelgen> <spritegen>" >&2; exit 2; }
+fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 soundgen=$6 patterngen=$7 plantgen=$8 modelgen=$9 spritegen=${10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -34,7 +34,8 @@ check() {
 }
 
 for tool in "fontgen:$fontgen" "heightgen:$heightgen" "itematlas:$itematlas" "skingen:$skingen" \
-            "materialgen:$materialgen" "soundgen:$soundgen" "patterngen:$patterngen" "plantgen:$plantgen"; do
+            "materialgen:$materialgen" "soundgen:$soundgen" "patterngen:$patterngen" "plantgen:$plantgen" \
+            "modelgen:$modelgen" "spritegen:$spritegen"; do
   name=${tool%%:*}
   read -r -a command <<<"${tool#*:}"
   check 0 out "$name" "${command[@]}" --help

@@ -26,6 +26,7 @@
 #include "model/ItemModel.h"
 #include "movement/BaseMovementModul.h"
 #include "property/IntPropertyEvents.h"
+#include "support/CrosshairCells.h"
 #include "support/ContentWorld.h"
 #include "support/FixedValue.h"
 #include "text/TextConvert.h"
@@ -277,9 +278,9 @@ TEST_F(BlockRegistrationTest, TheCrosshairIsTheIconOrThePlainOne)
         if (item->getBitmapFileName().isEmpty()) {
             EXPECT_EQ(text(bitmap->getImageName()), "hud/crosshairs1.png");
             EXPECT_EQ(bitmap->getKind(), 4);
-            EXPECT_EQ(bitmap->getSourceRect(nullptr), (CIntRect{24, 0, 48, 24}));
+            EXPECT_EQ(bitmap->getSourceRect(nullptr), gametest::crosshairRect(0));
             bitmap->setRectIndexSource(&second);
-            EXPECT_EQ(bitmap->getSourceRect(nullptr), (CIntRect{0, 72, 24, 96}));
+            EXPECT_EQ(bitmap->getSourceRect(nullptr), gametest::crosshairRect(1));
         } else {
             EXPECT_EQ(text(CQelString(c.icon)), "Apple");
             EXPECT_EQ(bitmap->getImageName(), item->getBitmapFileName());

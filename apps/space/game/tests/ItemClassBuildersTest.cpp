@@ -31,6 +31,7 @@
 #include "movement/BaseMovementModul.h"
 #include "rules/FirstPersonGameRulesEvents.h"
 #include "server/EntityFactory.h"
+#include "support/CrosshairCells.h"
 #include "support/FixedValue.h"
 #include "support/ItemClassWorld.h"
 #include "text/TextConvert.h"
@@ -363,8 +364,7 @@ TEST_F(ItemClassBuildersTest, AToolInUseShowsItsAmmunitionAndCrosshairInTheUsers
     shovel->setHUDManager(toolHUD);
     auto* ammo = new HUDItem(shovel, toolHUD);
     ammo->setName(u"PISTOLEAMMO");
-    HUDItem* cross = addHUDBitmapItem(toolHUD, shovel, u"DIRTCROSS", u"hud/crosshairs1.png", 24, 0, 24, 24, 0, 72,
-                                      24, 24, 4);
+    HUDItem* cross = gametest::addCrosshairItem(toolHUD, shovel, u"DIRTCROSS");
     qel_refptr<CBaseEntityDescription> d = toolDescription();
     ItemModul* item = items()->createToolItemModul(shovel, u"", 4, d.get(), -1);
     ASSERT_NE(item, nullptr);
@@ -394,8 +394,7 @@ TEST_F(ItemClassBuildersTest, AHUDBitmapItemHoldsOnePictureWithTwoRectangles)
     GameEntity* cls = makeGameClass(u"Item_Pistol");
     auto* toolHUD = new HUDManager(cls);
     cls->setHUDManager(toolHUD);
-    HUDItem* item = addHUDBitmapItem(toolHUD, cls, u"PISTOLECROSS", u"hud/crosshairs1.png", 24, 0, 24, 24, 0, 72, 24,
-                                     24, 4);
+    HUDItem* item = gametest::addCrosshairItem(toolHUD, cls, u"PISTOLECROSS");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getHUDParent(), toolHUD);
     EXPECT_EQ(text(item->getName()), "PISTOLECROSS");
@@ -413,10 +412,10 @@ TEST_F(ItemClassBuildersTest, AHUDBitmapItemHoldsOnePictureWithTwoRectangles)
     EXPECT_EQ(toolHUD->getItem(u"PISTOLECROSS"), item);
     // Without an index source the first rectangle is drawn; the second
     // is there for one.
-    EXPECT_EQ(bitmap->getSourceRect(nullptr), (CIntRect{24, 0, 48, 24}));
+    EXPECT_EQ(bitmap->getSourceRect(nullptr), gametest::crosshairRect(0));
     gametest::FixedValue<int> second(1);
     bitmap->setRectIndexSource(&second);
-    EXPECT_EQ(bitmap->getSourceRect(nullptr), (CIntRect{0, 72, 24, 96}));
+    EXPECT_EQ(bitmap->getSourceRect(nullptr), gametest::crosshairRect(1));
 }
 
 TEST_F(ItemClassBuildersTest, TheVoxelModuleComesWithItsThreeEffectSenders)

@@ -174,6 +174,7 @@ TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
             return std::tuple{q(a.x), q(a.y), q(a.z), q(b.x), q(b.y), q(b.z)};
         };
         int triangles = 0;
+        float volume = 0;
         for (int i = 0; i < group->getChildCount(); ++i) {
             auto* p = dynamic_cast<CPolygon*>(group->getChild(i));
             if (!p)
@@ -186,6 +187,22 @@ TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
             EXPECT_GT(std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z), 1e-7f) << "a face without area";
             for (int c = 0; c < n; ++c)
                 ++edges[key(p->getCornerPosition(c), p->getCornerPosition((c + 1) % n))];
+            // The enclosed volume by the faces' own planes (area x the plane
+            // normal's share of the centroid): positive only when the planes
+            // the engine lights and culls by look out of the part.
+            CVector3 centroid(0, 0, 0);
+            float area = 0;
+            for (int c = 1; c + 1 < n; ++c) {
+                const CVector3 a = p->getCornerPosition(0), b = p->getCornerPosition(c), d = p->getCornerPosition(c + 1);
+                const CVector3 u(b.x - a.x, b.y - a.y, b.z - a.z), w(d.x - a.x, d.y - a.y, d.z - a.z);
+                area += 0.5f * std::sqrt(std::pow(u.y * w.z - u.z * w.y, 2.0f) + std::pow(u.z * w.x - u.x * w.z, 2.0f)
+                                         + std::pow(u.x * w.y - u.y * w.x, 2.0f));
+            }
+            for (int c = 0; c < n; ++c) {
+                const CVector3 v = p->getCornerPosition(c);
+                centroid = CVector3(centroid.x + v.x / float(n), centroid.y + v.y / float(n), centroid.z + v.z / float(n));
+            }
+            volume += area * (plane.x * centroid.x + plane.y * centroid.y + plane.z * centroid.z) / 3.0f;
         }
         EXPECT_LE(triangles, modelgen::triangleBudget(g.file));
         if (open)
@@ -197,6 +214,7 @@ TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
             unmatched += back == edges.end() || back->second != count;
         }
         EXPECT_EQ(unmatched, 0);
+        EXPECT_GT(volume, 0.0f) << "the faces look into the part";
     }
 }
 
@@ -223,6 +241,23 @@ TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
                 }
                 EXPECT_EQ(lo, 0.0f);
                 EXPECT_EQ(hi, 1.0f);
+                // Upright and unmirrored for a viewer in front of the face
+                // (on its outward +x side, +y up; the engine's frame is
+                // left-handed, so the viewer's right is +z):
+                // u grows to the viewer's right, v downwards, so the
+                // caption's first row is its top and its first column its
+                // left.
+                const CVector4 plane = p->getPlane();
+                EXPECT_GT(plane.x, 0.0f) << "the caption face looks away from +x";
+                for (int c = 0; c < 4; ++c)
+                    for (int d = 0; d < 4; ++d) {
+                        const CVector3 a = p->getCornerPosition(c), e = p->getCornerPosition(d);
+                        const CVector3 ua = p->cornerUV(c), ue = p->cornerUV(d);
+                        if (a.z > e.z + 1e-4f)
+                            EXPECT_GT(ua.x, ue.x) << "u must grow to the viewer's right (+z)";
+                        if (a.y > e.y + 1e-4f)
+                            EXPECT_LT(ua.y, ue.y) << "v must grow downwards";
+                    }
             }
     }
     for (auto [off, on] : {std::pair{"LEDFINISH", "LEDACTIVEFINISH"}, {"BUTTONFINISH", "BUTTONFINISHACTIVE"},

@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "GltfReference.h"
 #include "RigRecipes.h"
 #include "animation/BaseAnimation.h"
 #include "animation/TraceController.h"
@@ -27,6 +29,8 @@
 #include "scenegraph/Polygon.h"
 #include "scenegraph/World.h"
 #include "support/SceneFixture.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -95,7 +99,7 @@ TEST_F(RigFiles, SkeletonsHoldTheirJointsInReadingOrderAndTheirEntries)
     }
 }
 
-TEST_F(RigFiles, EverySkinIsOneGroupOnItsSkeletonWithOneFullInfluencePerVertex)
+TEST_F(RigFiles, EverySkinIsOneGroupOnItsSkeletonWithItsWeightsBlendedAtTheJoints)
 {
     ASSERT_TRUE(game.mounted());
     for (const modelgen::RigSet& set : sets) {
@@ -111,19 +115,42 @@ TEST_F(RigFiles, EverySkinIsOneGroupOnItsSkeletonWithOneFullInfluencePerVertex)
             CAnimationController* binding = skin->findAnimationController();
             ASSERT_NE(binding, nullptr);
             EXPECT_TRUE(compareCode(binding->getTargetCode(), skeleton.root()->getCode()));
-            int triangles = 0;
+            // Every vertex: one to four influences, each positive (a pair of
+            // weight 0 only fills the vertex's row), summing to 1; a shared
+            // vertex is shared by a joint and its parent.
+            const modelgen::RigSkeleton& rig = set.built.skeleton;
+            const int jointCount = skeleton.root()->getJointCount();
+            int triangles = 0, blended = 0;
             for (int i = 0; i < skin->getChildCount(); ++i) {
                 auto* p = dynamic_cast<CPolygon*>(skin->getChild(i));
                 ASSERT_NE(p, nullptr);
                 triangles += p->getCornerCount() - 2;
                 for (int c = 0; c < p->getCornerCount(); ++c) {
                     ASSERT_TRUE(p->hasCornerVertex(c));
-                    EXPECT_EQ(p->getCornerPairWeight(c, 0), 1.0f);
-                    EXPECT_GE(p->getCornerPairIndex(c, 0), 0);
-                    EXPECT_LT(p->getCornerPairIndex(c, 0), skeleton.root()->getJointCount());
+                    float sum = 0;
+                    std::vector<int32_t> bones;
+                    for (int k = 0; k < 8; ++k) {
+                        const float w = p->getCornerPairWeight(c, k);
+                        ASSERT_GE(w, 0.0f);
+                        if (w == 0)
+                            continue;
+                        ASSERT_LT(k, 4);
+                        sum += w;
+                        const int32_t bone = p->getCornerPairIndex(c, k);
+                        ASSERT_GE(bone, 0);
+                        ASSERT_LT(bone, jointCount);
+                        bones.push_back(bone);
+                    }
+                    ASSERT_FALSE(bones.empty());
+                    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+                    if (bones.size() == 2) {
+                        ++blended;
+                        EXPECT_TRUE(rig.joints[size_t(bones[0])].parent == bones[1] || rig.joints[size_t(bones[1])].parent == bones[0]);
+                    }
                 }
             }
             EXPECT_LE(triangles, 4000);
+            EXPECT_GT(blended, 0) << "no vertex bends over a joint";
         }
     }
 }
@@ -359,6 +386,88 @@ TEST_F(RigFiles, TheFirstPersonHandHoldsGruppeAndLoadRaisesItIntoView)
     }
     EXPECT_GT(moved, 0.0f);
     EXPECT_LT(most, 0.05f);
+}
+
+// The skins posed by the joint instance and the engine's skinning against
+// an independent reader: the tool's glTF copy of each rig (one skin, one
+// file per animation) posed by libs/testsupport/scripts/gltf_skin.py at
+// every key time gives the same vertex positions within 0.1 mm.
+TEST_F(RigFiles, TheJointInstancePosesEverySkinAsAnIndependentGltfReaderDoes)
+{
+    ASSERT_TRUE(game.mounted());
+    testsupport::TempFolder out;
+    std::string log;
+    ASSERT_EQ(testsupport::runTool({ORB_MODELGEN, out.file("game"), out.file("reference")}, &log), 0) << log;
+    for (const modelgen::RigSet& set : sets) {
+        const modelgen::RigSkeleton& s = set.built.skeleton;
+        SCOPED_TRACE(s.file);
+        Player p(s.file);
+        ASSERT_NE(p.root, nullptr);
+        Loaded skinFile(set.skins.front().file);
+        CGroup* skin = skinFile.model->findChildGroupWithVertices();
+        ASSERT_NE(skin, nullptr);
+        CSkinVertices list;
+        list.influencesPerVertex = 4;
+        for (int i = 0; i < skin->getChildCount(); ++i)
+            if (auto* polygon = dynamic_cast<CPolygon*>(skin->getChild(i)))
+                for (int c = 0; c < polygon->getCornerCount(); ++c) {
+                    list.vertices.push_back({0, 0, polygon->getCornerPosition(c), CVector3(0, 0, 1)});
+                    for (int k = 0; k < 4; ++k)
+                        list.influences.push_back({polygon->getCornerPairWeight(c, k), polygon->getCornerPairIndex(c, k)});
+                }
+        qel_refptr<CAnimationController> binding = new CAnimationController();
+        binding->setTarget(p.root);
+        for (const modelgen::RigAnimation& a : s.animations) {
+            SCOPED_TRACE(a.name);
+            const std::string posed = out.file(a.name + ".txt");
+            ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SOURCE_ROOT) + "/libs/testsupport/scripts/gltf_skin.py",
+                                            out.file("reference/" + modelgen::gltf::referenceName(s, a)), posed},
+                                           &log),
+                      0)
+                << log;
+            std::ifstream in(posed);
+            std::string word;
+            int vertices = 0, joints = 0, times = 0;
+            in >> word >> vertices;
+            ASSERT_EQ(vertices, int(list.vertices.size()));
+            for (int v = 0; v < vertices; ++v) {
+                float x, y, z, rest;
+                in >> x >> y >> z;
+                for (int k = 0; k < 8; ++k)
+                    in >> rest;
+                ASSERT_NEAR(x, list.vertices[size_t(v)].position.x, 1e-6f);
+                ASSERT_NEAR(y, list.vertices[size_t(v)].position.y, 1e-6f);
+                ASSERT_NEAR(z, list.vertices[size_t(v)].position.z, 1e-6f);
+            }
+            in >> word >> joints >> word >> times;
+            ASSERT_EQ(joints, p.root->getJointCount());
+            ASSERT_GE(times, 2);
+            p.play(fromUtf8(a.name).c_str());
+            for (int t = 0; t < times; ++t) {
+                double time = 0;
+                in >> word >> time;
+                ASSERT_EQ(word, "time");
+                for (int j = 0; j < joints * 16; ++j)
+                    in >> word;
+                // Just before the end, where a repeating entry would start over.
+                p.at(std::min(time, a.length - 1e-6));
+                float worst = 0;
+                int worstVertex = -1;
+                for (int v = 0; v < vertices; ++v) {
+                    float want[3];
+                    in >> want[0] >> want[1] >> want[2];
+                    CVector3 got;
+                    binding->skinVertexPosition(list, v, got);
+                    const float d = std::max({std::fabs(got.x - want[0]), std::fabs(got.y - want[1]), std::fabs(got.z - want[2])});
+                    if (d > worst) {
+                        worst = d;
+                        worstVertex = v;
+                    }
+                }
+                EXPECT_LT(worst, 1e-4f) << "time " << time << " vertex " << worstVertex;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "rules/FirstPersonGameRules.h"
 #include "server/EntityFactory.h"
 #include "server/Server.h"
+#include "support/CrosshairCells.h"
 #include "support/ContentWorld.h"
 #include "support/MapWorld.h"
 #include "terminal/CommandTerminalModul.h"
@@ -336,7 +337,7 @@ TEST_F(VoxelMeshEntityTest, TheCrosshairTakesTheIconRectangleTruncatedOrThePlain
         if (item->getBitmapFileName().isEmpty()) {
             EXPECT_EQ(text(bitmap->getImageName()), "hud/crosshairs1.png");
             EXPECT_EQ(bitmap->getKind(), 4);
-            EXPECT_EQ(bitmap->getSourceRect(nullptr), (CIntRect{24, 0, 48, 24}));
+            EXPECT_EQ(bitmap->getSourceRect(nullptr), gametest::crosshairRect(0));
         } else {
             EXPECT_EQ(bitmap->getImageName(), item->getBitmapFileName());
             EXPECT_EQ(bitmap->getKind(), 1);
