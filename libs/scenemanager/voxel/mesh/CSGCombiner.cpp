@@ -103,7 +103,8 @@ void CCSGPolygon::print() const
 
 // ---------------------------------------------------------------------------
 
-CCSGCombiner::CCSGCombiner(float voxelSize) : m_dictionary(kDictionarySize), m_voxelSize(voxelSize)
+CCSGCombiner::CCSGCombiner(float voxelSize, int dictionarySize)
+    : m_dictionary(dictionarySize > 0 ? dictionarySize : kDictionarySize), m_voxelSize(voxelSize)
 {
     m_pool.setSize(128);
 }
