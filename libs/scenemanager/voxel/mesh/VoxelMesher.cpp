@@ -609,7 +609,7 @@ void COzeMeshVoxelArray::meshOutsideCell(const SOzeCreateInfo& binding, const CI
 
 const COstrelInfo* COzeMeshVoxelArray::blockInfo(uint32_t type) const
 {
-    return m_tables && type < uint32_t(COstrelTables::kBlockTypeCount) ? m_tables->getBlockInfo(int32_t(type))
+    return m_tables && type < uint32_t(COstrelTables::kBlockTypeCount) ? m_tables->blockInfoOf(int32_t(type))
                                                                        : nullptr;
 }
 
