@@ -675,6 +675,12 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
 {
     if (!m_box.contains(k))
         return false;
+    // The tile first: it needs no cell (every check here is free of effects,
+    // so their order does not change the answer).
+    const int R = rule.tile;
+    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
+        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
+        return false;
     const int32_t f = rule.firstFace + s;
     if (faceMaskOf(k) & (1u << f))
         return false;
@@ -686,10 +692,6 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
     }
     const COstrelInfo* Tk = blockInfo(cell.getType());
     if (!hasFace(Tk, cell, f) || voxelClass(Tk, cell) != rule.cls || isHidden(rule, k, s))
-        return false;
-    const int R = rule.tile;
-    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
-        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
         return false;
     *out = SExpandInfo{k.x, k.y, k.z, f};
     return true;
