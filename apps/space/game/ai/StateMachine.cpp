@@ -311,7 +311,7 @@ void StateMachineModul::setCurrentChild(Entity* entity, int index)
         storeIndex(entity, index);
         return;
     }
-    EventNesting nesting(("state change of " + toUtf8(getName())).c_str());
+    EventNesting nesting([&] { return "state change of " + toUtf8(getName()); });
     if (!nesting.entered())
         return;
     if (BaseStateMachine* old = stateAt(current))
