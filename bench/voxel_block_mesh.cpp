@@ -18,11 +18,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
-#include <cstdio>
-#include <iterator>
 
 #include "containers/Array3DYContainer.h"
 #include "core/QelOB.h"
@@ -266,13 +266,17 @@ void BM_MeshBlocks_vs_culled_faces(benchmark::State& state)
         w.controller->getStorage()->createMesh(w.block, {{&ours, 0}}, SOzeCreateInfo{}, false, false, true);
         w.plainMesh(ref);
         if (ours.doubled || ours.faces != ref.faces || ref.faces.empty()) {
-            std::vector<UnitFace> a, b;
-            std::set_difference(ours.faces.begin(), ours.faces.end(), ref.faces.begin(), ref.faces.end(), std::back_inserter(a));
-            std::set_difference(ref.faces.begin(), ref.faces.end(), ours.faces.begin(), ours.faces.end(), std::back_inserter(b));
-            fprintf(stderr, "DBG doubled %d ours %zu ref %zu onlyours %zu onlyref %zu polys %ld\n", int(ours.doubled), ours.faces.size(), ref.faces.size(), a.size(), b.size(), long(ours.polygons));
-            for (size_t i = 0; i < 5 && i < a.size(); ++i) fprintf(stderr, " O %d %d %d s%d m%d\n", std::get<0>(a[i]), std::get<1>(a[i]), std::get<2>(a[i]), std::get<3>(a[i]), std::get<4>(a[i]));
-            for (size_t i = 0; i < 5 && i < b.size(); ++i) fprintf(stderr, " R %d %d %d s%d m%d\n", std::get<0>(b[i]), std::get<1>(b[i]), std::get<2>(b[i]), std::get<3>(b[i]), std::get<4>(b[i]));
-            state.SkipWithError("the mesher's faces differ from the plain mesher's");
+            // How many faces only one side has, for the message.
+            std::vector<UnitFace> onlyOurs, onlyRef;
+            std::set_difference(ours.faces.begin(), ours.faces.end(), ref.faces.begin(), ref.faces.end(),
+                                std::back_inserter(onlyOurs));
+            std::set_difference(ref.faces.begin(), ref.faces.end(), ours.faces.begin(), ours.faces.end(),
+                                std::back_inserter(onlyRef));
+            const std::string message = "the mesher's faces differ from the plain mesher's: " +
+                                        std::to_string(onlyOurs.size()) + " only ours, " +
+                                        std::to_string(onlyRef.size()) + " only the reference's" +
+                                        (ours.doubled ? ", a face painted twice" : "");
+            state.SkipWithError(message.c_str());
             return;
         }
         state.counters["faces"] = double(ref.faces.size());
