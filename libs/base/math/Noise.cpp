@@ -94,14 +94,32 @@ int noiseFloor(float v)
 
 void noiseCellCorners(int x0, int y0, int z0, float* c)
 {
-    c[0] = noise3D(CIVector3(x0, y0, z0));
-    c[1] = noise3D(CIVector3(x0, y0, z0 + 1));
-    c[2] = noise3D(CIVector3(x0, y0 + 1, z0));
-    c[3] = noise3D(CIVector3(x0, y0 + 1, z0 + 1));
-    c[4] = noise3D(CIVector3(x0 + 1, y0, z0));
-    c[5] = noise3D(CIVector3(x0 + 1, y0, z0 + 1));
-    c[6] = noise3D(CIVector3(x0 + 1, y0 + 1, z0));
-    c[7] = noise3D(CIVector3(x0 + 1, y0 + 1, z0 + 1));
+    // noise3D of the eight corners: the lattice number of a corner is the
+    // cell's plus 34522 per y step, 1 per x step and 5683732 per z step.
+    const uint32_t n = static_cast<uint32_t>(y0) * 34522u + static_cast<uint32_t>(x0) +
+                       static_cast<uint32_t>(z0) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
+    c[0] = latticeHash(n);
+    c[1] = latticeHash(n + 5683732u);
+    c[2] = latticeHash(n + 34522u);
+    c[3] = latticeHash(n + 34522u + 5683732u);
+    c[4] = latticeHash(n + 1u);
+    c[5] = latticeHash(n + 1u + 5683732u);
+    c[6] = latticeHash(n + 1u + 34522u);
+    c[7] = latticeHash(n + 1u + 34522u + 5683732u);
+}
+
+void noiseCellCornersAbove(int x0, int y0, int z0, float* c)
+{
+    const uint32_t n = static_cast<uint32_t>(y0) * 34522u + static_cast<uint32_t>(x0) +
+                       static_cast<uint32_t>(z0) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
+    c[0] = c[2];
+    c[1] = c[3];
+    c[4] = c[6];
+    c[5] = c[7];
+    c[2] = latticeHash(n + 34522u);
+    c[3] = latticeHash(n + 34522u + 5683732u);
+    c[6] = latticeHash(n + 1u + 34522u);
+    c[7] = latticeHash(n + 1u + 34522u + 5683732u);
 }
 
 float interpolatedNoise2D(const CVector2& p)

@@ -38,6 +38,9 @@ inline float noiseLerp(float a, float b, float f) { return a * (1.0f - f) + b * 
 // (x0,y0,z0+1), (x0,y0+1,z0), (x0,y0+1,z0+1), (x0+1,y0,z0), (x0+1,y0,z0+1),
 // (x0+1,y0+1,z0), (x0+1,y0+1,z0+1).
 void noiseCellCorners(int x0, int y0, int z0, float* corners);
+// The same for the cell (x0, y0, z0) when `corners` holds those of the cell
+// below it (x0, y0 - 1, z0): its upper corners move down, four are new.
+void noiseCellCornersAbove(int x0, int y0, int z0, float* corners);
 
 // Bilinear value noise of noise2D; no state.
 float interpolatedNoise2D(const CVector2& p);

@@ -226,8 +226,10 @@ void CTraverseOctree::holdStackNodes()
     for (int i = 0; i < m_depth; ++i)
         if (m_stack[i].node)
             m_stack[i].node->incRef();
-    for (int i = 0; i < m_stackSave.size(); ++i)
+    const int used = std::min(std::max(m_depth, m_stackSaveUsed), m_stackSave.size());
+    for (int i = 0; i < used; ++i)
         m_stackSave[i].node = i < m_depth ? m_stack[i].node : nullptr;
+    m_stackSaveUsed = m_depth;
     for (int i = 0; i < m_depth; ++i)
         if (m_stack[i].node)
             m_stack[i].node->decRef();

@@ -219,6 +219,8 @@ private:
 
     Array<STraverseStackElement> m_stack;
     Array<STraverseStackSave> m_stackSave;
+    // Entries of m_stackSave from this one on are empty.
+    int32_t m_stackSaveUsed = 0;
     int32_t m_depth = 0;
     qel_refptr<COzeOctreeTraverse> m_visitor;
     CReferenceGrowList<COzeOctreeTraverse> m_pending;

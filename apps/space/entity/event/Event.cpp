@@ -38,12 +38,23 @@ void guarded(Event* event, F f)
 }
 } // namespace
 
-EventNesting::EventNesting(const char* what) : m_entered(s_depth < Event::maxDepth)
+EventNesting::EventNesting(const char* what) : m_entered(tryEnter())
 {
-    if (m_entered)
-        ++s_depth;
-    else
-        qelLogLine(std::string("Event nesting too deep, not delivered: ") + what);
+    if (!m_entered)
+        refused(what);
+}
+
+bool EventNesting::tryEnter()
+{
+    if (s_depth >= Event::maxDepth)
+        return false;
+    ++s_depth;
+    return true;
+}
+
+void EventNesting::refused(const char* what)
+{
+    qelLogLine(std::string("Event nesting too deep, not delivered: ") + what);
 }
 
 EventNesting::~EventNesting()

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,12 +54,22 @@ public:
 class EventNesting {
 public:
     explicit EventNesting(const char* what);
+    // The same, with the text made only when the event is refused (the log
+    // line), so a delivery costs no text.
+    template <class MakeText, class = std::enable_if_t<std::is_invocable_r_v<std::string, MakeText&>>>
+    explicit EventNesting(MakeText&& makeText) : m_entered(tryEnter())
+    {
+        if (!m_entered)
+            refused(makeText().c_str());
+    }
     ~EventNesting();
     EventNesting(const EventNesting&) = delete;
     EventNesting& operator=(const EventNesting&) = delete;
     bool entered() const { return m_entered; }
 
 private:
+    static bool tryEnter();
+    static void refused(const char* what);
     bool m_entered;
 };
 

@@ -159,7 +159,7 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
 
 void BaseStateMachine::trigger_notifyEvent(Entity* entity, int id)
 {
-    EventNesting nesting(("notify " + std::to_string(id) + " to " + toUtf8(getName())).c_str());
+    EventNesting nesting([&] { return "notify " + std::to_string(id) + " to " + toUtf8(getName()); });
     if (nesting.entered())
         notify(entity, id);
 }
@@ -311,7 +311,7 @@ void StateMachineModul::setCurrentChild(Entity* entity, int index)
         storeIndex(entity, index);
         return;
     }
-    EventNesting nesting(("state change of " + toUtf8(getName())).c_str());
+    EventNesting nesting([&] { return "state change of " + toUtf8(getName()); });
     if (!nesting.entered())
         return;
     if (BaseStateMachine* old = stateAt(current))

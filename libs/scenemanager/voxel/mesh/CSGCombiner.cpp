@@ -11,7 +11,12 @@ namespace {
 
 float snapNormal(float v)
 {
-    return float(std::lround(double(v) * 1024.0)) / 1024.0f;
+    // A component already on the 1/1024 grid (block faces: -1, 0, 1) is its
+    // own snap; zero becomes +0 as the rounding gives it.
+    const double d = double(v) * 1024.0;
+    if (std::fabs(d) < 1e15 && d == double(int64_t(d)))
+        return d == 0.0 ? 0.0f : v;
+    return float(std::lround(d)) / 1024.0f;
 }
 
 std::string vectorText(const CVector3& v)
@@ -103,7 +108,8 @@ void CCSGPolygon::print() const
 
 // ---------------------------------------------------------------------------
 
-CCSGCombiner::CCSGCombiner(float voxelSize) : m_dictionary(kDictionarySize), m_voxelSize(voxelSize)
+CCSGCombiner::CCSGCombiner(float voxelSize, int dictionarySize)
+    : m_dictionary(dictionarySize > 0 ? dictionarySize : kDictionarySize), m_voxelSize(voxelSize)
 {
     m_pool.setSize(128);
 }

@@ -90,8 +90,10 @@ public:
     static constexpr int kDictionarySize = 602057;
     static constexpr int kPoolKeep = 65536;
 
-    // voxelSize: the world's voxel size, handed to the painters by output.
-    explicit CCSGCombiner(float voxelSize = 0.25f);
+    // voxelSize: the world's voxel size, handed to the painters by output;
+    // dictionarySize: the vertex dictionary's slots (a combiner of small
+    // regions takes fewer, so its look-ups stay in the processor's caches).
+    explicit CCSGCombiner(float voxelSize = 0.25f, int dictionarySize = kDictionarySize);
     ~CCSGCombiner() override;
     CCSGCombiner(const CCSGCombiner&) = delete;
     CCSGCombiner& operator=(const CCSGCombiner&) = delete;

@@ -112,7 +112,8 @@ struct COzeMeshVoxelArray::SFaceRule {
     CIVector3 start;
 };
 
-COzeMeshVoxelArray::COzeMeshVoxelArray() : m_combiner(new CCSGCombiner()), m_sampleCache(kSampleCacheSize)
+COzeMeshVoxelArray::COzeMeshVoxelArray()
+    : m_combiner(new CCSGCombiner(0.25f, kNodeDictionarySize)), m_sampleCache(kSampleCacheSize)
 {
     m_name = u"COzeCreateVoxelArray";
     m_modifies = false;
@@ -137,7 +138,41 @@ void COzeMeshVoxelArray::start()
     m_combiner->setVoxelSize(m_voxelSize);
     m_leaf = nullptr;
     m_nodeStates.clear();
+    prepareFaceMasks();
 }
+
+void COzeMeshVoxelArray::hashedFaceBit(const CIVector3& p, int32_t face)
+{
+    getFaceFlags(p)->m_faceMask |= 1u << face;
+}
+
+uint32_t COzeMeshVoxelArray::hashedFaceMask(const CIVector3& p)
+{
+    SFlagVoxelInfo** mask = m_faceFlags.find(p);
+    return mask ? (*mask)->m_faceMask : 0;
+}
+
+void COzeMeshVoxelArray::prepareFaceMasks()
+{
+    if (m_maskStamp == m_runStamp)
+        return;
+    for (uint32_t i : m_maskTouched)
+        m_masks[i] = 0;
+    m_maskTouched.clear();
+    m_maskStamp = m_runStamp;
+    m_maskBox = m_box;
+    const int64_t sx = m_box.m_max.x - m_box.m_min.x, sy = m_box.m_max.y - m_box.m_min.y,
+                  sz = m_box.m_max.z - m_box.m_min.z;
+    m_denseMasks = sx > 0 && sy > 0 && sz > 0 && sx * sy * sz <= kDenseMaskVoxels;
+    if (!m_denseMasks)
+        return;
+    m_maskStrideY = int32_t(sx);
+    m_maskStrideZ = int32_t(sx * sy);
+    if (m_masks.size() < size_t(sx * sy * sz))
+        m_masks.resize(size_t(sx * sy * sz), 0);
+}
+
+
 
 int COzeMeshVoxelArray::nodeMeshEdge() const
 {
@@ -574,7 +609,7 @@ void COzeMeshVoxelArray::meshOutsideCell(const SOzeCreateInfo& binding, const CI
 
 const COstrelInfo* COzeMeshVoxelArray::blockInfo(uint32_t type) const
 {
-    return m_tables && type < uint32_t(COstrelTables::kBlockTypeCount) ? m_tables->getBlockInfo(int32_t(type))
+    return m_tables && type < uint32_t(COstrelTables::kBlockTypeCount) ? m_tables->blockInfoOf(int32_t(type))
                                                                        : nullptr;
 }
 
@@ -640,10 +675,15 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
 {
     if (!m_box.contains(k))
         return false;
+    // The tile first: it needs no cell (every check here is free of effects,
+    // so their order does not change the answer).
+    const int R = rule.tile;
+    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
+        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
+        return false;
     const int32_t f = rule.firstFace + s;
-    if (SFlagVoxelInfo** mask = m_faceFlags.find(k))
-        if ((*mask)->m_faceMask & (1u << f))
-            return false;
+    if (faceMaskOf(k) & (1u << f))
+        return false;
     TOstrelData cell = readCell(k);
     if (rule.water) {
         if (cell.getWaterAmount() == 0)
@@ -652,10 +692,6 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
     }
     const COstrelInfo* Tk = blockInfo(cell.getType());
     if (!hasFace(Tk, cell, f) || voxelClass(Tk, cell) != rule.cls || isHidden(rule, k, s))
-        return false;
-    const int R = rule.tile;
-    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
-        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
         return false;
     *out = SExpandInfo{k.x, k.y, k.z, f};
     return true;
@@ -676,7 +712,7 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
         SExpandInfo next;
         if (!candidate(rule, CIVector3(cur.x + e.dx, cur.y + e.dy, cur.z + e.dz), e.side, &next))
             break;
-        getFaceFlags(CIVector3(next.x, next.y, next.z))->m_faceMask |= 1u << next.face;
+        setFaceBit(CIVector3(next.x, next.y, next.z), next.face);
         m_expand[0][P++] = next;
     }
     // Second direction, whole rows only.
@@ -700,7 +736,7 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
                 break;
             for (int c = 0; c < P; ++c) {
                 const SExpandInfo& cell = m_expand[N][c];
-                getFaceFlags(CIVector3(cell.x, cell.y, cell.z))->m_faceMask |= 1u << cell.face;
+                setFaceBit(CIVector3(cell.x, cell.y, cell.z), cell.face);
             }
             ++N;
         }
@@ -849,12 +885,11 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.level = level;
     rule.water = water;
     rule.start = p;
-    SFlagVoxelInfo* mask = getFaceFlags(p);
     for (int s = 0; s < 6; ++s) {
         const int32_t f = rule.firstFace + s;
-        if (!hasFace(T, cell, f) || (mask->m_faceMask & (1u << f)) || isHidden(rule, p, s))
+        if (!hasFace(T, cell, f) || (faceMaskOf(p) & (1u << f)) || isHidden(rule, p, s))
             continue;
-        mask->m_faceMask |= 1u << f;
+        setFaceBit(p, f);
         mergeAndEmit(rule, p, s);
     }
 }

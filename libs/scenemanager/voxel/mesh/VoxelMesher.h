@@ -92,6 +92,8 @@ class COzeMeshVoxelArray : public COzeCreateVoxelArray {
 public:
     static constexpr int kSampleCacheSize = 1061;
     static constexpr int kMaxTile = 16;
+    // The combiner's dictionary: it holds the vertices of one 8-voxel node.
+    static constexpr int kNodeDictionarySize = 16381;
     // Summary bits: smooth cells, block faces, water faces below; solid;
     // needs update.
     static constexpr uint16_t kSmoothBit = 0x20;
@@ -189,6 +191,43 @@ private:
     // merged and emitted with the cell's rule level.
     void meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water, float level);
     void paintOwnGeometry(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p);
+
+    // The run's face masks over the run box, one word per voxel, when the
+    // box holds at most kDenseMaskVoxels (else the base's hashed masks);
+    // the words set in a run are listed and cleared when the next begins.
+    static constexpr int64_t kDenseMaskVoxels = int64_t(1) << 21;
+    void prepareFaceMasks();
+    uint32_t faceMaskOf(const CIVector3& p)
+    {
+        if (m_maskStamp != m_runStamp)
+            prepareFaceMasks();
+        return m_denseMasks && m_maskBox.contains(p) ? m_masks[maskIndex(p)] : hashedFaceMask(p);
+    }
+    void setFaceBit(const CIVector3& p, int32_t face)
+    {
+        if (m_maskStamp != m_runStamp)
+            prepareFaceMasks();
+        if (!m_denseMasks || !m_maskBox.contains(p))
+            return hashedFaceBit(p, face);
+        uint32_t& word = m_masks[maskIndex(p)];
+        if (word == 0)
+            m_maskTouched.push_back(uint32_t(&word - m_masks.data()));
+        word |= 1u << face;
+    }
+    size_t maskIndex(const CIVector3& p) const
+    {
+        return size_t(p.x - m_maskBox.m_min.x) + size_t(p.y - m_maskBox.m_min.y) * size_t(m_maskStrideY) +
+               size_t(p.z - m_maskBox.m_min.z) * size_t(m_maskStrideZ);
+    }
+    uint32_t hashedFaceMask(const CIVector3& p);
+    void hashedFaceBit(const CIVector3& p, int32_t face);
+    std::vector<uint32_t> m_masks;
+    std::vector<uint32_t> m_maskTouched;
+    CIntBox m_maskBox;
+    int32_t m_maskStamp = -1;
+    bool m_denseMasks = false;
+    int32_t m_maskStrideY = 0;
+    int32_t m_maskStrideZ = 0;
 
     COstrelController* m_world = nullptr;
     COstrelTables* m_tables = nullptr;

@@ -268,6 +268,8 @@ public:
     int32_t findBlockType(const CQelString& name) const;
     // Record 0 (and one log line) outside the table.
     COstrelInfo* getBlockInfo(int32_t type);
+    // The record of a type known to lie in 0 .. kBlockTypeCount - 1.
+    COstrelInfo* blockInfoOf(int32_t type) const { return m_blockTypes[size_t(type)].get(); }
     int32_t getBlockTypeCount() const { return kBlockTypeCount; }
 
     // --- materials

@@ -39,12 +39,15 @@ void TNoiseCell::reset()
     lastX = std::numeric_limits<float>::quiet_NaN();
     lastZ = std::numeric_limits<float>::quiet_NaN();
     keyX = keyY = keyZ = kNoCell;
+    cornersKeyed = false;
+    cornerSeed = 0;
 }
 
 float TNoiseCell::interpolate(const CVector3& p)
 {
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
     noiseCellCorners(x0, y0, z0, corner);
+    cornersKeyed = false;
     alongZ(corner, p.z - static_cast<float>(z0), zLerp);
     alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
     lastZ = p.z;
@@ -56,10 +59,17 @@ float TNoiseCell::interpolateCached(const CVector3& p)
 {
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
     if (x0 != keyX || y0 != keyY || z0 != keyZ) {
+        // Up a column: the cell below's upper corners are this one's lower.
+        const int32_t seed = getNoiseSeed();
+        if (cornersKeyed && cornerSeed == seed && x0 == keyX && z0 == keyZ && y0 == keyY + 1)
+            noiseCellCornersAbove(x0, y0, z0, corner);
+        else
+            noiseCellCorners(x0, y0, z0, corner);
+        cornersKeyed = true;
+        cornerSeed = seed;
         keyX = x0;
         keyY = y0;
         keyZ = z0;
-        noiseCellCorners(x0, y0, z0, corner);
         lastZ = std::numeric_limits<float>::quiet_NaN();
     }
     if (!(p.z == lastZ)) {

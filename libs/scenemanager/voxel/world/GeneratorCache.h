@@ -30,6 +30,10 @@ struct TNoiseCell {
     float zLerp[4];
     // Along x: the y0 line and the y0+1 line.
     float xLerp[2];
+    // Whether the corners are those of the key's cell under the seed
+    // cornerSeed (interpolate and reset leave corners of no key).
+    bool cornersKeyed;
+    int32_t cornerSeed;
 
     // Matches no position: the key lies outside every cell noiseFloor gives
     // and lastX, lastZ are not a number; so the next use computes all.
