@@ -38,6 +38,7 @@
 #include "port/GameSceneStart.h"
 #include "script/CommandLineSystem.h"
 #include "settings/EngineData.h"
+#include "voxel/world/OstrelController.h"
 #include "settings/EngineRenderSettings.h"
 #include "system/LoadTimer.h"
 #include "system/SystemServices.h"
@@ -439,6 +440,8 @@ void CGameApplication::exit()
 
 // The demo frame step: a played demo repeats only when every frame is as long.
 constexpr double kDemoStepTime = 0.04;
+// The longest wait for the voxel jobs after a frame (--wait-idle).
+constexpr double kIdleWaitSeconds = 10.0;
 
 void CGameApplication::prepareDemo()
 {
@@ -497,7 +500,14 @@ bool CGameApplication::step(double dt)
     if (m_options.frames > 0 && ++m_frames >= m_options.frames)
         if (CQelComputer* computer = getComputer())
             computer->requestQuit();
-    return CStateApplication::step(dt);
+    const bool goOn = CStateApplication::step(dt);
+    // Runs that must repeat: what the voxel workers do in a frame is done
+    // before the next one starts.
+    if (m_options.waitIdle)
+        if (CGameLayer* game = getGameLayer())
+            if (COstrelController* controller = game->getVoxelController())
+                controller->waitForIdleJobs(kIdleWaitSeconds);
+    return goOn;
 }
 
 TScreenMode CGameApplication::getScreenMode()

@@ -8,6 +8,7 @@
 #include "GameData.h"
 #include "GameTests.h"
 #include "ProgressLayer.h"
+#include "Screenshot.h"
 #include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
 #include "console/Console.h"
@@ -83,6 +84,8 @@ CGameLayer::CGameLayer(CGameApplication* application)
 {
     for (const char16_t* file : kPlaylist)
         m_playlist.push_back(CQelString(file));
+    if (const uint32_t mib = m_app->getOptions().memoryLimitMiB)
+        m_memoryLimit = uint64_t(mib) << 20;
 }
 
 CGameLayer::~CGameLayer()
@@ -427,7 +430,15 @@ void CGameLayer::noteTap(const TKeyEvent& e)
         m_tappedF4 = true;
 }
 
-void CGameLayer::saveScreenshot(int32_t, const CQelString&) {}
+void CGameLayer::saveScreenshot(int32_t index, const CQelString& sub)
+{
+    const CQelString name = screenshotFileName(m_app->m_userscreenshotpath, index, sub);
+    // The frame is read once it is drawn (the key is polled before).
+    if (m_session)
+        m_pendingScreenshot = name;
+    else
+        saveCanvasScreenshot(getCanvas(), name);
+}
 
 void CGameLayer::think()
 {
@@ -468,6 +479,10 @@ void CGameLayer::draw(CQelCanvas* canvas)
     m_session->draw();
     if (canvas)
         canvas->setDrawMode(0);
+    if (!m_pendingScreenshot.isEmpty()) {
+        saveCanvasScreenshot(canvas ? canvas : getCanvas(), m_pendingScreenshot);
+        m_pendingScreenshot = CQelString();
+    }
 }
 
 // ---- games
@@ -488,8 +503,11 @@ void CGameLayer::attachTestDriver(bool attach)
     CGameTestDriver* driver = m_app->getTestDriver();
     if (attach) {
         server->setAutomatedTestInterface(driver);
+        auto* game = dynamic_cast<QelGame::Server*>(server);
         if (driver)
-            driver->setServer(dynamic_cast<QelGame::Server*>(server));
+            driver->setServer(game);
+        if (game)
+            game->setKeyLog(m_app->getOptions().logKeys);
     } else if (server->getAutomatedTestInterface() == driver) {
         server->setAutomatedTestInterface(nullptr);
         driver->setServer(nullptr);

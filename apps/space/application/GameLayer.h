@@ -138,7 +138,9 @@ public:
     void releaseSession();
     void saveGame(const CQelString& path);
     void loadGame(const CQelString& path);
-    // The screenshot key's action; the capture code writes the picture.
+    // The screenshot key's action (number -1, no name): the frame goes to
+    // the user's screenshot folder as a JPEG file (Screenshot.h) once it is
+    // drawn; without a game at once.
     virtual void saveScreenshot(int32_t number, const CQelString& name);
 
     // ---- the console's game target
@@ -248,6 +250,7 @@ protected:
     // Not held: the height-map world's description is kept by its dialog.
     qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;
+    CQelString m_pendingScreenshot; // written at the end of the next draw
     bool m_tappedF2 = false;
     bool m_tappedF4 = false;
     // This frame's processInput found the game paused without a step.

@@ -48,6 +48,9 @@ struct SGameOptions {
     bool hasSeed = false;     // the random generator starts from seed, not from the clock
     uint32_t seed = 0;
     bool fixedStep = false;   // every frame steps 0.04 s, whatever the clock says
+    bool waitIdle = false;    // after every frame, wait until the voxel world's jobs are done
+    uint32_t memoryLimitMiB = 0; // the game's memory watch limit (0: the system's budget)
+    bool logKeys = false;     // log every key mask the game's server is handed
 };
 
 // The two banner lines of the help output.

@@ -487,6 +487,14 @@ public:
     // pass (and 10 ms of sleep after an idle one), then whether the phase is
     // still 0.
     bool runWorkingSet(bool wait);
+    // No job handed to a block worker (nor one dropped while it ran) is
+    // waiting or running, the far-view queues hold none and the mesher is
+    // idle. Runs that must repeat wait for this after every frame, so that
+    // what the workers did never depends on the clock.
+    bool areJobsIdle();
+    // Waits a millisecond at a time until areJobsIdle, at most maxSeconds;
+    // false (logged) when the time ran out first.
+    bool waitForIdleJobs(double maxSeconds);
     // Stops new work and lets the workers finish their blocks; phase 3, then
     // 1 once the far-view managers are idle.
     void finishAllWork();

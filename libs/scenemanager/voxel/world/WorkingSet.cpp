@@ -264,6 +264,34 @@ bool COstrelController::updateworking()
     return worked;
 }
 
+bool COstrelController::areJobsIdle()
+{
+    for (const SBlockWorker& w : m_workers)
+        if (w.job && stillQueued(w.job.get()))
+            return false;
+    for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
+        if (stillQueued(job.get()))
+            return false;
+    for (int i = 0; i < kFarViewQueueCount; ++i)
+        if (CThreadNormalJobQueue* queue = getFarViewQueue(i); queue && queue->getQueuedCount() > 0)
+            return false;
+    return !m_storage || m_storage->isMesherIdle();
+}
+
+bool COstrelController::waitForIdleJobs(double maxSeconds)
+{
+    const double start = now();
+    while (!areJobsIdle()) {
+        if (now() - start > maxSeconds) {
+            qelLogLine("COstrelController::waitForIdleJobs: the jobs are still busy after " +
+                       std::to_string(maxSeconds) + " s");
+            return false;
+        }
+        sysSleep(1);
+    }
+    return true;
+}
+
 void COstrelController::releaseWorker(int index)
 {
     SBlockWorker& w = m_workers[index];

@@ -1,0 +1,69 @@
+#include "Screenshot.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmap/PixelFormat.h"
+#include "bitmap/QelBitmap.h"
+#include "canvas/Canvas.h"
+#include "core/Log.h"
+#include "core/RefPtr.h"
+#include "io/FreeFileName.h"
+#include "io/MemoryStream.h"
+#include "software/BinBitmap.h"
+#include "text/TextConvert.h"
+
+CQelString screenshotFileName(const CQelString& folder, int32_t index, const CQelString& sub)
+{
+    if (index < 0)
+        return findFreeFileName(folder + u"/screenshot", CQelString(u".jpg"), 0);
+    return folder + u"/" + (sub.isEmpty() ? CQelString(u"screenshot") : sub) + fromUtf8(std::to_string(index)) +
+           u".jpg";
+}
+
+namespace {
+
+bool writeScreenshot(CQelCanvas* canvas, const CQelString& fileName)
+{
+    const int width = canvas ? canvas->getWidth() : 0, height = canvas ? canvas->getHeight() : 0;
+    if (width <= 0 || height <= 0)
+        return false;
+    // Byte RGB; the read-back fills it with the bottom row first.
+    qel_refptr<CBinBitmap> frame(new CBinBitmap());
+    frame->setSize(width, height, 1);
+    if (frame->getWidth() != width || frame->getHeight() != height)
+        return false;
+    canvas->readScreen(frame.get());
+    {
+        CBitmapLock lock;
+        frame->lock(lock);
+        if (!lock.data) {
+            frame->unlock(lock);
+            return false;
+        }
+        std::vector<uint8_t> row(size_t(lock.rowSize));
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            uint8_t* a = lock.data + ptrdiff_t(top) * lock.rowSize;
+            uint8_t* b = lock.data + ptrdiff_t(bottom) * lock.rowSize;
+            std::memcpy(row.data(), a, row.size());
+            std::memcpy(a, b, row.size());
+            std::memcpy(b, row.data(), row.size());
+        }
+        frame->unlock(lock);
+    }
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream());
+    if (!frame->saveToStream(*bytes, CQelBitmap::SaveJPEG, false, kScreenshotQuality))
+        return false;
+    return bytes->saveToFile(fileName) == CMemoryStream::ResultOk;
+}
+
+} // namespace
+
+bool saveCanvasScreenshot(CQelCanvas* canvas, const CQelString& fileName)
+{
+    if (writeScreenshot(canvas, fileName))
+        return true;
+    qelLogLine("Failed to save screenshot: " + toUtf8(fileName));
+    return false;
+}
