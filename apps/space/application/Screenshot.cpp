@@ -26,7 +26,15 @@ namespace {
 
 bool writeScreenshot(CQelCanvas* canvas, const CQelString& fileName)
 {
-    const int width = canvas ? canvas->getWidth() : 0, height = canvas ? canvas->getHeight() : 0;
+    if (!canvas)
+        return false;
+    // The frame in pixels (the logical size may differ: the menus' canvas
+    // is 960 x 720 on any window).
+    int width = canvas->getPixelWidth(), height = canvas->getPixelHeight();
+    if (width <= 0 || height <= 0) {
+        width = canvas->getWidth();
+        height = canvas->getHeight();
+    }
     if (width <= 0 || height <= 0)
         return false;
     // Byte RGB; the read-back fills it with the bottom row first.

@@ -16,7 +16,7 @@ inline constexpr int kScreenshotQuality = 90;
 // empty) + the index + ".jpg", so the flight's frames are "video<n>.jpg".
 CQelString screenshotFileName(const CQelString& folder, int32_t index, const CQelString& sub);
 
-// Reads the canvas's whole frame and writes it as a JPEG file (through a
+// Reads the canvas's whole frame (its size in pixels) and writes it as a JPEG file (through a
 // temporary file renamed over the target), the top row at the top. False
 // when there is nothing to read or the file cannot be written; the log then
 // has "Failed to save screenshot: " and the name.

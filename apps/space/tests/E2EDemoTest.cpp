@@ -4,7 +4,8 @@
 // world's jobs after every frame; the second run, in a fresh home, plays the
 // demo file with nothing else as input. Both log the key masks the game's
 // server is handed, and the played run must hand over the same masks frame
-// by frame.
+// by frame. The screenshot key pressed in the game writes one picture in
+// each run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap/MagickPicture.h"
 #include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
 #include "support/SpaceE2E.h"
@@ -79,6 +81,11 @@ TEST(E2EDemo, ADemoRecordedInTheGamePlaysBackToTheSameKeys)
         ASSERT_TRUE(program->send({"keyup", "w"}));
         const size_t held = program->logLines("player keys ").size();
         program->waitForLog("player keys ", 60, held + 10);
+        // The screenshot key, held over a few frames, writes one picture.
+        ASSERT_TRUE(program->send({"keydown", "F5"}));
+        program->waitForLog("player keys ", 60, held + 15);
+        ASSERT_TRUE(program->send({"keyup", "F5"}));
+        program->waitForLog("player keys ", 60, held + 20);
         ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
         expectCleanEnd(*program, 180);
         recorded = program->logLines("player keys ");
@@ -94,14 +101,32 @@ TEST(E2EDemo, ADemoRecordedInTheGamePlaysBackToTheSameKeys)
     ASSERT_TRUE(player->started());
     expectCleanEnd(*player, 600);
     const std::vector<std::string> played = player->logLines("player keys ");
-    // The played run also creates the world, in its own home.
+    // The played run also creates the world, in its own home, and takes the
+    // screenshot: in both runs one picture of the window's size that is not
+    // of one colour.
     EXPECT_FALSE(fs::is_empty(spacetest::e2eUserFolder(playHome.path()) + "/maps"));
-    // The recording's last frame (the one after the window was closed) may
-    // not reach the server.
-    ASSERT_GE(played.size() + 1, recorded.size());
-    ASSERT_LE(played.size(), recorded.size());
+    for (const std::string& home : {recordHome.path(), playHome.path()}) {
+        const std::string shots = spacetest::e2eUserFolder(home) + "/screenshots";
+        EXPECT_FALSE(fs::exists(shots + "/screenshot1.jpg"));
+        const testsupport::MagickPicture shot = testsupport::readMagickPicture(shots + "/screenshot0.jpg");
+        ASSERT_TRUE(shot.valid()) << home;
+        EXPECT_EQ(shot.width, spacetest::kE2EWidth);
+        EXPECT_EQ(shot.height, spacetest::kE2EHeight);
+        int low = 255, high = 0;
+        for (int y = 0; y < shot.height; y += 7)
+            for (int x = 0; x < shot.width; x += 7) {
+                low = std::min(low, shot.red(x, y));
+                high = std::max(high, shot.red(x, y));
+            }
+        EXPECT_GT(high - low, 40) << "the screenshot is of one colour";
+    }
+    // Frame by frame the same masks; once the demo is over the played run
+    // asks to quit, and the frames until it ends have no keys.
+    ASSERT_GE(played.size(), recorded.size());
+    EXPECT_LE(played.size(), recorded.size() + 3);
     for (size_t i = 0; i < played.size(); ++i)
-        ASSERT_EQ(played[i], recorded[i]) << "frame " << i << " of " << played.size() << " with keys";
+        ASSERT_EQ(played[i], i < recorded.size() ? recorded[i] : "player keys 0")
+            << "frame " << i << " of " << played.size() << " with keys";
 }
 
 } // namespace

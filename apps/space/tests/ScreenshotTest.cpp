@@ -50,10 +50,11 @@ class GLScreenshot : public testsupport::GLTest {};
 
 TEST_F(GLScreenshot, AnOddWidthFrameDecodesUprightInItsColoursAtQuality90)
 {
-    // 801 pixels wide: rows of 2403 bytes, not a multiple of 4.
+    // 801 pixels wide: rows of 2403 bytes, not a multiple of 4. The logical
+    // size (the menus' 960 x 720) is not the picture's.
     constexpr int W = 801, H = 600;
     qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
-    canvas->setCanvasSize(W, H, W, H);
+    canvas->setCanvasSize(960, 720, W, H);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);

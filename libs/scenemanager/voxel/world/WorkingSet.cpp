@@ -264,26 +264,30 @@ bool COstrelController::updateworking()
     return worked;
 }
 
-bool COstrelController::areJobsIdle()
+bool COstrelController::areJobsIdle() { return busyJobs() == nullptr; }
+
+const char* COstrelController::busyJobs()
 {
     for (const SBlockWorker& w : m_workers)
         if (w.job && stillQueued(w.job.get()))
-            return false;
+            return "a block worker's job";
     for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
         if (stillQueued(job.get()))
-            return false;
+            return "a dropped job";
     for (int i = 0; i < kFarViewQueueCount; ++i)
         if (CThreadNormalJobQueue* queue = getFarViewQueue(i); queue && queue->getQueuedCount() > 0)
-            return false;
-    return !m_storage || m_storage->isMesherIdle();
+            return "a far-view queue";
+    // The mesher is not asked: its traversal runs in steps on the main
+    // thread (runBackgroundTraversal), so it never moves while this waits.
+    return nullptr;
 }
 
 bool COstrelController::waitForIdleJobs(double maxSeconds)
 {
     const double start = now();
-    while (!areJobsIdle()) {
+    while (const char* busy = busyJobs()) {
         if (now() - start > maxSeconds) {
-            qelLogLine("COstrelController::waitForIdleJobs: the jobs are still busy after " +
+            qelLogLine(std::string("COstrelController::waitForIdleJobs: ") + busy + " is still busy after " +
                        std::to_string(maxSeconds) + " s");
             return false;
         }
