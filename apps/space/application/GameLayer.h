@@ -31,6 +31,8 @@
 
 #include "application/StateApplication.h"
 #include "ConsoleBindings.h"
+#include "CameraFlight.h"
+#include "core/BaseLogging.h"
 #include "core/RefPtr.h"
 #include "session/MapInfo.h"
 #include "math/Vector.h"
@@ -250,6 +252,21 @@ protected:
     // Not held: the height-map world's description is kept by its dialog.
     qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;
+public:
+    // The camera flight (CameraFlight.h): inactive until a caller sets it up
+    // and starts it; its hooks run in the layer's frame.
+    SVideoCaptureState m_capture;
+    // The frame log of the next frame: an HTML file "index.html" in the
+    // folder "frames_<paint count>" of the user data folder, which the
+    // scene manager's port writes into while the next frame is thought and
+    // drawn; processInput closes it.
+    bool openFrameLog();
+    void closeFrameLog();
+    bool isFrameLogOpen() const { return m_frameLog != nullptr; }
+
+protected:
+    void setUpFlight();
+    qel_refptr<CBaseLogging> m_frameLog;
     CQelString m_pendingScreenshot; // written at the end of the next draw
     bool m_tappedF2 = false;
     bool m_tappedF4 = false;
