@@ -22,9 +22,7 @@ CQelString screenshotFileName(const CQelString& folder, int32_t index, const CQe
            u".jpg";
 }
 
-namespace {
-
-bool writeScreenshot(CQelCanvas* canvas, const CQelString& fileName)
+bool encodeCanvasScreenshot(CQelCanvas* canvas, CMemoryStream& out)
 {
     if (!canvas)
         return false;
@@ -60,17 +58,13 @@ bool writeScreenshot(CQelCanvas* canvas, const CQelString& fileName)
         }
         frame->unlock(lock);
     }
-    qel_refptr<CMemoryStream> bytes(new CMemoryStream());
-    if (!frame->saveToStream(*bytes, CQelBitmap::SaveJPEG, false, kScreenshotQuality))
-        return false;
-    return bytes->saveToFile(fileName) == CMemoryStream::ResultOk;
+    return frame->saveToStream(out, CQelBitmap::SaveJPEG, false, kScreenshotQuality);
 }
-
-} // namespace
 
 bool saveCanvasScreenshot(CQelCanvas* canvas, const CQelString& fileName)
 {
-    if (writeScreenshot(canvas, fileName))
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream());
+    if (encodeCanvasScreenshot(canvas, *bytes) && bytes->saveToFile(fileName) == CMemoryStream::ResultOk)
         return true;
     qelLogLine("Failed to save screenshot: " + toUtf8(fileName));
     return false;

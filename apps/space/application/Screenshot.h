@@ -7,6 +7,7 @@
 
 #include "text/QelString.h"
 
+class CMemoryStream;
 class CQelCanvas;
 
 inline constexpr int kScreenshotQuality = 90;
@@ -21,3 +22,6 @@ CQelString screenshotFileName(const CQelString& folder, int32_t index, const CQe
 // when there is nothing to read or the file cannot be written; the log then
 // has "Failed to save screenshot: " and the name.
 bool saveCanvasScreenshot(CQelCanvas* canvas, const CQelString& fileName);
+// The same frame encoded into the stream (nothing logged); false when there
+// is nothing to read or the encoder fails.
+bool encodeCanvasScreenshot(CQelCanvas* canvas, CMemoryStream& out);
