@@ -485,8 +485,6 @@ uint32_t CGameApplication::getRandomSeed() const
 
 bool CGameApplication::step(double dt)
 {
-    if (m_options.fixedStep)
-        dt = kDemoStepTime;
     if (!m_demoprepared)
         prepareDemo();
     if (m_demoinput) {
@@ -494,8 +492,16 @@ bool CGameApplication::step(double dt)
         if (!m_demoinput->beginFrame())
             if (CQelComputer* computer = getComputer())
                 computer->requestQuit();
-        if (m_demomanager->getState() == CGameDemoManager::StatePlaying)
-            dt = kDemoStepTime;
+    }
+    if (m_options.fixedStep || (m_demomanager && m_demomanager->getState() == CGameDemoManager::StatePlaying)) {
+        dt = kDemoStepTime;
+        // The game layer reads its frame time from a clock: it runs on the
+        // steps too, so the session advances 0.04 s a frame as well.
+        m_steppedClock += kDemoStepTime;
+        if (CGameLayer* game = getGameLayer(); game && !m_steppedClockSet) {
+            game->setClock([this] { return m_steppedClock; });
+            m_steppedClockSet = true;
+        }
     }
     if (m_options.frames > 0 && ++m_frames >= m_options.frames)
         if (CQelComputer* computer = getComputer())

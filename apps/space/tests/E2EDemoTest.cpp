@@ -60,7 +60,7 @@ TEST(E2EDemo, ADemoRecordedInTheGamePlaysBackToTheSameKeys)
 
     std::vector<std::string> recorded;
     {
-        auto program = spacetest::startSpaceIn(recordHome.path(), "record", repeatable({"--record-demo", demo}));
+        auto program = spacetest::startSpaceIn(recordHome.path(), "record", repeatable({"--fixed-step", "--record-demo", demo}));
         ASSERT_TRUE(program->started());
         ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
         bool shown = false;

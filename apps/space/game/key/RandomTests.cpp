@@ -188,6 +188,8 @@ void RandomTeleportTest::placeObject()
     if (!insideWorld(*net, *controller, box) || !mesh->isPlaceFree(object.get(), voxel, orientation, nullptr))
         return;
     mesh->placeEntity(object.get(), voxel, orientation);
+    // Set up as the entity factory sets up what it places.
+    object->aftercreate();
 }
 
 void RandomTeleportTest::removeObject()
