@@ -38,6 +38,7 @@
 #include "port/GameSceneStart.h"
 #include "script/CommandLineSystem.h"
 #include "settings/EngineData.h"
+#include "voxel/world/OstrelController.h"
 #include "settings/EngineRenderSettings.h"
 #include "system/LoadTimer.h"
 #include "system/SystemServices.h"
@@ -441,6 +442,8 @@ void CGameApplication::exit()
 
 // The demo frame step: a played demo repeats only when every frame is as long.
 constexpr double kDemoStepTime = 0.04;
+// The longest wait for the voxel jobs after a frame (--wait-idle).
+constexpr double kIdleWaitSeconds = 10.0;
 
 void CGameApplication::prepareDemo()
 {
@@ -484,8 +487,6 @@ uint32_t CGameApplication::getRandomSeed() const
 
 bool CGameApplication::step(double dt)
 {
-    if (m_options.fixedStep)
-        dt = kDemoStepTime;
     if (!m_demoprepared)
         prepareDemo();
     if (m_demoinput) {
@@ -493,13 +494,28 @@ bool CGameApplication::step(double dt)
         if (!m_demoinput->beginFrame())
             if (CQelComputer* computer = getComputer())
                 computer->requestQuit();
-        if (m_demomanager->getState() == CGameDemoManager::StatePlaying)
-            dt = kDemoStepTime;
+    }
+    if (m_options.fixedStep || (m_demomanager && m_demomanager->getState() == CGameDemoManager::StatePlaying)) {
+        dt = kDemoStepTime;
+        // The game layer reads its frame time from a clock: it runs on the
+        // steps too, so the session advances 0.04 s a frame as well.
+        m_steppedClock += kDemoStepTime;
+        if (CGameLayer* game = getGameLayer(); game && !m_steppedClockSet) {
+            game->setClock([this] { return m_steppedClock; });
+            m_steppedClockSet = true;
+        }
     }
     if (m_options.frames > 0 && ++m_frames >= m_options.frames)
         if (CQelComputer* computer = getComputer())
             computer->requestQuit();
-    return CStateApplication::step(dt);
+    const bool goOn = CStateApplication::step(dt);
+    // Runs that must repeat: what the voxel workers do in a frame is done
+    // before the next one starts.
+    if (m_options.waitIdle)
+        if (CGameLayer* game = getGameLayer())
+            if (COstrelController* controller = game->getVoxelController())
+                controller->waitForIdleJobs(kIdleWaitSeconds);
+    return goOn;
 }
 
 TScreenMode CGameApplication::getScreenMode()

@@ -163,6 +163,10 @@ private:
     qel_refptr<CGameDemoManager> m_demomanager;
     std::unique_ptr<CDemoInput> m_demoinput;
     bool m_demoprepared = false;
+    // The game layer's clock while every frame steps 0.04 s (--fixed-step,
+    // a played demo): the sum of the steps.
+    double m_steppedClock = 0.0;
+    bool m_steppedClockSet = false;
     void prepareDemo();
     void finishDemo();
     bool m_mounted = false;

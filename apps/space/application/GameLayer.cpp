@@ -1,13 +1,18 @@
 #include "GameLayer.h"
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
+#include "FrameLog.h"
 #include "GUILayer.h"
 #include "GameApplication.h"
 #include "GameData.h"
 #include "GameTests.h"
 #include "ProgressLayer.h"
+#include "Screenshot.h"
 #include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
 #include "console/Console.h"
@@ -19,8 +24,11 @@
 #include "key/NetKeys.h"
 #include "manager/LocalEntityManager.h"
 #include "math/Numeric.h"
+#include "math/Rotation.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "player/LocalPlayer.h"
+#include "port/SystemPort.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/World.h"
 #include "server/NetClient.h"
@@ -29,11 +37,11 @@
 #include "server/Server.h"
 #include "server/ServerCore.h"
 #include "session/LocalClientServer.h"
-#include "player/LocalPlayer.h"
 #include "settings/EngineData.h"
 #include "settings/EngineRenderSettings.h"
 #include "sky/WorldSky.h"
 #include "system/Console.h"
+#include "text/TextConvert.h"
 #include "text/Translation.h"
 #include "voxel/world/OstrelController.h"
 
@@ -83,6 +91,59 @@ CGameLayer::CGameLayer(CGameApplication* application)
 {
     for (const char16_t* file : kPlaylist)
         m_playlist.push_back(CQelString(file));
+    if (const uint32_t mib = m_app->getOptions().memoryLimitMiB)
+        m_memoryLimit = uint64_t(mib) << 20;
+    setUpFlight();
+}
+
+void CGameLayer::setUpFlight()
+{
+    auto localPlayer = [this]() -> QelGame::LocalPlayer* {
+        return m_session ? dynamic_cast<QelGame::LocalPlayer*>(m_session->getPlayer()) : nullptr;
+    };
+    m_capture.useEntityAsSource = [localPlayer](bool use) {
+        if (QelGame::LocalPlayer* player = localPlayer())
+            player->setUseEntityAsSource(use);
+    };
+    m_capture.placeCamera = [localPlayer](const CVector3& position, const CVector3& direction) {
+        QelGame::LocalPlayer* player = localPlayer();
+        if (!player)
+            return;
+        player->setViewPosition(position);
+        const CVector3 angles = directionToEulerAngles(direction);
+        NetRotationInfo rotation;
+        rotation.setValues(CVector4(angles.x, angles.y, 0.0f, 0.0f));
+        player->setViewRotation(rotation);
+        if (QelGame::NetEntity* entity = player->getEntity())
+            entity->setPosition(position);
+    };
+}
+
+bool CGameLayer::openFrameLog()
+{
+    closeFrameLog();
+    const std::string folder = toUtf8(m_app->m_userdatapath) + "/frames_" + std::to_string(m_paintCount);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    qel_refptr<CFrameLogFile> log(new CFrameLogFile(fromUtf8(folder + "/index.html"), m_paintCount));
+    if (!log->isOpen()) {
+        qelLogLine("The frame log cannot be written: " + folder + "/index.html");
+        return false;
+    }
+    m_frameLog = log.get();
+    if (m_scene && m_scene->getPort())
+        m_scene->getPort()->setFrameLog(m_frameLog.get());
+    return true;
+}
+
+void CGameLayer::closeFrameLog()
+{
+    if (!m_frameLog)
+        return;
+    if (m_scene && m_scene->getPort() && m_scene->getPort()->getFrameLog() == m_frameLog.get())
+        m_scene->getPort()->setFrameLog(nullptr);
+    m_frameLog->finish();
+    m_frameLog = nullptr;
 }
 
 CGameLayer::~CGameLayer()
@@ -182,6 +243,8 @@ void CGameLayer::advanceClocks(double dt)
 
 void CGameLayer::processInput(double dt)
 {
+    // The frame log covers the one frame since it was opened.
+    closeFrameLog();
     // A paused game without a step request: the clocks and the session stand
     // still, but the layer switches and the screenshot key still work.
     m_frozen = false;
@@ -238,6 +301,9 @@ void CGameLayer::feedMouse(bool toSession)
         moved = d;
         m_mousePending = CVector3(0.0f, 0.0f, 0.0f);
     }
+    // During a flight: scaled by the fixed step's time scale (smoothed in
+    // mode 1).
+    moved = m_capture.mouseMovement(moved);
     CEngineData* settings = m_app->m_enginedata.get();
     const float speed = settings ? settings->getMouseSpeed() : 1.0f;
     m_mouseDeltaX = speed * moved.x;
@@ -383,6 +449,9 @@ void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
     auto bindingDown = [&](const THotKey& key) {
         return (key.key != 0 && isInputDown(key.key)) || (key.alternateKey != 0 && isInputDown(key.alternateKey));
     };
+    // A flight's counted frames are saved as "video<n>.jpg".
+    if (m_capture.saveDue())
+        saveScreenshot(m_capture.m_frame, CQelString(u"video"));
     if (settings) {
         if (bindingDown(settings->getKeyScreenshot())) {
             if (!m_screenshotLatch) {
@@ -427,7 +496,15 @@ void CGameLayer::noteTap(const TKeyEvent& e)
         m_tappedF4 = true;
 }
 
-void CGameLayer::saveScreenshot(int32_t, const CQelString&) {}
+void CGameLayer::saveScreenshot(int32_t index, const CQelString& sub)
+{
+    const CQelString name = screenshotFileName(m_app->m_userscreenshotpath, index, sub);
+    // The frame is read once it is drawn (the key is polled before).
+    if (m_session)
+        m_pendingScreenshot = name;
+    else
+        saveCanvasScreenshot(getCanvas(), name);
+}
 
 void CGameLayer::think()
 {
@@ -442,8 +519,10 @@ void CGameLayer::think()
         m_app->m_soundengine->update(m_frameTime);
     const double now = m_clock ? m_clock() : sysGetTime();
     m_now = now;
-    const double elapsed = now - m_lastTime;
+    double elapsed = now - m_lastTime;
     m_lastTime = now;
+    if (m_capture.m_active)
+        elapsed = m_capture.step(elapsed, m_frameTime);
     if (elapsed > kMaxFrameTime)
         m_frameTime = kMaxFrameTime;
     else if (elapsed < kMinFrameTime)
@@ -465,9 +544,16 @@ void CGameLayer::draw(CQelCanvas* canvas)
         m_world->paint(m_frameTime);
     if (canvas)
         canvas->setDrawMode(3);
-    m_session->draw();
+    // A flight shows the world alone (in mode 1 the player's own view with
+    // the HUD).
+    if (!m_capture.m_active || m_capture.m_mode == 1)
+        m_session->draw();
     if (canvas)
         canvas->setDrawMode(0);
+    if (!m_pendingScreenshot.isEmpty()) {
+        saveCanvasScreenshot(canvas ? canvas : getCanvas(), m_pendingScreenshot);
+        m_pendingScreenshot = CQelString();
+    }
 }
 
 // ---- games
@@ -488,8 +574,11 @@ void CGameLayer::attachTestDriver(bool attach)
     CGameTestDriver* driver = m_app->getTestDriver();
     if (attach) {
         server->setAutomatedTestInterface(driver);
+        auto* game = dynamic_cast<QelGame::Server*>(server);
         if (driver)
-            driver->setServer(dynamic_cast<QelGame::Server*>(server));
+            driver->setServer(game);
+        if (game)
+            game->setKeyLog(m_app->getOptions().logKeys);
     } else if (server->getAutomatedTestInterface() == driver) {
         server->setAutomatedTestInterface(nullptr);
         driver->setServer(nullptr);

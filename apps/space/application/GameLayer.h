@@ -31,6 +31,8 @@
 
 #include "application/StateApplication.h"
 #include "ConsoleBindings.h"
+#include "CameraFlight.h"
+#include "core/BaseLogging.h"
 #include "core/RefPtr.h"
 #include "session/MapInfo.h"
 #include "math/Vector.h"
@@ -138,7 +140,9 @@ public:
     void releaseSession();
     void saveGame(const CQelString& path);
     void loadGame(const CQelString& path);
-    // The screenshot key's action; the capture code writes the picture.
+    // The screenshot key's action (number -1, no name): the frame goes to
+    // the user's screenshot folder as a JPEG file (Screenshot.h) once it is
+    // drawn; without a game at once.
     virtual void saveScreenshot(int32_t number, const CQelString& name);
 
     // ---- the console's game target
@@ -248,6 +252,22 @@ protected:
     // Not held: the height-map world's description is kept by its dialog.
     qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;
+public:
+    // The camera flight (CameraFlight.h): inactive until a caller sets it up
+    // and starts it; its hooks run in the layer's frame.
+    SVideoCaptureState m_capture;
+    // The frame log of the next frame: an HTML file "index.html" in the
+    // folder "frames_<paint count>" of the user data folder, which the
+    // scene manager's port writes into while the next frame is thought and
+    // drawn; processInput closes it.
+    bool openFrameLog();
+    void closeFrameLog();
+    bool isFrameLogOpen() const { return m_frameLog != nullptr; }
+
+protected:
+    void setUpFlight();
+    qel_refptr<CBaseLogging> m_frameLog;
+    CQelString m_pendingScreenshot; // written at the end of the next draw
     bool m_tappedF2 = false;
     bool m_tappedF4 = false;
     // This frame's processInput found the game paused without a step.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "GameTests.h"
@@ -17,6 +18,9 @@ namespace po = boost::program_options;
 namespace {
 
 using TextList = std::vector<std::string>;
+
+// 1 TiB: more than any machine this runs on.
+constexpr int64_t kMaxMemoryLimitMiB = 1 << 20;
 
 po::options_description visibleOptions()
 {
@@ -42,7 +46,10 @@ po::options_description hiddenOptions()
         "play-demo", po::value<TextList>(), "play the demo file instead of the input")(
         "seed", po::value<int64_t>(), "start the random generator from this seed")(
         "fixed-step", "step every frame by 0.04 s")(
-        "log-controls", "log the rectangles of the editor's controls as \"control <name> l,t,r,b\" lines");
+        "log-controls", "log the rectangles of the editor's controls as \"control <name> l,t,r,b\" lines")(
+        "wait-idle", "wait after every frame until the voxel world's jobs are done")(
+        "memory-limit", po::value<int64_t>(), "the memory watch limit in MiB")(
+        "log-keys", "log the key masks the server is handed");
     return options;
 }
 
@@ -103,6 +110,14 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
             options.hasSeed = true;
             options.seed = static_cast<uint32_t>(seed);
         }
+        if (map.count("memory-limit")) {
+            const int64_t mib = map["memory-limit"].as<int64_t>();
+            if (mib < 1 || mib > kMaxMemoryLimitMiB)
+                error = "the argument for option '--memory-limit' is not a number of MiB from 1 to " +
+                        std::to_string(kMaxMemoryLimitMiB);
+            else
+                options.memoryLimitMiB = static_cast<uint32_t>(mib);
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -139,6 +154,8 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
     options.renderCheck = map.count("render-check") != 0;
     options.fixedStep = map.count("fixed-step") != 0;
     options.logControls = map.count("log-controls") != 0;
+    options.waitIdle = map.count("wait-idle") != 0;
+    options.logKeys = map.count("log-keys") != 0;
     return SStartOutcome::proceed();
 }
 

@@ -49,6 +49,9 @@ struct SGameOptions {
     uint32_t seed = 0;
     bool fixedStep = false;   // every frame steps 0.04 s, whatever the clock says
     bool logControls = false; // the editor logs "control <name> l,t,r,b" lines of its controls (desktop pixels)
+    bool waitIdle = false;    // after every frame, wait until the voxel world's jobs are done
+    uint32_t memoryLimitMiB = 0; // the game's memory watch limit (0: the system's budget)
+    bool logKeys = false;     // log every key mask the game's server is handed
 };
 
 // The two banner lines of the help output.

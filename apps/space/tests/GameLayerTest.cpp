@@ -511,3 +511,82 @@ TEST_F(GameConsoleOverlay, TheDebugViewShowsTheWorkersAndTheMemoryBox)
 }
 
 } // namespace
+
+namespace {
+
+// The screenshot key writes one picture per press into the screenshot
+// folder, "screenshot0.jpg" on; held down it writes one.
+TEST_F(GameLayerFrame, EachScreenshotPressWritesTheNextFreePicture)
+{
+    app.m_userscreenshotpath = path("shots");
+    std::filesystem::create_directories(toUtf8(app.m_userscreenshotpath));
+    start();
+    auto shot = [&](int n) {
+        return std::filesystem::exists(toUtf8(app.m_userscreenshotpath) + "/screenshot" + std::to_string(n) + ".jpg");
+    };
+    for (int press = 0; press < 3; ++press) {
+        input.keyDown(QelKey::function(5));
+        frame();
+        frame();
+        input.keyUp(QelKey::function(5));
+        frame();
+    }
+    EXPECT_TRUE(shot(0) && shot(1) && shot(2));
+    EXPECT_FALSE(shot(3));
+    std::filesystem::remove(toUtf8(app.m_userscreenshotpath) + "/screenshot1.jpg");
+    input.keyDown(QelKey::function(5));
+    frame();
+    input.keyUp(QelKey::function(5));
+    frame();
+    EXPECT_TRUE(shot(1));
+    EXPECT_FALSE(shot(3));
+}
+
+// A flight in mode 0 saves its counted frames, "video1.jpg" after the 30
+// warm-up frames, and draws the world without the HUD; mode 1 keeps it.
+TEST_F(GameLayerFrame, AFlightSavesItsCountedFramesWithoutTheHud)
+{
+    app.m_userscreenshotpath = path("shots");
+    std::filesystem::create_directories(toUtf8(app.m_userscreenshotpath));
+    start();
+    frame();
+    const int draws = session().draws;
+    game->m_capture.m_mode = 0;
+    ASSERT_TRUE(game->m_capture.start());
+    // 30 warm-up frames, then frames 1 and 2, each saved in the frame after.
+    for (int n = 0; n < 33; ++n)
+        frame();
+    const std::string shots = toUtf8(app.m_userscreenshotpath);
+    EXPECT_FALSE(std::filesystem::exists(shots + "/video0.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(shots + "/video1.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(shots + "/video2.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(shots + "/video3.jpg"));
+    EXPECT_EQ(session().draws, draws);
+    // The game stepped 0.04 s a frame meanwhile.
+    EXPECT_DOUBLE_EQ(session().thinks.back(), 0.04);
+    game->m_capture.stop();
+    game->m_capture.m_mode = 1;
+    ASSERT_TRUE(game->m_capture.start());
+    frame();
+    EXPECT_EQ(session().draws, draws + 1);
+}
+
+// The frame log holds one frame: opened between two frames, closed by the
+// next frame's input step, in the user data folder.
+TEST_F(GameLayerFrame, TheFrameLogCoversOneFrameInTheUserDataFolder)
+{
+    app.m_userdatapath = path("user");
+    start();
+    frame();
+    ASSERT_TRUE(game->openFrameLog());
+    EXPECT_TRUE(game->isFrameLogOpen());
+    frame();
+    EXPECT_FALSE(game->isFrameLogOpen());
+    const std::string file = toUtf8(app.m_userdatapath) + "/frames_" + std::to_string(1) + "/index.html";
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Frame 1<br>\n"), std::string::npos) << file;
+    EXPECT_EQ(text.substr(text.size() > 16 ? text.size() - 16 : 0), "</body>\n</html>\n");
+}
+
+} // namespace

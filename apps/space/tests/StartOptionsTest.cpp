@@ -279,3 +279,24 @@ TEST(StartOptions, TheEditorsControlLogIsAHiddenTestOption)
     EXPECT_FALSE(none.logControls);
     EXPECT_EQ(gameOptionsHelp().find("log-controls"), std::string::npos);
 }
+
+TEST(StartOptions, IdleWaitMemoryLimitAndKeyLogAreHiddenTestOptions)
+{
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--wait-idle", "--memory-limit", "4096", "--log-keys"}, o).goOn);
+    EXPECT_TRUE(o.waitIdle);
+    EXPECT_TRUE(o.logKeys);
+    EXPECT_EQ(o.memoryLimitMiB, 4096u);
+    SGameOptions none;
+    ASSERT_TRUE(parse({}, none).goOn);
+    EXPECT_FALSE(none.waitIdle || none.logKeys);
+    EXPECT_EQ(none.memoryLimitMiB, 0u);
+    for (const char* bad : {"0", "-5", "1048577", "lots"}) {
+        SGameOptions b;
+        const SStartOutcome outcome = parse({"--memory-limit", bad}, b);
+        EXPECT_FALSE(outcome.goOn) << bad;
+        EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
+    }
+    for (const char* word : {"wait-idle", "memory-limit", "log-keys"})
+        EXPECT_EQ(gameOptionsHelp().find(word), std::string::npos) << word;
+}

@@ -1,9 +1,11 @@
 #include "key/RandomTests.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "containers/Array3DYContainer.h"
 #include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
 #include "key/KeyToEventModul.h"
 #include "math/Box.h"
 #include "math/Numeric.h"
@@ -12,6 +14,7 @@
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
+#include "voxeltool/VoxelMeshModul.h"
 
 namespace QelGame {
 
@@ -60,6 +63,10 @@ void RandomTeleportTest::think(double seconds)
     }
     if (m_editVoxels)
         editVoxels();
+    if (m_placeObjects)
+        placeObject();
+    if (m_removeObjects)
+        removeObject();
 }
 
 namespace {
@@ -80,6 +87,15 @@ bool cutToWorld(NetSystem& net, COstrelController& controller, CIntBox& box)
     box.m_max.y = std::min(box.m_max.y, high.y - 1);
     box.m_max.z = std::min(box.m_max.z, high.z - 1);
     return box.m_min.x < box.m_max.x && box.m_min.y < box.m_max.y && box.m_min.z < box.m_max.z;
+}
+
+// Whether the box lies inside the world's voxels.
+bool insideWorld(NetSystem& net, COstrelController& controller, const CIntBox& box)
+{
+    CIntBox cut = box;
+    return cutToWorld(net, controller, cut) && cut.m_min.x == box.m_min.x && cut.m_min.y == box.m_min.y &&
+           cut.m_min.z == box.m_min.z && cut.m_max.x == box.m_max.x && cut.m_max.y == box.m_max.y &&
+           cut.m_max.z == box.m_max.z;
 }
 
 } // namespace
@@ -139,6 +155,66 @@ void RandomTeleportTest::editVoxels()
     }
 }
 
+void RandomTeleportTest::placeObject()
+{
+    EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr;
+    auto* server = player ? dynamic_cast<Server*>(player->getServer()) : nullptr;
+    NetSystem* net = server ? server->getNetSystem() : nullptr;
+    COstrelController* controller = net ? net->getVoxelController() : nullptr;
+    const int classes = server ? server->getEntityClassCount() : 0;
+    if (!controller || classes <= 0)
+        return;
+    GameEntity* chosen = nullptr;
+    for (int attempt = 0; attempt < kEditAttempts && !chosen; ++attempt) {
+        auto* cls = dynamic_cast<GameEntity*>(server->getEntityClass(randomInt(classes)));
+        if (cls && cls->getVoxelMeshModul())
+            chosen = cls;
+    }
+    if (!chosen)
+        return;
+    VoxelMeshModul* mesh = chosen->getVoxelMeshModul();
+    qel_refptr<EntityInstance> object(new EntityInstance(server, chosen));
+    object->create();
+    object->setEntityState(esInventory);
+    const CIVector3 p = player->getVoxelPosition();
+    const CIVector3 voxel(p.x - 512 + randomInt(1024), p.y - 64 + randomInt(128), p.z - 512 + randomInt(1024));
+    const int orientation = randomInt(4);
+    const VoxelMeshBoxOrientation* o = mesh->getOrientation(orientation);
+    if (!o)
+        return;
+    const CIVector3 d = voxel.sub(o->getOrigin());
+    const CIntBox& b = o->getBoundingBox();
+    const CIntBox box(b.m_min.add(d), b.m_max.add(d));
+    if (!insideWorld(*net, *controller, box) || !mesh->isPlaceFree(object.get(), voxel, orientation, nullptr))
+        return;
+    mesh->placeEntity(object.get(), voxel, orientation);
+    // Set up as the entity factory sets up what it places.
+    object->aftercreate();
+}
+
+void RandomTeleportTest::removeObject()
+{
+    EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr;
+    auto* server = player ? dynamic_cast<Server*>(player->getServer()) : nullptr;
+    if (!server)
+        return;
+    std::vector<Entity*> objects;
+    for (int i = 0; i < server->getEntityCount(); ++i) {
+        Entity* entity = server->getEntity(i);
+        auto* cls = entity ? dynamic_cast<GameEntity*>(entity->getGameEntity()) : nullptr;
+        if (cls && cls->getVoxelMeshModul())
+            objects.push_back(entity);
+    }
+    if (int(objects.size()) <= kKeptObjects)
+        return;
+    Entity* chosen = objects[size_t(randomInt(int(objects.size())))];
+    // Held until it is out of the world: leaving the world list may drop
+    // the last reference.
+    qel_refptr<Entity> hold(chosen);
+    static_cast<GameEntity*>(chosen->getGameEntity())->getVoxelMeshModul()->removeVoxels(chosen);
+    Server::setEntityStateNone(chosen);
+}
+
 void RandomTeleportTest::teleport()
 {
     EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr;
@@ -155,6 +231,7 @@ void RandomTeleportTest::teleport()
     const float x = across(box.m_min.x, box.m_max.x);
     const float z = across(box.m_min.z, box.m_max.z);
     const CVector3 target(x, 260, z);
+    m_lastTarget = target;
     player->ei_setPosition(target);
     server->findStartPoint(player, true, 1.2f, 1.2f, true, target, true);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "key/AutomatedTestInterface.h"
+#include "math/Vector.h"
 
 namespace QelGame {
 
@@ -43,11 +44,17 @@ public:
     // Counts the time down; once it has run out the first player is moved
     // to a random place 64 units inside the world's sides at height 260 and
     // set down safely from there, and the next teleport comes 60 to 90 s
-    // later. In the other frames the voxels around the player are edited
-    // when that is switched on.
+    // later. In the other frames the voxels around the player are edited,
+    // an object placed and one removed, each when it is switched on.
     void think(double seconds) override;
 
+    // Voxel objects the removal leaves in the world.
+    static constexpr int kKeptObjects = 20;
+
     double getTeleportTime() const { return m_teleportTime; }
+    void setTeleportTime(double seconds) { m_teleportTime = seconds; }
+    // Where the last teleport aimed, before the player was set down.
+    const CVector3& getLastTarget() const { return m_lastTarget; }
     bool getEditVoxels() const { return m_editVoxels; }
     bool getPlaceObjects() const { return m_placeObjects; }
     bool getRemoveObjects() const { return m_removeObjects; }
@@ -59,8 +66,16 @@ private:
     // world, a place with physics objects in it or a locked one is skipped,
     // and an undefined or excluded block type ends the frame's attempts.
     void editVoxels();
+    // Up to ten draws of an entity class for one with a voxel object
+    // module; an object of it goes to a random place near the player (in
+    // one of four orientations) when it fits there and inside the world.
+    void placeObject();
+    // With more than kKeptObjects voxel objects in the world, a random one
+    // has its voxels cleared and leaves the world.
+    void removeObject();
 
     double m_teleportTime = 60.0;
+    CVector3 m_lastTarget;
     bool m_editVoxels;
     bool m_placeObjects;
     bool m_removeObjects;

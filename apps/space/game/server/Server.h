@@ -215,7 +215,11 @@ public:
     void setPlayerValueVector(NetPlayer*, int, const CVector3&) override {}
     CVector3 getPlayerValueVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
     void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    // Hands the keys to the player's key module; with the key log on, each
+    // mask is logged first ("player keys " and the mask in hexadecimal), so
+    // that runs that must repeat can be compared frame by frame.
     void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
+    void setKeyLog(bool on) { m_keyLog = on; }
     void assignPhysicsMaterial(NetMaterial* material) override;
     // The defaults (fog colour (0.7, 0.7, 1), near 64 s and far 256 s with
     // s the voxel world's range setting, at least 1; without a voxel world
@@ -1223,6 +1227,9 @@ public:
     // caller owns them); null without a voxel world.
     virtual CSmallPlantInfo* ostrel_createSmallPlantInfo();
     virtual CLeaf2NodeInfo* ostrel_createLeaf2Info();
+
+private:
+    bool m_keyLog = false;
 
 private:
     // The pictures item icons are cut from (the icon atlas, say), each read

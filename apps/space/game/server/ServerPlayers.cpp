@@ -2,6 +2,7 @@
 // values, keys, start items and blocks, and the voxel box between the two
 // building markers.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ModHooks.h"
@@ -229,6 +230,11 @@ bool Server::getVoxelOriginTargetBox(CIntBox& box)
 
 void Server::sendPlayerKeys(NetPlayer* player, uint64_t keys)
 {
+    if (m_keyLog) {
+        char text[32];
+        std::snprintf(text, sizeof text, "player keys %llx", static_cast<unsigned long long>(keys));
+        qelLogLine(text);
+    }
     EntityInstance* entity = playerEntityFor(player, "sendPlayerKeys");
     if (!entity)
         return;

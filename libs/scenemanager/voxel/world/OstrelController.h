@@ -487,6 +487,17 @@ public:
     // pass (and 10 ms of sleep after an idle one), then whether the phase is
     // still 0.
     bool runWorkingSet(bool wait);
+    // No job handed to a block worker's thread (nor one dropped while it
+    // ran) is waiting or running, and the far-view queues hold none. Runs
+    // that must repeat wait for this after every frame, so that what the
+    // worker threads did never depends on the clock. (The main thread's own
+    // stepped work, such as the mesher's traversal, is not waited for.)
+    bool areJobsIdle();
+    // What is still busy (for the log); null when all is idle.
+    const char* busyJobs();
+    // Waits a millisecond at a time until areJobsIdle, at most maxSeconds;
+    // false (logged) when the time ran out first.
+    bool waitForIdleJobs(double maxSeconds);
     // Stops new work and lets the workers finish their blocks; phase 3, then
     // 1 once the far-view managers are idle.
     void finishAllWork();

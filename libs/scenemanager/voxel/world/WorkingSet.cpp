@@ -264,6 +264,38 @@ bool COstrelController::updateworking()
     return worked;
 }
 
+bool COstrelController::areJobsIdle() { return busyJobs() == nullptr; }
+
+const char* COstrelController::busyJobs()
+{
+    for (const SBlockWorker& w : m_workers)
+        if (w.job && stillQueued(w.job.get()))
+            return "a block worker's job";
+    for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
+        if (stillQueued(job.get()))
+            return "a dropped job";
+    for (int i = 0; i < kFarViewQueueCount; ++i)
+        if (CThreadNormalJobQueue* queue = getFarViewQueue(i); queue && queue->getQueuedCount() > 0)
+            return "a far-view queue";
+    // The mesher is not asked: its traversal runs in steps on the main
+    // thread (runBackgroundTraversal), so it never moves while this waits.
+    return nullptr;
+}
+
+bool COstrelController::waitForIdleJobs(double maxSeconds)
+{
+    const double start = now();
+    while (const char* busy = busyJobs()) {
+        if (now() - start > maxSeconds) {
+            qelLogLine(std::string("COstrelController::waitForIdleJobs: ") + busy + " is still busy after " +
+                       std::to_string(maxSeconds) + " s");
+            return false;
+        }
+        sysSleep(1);
+    }
+    return true;
+}
+
 void COstrelController::releaseWorker(int index)
 {
     SBlockWorker& w = m_workers[index];

@@ -1030,6 +1030,9 @@ public:
     // The bounding box the world objects made from now on have.
     CBox madeBox = CBox(-16, -16, -16, 16, 16, 16);
     COstrelController* getVoxelController() override { return voxels; }
+    // The world's box (empty unless a test sets it).
+    CBox getWorldBox() override { return worldBox; }
+    CBox worldBox{0, 0, 0, 0, 0, 0};
     // The voxels in memory that getVoxelArray copies from (none while
     // null), and the boxes it was asked for.
     void getVoxelArray(const CIntBox& box, const CIVector3& offset, Array3DYContainer<TOstrelData>& container) override

@@ -31,6 +31,7 @@ public:
         mouse = CVector2();
         return taken;
     }
+    QelGame::EntityInstance* getPlayer() override { return player; }
     // A test runs from now on, pressing the keys.
     void run(uint64_t pressed)
     {
@@ -43,6 +44,7 @@ public:
     uint64_t keys = 0;
     CVector2 mouse;
     int mouseTakes = 0;
+    QelGame::EntityInstance* player = nullptr; // what getPlayer answers
     QelGame::KeyToEventModul* current = nullptr;
     std::vector<QelGame::KeyToEventModul*> handed; // compared only
 };
