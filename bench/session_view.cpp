@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "VoxelBenchSupport.h"
 
 #include <cmath>
 #include <memory>
@@ -65,15 +66,7 @@ struct ViewWorld {
     explicit ViewWorld(int radius)
     {
         rememberMainThread();
-        tablesMode->voxelMaterial = [this](const SVoxelMaterialDesc&) {
-            return new scenemanager::PixelMaterial(nullptr, nullptr, ++materials);
-        };
-        SOstrelTablesSetup setup;
-        setup.renderMode = tablesMode.get();
-        setup.canvas = binCanvas.get();
-        setup.atlasWidth = setup.atlasHeight = 256;
-        setup.atlasBorder = 0;
-        setup.previewFolder = folder.wide("lowres") + CQelString(u"/");
+        SOstrelTablesSetup setup = benchTablesSetup(*tablesMode, *binCanvas, folder, materials);
         static const int32_t cell[2] = {128, 128};
         controller = new COstrelController(nullptr, nullptr, nullptr, cell, setup);
         // Room for the big segments of the radius (8 columns each).

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "VoxelBenchSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -148,15 +149,7 @@ struct BlockWorld {
     {
         rememberMainThread();
         QuietLog quiet;
-        tablesMode->voxelMaterial = [this](const SVoxelMaterialDesc&) {
-            return new scenemanager::PixelMaterial(nullptr, nullptr, ++materials);
-        };
-        SOstrelTablesSetup setup;
-        setup.renderMode = tablesMode.get();
-        setup.canvas = binCanvas.get();
-        setup.atlasWidth = setup.atlasHeight = 256;
-        setup.atlasBorder = 0;
-        setup.previewFolder = folder.wide("lowres") + CQelString(u"/");
+        SOstrelTablesSetup setup = benchTablesSetup(*tablesMode, *binCanvas, folder, materials);
         static const int32_t cellSize[2] = {128, 128};
         controller = new COstrelController(nullptr, nullptr, nullptr, cellSize, setup);
         ok = controller->loadWorld(folder.wide("W.ozemap")) == 1;

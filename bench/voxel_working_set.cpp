@@ -41,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "VoxelBenchSupport.h"
 #include "ReferencePool.h"
 
 #include <time.h>
@@ -102,15 +103,7 @@ struct World {
     explicit World(int half)
     {
         rememberMainThread();
-        tablesMode->voxelMaterial = [this](const SVoxelMaterialDesc&) {
-            return new scenemanager::PixelMaterial(nullptr, nullptr, ++materials);
-        };
-        SOstrelTablesSetup setup;
-        setup.renderMode = tablesMode.get();
-        setup.canvas = binCanvas.get();
-        setup.atlasWidth = setup.atlasHeight = 256;
-        setup.atlasBorder = 0;
-        setup.previewFolder = folder.wide("lowres") + CQelString(u"/");
+        SOstrelTablesSetup setup = benchTablesSetup(*tablesMode, *binCanvas, folder, materials);
         static const int32_t cell[2] = {128, 128};
         controller = new COstrelController(nullptr, nullptr, &port, cell, setup);
         controller->setHalfWidth(half);
