@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "FrameCapture.h"
 #include "GUILayer.h"
 #include "GameApplication.h"
 #include "GameData.h"
@@ -16,6 +17,8 @@
 #include "engine/OpenGLEngine.h"
 #include "gamedir/GameFile.h"
 #include "io/FileSystem.h"
+#include "io/FreeFileName.h"
+#include "menu/LoadOstrel.h"
 #include "key/NetKeys.h"
 #include "manager/LocalEntityManager.h"
 #include "math/Numeric.h"
@@ -427,7 +430,7 @@ void CGameLayer::noteTap(const TKeyEvent& e)
         m_tappedF4 = true;
 }
 
-void CGameLayer::saveScreenshot(int32_t, const CQelString&) {}
+void CGameLayer::saveScreenshot(int32_t, const CQelString&) { m_screenshotRequested = true; }
 
 void CGameLayer::think()
 {
@@ -468,6 +471,41 @@ void CGameLayer::draw(CQelCanvas* canvas)
     m_session->draw();
     if (canvas)
         canvas->setDrawMode(0);
+    captureFrame(canvas);
+}
+
+void CGameLayer::captureFrame(CQelCanvas* canvas)
+{
+    // A preview every few seconds of drawing; the last one is the world's
+    // picture when the game ends.
+    constexpr double kPreviewInterval = 5.0;
+    const double now = m_clock ? m_clock() : sysGetTime();
+    const bool preview = m_gameVoxel && (m_previewTime < 0.0 || now - m_previewTime >= kPreviewInterval);
+    if (!m_screenshotRequested && !preview)
+        return;
+    qel_refptr<CQelBitmap> frame = readDrawnFrame(canvas ? canvas : getCanvas());
+    if (m_screenshotRequested) {
+        m_screenshotRequested = false;
+        CQelString folder = m_app->m_userscreenshotpath;
+        if (!folder.isEmpty() && folder.c_str()[folder.length() - 1] != u'/')
+            folder.append(u'/');
+        sysCreateDirectories(folder);
+        const CQelString file = findFreeFileName(folder + u"screenshot", CQelString(u".jpg"), 0);
+        if (frame && saveFrameJpeg(frame.get(), file))
+            qelLogLine(u"Screenshot saved: " + file);
+    }
+    if (preview && frame) {
+        m_previewFrame = frame;
+        m_previewTime = now;
+    }
+}
+
+void CGameLayer::writeWorldPreview()
+{
+    if (m_gameVoxel && m_previewFrame && !m_gameName.isEmpty())
+        saveFrameJpeg(m_previewFrame.get(), worldPreviewFile(m_gameName, 1));
+    m_previewFrame = nullptr;
+    m_previewTime = -1.0;
 }
 
 // ---- games
@@ -573,6 +611,7 @@ void CGameLayer::startGame()
 
 void CGameLayer::endGame()
 {
+    writeWorldPreview();
     if (m_session) {
         attachTestDriver(false);
         m_session->shutdown();

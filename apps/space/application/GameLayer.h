@@ -40,6 +40,7 @@
 #include "text/QelString.h"
 
 class CEngineRenderSettings;
+class CQelBitmap;
 class CGameApplication;
 class CGameLayer;
 class CMapInfo;
@@ -140,6 +141,11 @@ public:
     void loadGame(const CQelString& path);
     // The screenshot key's action; the capture code writes the picture.
     virtual void saveScreenshot(int32_t number, const CQelString& name);
+    // After the game's draw: the requested screenshot and the kept preview
+    // frame, read back from the window.
+    void captureFrame(CQelCanvas* canvas);
+    // "<world file>_1.jpg" from the kept frame, once per game.
+    void writeWorldPreview();
 
     // ---- the console's game target
     bool isGameRunning() override;
@@ -248,6 +254,12 @@ protected:
     // Not held: the height-map world's description is kept by its dialog.
     qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;
+    // The screenshot key asked for the next drawn frame.
+    bool m_screenshotRequested = false;
+    // The voxel game's last kept frame (every few seconds of drawing) and
+    // when it was read: the world's preview when the game ends.
+    qel_refptr<CQelBitmap> m_previewFrame;
+    double m_previewTime = -1.0;
     bool m_tappedF2 = false;
     bool m_tappedF4 = false;
     // This frame's processInput found the game paused without a step.
