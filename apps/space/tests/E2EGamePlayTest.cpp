@@ -292,9 +292,16 @@ protected:
     {
         Position at;
         bool shown = false;
-        holdKey(program, "F2");
-        waitFor(program, 20, consoleShown, shown, name + "-console");
+        // A frame of the sanitizer build can be longer than the key is
+        // held while the world streams in: the key is pressed again when
+        // the console has not come.
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, consoleShown, shown, name + "-console");
+        }
         EXPECT_TRUE(shown) << "F2 does not open the console";
+        if (!shown)
+            return at;
         EXPECT_TRUE(program.send({"type", "--delay", "40", "whereami"}));
         EXPECT_TRUE(program.send({"key", "Return"}));
         EXPECT_TRUE(program.waitForLog(kPositionLine, 30, n)) << "whereami logged no position";
@@ -302,8 +309,11 @@ protected:
         EXPECT_GE(lines.size(), n);
         if (lines.size() >= n)
             EXPECT_TRUE(parsePosition(lines[n - 1], at)) << lines[n - 1];
-        holdKey(program, "F2");
-        waitFor(program, 20, gameHudShown, shown, name + "-back");
+        shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, gameHudShown, shown, name + "-back");
+        }
         EXPECT_TRUE(shown) << "F2 in the console does not go back into the game";
         return at;
     }
@@ -390,7 +400,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             "04-ground");
         groundShown(game, &why);
         EXPECT_TRUE(shown) << "the ground half of the view shows no terrain: " << why;
-        EXPECT_TRUE(quickSlotBarShown(game)) << "the quick-slot bar does not show at the bottom";
+        // (The HUD fades in after the start.)
+        waitFor(*program, 20, quickSlotBarShown, shown, "04-quickslots");
+        EXPECT_TRUE(shown) << "the quick-slot bar does not show at the bottom";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
 
         // Walk: the forward key held for 2 s moves the player more than one
