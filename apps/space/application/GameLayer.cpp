@@ -18,9 +18,12 @@
 #include "console/Console.h"
 #include "core/HotKey.h"
 #include "core/Log.h"
+#include "core/Numeric.h"
 #include "engine/OpenGLEngine.h"
 #include "gamedir/GameFile.h"
 #include "io/FileSystem.h"
+#include "io/FreeFileName.h"
+#include "menu/LoadOstrel.h"
 #include "key/NetKeys.h"
 #include "manager/LocalEntityManager.h"
 #include "math/Numeric.h"
@@ -498,6 +501,7 @@ void CGameLayer::noteTap(const TKeyEvent& e)
 
 void CGameLayer::saveScreenshot(int32_t index, const CQelString& sub)
 {
+    sysCreateDirectories(m_app->m_userscreenshotpath);
     const CQelString name = screenshotFileName(m_app->m_userscreenshotpath, index, sub);
     // The frame is read once it is drawn (the key is polled before).
     if (m_session)
@@ -551,9 +555,35 @@ void CGameLayer::draw(CQelCanvas* canvas)
     if (canvas)
         canvas->setDrawMode(0);
     if (!m_pendingScreenshot.isEmpty()) {
-        saveCanvasScreenshot(canvas ? canvas : getCanvas(), m_pendingScreenshot);
+        if (saveCanvasScreenshot(canvas ? canvas : getCanvas(), m_pendingScreenshot))
+            qelLogLine(u"Screenshot saved: " + m_pendingScreenshot);
         m_pendingScreenshot = CQelString();
     }
+    captureFrame(canvas);
+}
+
+void CGameLayer::captureFrame(CQelCanvas* canvas)
+{
+    // A preview every few seconds of drawing; the last one is the world's
+    // picture when the game ends.
+    constexpr double kPreviewInterval = 5.0;
+    const double now = m_clock ? m_clock() : sysGetTime();
+    const bool preview = m_gameVoxel && (m_previewTime < 0.0 || now - m_previewTime >= kPreviewInterval);
+    if (!preview)
+        return;
+    qel_refptr<CQelBitmap> frame = readCanvasFrame(canvas ? canvas : getCanvas());
+    if (frame) {
+        m_previewFrame = frame;
+        m_previewTime = now;
+    }
+}
+
+void CGameLayer::writeWorldPreview()
+{
+    if (m_gameVoxel && m_previewFrame && !m_gameName.isEmpty())
+        saveFrameJpeg(m_previewFrame.get(), worldPreviewFile(m_gameName, 1));
+    m_previewFrame = nullptr;
+    m_previewTime = -1.0;
 }
 
 // ---- games
@@ -662,6 +692,7 @@ void CGameLayer::startGame()
 
 void CGameLayer::endGame()
 {
+    writeWorldPreview();
     if (m_session) {
         attachTestDriver(false);
         m_session->shutdown();

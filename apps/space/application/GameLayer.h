@@ -42,6 +42,7 @@
 #include "text/QelString.h"
 
 class CEngineRenderSettings;
+class CQelBitmap;
 class CGameApplication;
 class CGameLayer;
 class CMapInfo;
@@ -144,6 +145,11 @@ public:
     // the user's screenshot folder as a JPEG file (Screenshot.h) once it is
     // drawn; without a game at once.
     virtual void saveScreenshot(int32_t number, const CQelString& name);
+    // After the game's draw: the preview frame kept every few seconds, read
+    // back from the window.
+    void captureFrame(CQelCanvas* canvas);
+    // "<world file>_1.jpg" from the kept frame, once per game.
+    void writeWorldPreview();
 
     // ---- the console's game target
     bool isGameRunning() override;
@@ -268,6 +274,10 @@ protected:
     void setUpFlight();
     qel_refptr<CBaseLogging> m_frameLog;
     CQelString m_pendingScreenshot; // written at the end of the next draw
+    // The voxel game's last kept frame (every few seconds of drawing) and
+    // when it was read: the world's preview when the game ends.
+    qel_refptr<CQelBitmap> m_previewFrame;
+    double m_previewTime = -1.0;
     bool m_tappedF2 = false;
     bool m_tappedF4 = false;
     // This frame's processInput found the game paused without a step.

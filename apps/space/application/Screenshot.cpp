@@ -22,10 +22,10 @@ CQelString screenshotFileName(const CQelString& folder, int32_t index, const CQe
            u".jpg";
 }
 
-bool encodeCanvasScreenshot(CQelCanvas* canvas, CMemoryStream& out)
+qel_refptr<CQelBitmap> readCanvasFrame(CQelCanvas* canvas)
 {
     if (!canvas)
-        return false;
+        return nullptr;
     // The frame in pixels (the logical size may differ: the menus' canvas
     // is 960 x 720 on any window).
     int width = canvas->getPixelWidth(), height = canvas->getPixelHeight();
@@ -34,31 +34,45 @@ bool encodeCanvasScreenshot(CQelCanvas* canvas, CMemoryStream& out)
         height = canvas->getHeight();
     }
     if (width <= 0 || height <= 0)
-        return false;
+        return nullptr;
     // Byte RGB; the read-back fills it with the bottom row first.
     qel_refptr<CBinBitmap> frame(new CBinBitmap());
     frame->setSize(width, height, 1);
     if (frame->getWidth() != width || frame->getHeight() != height)
-        return false;
+        return nullptr;
     canvas->readScreen(frame.get());
-    {
-        CBitmapLock lock;
-        frame->lock(lock);
-        if (!lock.data) {
-            frame->unlock(lock);
-            return false;
-        }
-        std::vector<uint8_t> row(size_t(lock.rowSize));
-        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            uint8_t* a = lock.data + ptrdiff_t(top) * lock.rowSize;
-            uint8_t* b = lock.data + ptrdiff_t(bottom) * lock.rowSize;
-            std::memcpy(row.data(), a, row.size());
-            std::memcpy(a, b, row.size());
-            std::memcpy(b, row.data(), row.size());
-        }
+    CBitmapLock lock;
+    frame->lock(lock);
+    if (!lock.data) {
         frame->unlock(lock);
+        return nullptr;
     }
-    return frame->saveToStream(out, CQelBitmap::SaveJPEG, false, kScreenshotQuality);
+    std::vector<uint8_t> row(size_t(lock.rowSize));
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = lock.data + ptrdiff_t(top) * lock.rowSize;
+        uint8_t* b = lock.data + ptrdiff_t(bottom) * lock.rowSize;
+        std::memcpy(row.data(), a, row.size());
+        std::memcpy(a, b, row.size());
+        std::memcpy(b, row.data(), row.size());
+    }
+    frame->unlock(lock);
+    return qel_refptr<CQelBitmap>(frame.get());
+}
+
+bool encodeCanvasScreenshot(CQelCanvas* canvas, CMemoryStream& out)
+{
+    qel_refptr<CQelBitmap> frame = readCanvasFrame(canvas);
+    return frame && frame->saveToStream(out, CQelBitmap::SaveJPEG, false, kScreenshotQuality);
+}
+
+bool saveFrameJpeg(CQelBitmap* frame, const CQelString& fileName)
+{
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream());
+    if (frame && frame->saveToStream(*bytes, CQelBitmap::SaveJPEG, false, kScreenshotQuality) &&
+        bytes->saveToFile(fileName) == CMemoryStream::ResultOk)
+        return true;
+    qelLogLine("Could not write the picture " + toUtf8(fileName));
+    return false;
 }
 
 bool saveCanvasScreenshot(CQelCanvas* canvas, const CQelString& fileName)

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap/MagickPicture.h"
 #include "e2e/ScreenCheck.h"
 #include "io/ObjectFile.h"
 #include "platform/XWindowImage.h"
@@ -112,6 +116,110 @@ bool consoleShown(const RgbImage& image)
     return panel.b > panel.r + 40 && panel.b > 60;
 }
 
+// The 3D view between the HUD's help panel and its bottom bar.
+constexpr int kViewTop = 70, kViewBottom = 540;
+
+// The lower half of the view shows terrain: its mean colour is not the sky's
+// (the upper half) and it is not one even colour (the dark clear colour and
+// the sky's lower dome were, while no block was drawn).
+bool groundShown(const RgbImage& image, std::string* why = nullptr)
+{
+    const Mean sky = meanOf(image, 0, kViewTop, 799, 250);
+    const Mean ground = meanOf(image, 0, 330, 799, kViewBottom);
+    const double apart = std::abs(sky.r - ground.r) + std::abs(sky.g - ground.g) + std::abs(sky.b - ground.b);
+    // The spread of the ground's brightness over a coarse grid.
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = 330; y <= kViewBottom; y += 6)
+        for (int x = 0; x < 800; x += 6) {
+            const uint8_t* p = image.at(x, y);
+            const double v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += v;
+            sum2 += v * v;
+            ++n;
+        }
+    const double spread = std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
+    if (why)
+        *why = "sky (" + std::to_string(int(sky.r)) + "," + std::to_string(int(sky.g)) + "," +
+               std::to_string(int(sky.b)) + ") ground (" + std::to_string(int(ground.r)) + "," +
+               std::to_string(int(ground.g)) + "," + std::to_string(int(ground.b)) + ") spread " +
+               std::to_string(spread);
+    return apart > 40 && spread > 8 && ground.g > 30;
+}
+
+// The HUD's bottom bar: the green health bar at the left, and the quick
+// slots' icons (the first three hold the start items) brighter than the
+// dark bar between them.
+bool quickSlotBarShown(const RgbImage& image)
+{
+    const Mean health = meanOf(image, 20, 561, 150, 568);
+    const Mean bar = meanOf(image, 310, 572, 790, 598);
+    const Mean first = meanOf(image, 197, 572, 213, 586);
+    return health.g > 200 && health.r < 60 && health.b < 60 && bar.r < 50 && bar.g < 50 && bar.b < 50 &&
+           first.r > bar.r + 40 && first.g > bar.g + 40;
+}
+
+// The share of the view's pixels that differ clearly between two grabs.
+double changedShare(const RgbImage& a, const RgbImage& b)
+{
+    int changed = 0, n = 0;
+    for (int y = kViewTop; y <= kViewBottom; y += 2)
+        for (int x = 0; x < 800; x += 2) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+            ++n;
+        }
+    return n ? double(changed) / n : 0.0;
+}
+
+// The mean difference per channel between two grabs of the whole window.
+double meanDifference(const RgbImage& a, const RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.empty())
+        return 255.0;
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return sum / double(a.rgb.size());
+}
+
+// The position the console's "whereami" logs:
+// "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
+constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
+struct Position {
+    double x = 0, y = 0, z = 0;
+};
+bool parsePosition(const std::string& line, Position& at)
+{
+    const size_t from = line.find(kPositionLine);
+    if (from == std::string::npos)
+        return false;
+    return std::sscanf(line.c_str() + from + std::strlen(kPositionLine), "%lff, %lff, %lff", &at.x, &at.y, &at.z) == 3;
+}
+double distance(const Position& a, const Position& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// "Load World"'s picture box (desktop 374, 260 to 801, 500 with the form
+// centred) shows a picture that is not one colour: the world's preview.
+bool previewShown(const RgbImage& image)
+{
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = win(280); y <= win(480); y += 4)
+        for (int x = win(390); x <= win(780); x += 4) {
+            const uint8_t* p = image.at(x, y);
+            const double v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            sum += v;
+            sum2 += v * v;
+            ++n;
+        }
+    const double mean = sum / n;
+    return mean > 30 && std::sqrt(std::max(0.0, sum2 / n - mean * mean)) > 10;
+}
+
 class E2EGamePlay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,6 +261,14 @@ protected:
         keep(image, name);
         return image;
     }
+    // The program's log beside the grabs.
+    void keepLog(const std::string& log)
+    {
+        if (grabs.empty())
+            return;
+        fs::create_directories(grabs);
+        std::ofstream(grabs + "/run" + std::to_string(++runs) + ".log", std::ios::binary) << log;
+    }
     void keep(const RgbImage& image, const std::string& name)
     {
         if (grabs.empty() || image.empty())
@@ -170,6 +286,52 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         ASSERT_TRUE(program.send({"keyup", key}));
     }
+    // F2, "whereami" typed into the console, F2 back into the game: the
+    // position it logs (the n-th such line).
+    Position whereami(testsupport::BackgroundProgram& program, size_t n, const std::string& name)
+    {
+        Position at;
+        bool shown = false;
+        // A frame of the sanitizer build can be longer than the key is
+        // held while the world streams in: the key is pressed again when
+        // the console has not come.
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, consoleShown, shown, name + "-console");
+        }
+        EXPECT_TRUE(shown) << "F2 does not open the console";
+        if (!shown)
+            return at;
+        EXPECT_TRUE(program.send({"type", "--delay", "40", "whereami"}));
+        EXPECT_TRUE(program.send({"key", "Return"}));
+        EXPECT_TRUE(program.waitForLog(kPositionLine, 30, n)) << "whereami logged no position";
+        const std::vector<std::string> lines = program.logLines(kPositionLine);
+        EXPECT_GE(lines.size(), n);
+        if (lines.size() >= n)
+            EXPECT_TRUE(parsePosition(lines[n - 1], at)) << lines[n - 1];
+        shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, gameHudShown, shown, name + "-back");
+        }
+        EXPECT_TRUE(shown) << "F2 in the console does not go back into the game";
+        return at;
+    }
+    // Grabs every 2 s until two in a row agree (at most 60 s): the last.
+    RgbImage steadyView(testsupport::BackgroundProgram& program, const std::string& name)
+    {
+        RgbImage last = testsupport::readWindow(program.windowId);
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            RgbImage now = testsupport::readWindow(program.windowId);
+            const bool steady = meanDifference(last, now) < 1.0;
+            last = std::move(now);
+            if (steady)
+                break;
+        }
+        keep(last, name);
+        return last;
+    }
     void expectCleanEnd(testsupport::BackgroundProgram& program)
     {
         int status = 0;
@@ -177,6 +339,7 @@ protected:
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string log = program.log();
+        keepLog(log);
         EXPECT_EQ(log.find("QEL_ASSERT"), std::string::npos) << log.substr(log.find("QEL_ASSERT") == std::string::npos ? 0 : log.find("QEL_ASSERT"), 600);
         for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
             EXPECT_TRUE(fs::exists(configFolder + "/" + file)) << file;
@@ -186,6 +349,9 @@ protected:
     std::string configFolder;
     std::string mapFolder;
     std::string grabs;
+    int runs = 0;
+    // Where the first run leaves the player.
+    Position savedPosition;
 };
 
 } // namespace
@@ -227,7 +393,55 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         RgbImage game = waitFor(*program, 400, gameHudShown, shown, "04-game");
         ASSERT_TRUE(shown) << "the game's HUD never showed";
         EXPECT_TRUE(skyShown(game)) << "the game's view shows no sky";
+        // The terrain shows under the sky, and the HUD's bar at the bottom.
+        std::string why;
+        game = waitFor(
+            *program, 60, [](const RgbImage& image) { return gameHudShown(image) && groundShown(image); }, shown,
+            "04-ground");
+        groundShown(game, &why);
+        EXPECT_TRUE(shown) << "the ground half of the view shows no terrain: " << why;
+        // (The HUD fades in after the start.)
+        waitFor(*program, 20, quickSlotBarShown, shown, "04-quickslots");
+        EXPECT_TRUE(shown) << "the quick-slot bar does not show at the bottom";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
+
+        // Walk: the forward key held for 2 s moves the player more than one
+        // unit, and the view changes in most pixels.
+        const Position start = whereami(*program, 1, "04a-whereami");
+        const RgbImage before = testsupport::readWindow(program->windowId);
+        ASSERT_TRUE(program->send({"keydown", "w"}));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_TRUE(program->send({"keyup", "w"}));
+        const RgbImage walked = waitFor(
+            *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > 0.5; }, shown,
+            "04b-walked");
+        EXPECT_TRUE(shown) << "walking changed only " << changedShare(before, walked) << " of the view";
+        // The view the player leaves the game with, once the player stands
+        // and the blocks around have streamed in.
+        steadyView(*program, "04c-last-view");
+        savedPosition = whereami(*program, 2, "04d-whereami");
+        EXPECT_GT(distance(start, savedPosition), 1.0) << "the player did not walk";
+
+        // The screenshot key writes the drawn frame at the window's size,
+        // as the X grab shows it.
+        holdKey(*program, "F5");
+        EXPECT_TRUE(program->waitForLog("Screenshot saved: ", 30)) << "the screenshot key wrote nothing";
+        const std::string shot = home.path() + "/u/orbendal/ombry/screenshots/screenshot0.jpg";
+        const testsupport::MagickPicture picture = testsupport::readMagickPicture(shot);
+        ASSERT_TRUE(picture.valid()) << shot << " does not decode";
+        EXPECT_EQ(picture.width, kW);
+        EXPECT_EQ(picture.height, kH);
+        if (picture.width == kW && picture.height == kH) {
+            RgbImage decoded;
+            decoded.width = kW;
+            decoded.height = kH;
+            decoded.rgb.resize(size_t(kW) * kH * 3);
+            for (size_t i = 0; i < size_t(kW) * kH; ++i)
+                for (size_t c = 0; c < 3; ++c)
+                    decoded.rgb[i * 3 + c] = uint8_t(picture.rgba[i * 4 + c]);
+            const RgbImage now = testsupport::readWindow(program->windowId);
+            EXPECT_LT(meanDifference(decoded, now), 6.0) << "the screenshot is not what the window shows";
+        }
 
         // Escape held in the game brings up the start screen with "Resume"
         // and "Close Game" (and stays there while the key is still down);
@@ -290,13 +504,23 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 10, spacetest::seedFormShown, shown, "12-loadform");
         ASSERT_TRUE(shown) << "the world list does not show after a click on \"Load World\"";
         ASSERT_TRUE(program->clickAt(win(200), win(252)));
+        // The world's preview, written when its game ended, fills the
+        // form's picture box with the view of the game.
+        EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap_1.jpg")) << "no preview was written";
+        const RgbImage listed = waitFor(*program, 10, previewShown, shown, "12-preview");
+        EXPECT_TRUE(shown) << "the world's preview does not show in the form";
         ASSERT_TRUE(program->clickAt(win(754), win(524)));
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
-        holdKey(*program, "F2");
-        waitFor(*program, 20, consoleShown, shown, "14-console");
-        EXPECT_TRUE(shown) << "F2 in the loaded game does not open the console";
+        // The player stands where it was saved. (Its view is not yet
+        // compared with the last one before quitting: the first run shows no
+        // distant terrain, the loaded world shows it; see the design notes.)
+        keep(steadyView(*program, "13-loaded-view"), "13-loaded-view");
+        const Position at = whereami(*program, 1, "14-whereami");
+        EXPECT_LT(distance(at, savedPosition), 0.01)
+            << "loaded at " << at.x << "," << at.y << "," << at.z << ", saved at " << savedPosition.x << ","
+            << savedPosition.y << "," << savedPosition.z;
         // Closing the window saves the game again and ends the program.
 
         ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));

@@ -269,6 +269,8 @@ bool Server::markVoxelUpdates(const CIntBox& box, const CIVector3& /*unused*/, A
     EditArrays arrays(box, grown, edited, previous);
     if (box.width() == 0 || box.height() == 0 || box.depth() == 0 || !changedAnything(arrays))
         return true;
+    // One line per edit: what a player dug or placed can be found again.
+    qelLogLine("markVoxelUpdates: voxels edited in " + toUtf8(intBoxToString(box)));
     NetSystem* system = getNetSystem();
     BlockFacts facts(*this, system ? system->getVoxelController() : nullptr);
     markChangedTypes(arrays, facts);

@@ -427,6 +427,34 @@ int COstrelSegmentData128::read(CStream* stream, int version)
     return kVoxelStreamOk;
 }
 
+void COstrelHeightSegment::takeStoredFrom(const COstrelHeightSegment& read)
+{
+    m_generated = read.m_generated;
+    m_recalculated = read.m_recalculated;
+    m_prebuilt = read.m_prebuilt;
+    m_state = read.m_state;
+    m_workStep = 0;
+    m_savedEntities.clear();
+    for (int i = 0; i < read.getSavedEntitiesCount(); ++i)
+        m_savedEntities.pushBack(read.getSavedEntities(i));
+}
+
+bool COstrelSegmentData128::takeStored(CVoxelColumnRecord& read)
+{
+    auto* from = dynamic_cast<COstrelSegmentData128*>(&read);
+    if (!from || from == this || from->getColumn() != getColumn())
+        return false;
+    for (int i = 0; i < kSegmentCount; ++i)
+        m_heightSegments[i]->takeStoredFrom(*from->m_heightSegments[i]);
+    m_heightMin = from->m_heightMin;
+    m_heightMax = from->m_heightMax;
+    m_heightMin2 = from->m_heightMin2;
+    m_heightMax2 = from->m_heightMax2;
+    m_cells.copyFrom(from->m_cells);
+    m_objectInfo.copyFrom(from->m_objectInfo);
+    return true;
+}
+
 void COstrelSegmentData128::linkIdle()
 {
     if (m_inIdleList)

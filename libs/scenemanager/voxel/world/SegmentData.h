@@ -140,6 +140,9 @@ private:
     friend class COstrelController;
     template <class Visit>
     void forNeighbourhood(Visit visit) const;
+    // The stored fields of a segment that read() filled (build flags, state,
+    // the parked entities); activity, pins and list links stay.
+    void takeStoredFrom(const COstrelHeightSegment& read);
     // The live entities in the segment's box, and the controller's entity
     // control (null without one: then none).
     CQelEntityControl* liveEntities(std::vector<qel_refptr<ReferenceQelOB>>& out) const;
@@ -182,6 +185,7 @@ public:
     void clearChanged() override { m_farViewOutdated = false; }
     int write(CStream* stream, int version) const override;
     int read(CStream* stream, int version) override;
+    bool takeStored(CVoxelColumnRecord& read) override;
     int writeToStream(CStream* stream, int version) const { return write(stream, version); }
     int readFromStream(CStream* stream, int version) { return read(stream, version); }
 

@@ -3,6 +3,9 @@
 // their far-view rectangle and interest, and their list.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "io/MemoryStream.h"
 #include "resource/ResourceManager.h"
 #include "support/VoxelWorldFixture.h"
 #include "voxel/far/Root2DInterface.h"
@@ -215,4 +218,46 @@ TEST_F(PlayerTest, AFarViewerHoldsTheInterestOfItsRectangleAndMovesIt)
     // Gone: its interest went with it.
     EXPECT_EQ(interest(info, 1, 0), 0);
     EXPECT_EQ(interest(info, 0, 0), 0);
+}
+
+// A world loaded from disk: the player registers (and pins) before its big
+// segment's file is read in; the read must not drop the pins, or the idle
+// list would deactivate the blocks under the player as soon as they are
+// meshed, and the terrain would never show.
+TEST_F(PlayerTest, ABigSegmentReadUnderAViewerKeepsItsRecordsPinsAndViewers)
+{
+    qel_refptr<COstrelPlayer> p = player(0, 0);
+    const CIVector2 big = storage()->columnToBigSegment(CIVector2(0, 0));
+    COstrelSegmentData128* before = column(0, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(pins(0, 0), 1);
+    before->m_heightMax = 77;
+    segment(0, 5, 0)->setPrebuilt(true);
+    segment(0, 5, 0)->setState(2);
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream(true, 1 << 16));
+    ASSERT_EQ(storage()->writeSegment(big, bytes.get()), 0);
+    std::string stored(reinterpret_cast<const char*>(bytes->getData()), size_t(bytes->getLength()));
+
+    // The running state differs from the stored one; the read brings back
+    // the stored part only.
+    before->m_heightMax = 3;
+    segment(0, 5, 0)->setPrebuilt(false);
+    segment(0, 5, 0)->setActive(true);
+    qel_refptr<CMemoryStream> in(new CMemoryStream(stored.data(), int(stored.size()), false));
+    ASSERT_EQ(storage()->readSegment(big, in.get()), 0);
+
+    EXPECT_EQ(column(0, 0), before) << "the installed record was replaced";
+    EXPECT_EQ(before->m_heightMax, 77);
+    EXPECT_TRUE(segment(0, 5, 0)->getPrebuilt());
+    EXPECT_EQ(segment(0, 5, 0)->getState(), 2);
+    EXPECT_EQ(pins(0, 0), 1);
+    EXPECT_TRUE(segmentsPinned(0, 0, 1));
+    EXPECT_EQ(before->getViewerCount(), 1);
+    EXPECT_TRUE(segment(0, 5, 0)->isActive());
+    EXPECT_FALSE(segment(0, 5, 0)->isLinked()) << "a pinned segment is never idle";
+
+    // Leaving unpins the records that were read.
+    p->unregister();
+    EXPECT_EQ(pins(0, 0), 0);
+    EXPECT_TRUE(segment(0, 5, 0)->isLinked());
 }
