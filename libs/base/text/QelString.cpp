@@ -1,5 +1,6 @@
 #include "text/QelString.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -75,11 +76,17 @@ CQelStringContainer* CQelStringContainer::createOwned(int capacity)
 {
     if (capacity < 1)
         capacity = 1;
-    auto container = std::make_unique<CQelStringContainer>();
-    char16_t* block = new char16_t[static_cast<size_t>(capacity)]();
-    container->m_buffer.setRaw(block, capacity, true);
+    // One allocation for the container and its text: most strings keep
+    // their first buffer for life.
+    static_assert(sizeof(CQelStringContainer) % alignof(char16_t) == 0);
+    void* block = ::operator new(sizeof(CQelStringContainer) + sizeof(char16_t) * static_cast<size_t>(capacity));
+    auto* container = ::new (block) CQelStringContainer();
+    auto* text = reinterpret_cast<char16_t*>(static_cast<unsigned char*>(block) + sizeof(CQelStringContainer));
+    std::fill(text, text + capacity, char16_t(0));
+    container->m_buffer.setRaw(text, capacity, false);
+    container->m_inline = true;
     container->m_length = 0;
-    return container.release();
+    return container;
 }
 
 CQelStringContainer* CQelStringContainer::createWrapped(const char16_t* text, int length)
@@ -116,6 +123,7 @@ void CQelStringContainer::setCapacity(int c)
     if (m_buffer.isDynamic())
         delete[] m_buffer.getData();
     m_buffer.setRaw(block, c, true);
+    m_inline = false;
     setLength(n);
 }
 

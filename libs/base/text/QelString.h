@@ -63,7 +63,7 @@ public:
 
     char16_t* data() const { return m_buffer.getData(); }
     int capacity() const { return m_buffer.size(); }
-    bool isOwned() const { return m_buffer.isDynamic(); }
+    bool isOwned() const { return m_inline || m_buffer.isDynamic(); }
     int length() const { return m_length; }
     // Sets the length and writes the terminator; 0 <= n < capacity.
     void setLength(int n)
@@ -76,8 +76,15 @@ private:
     std::atomic_ref<int32_t> shares() const { return std::atomic_ref<int32_t>(const_cast<int32_t&>(m_refCount)); }
     static_assert(alignof(int32_t) >= std::atomic_ref<int32_t>::required_alignment);
 
+    // createOwned places the container and its first buffer in one block;
+    // the class's own delete frees that block whole.
+    static void operator delete(void* block) { ::operator delete(block); }
+
     Array<char16_t> m_buffer;
     int32_t m_length = 0;
+    // The buffer is the tail of the container's own block (owned, freed with
+    // it); a buffer set later by setCapacity is an array of its own.
+    bool m_inline = false;
 };
 
 // True when the text lies in the program's own image (its literals and other

@@ -15,8 +15,14 @@ CQelFont::CQelFont(CQelCanvas* canvas) : m_canvas(canvas), m_name(u"!Arial") {}
 
 void CQelFont::prepare()
 {
-    if (m_nameSet)
-        m_glyphSource = CQelFontManager::getInstance()->getFont(m_name);
+    if (m_nameSet) {
+        CQelFontManager* manager = CQelFontManager::getInstance();
+        const uint64_t generation = manager->getGeneration();
+        if (!m_sourceLasting || m_sourceGeneration != generation) {
+            m_glyphSource = manager->getFont(m_name, &m_sourceLasting);
+            m_sourceGeneration = generation;
+        }
+    }
     m_changed = false;
 }
 
@@ -74,6 +80,7 @@ void CQelFont::setName(const CQelString& name)
     m_name = name;
     m_changed = true;
     m_nameSet = true;
+    m_sourceLasting = false;
 }
 
 void CQelFont::reset()
@@ -87,6 +94,7 @@ void CQelFont::reset()
     m_style.ignoreLineBreaks = false;
     m_style.alpha = 1.0f;
     m_glyphSource = nullptr;
+    m_sourceLasting = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -106,6 +114,7 @@ CQelFontManager::~CQelFontManager()
     m_generators.clear();
     m_fontMap.clear();
     m_fonts.clear();
+    changed();
 }
 
 void CQelFontManager::addGenerator(CFontGenerator* generator)
@@ -113,6 +122,7 @@ void CQelFontManager::addGenerator(CFontGenerator* generator)
     CSectionGuard guard(m_lock);
     m_generators.emplace_back(generator);
     m_failures.clear();
+    changed();
 }
 
 void CQelFontManager::removeGenerator(CFontGenerator* generator)
@@ -132,6 +142,7 @@ void CQelFontManager::removeGenerator(CFontGenerator* generator)
             ++it;
         }
     }
+    changed();
 }
 
 void CQelFontManager::setClock(std::function<double()> clock)
@@ -162,11 +173,19 @@ void CQelFontManager::registerFont(const CQelString& name, CBaseFont* font, bool
     m_fontMap[name] = font;
     if (makeDefault && !m_defaultFont)
         m_defaultFont = font;
+    changed();
 }
 
 CBaseFont* CQelFontManager::getFont(const CQelString& name)
 {
+    bool lasting = false;
+    return getFont(name, &lasting);
+}
+
+CBaseFont* CQelFontManager::getFont(const CQelString& name, bool* lasting)
+{
     CSectionGuard guard(m_lock);
+    *lasting = false;
     auto failed = m_failures.find(name);
     if (failed != m_failures.end()) {
         if (m_clock() - failed->second < kRetryAfterSeconds)
@@ -174,8 +193,10 @@ CBaseFont* CQelFontManager::getFont(const CQelString& name)
         m_failures.erase(failed);
     }
     auto known = m_fontMap.find(name);
-    if (known != m_fontMap.end())
+    if (known != m_fontMap.end()) {
+        *lasting = true;
         return known->second;
+    }
 
     const int dot = lastIndexOfChar(name.c_str(), name.length(), u'.');
     if (dot >= 0) {
@@ -184,6 +205,7 @@ CBaseFont* CQelFontManager::getFont(const CQelString& name)
             CBaseFont* font = new CFreeTypeFont(name);
             m_fonts.add(font);
             m_fontMap[name] = font;
+            *lasting = true;
             return font;
         }
     }
@@ -193,6 +215,7 @@ CBaseFont* CQelFontManager::getFont(const CQelString& name)
             m_fonts.add(font);
             m_fontMap[name] = font;
             m_generatedBy[name] = generator.get();
+            *lasting = true;
             return font;
         }
     }

@@ -6,6 +6,7 @@
 // source.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,6 +85,10 @@ public:
 private:
     CQelCanvas* m_canvas;
     CBaseFont* m_glyphSource = nullptr;
+    // The glyph source found for m_name stays valid while the manager's
+    // generation is the one it was found in (failed names are asked again).
+    bool m_sourceLasting = false;
+    uint64_t m_sourceGeneration = 0;
     bool m_changed = true;
     bool m_nameSet = true;
     CQelString m_name;
@@ -137,6 +142,11 @@ public:
     // The glyph source of a name; the default one for names nobody knows. A
     // name that failed is not looked up again for 10 seconds.
     CBaseFont* getFont(const CQelString& name);
+    // The same; lasting tells whether the answer holds until the generation
+    // changes (false for the default given for a name that failed).
+    CBaseFont* getFont(const CQelString& name, bool* lasting);
+    // Changes whenever a name may get another glyph source.
+    uint64_t getGeneration() const { return m_generation.load(std::memory_order_acquire); }
     // Enters a glyph source under a name (the manager owns it); the first one
     // entered as default becomes the default glyph source. Used by the
     // built-in bitmap font's registration.
@@ -159,4 +169,6 @@ private:
     std::vector<qel_refptr<CFontGenerator>> m_generators;
     std::map<CQelString, CFontGenerator*> m_generatedBy; // names a generator answered
     std::function<double()> m_clock;
+    std::atomic<uint64_t> m_generation{1};
+    void changed() { m_generation.fetch_add(1, std::memory_order_acq_rel); }
 };

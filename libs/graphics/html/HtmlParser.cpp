@@ -28,6 +28,8 @@ bool CHtmlLexer::next()
         return false;
     }
     const int32_t start = m_position;
+    m_tokenStart = start;
+    m_tokenLength = 0;
     if (!m_inTag) {
         if (c[start] == u'<') {
             const bool closing = start + 1 < n && c[start + 1] == u'/';
@@ -42,7 +44,7 @@ bool CHtmlLexer::next()
         m_position = end;
         while (end > start && isHtmlSpace(c[end - 1]))
             --end;
-        m_text.copySubstring(m_tokenText, start, end - start);
+        m_tokenLength = end - start;
         m_type = HtmlTokenText;
         return true;
     }
@@ -71,7 +73,8 @@ bool CHtmlLexer::next()
             }
             ++end;
         }
-        m_text.copySubstring(m_tokenText, start + 1, end - start - 1);
+        m_tokenStart = start + 1;
+        m_tokenLength = end - start - 1;
         m_position = end < n ? end + 1 : n;
         m_type = HtmlTokenString;
         return true;
@@ -80,7 +83,7 @@ bool CHtmlLexer::next()
         int32_t end = start + 1;
         while (end < n && isNamePart(c[end]))
             ++end;
-        m_text.copySubstring(m_tokenText, start, end - start);
+        m_tokenLength = end - start;
         m_position = end;
         m_type = HtmlTokenName;
         return true;
@@ -93,14 +96,9 @@ namespace {
 
 constexpr int32_t kFaceAttribute = 6;
 
-// The property of one attribute by its kind; null for unknown names and for
-// style sheets.
-CHtmlProperty* makeProperty(const CQelString& name, const CQelString& value, CHtmlDocResolver* resolver)
+// The property of one attribute by its kind; null for style sheets.
+CHtmlProperty* makeProperty(int32_t kind, int32_t id, const CQelString& value, CHtmlDocResolver* resolver)
 {
-    int32_t kind = 0;
-    int32_t id = 0;
-    if (!CHtmlSystem::get()->findAttribute(name, nullptr, &kind, &id))
-        return nullptr;
     switch (kind) {
     case HtmlKindString:
         return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(value) : value);
@@ -130,7 +128,7 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolv
         return nullptr;
     int32_t id = 0;
     bool hasContent = false;
-    if (!CHtmlSystem::get()->findTag(lexer.getText(), nullptr, &id, &hasContent))
+    if (!CHtmlSystem::get()->findTag(lexer.tokenData(), lexer.tokenLength(), &id, &hasContent))
         return nullptr;
     if (!lexer.advance())
         return nullptr;
@@ -145,7 +143,11 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolv
         case HtmlTokenText:
             return nullptr;
         case HtmlTokenName: {
-            const CQelString name = lexer.getText();
+            // Unknown names are read and dropped.
+            int32_t kind = 0;
+            int32_t attribute = 0;
+            const bool known =
+                CHtmlSystem::get()->findAttribute(lexer.tokenData(), lexer.tokenLength(), &kind, &attribute);
             CQelString value;
             if (!lexer.advance())
                 return nullptr;
@@ -155,10 +157,11 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolv
                     return nullptr;
                 if (lexer.getType() != HtmlTokenString)
                     continue; // the attribute is dropped; the token is read again
-                value = lexer.getText();
+                if (known && kind != HtmlKindStyleSheet)
+                    value = lexer.getText();
                 quoted = true;
             }
-            if (CHtmlProperty* property = makeProperty(name, value, resolver))
+            if (CHtmlProperty* property = known ? makeProperty(kind, attribute, value, resolver) : nullptr)
                 tag->properties.emplace_back(property);
             if (quoted && !lexer.advance())
                 return nullptr;

@@ -31,12 +31,17 @@ public:
     // False without reading when the current token is an error; else next().
     bool advance() { return m_type != HtmlTokenError && next(); }
     int32_t getType() const { return m_type; }
-    CQelString getText() const { return m_tokenText; }
+    // The text of a name, text or string token (a new string).
+    CQelString getText() const { return CQelString(m_text, m_tokenStart, m_tokenLength); }
+    // The same text in place: valid while the lexer lives.
+    const char16_t* tokenData() const { return m_text.c_str() + m_tokenStart; }
+    int32_t tokenLength() const { return m_tokenLength; }
 
 private:
     CQelString m_text;
     int32_t m_position = 0;
     int32_t m_type = HtmlTokenEnd;
-    CQelString m_tokenText;
+    int32_t m_tokenStart = 0;
+    int32_t m_tokenLength = 0;
     bool m_inTag = false;
 };

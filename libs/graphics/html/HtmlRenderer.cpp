@@ -523,7 +523,9 @@ void CHtmlPageRenderer::finishLine(SHtLayoutContext& context)
         context.group->paint(paint);
         saved.apply(m_canvas);
     }
-    context.group = new CMetaBitmap(m_canvas);
+    // A measuring pass keeps its empty group.
+    if (m_paint || !context.group)
+        context.group = new CMetaBitmap(m_canvas);
     const float h = context.lineHeight != 0.0f ? context.lineHeight : fontHeight();
     const double step = m_ints[FRelativeLineHeight] ? double(h) * m_values[FLineHeight].x : m_values[FLineHeight].x;
     context.y = htmlBound(context.y + step);
@@ -1017,6 +1019,9 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
         return;
     context.hasContent = true;
     context.itemPending = true;
+    // A measuring pass drops every line's commands unpainted: none are made.
+    if (!m_paint)
+        return;
     const float tx = htmlBound(double(x) + m_values[FShiftX].x);
     const float ty = htmlBound(double(y) + m_values[FShiftY].x);
     CQelFont* font = m_canvas->Font();
@@ -1039,28 +1044,28 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
 
 void CHtmlPageRenderer::emitLine(const CVector4& r, const CVector4& colour, float width, SHtLayoutContext& context)
 {
-    if (context.group)
+    if (m_paint && context.group)
         context.group->addCommand(new CMetaLine(CVector2(r.x, r.y), CVector2(r.z, r.w), colour, width, m_transform));
 }
 
 void CHtmlPageRenderer::emitRect(const CVector4& r, const CVector4& fill, const CVector4& outline, float width,
                                  bool ellipse, bool filled, bool outlined, SHtLayoutContext& context)
 {
-    if (context.group)
+    if (m_paint && context.group)
         context.group->addCommand(new CMetaRectangle(CVector2(r.x, r.y), CVector2(r.z, r.w), CVector2(0, 0), ellipse,
                                                      filled, outlined, fill, outline, width, m_transform));
 }
 
 void CHtmlPageRenderer::emitBitmap(const CVector4& r, CBitmapReference* bitmap, SHtLayoutContext& context)
 {
-    if (context.group)
+    if (m_paint && context.group)
         context.group->addCommand(new CMetaReferenceBitmap(r, bitmap, m_transform));
 }
 
 void CHtmlPageRenderer::emitCallback(const CVector4& r, const CQelString& id, const CQelString& type,
                                      const CQelString& caption, SHtLayoutContext& context)
 {
-    if (context.group)
+    if (m_paint && context.group)
         context.group->addCommand(new CMetaCallback(r, id, type, caption, m_transform));
 }
 

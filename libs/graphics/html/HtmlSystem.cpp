@@ -90,6 +90,63 @@ CHtmlSystem::CHtmlSystem()
     };
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(values)); ++i)
         addValue(values[i], i + 1);
+    for (const auto& [name, tag] : m_tags)
+        m_tagIndex.emplace(std::u16string_view(name.c_str(), static_cast<size_t>(name.length())), tag);
+    for (const auto& [name, attribute] : m_attributes)
+        m_attributeIndex.emplace(std::u16string_view(name.c_str(), static_cast<size_t>(name.length())), attribute);
+}
+
+namespace {
+
+// Longer than every name of the vocabulary.
+constexpr int32_t kLongestName = 32;
+
+// The name in ASCII lower case in buffer; false when it is longer than any
+// name of the vocabulary (or empty-handed).
+bool foldName(const char16_t* name, int32_t length, char16_t (&buffer)[kLongestName], std::u16string_view* out)
+{
+    if (length < 0 || length > kLongestName || (length > 0 && !name))
+        return false;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t c = name[i];
+        buffer[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    *out = std::u16string_view(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+} // namespace
+
+bool CHtmlSystem::findTag(const char16_t* name, int32_t length, int32_t* id, bool* hasContent) const
+{
+    char16_t buffer[kLongestName];
+    std::u16string_view key;
+    if (!foldName(name, length, buffer, &key))
+        return false;
+    const auto found = m_tagIndex.find(key);
+    if (found == m_tagIndex.end())
+        return false;
+    if (id)
+        *id = found->second.id;
+    if (hasContent)
+        *hasContent = found->second.hasContent;
+    return true;
+}
+
+bool CHtmlSystem::findAttribute(const char16_t* name, int32_t length, int32_t* kind, int32_t* id) const
+{
+    char16_t buffer[kLongestName];
+    std::u16string_view key;
+    if (!foldName(name, length, buffer, &key))
+        return false;
+    const auto found = m_attributeIndex.find(key);
+    if (found == m_attributeIndex.end())
+        return false;
+    if (kind)
+        *kind = found->second.kind;
+    if (id)
+        *id = found->second.id;
+    return true;
 }
 
 void CHtmlSystem::addContainerTag(const char16_t* name, int32_t id) { m_tags[CQelString(name)] = {id, true}; }

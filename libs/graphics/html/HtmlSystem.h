@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/QelOB.h"
 #include "math/Vector.h"
@@ -44,6 +46,10 @@ public:
     // lower case, so "a"/"A" and "i"/"I" stay distinct while the other names
     // match in any case.
     int32_t findValue(const CQelString& name) const;
+    // The same look-ups over a range of code units, without making a string
+    // (the parser's path): letter case is folded as above.
+    bool findTag(const char16_t* name, int32_t length, int32_t* id, bool* hasContent) const;
+    bool findAttribute(const char16_t* name, int32_t length, int32_t* kind, int32_t* id) const;
 
 private:
     CHtmlSystem();
@@ -63,6 +69,10 @@ private:
     std::map<CQelString, STag> m_tags;
     std::map<CQelString, SAttribute> m_attributes;
     std::map<CQelString, int32_t> m_values;
+    // Hashed views of the keys above (their texts are the program's
+    // literals, so the views stay valid), filled once by the constructor.
+    std::unordered_map<std::u16string_view, STag> m_tagIndex;
+    std::unordered_map<std::u16string_view, SAttribute> m_attributeIndex;
 };
 
 // A colour (red, green, blue in 0..1, not clamped for "rgb(...)") from the
