@@ -246,6 +246,8 @@ void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* set
     create->createSegments();
     for (int level = 0; create->hasLevel(level); ++level) {
         const int jobs = create->startLevel(level);
+        const CQelString caption =
+            CQelString(u"Landscape Mesh Level ") + fromInt(level) + CQelString(u" Jobs: ") + fromInt(jobs);
         while (!create->isLevelDone(level)) {
             if (isWindowClosed())
                 break;
@@ -253,13 +255,14 @@ void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* set
             const int remaining = create->pendingJobCount();
             const float fraction = jobs > 0 ? float(jobs - remaining) / float(jobs) : 1.0f;
             if (m_progress)
-                m_progress->setProgress(m_canvas.get(), title,
-                                        CQelString(u"Landscape Mesh Level ") + fromInt(level) +
-                                            CQelString(u" Jobs: ") + fromInt(jobs),
-                                        fraction);
+                m_progress->setProgress(m_canvas.get(), title, caption, fraction);
             paintGenerationFrame();
             controller->stepResourceManagers(0.1);
         }
+        // The level's last job can end between a poll and the done check:
+        // a finished level shows full.
+        if (m_progress && create->isLevelDone(level))
+            m_progress->setProgress(m_canvas.get(), title, caption, 1.0f);
     }
     startProgress(title, translated(u"Complete Jobs"), 0.0f, CQelString());
     controller->flushResourceManagers();
