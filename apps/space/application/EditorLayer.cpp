@@ -6,6 +6,8 @@
 #include "gamedir/GameInstance.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "mirror/LocalEntity.h"
+#include "player/LocalPlayer.h"
 #include "session/LocalClientServer.h"
 #include "settings/EngineData.h"
 #include "audio/SoundEngine.h"
@@ -91,6 +93,21 @@ void CEditorLayer::paint(CQelCanvas* /*canvas*/)
 {
     if (m_editor)
         m_editor->paint();
+}
+
+bool CEditorLayer::getViewPoint(CVector3& origin, CVector3& direction)
+{
+    CGameLayer* game = m_app ? m_app->getGameLayer() : nullptr;
+    QelGame::LocalClientServer* session = game ? game->getSession() : nullptr;
+    auto* player = session && session->isRunning() ? dynamic_cast<QelGame::LocalPlayer*>(session->getPlayer()) : nullptr;
+    if (!player)
+        return false;
+    origin = player->getEyePoint();
+    QelGame::LocalEntity* entity = player->getLocalEntity();
+    CVector3 forward = entity ? entity->toWorldFromViewNormal(CVector3(0, 0, 1)) : CVector3(0, 0, 1);
+    const float length = forward.length();
+    direction = length > 1e-6f ? forward / length : CVector3(0, 0, 1);
+    return true;
 }
 
 void CEditorLayer::setPaused(bool paused)

@@ -43,6 +43,9 @@ public:
     float getTimescale() const override;
     CEngineData* getEngineData() override;
     CSoundEngineInterface* getSoundEngine() override;
+    // The local player's eye and the direction it looks in, while the game
+    // layer's session runs.
+    bool getViewPoint(CVector3& origin, CVector3& direction) override;
 
     QelEditor::CGameEditor* getGameEditor() const { return m_editor.get(); }
     QelGame::GameInstance* getGameInstance() const { return m_game.get(); }

@@ -5,9 +5,12 @@
 // editor a new entity class is made from the project window, given two
 // modules from the 2D editor's module menu, connected by a drag from slot to
 // slot and saved into the user data folder; a new start lists the class and
-// reads it back with its connection. The editor's control log (the hidden
-// option "--log-controls") tells where its menu entries, module boxes and
-// slot rows are.
+// reads it back with its connection, then opens the class the game ships
+// from the project window (its boxes and connection drawn), shows a
+// module's rows in the Properties form and previews its entity, whose box
+// model stands ahead of the player back in the game. The editor's control
+// log (the hidden option "--log-controls") tells where its menu entries,
+// module boxes, slot rows, tree rows and file rows are.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "e2e/ScreenCheck.h"
+#include "math/Vector.h"
 #include "platform/XWindowImage.h"
 #include "support/LoggedProgram.h"
 #include "system/TempFolder.h"
@@ -250,8 +254,8 @@ protected:
 
 // One program run shows the editor over the game, makes the class, gives it
 // two connected modules and saves it; a second run lists the class and reads
-// it back with its connection.
-TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndReadBackByANewStart)
+// it back with its connection, then opens and previews the shipped class.
+TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpensAndPreviews)
 {
     testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
@@ -361,6 +365,110 @@ TEST_F(E2EEditor, F4ShowsTheEditorAndAClassWithTwoConnectedModulesIsSavedAndRead
         click(program, (secondFile.x0 + secondFile.x1) / 2, (secondFile.y0 + secondFile.y1) / 2 - 8 + 8 * line);
     EXPECT_TRUE(program.waitForLog("Entity class entity0 opened: 2 moduls, 1 connections", 10))
         << "the class was not read back with its connection";
+
+    // The class the game ships, from the folder "entities" under Root: its
+    // boxes and the line from the result of "Direction" to the source of
+    // "Normal" are drawn in the 2D editor.
+    Box row{};
+    if (!controlRect(program.log(), "tree/Root/entities", row)) {
+        ASSERT_TRUE(waitForControl(program, "treebox/Root", row)) << "Root has no expand box";
+        clickCentre(program, row);
+    }
+    ASSERT_TRUE(waitForControl(program, "tree/Root/entities", row)) << "no folder entities under Root";
+    clickCentre(program, row);
+    ASSERT_TRUE(waitForControl(program, "file/VectorDemo.xmlentity", row)) << "the shipped class is not listed";
+    clickCentre(program, row);
+    ASSERT_TRUE(program.waitForLog("Entity class VectorDemo opened: 3 moduls, 1 connections", 10)) << program.log();
+    Box direction{}, normal{}, look{}, from{}, to{};
+    ASSERT_TRUE(waitForControl(program, "modul/Direction", direction));
+    ASSERT_TRUE(waitForControl(program, "modul/Normal", normal));
+    ASSERT_TRUE(waitForControl(program, "modul/Look", look));
+    ASSERT_TRUE(waitForControl(program, "slot/Direction/Result", from));
+    ASSERT_TRUE(waitForControl(program, "slot/Normal/Source", to));
+    const Box twoD{0, LoggedProgram::window(420) + 40, LoggedProgram::window(600) - 20, 599};
+    const auto inside = [&](const Box& b) {
+        return b.x0 >= twoD.x0 && b.y0 >= twoD.y0 && b.x1 <= twoD.x1 && b.y1 <= twoD.y1;
+    };
+    ASSERT_TRUE(inside(direction) && inside(normal)) << "the boxes lie outside the 2D editor";
+    usleep(500000);
+    const RgbImage opened = testsupport::readWindow(program.id);
+    // A box is drawn where the log places it: its outline or caption ink,
+    // not the view's plain background.
+    for (const Box& b : {direction, normal})
+        EXPECT_GT(share(opened, b, dark), 0.02) << "no module box drawn at " << b.x0 << "," << b.y0;
+    // The connection crosses the gap between the boxes: in most columns of
+    // the gap some pixel of the slot rows' height is dark.
+    const Box gap{direction.x1 + 3, std::min(from.y0, to.y0) - 3, normal.x0 - 3, std::max(from.y1, to.y1) + 3};
+    ASSERT_GT(gap.x1, gap.x0 + 10);
+    int crossed = 0;
+    for (int x = gap.x0; x <= gap.x1; ++x)
+        crossed += share(opened, Box{x, gap.y0, x, gap.y1}, dark) > 0;
+    EXPECT_GT(double(crossed) / (gap.x1 - gap.x0 + 1), 0.8) << "no connection line between the boxes";
+
+    // A press on a box shows its rows in the Properties form.
+    const Box propertyRows{kProperties.x0, 40, kProperties.x1, 300};
+    click(program, direction.x0 + 20, direction.y0 + 3);
+    usleep(500000);
+    const RgbImage selected = testsupport::readWindow(program.id);
+    EXPECT_GT(meanDifference(opened, selected, propertyRows), 1.0) << "the Properties form did not change";
+    // The rows' grey edit fields on the light form: the file showed one
+    // (its name), the module shows its name and its three values.
+    const auto field = [](const uint8_t* p) {
+        const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+        return lo > 110 && hi < 200 && hi - lo < 25;
+    };
+    EXPECT_GT(share(selected, propertyRows, field), 2 * share(opened, propertyRows, field) + 0.02)
+        << "no rows of the module in the Properties form";
+
+    // "Preview" places the class's entity, a box model, 4 units ahead of
+    // the player: back in the game the centre of the view shows it, while
+    // the rest of the view stays as it was. "Game", "Pause" first holds the
+    // day's light, so that the two views differ by the entity alone.
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
+    clickCentre(program, row);
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
+    clickCentre(program, row);
+    ASSERT_TRUE(waitForControl(program, "button/Preview", row));
+    clickCentre(program, row);
+    pressF4(program, editorGone, shown);
+    ASSERT_TRUE(shown) << "F4 does not return to the game";
+    ASSERT_TRUE(program.waitForLog("Entity class preview VectorDemo_TEMP placed at ", 5)) << program.log();
+    usleep(1000000);
+    const RgbImage previewed = testsupport::readWindow(program.id);
+    // Against the same view without it: "Destroy Entity" in the editor.
+    pressF4(program, editorShown, shown);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(waitForControl(program, "button/Destroy Entity", row));
+    clickCentre(program, row);
+    pressF4(program, editorGone, shown);
+    ASSERT_TRUE(shown);
+    usleep(1000000);
+    const RgbImage destroyed = testsupport::readWindow(program.id);
+    // The box, 1 unit wide at 4 units, covers some 140 pixels round the
+    // centre; the game is paused, so the views beside it are the same.
+    const Box centre{330, 225, 470, 365}, left{40, 225, 180, 365}, right{620, 225, 760, 365};
+    const auto changed = [&](const Box& b) {
+        int hits = 0, all = 0;
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x, ++all) {
+                const uint8_t *p = previewed.at(x, y), *q = destroyed.at(x, y);
+                hits += std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])}) > 8;
+            }
+        return double(hits) / all;
+    };
+    EXPECT_GT(changed(centre), 0.05) << "the preview entity does not show ahead";
+    EXPECT_LT(changed(left), 0.01) << "the view beside it changed";
+    EXPECT_LT(changed(right), 0.01) << "the view beside it changed";
+    // Where the log says it stands: 4 units from the eye.
+    const std::string log = program.log();
+    const size_t placed = log.find("Entity class preview VectorDemo_TEMP placed at ");
+    CVector3 at, eye;
+    ASSERT_EQ(std::sscanf(log.c_str() + placed,
+                          "Entity class preview VectorDemo_TEMP placed at %f, %f, %f, viewed from %f, %f, %f", &at.x,
+                          &at.y, &at.z, &eye.x, &eye.y, &eye.z),
+              6);
+    EXPECT_NEAR((at - eye).length(), 4.0f, 1e-3f);
+    EXPECT_TRUE(program.stillRuns());
 }
 
 } // namespace

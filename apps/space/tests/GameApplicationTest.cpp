@@ -589,6 +589,9 @@ TEST(GameApplicationLayers, TheEditorLayerSetsTheApplicationsGameSpeed)
     host->setPaused(false);
     EXPECT_FALSE(app.m_paused);
     EXPECT_EQ(host->getSoundEngine(), nullptr);
+    // No game, no player: no view point, so a preview makes nothing.
+    CVector3 origin(1, 2, 3), direction;
+    EXPECT_FALSE(host->getViewPoint(origin, direction));
     // No canvas: no editor yet.
     EXPECT_EQ(editor.getGameEditor(), nullptr);
 }

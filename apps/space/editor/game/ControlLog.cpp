@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "control/Button.h"
+#include "control/ListBox.h"
 #include "control/ScrollBox.h"
+#include "control/TreeView.h"
 #include "core/Log.h"
 #include "form/Form.h"
 #include "form/Menu.h"
@@ -59,6 +61,44 @@ void addMenu(std::ostringstream& out, const std::string& path, CEMenuItem* item,
     }
 }
 
+// The tree's rows in view: "tree/<caption>/<caption>..." for an item's text,
+// "treebox/..." for its expand box.
+void addTree(std::ostringstream& out, CETreeView* tree)
+{
+    if (!tree || !tree->isVisible())
+        return;
+    const CIVector2 origin = tree->toGlobal(CIVector2(0, 0));
+    for (const CETreeView::SHitEntry& entry : tree->getHitEntries()) {
+        std::string path;
+        int depth = 0;
+        for (CETreeItem* item = entry.item; item && item != tree->getRoot() && depth < 64;
+             item = item->getParent(), ++depth)
+            path = "/" + toUtf8(item->getText()) + path;
+        if (path.empty())
+            continue;
+        const CIntRect& r = entry.rect;
+        addLine(out, (entry.kind == CETreeView::HitExpandBox ? "treebox" : "tree") + path, origin.x + r.m_min.x,
+                origin.y + r.m_min.y, origin.x + r.m_max.x, origin.y + r.m_max.y);
+    }
+}
+
+// The list's rows in view: "file/<text>".
+void addFileRows(std::ostringstream& out, CEListBox* list)
+{
+    if (!list || !list->isVisible())
+        return;
+    const CIVector2 origin = list->getAbsolutePosition();
+    const CIntRect area = list->getItemArea();
+    const int line = list->getLineHeight();
+    for (int i = 0; i < list->getItemCount(); ++i) {
+        const int top = area.m_min.y + list->getScrollOffset() + i * line;
+        if (top < area.m_min.y || top + line > area.m_max.y)
+            continue;
+        addLine(out, "file/" + toUtf8(list->getItemText(i)), origin.x + area.m_min.x, origin.y + top,
+                origin.x + area.m_max.x, origin.y + top + line);
+    }
+}
+
 } // namespace
 
 std::string CGameEditor::describeControls() const
@@ -70,6 +110,8 @@ std::string CGameEditor::describeControls() const
         addWindow(out, "form/Project Window", m_projectWindow->getForm());
         if (CEForm* form = m_projectWindow->getForm(); form && form->isVisible() && form->getMenu())
             addMenu(out, "menu/Project Window", form->getMenu()->getRootItem(), 0);
+        addTree(out, m_projectWindow->getTree());
+        addFileRows(out, m_projectWindow->getList());
     }
     if (!m_2dEditor)
         return out.str();

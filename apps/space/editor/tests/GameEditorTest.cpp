@@ -418,8 +418,8 @@ TEST_F(GameEditorTest, ThePropertyEditorHoldsItsObjectAndForgetsWhatIsDeletedAbo
 
 } // namespace
 
-// The control log of the end-to-end tests: the forms, menus and the open
-// class's toolbar at their desktop rectangles, logged again only when they
+// The control log of the end-to-end tests: the forms, menus, tree and file
+// rows and the open class's toolbar at their desktop rectangles, logged again only when they
 // change; opening a class logs its modules and connections.
 TEST_F(GameEditorTest, TheControlLogGivesTheRectanglesOfTheControlsOnceEach)
 {
@@ -438,6 +438,15 @@ TEST_F(GameEditorTest, TheControlLogGivesTheRectanglesOfTheControlsOnceEach)
     EXPECT_EQ(log.countStartingWith("control button/Preview "), 1);
     EXPECT_GT(log.countStartingWith("control menu/Project Window/Game"), 1);
     EXPECT_GT(log.countStartingWith("control menu/2D Editor/"), 0);
+    // The project window's tree rows by their path, the expand boxes beside
+    // them, and the rows of the file list in view; a folder's rows once it
+    // is expanded.
+    for (const char* line : {"control tree/Root ", "control treebox/Root ", "control file/logged.xmlentity "})
+        EXPECT_EQ(log.countStartingWith(line), 1) << line;
+    EXPECT_EQ(log.countStartingWith("control tree/Root/entities "), 0) << "Root is collapsed";
+    project()->getTree()->expand(project()->getTree()->getRoot()->getChild(0));
+    editor->paint();
+    EXPECT_EQ(log.countStartingWith("control tree/Root/entities "), 1);
     const size_t logged = log.lines.size();
     editor->paint();
     EXPECT_EQ(log.lines.size(), logged) << "nothing changed";

@@ -302,10 +302,14 @@ void CEntityClassEditor::createPreview()
     m_previewServer = server;
     m_previewSerial = server->getSessionSerial();
     const CVector3 at = origin + direction * 4.0f;
-    if (Entity* entity = server->createEntity(m_previewName, at, NetRotation())) {
+    Entity* entity = server->createEntity(m_previewName, at, NetRotation());
+    if (entity) {
         entity->setQueryExcluded(true);
         m_previewCode = entity->getEntityCode();
     }
+    qelLogLine("Entity class preview " + toUtf8(m_previewName) + (entity ? " placed at " : " not placed at ") +
+               std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) + ", viewed from " +
+               std::to_string(origin.x) + ", " + std::to_string(origin.y) + ", " + std::to_string(origin.z));
 }
 
 void CEntityClassEditor::destroyPreview()
