@@ -205,10 +205,7 @@ inline std::string document(const RigSkeleton& s, const RigAnimation& a, const S
     for (size_t j = 0; j < s.joints.size(); ++j) {
         const RigJoint& rj = s.joints[j];
         const Vec local = rj.parent < 0 ? rj.at : rj.at - s.joints[size_t(rj.parent)].at;
-        const RigTrack* track = nullptr;
-        for (const RigTrack& t : a.tracks)
-            if (t.joint == int(j))
-                track = &t;
+        const RigTrack* track = trackOf(a, int(j));
         std::vector<float> translation, rotation;
         for (double t : times) {
             const RigKey k = track ? keyAt(track->keys, t) : RigKey{t, {}, {}};

@@ -73,6 +73,17 @@ struct RigAnimation {
     std::vector<RigTrack> tracks;
 };
 
+// The animation's track of a joint (the last one listed), or null when the
+// joint keeps its bind pose.
+inline const RigTrack* trackOf(const RigAnimation& a, int joint)
+{
+    const RigTrack* track = nullptr;
+    for (const RigTrack& t : a.tracks)
+        if (t.joint == joint)
+            track = &t;
+    return track;
+}
+
 // A hang-in point: where a held item is placed, at a joint.
 struct RigHangIn {
     std::string name;

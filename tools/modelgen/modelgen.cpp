@@ -686,10 +686,7 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
         for (size_t j = 0; j < joints.size(); ++j) {
             const RigJoint& rj = s.joints[j];
             const Vec local = rj.parent < 0 ? rj.at : rj.at - s.joints[size_t(rj.parent)].at;
-            const RigTrack* track = nullptr;
-            for (const RigTrack& t : a.tracks)
-                if (t.joint == int(j))
-                    track = &t;
+            const RigTrack* track = trackOf(a, int(j));
             std::vector<RigKey> keys = track ? track->keys : std::vector<RigKey>{{0, {}, {}}, {a.length, {}, {}}};
             C3DTriple* position = joints[j]->getCoordinateSystem()->positionTriple();
             C3DTriple* rotation = joints[j]->getCoordinateSystem()->rotationTriple();
