@@ -287,10 +287,11 @@ protected:
         ASSERT_TRUE(program.send({"keyup", key}));
     }
     // F2, "whereami" typed into the console, F2 back into the game: the
-    // position it logs (the n-th such line).
-    Position whereami(testsupport::BackgroundProgram& program, size_t n, const std::string& name)
+    // position it logs (the last of the lines that came after the call).
+    Position whereami(testsupport::BackgroundProgram& program, const std::string& name)
     {
         Position at;
+        const size_t n = program.logLines(kPositionLine).size() + 1;
         bool shown = false;
         // A frame of the sanitizer build can be longer than the key is
         // held while the world streams in: the key is pressed again when
@@ -302,13 +303,22 @@ protected:
         EXPECT_TRUE(shown) << "F2 does not open the console";
         if (!shown)
             return at;
-        EXPECT_TRUE(program.send({"type", "--delay", "40", "whereami"}));
-        EXPECT_TRUE(program.send({"key", "Return"}));
-        EXPECT_TRUE(program.waitForLog(kPositionLine, 30, n)) << "whereami logged no position";
+        // Typed keys can be lost while the world streams in: the line is
+        // cleared and typed again when no position comes. A late answer to
+        // an earlier try only adds a line; the last one is the position.
+        bool logged = false;
+        for (int attempt = 0; attempt < 3 && !logged; ++attempt) {
+            for (int i = 0; attempt > 0 && i < 12; ++i)
+                EXPECT_TRUE(program.send({"key", "BackSpace"}));
+            EXPECT_TRUE(program.send({"type", "--delay", "40", "whereami"}));
+            EXPECT_TRUE(program.send({"key", "Return"}));
+            logged = program.waitForLog(kPositionLine, attempt < 2 ? 12 : 30, n);
+        }
+        EXPECT_TRUE(logged) << "whereami logged no position";
         const std::vector<std::string> lines = program.logLines(kPositionLine);
         EXPECT_GE(lines.size(), n);
         if (lines.size() >= n)
-            EXPECT_TRUE(parsePosition(lines[n - 1], at)) << lines[n - 1];
+            EXPECT_TRUE(parsePosition(lines.back(), at)) << lines.back();
         shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
             holdKey(program, "F2");
@@ -407,7 +417,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 
         // Walk: the forward key held for 2 s moves the player more than one
         // unit, and the view changes in most pixels.
-        const Position start = whereami(*program, 1, "04a-whereami");
+        const Position start = whereami(*program, "04a-whereami");
         const RgbImage before = testsupport::readWindow(program->windowId);
         ASSERT_TRUE(program->send({"keydown", "w"}));
         std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -419,7 +429,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // The view the player leaves the game with, once the player stands
         // and the blocks around have streamed in.
         steadyView(*program, "04c-last-view");
-        savedPosition = whereami(*program, 2, "04d-whereami");
+        savedPosition = whereami(*program, "04d-whereami");
         EXPECT_GT(distance(start, savedPosition), 1.0) << "the player did not walk";
 
         // The screenshot key writes the drawn frame at the window's size,
@@ -517,7 +527,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // compared with the last one before quitting: the first run shows no
         // distant terrain, the loaded world shows it; see the design notes.)
         keep(steadyView(*program, "13-loaded-view"), "13-loaded-view");
-        const Position at = whereami(*program, 1, "14-whereami");
+        const Position at = whereami(*program, "14-whereami");
         EXPECT_LT(distance(at, savedPosition), 0.01)
             << "loaded at " << at.x << "," << at.y << "," << at.z << ", saved at " << savedPosition.x << ","
             << savedPosition.y << "," << savedPosition.z;
