@@ -823,6 +823,13 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
     const float quad[12] = {x1, y1, z, x0, y1, z, x0, y0, z, x1, y0, z};
     std::copy(quad, quad + 12, m_lightQuad.begin());
     CQelCanvas* canvas = m_sceneManager->getCanvas();
+    // The first light written into light targets that wait for their clear:
+    // a drawable global light replaces what they hold instead of adding to
+    // it (below); any other clears them first.
+    const bool replaces = m_lightClearPending && drawable && canvas && record->global;
+    if (!replaces)
+        clearPendingLightTargets();
+    m_lightClearPending = false;
     if (!drawable || !canvas) // a light without a program draws nothing
         return;
     // The quad lies at the near side of the light's reach, and the depth
@@ -848,7 +855,29 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
             globals()->setLightDepthRange(0.0f, 1.0f);
         }
     }
+    if (replaces) {
+        // Drawn over the whole view and tested against the far plane, the
+        // global light writes every pixel with geometry (the pixels the
+        // shading reads); added to the cleared targets it would give its own
+        // colour there, so it is written without blending. The background
+        // keeps what it held, which nothing reads. Only the alpha differs
+        // from the added value (the clear's alpha is 1), and nothing that
+        // reaches the screen reads it (see paintFrame).
+        canvas->setBlendMode(0);
+        canvas->drawArrays(3, 0, 4);
+        canvas->setBlendMode(3);
+        m_lightClearReplaced = true;
+        return;
+    }
     canvas->drawArrays(3, 0, 4);
+}
+
+void DeferredRenderMode::clearPendingLightTargets()
+{
+    if (!m_lightClearPending)
+        return;
+    m_lightClearPending = false;
+    globals()->clearView(true, false);
 }
 
 float DeferredRenderMode::windowDepthOf(float eyeDepth) const
@@ -1018,7 +1047,12 @@ void DeferredRenderMode::lightPass()
     CQelCanvas* canvas = m_sceneManager->getCanvas();
     CDeferredGlobalData* g = globals();
     g->beginLightTargets();
-    g->clearView(true, false);
+    // With the frame's cuts, the clear waits for the first light: a global
+    // one covers every pixel the shading reads and writes it whole.
+    m_lightClearPending = m_frameCuts && m_lightClearMayWait;
+    m_lightClearReplaced = false;
+    if (!m_lightClearPending)
+        g->clearView(true, false);
     // The light programs read the G-buffer at the centre of their fragment's
     // texel only.
     CNearestSampling nearest(m_frameCuts ? std::initializer_list<CQelBitmap*>{g->positionTarget.get(),
@@ -1053,6 +1087,7 @@ void DeferredRenderMode::lightPass()
     canvas->loadIdentity();
     m_sceneManager->paintPass(4, kPassCollect, m_finalizer.get());
     g->setLightDepthRange(0.0f, 1.0f);
+    clearPendingLightTargets(); // no light was drawn
     canvas->setMatrixMode(1);
     canvas->popMatrix();
     canvas->setMatrixMode(0);
@@ -1195,7 +1230,17 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     g->endGBuffer();
     canvas->clearDepth();
     mark(EDeferredStage::Lights);
+    // The light targets' alpha goes into the shading's alpha only. The HDR
+    // chain's output never reads that (its final stage writes alpha 1), so
+    // there the first global light may replace the targets' clear; the
+    // two-buffer path presents its first buffer over the second, and
+    // without the chain (or when its last frame had no final stage that
+    // could draw, and so presented its input) the shading lands on the
+    // screen itself.
+    m_lightClearMayWait = m_hdrActive && m_hdrChain && m_hdrChain->isActive() &&
+                          m_hdrChain->getFrameValues().finalStage && !lastBufferNeeded && !water;
     lightPass();
+    m_lightClearMayWait = false;
     mark(EDeferredStage::Shading);
     // The shading programs read the light targets at the centre of their
     // fragment's texel only.

@@ -177,7 +177,9 @@ public:
     void setStageMarker(std::function<void(EDeferredStage)> marker) { m_stageMarker = std::move(marker); }
     // The frame's cuts of work whose result nobody sees (on by default):
     // clears of the targets' view only (the padding keeps its first clear),
-    // the HDR stages' targets cleared once, the lights kept off surfaces
+    // the HDR stages' targets cleared once, the light targets' clear left
+    // to a first global light that writes every pixel the shading reads
+    // (with the HDR chain on the single-buffer path), the lights kept off surfaces
     // beyond their reach and off the background (depth test against the
     // far side of the reach when the near side is at the near plane), and
     // the G-buffer and light targets sampled with the nearest texel where
@@ -209,6 +211,9 @@ public:
     int getQueuedSurfaceCount() const { return static_cast<int>(m_surfacesToRender.size()); }
     // Surfaces drawn by the last frame.
     int getSurfacesDrawnLastFrame() const { return m_surfacesDrawn; }
+    // Whether the last light pass left its targets' clear to a global
+    // light that replaced what they held (one of the frame's cuts).
+    bool lastLightPassReplacedClear() const { return m_lightClearReplaced; }
     // Whether the last frame took the two-buffer path.
     bool lastFrameUsedTwoBuffers() const { return m_lastTwoBuffers; }
     // Pixel size the targets were made for.
@@ -240,6 +245,8 @@ private:
     scenemanager::PixelMaterial* makeEngineAdvanced(CMaterial* material, int32_t skinningBones);
     void buildLightShader(scenemanager::IntLight* light);
     void lightPass();
+    // The light targets' clear when it still waits for the first light.
+    void clearPendingLightTargets();
     void waterPass();
     // Draws the target onto the canvas (or into the bound target), row for row.
     void present(CQelBitmap* bitmap);
@@ -266,6 +273,11 @@ private:
     // The light pass's projection matrix, for the far sides of the lights.
     CMatrix m_lightProjection;
     bool m_frameCuts = true;
+    // The light pass of the frame may leave the clear of its targets to the
+    // first light; the clear still waits.
+    bool m_lightClearMayWait = false;
+    bool m_lightClearPending = false;
+    bool m_lightClearReplaced = false;
     qel_refptr<CQelBitmap> m_waterNormalMap;
     qel_refptr<CEnvMapCubeMapSurface> m_environmentMap;
     qel_refptr<CQelBitmap> m_environmentBitmap;

@@ -277,6 +277,47 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
     expectNoGLError("frames with and without the cuts");
 }
 
+// With the cuts the sun's light replaces the light targets' clear: whatever
+// the targets held before (here a bright junk value over all of them, the
+// background included), the frame shows every pixel as the full work does.
+TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryPixelAsTheFullWorkGivesIt)
+{
+    auto paintAgain = [&](bool cuts) {
+        mode->setFrameCuts(cuts);
+        scene->placeCamera();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.getPort()->paintFrame(time, sky.get());
+        Screen again;
+        again.read(160, 120);
+        return again;
+    };
+    const Screen full = paintAgain(false);
+    EXPECT_FALSE(mode->lastLightPassReplacedClear());
+    CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
+    ASSERT_NE(g->lightFBO, nullptr);
+    g->lightFBO->bind();
+    g->lightFBO->setDrawBuffers({0, 1});
+    glClearColor(3.0f, 2.0f, 5.0f, 7.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    CFrameBufferObject::unbind();
+    CFrameBufferObject::restoreDrawBuffer();
+    const Screen cut = paintAgain(true);
+    EXPECT_TRUE(mode->lastLightPassReplacedClear());
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (std::memcmp(full.at(x, y), cut.at(x, y), 3) != 0 && differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+    EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
+    expectNoGLError("frames with and without the cuts");
+}
+
 // The sun alone (the point light dark), low in the +x direction: the cube
 // casts its shadow towards -x onto the ground, which is darker there than
 // at the same distance beside the shadow.
