@@ -195,14 +195,15 @@ ServerCore* ServerCore::getInstance()
 
 void ServerCore::think(double seconds)
 {
-    // The world objects moved since the last tick.
-    notePositionsMoved();
     advanceAndDeliver(seconds);
     thinkEntities(seconds);
 }
 
 void ServerCore::advanceAndDeliver(double seconds)
 {
+    // Every tick starts here (the game's server too): the world objects
+    // moved since the last one.
+    notePositionsMoved();
     m_gameTime += seconds;
     m_eventDeliver->deliverDue();
     m_senseDeliver->deliverDue();
