@@ -5,6 +5,9 @@
 //           data, against a loop over a flat array of the same positions
 //           in world-list order with the same strict distance test
 // Both sides must find the same entities in the same order.
+//   sphere  the same queries against a plain uniform grid over the same
+//   (grid)  flat positions (cells of the query radius, built once), whose
+//           finds are sorted into world-list order
 //   tick    one server tick over 4000 entities of its think list (queues,
 //           impulses, touched voxels and mod servers empty) against a loop
 //           calling the same entities' think through a plain array; both
@@ -21,6 +24,8 @@
 
 #include "BenchSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -120,6 +125,108 @@ void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
     timer.report(state, static_cast<double>(kQueries) * kEntities);
 }
 BENCHMARK(BM_SphereQuery_vs_flatPositionLoop)->Unit(benchmark::kMicrosecond);
+
+// The plain uniform grid: cells of the query radius over the cube, each a
+// list of world-list indexes; a query tests the 27 cells around the centre's
+// and sorts what it finds.
+class PlainGrid {
+public:
+    explicit PlainGrid(const std::vector<CVector3>& positions) : m_positions(positions)
+    {
+        m_dim = static_cast<int>(std::ceil(kEdge / kRadius)) + 1;
+        m_cells.resize(static_cast<size_t>(m_dim) * m_dim * m_dim);
+        for (size_t i = 0; i < positions.size(); ++i)
+            m_cells[cellIndex(cell(positions[i].x), cell(positions[i].y), cell(positions[i].z))].push_back(
+                static_cast<int>(i));
+    }
+    void query(const CVector3& at, std::vector<int>& out) const
+    {
+        out.clear();
+        const int cx = cell(at.x), cy = cell(at.y), cz = cell(at.z);
+        for (int z = std::max(0, cz - 1); z <= std::min(m_dim - 1, cz + 1); ++z)
+            for (int y = std::max(0, cy - 1); y <= std::min(m_dim - 1, cy + 1); ++y)
+                for (int x = std::max(0, cx - 1); x <= std::min(m_dim - 1, cx + 1); ++x)
+                    for (int i : m_cells[cellIndex(x, y, z)])
+                        if (kRadius > (m_positions[static_cast<size_t>(i)] - at).length())
+                            out.push_back(i);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    int cell(float v) const { return std::clamp(static_cast<int>(std::floor(v / kRadius)), 0, m_dim - 1); }
+    size_t cellIndex(int x, int y, int z) const { return (static_cast<size_t>(z) * m_dim + y) * m_dim + x; }
+    const std::vector<CVector3>& m_positions;
+    std::vector<std::vector<int>> m_cells;
+    int m_dim = 0;
+};
+
+void BM_SphereQuery_vs_uniformGrid(benchmark::State& state)
+{
+    QuietLog quiet;
+    gametest::ServerWorld world;
+    world.registerClass(u"Crate");
+    uint32_t seed = 12345;
+    for (int i = 0; i < kEntities; ++i) {
+        const float x = scatter(seed), y = scatter(seed), z = scatter(seed);
+        world.spawn(u"Crate", CVector3(x, y, z));
+    }
+    Server* server = world.server.get();
+    std::vector<CVector3> positions;
+    std::vector<Entity*> entities;
+    for (int i = 0; i < server->getEntityCount(); ++i) {
+        entities.push_back(server->getEntity(i));
+        positions.push_back(entities.back()->getPosition());
+    }
+    std::vector<CVector3> queries;
+    for (int i = 0; i < kQueries; ++i) {
+        const float x = scatter(seed), y = scatter(seed), z = scatter(seed);
+        queries.emplace_back(x, y, z);
+    }
+    const PlainGrid grid(positions);
+    std::vector<Entity*> ours, ref;
+    std::vector<int> cells;
+    size_t found = 0;
+    for (const CVector3& at : queries) {
+        ours.clear();
+        ref.clear();
+        server->appendEntitiesInSphere(nullptr, false, at, kRadius, nullptr, &ours);
+        grid.query(at, cells);
+        for (int i : cells)
+            ref.push_back(entities[static_cast<size_t>(i)]);
+        if (ours != ref) {
+            state.SkipWithError("the sphere query finds other entities than the grid");
+            return;
+        }
+        found += ours.size();
+    }
+    if (found == 0 || static_cast<int>(entities.size()) != kEntities) {
+        state.SkipWithError("the queries find nothing");
+        return;
+    }
+
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            for (const CVector3& at : queries) {
+                ours.clear();
+                server->appendEntitiesInSphere(nullptr, false, at, kRadius, nullptr, &ours);
+                benchmark::DoNotOptimize(ours.data());
+            }
+        });
+        timer.ref += PairTimer::time([&] {
+            for (const CVector3& at : queries) {
+                ref.clear();
+                grid.query(at, cells);
+                for (int i : cells)
+                    ref.push_back(entities[static_cast<size_t>(i)]);
+                benchmark::DoNotOptimize(ref.data());
+            }
+        });
+    }
+    state.counters["found_per_query"] = static_cast<double>(found) / kQueries;
+    timer.report(state, static_cast<double>(kQueries) * kEntities);
+}
+BENCHMARK(BM_SphereQuery_vs_uniformGrid)->Unit(benchmark::kMicrosecond);
 
 // An entity whose think only counts.
 class CountingThinker : public EntityInterface {

@@ -1,4 +1,5 @@
 #include "entity/Entity.h"
+#include "server/EntityPositionIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +247,7 @@ void Entity::sendMessageString(int channel, int kind, const CQelString& text)
 
 void Entity::ei_setPosition(const CVector3& position)
 {
+    notePositionsMoved();
     if (NetEntity* net = getEntity())
         net->setPosition(position);
 }

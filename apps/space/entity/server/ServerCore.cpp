@@ -15,6 +15,7 @@
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
 #include "resource/XMLBitmap.h"
+#include "server/EntityPositionIndex.h"
 #include "server/NetInterfaces.h"
 #include "sense/SenseManager.h"
 #include "store/EntityClassFactory.h"
@@ -200,6 +201,9 @@ void ServerCore::think(double seconds)
 
 void ServerCore::advanceAndDeliver(double seconds)
 {
+    // Every tick starts here (the game's server too): the world objects
+    // moved since the last one.
+    notePositionsMoved();
     m_gameTime += seconds;
     m_eventDeliver->deliverDue();
     m_senseDeliver->deliverDue();
@@ -218,6 +222,7 @@ void ServerCore::addWorldEntity(Entity* entity)
     if (m_holdsReferences && !isListedAt(m_world, entity, worldIndex))
         entity->incRef();
     addIndexed(m_world, entity, worldIndex, setWorldIndex);
+    ++m_worldVersion;
     if (entity->ei_getPlayer())
         addIndexed(m_players, entity, playerIndex, setPlayerIndex);
 }
@@ -225,6 +230,7 @@ void ServerCore::addWorldEntity(Entity* entity)
 void ServerCore::removeWorldEntity(Entity* entity)
 {
     removeIndexed(m_world, entity, worldIndex, setWorldIndex);
+    ++m_worldVersion;
     removeIndexed(m_players, entity, playerIndex, setPlayerIndex);
 }
 
@@ -240,40 +246,102 @@ qel_refptr<Entity> ServerCore::takeWorldEntity(Entity* entity)
     return keep;
 }
 
+bool ServerCore::offerInSphere(Entity* candidate, Entity* excluded, bool visibleOnly, const CVector3& position,
+                               CVector3 direction, float distance, GameClassDescription* group,
+                               EntityEnumerator* enumerator)
+{
+    if (group) {
+        auto* instance = dynamic_cast<EntityInterface*>(candidate);
+        EntityClass* cls = instance ? instance->getEntityClass() : nullptr;
+        GameClassDescription* description = cls ? cls->getClassDescription() : nullptr;
+        if (!description || !description->hasParent(group))
+            return true;
+    }
+    if (visibleOnly && m_netSystem) {
+        if (distance >= 0.00001f)
+            direction = direction * (1.0f / distance);
+        // The ray leaves the excluded entity's own world object out.
+        NetRayResult hit;
+        m_netSystem->throwRay(excluded ? excluded->getEntity() : nullptr, position, direction, distance,
+                              NetRayControl(), hit);
+        if (distance - 0.0625f > hit.distance)
+            return true;
+    }
+    return enumerator->onEntity(candidate);
+}
+
+void ServerCore::walkSphere(size_t from, Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                            GameClassDescription* group, EntityEnumerator* enumerator)
+{
+    for (size_t i = from; i < m_world.size(); ++i) {
+        Entity* candidate = m_world[i];
+        if (candidate == excluded)
+            continue;
+        const CVector3 at = candidate->getPosition();
+        const CVector3 direction = at - position;
+        const float distance = direction.length();
+        if (!(radius > distance))
+            continue;
+        if (!offerInSphere(candidate, excluded, visibleOnly, position, direction, distance, group, enumerator))
+            return;
+    }
+}
+
+const EntityPositionIndex* ServerCore::currentPositionIndex()
+{
+    if (positionsInMotion())
+        return nullptr;
+    const uint64_t moved = positionsMovedCount();
+    if (m_indexWorldVersion != m_worldVersion || m_indexMovedCount != moved) {
+        m_positionIndex.rebuild(m_world);
+        // Reading positions may itself note a move (a lazily placed
+        // entity): the copies hold from the count after the reads.
+        m_indexWorldVersion = m_worldVersion;
+        m_indexMovedCount = positionsMovedCount();
+    }
+    return &m_positionIndex;
+}
+
 void ServerCore::enumEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
                                       GameClassDescription* group, EntityEnumerator* enumerator)
 {
     if (!enumerator)
         return;
-    for (size_t i = 0; i < m_world.size(); ++i) {
-        Entity* candidate = m_world[i];
+    const EntityPositionIndex* index = currentPositionIndex();
+    if (!index) {
+        walkSphere(0, excluded, visibleOnly, position, radius, group, enumerator);
+        return;
+    }
+    // The index names the entities the walk over the list would find, in
+    // list order. While nothing changes, they are offered as the walk
+    // would; once the enumerator changes the list or moves something, the
+    // walk goes on from the next slot, reading positions again.
+    std::vector<int> found;
+    found.swap(m_sphereFound);
+    index->collectSphere(position, radius, found);
+    const uint64_t version = m_worldVersion;
+    const uint64_t moved = m_indexMovedCount;
+    for (int slot : found) {
+        Entity* candidate = m_world[static_cast<size_t>(slot)];
         if (candidate == excluded)
             continue;
-        const CVector3 at = candidate->getPosition();
-        CVector3 direction = at - position;
+        const CVector3 direction = index->positionAt(slot) - position;
         const float distance = direction.length();
-        if (!(radius > distance))
-            continue;
-        if (group) {
-            auto* instance = dynamic_cast<EntityInterface*>(candidate);
-            EntityClass* cls = instance ? instance->getEntityClass() : nullptr;
-            GameClassDescription* description = cls ? cls->getClassDescription() : nullptr;
-            if (!description || !description->hasParent(group))
-                continue;
+        const bool goOn =
+            offerInSphere(candidate, excluded, visibleOnly, position, direction, distance, group, enumerator);
+        if (m_worldVersion != version || positionsMovedCount() != moved || positionsInMotion()) {
+            if (goOn)
+                walkSphere(static_cast<size_t>(slot) + 1, excluded, visibleOnly, position, radius, group,
+                           enumerator);
+            break;
         }
-        if (visibleOnly && m_netSystem) {
-            if (distance >= 0.00001f)
-                direction = direction * (1.0f / distance);
-            // The ray leaves the excluded entity's own world object out.
-            NetRayResult hit;
-            m_netSystem->throwRay(excluded ? excluded->getEntity() : nullptr, position, direction, distance,
-                                  NetRayControl(), hit);
-            if (distance - 0.0625f > hit.distance)
-                continue;
-        }
-        if (!enumerator->onEntity(candidate))
-            return;
+        if (!goOn)
+            break;
     }
+    // A nested search (from an enumerator) may have taken the buffer
+    // meanwhile; the larger one stays.
+    if (found.capacity() > m_sphereFound.capacity())
+        m_sphereFound.swap(found);
 }
 
 void ServerCore::appendEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,

@@ -16,6 +16,7 @@
 
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
+#include "server/EntityPositionIndex.h"
 #include "text/QelString.h"
 
 namespace QelGame {
@@ -132,6 +133,9 @@ public:
     // The same, appending every match to the list.
     void appendEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
                                 GameClassDescription* group, std::vector<Entity*>* list);
+    // Counts every change of the world list (an entity added, removed or
+    // moved to another slot).
+    uint64_t getWorldVersion() const { return m_worldVersion; }
 
     // Think list.
     void addThinkEntity(Entity* entity);
@@ -236,7 +240,25 @@ protected:
     void releaseClassReferences();
 
 private:
+    // The sphere search over the world list from the slot on, every
+    // position read at its step (the walk enumEntitiesInSphere specifies).
+    void walkSphere(size_t from, Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                    GameClassDescription* group, EntityEnumerator* enumerator);
+    // The sphere test passed: the group and visibility tests, then the
+    // enumerator; false when the walk ends.
+    bool offerInSphere(Entity* candidate, Entity* excluded, bool visibleOnly, const CVector3& position,
+                       CVector3 direction, float distance, GameClassDescription* group,
+                       EntityEnumerator* enumerator);
+    // The position index, made again when the world list changed or
+    // something moved since it was made; null while positions are in motion.
+    const EntityPositionIndex* currentPositionIndex();
+
     static ServerCore* s_instance;
+    uint64_t m_worldVersion = 0;
+    EntityPositionIndex m_positionIndex;
+    uint64_t m_indexWorldVersion = ~uint64_t(0);
+    uint64_t m_indexMovedCount = 0;
+    std::vector<int> m_sphereFound;
     bool m_holdsReferences = false;
     double m_gameTime = 0;
     uint64_t m_sessionSerial = 0;

@@ -85,18 +85,37 @@ void BaseStateMachine::addChangeAction(ConditionsChangeAction* action)
     m_changeActions.pushBack(action);
 }
 
+void BaseStateMachine::doRegisterModul(CQelOB* parent)
+{
+    EntityModulContainer::doRegisterModul(parent);
+    m_parentKind = ParentKind::unknown;
+    m_parentState = nullptr;
+}
+
 bool BaseStateMachine::isCurrentState(Entity* entity)
 {
-    EntityModul* parent = getEntityParent();
-    if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
+    if (m_parentKind == ParentKind::unknown) {
+        EntityModul* parent = getEntityParent();
+        if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
+            m_parentKind = ParentKind::machine;
+            m_parentState = machine;
+        } else if (auto* state = dynamic_cast<BaseStateMachine*>(parent)) {
+            m_parentKind = ParentKind::state;
+            m_parentState = state;
+        } else {
+            m_parentKind = ParentKind::other;
+        }
+    }
+    if (m_parentKind == ParentKind::machine) {
+        auto* machine = static_cast<StateMachineModul*>(m_parentState);
         const int current = machine->getCurrentChildIndex(entity);
         // Current in its machine, and the machine active itself: a state
         // inside a machine that is not current is not active.
         return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this &&
                machine->isCurrentState(entity);
     }
-    if (auto* state = dynamic_cast<BaseStateMachine*>(parent))
-        return state->isCurrentState(entity);
+    if (m_parentKind == ParentKind::state)
+        return m_parentState->isCurrentState(entity);
     return true;
 }
 
@@ -252,11 +271,23 @@ void StateMachineModul::describeProperties(CEntityModulDescOperator* op, int fla
     op->addProperty(u"ResetOnEnter", new CUniversalVarAccessTemplate<bool>(&m_resetOnEnter), boolToString(false));
 }
 
+BaseStateMachine* BaseStateMachine::stateChildAt(int index)
+{
+    EntityModul* child = getModul(index);
+    const size_t at = static_cast<size_t>(index);
+    if (at >= m_stateChildren.size())
+        m_stateChildren.resize(at + 1, {nullptr, nullptr});
+    auto& seen = m_stateChildren[at];
+    if (seen.first != child || !child)
+        seen = {child, dynamic_cast<BaseStateMachine*>(child)};
+    return seen.second;
+}
+
 BaseStateMachine* StateMachineModul::stateAt(int index)
 {
     if (index < 0 || index >= getModulCount())
         return nullptr;
-    return dynamic_cast<BaseStateMachine*>(getModul(index));
+    return stateChildAt(index);
 }
 
 bool StateMachineModul::isValidChildIndex(int index)
@@ -400,7 +431,7 @@ template <class F>
 void ParallelStateModul::forEachState(F f)
 {
     for (int i = 0; i < getModulCount(); ++i)
-        if (auto* state = dynamic_cast<BaseStateMachine*>(getModul(i)))
+        if (auto* state = stateChildAt(i))
             f(state);
 }
 

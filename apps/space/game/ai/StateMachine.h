@@ -17,6 +17,8 @@
 #pragma once
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
@@ -71,6 +73,8 @@ public:
     bool needThink() override { return true; }
 
     virtual bool isCurrentState(Entity* entity);
+    // Registration also forgets what the parent was found to be.
+    void doRegisterModul(CQelOB* parent) override;
     // A new event output, fired when the id is handled; the first output
     // made for an id stays the one that fires.
     virtual EventSource* addNotifyEvent(int id);
@@ -110,6 +114,9 @@ public:
     static long long mapLookups();
 
 protected:
+    // The child at the index as a state (null when it is none), found once
+    // per child: children are only ever added, and each is held.
+    BaseStateMachine* stateChildAt(int index);
     // The change-action pass for the id (-1: during think).
     void runChangeActions(Entity* entity, int id);
     // The life cycle of a root machine: entering at enterCode (not for an
@@ -126,6 +133,13 @@ private:
     CReferenceGrowList<BaseStateMachine_BaseNotifyCaller> m_notifyCallers;
     std::map<int, BaseStateMachine_BaseNotifyCaller*> m_notifyEvents;
     std::map<int, qel_refptr<BaseAIChangeAction>> m_transitions;
+    // What the parent is, found at the first question after registration
+    // (it is asked at every think of every state).
+    enum class ParentKind : uint8_t { unknown, machine, state, other };
+    ParentKind m_parentKind = ParentKind::unknown;
+    BaseStateMachine* m_parentState = nullptr;
+    // By child index: the child seen there and what it is as a state.
+    std::vector<std::pair<EntityModul*, BaseStateMachine*>> m_stateChildren;
 };
 
 class StateMachineModul : public BaseStateMachine {

@@ -1,4 +1,5 @@
 #include "entity/EntityInstance.h"
+#include "server/EntityPositionIndex.h"
 
 #include <string>
 
@@ -166,6 +167,7 @@ bool EntityInstance::isDead()
 
 void EntityInstance::ei_setPosition(const CVector3& position)
 {
+    notePositionsMoved();
     if (GameEntity* game = getGameEntityClass())
         game->setEntityPosition(this, position);
 }

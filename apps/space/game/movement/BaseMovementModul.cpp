@@ -1,4 +1,5 @@
 #include "movement/BaseMovementModul.h"
+#include "server/EntityPositionIndex.h"
 
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
@@ -16,6 +17,7 @@ NetEntity* BaseMovementModul::readingEntity(Entity* entity)
 
 void BaseMovementModul::setPosition(EntityInterface* entity, const CVector3& position)
 {
+    notePositionsMoved();
     if (NetEntity* net = entity ? entity->getEntity() : nullptr)
         net->setPosition(position);
 }

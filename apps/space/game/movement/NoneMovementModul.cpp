@@ -1,4 +1,5 @@
 #include "movement/NoneMovementModul.h"
+#include "server/EntityPositionIndex.h"
 
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
@@ -20,6 +21,7 @@ void NoneMovementModul::doRegister(CNodeDescription* stateDescription)
 
 void NoneMovementModul::setPosition(EntityInterface* entity, const CVector3& position)
 {
+    notePositionsMoved();
     property_detail::writeItem(entity, m_position, position);
     if (NetEntity* net = entity ? entity->getEntity() : nullptr)
         net->setPosition(position);

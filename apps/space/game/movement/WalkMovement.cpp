@@ -1,4 +1,5 @@
 #include "movement/WalkMovement.h"
+#include "server/EntityPositionIndex.h"
 
 #include <cmath>
 
@@ -40,6 +41,7 @@ void WalkMovement::describeProperties(CEntityModulDescOperator* op, int flags)
 
 void WalkMovement::setPosition(EntityInterface* entity, const CVector3& position)
 {
+    notePositionsMoved();
     if (NetEntity* net = entity ? entity->ei_getEntity() : nullptr)
         net->setPosition(position);
 }

@@ -211,41 +211,75 @@ void markColumnNeighbours(EditArrays& a, BlockFacts& facts)
 
 // Every voxel of the grown box within one voxel (diagonals included, the
 // grown box only) of a voxel with water gets the water mark. The 3 x 3 x 3
-// neighbourhood is taken one axis at a time over a flag per voxel.
+// neighbourhood is taken one axis at a time over a flag per voxel, column by
+// column (a column of the box reads the edited voxels over the box's
+// height, the rest the grown copy or the previous voxels).
 void markNearWater(EditArrays& a)
 {
     const CIntBox& g = a.grown;
+    const CIntBox& b = a.box;
     const int w = g.width(), h = g.height(), d = g.depth();
-    const auto at = [&](int x, int y, int z) { return (size_t(z) * size_t(w) + size_t(x)) * size_t(h) + size_t(y); };
+    const size_t column = size_t(h);
+    const auto at = [&](int x, int z) { return (size_t(z) * size_t(w) + size_t(x)) * column; };
     std::vector<uint8_t> wet(size_t(w) * size_t(h) * size_t(d)), spread(wet.size());
+    // The box's rows within a grown column: [inLow, inHigh).
+    const int inLow = b.m_min.y - g.m_min.y, inHigh = b.m_max.y - g.m_min.y;
+    const auto inBoxColumn = [&](int gx, int gz) {
+        return gx >= b.m_min.x && gx < b.m_max.x && gz >= b.m_min.z && gz < b.m_max.z;
+    };
     for (int z = 0; z < d; ++z)
-        for (int x = 0; x < w; ++x)
-            for (int y = 0; y < h; ++y)
-                wet[at(x, y, z)] =
-                    a.read(CIVector3(g.m_min.x + x, g.m_min.y + y, g.m_min.z + z)).getWaterAmount() != 0;
+        for (int x = 0; x < w; ++x) {
+            const int gx = g.m_min.x + x, gz = g.m_min.z + z;
+            const Array3DYContainer<TOstrelData>& outside = a.grownCopy ? *a.grownCopy : a.previous;
+            const TOstrelData* out = &outside.getData(CIVector3(gx, g.m_min.y, gz));
+            uint8_t* flags = &wet[at(x, z)];
+            if (inBoxColumn(gx, gz)) {
+                const TOstrelData* in = &a.edited.getData(CIVector3(gx, b.m_min.y, gz));
+                for (int y = 0; y < h; ++y)
+                    flags[y] = (y >= inLow && y < inHigh ? in[y - inLow] : out[y]).getWaterAmount() != 0;
+            } else {
+                for (int y = 0; y < h; ++y)
+                    flags[y] = out[y].getWaterAmount() != 0;
+            }
+        }
     // Along y, then x, then z.
     for (int z = 0; z < d; ++z)
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* from = &wet[at(x, z)];
+            uint8_t* to = &spread[at(x, z)];
             for (int y = 0; y < h; ++y)
-                spread[at(x, y, z)] = wet[at(x, y, z)] | (y > 0 && wet[at(x, y - 1, z)]) |
-                                      (y + 1 < h && wet[at(x, y + 1, z)]);
+                to[y] = from[y] | (y > 0 && from[y - 1]) | (y + 1 < h && from[y + 1]);
+        }
     for (int z = 0; z < d; ++z)
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* from = &spread[at(x, z)];
+            const uint8_t* left = x > 0 ? &spread[at(x - 1, z)] : nullptr;
+            const uint8_t* right = x + 1 < w ? &spread[at(x + 1, z)] : nullptr;
+            uint8_t* to = &wet[at(x, z)];
             for (int y = 0; y < h; ++y)
-                wet[at(x, y, z)] = spread[at(x, y, z)] | (x > 0 && spread[at(x - 1, y, z)]) |
-                                   (x + 1 < w && spread[at(x + 1, y, z)]);
+                to[y] = from[y] | (left && left[y]) | (right && right[y]);
+        }
     for (int z = 0; z < d; ++z)
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* from = &wet[at(x, z)];
+            const uint8_t* front = z > 0 ? &wet[at(x, z - 1)] : nullptr;
+            const uint8_t* back = z + 1 < d ? &wet[at(x, z + 1)] : nullptr;
+            const int gx = g.m_min.x + x, gz = g.m_min.z + z;
+            const bool boxColumn = inBoxColumn(gx, gz);
+            TOstrelData* in = boxColumn ? &a.edited.getData(CIVector3(gx, b.m_min.y, gz)) : nullptr;
             for (int y = 0; y < h; ++y) {
-                const bool near = wet[at(x, y, z)] | (z > 0 && wet[at(x, y, z - 1)]) |
-                                  (z + 1 < d && wet[at(x, y, z + 1)]);
-                if (!near)
+                if (!(from[y] | (front && front[y]) | (back && back[y])))
                     continue;
-                const CIVector3 p(g.m_min.x + x, g.m_min.y + y, g.m_min.z + z);
+                if (boxColumn && y >= inLow && y < inHigh) {
+                    in[y - inLow].m_data[0] |= kWaterMark;
+                    continue;
+                }
+                const CIVector3 p(gx, g.m_min.y + y, gz);
                 TOstrelData v = a.read(p);
                 v.m_data[0] |= kWaterMark;
                 a.store(p, v);
             }
+        }
 }
 
 bool refuseEdit(const CIntBox& box, const char* why)

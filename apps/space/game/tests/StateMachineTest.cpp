@@ -147,6 +147,25 @@ TEST_F(StateMachineTest, AnInactiveMachineOnlyMovesItsIndex)
     EXPECT_EQ(inner->getCurrentChild(monster), x);
 }
 
+// A state asked before it has a parent counts as current; registered under
+// a machine, it answers for its place there (what it found its parent to be
+// goes with the registration).
+TEST_F(StateMachineTest, AStateAnswersForItsParentOfTheMoment)
+{
+    addState(root, "A");
+    auto* inner = addState<StateMachineModul>(root, "inner");
+    auto* loose = new BaseStateMachine(monsters);
+    qel_refptr<BaseStateMachine> hold(loose);
+    EntityInstance* monster = spawnMonster();
+    EXPECT_TRUE(loose->isCurrentState(monster));
+    inner->registerModul(loose);
+    inner->setCurrentChild(monster, loose->getStateIndex());
+    // The machine it joined is not current in the root.
+    EXPECT_FALSE(loose->isCurrentState(monster));
+    root->setCurrentChild(monster, inner->getStateIndex());
+    EXPECT_TRUE(loose->isCurrentState(monster));
+}
+
 TEST_F(StateMachineTest, NestedMachinesEnterOutsideInAndLeaveInsideOut)
 {
     auto* inner = addState<StateMachineModul>(root, "inner");

@@ -2,6 +2,7 @@
 // per-frame think and physics step, its drawing, and the free-space tests
 // and rays of the world interface.
 #include <cmath>
+#include "server/EntityPositionIndex.h"
 
 #include "body/Body.h"
 #include "canvas/Canvas.h"
@@ -169,6 +170,8 @@ void LocalEntityManager::destroyPhysics()
 // ---------------------------------------------------------------------------
 void LocalEntityManager::think(double dt)
 {
+    // Moves of the local objects follow the clock.
+    notePositionsMoved();
     m_time += dt;
     for (int i = 0; i < m_effectInstances.getCount();) {
         LocalSteppedInstance* instance = m_effectInstances.get(i);
@@ -197,7 +200,12 @@ void LocalEntityManager::thinkPhysicEngine(double dt)
         return;
     // Bodies that leave their entities while the step reports go after it.
     m_stepping = true;
-    const bool stepped = m_physicsWorld->think(dt);
+    bool stepped = false;
+    {
+        // Bodies move through the step, and its contacts run game code.
+        PositionsInMotion moving;
+        stepped = m_physicsWorld->think(dt);
+    }
     m_stepping = false;
     m_parkedBodies.clear();
     if (!stepped)

@@ -1,4 +1,5 @@
 #include "mirror/LocalEntity.h"
+#include "server/EntityPositionIndex.h"
 
 #include "collision/CollisionObject.h"
 #include "manager/LocalEntityManager.h"
@@ -549,6 +550,7 @@ int LocalEntity::getMoveType() { return m_move ? m_move->getMoveType() : kMoveEm
 
 void LocalEntity::setPositionData(const NetPositionData& data)
 {
+    notePositionsMoved();
     if (m_move)
         m_move->setPositionData(data);
 }
@@ -576,6 +578,7 @@ void LocalEntity::setMessageCallback(NetEntityCallback* callback) { m_messageCal
 
 void LocalEntity::setPosition(const CVector3& position)
 {
+    notePositionsMoved();
     if (m_move)
         m_move->setPosition(position);
 }

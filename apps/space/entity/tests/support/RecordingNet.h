@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include "server/EntityPositionIndex.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,7 +113,11 @@ class RecordingNetEntity : public RecordingSkeletModel<QelGame::NetEntity> {
 public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
-    void setPosition(const CVector3& p) override { position = p; }
+    void setPosition(const CVector3& p) override
+    {
+        QelGame::notePositionsMoved();
+        position = p;
+    }
     QelGame::NetRotation getRotation() override { return rotation; }
     // Every rotation set, in call order; rotation is the last.
     void setRotation(const QelGame::NetRotation& r) override
@@ -130,6 +135,7 @@ public:
     QelGame::NetPositionData getPositionData() override { return data; }
     void setPositionData(const QelGame::NetPositionData& d) override
     {
+        QelGame::notePositionsMoved();
         data = d;
         ++positionDataSets;
     }
