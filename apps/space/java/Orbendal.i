@@ -338,10 +338,14 @@ public:
     CXNode* getParentNode() const;
 };
 
+%include "BindClientRefs.i"
 %include "BindOwnership.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"
+%include "BindDrawing.i"
+%include "BindHud.i"
+%include "BindMeshes.i"
 
 class CQelCanvas;
 

@@ -941,11 +941,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 163u);
-    EXPECT_EQ(count, 1803);
+    EXPECT_EQ(classes.size(), 186u);
+    EXPECT_EQ(count, 2014);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 119}, {"destructor", 153}, {"director", 10}, {"explicit", 37},
-        {"field", 204},   {"free", 70},         {"method", 997},     {"upcast", 131},
+        {"constant", 82}, {"constructor", 134}, {"destructor", 176}, {"director", 10}, {"explicit", 37},
+        {"field", 229},   {"free", 75},         {"method", 1119},    {"upcast", 152},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -968,12 +968,13 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
-      "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity"}},
+      "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
+      "CValueRect"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
                            "CIntRect", "CBox", "CIntBox"}},
     {"documents and resources",
      {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument"}},
-    {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo"}},
+    {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo", "TPenInfo"}},
     {"mod hosting",
      {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
       "CPermission_LowLevelEngineAccess", "CPermission_GenerationSystem_VoxelTypes_Entities",
@@ -1006,6 +1007,12 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "COzeTemperaturCondition", "COzeWaterDepthCondition", "COzeLightCondition", "COzeNoWaterCondition",
       "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
       "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle"}},
+    {"HUD",
+     {"BaseHUD", "HUDManager", "HUDContainer", "HUDItem", "HUDSlot", "HUDInventory", "HUDInventoryList", "HUDLayout",
+      "HUDLayoutInfo", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
+      "HUDLayerLayoutInfo", "HUDNoLayoutInfo", "HUDTextLayout"}},
+    {"meshes and models",
+     {"CAdvBaseMesh", "CAdvModel", "CAdvMaterialReplace", "CAdvMeshControl", "CAdvancedMeshController"}},
 };
 
 // Every proxy class has a family, and the binding's classes and natives per
@@ -1185,6 +1192,22 @@ TEST(JavaPermissions, TheStartUpGrantsTheSixFlagsOfTheDescription)
     EXPECT_EQ(CJavaRuntimeMod().getPermissions(), 0u) << "a mod without a description has none";
 }
 
+// The natives of the classes' members (not their upcasts), from the
+// binding's declarations.
+std::vector<std::string> javaNativesOf(const std::set<std::string>& owners)
+{
+    const std::string source = readText(ORB_JAVA_BINDING_SOURCE);
+    std::vector<std::string> found;
+    const std::regex native(R"((?:public|private) final static native [A-Za-z0-9_.\[\]]+ ([A-Za-z0-9_]+)\()");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), native); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const size_t cut = name.find('_');
+        if (cut != std::string::npos && owners.count(name.substr(0, cut)) && !endsWith(name, "_SWIGUpcast"))
+            found.push_back(std::regex_replace(name, std::regex("__SWIG_[0-9]+$"), ""));
+    }
+    return found;
+}
+
 // The permission table as the wrapper must carry it: native -> element.
 const std::map<std::string, std::string>& permissionTable()
 {
@@ -1223,6 +1246,20 @@ const std::map<std::string, std::string>& permissionTable()
         for (const char* n : {"loadBitmapResource", "loadBitmapResourceRGBA", "loadBitmapResourceColorMask",
                               "loadBitmapResourceMask", "loadBitmapResourceAlpha"})
             t[n] = "permission_gui";
+        // The client side: HUD changes, the shown models, and every native
+        // of the canvas and its tools (listed by class below).
+        for (const char* n : {"BaseHUD_setMargins", "BaseHUD_setPosition", "BaseHUD_setLeft", "BaseHUD_setTop",
+                              "BaseHUD_setWidth", "BaseHUD_setHeight", "BaseHUD_setPainter", "BaseHUD_setInteractive",
+                              "BaseHUD_setLayoutInfo", "BaseHUD_notifyDataChange", "HUDContainer_setLayout",
+                              "HUDSlot_setSlot", "HUDManager_loadSlot", "HUDManager_unloadSlot",
+                              "HUDInventory_setInventoryMode", "HUDInventory_setInventoryValue",
+                              "HUDInventory_selectItem", "HUDInventory_setForeignEntity", "HUDInventoryList_addItem"})
+            t[n] = "permission_gui";
+        for (const char* n : {"NetEntity_setModel", "CAdvMeshControl_setModelProperty3f",
+                              "CAdvMeshControl_setModelPropertyb", "CAdvMeshControl_setMaterialReplace"})
+            t[n] = "permission_engine";
+        for (const std::string& name : javaNativesOf({"CQelCanvas", "CQelPen", "CQelBrush", "CQelFont"}))
+            t[name] = "permission_gui";
         return t;
     }();
     return table;
