@@ -47,6 +47,10 @@
 #include "server/NetInterfaces.h"
 #include "server/NetClient.h"
 #include "server/Server.h"
+#include "hud/HUDItem.h"
+#include "hud/HUDLayout.h"
+#include "hud/HUDSlot.h"
+#include "support/HUDWorld.h"
 #include "support/PlayerAbilities.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
@@ -120,6 +124,8 @@ const TestMod kMods[] = {
     {"RefuseMod", "testmods.RefuseMod"},
     {"RefuseEntities", "testmods.RefuseMod$Entities", kEntities},
     {"OwnMod", "testmods.OwnMod", kContent},
+    {"HudMod", "testmods.HudMod", Orbendal::MOD_PERMISSION_GUI},
+    {"HudEngine", "testmods.HudMod$EngineMod", Orbendal::MOD_PERMISSION_ENGINE | kEntities},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -435,6 +441,10 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
     ASSERT_EQ(draws.size(), 1u) << "the loader's bitmap";
     EXPECT_NE(draws[0].bitmap, nullptr);
     EXPECT_EQ(draws[0].destination.m_min, CVector2(200, 100));
+    const std::vector<Record> quads = canvas.journal().all(Record::Quad);
+    ASSERT_EQ(quads.size(), 1u) << "the refused quads draw nothing";
+    EXPECT_EQ(quads[0].points, (std::vector<CVector2>{{300, 300}, {310, 300}, {300, 310}, {310, 310}}));
+    EXPECT_EQ(canvas.count(Record::TexturedQuad), 0);
 
     const size_t recorded = canvas.journal().size();
     part->think(0.016, nullptr);
@@ -451,6 +461,12 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
     const std::vector<std::string> expected = {
         "canvas 640x480",
         "bitmap true",
+        "short quad java.lang.IllegalArgumentException: a quad takes four corners",
+        "long texture java.lang.IllegalArgumentException: a quad takes four texture points",
+        "corner 1.0,1.0,1.0 java.lang.IndexOutOfBoundsException: corner index out of range",
+        "bitmap functions .png .error 3 32 java.lang.IllegalArgumentException: negative bitmap size "
+        "java.lang.IllegalArgumentException: bitmap size out of range",
+        "pen 2 1.0 120.0",
         "camera 1.5,2.0,-3.0",
         "fill in think java.lang.IllegalStateException: CQelCanvas_RectangleFill called outside the drawing hooks",
         "font in think java.lang.IllegalStateException: CQelCanvas_Font called outside the drawing hooks",
@@ -463,6 +479,74 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
         "canvas in think null detached true",
     };
     EXPECT_EQ(linesOf(log.lines, "DrawMod"), expected);
+    processDeferredReleases();
+}
+
+// The HUD tree of a class: read by every mod, changed only by the mod that
+// holds permission_gui; model descriptions built by any mod and shown by the
+// mod that holds permission_engine.
+TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuildsModels)
+{
+    ASSERT_TRUE(started);
+    gametest::HUDWorld world;
+    QelGame::HUDItem* ammo = world.widget<QelGame::HUDItem>(u"ammo");
+    world.widget<QelGame::HUDSlot>(u"slot");
+    world.place();
+    auto* server = dynamic_cast<QelGame::Server*>(world.f.server.get());
+    ASSERT_NE(server, nullptr);
+    server->addUserEntityClasses(world.cls);
+    // A net system of its own on the heap: Java may hold it past the test.
+    qel_refptr<entitytest::RecordingNetSystem> net(new entitytest::RecordingNetSystem());
+    qel_refptr<TestServerAccess> access(new TestServerAccess(server, net.get()));
+    qel_refptr<Orbendal::CModServer> gui = interfaceOf("HudMod")->createServer(access.get(), nullptr);
+    qel_refptr<Orbendal::CModServer> engine = interfaceOf("HudEngine")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(gui && engine);
+
+    testsupport::LogCapture log;
+    gui->think(1, nullptr);
+    EXPECT_EQ(ammo->getLeft(), 10.0f);
+    EXPECT_EQ(ammo->getHeight(), 40.0f);
+    auto* info = dynamic_cast<QelGame::HUDBorderLayoutInfo*>(ammo->getLayoutInfo());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->position, 5);
+    EXPECT_EQ(info->size[1], 40.0f);
+    auto* grid = dynamic_cast<QelGame::HUDGridLayout*>(ammo->getLayout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns, 3);
+    QelGame::HUDLayout* shownLayout = grid;
+
+    ammo->setPosition(1, 2, 3, 4);
+    engine->think(1, nullptr);
+    EXPECT_EQ(ammo->getLeft(), 1.0f) << "refused: nothing changed";
+    EXPECT_EQ(ammo->getLayout(), shownLayout);
+
+    const std::vector<std::string> common = {
+        "hud hud slots 1 items 1 manager true missing true",
+        "ammo ammo 32.0x32.0 slot slot not a slot true",
+        "margin java.lang.IndexOutOfBoundsException: margin index out of range",
+        "grid java.lang.IllegalArgumentException: a grid has at least one column",
+        "border 7 java.lang.IndexOutOfBoundsException: layout index out of range",
+    };
+    const std::string model = "model models/crate.obj 2.0,2.0,2.0 child true cycle refused true reaches true swaps 1 "
+                              "outside true null java.lang.NullPointerException: null list element";
+    std::vector<std::string> expectedGui = common;
+    for (const char* line : {"move allowed", "info allowed", "layout allowed", "now 10.0,20.0 info true layout true"})
+        expectedGui.push_back(line);
+    expectedGui.push_back(model);
+    expectedGui.push_back("show java.lang.SecurityException: NetSystem_createEntity needs permission_entities");
+    std::vector<std::string> expectedEngine = common;
+    expectedEngine[1] = "ammo ammo 3.0x4.0 slot slot not a slot true";
+    for (const char* line : {"move java.lang.SecurityException: BaseHUD_setPosition needs permission_gui",
+                             "info java.lang.SecurityException: BaseHUD_setLayoutInfo needs permission_gui",
+                             "layout java.lang.SecurityException: HUDContainer_setLayout needs permission_gui",
+                             "now 1.0,2.0 info true layout true"})
+        expectedEngine.push_back(line);
+    expectedEngine.push_back(model);
+    expectedEngine.push_back("control none");
+    expectedEngine.push_back("show allowed");
+    EXPECT_EQ(linesOf(log.lines, "HudMod"), expectedGui);
+    EXPECT_EQ(linesOf(log.lines, "HudEngine"), expectedEngine);
+    EXPECT_EQ(log.countContaining("Java mod 'HudEngine': BaseHUD_setPosition refused: needs permission_gui"), 1);
     processDeferredReleases();
 }
 
