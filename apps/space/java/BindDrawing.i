@@ -11,7 +11,7 @@
 %}
 
 // The plain pen description of scripts (a record Java owns; its colour read
-// from Java is a copy Java owns).
+// from Java is a copy Java owns). Its last float is nobody's to reach.
 %typemap(out) CVector3* m_color %{ *($&1_ltype)&$result = new $*1_ltype(*$1); %}
 %typemap(javaout) CVector3* m_color {
     long cPtr = $jnicall;
@@ -24,11 +24,12 @@ struct TPenInfo {
     float m_width;
     float m_miterlimit;
     CVector3 m_color;
-    float m_reserved;
 };
 
 // Eight corner values of a rotated draw's texture (index bit 0 selects x,
-// bit 1 y, bit 2 z), read and written by a checked index.
+// bit 1 y, bit 2 z), read and written by a checked index. The constructor
+// that maps a voxel box into texture space stays out: its repeat counts
+// convert unchecked quotients (a flat box divides by zero) to integers.
 ORB_CHECKED(CValueRect::getValue, arg2 < 0 || arg2 >= 8, SWIG_JavaIndexOutOfBoundsException,
             "corner index out of range")
 ORB_CHECKED(CValueRect::setValue, arg2 < 0 || arg2 >= 8, SWIG_JavaIndexOutOfBoundsException,

@@ -1026,10 +1026,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 186u);
-    EXPECT_EQ(count, 2014);
+    EXPECT_EQ(count, 2012);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 82}, {"constructor", 134}, {"destructor", 176}, {"director", 10}, {"explicit", 37},
-        {"field", 229},   {"free", 75},         {"method", 1119},    {"upcast", 152},
+        {"field", 227},   {"free", 75},         {"method", 1119},    {"upcast", 152},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
