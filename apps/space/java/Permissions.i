@@ -166,7 +166,9 @@ ORB_GUI(QelGame::HUDManager::loadSlot)
 ORB_GUI(QelGame::HUDManager::unloadSlot)
 ORB_GUI(QelGame::HUDInventory::setInventoryMode)
 ORB_GUI(QelGame::HUDInventory::setInventoryValue)
-ORB_GUI(QelGame::HUDInventory::selectItem)
+// Selecting may use or craft the selected item: an entity is needed.
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::HUDInventory::selectItem, !arg2, SWIG_JavaNullPointerException,
+                  "null entity")
 ORB_GUI(QelGame::HUDInventory::setForeignEntity)
 ORB_GUI(QelGame::HUDInventoryList::addItem)
 ORB_ENGINE(QelGame::NetEntity::setModel)
