@@ -89,7 +89,9 @@ int64_t orbJavaBitmapSize(int width, int height, int depth, int format, bool cub
         Orbendal::javaQuadCorners(colours, k, "colours");
         $self->drawQuad(c, k, di);
     }
-    // Four corners and their four texture points.
+    // Four corners and their four texture points. Without a bitmap nothing
+    // is drawn (as Draw), here and in DrawRotate: the batched 2D phase would
+    // use whatever texture was bound last.
     void drawTexturedQuad(const Array<CVector2>& corners, const Array<CVector2>& texture, CQelBitmap* bitmap,
                           const DrawInfo& di)
     {
@@ -97,12 +99,14 @@ int64_t orbJavaBitmapSize(int width, int height, int depth, int format, bool cub
         CVector2 t[4];
         Orbendal::javaQuadCorners(corners, c, "corners");
         Orbendal::javaQuadCorners(texture, t, "texture points");
-        $self->drawTexturedQuad(c, t, bitmap, di);
+        if (bitmap)
+            $self->drawTexturedQuad(c, t, bitmap, di);
     }
     void DrawRotate(const CVector2& origin, const CVector2& xAxis, const CVector2& yAxis, const CValueRect& texture,
                     CQelBitmap* bitmap, const DrawInfo& di)
     {
-        $self->DrawRotate(origin, xAxis, yAxis, texture, bitmap, di);
+        if (bitmap)
+            $self->DrawRotate(origin, xAxis, yAxis, texture, bitmap, di);
     }
 }
 %exception {

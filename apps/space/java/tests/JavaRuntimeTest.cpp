@@ -445,6 +445,10 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
     ASSERT_EQ(quads.size(), 1u) << "the refused quads draw nothing";
     EXPECT_EQ(quads[0].points, (std::vector<CVector2>{{300, 300}, {310, 300}, {300, 310}, {310, 310}}));
     EXPECT_EQ(canvas.count(Record::TexturedQuad), 0);
+    const std::vector<Record> rotated = canvas.journal().all(Record::Rotate);
+    ASSERT_EQ(rotated.size(), 1u) << "none without a bitmap";
+    EXPECT_EQ(rotated[0].points, (std::vector<CVector2>{{400, 300}, {20, 0}, {0, 20}}));
+    EXPECT_EQ(rotated[0].texture.m_value[7], CVector4(1, 1, 1, 0));
 
     const size_t recorded = canvas.journal().size();
     part->think(0.016, nullptr);

@@ -62,6 +62,11 @@ public class DrawMod {
                 CVector4 last = texture.getValue(7);
                 print("corner " + last.getX() + "," + last.getY() + "," + last.getZ() + " "
                       + refused(() -> texture.getValue(8)));
+                // Rotated by the corner values; without a bitmap nothing.
+                canvas.DrawRotate(new CVector2(400, 300), new CVector2(20, 0), new CVector2(0, 20), texture, bitmap,
+                                  Engine.di_normal());
+                canvas.DrawRotate(new CVector2(0, 0), new CVector2(1, 0), new CVector2(0, 1), texture, null,
+                                  Engine.di_normal());
                 print("bitmap functions " + Engine.getBitmapFileExtension(4) + " " + Engine.getBitmapFileExtension(9)
                       + " " + Engine.getCombinerArg(4) + " " + Engine.getBitmapSize(4, 2, 1, 3, false) + " "
                       + refused(() -> Engine.getBitmapSize(-1, 1, 1, 3, false)) + " "
