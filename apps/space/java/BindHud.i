@@ -15,6 +15,21 @@
 #include "hud/HUDLayout.h"
 #include "hud/HUDManager.h"
 #include "hud/HUDSlot.h"
+#include "modul/Value.h"
+
+namespace Orbendal {
+// An element reads its text, visible and enabled sources raw for every
+// entity and holds none of them: only a module of the element's own class
+// lives as long as the element does. Null disconnects.
+template <class T>
+bool hudSourceFits(QelGame::IValue<T>* source, QelGame::BaseHUD* element)
+{
+    if (!source)
+        return true;
+    auto* modul = dynamic_cast<QelGame::EntityModul*>(source);
+    return modul && element && modul->getEntityClass() == element->getEntityClass();
+}
+} // namespace Orbendal
 %}
 
 namespace QelGame {
@@ -122,6 +137,14 @@ public:
     int getPainter() const;
     bool getVisibleValue(Entity* entity);
     bool getEnabledValue(Entity* entity);
+    // The sources (null when unconnected); a source set must be a module of
+    // the element's class (IllegalArgumentException otherwise).
+    void setText(IValue<CQelString>* source);
+    IValue<CQelString>* getText() const;
+    void setVisible(IValue<bool>* source);
+    IValue<bool>* getVisible() const;
+    void setEnabled(IValue<bool>* source);
+    IValue<bool>* getEnabled() const;
     void setInteractive(bool interactive);
     bool getInteractive() const;
     void setLayoutInfo(HUDLayoutInfo* info);
@@ -157,6 +180,10 @@ public:
 };
 ORB_GAME_CAST(HUDSlot, EntityModul)
 
+ORB_CHECKED(HUDManager::getSlotAt, arg2 < 0 || arg2 >= arg1->getSlotCount(), SWIG_JavaIndexOutOfBoundsException,
+            "slot index out of range")
+ORB_CHECKED(HUDManager::getItemAt, arg2 < 0 || arg2 >= arg1->getItemCount(), SWIG_JavaIndexOutOfBoundsException,
+            "item index out of range")
 %nodefaultctor HUDManager;
 class HUDManager : public BaseHUD {
 public:
@@ -167,11 +194,18 @@ public:
     void loadSlot(Entity* entity, const CQelString& slotName, Entity* slotEntity, const CQelString& itemName);
     void unloadSlot(Entity* entity, const CQelString& slotName);
 };
+%extend HUDManager {
+    // The slots and items in the order added, by a checked index.
+    HUDSlot* getSlotAt(int index) const { return $self->getSlots()[index]; }
+    BaseHUD* getItemAt(int index) const { return $self->getItems()[index]; }
+}
 ORB_GAME_CAST(HUDManager, EntityModul)
 
-// An inventory display: which inventory it shows, its mode, and per entity
-// its selection, value and trade partner. Its layout switches are the
-// class builder's (they decide the registration) and stay out.
+// An inventory display: which inventory it shows, its mode, its value
+// switch and default, and per entity its selection, value and trade
+// partner. The switch and the default decide the per-entity value when the
+// class is compiled; switched on later, the value reads the default and
+// takes no writes.
 %nodefaultctor HUDInventory;
 class HUDInventory : public BaseHUD {
 public:
@@ -180,7 +214,9 @@ public:
     int getInventoryMode() const;
     void setInventoryMode(int mode);
     bool isInventoryValueEnabled() const;
+    void setInventoryValueEnabled(bool enabled);
     int getInventoryValueDefault() const;
+    void setInventoryValueDefault(int value);
     Entity* getEventItem(Entity* entity);
     Entity* getForeignEntity(Entity* entity);
     int getValue(Entity* entity);

@@ -166,6 +166,14 @@ ORB_GUI(QelGame::HUDManager::loadSlot)
 ORB_GUI(QelGame::HUDManager::unloadSlot)
 ORB_GUI(QelGame::HUDInventory::setInventoryMode)
 ORB_GUI(QelGame::HUDInventory::setInventoryValue)
+ORB_GUI(QelGame::HUDInventory::setInventoryValueEnabled)
+ORB_GUI(QelGame::HUDInventory::setInventoryValueDefault)
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::BaseHUD::setText, !Orbendal::hudSourceFits(arg2, arg1),
+                  SWIG_JavaIllegalArgumentException, "a HUD source is a module of the element's class")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::BaseHUD::setVisible, !Orbendal::hudSourceFits(arg2, arg1),
+                  SWIG_JavaIllegalArgumentException, "a HUD source is a module of the element's class")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::BaseHUD::setEnabled, !Orbendal::hudSourceFits(arg2, arg1),
+                  SWIG_JavaIllegalArgumentException, "a HUD source is a module of the element's class")
 // Selecting may use or craft the selected item: an entity is needed.
 ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::HUDInventory::selectItem, !arg2, SWIG_JavaNullPointerException,
                   "null entity")

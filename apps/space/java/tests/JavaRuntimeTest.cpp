@@ -42,11 +42,13 @@
 #include "server/EntityFactory.h"
 #include "voxeltool/OstrelToolInfo.h"
 #include "math/Vector.h"
+#include "modul/Value.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/AdditionalVoxelMaterial.h"
 #include "server/NetInterfaces.h"
 #include "server/NetClient.h"
 #include "server/Server.h"
+#include "hud/HUDInventory.h"
 #include "hud/HUDItem.h"
 #include "hud/HUDLayout.h"
 #include "hud/HUDSlot.h"
@@ -495,9 +497,25 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
     gametest::HUDWorld world;
     QelGame::HUDItem* ammo = world.widget<QelGame::HUDItem>(u"ammo");
     world.widget<QelGame::HUDSlot>(u"slot");
+    // Sources for the elements: two of the HUD's class, one of another.
+    auto* hidden = new QelGame::FixedModul<bool>(world.cls);
+    hidden->setName(CQelString(u"hidden"));
+    world.cls->registerModul(hidden);
+    auto* caption = new QelGame::FixedModul<CQelString>(world.cls);
+    caption->setName(CQelString(u"caption"));
+    caption->setValue(CQelString(u"Ammo"));
+    world.cls->registerModul(caption);
+    entitytest::SlotClass* other = world.f.makeSlotClass(u"Other");
+    auto* foreign = new QelGame::FixedModul<bool>(other);
+    foreign->setName(CQelString(u"foreign"));
+    other->registerModul(foreign);
+    auto* bag = new QelGame::HUDInventory(world.cls, nullptr);
+    bag->setName(CQelString(u"bag"));
+    world.cls->registerModul(bag);
     world.place();
     auto* server = dynamic_cast<QelGame::Server*>(world.f.server.get());
     ASSERT_NE(server, nullptr);
+    server->addUserEntityClasses(other);
     server->addUserEntityClasses(world.cls);
     // A net system of its own on the heap: Java may hold it past the test.
     qel_refptr<entitytest::RecordingNetSystem> net(new entitytest::RecordingNetSystem());
@@ -518,6 +536,11 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->columns, 3);
     QelGame::HUDLayout* shownLayout = grid;
+    EXPECT_EQ(ammo->getVisible(), hidden);
+    EXPECT_EQ(ammo->getText(), caption);
+    EXPECT_EQ(ammo->getEnabled(), nullptr);
+    EXPECT_FALSE(bag->isInventoryValueEnabled());
+    EXPECT_EQ(bag->getInventoryValueDefault(), 4);
 
     ammo->setPosition(1, 2, 3, 4);
     engine->think(1, nullptr);
@@ -536,6 +559,13 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
     std::vector<std::string> expectedGui = common;
     for (const char* line : {"move allowed", "info allowed", "layout allowed", "now 10.0,20.0 info true layout true"})
         expectedGui.push_back(line);
+    for (const char* line :
+         {"lists slot ammo java.lang.IndexOutOfBoundsException: slot index out of range "
+          "java.lang.IndexOutOfBoundsException: item index out of range",
+          "visible allowed text allowed enabled allowed foreign java.lang.IllegalArgumentException: a HUD source is a "
+          "module of the element's class",
+          "sources true true true shown false caption 'Ammo'", "switch allowed allowed now false 4 value -1"})
+        expectedGui.push_back(line);
     expectedGui.push_back(model);
     expectedGui.push_back("show java.lang.SecurityException: NetSystem_createEntity needs permission_entities");
     std::vector<std::string> expectedEngine = common;
@@ -544,6 +574,17 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
                              "info java.lang.SecurityException: BaseHUD_setLayoutInfo needs permission_gui",
                              "layout java.lang.SecurityException: HUDContainer_setLayout needs permission_gui",
                              "now 1.0,2.0 info true layout true"})
+        expectedEngine.push_back(line);
+    for (const char* line :
+         {"lists slot ammo java.lang.IndexOutOfBoundsException: slot index out of range "
+          "java.lang.IndexOutOfBoundsException: item index out of range",
+          "visible java.lang.SecurityException: BaseHUD_setVisible needs permission_gui text "
+          "java.lang.SecurityException: BaseHUD_setText needs permission_gui enabled java.lang.SecurityException: "
+          "BaseHUD_setEnabled needs permission_gui foreign java.lang.SecurityException: BaseHUD_setEnabled needs "
+          "permission_gui",
+          "sources true true true shown false caption 'Ammo'",
+          "switch java.lang.SecurityException: HUDInventory_setInventoryValueDefault needs permission_gui "
+          "java.lang.SecurityException: HUDInventory_setInventoryValueEnabled needs permission_gui now false 4 value -1"})
         expectedEngine.push_back(line);
     expectedEngine.push_back(model);
     expectedEngine.push_back("control none");
@@ -1030,10 +1071,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 186u);
-    EXPECT_EQ(count, 2012);
+    EXPECT_EQ(count, 2030);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 82}, {"constructor", 134}, {"destructor", 176}, {"director", 10}, {"explicit", 37},
-        {"field", 227},   {"free", 75},         {"method", 1119},    {"upcast", 152},
+        {"field", 227},   {"free", 75},         {"method", 1137},    {"upcast", 152},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1341,7 +1382,9 @@ const std::map<std::string, std::string>& permissionTable()
                               "BaseHUD_setLayoutInfo", "BaseHUD_notifyDataChange", "HUDContainer_setLayout",
                               "HUDSlot_setSlot", "HUDManager_loadSlot", "HUDManager_unloadSlot",
                               "HUDInventory_setInventoryMode", "HUDInventory_setInventoryValue",
-                              "HUDInventory_selectItem", "HUDInventory_setForeignEntity", "HUDInventoryList_addItem"})
+                              "HUDInventory_selectItem", "HUDInventory_setForeignEntity", "HUDInventoryList_addItem",
+                              "HUDInventory_setInventoryValueEnabled", "HUDInventory_setInventoryValueDefault",
+                              "BaseHUD_setText", "BaseHUD_setVisible", "BaseHUD_setEnabled"})
             t[n] = "permission_gui";
         for (const char* n : {"NetEntity_setModel", "CAdvMeshControl_setModelProperty3f",
                               "CAdvMeshControl_setModelPropertyb", "CAdvMeshControl_setMaterialReplace"})

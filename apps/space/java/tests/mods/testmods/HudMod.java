@@ -49,6 +49,27 @@ public class HudMod {
             print("layout " + refused(() -> ammo.setLayout(new HUDGridLayout(3, 2, 2))));
             print("now " + ammo.getLeft() + "," + ammo.getTop() + " info " + (ammo.getLayoutInfo() != null)
                   + " layout " + (ammo.getLayout() != null));
+            // The manager's lists by index.
+            print("lists " + hud.getSlotAt(0).getName() + " " + hud.getItemAt(0).getName() + " "
+                  + refused(() -> hud.getSlotAt(1)) + " " + refused(() -> hud.getItemAt(-1)));
+            // Sources: modules of the element's own class, or none; one of
+            // another class is refused.
+            IValue_bool hidden = FixedModul_bool.cast(cls.getEntityModulByName("hidden")).getValueInterface();
+            IValue_CQelString caption =
+                FixedModul_CQelString.cast(cls.getEntityModulByName("caption")).getValueInterface();
+            EntityClass other = server.getUserEntityClass(server.getUserEntityClassCount() - 2);
+            IValue_bool foreign = FixedModul_bool.cast(other.getEntityModulByName("foreign")).getValueInterface();
+            print("visible " + refused(() -> ammo.setVisible(hidden)) + " text " + refused(() -> ammo.setText(caption))
+                  + " enabled " + refused(() -> ammo.setEnabled(null)) + " foreign "
+                  + refused(() -> ammo.setEnabled(foreign)));
+            print("sources " + (ammo.getVisible() != null) + " " + (ammo.getText() != null) + " "
+                  + (ammo.getEnabled() == null) + " shown " + ammo.getVisibleValue(null) + " caption '"
+                  + ammo.getCaption(null) + "'");
+            // The inventory display's value switch and default.
+            HUDInventory bag = HUDInventory.cast(cls.getEntityModulByName("bag"));
+            print("switch " + refused(() -> bag.setInventoryValueDefault(4)) + " "
+                  + refused(() -> bag.setInventoryValueEnabled(false)) + " now " + bag.isInventoryValueEnabled() + " "
+                  + bag.getInventoryValueDefault() + " value " + bag.getValue(null));
 
             // A model tree: a controller showing a model with a child and a
             // material substitution; cycles and empty elements are refused.
