@@ -111,13 +111,19 @@ public:
 };
 
 // From here to the end of the file every native also checks the drawing
-// phase.
-%exception {
-    ORB_THREAD_CHECK
+// mod's permission and the drawing phase: the canvas and its tools are the
+// drawing mod's (GUI and engine are exclusive, so one mod of a game draws),
+// its readers too.
+%define ORB_DRAWING_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_GUI)
     if (!Orbendal::javaDrawingPhase()) {
         throwJavaOutsideDrawing(jenv, "$symname");
         return $null;
     }
+%enddef
+%exception {
+    ORB_THREAD_CHECK
+    ORB_DRAWING_CHECK
     ORB_CALL
 }
 

@@ -384,7 +384,16 @@ ORB_VALUE_FACE(IValue_CVector3, CVector3)
 ORB_VALUE_FACE(IValue_CVector4, CVector4)
 ORB_VALUE_FACE(IValue_Entity, QelGame::Entity*)
 
-// A module holding one constant; its value is read through its IValue.
+// A module holding one constant; its value is read through its IValue. A
+// cast from a module of a class holds the module like every module proxy.
+ORB_COUNTED(FixedModul<int>)
+ORB_COUNTED(FixedModul<float>)
+ORB_COUNTED(FixedModul<double>)
+ORB_COUNTED(FixedModul<bool>)
+ORB_COUNTED(FixedModul<uint64_t>)
+ORB_COUNTED(FixedModul<CQelString>)
+ORB_COUNTED(FixedModul<CVector3>)
+ORB_COUNTED(FixedModul<CVector4>)
 %nodefaultctor FixedModul;
 template <class T>
 class FixedModul : public EntityModul {
@@ -392,6 +401,12 @@ public:
     virtual IValue<T>* getValueInterface();
     void setValue(const T& value);
 };
+%extend FixedModul {
+    static QelGame::FixedModul<T>* cast(QelGame::EntityModul* object)
+    {
+        return dynamic_cast<QelGame::FixedModul<T>*>(object);
+    }
+}
 %template(FixedModul_int) FixedModul<int>;
 %template(FixedModul_float) FixedModul<float>;
 %template(FixedModul_double) FixedModul<double>;

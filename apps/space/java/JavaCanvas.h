@@ -6,6 +6,11 @@
 // native.
 #pragma once
 
+#include <stdexcept>
+#include <string>
+
+#include "containers/Array.h"
+
 namespace Orbendal {
 
 // True while a client part's predraw or draw runs.
@@ -18,5 +23,17 @@ public:
     CJavaDrawingPhase(const CJavaDrawingPhase&) = delete;
     CJavaDrawingPhase& operator=(const CJavaDrawingPhase&) = delete;
 };
+
+// The four corners (or values) of a quad, copied out of a mod's array;
+// another length throws std::invalid_argument (IllegalArgumentException in
+// Java) and nothing is drawn.
+template <class T>
+void javaQuadCorners(const Array<T>& from, T (&to)[4], const char* what)
+{
+    if (from.size() != 4)
+        throw std::invalid_argument(std::string("a quad takes four ") + what);
+    for (int i = 0; i < 4; ++i)
+        to[i] = from[i];
+}
 
 } // namespace Orbendal

@@ -4,7 +4,9 @@
 // voxel cells (BindMath.i), the matrix and the vector operators
 // (BindOperators.i), what a mod makes or reads of the content
 // (BindContent.i), the world population it fills (BindWorld.i), the client's
-// canvas it draws on (BindClient.i), and the engine's own calls for mods.
+// canvas it draws on (BindClient.i, BindDrawing.i), the HUD tree
+// (BindHud.i), the model descriptions (BindMeshes.i), and the engine's own
+// calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
@@ -17,7 +19,6 @@
 // - the world generation's internals, which run on the generation workers
 //   while natives must run on the main thread (but the population objects,
 //   which refuse changes once the workers read them);
-// - the HUD, meshes and models;
 // - every class a mod cannot reach from what it is handed.
 // Engine objects Java never owns (the server, document nodes, the canvas
 // and its tools, the hooks' records) have no constructor and no delete_:
@@ -338,10 +339,14 @@ public:
     CXNode* getParentNode() const;
 };
 
+%include "BindClientRefs.i"
 %include "BindOwnership.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"
+%include "BindDrawing.i"
+%include "BindHud.i"
+%include "BindMeshes.i"
 
 class CQelCanvas;
 

@@ -145,3 +145,41 @@ ORB_GUI(Orbendal::loadBitmapResourceAlpha)
 
 // permission_generationsystem_generator gates nothing: the binding shows no
 // terrain generator.
+
+// ---- the client side: the HUD's elements changed (permission_gui), the
+// shown models changed (permission_engine). The canvas with its pen, brush
+// and font checks permission_gui with its drawing phase (BindClient.i,
+// BindDrawing.i).
+ORB_GUI(QelGame::BaseHUD::setMargins)
+ORB_GUI(QelGame::BaseHUD::setPosition)
+ORB_GUI(QelGame::BaseHUD::setLeft)
+ORB_GUI(QelGame::BaseHUD::setTop)
+ORB_GUI(QelGame::BaseHUD::setWidth)
+ORB_GUI(QelGame::BaseHUD::setHeight)
+ORB_GUI(QelGame::BaseHUD::setPainter)
+ORB_GUI(QelGame::BaseHUD::setInteractive)
+ORB_GUI(QelGame::BaseHUD::setLayoutInfo)
+ORB_GUI(QelGame::BaseHUD::notifyDataChange)
+ORB_GUI(QelGame::HUDContainer::setLayout)
+ORB_GUI(QelGame::HUDSlot::setSlot)
+ORB_GUI(QelGame::HUDManager::loadSlot)
+ORB_GUI(QelGame::HUDManager::unloadSlot)
+ORB_GUI(QelGame::HUDInventory::setInventoryMode)
+ORB_GUI(QelGame::HUDInventory::setInventoryValue)
+ORB_GUI(QelGame::HUDInventory::setInventoryValueEnabled)
+ORB_GUI(QelGame::HUDInventory::setInventoryValueDefault)
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::BaseHUD::setText, !Orbendal::hudSourceFits(arg2, arg1),
+                  SWIG_JavaIllegalArgumentException, "a HUD source is a module of the element's class")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::BaseHUD::setVisible, !Orbendal::hudSourceFits(arg2, arg1),
+                  SWIG_JavaIllegalArgumentException, "a HUD source is a module of the element's class")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::BaseHUD::setEnabled, !Orbendal::hudSourceFits(arg2, arg1),
+                  SWIG_JavaIllegalArgumentException, "a HUD source is a module of the element's class")
+// Selecting may use or craft the selected item: an entity is needed.
+ORB_NEEDS_CHECKED(MOD_PERMISSION_GUI, QelGame::HUDInventory::selectItem, !arg2, SWIG_JavaNullPointerException,
+                  "null entity")
+ORB_GUI(QelGame::HUDInventory::setForeignEntity)
+ORB_GUI(QelGame::HUDInventoryList::addItem)
+ORB_ENGINE(QelGame::NetEntity::setModel)
+ORB_ENGINE(CAdvMeshControl::setModelProperty3f)
+ORB_ENGINE(CAdvMeshControl::setModelPropertyb)
+ORB_ENGINE(CAdvMeshControl::setMaterialReplace)

@@ -391,6 +391,8 @@ public:
                  const CVector2& t3, const CVector3& p4, const CVector2& t4, const CVector4& colour);
     void addUntexturedQuad(const CVector3& p1, const CVector3& p2, const CVector3& p3, const CVector3& p4,
                            const CVector4& colour);
+    // One triangle whose corners have colours of their own.
+    void addShadedTriangle(const CVector3 p[3], const CVector2 t[3], const CVector4 colours[3]);
     // 2D texturing on unit 0 with the bitmap's texture; flushes first when
     // that changes what OpenGL has.
     void bind2DTexture(CQelBitmap* bitmap);
@@ -432,6 +434,17 @@ public:
     // origin + both with the texture coordinates of corners 0..3.
     void DrawRotate(const CVector2& origin, const CVector2& xAxis, const CVector2& yAxis, const CValueRect& texture,
                     CQelBitmap* bitmap, const DrawInfo& di) override;
+    // Corners in the order of DrawRotate's (0 and 1 one edge, 2 and 3 the
+    // opposite one, 0 facing 3), each with its own colour, shaded between
+    // them. Blends with the record's mode, or as a fill does when that is 0
+    // and a corner's alpha is at most 0.99. Non-finite corners draw nothing.
+    void drawQuad(const CVector2 corners[4], const CVector4 colours[4], const DrawInfo& di) override;
+    // The same corners textured from the bitmap; texture points are in
+    // bitmap units with (0, 0) its top-left and (1, 1) its bottom-right
+    // corner, colour by the record as for the other bitmap draws. Without a
+    // drawable GL bitmap, or with a non-finite value, nothing is drawn.
+    void drawTexturedQuad(const CVector2 corners[4], const CVector2 texture[4], CQelBitmap* bitmap,
+                          const DrawInfo& di) override;
     CStdBrushes* getStdBrushes() override;
     void setPixel(int, int, const CVector4&) override {}
     CVector4 getPixel(int, int) override { return CVector4(); }

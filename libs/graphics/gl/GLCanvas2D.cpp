@@ -91,6 +91,16 @@ void CGLCanvas::addUntexturedQuad(const CVector3& p1, const CVector3& p2, const 
     addUntexturedTriangle(p3, p4, p1, colour);
 }
 
+void CGLCanvas::addShadedTriangle(const CVector3 p[3], const CVector2 t[3], const CVector4 colours[3])
+{
+    if (m_batchCount + 2 >= m_batchCapacity)
+        flushBatch();
+    SBuffer_Vertex* v = m_batch.getData() + m_batchCount;
+    for (int i = 0; i < 3; ++i)
+        v[i] = {p[i].x, p[i].y, p[i].z, t[i].x, t[i].y, packColour(colours[i])};
+    m_batchCount += 3;
+}
+
 void CGLCanvas::bind2DTexture(CQelBitmap* bitmap)
 {
     selectTextureUnit(0);
@@ -402,6 +412,67 @@ void CGLCanvas::DrawRotate(const CVector2& origin, const CVector2& xAxis, const 
     const CVector4 c = bitmapColour(di);
     addTriangle(pab, tex(3), pa, tex(1), p, tex(0), c);
     addTriangle(p, tex(0), pb, tex(2), pab, tex(3), c);
+    if (m_in2D)
+        flushBatch();
+}
+
+namespace {
+
+bool finiteCorners(const CVector2 points[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (!finite2(points[i].x, points[i].y))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Both quads are the triangles (3, 1, 0) and (0, 2, 3), as DrawRotate's.
+void CGLCanvas::drawQuad(const CVector2 corners[4], const CVector4 colours[4], const DrawInfo& di)
+{
+    if (!corners || !colours || !finiteCorners(corners))
+        return;
+    int blend = di.blendingmode;
+    if (blend == 0)
+        for (int i = 0; i < 4; ++i)
+            if (colours[i].w <= 0.99f)
+                blend = 1;
+    set2DBlend(di.alphatest, blend);
+    disable2DTexture();
+    const int order[6] = {3, 1, 0, 0, 2, 3};
+    for (int tri = 0; tri < 2; ++tri) {
+        CVector3 p[3];
+        CVector2 t[3];
+        CVector4 c[3];
+        for (int k = 0; k < 3; ++k) {
+            const int i = order[tri * 3 + k];
+            p[k] = CVector3(corners[i].x, corners[i].y, 0.0f);
+            t[k] = CVector2(0.0f, 0.0f);
+            c[k] = colours[i];
+        }
+        addShadedTriangle(p, t, c);
+    }
+    if (m_in2D)
+        flushBatch();
+}
+
+void CGLCanvas::drawTexturedQuad(const CVector2 corners[4], const CVector2 texture[4], CQelBitmap* bitmap,
+                                 const DrawInfo& di)
+{
+    if (!corners || !texture || !finiteCorners(corners) || !finiteCorners(texture))
+        return;
+    CGLBitmap* gl = prepareBitmap(bitmap);
+    if (!gl)
+        return;
+    set2DBlend(di.alphatest, di.blendingmode);
+    bind2DTexture(gl);
+    // OpenGL's rows run upwards: the bitmap's top row is at v = 1.
+    auto p = [&](int i) { return CVector3(corners[i].x, corners[i].y, 0.0f); };
+    auto tex = [&](int i) { return CVector2(texture[i].x, 1.0f - texture[i].y); };
+    const CVector4 c = bitmapColour(di);
+    addTriangle(p(3), tex(3), p(1), tex(1), p(0), tex(0), c);
+    addTriangle(p(0), tex(0), p(2), tex(2), p(3), tex(3), c);
     if (m_in2D)
         flushBatch();
 }

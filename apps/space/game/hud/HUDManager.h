@@ -57,6 +57,9 @@ public:
     BaseHUD* getItem(const CQelString& name) const;
     int getSlotCount() const { return static_cast<int>(m_slots.size()); }
     int getItemCount() const { return static_cast<int>(m_items.size()); }
+    // Every slot and item in the order added.
+    const std::vector<HUDSlot*>& getSlots() const { return m_slots; }
+    const std::vector<BaseHUD*>& getItems() const { return m_items; }
 
     // For this entity, the named slot shows the item of that name from the
     // slot entity's HUD; an unknown slot name does nothing.

@@ -42,11 +42,17 @@
 #include "server/EntityFactory.h"
 #include "voxeltool/OstrelToolInfo.h"
 #include "math/Vector.h"
+#include "modul/Value.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/AdditionalVoxelMaterial.h"
 #include "server/NetInterfaces.h"
 #include "server/NetClient.h"
 #include "server/Server.h"
+#include "hud/HUDInventory.h"
+#include "hud/HUDItem.h"
+#include "hud/HUDLayout.h"
+#include "hud/HUDSlot.h"
+#include "support/HUDWorld.h"
 #include "support/PlayerAbilities.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
@@ -120,6 +126,8 @@ const TestMod kMods[] = {
     {"RefuseMod", "testmods.RefuseMod"},
     {"RefuseEntities", "testmods.RefuseMod$Entities", kEntities},
     {"OwnMod", "testmods.OwnMod", kContent},
+    {"HudMod", "testmods.HudMod", Orbendal::MOD_PERMISSION_GUI},
+    {"HudEngine", "testmods.HudMod$EngineMod", Orbendal::MOD_PERMISSION_ENGINE | kEntities},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -435,6 +443,14 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
     ASSERT_EQ(draws.size(), 1u) << "the loader's bitmap";
     EXPECT_NE(draws[0].bitmap, nullptr);
     EXPECT_EQ(draws[0].destination.m_min, CVector2(200, 100));
+    const std::vector<Record> quads = canvas.journal().all(Record::Quad);
+    ASSERT_EQ(quads.size(), 1u) << "the refused quads draw nothing";
+    EXPECT_EQ(quads[0].points, (std::vector<CVector2>{{300, 300}, {310, 300}, {300, 310}, {310, 310}}));
+    EXPECT_EQ(canvas.count(Record::TexturedQuad), 0);
+    const std::vector<Record> rotated = canvas.journal().all(Record::Rotate);
+    ASSERT_EQ(rotated.size(), 1u) << "none without a bitmap";
+    EXPECT_EQ(rotated[0].points, (std::vector<CVector2>{{400, 300}, {20, 0}, {0, 20}}));
+    EXPECT_EQ(rotated[0].texture.m_value[7], CVector4(1, 1, 1, 0));
 
     const size_t recorded = canvas.journal().size();
     part->think(0.016, nullptr);
@@ -451,6 +467,12 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
     const std::vector<std::string> expected = {
         "canvas 640x480",
         "bitmap true",
+        "short quad java.lang.IllegalArgumentException: a quad takes four corners",
+        "long texture java.lang.IllegalArgumentException: a quad takes four texture points",
+        "corner 1.0,1.0,1.0 java.lang.IndexOutOfBoundsException: corner index out of range",
+        "bitmap functions .png .error 3 32 java.lang.IllegalArgumentException: negative bitmap size "
+        "java.lang.IllegalArgumentException: bitmap size out of range",
+        "pen 2 1.0 120.0",
         "camera 1.5,2.0,-3.0",
         "fill in think java.lang.IllegalStateException: CQelCanvas_RectangleFill called outside the drawing hooks",
         "font in think java.lang.IllegalStateException: CQelCanvas_Font called outside the drawing hooks",
@@ -463,6 +485,113 @@ TEST_F(JavaRuntimeTest, AModClientPartDrawsInDrawAndIsRefusedOutsideIt)
         "canvas in think null detached true",
     };
     EXPECT_EQ(linesOf(log.lines, "DrawMod"), expected);
+    processDeferredReleases();
+}
+
+// The HUD tree of a class: read by every mod, changed only by the mod that
+// holds permission_gui; model descriptions built by any mod and shown by the
+// mod that holds permission_engine.
+TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuildsModels)
+{
+    ASSERT_TRUE(started);
+    gametest::HUDWorld world;
+    QelGame::HUDItem* ammo = world.widget<QelGame::HUDItem>(u"ammo");
+    world.widget<QelGame::HUDSlot>(u"slot");
+    // Sources for the elements: two of the HUD's class, one of another.
+    auto* hidden = new QelGame::FixedModul<bool>(world.cls);
+    hidden->setName(CQelString(u"hidden"));
+    world.cls->registerModul(hidden);
+    auto* caption = new QelGame::FixedModul<CQelString>(world.cls);
+    caption->setName(CQelString(u"caption"));
+    caption->setValue(CQelString(u"Ammo"));
+    world.cls->registerModul(caption);
+    entitytest::SlotClass* other = world.f.makeSlotClass(u"Other");
+    auto* foreign = new QelGame::FixedModul<bool>(other);
+    foreign->setName(CQelString(u"foreign"));
+    other->registerModul(foreign);
+    auto* bag = new QelGame::HUDInventory(world.cls, nullptr);
+    bag->setName(CQelString(u"bag"));
+    world.cls->registerModul(bag);
+    world.place();
+    auto* server = dynamic_cast<QelGame::Server*>(world.f.server.get());
+    ASSERT_NE(server, nullptr);
+    server->addUserEntityClasses(other);
+    server->addUserEntityClasses(world.cls);
+    // A net system of its own on the heap: Java may hold it past the test.
+    qel_refptr<entitytest::RecordingNetSystem> net(new entitytest::RecordingNetSystem());
+    qel_refptr<TestServerAccess> access(new TestServerAccess(server, net.get()));
+    qel_refptr<Orbendal::CModServer> gui = interfaceOf("HudMod")->createServer(access.get(), nullptr);
+    qel_refptr<Orbendal::CModServer> engine = interfaceOf("HudEngine")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(gui && engine);
+
+    testsupport::LogCapture log;
+    gui->think(1, nullptr);
+    EXPECT_EQ(ammo->getLeft(), 10.0f);
+    EXPECT_EQ(ammo->getHeight(), 40.0f);
+    auto* info = dynamic_cast<QelGame::HUDBorderLayoutInfo*>(ammo->getLayoutInfo());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->position, 5);
+    EXPECT_EQ(info->size[1], 40.0f);
+    auto* grid = dynamic_cast<QelGame::HUDGridLayout*>(ammo->getLayout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->columns, 3);
+    QelGame::HUDLayout* shownLayout = grid;
+    EXPECT_EQ(ammo->getVisible(), hidden);
+    EXPECT_EQ(ammo->getText(), caption);
+    EXPECT_EQ(ammo->getEnabled(), nullptr);
+    EXPECT_FALSE(bag->isInventoryValueEnabled());
+    EXPECT_EQ(bag->getInventoryValueDefault(), 4);
+
+    ammo->setPosition(1, 2, 3, 4);
+    engine->think(1, nullptr);
+    EXPECT_EQ(ammo->getLeft(), 1.0f) << "refused: nothing changed";
+    EXPECT_EQ(ammo->getLayout(), shownLayout);
+
+    const std::vector<std::string> common = {
+        "hud hud slots 1 items 1 manager true missing true",
+        "ammo ammo 32.0x32.0 slot slot not a slot true",
+        "margin java.lang.IndexOutOfBoundsException: margin index out of range",
+        "grid java.lang.IllegalArgumentException: a grid has at least one column",
+        "border 7 java.lang.IndexOutOfBoundsException: layout index out of range",
+    };
+    const std::string model = "model models/crate.obj 2.0,2.0,2.0 child true cycle refused true reaches true swaps 1 "
+                              "outside true null java.lang.NullPointerException: null list element";
+    std::vector<std::string> expectedGui = common;
+    for (const char* line : {"move allowed", "info allowed", "layout allowed", "now 10.0,20.0 info true layout true"})
+        expectedGui.push_back(line);
+    for (const char* line :
+         {"lists slot ammo java.lang.IndexOutOfBoundsException: slot index out of range "
+          "java.lang.IndexOutOfBoundsException: item index out of range",
+          "visible allowed text allowed enabled allowed foreign java.lang.IllegalArgumentException: a HUD source is a "
+          "module of the element's class",
+          "sources true true true shown false caption 'Ammo'", "switch allowed allowed now false 4 value -1"})
+        expectedGui.push_back(line);
+    expectedGui.push_back(model);
+    expectedGui.push_back("show java.lang.SecurityException: NetSystem_createEntity needs permission_entities");
+    std::vector<std::string> expectedEngine = common;
+    expectedEngine[1] = "ammo ammo 3.0x4.0 slot slot not a slot true";
+    for (const char* line : {"move java.lang.SecurityException: BaseHUD_setPosition needs permission_gui",
+                             "info java.lang.SecurityException: BaseHUD_setLayoutInfo needs permission_gui",
+                             "layout java.lang.SecurityException: HUDContainer_setLayout needs permission_gui",
+                             "now 1.0,2.0 info true layout true"})
+        expectedEngine.push_back(line);
+    for (const char* line :
+         {"lists slot ammo java.lang.IndexOutOfBoundsException: slot index out of range "
+          "java.lang.IndexOutOfBoundsException: item index out of range",
+          "visible java.lang.SecurityException: BaseHUD_setVisible needs permission_gui text "
+          "java.lang.SecurityException: BaseHUD_setText needs permission_gui enabled java.lang.SecurityException: "
+          "BaseHUD_setEnabled needs permission_gui foreign java.lang.SecurityException: BaseHUD_setEnabled needs "
+          "permission_gui",
+          "sources true true true shown false caption 'Ammo'",
+          "switch java.lang.SecurityException: HUDInventory_setInventoryValueDefault needs permission_gui "
+          "java.lang.SecurityException: HUDInventory_setInventoryValueEnabled needs permission_gui now false 4 value -1"})
+        expectedEngine.push_back(line);
+    expectedEngine.push_back(model);
+    expectedEngine.push_back("control none");
+    expectedEngine.push_back("show allowed");
+    EXPECT_EQ(linesOf(log.lines, "HudMod"), expectedGui);
+    EXPECT_EQ(linesOf(log.lines, "HudEngine"), expectedEngine);
+    EXPECT_EQ(log.countContaining("Java mod 'HudEngine': BaseHUD_setPosition refused: needs permission_gui"), 1);
     processDeferredReleases();
 }
 
@@ -941,11 +1070,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 163u);
-    EXPECT_EQ(count, 1803);
+    EXPECT_EQ(classes.size(), 186u);
+    EXPECT_EQ(count, 2030);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 119}, {"destructor", 153}, {"director", 10}, {"explicit", 37},
-        {"field", 204},   {"free", 70},         {"method", 997},     {"upcast", 131},
+        {"constant", 82}, {"constructor", 134}, {"destructor", 176}, {"director", 10}, {"explicit", 37},
+        {"field", 227},   {"free", 75},         {"method", 1137},    {"upcast", 152},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -968,12 +1097,13 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
-      "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity"}},
+      "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
+      "CValueRect"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
                            "CIntRect", "CBox", "CIntBox"}},
     {"documents and resources",
      {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument"}},
-    {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo"}},
+    {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo", "TPenInfo"}},
     {"mod hosting",
      {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
       "CPermission_LowLevelEngineAccess", "CPermission_GenerationSystem_VoxelTypes_Entities",
@@ -1006,6 +1136,12 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "COzeTemperaturCondition", "COzeWaterDepthCondition", "COzeLightCondition", "COzeNoWaterCondition",
       "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
       "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle"}},
+    {"HUD",
+     {"BaseHUD", "HUDManager", "HUDContainer", "HUDItem", "HUDSlot", "HUDInventory", "HUDInventoryList", "HUDLayout",
+      "HUDLayoutInfo", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
+      "HUDLayerLayoutInfo", "HUDNoLayoutInfo", "HUDTextLayout"}},
+    {"meshes and models",
+     {"CAdvBaseMesh", "CAdvModel", "CAdvMaterialReplace", "CAdvMeshControl", "CAdvancedMeshController"}},
 };
 
 // Every proxy class has a family, and the binding's classes and natives per
@@ -1185,6 +1321,22 @@ TEST(JavaPermissions, TheStartUpGrantsTheSixFlagsOfTheDescription)
     EXPECT_EQ(CJavaRuntimeMod().getPermissions(), 0u) << "a mod without a description has none";
 }
 
+// The natives of the classes' members (not their upcasts), from the
+// binding's declarations.
+std::vector<std::string> javaNativesOf(const std::set<std::string>& owners)
+{
+    const std::string source = readText(ORB_JAVA_BINDING_SOURCE);
+    std::vector<std::string> found;
+    const std::regex native(R"((?:public|private) final static native [A-Za-z0-9_.\[\]]+ ([A-Za-z0-9_]+)\()");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), native); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const size_t cut = name.find('_');
+        if (cut != std::string::npos && owners.count(name.substr(0, cut)) && !endsWith(name, "_SWIGUpcast"))
+            found.push_back(std::regex_replace(name, std::regex("__SWIG_[0-9]+$"), ""));
+    }
+    return found;
+}
+
 // The permission table as the wrapper must carry it: native -> element.
 const std::map<std::string, std::string>& permissionTable()
 {
@@ -1223,6 +1375,22 @@ const std::map<std::string, std::string>& permissionTable()
         for (const char* n : {"loadBitmapResource", "loadBitmapResourceRGBA", "loadBitmapResourceColorMask",
                               "loadBitmapResourceMask", "loadBitmapResourceAlpha"})
             t[n] = "permission_gui";
+        // The client side: HUD changes, the shown models, and every native
+        // of the canvas and its tools (listed by class below).
+        for (const char* n : {"BaseHUD_setMargins", "BaseHUD_setPosition", "BaseHUD_setLeft", "BaseHUD_setTop",
+                              "BaseHUD_setWidth", "BaseHUD_setHeight", "BaseHUD_setPainter", "BaseHUD_setInteractive",
+                              "BaseHUD_setLayoutInfo", "BaseHUD_notifyDataChange", "HUDContainer_setLayout",
+                              "HUDSlot_setSlot", "HUDManager_loadSlot", "HUDManager_unloadSlot",
+                              "HUDInventory_setInventoryMode", "HUDInventory_setInventoryValue",
+                              "HUDInventory_selectItem", "HUDInventory_setForeignEntity", "HUDInventoryList_addItem",
+                              "HUDInventory_setInventoryValueEnabled", "HUDInventory_setInventoryValueDefault",
+                              "BaseHUD_setText", "BaseHUD_setVisible", "BaseHUD_setEnabled"})
+            t[n] = "permission_gui";
+        for (const char* n : {"NetEntity_setModel", "CAdvMeshControl_setModelProperty3f",
+                              "CAdvMeshControl_setModelPropertyb", "CAdvMeshControl_setMaterialReplace"})
+            t[n] = "permission_engine";
+        for (const std::string& name : javaNativesOf({"CQelCanvas", "CQelPen", "CQelBrush", "CQelFont"}))
+            t[name] = "permission_gui";
         return t;
     }();
     return table;

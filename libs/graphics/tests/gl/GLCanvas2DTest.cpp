@@ -358,6 +358,108 @@ TEST_F(GLCanvas2D, SegmentsStretchesRepeatsAndRotationsPickTheRightTexels)
     EXPECT_EQ(pixelAt(412, 100), kBlue);
 }
 
+// Corners in DrawRotate's order: 0 top-left, 1 top-right, 2 bottom-left,
+// 3 bottom-right for an upright quad.
+std::array<CVector2, 4> uprightCorners(float x, float y, float w, float h)
+{
+    return {CVector2(x, y), CVector2(x + w, y), CVector2(x, y + h), CVector2(x + w, y + h)};
+}
+
+TEST_F(GLCanvas2D, QuadsFillTheirCornersShadeBetweenThemAndBlendWhenTranslucent)
+{
+    const auto square = uprightCorners(100, 100, 20, 10);
+    const CVector4 red[4] = {CVector4(1, 0, 0, 1), CVector4(1, 0, 0, 1), CVector4(1, 0, 0, 1), CVector4(1, 0, 0, 1)};
+    canvas->drawQuad(square.data(), red, di_normal());
+    // A diamond: the corners need not be a rectangle.
+    const CVector2 diamond[4] = {CVector2(200, 100), CVector2(210, 110), CVector2(190, 110), CVector2(200, 120)};
+    const CVector4 green[4] = {CVector4(0, 1, 0, 1), CVector4(0, 1, 0, 1), CVector4(0, 1, 0, 1),
+                               CVector4(0, 1, 0, 1)};
+    canvas->drawQuad(diamond, green, di_normal());
+    // Black on the left edge, white on the right: a ramp across.
+    const auto ramp = uprightCorners(300, 100, 64, 8);
+    const CVector4 shades[4] = {CVector4(0, 0, 0, 1), CVector4(1, 1, 1, 1), CVector4(0, 0, 0, 1),
+                                CVector4(1, 1, 1, 1)};
+    canvas->drawQuad(ramp.data(), shades, di_normal());
+    // Half-transparent blue over the red quad's right half.
+    const auto over = uprightCorners(110, 100, 10, 10);
+    const CVector4 halfBlue[4] = {CVector4(0, 0, 1, 0.5f), CVector4(0, 0, 1, 0.5f), CVector4(0, 0, 1, 0.5f),
+                                  CVector4(0, 0, 1, 0.5f)};
+    canvas->drawQuad(over.data(), halfBlue, di_normal());
+    EXPECT_EQ(canvas->get2DBlend(), 1);
+    // Nothing at all with a corner that is not a number.
+    const CVector2 broken[4] = {CVector2(0, 0), CVector2(NAN, 0), CVector2(0, 8), CVector2(8, 8)};
+    canvas->drawQuad(broken, red, di_normal());
+    canvas->endPaint();
+
+    EXPECT_EQ(pixelAt(100, 100), kRed);
+    EXPECT_EQ(pixelAt(109, 109), kRed);
+    EXPECT_EQ(pixelAt(99, 100), kBlack);
+    EXPECT_EQ(pixelAt(100, 110), kBlack);
+    const auto mixed = pixelAt(115, 105);
+    EXPECT_NEAR(mixed[0], 127, 3);
+    EXPECT_EQ(mixed[1], 0);
+    EXPECT_NEAR(mixed[2], 127, 3);
+    EXPECT_EQ(pixelAt(120, 105), kBlack);
+    EXPECT_EQ(pixelAt(200, 110), kGreen);
+    EXPECT_EQ(pixelAt(191, 101), kBlack); // outside the diamond's edge
+    EXPECT_EQ(pixelAt(208, 118), kBlack);
+    EXPECT_LT(pixelAt(301, 104)[0], 16);
+    EXPECT_NEAR(pixelAt(332, 104)[0], 128, 6);
+    EXPECT_GT(pixelAt(362, 104)[0], 240);
+    EXPECT_EQ(pixelAt(4, 4), kBlack);
+}
+
+TEST_F(GLCanvas2D, TexturedQuadsMapTheirTexturePointsUprightAndNeedADrawableBitmap)
+{
+    qel_refptr<CGLBitmap> q = makeQuadrants();
+    const auto upright = uprightCorners(100, 100, 16, 16);
+    const CVector2 whole[4] = {CVector2(0, 0), CVector2(1, 0), CVector2(0, 1), CVector2(1, 1)};
+    canvas->drawTexturedQuad(upright.data(), whole, q.get(), di_normal());
+    // Mirrored left to right by the texture points, and scaled to 8 x 8.
+    const auto small = uprightCorners(200, 100, 8, 8);
+    const CVector2 mirrored[4] = {CVector2(1, 0), CVector2(0, 0), CVector2(1, 1), CVector2(0, 1)};
+    canvas->drawTexturedQuad(small.data(), mirrored, q.get(), di_normal());
+    // Only the bottom-right quadrant, tinted by the record.
+    DrawInfo tint;
+    tint.mulwithcolor = true;
+    tint.color = CVector3(1, 0, 0);
+    const CVector2 corner[4] = {CVector2(0.5f, 0.5f), CVector2(1, 0.5f), CVector2(0.5f, 1), CVector2(1, 1)};
+    const auto tinted = uprightCorners(300, 100, 8, 8);
+    canvas->drawTexturedQuad(tinted.data(), corner, q.get(), tint);
+    canvas->endPaint();
+
+    EXPECT_EQ(pixelAt(100, 100), kRed);
+    EXPECT_EQ(pixelAt(115, 100), kGreen);
+    EXPECT_EQ(pixelAt(100, 115), kBlue);
+    EXPECT_EQ(pixelAt(115, 115), kWhite);
+    EXPECT_EQ(pixelAt(116, 100), kBlack);
+    EXPECT_EQ(pixelAt(200, 100), kGreen);
+    EXPECT_EQ(pixelAt(207, 100), kRed);
+    EXPECT_EQ(pixelAt(200, 107), kWhite);
+    EXPECT_EQ(pixelAt(207, 107), kBlue);
+    EXPECT_EQ(pixelAt(300, 100), kRed);
+    EXPECT_EQ(pixelAt(307, 107), kRed);
+
+    // A bitmap that cannot be drawn, or broken texture points, leave
+    // OpenGL alone: the texture bound last is not drawn in its place.
+    qel_refptr<CBinBitmap> software(new CBinBitmap());
+    software->setSize(4, 4, 3);
+    qel_refptr<CGLBitmap> empty(new CGLBitmap());
+    const CVector2 broken[4] = {CVector2(0, 0), CVector2(1, INFINITY), CVector2(0, 1), CVector2(1, 1)};
+    const auto spot = uprightCorners(0, 0, 8, 8);
+    DrawInfo blended;
+    blended.blendingmode = 1;
+    GLCallCounter counter;
+    canvas->drawTexturedQuad(spot.data(), whole, nullptr, blended);
+    canvas->drawTexturedQuad(spot.data(), whole, software.get(), blended);
+    canvas->drawTexturedQuad(spot.data(), whole, empty.get(), blended);
+    canvas->drawTexturedQuad(spot.data(), broken, q.get(), blended);
+    EXPECT_EQ(counter.calls(), 0u);
+    EXPECT_EQ(canvas->getBatchCount(), 0);
+    canvas->endPaint();
+    EXPECT_EQ(pixelAt(4, 4), kBlack);
+}
+
 TEST_F(GLCanvas2D, VertexColoursFollowTheDrawInfoFlags)
 {
     struct Case {

@@ -19,6 +19,7 @@ public class DrawMod {
         final CClientAccess access;
         CQelCanvas kept;
         CBitmapReference picture;
+        boolean reported;
 
         Client(CClientAccess access) {
             this.access = access;
@@ -43,6 +44,36 @@ public class DrawMod {
             print("bitmap " + (bitmap != null));
             if (bitmap != null)
                 canvas.Draw(200, 100, bitmap, Engine.di_normal());
+            // A blue quad of four corners; arrays of another length are
+            // refused before anything is drawn.
+            Array_CVector2 corners = new Array_CVector2(4);
+            Array_CVector4 colours = new Array_CVector4(4);
+            for (int i = 0; i < 4; ++i) {
+                corners.set(i, new CVector2(300 + 10 * (i & 1), 300 + 10 * (i >> 1)));
+                colours.set(i, new CVector4(0, 0, 1, 1));
+            }
+            canvas.drawQuad(corners, colours, Engine.di_normal());
+            if (!reported) {
+                reported = true;
+                print("short quad " + refused(() -> canvas.drawQuad(new Array_CVector2(3), colours, Engine.di_normal())));
+                print("long texture " + refused(() -> canvas.drawTexturedQuad(corners, new Array_CVector2(5), bitmap,
+                                                                               Engine.di_normal())));
+                CValueRect texture = new CValueRect(new CVector3(0, 0, 0), new CVector3(1, 1, 1));
+                CVector4 last = texture.getValue(7);
+                print("corner " + last.getX() + "," + last.getY() + "," + last.getZ() + " "
+                      + refused(() -> texture.getValue(8)));
+                // Rotated by the corner values; without a bitmap nothing.
+                canvas.DrawRotate(new CVector2(400, 300), new CVector2(20, 0), new CVector2(0, 20), texture, bitmap,
+                                  Engine.di_normal());
+                canvas.DrawRotate(new CVector2(0, 0), new CVector2(1, 0), new CVector2(0, 1), texture, null,
+                                  Engine.di_normal());
+                print("bitmap functions " + Engine.getBitmapFileExtension(4) + " " + Engine.getBitmapFileExtension(9)
+                      + " " + Engine.getCombinerArg(4) + " " + Engine.getBitmapSize(4, 2, 1, 3, false) + " "
+                      + refused(() -> Engine.getBitmapSize(-1, 1, 1, 3, false)) + " "
+                      + refused(() -> Engine.getBitmapSize(1 << 30, 1 << 30, 1 << 30, 12, false)));
+                TPenInfo pen = new TPenInfo();
+                print("pen " + pen.getM_joint() + " " + pen.getM_width() + " " + pen.getM_miterlimit());
+            }
         }
 
         @Override
