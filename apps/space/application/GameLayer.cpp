@@ -33,6 +33,8 @@
 #include "player/LocalPlayer.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Camera.h"
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "scenegraph/World.h"
 #include "server/NetClient.h"
 #include "server/NetGame.h"
@@ -201,6 +203,11 @@ COstrelController* CGameLayer::getVoxelController() const
     if (!m_session || !m_session->getEntityManager())
         return nullptr;
     return m_session->getEntityManager()->getVoxelController();
+}
+
+Array3DYContainer<TOstrelData>* CGameLayer::getDebugVoxels() const
+{
+    return m_world ? dynamic_cast<Array3DYContainer<TOstrelData>*>(m_world->getVoxelCache()) : nullptr;
 }
 
 uint64_t CGameLayer::getMemoryLimit() const { return m_memoryLimit ? m_memoryLimit : m_memoryStatus.memoryBudget; }
