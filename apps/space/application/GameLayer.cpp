@@ -138,6 +138,8 @@ bool CGameLayer::openFrameLog()
     m_frameLog = log.get();
     if (m_scene && m_scene->getPort())
         m_scene->getPort()->setFrameLog(m_frameLog.get());
+    if (m_world)
+        m_world->setFrameLog(m_frameLog.get());
     return true;
 }
 
@@ -147,6 +149,8 @@ void CGameLayer::closeFrameLog()
         return;
     if (m_scene && m_scene->getPort() && m_scene->getPort()->getFrameLog() == m_frameLog.get())
         m_scene->getPort()->setFrameLog(nullptr);
+    if (m_world && m_world->getFrameLog() == m_frameLog.get())
+        m_world->setFrameLog(nullptr);
     m_frameLog->finish();
     m_frameLog = nullptr;
 }
