@@ -128,14 +128,13 @@ void CQelConsole::drawWaterLayer(CQelCanvas* canvas)
     if (!font)
         return;
     canvas->setDrawMode(3);
-    const float previous = font->getSize();
     font->setSize(6.0f);
     font->setColor(CVector3(1.0f, 1.0f, 1.0f));
     canvas->TextOutXY(0.0f, 0.0f, u"waterlayer(N=+, M=-) = " + fromInt(settings->getWaterLayer()));
     CGameLayer* game = app->getGameLayer();
     if (Array3DYContainer<TOstrelData>* voxels = game ? game->getDebugVoxels() : nullptr)
         drawWaterSlices(canvas, *voxels, settings->getWaterLayer());
-    (void)previous;
+    // The overlay's blocks after this one write at size 8.
     font->setSize(8.0f);
     font->setColor(CVector3(0.0f, 0.0f, 0.0f));
     canvas->setDrawMode(0);
