@@ -15,6 +15,12 @@
 //       writes the console's background: a dark vertical gradient (JPEG).
 //   fontgen icon <ttf> <bmp file>
 //       writes the 32 x 32 window icon: a light "O" on dark blue (BMP).
+//   fontgen banner <ttf> <png file>
+//       writes the start screen's banner: "Orbendal" in gold with a dark
+//       outline on a half-transparent dark band (512 x 128, PNG with alpha).
+//   fontgen tips <ttf> <folder>
+//       writes the pictures of the start screen's tips (TipPictures.h) into
+//       the folder, each a small scene with the tip's title (JPEG).
 //
 // The output is the same for the same input; files are written through a
 // temporary file and renamed into place.
@@ -26,10 +32,12 @@
 #include "common/FileReplace.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
+#include "TipPictures.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,12 +268,237 @@ int makeIcon(const char* fontPath, const std::string& path)
     return rc;
 }
 
+// An RGBA picture with the top row first, composed in floating point.
+struct Canvas {
+    int width, height;
+    std::vector<float> rgba; // 0..1
+
+    Canvas(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0.0f) {}
+    void blend(int x, int y, float r, float g, float b, float a)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height || a <= 0.0f)
+            return;
+        float* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+        const float keep = 1.0f - a;
+        const float outA = a + p[3] * keep;
+        if (outA <= 0.0f)
+            return;
+        p[0] = (r * a + p[0] * p[3] * keep) / outA;
+        p[1] = (g * a + p[1] * p[3] * keep) / outA;
+        p[2] = (b * a + p[2] * p[3] * keep) / outA;
+        p[3] = outA;
+    }
+    void blend(int x, int y, tippictures::Rgb c, float a) { blend(x, y, c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, a); }
+
+    // Into a 24- or 32-bit FreeImage bitmap (rows stored bottom-up).
+    FIBITMAP* toBitmap(bool alpha) const
+    {
+        FIBITMAP* image = FreeImage_Allocate(width, height, alpha ? 32 : 24);
+        if (!image)
+            return nullptr;
+        const int step = alpha ? 4 : 3;
+        for (int y = 0; y < height; ++y) {
+            BYTE* row = FreeImage_GetScanLine(image, height - 1 - y);
+            for (int x = 0; x < width; ++x) {
+                const float* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+                auto byte = [](float v) { return static_cast<BYTE>(std::lround(std::fmin(1.0f, std::fmax(0.0f, v)) * 255.0f)); };
+                row[x * step + FI_RGBA_RED] = byte(p[0]);
+                row[x * step + FI_RGBA_GREEN] = byte(p[1]);
+                row[x * step + FI_RGBA_BLUE] = byte(p[2]);
+                if (alpha)
+                    row[x * step + FI_RGBA_ALPHA] = byte(p[3]);
+            }
+        }
+        return image;
+    }
+};
+
+// A loaded face; null members when the font cannot be read.
+struct Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    explicit Face(const char* path)
+    {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        if (FT_New_Face(library, path, 0, &face) != 0) {
+            std::fprintf(stderr, "fontgen: cannot read the font %s\n", path);
+            face = nullptr;
+        }
+    }
+    ~Face()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+};
+
+// The pen advance of an ASCII/Latin-1 text at the face's current size.
+int textWidth(FT_Face face, const std::string& text)
+{
+    int width = 0;
+    for (const unsigned char c : text)
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+            width += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    return width;
+}
+
+// Draws the text with its baseline at y, starting at x; the coverage is
+// grown by `spread` pixels in every direction (for an outline).
+void drawText(Canvas& canvas, FT_Face face, const std::string& text, int x, int baseline, tippictures::Rgb colour,
+              float alpha, int spread = 0)
+{
+    int pen = x;
+    for (const unsigned char c : text) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& glyph = slot->bitmap;
+        for (int gy = 0; gy < static_cast<int>(glyph.rows); ++gy)
+            for (int gx = 0; gx < static_cast<int>(glyph.width); ++gx) {
+                const float a = glyph.buffer[gy * glyph.pitch + gx] / 255.0f;
+                if (a <= 0.0f)
+                    continue;
+                for (int dy = -spread; dy <= spread; ++dy)
+                    for (int dx = -spread; dx <= spread; ++dx)
+                        canvas.blend(pen + slot->bitmap_left + gx + dx, baseline - slot->bitmap_top + gy + dy, colour,
+                                     a * alpha);
+            }
+        pen += static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+}
+
+int makeBanner(const char* fontPath, const std::string& path)
+{
+    constexpr int kW = 512, kH = 128;
+    Face font(fontPath);
+    if (!font.face)
+        return 1;
+    Canvas canvas(kW, kH);
+    // A dark band with rounded ends, a gold rule above and below.
+    const float radius = 40.0f, cy = kH / 2.0f;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            // Inside when within the radius of the band's middle line.
+            const float dx = std::fmax(0.0f, std::fmax(radius + 8 - (x + 0.5f), (x + 0.5f) - (kW - radius - 8)));
+            const float dy = y + 0.5f - cy;
+            if (dx * dx + dy * dy <= radius * radius)
+                canvas.blend(x, y, 14 / 255.0f, 18 / 255.0f, 40 / 255.0f, 0.7f);
+        }
+    for (int x = 56; x < kW - 56; ++x) {
+        canvas.blend(x, static_cast<int>(cy - radius) + 4, {230, 190, 40}, 1.0f);
+        canvas.blend(x, static_cast<int>(cy + radius) - 5, {230, 190, 40}, 1.0f);
+    }
+    FT_Set_Pixel_Sizes(font.face, 0, 64);
+    const std::string text = "Orbendal";
+    const int x = (kW - textWidth(font.face, text)) / 2;
+    const int baseline = static_cast<int>(cy) + 23;
+    drawText(canvas, font.face, text, x + 3, baseline + 3, {0, 0, 0}, 0.8f, 2);
+    drawText(canvas, font.face, text, x, baseline, {60, 30, 0}, 1.0f, 2);
+    drawText(canvas, font.face, text, x, baseline, {250, 210, 70}, 1.0f);
+    FIBITMAP* image = canvas.toBitmap(true);
+    if (!image)
+        return 1;
+    const bool ok = saveImageReplacing(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, path);
+    FreeImage_Unload(image);
+    if (!ok) {
+        std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void drawShape(Canvas& canvas, const tippictures::Shape& s)
+{
+    using tippictures::Shape;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            bool inside = false;
+            switch (s.kind) {
+            case Shape::rect:
+                inside = px >= s.v[0] && px < s.v[2] && py >= s.v[1] && py < s.v[3];
+                break;
+            case Shape::disc:
+                inside = (px - s.v[0]) * (px - s.v[0]) + (py - s.v[1]) * (py - s.v[1]) <= s.v[2] * s.v[2];
+                break;
+            case Shape::triangle: {
+                auto edge = [&](int a, int b) {
+                    return (s.v[b * 2] - s.v[a * 2]) * (py - s.v[a * 2 + 1]) -
+                           (s.v[b * 2 + 1] - s.v[a * 2 + 1]) * (px - s.v[a * 2]);
+                };
+                const float e0 = edge(0, 1), e1 = edge(1, 2), e2 = edge(2, 0);
+                inside = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+                break;
+            }
+            }
+            if (inside)
+                canvas.blend(x, y, s.colour, 1.0f);
+        }
+}
+
+int makeTips(const char* fontPath, const std::string& folder)
+{
+    using namespace tippictures;
+    Face font(fontPath);
+    if (!font.face)
+        return 1;
+    FT_Set_Pixel_Sizes(font.face, 0, 20);
+    for (const Tip& tip : tips()) {
+        Canvas canvas(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            const float t = static_cast<float>(y) / (kHeight - 1);
+            const bool ground = y >= tip.horizon;
+            for (int x = 0; x < kWidth; ++x) {
+                if (ground) {
+                    // A faint checker of ground blocks.
+                    const float shade = ((x / 16 + (y - tip.horizon) / 16) % 2) ? 0.92f : 1.0f;
+                    canvas.blend(x, y, tip.ground.r * shade / 255.0f, tip.ground.g * shade / 255.0f,
+                                 tip.ground.b * shade / 255.0f, 1.0f);
+                } else {
+                    canvas.blend(x, y, (tip.skyTop.r + (tip.skyBottom.r - tip.skyTop.r) * t) / 255.0f,
+                                 (tip.skyTop.g + (tip.skyBottom.g - tip.skyTop.g) * t) / 255.0f,
+                                 (tip.skyTop.b + (tip.skyBottom.b - tip.skyTop.b) * t) / 255.0f, 1.0f);
+                }
+            }
+        }
+        for (const Shape& shape : tip.shapes)
+            drawShape(canvas, shape);
+        // The title on a dark strip along the bottom.
+        for (int y = kHeight - 28; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                canvas.blend(x, y, 0.0f, 0.0f, 0.0f, 0.55f);
+        drawText(canvas, font.face, tip.title, 9, kHeight - 8, {0, 0, 0}, 0.9f, 1);
+        drawText(canvas, font.face, tip.title, 8, kHeight - 9, {255, 255, 255}, 1.0f);
+        FIBITMAP* image = canvas.toBitmap(false);
+        if (!image)
+            return 1;
+        const std::string path = folder + "/" + tip.file;
+        const bool ok = saveImageReplacing(image, FIF_JPEG, JPEG_QUALITYGOOD, path);
+        FreeImage_Unload(image);
+        if (!ok) {
+            std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 constexpr const char* kUsage =
     "usage: fontgen font <ttf> <pixel size> <picture file>\n"
     "       fontgen background <width> <height> <picture file>\n"
     "       fontgen icon <ttf> <bmp file>\n"
+    "       fontgen banner <ttf> <png file>\n"
+    "       fontgen tips <ttf> <folder>\n"
     "Renders a bitmap font (the picture and its metric file <picture file>info),\n"
-    "draws the console background or draws the window icon.\n";
+    "draws the console background, the window icon, the start screen's banner\n"
+    "or the pictures of its tips.\n";
 
 int usage() { return toolargs::usageError(kUsage); }
 
@@ -282,6 +515,10 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     if (mode == "icon" && argc == 4)
         rc = makeIcon(argv[2], argv[3]);
+    else if (mode == "banner" && argc == 4)
+        rc = makeBanner(argv[2], argv[3]);
+    else if (mode == "tips" && argc == 4)
+        rc = makeTips(argv[2], argv[3]);
     else if (argc != 5)
         rc = usage();
     else if (mode == "font")

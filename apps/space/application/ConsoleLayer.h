@@ -6,7 +6,20 @@
 // without one).
 #pragma once
 
+#include <cstdint>
+
 #include "console/Console.h"
+#include "math/Vector.h"
+
+template <class T>
+class Array3DYContainer;
+struct TOstrelData;
+class CGameLayer;
+class COstrelController;
+class COstrelSegmentData128;
+namespace QelGame {
+class LocalEntityManager;
+}
 
 class CQelConsole : public CConsole {
 public:
@@ -25,8 +38,9 @@ public:
     void setMenuLayer(CAppLayer* menus) { m_menus = menus; }
 
     // The console at font size 12, then the build line and, while a voxel
-    // game runs, the autosave notice, the water-layer keys, the workers'
-    // states and the memory box; the font is left black at size 12.
+    // game runs, the autosave notice, the water-layer keys (N and M, on the
+    // key latches 2 and 3) and slices, the workers' states, the column map
+    // with the entities' boxes and the memory box.
     void paint(CQelCanvas* canvas) override;
     bool handleKey(const TKeyEvent& event) override;
 
@@ -41,6 +55,22 @@ private:
     void drawAutosave(CQelCanvas* canvas);
     void drawWaterLayer(CQelCanvas* canvas);
     void drawStreaming(CQelCanvas* canvas);
+    // Seven z slices of the voxels the world's debug drawing collected,
+    // 16 pixels a cell, with their water.
+    void drawWaterSlices(CQelCanvas* canvas, const Array3DYContainer<TOstrelData>& voxels, int32_t waterLayer);
+    // Every column of the loaded big segments at 8 pixels from (300, 300),
+    // coloured by its state, the first player's column crossed out and the
+    // big segments outlined.
+    void drawColumnMap(CQelCanvas* canvas, COstrelController& controller);
+
+public:
+    // The manager's entities, outlined in red at the column map's scale (a
+    // quarter pixel a unit from (300, 300)), at least a pixel each way.
+    static void drawEntityBoxes(CQelCanvas* canvas, QelGame::LocalEntityManager* manager);
+    // The pen colour of a column on the map.
+    static CVector3 columnColour(const COstrelSegmentData128& column);
+
+private:
 
     CAppLayer* m_menus = nullptr;
 };

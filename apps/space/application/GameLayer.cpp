@@ -33,6 +33,8 @@
 #include "player/LocalPlayer.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Camera.h"
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "scenegraph/World.h"
 #include "server/NetClient.h"
 #include "server/NetGame.h"
@@ -136,6 +138,8 @@ bool CGameLayer::openFrameLog()
     m_frameLog = log.get();
     if (m_scene && m_scene->getPort())
         m_scene->getPort()->setFrameLog(m_frameLog.get());
+    if (m_world)
+        m_world->setFrameLog(m_frameLog.get());
     return true;
 }
 
@@ -145,6 +149,8 @@ void CGameLayer::closeFrameLog()
         return;
     if (m_scene && m_scene->getPort() && m_scene->getPort()->getFrameLog() == m_frameLog.get())
         m_scene->getPort()->setFrameLog(nullptr);
+    if (m_world && m_world->getFrameLog() == m_frameLog.get())
+        m_world->setFrameLog(nullptr);
     m_frameLog->finish();
     m_frameLog = nullptr;
 }
@@ -201,6 +207,11 @@ COstrelController* CGameLayer::getVoxelController() const
     if (!m_session || !m_session->getEntityManager())
         return nullptr;
     return m_session->getEntityManager()->getVoxelController();
+}
+
+Array3DYContainer<TOstrelData>* CGameLayer::getDebugVoxels() const
+{
+    return m_world ? dynamic_cast<Array3DYContainer<TOstrelData>*>(m_world->getVoxelCache()) : nullptr;
 }
 
 uint64_t CGameLayer::getMemoryLimit() const { return m_memoryLimit ? m_memoryLimit : m_memoryStatus.memoryBudget; }

@@ -48,6 +48,9 @@ class CGameLayer;
 class CMapInfo;
 class COstrelController;
 class CSoundEngineInterface;
+template <class T>
+class Array3DYContainer;
+struct TOstrelData;
 class CWorld;
 struct TKeyEvent;
 
@@ -185,6 +188,9 @@ public:
     // The voxel world controller of the running game; null for a classic
     // map or without a game.
     virtual COstrelController* getVoxelController() const;
+    // The voxels the world's debug drawing collected around the camera
+    // (while "DebugDrawMode" is on); null without a world or before.
+    virtual Array3DYContainer<TOstrelData>* getDebugVoxels() const;
     double getFrameTime() const { return m_frameTime; }
     int32_t getPaintCount() const { return m_paintCount; }
     float getCursorX() const { return m_cursorX; }

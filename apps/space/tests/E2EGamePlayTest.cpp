@@ -93,6 +93,32 @@ bool gameHudShown(const RgbImage& image)
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
 }
 
+// The start screen's background: clouds that are not one colour (sampled
+// along the top edge and the left edge, away from the buttons), and the
+// banner (desktop x 96..864 from y 100, window rows 83..243) that differs
+// from the clouds beside it in the same rows.
+bool cloudsShown(const RgbImage& image)
+{
+    int lo = 255 * 3, hi = 0;
+    auto sample = [&](int x, int y) {
+        const uint8_t* p = image.at(x, y);
+        lo = std::min(lo, p[0] + p[1] + p[2]);
+        hi = std::max(hi, p[0] + p[1] + p[2]);
+    };
+    for (int x = 0; x < kW; x += 10)
+        for (int y = 4; y < 70; y += 10)
+            sample(x, y);
+    for (int y = 70; y < kH; y += 10)
+        sample(8, y), sample(30, y);
+    return hi - lo > 30;
+}
+bool bannerStandsOut(const RgbImage& image)
+{
+    const Mean banner = meanOf(image, 300, 120, 500, 205);
+    const Mean beside = meanOf(image, 2, 120, 60, 205);
+    return std::abs(banner.r - beside.r) + std::abs(banner.g - beside.g) + std::abs(banner.b - beside.b) > 30;
+}
+
 // The world's sky over the view's upper half: the clouds, bright and not
 // one colour, where the clear colour (a dark blue) showed when the sky was
 // not drawn.
@@ -380,6 +406,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // The start screen without a game, its banner over the clouds.
         RgbImage screen = waitFor(*program, 60, spacetest::startScreenShown, shown, "01-start");
         ASSERT_TRUE(shown) << "the start screen never showed";
+        EXPECT_TRUE(cloudsShown(screen)) << "the start screen's cloud background is one colour";
+        EXPECT_TRUE(bannerStandsOut(screen)) << "the banner does not stand out from the clouds beside it";
         ASSERT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
 
         // "Create World" opens the seed form; a typed map name replaces the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 #include "GameLayer.h"
 #include "support/RecordingEntityControl.h"
 #include "voxel/world/OstrelController.h"
+#include "voxel/storage/VoxelStorage.h"
+#include "voxel/world/OstrelPlayer.h"
+#include "voxel/world/SegmentData.h"
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "font/FixedTestFont.h"
 #include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
@@ -25,6 +31,8 @@
 #include "platform/Keys.h"
 #include "platform/ScriptedInput.h"
 #include "session/LocalClientServer.h"
+#include "mirror/LocalEntity.h"
+#include "support/ManagerFixture.h"
 #include "settings/EngineData.h"
 #include "sound/RecordingSound.h"
 #include "system/HandClock.h"
@@ -97,8 +105,10 @@ public:
     }
     CQelCanvas* getCanvas() override { return &canvas; }
     COstrelController* getVoxelController() const override { return controller.get(); }
+    Array3DYContainer<TOstrelData>* getDebugVoxels() const override { return debugVoxels.get(); }
 
     qel_refptr<RecordingSession> session;
+    qel_refptr<Array3DYContainer<TOstrelData>> debugVoxels;
     qel_refptr<COstrelController> controller;
     bool startsRunning = true;
     int starts = 0;
@@ -415,6 +425,19 @@ TEST_F(GameLayerFrame, TheConsoleParametersOfTheLayer)
 
 // The console's overlay over a voxel game, on the recording canvas with the
 // test font.
+// Notes every line drawn as "line x1,y1,x2,y2".
+class LineNotingCanvas : public testsupport::RecordingCanvas {
+public:
+    LineNotingCanvas() : RecordingCanvas(800, 600) {}
+    void Line(float x1, float y1, float x2, float y2) override
+    {
+        journal().note("line " + testsupport::callNumber(x1) + "," + testsupport::callNumber(y1) + "," +
+                       testsupport::callNumber(x2) + "," + testsupport::callNumber(y2));
+        RecordingCanvas::Line(x1, y1, x2, y2);
+    }
+    using RecordingCanvas::Line;
+};
+
 class GameConsoleOverlay : public GameLayerFrame {
 protected:
     void SetUp() override
@@ -451,7 +474,7 @@ protected:
     }
 
     testsupport::FixedTestFontInstall font;
-    qel_refptr<testsupport::RecordingCanvas> canvas{new testsupport::RecordingCanvas(800, 600)};
+    qel_refptr<testsupport::RecordingCanvas> canvas{new LineNotingCanvas()};
     std::unique_ptr<CQelConsole> overlay;
 };
 
@@ -494,6 +517,131 @@ TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)
     input.setFrameHandler([&] { paint(); });
     input.frame();
     EXPECT_EQ(app.m_enginedata->getWaterLayer(), 5);
+}
+
+// The water-layer slices of the world's collected voxels: seven panels
+// around the middle z, 16 pixels a cell, the highest y at the top; a block
+// is filled, a flagged cell outlined in red, water covered to its amount
+// and marked red on the chosen layer.
+TEST_F(GameConsoleOverlay, TheWaterSlicesShowTheCollectedVoxels)
+{
+    app.m_enginedata->setDebugDrawMode(true);
+    app.m_enginedata->setWaterLayer(21);
+    paint();
+    EXPECT_TRUE(shows("waterlayer(N=+, M=-) = 21"));
+    EXPECT_EQ(canvas->count(testsupport::Record::Rectangle), 0) << "no collected voxels, no slices";
+
+    // 2 x 2 x 7 voxels from (10, 20, 30): the middle z is 33, the slices
+    // z = 30 .. 36 at k = -2 .. 4.
+    game->debugVoxels = new Array3DYContainer<TOstrelData>();
+    game->debugVoxels->m_origin = CIVector3(10, 20, 30);
+    game->debugVoxels->m_array.setSize(2, 2, 7);
+    game->debugVoxels->setData(CIVector3(10, 21, 32), TOstrelData(5, 0, 0));         // a block
+    game->debugVoxels->setData(CIVector3(11, 21, 32), TOstrelData(1u << 17, 0, 0));  // flagged
+    game->debugVoxels->setData(CIVector3(10, 20, 32), TOstrelData(0, 0, 15));       // full water at its y
+    game->debugVoxels->setData(CIVector3(11, 20, 32), TOstrelData(0, 0, 0x10u | (21u << 14) | 5u));
+    paint();
+    for (int z = 30; z <= 36; ++z)
+        EXPECT_TRUE(shows("Slice: " + std::to_string(z))) << z;
+    // The slice z = 32 is k = 0: its panel at (20, 42), 32 x 32.
+    const auto rectangles = canvas->journal().all(testsupport::Record::Rectangle);
+    const auto has = [&](const CRect& r, const CVector4& brush) {
+        for (const testsupport::Record& rec : rectangles)
+            if (rec.destination == r && rec.brush == brush)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(CRect(20, 42, 52, 74), CVector4(0, 0, 0, 0.5f))) << "the panel";
+    EXPECT_TRUE(has(CRect(-680, 42, -648, 74), CVector4(0, 0, 0, 0.5f))) << "k = -2 lies off screen (quotient 0)";
+    EXPECT_TRUE(has(CRect(20, 392, 52, 424), CVector4(0, 0, 0, 0.5f))) << "k = 3 in the second row";
+    EXPECT_TRUE(has(CRect(20, 42, 36, 58), CVector4(0.5f, 0.5f, 0.5f, 0.5f))) << "the block, top left (y 21)";
+    EXPECT_TRUE(has(CRect(20, 58, 36, 74), CVector4(0, 0, 1, 0.25f))) << "full water covers its cell";
+    EXPECT_FALSE(has(CRect(20, 58, 36, 74), CVector4(1, 0, 0, 0.25f))) << "its layer is its y, 20";
+    EXPECT_TRUE(has(CRect(36, 58, 52, 74), CVector4(1, 0, 0, 0.25f))) << "layer 21 is the chosen one";
+    EXPECT_TRUE(has(CRect(36, 58 + 10 * 16.0f / 15.0f, 52, 74), CVector4(0, 0, 1, 0.25f))) << "five fifteenths";
+    bool redOutline = false;
+    for (const testsupport::Record& rec : canvas->journal().all(testsupport::Record::RectangleLine))
+        redOutline = redOutline || (rec.destination == CRect(36, 42, 52, 58) && rec.pen == CVector4(1, 0, 0, 1));
+    EXPECT_TRUE(redOutline) << "the flagged cell";
+    EXPECT_TRUE(shows("21")) << "the layers are written in their cells";
+}
+
+// The streaming view over a real world: every column of the loaded big
+// segment at 8 pixels from (300, 300), white where the player's viewers are
+// registered and grey where nothing is active, the player's column crossed
+// out, the big segment outlined in black; and the rate of finished blocks.
+TEST_F(GameConsoleOverlay, TheColumnMapShowsTheLoadedColumnsAndThePlayer)
+{
+    rememberMainThread();
+    const int32_t cell[2] = {128, 128};
+    game->controller = new COstrelController(nullptr, new scenetest::RecordingEntityControl(), nullptr, cell,
+                                             SOstrelTablesSetup{});
+    ASSERT_EQ(game->controller->loadWorld(path("maps/W.ozemap")), 1);
+    game->controller->createTerrainSegment(CIVector2(0, 0));
+    app.m_enginedata->setDebugMode(true);
+    start();
+    frame();
+    // The columns' pens and whether the big segment (0, 0) was outlined.
+    std::map<std::pair<int, int>, CVector4> columns;
+    bool outlined = false;
+    const auto read = [&] {
+        columns.clear();
+        outlined = false;
+        for (const testsupport::Record& r : canvas->journal().all(testsupport::Record::RectangleLine)) {
+            if (r.destination == CRect(300, 300, 364, 364))
+                outlined = r.pen == CVector4(0, 0, 0, 1);
+            else if (r.destination.m_max.x - r.destination.m_min.x == 7.0f)
+                columns[std::make_pair(int(r.destination.m_min.x - 300) / 8, int(r.destination.m_min.y - 300) / 8)] =
+                    r.pen;
+        }
+    };
+    paint();
+    read();
+    EXPECT_TRUE(shows("segments/time 0.000000")) << "no block finished yet";
+    EXPECT_EQ(columns.size(), 64u) << "8 x 8 columns";
+    EXPECT_TRUE(outlined) << "the big segment's outline";
+    EXPECT_EQ(columns[std::make_pair(7, 7)], CVector4(0.5f, 0.5f, 0.5f, 1)) << "nobody views it, nothing active";
+    EXPECT_EQ(CQelConsole::columnColour(*game->controller->getColumnRecord(CIVector2(7, 7))),
+              CVector3(0.5f, 0.5f, 0.5f));
+
+    // A player in column (2, 3) registers viewers around it and loads the
+    // big segments around; its column is crossed out.
+    qel_refptr<COstrelPlayer> player = game->controller->createPlayer();
+    player->setPosition(CVector3(2.5f * 32.0f, 100.0f, 3.5f * 32.0f), CVector3(0, 0, 1));
+    ASSERT_EQ(player->getBlock().x, 2);
+    ASSERT_EQ(player->getBlock().z, 3);
+    paint();
+    read();
+    std::vector<CIVector2> loaded;
+    game->controller->getStorage()->listBigSegments(loaded);
+    EXPECT_EQ(columns.size(), 64u * loaded.size()) << "every column of every loaded big segment";
+    EXPECT_EQ(columns[std::make_pair(2, 3)], CVector4(1, 1, 1, 1)) << "the player's column has viewers";
+    int crosses = 0;
+    for (const testsupport::Record& r : canvas->journal().all(testsupport::Record::Note))
+        crosses += r.text == "line 316,324,324,332" || r.text == "line 324,324,316,332";
+    EXPECT_EQ(crosses, 2) << "the player's column is crossed out";
+    player = nullptr;
+}
+
+// The session's entities on the column map: a quarter pixel a unit from
+// (300, 300), in red, a small box widened to a pixel.
+TEST(ConsoleOverlayEntities, EachEntityIsOutlinedAtTheColumnMapsScale)
+{
+    sessiontest::ManagerFixture fixture;
+    QelGame::LocalEntity* e = fixture.entity(CVector3(40, 0, 80)); // the default box of 0.25 units
+    QelGame::LocalEntity* big = fixture.entity(CVector3(-8, 0, 4));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(big, nullptr);
+    big->setBoundingBox(CBox(-4, 0, -8, 4, 2, 8));
+    testsupport::RecordingCanvas canvas(800, 600);
+    CQelConsole::drawEntityBoxes(&canvas, fixture.manager.get());
+    std::vector<CRect> outlines;
+    for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::RectangleLine)) {
+        EXPECT_EQ(r.pen, CVector4(1, 0, 0, 1));
+        outlines.push_back(r.destination);
+    }
+    EXPECT_EQ(outlines, (std::vector<CRect>{CRect(310, 320, 311, 321), CRect(297, 299, 299, 303)}));
+    CQelConsole::drawEntityBoxes(&canvas, nullptr); // no session: nothing, no crash
 }
 
 TEST_F(GameConsoleOverlay, TheDebugViewShowsTheWorkersAndTheMemoryBox)

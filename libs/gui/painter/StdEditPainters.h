@@ -1,6 +1,7 @@
 // The standard look of edits and hot-key fields: a sunken silver frame (the
-// pressed silver skin) with the text inside the gray button's inner
-// rectangle. The text, caret and selection come from the painter bases.
+// pressed silver skin) with black text inside the gray button's inner
+// rectangle (a field too low for it keeps a line's height, centred). The
+// text, caret and selection come from the painter bases.
 #pragma once
 
 #include "painter/Painter.h"

@@ -1,9 +1,11 @@
 #include "scenegraph/World.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
+#include "core/BaseLogging.h"
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
@@ -13,6 +15,7 @@
 #include "io/FileSystem.h"
 #include "particles/FreeParticles.h"
 #include "port/RetainedScenePort.h"
+#include "text/TextConvert.h"
 #include "port/SystemPort.h"
 #include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Animated.h"
@@ -282,6 +285,11 @@ void CWorld::removeAdvancedMesh(CAdvInstancedMesh* mesh) { std::erase(m_advanced
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;
+    if (m_frameLog) {
+        char line[96];
+        std::snprintf(line, sizeof line, "World paint %d, step %.4f s<br>", static_cast<int>(m_frameCounter), dt);
+        m_frameLog->addMessage(fromUtf8(line), 0, 0);
+    }
     if (auto* port = getSystemPort())
         port->forwardToParticleRenderer(dt, 0);
     if (!m_engine)

@@ -33,6 +33,7 @@
 #include "sky/Sky.h"
 #include "text/QelString.h"
 
+class CBaseLogging;
 class C3DEngine;
 class C3DPersistent;
 class CCamera;
@@ -367,6 +368,11 @@ public:
     CWorldVoxelDebug* getVoxelController() const { return m_voxelController; }
     void setVoxelController(CWorldVoxelDebug* controller) { m_voxelController = controller; }
     ReferenceQelOB* getVoxelCache() const { return m_voxelCache.get(); }
+    // The frame log the world writes to while it paints (not held; the
+    // game layer sets it for one frame and takes it away again); none by
+    // default.
+    void setFrameLog(CBaseLogging* log) { m_frameLog = log; }
+    CBaseLogging* getFrameLog() const { return m_frameLog; }
     std::vector<CWorldParticleContainer*>& particleContainers() { return m_particles; }
     // Holds the container and appends it.
     void addParticleContainer(CWorldParticleContainer* container);
@@ -462,6 +468,7 @@ private:
     bool m_loading = false;
     SSettings m_settings;
     qel_refptr<ReferenceQelOB> m_voxelCache;
+    CBaseLogging* m_frameLog = nullptr;
     CEngineData* m_engineSettings = nullptr;
     double m_worldTime = 0.0;
     CVector4 m_ambient{0.2f, 0.2f, 0.2f, 0.0f};

@@ -1,9 +1,12 @@
 #include "key/RandomTests.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "containers/Array3DYContainer.h"
+#include "core/Log.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "key/KeyToEventModul.h"
@@ -50,6 +53,9 @@ void RandomWalkTest::think(double seconds)
         m_mode = randomInt(5);
         const double span = m_mode <= FORWARD_DUCK ? 30.0 : 5.0;
         m_modeTime = randomUnit() * span + span;
+        char line[64];
+        std::snprintf(line, sizeof line, "RandomWalkTest: mode %d for %.1f s", m_mode, m_modeTime);
+        qelLogLine(line);
     }
 }
 
@@ -190,6 +196,9 @@ void RandomTeleportTest::placeObject()
     mesh->placeEntity(object.get(), voxel, orientation);
     // Set up as the entity factory sets up what it places.
     object->aftercreate();
+    char line[96];
+    std::snprintf(line, sizeof line, "RandomTeleportTest: placed an object at (%d, %d, %d)", voxel.x, voxel.y, voxel.z);
+    qelLogLine(line);
 }
 
 void RandomTeleportTest::removeObject()
@@ -213,6 +222,7 @@ void RandomTeleportTest::removeObject()
     qel_refptr<Entity> hold(chosen);
     static_cast<GameEntity*>(chosen->getGameEntity())->getVoxelMeshModul()->removeVoxels(chosen);
     Server::setEntityStateNone(chosen);
+    qelLogLine("RandomTeleportTest: removed an object of " + std::to_string(objects.size()));
 }
 
 void RandomTeleportTest::teleport()
@@ -234,6 +244,9 @@ void RandomTeleportTest::teleport()
     m_lastTarget = target;
     player->ei_setPosition(target);
     server->findStartPoint(player, true, 1.2f, 1.2f, true, target, true);
+    char line[96];
+    std::snprintf(line, sizeof line, "RandomTeleportTest: teleported to (%.1f, %.1f, %.1f)", double(x), 260.0, double(z));
+    qelLogLine(line);
 }
 
 } // namespace QelGame

@@ -10,6 +10,7 @@
 
 #include "audio/SoundEngine.h"
 #include "canvas/RecordingCanvas.h"
+#include "core/BaseLogging.h"
 #include "core/Random.h"
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
@@ -26,6 +27,7 @@
 #include "settings/EngineData.h"
 #include "support/RecordingWorldFrame.h"
 #include "support/SceneFixture.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -232,6 +234,24 @@ TEST(WorldPaint, PaintControlCallsBackIntoTheWorld)
     EXPECT_EQ(callback->seen, &w.world);
     const std::vector<std::string> effects = w.canvas.journal().calls("frame.paint");
     EXPECT_EQ(effects, (std::vector<std::string>{call("frame.paintFrame", {0}), call("frame.paintParticles", {1})}));
+}
+
+// The frame log while it is set: one line a paint; none before or after.
+TEST(WorldPaint, WritesOneLineAFrameIntoTheFrameLogWhileItIsSet)
+{
+    struct Lines : CBaseLogging {
+        void addMessage(const CQelString& text, int, int) override { lines.push_back(toUtf8(text)); }
+        std::vector<std::string> lines;
+    };
+    FrameWorld w;
+    qel_refptr<Lines> log(new Lines());
+    w.world.paint(0.5);
+    EXPECT_EQ(w.world.getFrameLog(), nullptr);
+    w.world.setFrameLog(log.get());
+    w.world.paint(0.04);
+    w.world.setFrameLog(nullptr);
+    w.world.paint(0.04);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"World paint 2, step 0.0400 s<br>"}));
 }
 
 TEST(WorldPaint, FramesCountTimeAndListenerEveryTwentieth)

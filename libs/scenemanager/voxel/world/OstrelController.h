@@ -348,6 +348,10 @@ public:
         qel_refptr<Array3DYContainer<TOstrelData>> buffer;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
+    // The blocks the workers have finished or given up, and the seconds the
+    // working set has spent on them (the console shows their quotient).
+    int getSegmentCount() const { return m_segmentCount; }
+    double getSegmentTime() const { return m_segmentTime; }
     // The working set marks the block a worker works on.
     void setWorkerBlock(int index, const CIVector3& block, bool busy)
     {
@@ -675,6 +679,8 @@ private:
     qel_refptr<CGeneralResourceManager> m_farViewManagers[kFarViewManagerCount];
     qel_refptr<C2DResourceController> m_farViewControllers[kFarViewManagerCount];
     SBlockWorker m_workers[kWorkerCount];
+    int m_segmentCount = 0;
+    double m_segmentTime = 0.0;
     qel_refptr<CThreadNormalJobQueue> m_farViewQueues[kFarViewQueueCount];
     CQelString m_worldInfoPath;
     CQelString m_terrainFolder;

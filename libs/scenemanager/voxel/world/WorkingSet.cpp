@@ -261,6 +261,7 @@ bool COstrelController::updateworking()
         for (int i = 0; i < kWorkerCount; ++i)
             worked = workerStep(i) || worked;
     }
+    m_segmentTime += now() - start;
     return worked;
 }
 
@@ -303,6 +304,8 @@ void COstrelController::releaseWorker(int index)
     // until it has finished.
     if (w.job && stillQueued(w.job.get()))
         m_droppedJobs.push_back(w.job);
+    if (w.busy)
+        ++m_segmentCount;
     w.job = nullptr;
     w.busy = false;
     w.block = CIVector3(-1, -1, -1);

@@ -1,0 +1,147 @@
+// The automated in-game tests in the real program under a real X server:
+// a new world through "Create World" and Start (real X input), then the
+// hidden "--test" drives the player. The random walk goes forward (its
+// mode lines in the log) and the view changes; the teleport test edits voxels, places
+// and removes its voxel objects (the server's edit log lines) and, after 60
+// s of game time at the fixed step, teleports the player. Both runs end
+// through the window's close with exit code 0.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ScreenCheck.h"
+#include "platform/XWindowImage.h"
+#include "support/SpaceE2E.h"
+#include "support/StartScreen.h"
+#include "system/TempFolder.h"
+
+#ifdef ORB_SPACE_PROGRAM
+namespace {
+
+using testsupport::RgbImage;
+
+// A fixed seed and step, the key log, and a memory limit that the
+// sanitizer build's working set stays under.
+std::vector<std::string> options(const std::string& test)
+{
+    return {"--seed", "7", "--fixed-step", "--log-keys", "--memory-limit", "16384", "--test", test};
+}
+
+// The share of view pixels (between the HUD's top panel and its bottom
+// bar) that changed clearly between two grabs.
+double changedShare(const RgbImage& a, const RgbImage& b)
+{
+    int changed = 0, n = 0;
+    for (int y = 70; y <= 540; y += 3)
+        for (int x = 0; x < spacetest::kE2EWidth; x += 3) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+            ++n;
+        }
+    return n ? double(changed) / n : 0.0;
+}
+
+class E2ERandomTests : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(spacetest::writeE2ESettings(home.path())); }
+
+    // The program with the test, a new world from the seed list, and the
+    // game running once its server is handed keys.
+    std::unique_ptr<testsupport::BackgroundProgram> startGame(const std::string& test)
+    {
+        auto program = spacetest::startSpaceIn(home.path(), "run", options(test));
+        EXPECT_TRUE(program->started());
+        EXPECT_TRUE(program->findWindow("^Orbendal$", 60));
+        bool shown = false;
+        testsupport::waitForWindow(program->windowId, 60, spacetest::startScreenShown, &shown);
+        EXPECT_TRUE(shown) << "the start screen never showed";
+        EXPECT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
+        EXPECT_TRUE(program->clickAt(146, 262)); // "Create World"
+        testsupport::waitForWindow(program->windowId, 10, spacetest::seedFormShown, &shown);
+        EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+        EXPECT_TRUE(program->clickAt(633, 437)); // Start, with the proposed name
+        EXPECT_TRUE(program->waitForLog("player keys ", 400)) << "the game never ran";
+        return program;
+    }
+    void closeAndExpectCleanEnd(testsupport::BackgroundProgram& program)
+    {
+        ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program.window));
+        int status = 0;
+        ASSERT_TRUE(program.waitForEnd(180, &status)) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(program.log().find("QEL_ASSERT"), std::string::npos);
+    }
+
+    testsupport::XDisplayHold hold;
+    testsupport::TempFolder home;
+};
+
+TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
+{
+    ASSERT_TRUE(hold.isOpen());
+    auto program = startGame("randomwalk");
+    ASSERT_TRUE(program->started());
+    // The walk changes its mode now and then (a log line each); in a
+    // forward mode the test's keys move the player, in the others it turns
+    // the view or stands. Once it walks, the view changes in most pixels
+    // within a hundred frames.
+    const auto walking = [&] {
+        for (const std::string& line : program->logLines("RandomWalkTest: mode "))
+            if (line.rfind("RandomWalkTest: mode 1 ", 0) == 0 || line.rfind("RandomWalkTest: mode 2 ", 0) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(program->waitForLog("RandomWalkTest: mode ", 60)) << "the walk never started";
+    for (int i = 0; i < 60 && !walking(); ++i) {
+        const size_t n = program->logLines("RandomWalkTest: mode ").size();
+        program->waitForLog("RandomWalkTest: mode ", 10, n + 1);
+    }
+    ASSERT_TRUE(walking()) << "the walk never went forward";
+    const size_t at = program->logLines("player keys ").size();
+    program->waitForLog("player keys ", 60, at + 5);
+    const RgbImage before = testsupport::readWindow(program->windowId);
+    program->waitForLog("player keys ", 240, at + 100);
+    const RgbImage after = testsupport::readWindow(program->windowId);
+    const double changed = changedShare(before, after);
+    EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
+    closeAndExpectCleanEnd(*program);
+}
+
+TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
+{
+    ASSERT_TRUE(hold.isOpen());
+    auto program = startGame("randomteleport:111");
+    ASSERT_TRUE(program->started());
+    // Every frame edits voxels and places an object; past 20 objects one
+    // is removed a frame. Each edit is one line of the server.
+    EXPECT_TRUE(program->waitForLog("markVoxelUpdates: voxels edited in ", 120, 30))
+        << "the test edited no voxels";
+    // It places its voxel objects around the player and, past 20 of them,
+    // removes one a frame.
+    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: placed an object at (", 300)) << "no object was placed";
+    // 60 s of game time are 1500 frames of 0.04 s.
+    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: teleported to (", 900)) << "no teleport after 60 s";
+    const std::vector<std::string> teleports = program->logLines("RandomTeleportTest: teleported to (");
+    ASSERT_FALSE(teleports.empty());
+    EXPECT_NE(teleports[0].find(", 260.0, "), std::string::npos) << teleports[0];
+    // The frames the server was handed keys until then: 60 s of 0.04 s,
+    // give or take the frames before the player joined.
+    const size_t frames = program->logLines("player keys ").size();
+    EXPECT_GE(frames, 1400u) << "the first teleport came early";
+    EXPECT_LE(frames, 1700u) << "the first teleport came late";
+    EXPECT_GT(program->logLines("RandomTeleportTest: placed an object at (").size(), 20u);
+    EXPECT_FALSE(program->logLines("RandomTeleportTest: removed an object of ").empty()) << "no object was removed";
+    closeAndExpectCleanEnd(*program);
+}
+
+} // namespace
+#endif
