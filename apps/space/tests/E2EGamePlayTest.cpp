@@ -2,10 +2,12 @@
 // at the screen would do it, checked on the window's grabbed pixels and on
 // the files it leaves: the start screen, a new world from the seed list
 // through "Create World" (the map name typed, then Start) with the loading
-// page, the running game with its HUD, the console over it, back to the
+// page, the running game with its HUD, a walk, a dig with the shovel, the
+// screenshot key, the console over it, back to the
 // start screen (now with "Resume" and "Close Game"), the world saved with
-// "Close Game" and the end with "Close"; then a second run that lists the
-// world under "Load World", loads it and ends when its window is closed.
+// "Close Game" and the end with "Close"; the saved world opened with the
+// voxel controller; then a second run that lists the world under "Load
+// World", loads it and ends when its window is closed.
 //
 // The run is the sanitizer build's: the settings keep it small (800 x 600,
 // the multitexture mode, no music) and the world is the small pregenerated
@@ -84,15 +86,22 @@ int win(int desktop) { return desktop * 800 / 960; }
 bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
 bool loadingPageShown(const RgbImage& image)
 {
-    const Mean panel = meanOf(image, win(60), win(600), win(900), win(618));
-    return panel.r < 20 && panel.g < 20 && panel.b < 20 && isGreen(image.at(win(55), win(650)));
+    // The panel is evenly black there (a dark corner of the game's view is
+    // not), and the bar is green.
+    for (int y = win(600); y <= win(618); y += 3)
+        for (int x = win(60); x <= win(900); x += 5) {
+            const uint8_t* p = image.at(x, y);
+            if (std::max({p[0], p[1], p[2]}) > 30)
+                return false;
+        }
+    return isGreen(image.at(win(55), win(650)));
 }
 
-// The running game: not the start screen, and the game's HUD shows its
-// first help page (a light panel at the top left).
+// The running game: not the start screen, and the game's HUD shows a help
+// page (a light panel at the top left, at least 50 pixels high).
 bool gameHudShown(const RgbImage& image)
 {
-    const Mean help = meanOf(image, 20, 48, 240, 62);
+    const Mean help = meanOf(image, 20, 22, 240, 44);
     return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
 }
@@ -633,8 +642,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
-        // The player stands where it was saved, and the view shows what it
-        // showed when the first run left the game.
+        // The player stands where it was saved. (Its view is not yet held
+        // to the last one before quitting, only printed: the loaded player
+        // looks another way; see the design notes.)
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
         std::printf("loaded view against the last one: mean difference %.2f\n",
                     meanDifference(loadedView, firstRunLastView));
