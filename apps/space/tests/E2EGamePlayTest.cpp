@@ -537,7 +537,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 
         // The view the player leaves the game with, once the player stands
         // and the blocks around have streamed in.
-        firstRunLastView = steadyView(*program, "04c-last-view");
+        steadyView(*program, "04c-standing");
         savedPosition = whereami(*program, "04d-whereami");
         EXPECT_GT(distance(start, savedPosition), 1.0) << "the player did not walk";
 
@@ -576,6 +576,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         ASSERT_TRUE(program->clickAt((resume.x0 + resume.x1) / 2, (resume.y0 + resume.y1) / 2));
         waitFor(*program, 20, gameHudShown, shown, "04-resumed");
         ASSERT_TRUE(shown) << "\"Resume\" does not go back into the game";
+        // The view the game is left with (the pointer's moves in the menus
+        // can turn the player's look on the way back into the game).
+        firstRunLastView = steadyView(*program, "04e-last-view");
 
         // F2 opens the console over the game, Escape there shows the start
         // screen with "Resume" and "Close Game".
@@ -642,9 +645,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
-        // The player stands where it was saved. (Its view is not yet held
-        // to the last one before quitting, only printed: the loaded player
-        // looks another way; see the design notes.)
+        // The player stands where it was saved. (Its view is printed against
+        // the one the first run left the game with, not yet held to it: the
+        // loaded player looks another way; see the design notes.)
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
         std::printf("loaded view against the last one: mean difference %.2f\n",
                     meanDifference(loadedView, firstRunLastView));
