@@ -2,10 +2,12 @@
 // at the screen would do it, checked on the window's grabbed pixels and on
 // the files it leaves: the start screen, a new world from the seed list
 // through "Create World" (the map name typed, then Start) with the loading
-// page, the running game with its HUD, the console over it, back to the
+// page, the running game with its HUD, a walk, a dig with the shovel, the
+// screenshot key, the console over it, back to the
 // start screen (now with "Resume" and "Close Game"), the world saved with
-// "Close Game" and the end with "Close"; then a second run that lists the
-// world under "Load World", loads it and ends when its window is closed.
+// "Close Game" and the end with "Close"; the saved world opened with the
+// voxel controller; then a second run that lists the world under "Load
+// World", loads it and ends when its window is closed.
 //
 // The run is the sanitizer build's: the settings keep it small (800 x 600,
 // the multitexture mode, no music) and the world is the small pregenerated
@@ -33,11 +35,15 @@
 #include "io/ObjectFile.h"
 #include "platform/XWindowImage.h"
 #include "settings/EngineData.h"
+#include "support/RecordingEntityControl.h"
 #include "support/SpaceRun.h"
 #include "support/StartScreen.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
+#include "voxel/storage/VoxelStorage.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/WorldInfo.h"
 
 #ifdef ORB_SPACE_PROGRAM
 namespace {
@@ -80,15 +86,22 @@ int win(int desktop) { return desktop * 800 / 960; }
 bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
 bool loadingPageShown(const RgbImage& image)
 {
-    const Mean panel = meanOf(image, win(60), win(600), win(900), win(618));
-    return panel.r < 20 && panel.g < 20 && panel.b < 20 && isGreen(image.at(win(55), win(650)));
+    // The panel is evenly black there (a dark corner of the game's view is
+    // not), and the bar is green.
+    for (int y = win(600); y <= win(618); y += 3)
+        for (int x = win(60); x <= win(900); x += 5) {
+            const uint8_t* p = image.at(x, y);
+            if (std::max({p[0], p[1], p[2]}) > 30)
+                return false;
+        }
+    return isGreen(image.at(win(55), win(650)));
 }
 
-// The running game: not the start screen, and the game's HUD shows its
-// first help page (a light panel at the top left).
+// The running game: not the start screen, and the game's HUD shows a help
+// page (a light panel at the top left, at least 50 pixels high).
 bool gameHudShown(const RgbImage& image)
 {
-    const Mean help = meanOf(image, 20, 48, 240, 62);
+    const Mean help = meanOf(image, 20, 22, 240, 44);
     return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
 }
@@ -199,6 +212,37 @@ double changedShare(const RgbImage& a, const RgbImage& b)
     return n ? double(changed) / n : 0.0;
 }
 
+// The share of the centre area (around the crosshair) whose pixels differ
+// clearly between two grabs.
+double centreChangedShare(const RgbImage& a, const RgbImage& b)
+{
+    int changed = 0, n = 0;
+    for (int y = 200; y <= 400; y += 2)
+        for (int x = 300; x <= 500; x += 2) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+            ++n;
+        }
+    return n ? double(changed) / n : 0.0;
+}
+
+// The box that the server logs for an edit that changed voxels:
+// "markVoxelUpdates: voxels edited in (x, y, z) - (x, y, z)".
+constexpr const char* kEditLine = "markVoxelUpdates: voxels edited in ";
+struct VoxelBox {
+    int x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+};
+bool parseEditedBox(const std::string& line, VoxelBox& box)
+{
+    const size_t from = line.find(kEditLine);
+    if (from == std::string::npos)
+        return false;
+    return std::sscanf(line.c_str() + from + std::strlen(kEditLine), "(%d, %d, %d) - (%d, %d, %d)", &box.x0,
+                       &box.y0, &box.z0, &box.x1, &box.y1, &box.z1) == 6 &&
+           box.x0 < box.x1 && box.y0 < box.y1 && box.z0 < box.z1;
+}
+
 // The mean difference per channel between two grabs of the whole window.
 double meanDifference(const RgbImage& a, const RgbImage& b)
 {
@@ -244,6 +288,37 @@ bool previewShown(const RgbImage& image)
         }
     const double mean = sum / n;
     return mean > 30 && std::sqrt(std::max(0.0, sum2 / n - mean * mean)) > 10;
+}
+
+// The saved world opened with the voxel controller, as the game opens it:
+// the type of every voxel of the box, read from the big segments' files.
+std::vector<uint32_t> savedVoxelTypes(const std::string& worldFile, const VoxelBox& box, std::string& why)
+{
+    std::vector<uint32_t> types;
+    static const int32_t cell[2] = {128, 128};
+    qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
+    qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
+    const int opened = controller->loadWorld(fromUtf8(worldFile));
+    if (opened != kWorldInfoOk || !controller->getStorage()) {
+        why = "the saved world does not open: " + std::to_string(opened);
+        return types;
+    }
+    std::vector<CIVector2> read;
+    for (int z = box.z0; z < box.z1; ++z)
+        for (int x = box.x0; x < box.x1; ++x)
+            for (int y = box.y0; y < box.y1; ++y) {
+                const CIVector3 voxel(x, y, z);
+                const CIVector2 big = controller->getStorage()->voxelToBigSegment(voxel);
+                if (std::find(read.begin(), read.end(), big) == read.end()) {
+                    read.push_back(big);
+                    if (controller->readTerrainSegment(big) != 0) {
+                        why = "the big segment of the box does not read";
+                        return {};
+                    }
+                }
+                types.push_back(controller->getVoxel(voxel).getType());
+            }
+    return types;
 }
 
 class E2EGamePlay : public ::testing::Test {
@@ -386,8 +461,11 @@ protected:
     std::string mapFolder;
     std::string grabs;
     int runs = 0;
-    // Where the first run leaves the player.
+    // Where the first run leaves the player, and its last view.
     Position savedPosition;
+    RgbImage firstRunLastView;
+    // The voxel boxes the first run dug out.
+    std::vector<VoxelBox> dugBoxes;
 };
 
 } // namespace
@@ -454,9 +532,40 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > 0.5; }, shown,
             "04b-walked");
         EXPECT_TRUE(shown) << "walking changed only " << changedShare(before, walked) << " of the view";
+        // Dig: the player's view turned down with the mouse, the shovel
+        // (quick slot 2) held on the primary button. The server logs the
+        // dug voxel box, and the centre of the view changes (the player
+        // stands in the hole). See the design notes for what the view shows
+        // while the player looks down.
+        {
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_TRUE(program->send({"mousemove_relative", "--", "0", "40"}));
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            holdKey(*program, "2");
+            const RgbImage turned = steadyView(*program, "05a-turned");
+            const size_t edits = program->logLines(kEditLine).size();
+            {
+                testsupport::HeldButton dig(1);
+                EXPECT_TRUE(program->waitForLog(kEditLine, 30, edits + 1)) << "holding the shovel dug nothing";
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            const RgbImage dug = waitFor(
+                *program, 20, [&](const RgbImage& image) { return centreChangedShare(turned, image) > 0.2; },
+                shown, "05b-dug");
+            EXPECT_TRUE(shown) << "digging changed only " << centreChangedShare(turned, dug) << " of the centre";
+            const std::vector<std::string> lines = program->logLines(kEditLine);
+            ASSERT_GT(lines.size(), edits);
+            for (size_t i = edits; i < lines.size(); ++i) {
+                VoxelBox box;
+                EXPECT_TRUE(parseEditedBox(lines[i], box)) << lines[i];
+                dugBoxes.push_back(box);
+            }
+        }
+
         // The view the player leaves the game with, once the player stands
         // and the blocks around have streamed in.
-        steadyView(*program, "04c-last-view");
+        steadyView(*program, "04c-standing");
         savedPosition = whereami(*program, "04d-whereami");
         EXPECT_GT(distance(start, savedPosition), 1.0) << "the player did not walk";
 
@@ -495,6 +604,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         ASSERT_TRUE(program->clickAt((resume.x0 + resume.x1) / 2, (resume.y0 + resume.y1) / 2));
         waitFor(*program, 20, gameHudShown, shown, "04-resumed");
         ASSERT_TRUE(shown) << "\"Resume\" does not go back into the game";
+        // The view the game is left with (the pointer's moves in the menus
+        // can turn the player's look on the way back into the game).
+        firstRunLastView = steadyView(*program, "04e-last-view");
 
         // F2 opens the console over the game, Escape there shows the start
         // screen with "Resume" and "Close Game".
@@ -527,6 +639,16 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             segments += entry.path().filename().string() != "player.xqel";
     EXPECT_GT(segments, 0u);
 
+    // The saved world, opened with the voxel controller, holds air where
+    // the player dug.
+    for (const VoxelBox& box : dugBoxes) {
+        std::string why;
+        const std::vector<uint32_t> types = savedVoxelTypes(mapFolder + "/" + kWorld + ".ozemap", box, why);
+        EXPECT_FALSE(types.empty()) << why;
+        EXPECT_EQ(std::count(types.begin(), types.end(), 0u), std::ptrdiff_t(types.size()))
+            << "a dug box holds material in the saved world: (" << box.x0 << ", " << box.y0 << ", " << box.z0 << ")";
+    }
+
     // A second run lists the world under "Load World" and loads it.
     {
         auto program = start("second");
@@ -551,10 +673,12 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
-        // The player stands where it was saved. (Its view is not yet
-        // compared with the last one before quitting: the first run shows no
-        // distant terrain, the loaded world shows it; see the design notes.)
-        keep(steadyView(*program, "13-loaded-view"), "13-loaded-view");
+        // The player stands where it was saved. (Its view is printed against
+        // the one the first run left the game with, not yet held to it: the
+        // loaded player looks another way; see the design notes.)
+        const RgbImage loadedView = steadyView(*program, "13-loaded-view");
+        std::printf("loaded view against the last one: mean difference %.2f\n",
+                    meanDifference(loadedView, firstRunLastView));
         const Position at = whereami(*program, "14-whereami");
         EXPECT_LT(distance(at, savedPosition), 0.01)
             << "loaded at " << at.x << "," << at.y << "," << at.z << ", saved at " << savedPosition.x << ","

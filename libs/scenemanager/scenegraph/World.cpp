@@ -152,8 +152,9 @@ void CSystemPortWorldFrame::setPerspective(float fov, float aspect, float nearPl
 
 void CSystemPortWorldFrame::rotate(const CVector3& a)
 {
+    // The view turns the world by the inverse of the camera's rotation.
     if (auto* port = getPort())
-        port->rotate(a.x, a.y, a.z);
+        port->rotateInverse(a.x, a.y, a.z);
 }
 
 void CSystemPortWorldFrame::translate(const CVector3& v)
@@ -377,7 +378,7 @@ void CWorld::paintView(const CVector3& position, const CVector3& rotation, const
         m_canvas->setMatrixMode(0);
         m_canvas->loadIdentity();
         m_canvas->scale(scale);
-        m_canvas->rotate(rotation);
+        m_canvas->rotateInverse(rotation);
         m_canvas->translate(back);
     }
     if (m_frame) {
@@ -411,7 +412,7 @@ void CWorld::paintSky(const CVector3& rotation, float fov, float aspect, float n
         m_canvas->pushMatrix();
         m_canvas->loadIdentity();
         m_canvas->scale(CVector3(1.0f, 1.0f, 1.0f));
-        m_canvas->rotate(rotation);
+        m_canvas->rotateInverse(rotation);
         // The sky keeps the camera at its centre.
         m_canvas->translate(CVector3(-0.0f, -0.0f, -0.0f));
         m_canvas->setDepthMode(0);
@@ -452,7 +453,7 @@ void CWorld::paintEffects(const CVector3& position, const CVector3& rotation)
         m_canvas->setMatrixMode(0);
         m_canvas->pushMatrix();
         m_canvas->loadIdentity();
-        m_canvas->rotate(rotation);
+        m_canvas->rotateInverse(rotation);
         m_canvas->translate(back);
     }
     if (m_frame) {

@@ -74,6 +74,8 @@ public:
     virtual void selectMatrix(int matrix) = 0;
     virtual void loadIdentity() = 0;
     virtual void setPerspective(float fov, float aspect, float nearPlane, float farPlane) = 0;
+    // The view's turn for a camera of these angles: the world turned by
+    // the inverse of the camera's rotation.
     virtual void rotate(const CVector3& angles) = 0;
     virtual void translate(const CVector3& offset) = 0;
     virtual void setCameraPosition(const CVector3& position) = 0;

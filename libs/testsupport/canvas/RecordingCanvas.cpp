@@ -283,6 +283,14 @@ void RecordingCanvas::rotate(const CVector3& angles)
     CQelCanvas::rotate(angles);
 }
 
+void RecordingCanvas::rotateInverse(const CVector3& angles)
+{
+    if (recordMatrixCalls)
+        m_journal->call("rotateInverse", {angles.x, angles.y, angles.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::rotateInverse(angles);
+}
+
 void RecordingCanvas::translate(const CVector3& v)
 {
     if (recordMatrixCalls)

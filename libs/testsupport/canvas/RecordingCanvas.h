@@ -140,6 +140,7 @@ public:
     void popMatrix() override;
     void scale(const CVector3& v) override;
     void rotate(const CVector3& angles) override;
+    void rotateInverse(const CVector3& angles) override;
     void translate(const CVector3& v) override;
     int getDepthMode() override { return m_state.depthMode; }
     void setDepthMode(int mode) override;

@@ -4,6 +4,7 @@
 // weather record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,7 +202,7 @@ TEST(WorldPaint, ViewSetsCanvasThenSceneFrameInOrder)
         call("setMatrixMode", {0}),
         call("loadIdentity", {}),
         call("scale", {1, 1, 1}),
-        call("rotate", {10, 20, 30}),
+        call("rotateInverse", {10, 20, 30}),
         call("translate", {-1, -2, -3}),
         call("frame.selectMatrix", {2}),
         call("frame.loadIdentity", {}),
@@ -332,6 +333,39 @@ TEST(WorldSky, WithoutSkyObjectThePaintGroupBuildsItsInstancesOnce)
     delete skyGroup;
 }
 
+TEST(WorldPaint, TheViewLooksWhereTheCameraLooks)
+{
+    // A camera looks along its rotation applied to +z, as the player's
+    // view, its rays and its tools do; the view puts a point ahead of it on
+    // the view axis in front (+z before the canvas's mirrored projection),
+    // 1 unit above it up the screen and 1 unit to its right to the right.
+    const CVector3 angles[] = {CVector3(30, 0, 0), CVector3(-30, 0, 0), CVector3(0, 60, 0),
+                               CVector3(45, -45, 0), CVector3(-20, 170, 0), CVector3(80, 100, 0)};
+    for (const CVector3& r : angles) {
+        FrameWorld w;
+        const CVector3 p(1, 2, 3);
+        w.world.paintView(p, r, CVector3(1, 1, 1));
+        const CMatrix& view = w.canvas.getCurrentTransform();
+        const CVector3 ahead = view.TransformP(p + CMatrix::rotateEuler(r, CVector3(0, 0, 5)));
+        const CVector3 above = view.TransformP(p + CMatrix::rotateEuler(r, CVector3(0, 1, 5)));
+        const CVector3 right = view.TransformP(p + CMatrix::rotateEuler(r, CVector3(1, 0, 5)));
+        SCOPED_TRACE(std::to_string(r.x) + ", " + std::to_string(r.y));
+        EXPECT_NEAR(ahead.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(ahead.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(ahead.z, 5.0f, 1e-4f);
+        EXPECT_NEAR(above.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(std::abs(right.x), 1.0f, 1e-4f);
+    }
+    // The start view of a game: from (50, 50, -50) at (45, -45, 0) the
+    // world's centre is in view (in front, within the 60 degrees).
+    FrameWorld w;
+    w.world.paintView(CVector3(50, 50, -50), CVector3(45, -45, 0), CVector3(1, 1, 1));
+    const CVector3 centre = w.canvas.getCurrentTransform().TransformP(CVector3(0, 0, 0));
+    EXPECT_GT(centre.z, 0.0f);
+    EXPECT_LT(std::abs(centre.x), centre.z * 0.577f);
+    EXPECT_LT(std::abs(centre.y), centre.z * 0.577f);
+}
+
 TEST(WorldSky, SkyPaintingRestoresDepthAndMatrices)
 {
     FrameWorld w;
@@ -343,7 +377,7 @@ TEST(WorldSky, SkyPaintingRestoresDepthAndMatrices)
     const std::vector<std::string> expected = {
         call("setMatrixMode", {1}), call("pushMatrix", {}), call("loadIdentity", {}),
         call("perspective", {70, 2, 0.5f, 50}), call("setMatrixMode", {0}), call("pushMatrix", {}),
-        call("loadIdentity", {}), call("scale", {1, 1, 1}), call("rotate", {1, 2, 3}),
+        call("loadIdentity", {}), call("scale", {1, 1, 1}), call("rotateInverse", {1, 2, 3}),
         call("translate", {-0.0f, -0.0f, -0.0f}), call("setDepthMode", {0}), call("setDepthMode", {12}),
         call("setMatrixMode", {1}), call("popMatrix", {}), call("setMatrixMode", {0}), call("popMatrix", {}),
     };
