@@ -16,8 +16,10 @@
 // updated on the way; none is a failure) and ratio = the aim / start_s
 // (10 s for a new world, 3 s for a loaded one; a cost unit, above 1: within
 // the aim). The size is 1 (16 x 16 columns); ORB_BENCH_WORLD_SIZE=<n> sets
-// another (the dialog's default is 8). Under AddressSanitizer (the smoke
-// run) the start-up work stops after two passes.
+// another (the dialog's default is 8). The loaded world is the one the
+// new-world benchmark wrote last (or one made first, when it runs alone).
+// Under AddressSanitizer (the smoke run) the start-up work stops after two
+// passes.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -158,6 +160,11 @@ struct NewWorld {
     }
 };
 
+// The last new world written, for the loaded world's start.
+struct WrittenWorld {
+    std::unique_ptr<NewWorld> world;
+};
+
 bool gameFolderReady(benchmark::State& state, const testsupport::FolderMountScope& game)
 {
     if (game.mounted())
@@ -175,12 +182,13 @@ void BM_NewWorldStartUp(benchmark::State& state)
         return;
     StartUp s;
     for (auto _ : state) {
-        NewWorld world(int(state.range(0)));
-        s = startOnce(world.file, world.settings.get());
+        auto world = std::make_unique<NewWorld>(int(state.range(0)));
+        s = startOnce(world->file, world->settings.get());
         if (!s.running || s.pages == 0) {
             state.SkipWithError("the session did not start on the new world, or showed no progress");
             return;
         }
+        AreaObject<WrittenWorld>::get().world = std::move(world);
     }
     report(state, s, 10.0);
 }
@@ -193,14 +201,18 @@ void BM_LoadedWorldStartUp(benchmark::State& state)
     testsupport::FolderMountScope game(benchGameFolder());
     if (!gameFolderReady(state, game))
         return;
-    NewWorld world(int(state.range(0)));
-    if (!startOnce(world.file, world.settings.get()).running) {
-        state.SkipWithError("the session did not start on the new world");
-        return;
+    // The world the new-world benchmark left, or one made here.
+    std::unique_ptr<NewWorld>& world = AreaObject<WrittenWorld>::get().world;
+    if (!world || world->settings->size != int(state.range(0))) {
+        world = std::make_unique<NewWorld>(int(state.range(0)));
+        if (!startOnce(world->file, world->settings.get()).running) {
+            state.SkipWithError("the session did not start on the new world");
+            return;
+        }
     }
     StartUp s;
     for (auto _ : state) {
-        s = startOnce(world.file, nullptr);
+        s = startOnce(world->file, nullptr);
         if (!s.running || s.pages == 0) {
             state.SkipWithError("the session did not start on the written world, or showed no progress");
             return;
