@@ -57,13 +57,13 @@ class Aim:
 AIMS = [
     Aim("generation per worker (of the plain loop)", r"^generation/BM_GenerationPerWorker", "ratio",
         at_least=0.67),
-    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)", r"^voxel_working_set/BM_WorldCreation/4$",
+    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)", r"^voxel_working_set/BM_WorldCreation/4(/|$)",
         "ratio", at_least=4 / 1.3),
-    Aim("meshing (of the plain culled-face mesher)", r"^voxel_block_mesh/BM_MeshBlocks_vs_culled_faces$",
+    Aim("meshing (of the plain culled-face mesher)", r"^voxel_block_mesh/BM_MeshBlocks_vs_culled_faces(/|$)",
         "ratio", at_least=0.67),
     Aim("start-up of a new world, s", r"^session_start/BM_NewWorldStartUp", "start_s", at_most=10),
     Aim("start-up of a loaded world, s", r"^session_start/BM_LoadedWorldStartUp", "start_s", at_most=3),
-    Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1$",
+    Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
         "ratio", at_least=1 / 3),
     Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
     Aim("voxel edits: dig of the full brush (copy / dig)", r"^game_voxel_edits/BM_Dig", "ratio",
@@ -77,12 +77,12 @@ AIMS = [
     Aim("event source firing", r"^entity_events/BM_EventSourceFiring", "ratio", at_least=0.67),
     Aim("linked values, diamond of depth 10", r"^game_values/BM_DiamondOfDepth10", "ratio", at_least=0.67),
     Aim("sphere query", r"^game_server/BM_SphereQuery", "ratio", at_least=0.67),
-    Aim("voxel-box search (of an R-tree, 100,000 boxes)", r"^voxel_boxes/BM_OnlyContaining_vs_rtree/100000$",
+    Aim("voxel-box search (of an R-tree, 100,000 boxes)", r"^voxel_boxes/BM_OnlyContaining_vs_rtree/100000(/|$)",
         "ratio", at_least=0.67),
     Aim("status line", r"^game_status_line/BM_StatusThink", "ratio", at_least=0.67),
     Aim("text creator", r"^game_text/BM_StringCreator", "ratio", at_least=0.67),
-    Aim("HTML parse", r"^html/BM_HtmlParse$", "ratio", at_least=0.5),
-    Aim("HTML layout", r"^html/BM_HtmlLayout$", "ratio", at_least=0.5),
+    Aim("HTML parse", r"^html/BM_HtmlParse(/|$)", "ratio", at_least=0.5),
+    Aim("HTML layout", r"^html/BM_HtmlLayout(/|$)", "ratio", at_least=0.5),
 ]
 
 # Keys of a result that are not values of the benchmark.

@@ -60,6 +60,10 @@ class Aims(unittest.TestCase):
             # An upper bound, median of three files (9.1, 12.0, 9.5).
             ("start-up of a new world, s", "met", 9.5, "session_start/BM_NewWorldStartUp"),
             ("flocking", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
+            # The argument ends at a "/" of the name's suffixes (8 workers is
+            # not 4).
+            ("generation scaling 1 -> 4 workers (within 1.3x of linear)", "not met", 2.0,
+             "voxel_working_set/BM_WorldCreation/4/iterations:1"),
             ("start-up of a loaded world, s", "not measured", None, None),
         ]
         for text, status, value, shown in cases:
