@@ -16,6 +16,12 @@
 # replaces the areas' filter). The OpenGL benchmarks need a display: without
 # one they run under xvfb-run (Mesa's software rasteriser). Pin to cores for
 # steadier figures, e.g. `taskset -c 2,3 scripts/bench.sh`.
+#
+# At the end it prints a table (scripts/bench_table.py): each benchmark's
+# ratio and the speed aims with met / not met, from the run's JSON output
+# (build/release/bench/bench-results.json, or the file of a
+# --benchmark_out=<file> given after --). `scripts/bench_table.py a.json
+# b.json c.json` gives the medians of several runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -49,5 +55,19 @@ if [ -z "${DISPLAY:-}" ]; then
   export LIBGL_ALWAYS_SOFTWARE=1
   run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 fi
+out="$build/bench/bench-results.json"
+output=("--benchmark_out=$out" --benchmark_out_format=json)
+for arg in "$@"; do
+  case "$arg" in
+    --benchmark_out=*) out=${arg#--benchmark_out=}; output=() ;;
+  esac
+done
 cd "$build/bench"
-exec "${run[@]}" ./orb_bench "${filter[@]}" "$@"
+rm -f "$out"
+rc=0
+"${run[@]}" ./orb_bench "${filter[@]}" "${output[@]}" "$@" || rc=$?
+if [ -s "$out" ]; then
+  echo
+  /usr/bin/env python3 "$root/scripts/bench_table.py" "$out" || rc=1
+fi
+exit "$rc"

@@ -807,6 +807,39 @@ TEST_F(FarImageValues, BusyRecordsAreLeftOutOfTheImagesAndTheRefreshAndStayChang
     EXPECT_FALSE(busy->isChanged());
 }
 
+TEST_F(FarImageValues, AMeshTextureThatLeftBusyRecordsOutIsMadeAgainOnceTheyAreFree)
+{
+    fillAll(100, 7);
+    COzeFarData* f = far(0, 0);
+    f->m_infoLoaded = true;
+    qel_refptr<COzeRoot2DInterface> texture(new COzeRoot2DInterface(1, root()));
+    auto* busy = static_cast<COstrelSegmentData128*>(record(2, 0));
+    busy->setGenerating(true);
+    // The first texture is made with the busy record left out.
+    ASSERT_TRUE(texture->canLoad(f));
+    qel_refptr<CBaseJob> job(texture->createLoadJob(f));
+    ASSERT_NE(job, nullptr);
+    job->executeJob(0, 0);
+    job->finishJob();
+    job = nullptr;
+    ASSERT_FALSE(f->m_meshTextureCurrent);
+    ASSERT_TRUE(f->m_meshTexturePresent);
+    // Made again now, it would leave the same record out: it waits.
+    EXPECT_FALSE(texture->canLoad(f));
+    busy->setGenerating(false);
+    ASSERT_TRUE(texture->canLoad(f));
+    job = texture->createLoadJob(f);
+    ASSERT_NE(job, nullptr);
+    job->executeJob(0, 0);
+    job->finishJob();
+    job = nullptr;
+    EXPECT_TRUE(f->m_meshTexturePresent);
+    // A current texture is not made again (createLoadJob answers nothing).
+    texture->markUpToDate(f);
+    EXPECT_TRUE(texture->canLoad(f));
+    EXPECT_EQ(texture->createLoadJob(f), nullptr);
+}
+
 TEST_F(FarImageValues, AQueueDestroyedWithAQueuedImageJobCancelsItAndItsReleaseLeavesTheFarDataIdle)
 {
     fillAll(40, 3);

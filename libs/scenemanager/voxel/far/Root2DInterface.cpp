@@ -24,6 +24,25 @@ bool COzeRoot2DInterface::bigSegmentLoaded(COzeFarData* far) const
     return segment && segment->m_state.isIdle();
 }
 
+bool COzeRoot2DInterface::waitsForBusyColumns(COzeFarData* far) const
+{
+    // A mesh texture made while some of its columns were busy (they are
+    // left out) is made again once they are free. Made again while they are
+    // still busy, it would leave the same columns out: while the landscape
+    // is created that remade every big segment's texture over a thousand
+    // times for a 16 x 16-column world, a fifth of the creation's processor
+    // time, for the same image it makes once its columns are free.
+    if (!far->m_meshTexture || !far->m_meshTexturePresent || far->m_meshTextureCurrent)
+        return false;
+    COzeBigSegment* segment = m_root ? m_root->getBigSegment(far->m_index) : nullptr;
+    if (!segment)
+        return false;
+    for (const auto& column : segment->m_columns)
+        if (column && column->isBusy())
+            return true;
+    return false;
+}
+
 bool COzeRoot2DInterface::canLoad(TResourceKey key)
 {
     COzeFarData* e = entry(key);
@@ -40,7 +59,7 @@ bool COzeRoot2DInterface::canLoad(TResourceKey key)
         return e->m_infoLoaded;
     }
     case KindMeshTexture:
-        return !e->isBusy() && bigSegmentLoaded(e) && e->m_infoLoaded;
+        return !e->isBusy() && bigSegmentLoaded(e) && e->m_infoLoaded && !waitsForBusyColumns(e);
     case KindFarMesh:
         return !e->isBusy() && e->m_infoLoaded && e->isFullSize() && e->m_meshTexturePresent;
     default:

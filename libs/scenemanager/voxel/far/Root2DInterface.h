@@ -48,6 +48,8 @@ public:
 private:
     COzeFarData* entry(TResourceKey key) const;
     bool bigSegmentLoaded(COzeFarData* far) const;
+    // A texture that left busy columns out waits until they are free.
+    bool waitsForBusyColumns(COzeFarData* far) const;
 
     int m_kind;
     COzeRootNode* m_root;

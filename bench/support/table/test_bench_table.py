@@ -1,0 +1,106 @@
+"""The closing table of scripts/bench.sh on three fixed runs of benchmark
+output (run1.json .. run3.json, in the benchmark program's JSON form)."""
+
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts"))
+
+import bench_table  # noqa: E402
+
+
+def load(*names):
+    import json
+    documents = []
+    for name in names:
+        with open(os.path.join(HERE, name), encoding="utf-8") as handle:
+            documents.append(json.load(handle))
+    return bench_table.collect(documents)
+
+
+class Medians(unittest.TestCase):
+    def test_runs_of_one_file_and_of_several_files_give_their_median(self):
+        results = load("run1.json", "run2.json", "run3.json")
+        # Three repetitions in one file: the median of the runs, not the
+        # mean row nor the stddev row.
+        self.assertAlmostEqual(results["html/BM_HtmlParse"]["values"]["ratio"], 0.55)
+        self.assertEqual(results["html/BM_HtmlParse"]["runs"], 3)
+        # One run in each of three files.
+        self.assertAlmostEqual(results["html/BM_HtmlLayout"]["values"]["ratio"], 0.026)
+        self.assertAlmostEqual(results["session_start/BM_NewWorldStartUp"]["values"]["start_s"], 9.5)
+        # Only aggregates reported: the median row is used, not the mean.
+        self.assertAlmostEqual(results["game_text/BM_StringCreator_vs_to_chars"]["values"]["ratio"], 0.8)
+        # Times in any unit become ms.
+        self.assertAlmostEqual(results["files/BM_NoRatio"]["values"]["real_ms"], 2500.0)
+        self.assertAlmostEqual(
+            results["entity_events/BM_EventSourceFiring_vs_virtual/1"]["values"]["real_ms"], 120e-6)
+        # Aggregate rows are no benchmarks of their own.
+        self.assertNotIn("html/BM_HtmlParse_mean", results)
+        self.assertEqual(results["game_flocking/BM_FlockingTick_vs_flat_vectors"]["error"],
+                         "the two sides flocked differently")
+
+    def test_an_unreadable_file_is_an_error_not_a_table(self):
+        self.assertEqual(bench_table.main(["bench_table.py", os.path.join(HERE, "missing.json")]), 1)
+        self.assertEqual(bench_table.main(["bench_table.py"]), 2)
+
+
+class Aims(unittest.TestCase):
+    def test_each_status(self):
+        results = load("run1.json", "run2.json", "run3.json")
+        by_text = {aim.text: aim for aim in bench_table.AIMS}
+        cases = [
+            # aim, status, value, benchmark shown
+            ("HTML parse", "met", 0.55, "html/BM_HtmlParse"),
+            ("HTML layout", "not met", 0.026, "html/BM_HtmlLayout"),
+            # Several benchmarks: all must meet it, the worst one is shown.
+            ("event source firing", "met", 0.68, "entity_events/BM_EventSourceFiring_vs_virtual/16"),
+            ("voxel edits: single write, us", "not met", 4.7, "voxel_storage/BM_SingleWriteCoherentVsChunkMap"),
+            # An upper bound, median of three files (9.1, 12.0, 9.5).
+            ("start-up of a new world, s", "met", 9.5, "session_start/BM_NewWorldStartUp"),
+            ("flocking", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
+            # The argument ends at a "/" of the name's suffixes (8 workers is
+            # not 4).
+            ("generation scaling 1 -> 4 workers (within 1.3x of linear)", "not met", 2.0,
+             "voxel_working_set/BM_WorldCreation/4/iterations:1"),
+            ("start-up of a loaded world, s", "not measured", None, None),
+        ]
+        for text, status, value, shown in cases:
+            with self.subTest(aim=text):
+                got = bench_table.evaluate(by_text[text], results)
+                self.assertEqual(got[0], status)
+                if value is None:
+                    self.assertIsNone(got[1])
+                else:
+                    self.assertAlmostEqual(got[1], value)
+                self.assertEqual(got[2], shown)
+
+    def test_every_aim_pattern_compiles_and_bounds_one_side(self):
+        for aim in bench_table.AIMS:
+            with self.subTest(aim=aim.text):
+                self.assertTrue((aim.at_least is None) != (aim.at_most is None))
+                bench_table.re.compile(aim.pattern)
+
+
+class Table(unittest.TestCase):
+    def test_lines_of_the_table(self):
+        text = bench_table.table(load("run1.json", "run2.json", "run3.json"))
+        lines = text.splitlines()
+        row = next(line for line in lines if line.strip().startswith("html/BM_HtmlParse"))
+        self.assertEqual(row.split(), ["html/BM_HtmlParse", "0.55", "3.5", "ms", "3"])
+        row = next(line for line in lines if line.strip().startswith("entity_events/BM_EventSourceFiring_vs_virtual/1 "))
+        self.assertEqual(row.split()[1:], ["0.9", "120", "ns", "1"])
+        row = next(line for line in lines if "flocked differently" in line)
+        self.assertIn("error", row.split())
+        row = next(line for line in lines if line.strip().startswith("files/BM_NoRatio"))
+        self.assertEqual(row.split()[1:], ["-", "2.5", "s", "1"])
+        row = next(line for line in lines if line.strip().startswith("start-up of a new world"))
+        self.assertEqual(row.split()[-5:], ["<=", "10", "met", "(session_start/BM_NewWorldStartUp", "start_s)"])
+        self.assertIn("  4 of %d aims met" % len(bench_table.AIMS), lines)
+        # Ratios come first, then the aims.
+        self.assertLess(lines.index("== bench.sh: aims"), lines.index(row))
+
+
+if __name__ == "__main__":
+    unittest.main()

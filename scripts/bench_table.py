@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The closing table of scripts/bench.sh: every benchmark's ratio and the
+speed aims with met / not met.
+
+    scripts/bench_table.py run.json [run2.json ...]
+
+Reads the JSON files Google Benchmark writes with --benchmark_out (the
+benchmark program's own output, as scripts/bench.sh asks for it). Several
+files (or repetitions in one) give the median of each value over them, so
+`taskset -c 0,1 scripts/bench.sh ...` three times and this script over the
+three files gives the medians of three pinned runs.
+
+Every benchmark reports ratio = reference / ours (above 1: ours is faster);
+a benchmark without one shows its time only. An aim names the benchmarks it
+is measured by (a regular expression over "<area>/<name>"), the value it
+reads (a counter or the time) and the bound; where several benchmarks match,
+every one must meet it and the worst one is shown. An aim whose benchmarks
+did not run shows "not measured", one whose benchmark stopped with an error
+"failed".
+"""
+
+import json
+import math
+import re
+import sys
+from dataclasses import dataclass
+from typing import Optional
+
+
+@dataclass(frozen=True)
+class Aim:
+    text: str
+    pattern: str
+    key: str
+    at_least: Optional[float] = None
+    at_most: Optional[float] = None
+
+    def bound(self):
+        if self.at_least is not None:
+            return ">= %s" % number(self.at_least)
+        return "<= %s" % number(self.at_most)
+
+    def meets(self, value):
+        if self.at_least is not None and value < self.at_least:
+            return False
+        if self.at_most is not None and value > self.at_most:
+            return False
+        return True
+
+    def worse(self, a, b):
+        """The worse of two values for this aim."""
+        if self.at_least is not None:
+            return min(a, b)
+        return max(a, b)
+
+
+AIMS = [
+    Aim("generation per worker (of the plain loop)", r"^generation/BM_GenerationPerWorker", "ratio",
+        at_least=0.67),
+    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)", r"^voxel_working_set/BM_WorldCreation/4(/|$)",
+        "ratio", at_least=4 / 1.3),
+    Aim("meshing (of the plain culled-face mesher)", r"^voxel_block_mesh/BM_MeshBlocks_vs_culled_faces(/|$)",
+        "ratio", at_least=0.67),
+    Aim("start-up of a new world, s", r"^session_start/BM_NewWorldStartUp", "start_s", at_most=10),
+    Aim("start-up of a loaded world, s", r"^session_start/BM_LoadedWorldStartUp", "start_s", at_most=3),
+    Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
+        "ratio", at_least=1 / 3),
+    Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
+    Aim("voxel edits: dig of the full brush (copy / dig)", r"^game_voxel_edits/BM_Dig", "ratio",
+        at_least=1 / 3),
+    Aim("server tick of 500 entities, ms", r"^game_server/BM_Tick500", "tick_ms", at_most=2),
+    Aim("state machine notify", r"^game_states/BM_NotifyThrough15States", "ratio", at_least=0.67),
+    Aim("flocking", r"^game_flocking/BM_FlockingTick", "ratio", at_least=0.67),
+    Aim("default monsters idle", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio", at_least=0.67),
+    Aim("default monsters chasing", r"^game_monsters/BM_DefaultMonstersChaseTick", "ratio", at_least=0.67),
+    Aim("hurt", r"^game_rules/BM_Hurt", "ratio", at_least=0.67),
+    Aim("event source firing", r"^entity_events/BM_EventSourceFiring", "ratio", at_least=0.67),
+    Aim("linked values, diamond of depth 10", r"^game_values/BM_DiamondOfDepth10", "ratio", at_least=0.67),
+    Aim("sphere query", r"^game_server/BM_SphereQuery", "ratio", at_least=0.67),
+    Aim("voxel-box search (of an R-tree, 100,000 boxes)", r"^voxel_boxes/BM_OnlyContaining_vs_rtree/100000(/|$)",
+        "ratio", at_least=0.67),
+    Aim("status line", r"^game_status_line/BM_StatusThink", "ratio", at_least=0.67),
+    Aim("text creator", r"^game_text/BM_StringCreator", "ratio", at_least=0.67),
+    Aim("HTML parse", r"^html/BM_HtmlParse(/|$)", "ratio", at_least=0.5),
+    Aim("HTML layout", r"^html/BM_HtmlLayout(/|$)", "ratio", at_least=0.5),
+]
+
+# Keys of a result that are not values of the benchmark.
+_NOT_VALUES = {"name", "run_name", "run_type", "aggregate_name", "aggregate_unit", "family_index",
+               "per_family_instance_index", "repetitions", "repetition_index", "threads", "iterations",
+               "time_unit", "label", "error_occurred", "error_message"}
+
+_TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def median(values):
+    ordered = sorted(values)
+    n = len(ordered)
+    if n == 0:
+        return math.nan
+    mid = n // 2
+    return ordered[mid] if n % 2 else (ordered[mid - 1] + ordered[mid]) / 2
+
+
+def number(value):
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return "-"
+    if abs(value - round(value)) < 1e-9 * max(1.0, abs(value)) and abs(value) < 1e6:
+        return "%d" % round(value)
+    if abs(value) >= 1000:
+        return "%.0f" % value
+    if abs(value) >= 10:
+        return "%.1f" % value
+    if abs(value) >= 0.01:
+        return "%.3g" % value
+    return "%.2g" % value
+
+
+def duration(ms):
+    """A time in ms in the unit that reads best."""
+    if ms is None or math.isnan(ms):
+        return "-"
+    for unit, scale in (("s", 1e3), ("ms", 1.0), ("us", 1e-3)):
+        if abs(ms) >= scale:
+            return "%s %s" % (number(ms / scale), unit)
+    return "%s ns" % number(ms * 1e6)
+
+
+def values_of(row):
+    """The numeric values of one result: its counters and its times in ms
+    (real_ms, cpu_ms)."""
+    out = {}
+    scale = _TO_MS.get(row.get("time_unit", "ns"), 1e-6)
+    for key, value in row.items():
+        if key in _NOT_VALUES or isinstance(value, bool) or not isinstance(value, (int, float)):
+            continue
+        if key == "real_time":
+            out["real_ms"] = float(value) * scale
+        elif key == "cpu_time":
+            out["cpu_ms"] = float(value) * scale
+        else:
+            out[key] = float(value)
+    return out
+
+
+def collect(documents):
+    """Benchmarks in the order of their first run: name -> {"values": {key:
+    median}, "runs": count, "error": message or None}."""
+    iterations, medians, errors, order = {}, {}, {}, []
+    for document in documents:
+        for row in document.get("benchmarks", []):
+            name = row.get("run_name") or row.get("name")
+            if not name:
+                continue
+            if name not in order:
+                order.append(name)
+            if row.get("error_occurred"):
+                errors[name] = row.get("error_message") or "error"
+                continue
+            if row.get("run_type") == "aggregate":
+                if row.get("aggregate_name") == "median":
+                    medians.setdefault(name, []).append(values_of(row))
+                continue
+            iterations.setdefault(name, []).append(values_of(row))
+    results = {}
+    for name in order:
+        # The runs themselves where the output has them; otherwise (only
+        # aggregates reported) the medians of each file.
+        runs = iterations.get(name) or medians.get(name) or []
+        keys = []
+        for run in runs:
+            keys.extend(k for k in run if k not in keys)
+        values = {k: median([run[k] for run in runs if k in run]) for k in keys}
+        results[name] = {"values": values, "runs": len(runs), "error": errors.get(name)}
+    return results
+
+
+def evaluate(aim, results):
+    """(status, value, benchmark shown) of one aim."""
+    matcher = re.compile(aim.pattern)
+    worst, shown, failed = None, None, None
+    for name, result in results.items():
+        if not matcher.search(name):
+            continue
+        if result["error"] or aim.key not in result["values"]:
+            failed = failed or name
+            continue
+        value = result["values"][aim.key]
+        if worst is None or aim.worse(value, worst) != worst:
+            worst, shown = value, name
+    if failed is not None:
+        return "failed", worst, failed
+    if worst is None:
+        return "not measured", None, None
+    return ("met" if aim.meets(worst) else "not met"), worst, shown
+
+
+def table(results, aims=AIMS):
+    lines = []
+    width = max([len(n) for n in results] + [9])
+    lines.append("== bench.sh: ratio = reference / ours (above 1: ours is faster), median of each benchmark's runs")
+    lines.append("  %-*s %10s %12s  %s" % (width, "benchmark", "ratio", "time", "runs"))
+    for name, result in results.items():
+        values = result["values"]
+        if result["error"]:
+            lines.append("  %-*s %10s %12s  %s" % (width, name, "error", "-", result["error"]))
+            continue
+        lines.append("  %-*s %10s %12s  %d" % (width, name, number(values.get("ratio")),
+                                                  duration(values.get("real_ms")), result["runs"]))
+    lines.append("")
+    lines.append("== bench.sh: aims")
+    text_width = max(len(a.text) for a in aims)
+    met = 0
+    for aim in aims:
+        status, value, shown = evaluate(aim, results)
+        met += status == "met"
+        where = "" if shown is None else "  (%s %s)" % (shown, aim.key)
+        lines.append("  %-*s %10s %9s  %-12s%s" % (text_width, aim.text, number(value), aim.bound(), status, where))
+    lines.append("  %d of %d aims met" % (met, len(aims)))
+    return "\n".join(lines) + "\n"
+
+
+def main(argv):
+    if len(argv) < 2:
+        print("usage: bench_table.py run.json [run2.json ...]", file=sys.stderr)
+        return 2
+    documents = []
+    for path in argv[1:]:
+        try:
+            with open(path, encoding="utf-8") as handle:
+                documents.append(json.load(handle))
+        except (OSError, ValueError) as error:
+            print("bench_table.py: cannot read %s: %s" % (path, error), file=sys.stderr)
+            return 1
+    sys.stdout.write(table(collect(documents)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
