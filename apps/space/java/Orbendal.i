@@ -339,9 +339,13 @@ public:
 };
 
 %include "BindOwnership.i"
+%include "BindNetwork.i"
+%include "BindMembers.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"
+%include "BindModules.i"
+%include "BindPlants.i"
 
 class CQelCanvas;
 

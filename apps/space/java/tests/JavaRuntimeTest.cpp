@@ -32,7 +32,9 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "action/ActionManager.h"
 #include "inventory/ComplexInventoryModul.h"
+#include "useitem/UseItemModul.h"
 #include "entity/GameEntity.h"
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
@@ -484,7 +486,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "defaults type 0 material -1 burns false single false liquid false delete false filled true snow true "
         "health 20.0",
         "defaults tools 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0",
-        "tool table kept 0.5 old one 0.0",
+        "tool table kept 0.016 old one 0.0",
         "block 256 class ContentOre",
         "material content_ground friction 0.9 priority -1",
         "tool ContentPick compiled true precached true",
@@ -552,6 +554,103 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
     EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 2);
+    processDeferredReleases();
+}
+
+// The game's own dig with the mod's voxel tool: a player whose bag holds
+// the mod's pick takes it into the hand and fires at a voxel of the mod's
+// block while the server ticks. Each use takes the dig's strength times the
+// block's table entry for stone tools (the mod sets 0.016) from the block's
+// health (20): the third use digs it, and the player then holds one item of
+// the block. In its next think the mod reads that item back through the
+// inventory's data and module and digs a second voxel itself.
+TEST_F(JavaRuntimeTest, TheGamesDigWithAModsToolTakesTheUsesOfItsTableAndGivesTheModsBlock)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.server->loadMaterialIDs(CQelString());
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("ContentMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->addModServer(part.get());
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    testsupport::LogCapture log;
+    world.server->createTerrainMaterials();
+    QelGame::EntityClass* ore = world.server->getBlockEntityClass(256);
+    ASSERT_NE(ore, nullptr);
+    ASSERT_NE(world.server->getEntityFactory()->findEntityClass(u"ContentPick"), nullptr);
+
+    world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    world.net->voxelWorld->m_array.setSize(8, 8, 8);
+    for (const CIVector3& at : {CIVector3(2, 2, 2), CIVector3(2, 1, 2)})
+        world.net->voxelWorld->getData(at).setType(256);
+
+    // The player as the game builds one: a bag, its actions and a use-item
+    // module with the primary and shape slots.
+    QelGame::ComplexInventoryModul* bag = nullptr;
+    QelGame::UseItemModul* useItem = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        bag = new QelGame::ComplexInventoryModul(cls);
+        bag->setName(u"bag");
+        cls->setInventory(bag);
+        auto* actions = new QelGame::ActionManager(cls);
+        actions->setName(u"useitemactionmanager");
+        cls->registerModul(actions);
+        useItem = new QelGame::UseItemModul(cls);
+        useItem->addItemSlot(u"PRIMARYSLOT");
+        useItem->addItemSlot(u"SHAPESLOT");
+        useItem->setInventoryModul(bag);
+        useItem->setActionManager(actions);
+        cls->setUseItemModul(useItem);
+    });
+    world.server->setItemSlotIndices(0, 1);
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    player->addThink("JavaRuntimeTest");
+    qel_refptr<QelGame::Entity> pick(world.server->getEntityFactory()->createEntity(u"ContentPick", CVector3()));
+    ASSERT_TRUE(pick);
+    ASSERT_TRUE(bag->addItemFromWorld(player, pick.get()));
+    bag->extractItemForUse(player, pick.get());
+    useItem->doEquip(player, pick.get());
+    useItem->doUse(player, pick.get());
+    ASSERT_EQ(pick->getEntityState(), QelGame::esUsed);
+
+    // Every ray of the tool hits the top face of (2, 2, 2) a metre away.
+    world.net->hitRay = [](const CVector3&, const CVector3&, float, QelGame::NetRayResult& result) {
+        result.distance = 1.0f;
+        result.entity = nullptr;
+        result.voxelPosition = CIVector3(2, 2, 2);
+        result.voxelOrientation = 0;
+        result.normal = CVector3(0, 1, 0);
+        result.position = CVector3(0.625f, 0.75f, 0.625f);
+    };
+    auto top = [&] { return world.net->voxelWorld->getData(CIVector3(2, 2, 2)).getType(); };
+    for (int tick = 0; tick < 8; ++tick) // the tool's use action ends first
+        world.server->think(0.0625);
+    int uses = 0;
+    while (top() == 256 && uses < 10) {
+        useItem->command(player, 0);
+        useItem->upcommand(player, 0);
+        for (int tick = 0; tick < 8; ++tick) // half a second: past the command's 0.3 s
+            world.server->think(0.0625);
+        ++uses;
+    }
+    // One voxel of a 64-cell brush counts as a tenth: 50 / 0.1 = 500 a use,
+    // 500 x 0.016 = 8 of the health 20.
+    EXPECT_EQ(uses, 3);
+    EXPECT_EQ(top(), 0u);
+    EXPECT_EQ(world.net->voxelWorld->getData(CIVector3(2, 1, 2)).getType(), 256u) << "only the hit voxel";
+    EXPECT_EQ(bag->getItemCount(player, ore, false), 1);
+
+    log.lines.clear();
+    part->think(3, nullptr);
+    const std::vector<std::string> read = {
+        "dug lists 1 ore list 1 module 1",
+        "second voxel written true reads 0",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ContentMod"), read);
+    EXPECT_EQ(world.net->voxelWorld->getData(CIVector3(2, 1, 2)).getType(), 0u);
     processDeferredReleases();
 }
 
@@ -941,11 +1040,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 163u);
-    EXPECT_EQ(count, 1803);
+    EXPECT_EQ(classes.size(), 177u);
+    EXPECT_EQ(count, 1974);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 119}, {"destructor", 153}, {"director", 10}, {"explicit", 37},
-        {"field", 204},   {"free", 70},         {"method", 997},     {"upcast", 131},
+        {"constant", 82}, {"constructor", 135}, {"destructor", 167}, {"director", 10}, {"explicit", 37},
+        {"field", 276},   {"free", 70},         {"method", 1060},    {"upcast", 137},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -979,7 +1078,10 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CPermission_LowLevelEngineAccess", "CPermission_GenerationSystem_VoxelTypes_Entities",
       "CPermission_GenerationSystem_Generator", "CPermission_Entities", "CPermission_GUI", "CPermission_Engine",
       "CBaseAccess", "CServerAccess", "CClientAccess", "CGUIAccess", "CEngineAccess"}},
-    {"server and network interface", {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent"}},
+    {"server and network interface",
+     {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent", "NetRotationInfo", "NetPositionData",
+      "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
+      "NetSoundDescription"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "CBaseEntityDescription"}},
@@ -990,7 +1092,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "BaseMovementModul", "NoneMovementModul", "CDefaultMonster", "CDefaultMonster_AnimationData",
       "CDefaultMonster_Content", "CAutomaticMonsterSpawn", "CAutomaticMonsterSpawnSystem", "CQelPHMaterial",
       "ItemModul", "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade",
-      "ItemAbilitiesCheck"}},
+      "ItemAbilitiesCheck", "LevelGameAbilityName", "CheckAbilitiyModul", "AbilitiyToFloatModul"}},
     {"voxel data, block types and placeable objects",
      {"TOstrelData", "TOstrelOneElement", "TOstrelItemInfo", "TOstrelBlockInfo", "TOstrelRecipeInfo",
       "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo", "COstrelToolInfo", "SToolInfo", "COstrelRecipe",
@@ -1005,7 +1107,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "COzeAngleCondition", "COzeSunPositionCondition", "COzeVegetationLevelCondition", "COzeBaseHeightCondition",
       "COzeTemperaturCondition", "COzeWaterDepthCondition", "COzeLightCondition", "COzeNoWaterCondition",
       "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
-      "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle"}},
+      "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle", "COstrelPlantEntity",
+      "COstrelSimplePlantEntity", "COstrelTreeEntity"}},
 };
 
 // Every proxy class has a family, and the binding's classes and natives per
@@ -1208,7 +1311,11 @@ const std::map<std::string, std::string>& permissionTable()
               "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
               "EntityClass_precache", "InventoryModul_addItems", "Server_addOnGameStart",
               "Server_addUserEntityClasses", "Server_createDefaultMonster", "Server_createInfoEntity",
-              "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem"})
+              "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem", "NetEntity_setRotation",
+              "NetEntity_setPositionData", "NetEntity_setSelfMoveInfo", "NetEntity_addChild", "NetEntity_removeChild",
+              "new_CheckAbilitiyModul", "CheckAbilitiyModul_setAbilityName", "CheckAbilitiyModul_setMinValue",
+              "new_AbilitiyToFloatModul", "AbilitiyToFloatModul_setAbilityName", "AbilitiyToFloatModul_addValue",
+              "LevelGameAbility_addStateNames", "LevelGameAbility_clearStateNames"})
             t[n] = "permission_entities";
         for (const char* n : {"Server_ostrel_createBlock", "Server_ostrel_addAdditionalVoxelMaterial",
                               "Server_ostrel_addEntity", "Server_ostrel_createGlobalMaterial",
@@ -1218,7 +1325,8 @@ const std::map<std::string, std::string>& permissionTable()
                               "Server_ostrel_removeFromVoxelStructure", "Server_ostrel_setVoxelArray"})
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
-                              "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue"})
+                              "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
+                              "NetSystem_playSound", "NetSystem_stopSound"})
             t[n] = "permission_engine";
         for (const char* n : {"loadBitmapResource", "loadBitmapResourceRGBA", "loadBitmapResourceColorMask",
                               "loadBitmapResourceMask", "loadBitmapResourceAlpha"})
