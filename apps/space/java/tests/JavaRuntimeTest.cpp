@@ -122,6 +122,7 @@ const TestMod kMods[] = {
     {"RefuseMod", "testmods.RefuseMod"},
     {"RefuseEntities", "testmods.RefuseMod$Entities", kEntities},
     {"OwnMod", "testmods.OwnMod", kContent},
+    {"NetMod", "testmods.NetMod", kContent},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -652,6 +653,109 @@ TEST_F(JavaRuntimeTest, TheGamesDigWithAModsToolTakesTheUsesOfItsTableAndGivesTh
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), read);
     EXPECT_EQ(world.net->voxelWorld->getData(CIVector3(2, 1, 2)).getType(), 0u);
     processDeferredReleases();
+}
+
+// The world objects' records, the ability checks, the grades and the
+// population's plants as NetMod uses them, against what the recording net
+// system and the engine's objects then hold.
+TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTrees)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    std::optional<gametest::PlayerAbilities> abilities;
+    world.registerClass(u"Player", u"", nullptr, nullptr,
+                        [&](QelGame::GameEntity* cls) { abilities.emplace(cls); });
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    world.net->voxels = voxels.get();
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("NetMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    world.net->hitRay = [](const CVector3&, const CVector3&, float, QelGame::NetRayResult& result) {
+        static qel_refptr<entitytest::RecordingNetEntity> object(new entitytest::RecordingNetEntity(CVector3()));
+        result.distance = 4;
+        result.entity = object.get();
+        result.position = CVector3(0, 0, 4);
+        result.normal = CVector3(0, 0, -1);
+        result.voxelPosition = CIVector3(1, 2, 3);
+    };
+    world.net->voxelStatistics.loadedHeightSegments = 6;
+    world.net->voxelStatistics.loadedBigSegments = 2;
+    world.net->voxelStatistics.voxelBox = CIntBox(0, 0, 0, 64, 32, 16);
+    testsupport::LogCapture log;
+    const size_t made = world.net->made.size();
+    part->think(1, nullptr);
+    ASSERT_EQ(world.net->rays.size(), 1u);
+    EXPECT_TRUE(world.net->rays[0].control.voxelMode);
+    EXPECT_EQ(world.net->rays[0].control.objectMask, 5);
+    EXPECT_EQ(world.net->rays[0].length, 10.0f);
+    ASSERT_EQ(world.net->made.size(), made + 2);
+    auto* body = world.net->made[made].get();
+    auto* child = world.net->made[made + 1].get();
+    EXPECT_EQ(body->data.velocity, CVector3(0, 0, 2));
+    EXPECT_EQ(body->positionDataSets, 1);
+    ASSERT_EQ(body->rotations.size(), 1u);
+    EXPECT_TRUE(body->rotations[0].flag);
+    ASSERT_EQ(body->selfMoveInfos.size(), 1u);
+    EXPECT_EQ(body->selfMoveInfos[0].type, 1);
+    EXPECT_EQ(body->selfMoveInfos[0].selfMove, CVector3(0, 0, 3));
+    ASSERT_EQ(body->children.size(), 1u);
+    EXPECT_EQ(body->children[0].net, child);
+    EXPECT_TRUE(body->children[0].type.applyPosition);
+    EXPECT_FALSE(body->children[0].type.applyRotation);
+    EXPECT_EQ(body->children[0].type.subPosition, CVector3(0, 1, 0));
+    EXPECT_TRUE(world.net->sounds.empty()) << "refused";
+
+    part->think(2, nullptr);
+    QelGame::LevelGameAbility* aikido = abilities->aikido;
+    ASSERT_EQ(aikido->getStateNamesCount(), 5);
+    EXPECT_EQ(toUtf8(aikido->getStateNames(4)->getPublicName()), "Black");
+    EXPECT_EQ(aikido->getStateNames(4)->getLearningPoints(), 25) << "the grade the mod changed is the ability's";
+
+    part->think(3, nullptr);
+    std::map<std::string, COstrelEntity*> filed;
+    for (int i = 0; i < voxels->getEntitiesCount(); ++i)
+        filed[toUtf8(voxels->getEntities(i)->getName())] = voxels->getEntities(i);
+    auto* tree = dynamic_cast<COstrelTreeEntity*>(filed["NetTree"]);
+    auto* plant = dynamic_cast<COstrelSimplePlantEntity*>(filed["NetPlant"]);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(plant, nullptr);
+    EXPECT_EQ(tree->getTreeRadius(), 7.0f);
+    EXPECT_TRUE(tree->getFir());
+    EXPECT_EQ(plant->getPlantType(), 44);
+    voxels->freezePopulation();
+    part->think(4, nullptr);
+    EXPECT_EQ(tree->getTreeRadius(), 7.0f);
+    EXPECT_EQ(plant->getPlantType(), 44);
+
+    const std::vector<std::string> expected = {
+        "before the ray 1.0E10 object false mask -1",
+        "ray 4.0 at 0.0,0.0,4.0 voxel 1,2,3 normal 0.0,0.0,-1.0 object true",
+        "moved velocity 0.0,0.0,2.0 turned 90.0",
+        "rotation true 0.0,90.0,0.0",
+        "hang defaults true true",
+        "figures 6 2 voxels 64,32,16",
+        "sound defaults 1.0 1000000.0 1.0",
+        "sound java.lang.SecurityException: NetSystem_playSound needs permission_engine",
+        "strength at least 10 true 11 false nobody false",
+        "speed 0.5 of 2",
+        "grades 4 first White outside true null true",
+        "grades 5 last Black 25",
+        "tree 7.0 fir true heights 4.0-8.0 models 0 trunk at least 8 true",
+        "simple tree Simple Tree same true",
+        "frozen tree java.lang.IllegalStateException: COstrelTreeEntity is in use by the world generation radius 7.0",
+        "frozen plant java.lang.IllegalStateException: COstrelSimplePlantEntity is in use by the world generation "
+        "type 44",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), expected);
+    EXPECT_TRUE(log.contains("Java mod 'NetMod': NetSystem_playSound refused: needs permission_engine"));
+    part = nullptr;
+    processDeferredReleases();
+    world.server.reset();
+    world.net->voxels = nullptr;
 }
 
 // The game's server on a recording world with a voxel world, and KeepMod's
