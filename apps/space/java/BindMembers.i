@@ -24,6 +24,35 @@ ORB_ENTITIES(LevelGameAbility::clearStateNames)
     void clearStateNames() { $self->clearStateNames(); }
 }
 
+// A module joins its own class before the class is compiled (the class
+// lays out its entities' blocks then): null, another class's module, one
+// registered already and a compiled class are refused, and nothing changes.
+ORB_ENTITIES(EntityModul::setName)
+%exception EntityClass::registerModul {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
+    if (!arg2) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null module");
+        return $null;
+    }
+    if (arg2->getEntityClass() != arg1 || arg2->getModulIndex() != -1) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException,
+                                "the module is another class's or registered already");
+        return $null;
+    }
+    if (arg1->isCompiled()) {
+        throwJavaIllegalState(jenv, "EntityClass is compiled: its modules are fixed");
+        return $null;
+    }
+    ORB_CALL
+}
+%extend EntityModul {
+    void setName(const CQelString& name) { $self->setName(name); }
+}
+%extend EntityClass {
+    void registerModul(QelGame::EntityModul* modul) { $self->registerModul(modul); }
+}
+
 } // namespace QelGame
 
 class COstrelTreeEntity;

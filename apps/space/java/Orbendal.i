@@ -346,6 +346,7 @@ public:
 %include "BindClient.i"
 %include "BindModules.i"
 %include "BindPlants.i"
+%include "BindProperties.i"
 
 class CQelCanvas;
 

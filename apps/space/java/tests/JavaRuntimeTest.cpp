@@ -39,6 +39,7 @@
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
+#include "property/EntityInstanceProperty.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "server/EntityFactory.h"
@@ -752,6 +753,33 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     };
     EXPECT_EQ(linesOf(log.lines, "NetMod"), expected);
     EXPECT_TRUE(log.contains("Java mod 'NetMod': NetSystem_playSound refused: needs permission_engine"));
+
+    // Typed instance properties on an entity of the mod's class.
+    log.lines.clear();
+    part->think(5, nullptr);
+    const std::vector<std::string> properties = {
+        "again java.lang.IllegalArgumentException: the module is another class's or registered already",
+        "null java.lang.NullPointerException: null module",
+        "other's java.lang.IllegalArgumentException: the module is another class's or registered already",
+        "compiled java.lang.IllegalStateException: EntityClass is compiled: its modules are fixed",
+        "new count 0 owner true",
+        "count 5 owner Tovak aim 1.0,2.0,3.0 not a text true",
+        "other class java.lang.IllegalArgumentException: the entity is not of the property's class / "
+        "java.lang.IllegalArgumentException: the entity is not of the property's class",
+        "nobody 0",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), properties);
+    QelGame::EntityClass* counter = world.server->getEntityFactory()->findEntityClass(u"NetModCounter");
+    ASSERT_NE(counter, nullptr);
+    auto* count = dynamic_cast<QelGame::EntityInstanceIntProperty*>(counter->getEntityModulByName(u"count"));
+    ASSERT_NE(count, nullptr);
+    QelGame::Entity* counted = nullptr;
+    for (int i = 0; i < world.server->getWorldCount(); ++i)
+        if (world.server->getWorldEntity(i)->getEntityClass() == counter)
+            counted = world.server->getWorldEntity(i);
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(count->getValue(counted), 5);
+    EXPECT_EQ(abilities->strength->getValue(player), 10) << "the refused write left the player's block alone";
     part = nullptr;
     processDeferredReleases();
     world.server.reset();
@@ -1144,11 +1172,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 177u);
-    EXPECT_EQ(count, 1974);
+    EXPECT_EQ(classes.size(), 187u);
+    EXPECT_EQ(count, 2035);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 135}, {"destructor", 167}, {"director", 10}, {"explicit", 37},
-        {"field", 276},   {"free", 70},         {"method", 1060},    {"upcast", 137},
+        {"constant", 82}, {"constructor", 144}, {"destructor", 177}, {"director", 10}, {"explicit", 37},
+        {"field", 276},   {"free", 70},         {"method", 1092},    {"upcast", 147},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1188,7 +1216,10 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "NetSoundDescription"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
-      "EntityModulContainer", "CBaseEntityDescription"}},
+      "EntityModulContainer", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
+      "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
+      "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
+      "EntityInstanceEntityOwnProperty", "EntityInstanceEntityNoOwnProperty"}},
     {"game modules, rules and items",
      {"GameRulesModul", "GameRulesEvent", "FirstPersonGameRules", "GameAbilities", "GameAbilityGroup",
       "BaseGameAbility", "BoolGameAbility", "IntGameAbility", "LevelGameAbility", "StringGameAbility",
@@ -1419,8 +1450,14 @@ const std::map<std::string, std::string>& permissionTable()
               "NetEntity_setPositionData", "NetEntity_setSelfMoveInfo", "NetEntity_addChild", "NetEntity_removeChild",
               "new_CheckAbilitiyModul", "CheckAbilitiyModul_setAbilityName", "CheckAbilitiyModul_setMinValue",
               "new_AbilitiyToFloatModul", "AbilitiyToFloatModul_setAbilityName", "AbilitiyToFloatModul_addValue",
-              "LevelGameAbility_addStateNames", "LevelGameAbility_clearStateNames"})
+              "LevelGameAbility_addStateNames", "LevelGameAbility_clearStateNames", "EntityClass_registerModul",
+              "EntityModul_setName", "EntityInstanceProperty_setPropertyName"})
             t[n] = "permission_entities";
+        for (const char* kind : {"Int", "Float", "Double", "Bool", "String", "Vector3", "Vector4", "EntityOwn",
+                                 "EntityNoOwn"})
+            for (const std::string prefix : {"new_", ""})
+                t[prefix + "EntityInstance" + kind + "Property" + (prefix.empty() ? "_setValue" : "")] =
+                    "permission_entities";
         for (const char* n : {"Server_ostrel_createBlock", "Server_ostrel_addAdditionalVoxelMaterial",
                               "Server_ostrel_addEntity", "Server_ostrel_createGlobalMaterial",
                               "Server_ostrel_createMaterial"})

@@ -11,7 +11,8 @@ import com.quorvanta.orbendal.*;
 // permission_engine); step 2 builds the ability checks of a class of its own
 // and reads and extends the grades of the player's level ability; step 3
 // files a tree and a small plant with the world population; step 4, once
-// the population is frozen, tries to change them.
+// the population is frozen, tries to change them; step 5 gives a class of
+// its own typed instance properties and uses them on an entity of it.
 public class NetMod {
     static CModInterface modInterface;
 
@@ -44,6 +45,8 @@ public class NetMod {
                 population(server);
             else if (step == 4)
                 frozen();
+            else if (step == 5)
+                properties(server);
         }
 
         void records(NetSystem net) {
@@ -139,6 +142,38 @@ public class NetMod {
             plant.setPlantType(44);
             server.ostrel_addEntity(tree);
             server.ostrel_addEntity(plant);
+        }
+
+        void properties(com.quorvanta.orbendal.Server server) {
+            GameEntity cls = new GameEntity(server, "NetModCounter");
+            cls.setMovement(new NoneMovementModul(cls));
+            EntityInstanceIntProperty count = new EntityInstanceIntProperty(cls);
+            count.setName("count");
+            cls.registerModul(count);
+            EntityInstanceEntityNoOwnProperty owner = new EntityInstanceEntityNoOwnProperty(cls);
+            owner.setName("owner");
+            cls.registerModul(owner);
+            EntityInstanceVector3Property aim = new EntityInstanceVector3Property(cls);
+            aim.setName("aim");
+            cls.registerModul(aim);
+            print("again " + refused(() -> cls.registerModul(count)));
+            print("null " + refused(() -> cls.registerModul(null)));
+            GameEntity other = new GameEntity(server, "NetModOther");
+            print("other's " + refused(() -> cls.registerModul(new EntityInstanceBoolProperty(other))));
+            cls.setNeedEntity(false);
+            cls.compile();
+            print("compiled " + refused(() -> cls.registerModul(new EntityInstanceBoolProperty(cls))));
+            Entity made = server.createEntity("NetModCounter", new CVector3(0, 0, 0));
+            print("new count " + count.getValue(made) + " owner " + (owner.getValue(made) == null));
+            count.setValue(made, 5);
+            owner.setValue(made, server.getPlayer(0));
+            aim.setValue(made, new CVector3(1, 2, 3));
+            EntityInstanceIntProperty found = EntityInstanceIntProperty.cast(cls.getEntityModulByName("count"));
+            print("count " + found.getValue(made) + " owner " + owner.getValue(made).getAbilityAsString("gameabilities_name")
+                  + " aim " + text(aim.getValue(made)) + " not a text " + (EntityInstanceStringProperty.cast(found) == null));
+            Entity player = server.getPlayer(0);
+            print("other class " + refused(() -> count.getValue(player)) + " / " + refused(() -> count.setValue(player, 1)));
+            print("nobody " + count.getValue(null));
         }
 
         void frozen() {
