@@ -2,6 +2,7 @@
 // files: an extension takes the typemaps and checks in force where its
 // class is declared, so these come before it.
 %{
+#include "model/ModelModul.h"
 #include "voxel/generate/population/Trees.h"
 %}
 
@@ -51,6 +52,32 @@ ORB_ENTITIES(EntityModul::setName)
 }
 %extend EntityClass {
     void registerModul(QelGame::EntityModul* modul) { $self->registerModul(modul); }
+}
+
+// A class's model (BindModels.i): set like registerModul, before the
+// class is compiled and only its own.
+class ModelModul;
+ORB_COUNTED(ModelModul)
+%exception GameEntity::setModel {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
+    if (!arg2) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null module");
+        return $null;
+    }
+    if (arg2->getEntityClass() != arg1) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException, "the module is another class's");
+        return $null;
+    }
+    if (arg1->isCompiled()) {
+        throwJavaIllegalState(jenv, "EntityClass is compiled: its modules are fixed");
+        return $null;
+    }
+    ORB_CALL
+}
+%extend GameEntity {
+    QelGame::ModelModul* getModel() const { return $self->getModel(); }
+    void setModel(QelGame::ModelModul* modul) { $self->setModel(modul); }
 }
 
 } // namespace QelGame

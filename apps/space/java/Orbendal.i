@@ -347,6 +347,7 @@ public:
 %include "BindModules.i"
 %include "BindPlants.i"
 %include "BindProperties.i"
+%include "BindModels.i"
 
 class CQelCanvas;
 

@@ -40,6 +40,7 @@
 #include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
 #include "property/EntityInstanceProperty.h"
+#include "model/ItemModel.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "server/EntityFactory.h"
@@ -123,7 +124,7 @@ const TestMod kMods[] = {
     {"RefuseMod", "testmods.RefuseMod"},
     {"RefuseEntities", "testmods.RefuseMod$Entities", kEntities},
     {"OwnMod", "testmods.OwnMod", kContent},
-    {"NetMod", "testmods.NetMod", kContent},
+    {"NetMod", "testmods.NetMod", kContent | Orbendal::MOD_PERMISSION_ENGINE},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -708,7 +709,11 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     EXPECT_TRUE(body->children[0].type.applyPosition);
     EXPECT_FALSE(body->children[0].type.applyRotation);
     EXPECT_EQ(body->children[0].type.subPosition, CVector3(0, 1, 0));
-    EXPECT_TRUE(world.net->sounds.empty()) << "refused";
+    ASSERT_EQ(world.net->sounds.size(), 1u);
+    EXPECT_EQ(toUtf8(world.net->sounds[0].file), "a.wav");
+    EXPECT_EQ(world.net->sounds[0].net, body);
+    EXPECT_EQ(world.net->sounds[0].description.pitch, 2.0f);
+    EXPECT_EQ(world.net->sounds[0].description.maxdistance, 1000000.0f);
 
     part->think(2, nullptr);
     QelGame::LevelGameAbility* aikido = abilities->aikido;
@@ -740,7 +745,6 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
         "hang defaults true true",
         "figures 6 2 voxels 64,32,16",
         "sound defaults 1.0 1000000.0 1.0",
-        "sound java.lang.SecurityException: NetSystem_playSound needs permission_engine",
         "strength at least 10 true 11 false nobody false",
         "speed 0.5 of 2",
         "grades 4 first White outside true null true",
@@ -752,7 +756,6 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
         "type 44",
     };
     EXPECT_EQ(linesOf(log.lines, "NetMod"), expected);
-    EXPECT_TRUE(log.contains("Java mod 'NetMod': NetSystem_playSound refused: needs permission_engine"));
 
     // Typed instance properties on an entity of the mod's class.
     log.lines.clear();
@@ -780,6 +783,26 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     ASSERT_NE(counted, nullptr);
     EXPECT_EQ(count->getValue(counted), 5);
     EXPECT_EQ(abilities->strength->getValue(player), 10) << "the refused write left the player's block alone";
+
+    // An item model on the mod's class, and an entity of it shown and hidden.
+    log.lines.clear();
+    part->think(6, nullptr);
+    const std::vector<std::string> models = {
+        "other's model java.lang.IllegalArgumentException: the module is another class's",
+        "compiled java.lang.IllegalStateException: EntityClass is compiled: its modules are fixed",
+        "model models/items/lamp.qel3d box 2.0 skeleton true visible true",
+        "hidden false",
+        "swapped true",
+        "player java.lang.IllegalArgumentException: the entity is not of the model's class / "
+        "java.lang.IllegalArgumentException: the entity is not of the model's class",
+        "skeleton models/monsters/toad.skel scale 2.0,2.0,2.0",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), models);
+    QelGame::EntityClass* lamp = world.server->getEntityFactory()->findEntityClass(u"NetModLamp");
+    ASSERT_NE(lamp, nullptr);
+    auto* model = dynamic_cast<QelGame::ItemModel*>(static_cast<QelGame::GameEntity*>(lamp)->getModel());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(toUtf8(model->getModel()), "models/items/lamp.qel3d");
     part = nullptr;
     processDeferredReleases();
     world.server.reset();
@@ -1172,11 +1195,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 187u);
-    EXPECT_EQ(count, 2035);
+    EXPECT_EQ(classes.size(), 191u);
+    EXPECT_EQ(count, 2082);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 144}, {"destructor", 177}, {"director", 10}, {"explicit", 37},
-        {"field", 276},   {"free", 70},         {"method", 1092},    {"upcast", 147},
+        {"constant", 82}, {"constructor", 147}, {"destructor", 181}, {"director", 10}, {"explicit", 37},
+        {"field", 276},   {"free", 70},         {"method", 1128},    {"upcast", 151},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1227,7 +1250,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "BaseMovementModul", "NoneMovementModul", "CDefaultMonster", "CDefaultMonster_AnimationData",
       "CDefaultMonster_Content", "CAutomaticMonsterSpawn", "CAutomaticMonsterSpawnSystem", "CQelPHMaterial",
       "ItemModul", "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade",
-      "ItemAbilitiesCheck", "LevelGameAbilityName", "CheckAbilitiyModul", "AbilitiyToFloatModul"}},
+      "ItemAbilitiesCheck", "LevelGameAbilityName", "CheckAbilitiyModul", "AbilitiyToFloatModul", "ModelModul",
+      "ItemModel", "SkeletModelModul", "StaticModel"}},
     {"voxel data, block types and placeable objects",
      {"TOstrelData", "TOstrelOneElement", "TOstrelItemInfo", "TOstrelBlockInfo", "TOstrelRecipeInfo",
       "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo", "COstrelToolInfo", "SToolInfo", "COstrelRecipe",
@@ -1451,7 +1475,9 @@ const std::map<std::string, std::string>& permissionTable()
               "new_CheckAbilitiyModul", "CheckAbilitiyModul_setAbilityName", "CheckAbilitiyModul_setMinValue",
               "new_AbilitiyToFloatModul", "AbilitiyToFloatModul_setAbilityName", "AbilitiyToFloatModul_addValue",
               "LevelGameAbility_addStateNames", "LevelGameAbility_clearStateNames", "EntityClass_registerModul",
-              "EntityModul_setName", "EntityInstanceProperty_setPropertyName"})
+              "EntityModul_setName", "EntityInstanceProperty_setPropertyName", "ModelModul_setVisible",
+              "ModelModul_swapVisible", "ModelModul_playItemAnimation", "ModelModul_resetItemAnimation",
+              "ModelModul_playFirstPersonAnimation", "ModelModul_resetFirstPersonAnimation", "GameEntity_setModel"})
             t[n] = "permission_entities";
         for (const char* kind : {"Int", "Float", "Double", "Bool", "String", "Vector3", "Vector4", "EntityOwn",
                                  "EntityNoOwn"})
@@ -1467,7 +1493,12 @@ const std::map<std::string, std::string>& permissionTable()
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
-                              "NetSystem_playSound", "NetSystem_stopSound"})
+                              "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
+                              "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
+                              "ItemModel_setUseBBox", "ItemModel_setBoundingBox", "new_SkeletModelModul",
+                              "SkeletModelModul_setSkelet", "SkeletModelModul_setSkin", "SkeletModelModul_setBounds",
+                              "SkeletModelModul_setInternPosition", "SkeletModelModul_setInternRotation",
+                              "SkeletModelModul_setInternScal", "new_StaticModel"})
             t[n] = "permission_engine";
         for (const char* n : {"loadBitmapResource", "loadBitmapResourceRGBA", "loadBitmapResourceColorMask",
                               "loadBitmapResourceMask", "loadBitmapResourceAlpha"})

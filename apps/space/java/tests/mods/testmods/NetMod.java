@@ -4,15 +4,16 @@ import static testmods.Checks.*;
 
 import com.quorvanta.orbendal.*;
 
-// A mod (permission_entities and permission_generationsystem_voxeltypes_entities)
-// that uses the world objects' records in its think: step 1 casts a ray and
-// reads its hit, moves, turns, drives and hangs world objects, reads the
-// voxel world's figures and tries a sound (refused: it lacks
-// permission_engine); step 2 builds the ability checks of a class of its own
+// A mod (permission_entities, permission_generationsystem_voxeltypes_entities
+// and permission_engine) that uses the world objects' records in its think:
+// step 1 casts a ray and reads its hit, moves, turns, drives and hangs world
+// objects, reads the voxel world's figures and plays a sound; step 2 builds the ability checks of a class of its own
 // and reads and extends the grades of the player's level ability; step 3
 // files a tree and a small plant with the world population; step 4, once
 // the population is frozen, tries to change them; step 5 gives a class of
-// its own typed instance properties and uses them on an entity of it.
+// its own typed instance properties and uses them on an entity of it;
+// step 6 gives a class of its own an item model and shows and hides an
+// entity of it.
 public class NetMod {
     static CModInterface modInterface;
 
@@ -47,6 +48,8 @@ public class NetMod {
                 frozen();
             else if (step == 5)
                 properties(server);
+            else if (step == 6)
+                models(server);
         }
 
         void records(NetSystem net) {
@@ -94,8 +97,7 @@ public class NetMod {
             NetSoundDescription sound = new NetSoundDescription();
             print("sound defaults " + sound.getMax_gain() + " " + sound.getMaxdistance() + " " + sound.getPitch());
             sound.setPitch(2);
-            print("sound " + refused(() -> net.playSound("a.wav", "A", 1, false, false, 0, null,
-                                                         new CVector3(0, 0, 0), 0, 1, 0, sound)));
+            net.playSound("a.wav", "A", 1, false, false, 0, body, new CVector3(0, 0, 0), 0, 1, 0, sound);
         }
 
         void abilities(com.quorvanta.orbendal.Server server) {
@@ -174,6 +176,37 @@ public class NetMod {
             Entity player = server.getPlayer(0);
             print("other class " + refused(() -> count.getValue(player)) + " / " + refused(() -> count.setValue(player, 1)));
             print("nobody " + count.getValue(null));
+        }
+
+        void models(com.quorvanta.orbendal.Server server) {
+            GameEntity cls = new GameEntity(server, "NetModLamp");
+            cls.setMovement(new NoneMovementModul(cls));
+            ItemModel model = new ItemModel(cls);
+            model.setModel("models/items/lamp.qel3d");
+            model.addPrecacheModel("models/items/lampon.qel3d");
+            model.setUseVisible(true);
+            model.setBoundingBox(new CBox(0, 0, 0, 1, 2, 1));
+            GameEntity other = new GameEntity(server, "NetModShade");
+            print("other's model " + refused(() -> cls.setModel(new StaticModel(other))));
+            cls.setModel(model);
+            cls.setNeedEntity(false);
+            cls.compile();
+            print("compiled " + refused(() -> cls.setModel(new SkeletModelModul(cls))));
+            Entity lamp = server.createEntity("NetModLamp", new CVector3(0, 0, 0));
+            ModelModul held = cls.getModel();
+            ItemModel item = ItemModel.cast(held);
+            print("model " + item.getModel() + " box " + item.getBoundingBox().getM_max().getY() + " skeleton "
+                  + (SkeletModelModul.cast(held) == null) + " visible " + item.isVisible(lamp));
+            held.setVisible(EntityInstance.cast(lamp), false);
+            print("hidden " + item.isVisible(lamp));
+            held.swapVisible(EntityInstance.cast(lamp));
+            print("swapped " + item.isVisible(lamp));
+            EntityInstance player = server.getPlayer(0);
+            print("player " + refused(() -> held.setVisible(player, false)) + " / " + refused(() -> item.isVisible(null)));
+            SkeletModelModul skeleton = new SkeletModelModul(other);
+            skeleton.setSkelet("models/monsters/toad.skel");
+            skeleton.setInternScal(new CVector3(2, 2, 2));
+            print("skeleton " + skeleton.getSkelet() + " scale " + text(skeleton.getInternScal()));
         }
 
         void frozen() {
