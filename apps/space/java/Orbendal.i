@@ -4,7 +4,11 @@
 // voxel cells (BindMath.i), the matrix and the vector operators
 // (BindOperators.i), what a mod makes or reads of the content
 // (BindContent.i), the world population it fills (BindWorld.i), the client's
-// canvas it draws on (BindClient.i), and the engine's own calls for mods.
+// canvas it draws on (BindClient.i), the world objects' records
+// (BindNetwork.i), the ability checks, instance properties and models of a
+// mod's class (BindModules.i, BindProperties.i, BindModels.i, with their
+// members of the game's classes in BindMembers.i), the population's plants
+// (BindPlants.i), and the engine's own calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
