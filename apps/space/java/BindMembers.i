@@ -54,11 +54,11 @@ ORB_ENTITIES(EntityModul::setName)
     void registerModul(QelGame::EntityModul* modul) { $self->registerModul(modul); }
 }
 
-// A class's model (BindModels.i): set like registerModul, before the
-// class is compiled and only its own.
-class ModelModul;
-ORB_COUNTED(ModelModul)
-%exception GameEntity::setModel {
+// A class's model (BindModels.i) and its movement: set like registerModul,
+// before the class is compiled and only its own (one registered already in
+// the class may take the slot).
+%define ORB_OWN_SLOT(Declaration)
+%exception Declaration {
     ORB_THREAD_CHECK
     ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
     if (!arg2) {
@@ -75,6 +75,11 @@ ORB_COUNTED(ModelModul)
     }
     ORB_CALL
 }
+%enddef
+class ModelModul;
+ORB_COUNTED(ModelModul)
+ORB_OWN_SLOT(GameEntity::setModel)
+ORB_OWN_SLOT(GameEntity::setMovement)
 %extend GameEntity {
     QelGame::ModelModul* getModel() const { return $self->getModel(); }
     void setModel(QelGame::ModelModul* modul) { $self->setModel(modul); }

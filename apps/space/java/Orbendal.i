@@ -110,6 +110,7 @@ void throwJavaForEngineException(JNIEnv* jenv)
 %}
 
 %include <stdint.i>
+%include "Receivers.i"
 
 // A reference parameter given a zero handle: "<type> & reference is null"
 // ("CVector3 const & reference is null" for a const reference).

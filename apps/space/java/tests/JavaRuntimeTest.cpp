@@ -36,6 +36,7 @@
 #include "inventory/ComplexInventoryModul.h"
 #include "useitem/UseItemModul.h"
 #include "entity/GameEntity.h"
+#include "movement/BaseMovementModul.h"
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
@@ -125,6 +126,7 @@ const TestMod kMods[] = {
     {"RefuseEntities", "testmods.RefuseMod$Entities", kEntities},
     {"OwnMod", "testmods.OwnMod", kContent},
     {"NetMod", "testmods.NetMod", kContent | Orbendal::MOD_PERMISSION_ENGINE},
+    {"DeleteMod", "testmods.DeleteMod", kEntities},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -807,6 +809,61 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     processDeferredReleases();
     world.server.reset();
     world.net->voxels = nullptr;
+}
+
+// A call on a proxy the mod deleted is refused with an exception the mod
+// catches, whatever the member (a field, a method, a gated or inherited
+// one, a template instance's), and the game runs on; a mod's class takes
+// only a movement of its own, before it is compiled.
+TEST_F(JavaRuntimeTest, CallsOnDeletedProxiesThrowAndAClassTakesOnlyItsOwnMovement)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.registerClass(u"Player");
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("DeleteMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->think(1, nullptr);
+    const std::vector<std::string> deleted = {
+        "field java.lang.NullPointerException: CVector3 was deleted",
+        "method java.lang.NullPointerException: CVector3 was deleted",
+        "other thread java.lang.IllegalStateException: CVector3_x_get called off the game's main thread",
+        "again allowed",
+        "straight java.lang.NullPointerException: CVector3 was deleted / release allowed",
+        "member record java.lang.NullPointerException: CBox was deleted",
+        "template java.lang.NullPointerException: Array_CVector3 was deleted",
+        "gated java.lang.NullPointerException: GameEntity was deleted / inherited "
+        "java.lang.NullPointerException: EntityClass was deleted",
+        "made after Player",
+    };
+    EXPECT_EQ(linesOf(log.lines, "DeleteMod"), deleted);
+    EXPECT_NE(world.server->getEntityFactory()->findEntityClass(u"DeleteModClass"), nullptr)
+        << "the proxy's delete let go of its reference only";
+
+    log.lines.clear();
+    part->think(2, nullptr);
+    const std::vector<std::string> movement = {
+        "null java.lang.NullPointerException: null module",
+        "other's java.lang.IllegalArgumentException: the module is another class's",
+        "own allowed",
+        "compiled java.lang.IllegalStateException: EntityClass is compiled: its modules are fixed",
+    };
+    EXPECT_EQ(linesOf(log.lines, "DeleteMod"), movement);
+    auto* walker = static_cast<QelGame::GameEntity*>(
+        world.server->getEntityFactory()->findEntityClass(u"DeleteModWalker"));
+    auto* other = world.server->getEntityFactory()->findEntityClass(u"DeleteModOther");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(walker->getMovement(), nullptr);
+    EXPECT_EQ(walker->getMovement()->getEntityClass(), walker);
+    int movements = 0;
+    for (int i = 0; i < walker->getEntityModulCount(); ++i)
+        movements += dynamic_cast<QelGame::BaseMovementModul*>(walker->getEntityModulByIndex(i)) != nullptr;
+    EXPECT_EQ(movements, 1) << "the refused movements did not join the class";
+    EXPECT_EQ(static_cast<QelGame::GameEntity*>(other)->getMovement(), nullptr);
+    part = nullptr;
+    processDeferredReleases();
 }
 
 // The game's server on a recording world with a voxel world, and KeepMod's
