@@ -2,7 +2,8 @@
 // against a plain C++ virtual call of the same hook; the hooks of one frame
 // (server think, client think, draw, predraw) for ten mods against the
 // 16.7 ms of a frame at 60 Hz; a counted result handed to Java against a
-// raw handle; and the VM's start-up (creation and native
+// raw handle; a native gated by the permission table against its ungated
+// twin; and the VM's start-up (creation and native
 // registration) against the creation alone. The VM runs once per process,
 // with the game folder's java/orbendal.jar and the test mods' archive.
 #include <string>
@@ -38,6 +39,8 @@ Orbendal::CModInterface* benchModInterface(benchmark::State& state)
         mod->setName(CQelString(u"BenchMod"));
         mod->setInitClass(CQelString(u"testmods.BenchMod"));
         mod->setJarPath(fromUtf8(ORB_BENCH_JAVA_MODS));
+        // The gated native's row calls it as a permitted mod.
+        mod->setPermissions(Orbendal::MOD_PERMISSION_ENTITIES);
         runtime.addMod(mod);
         runtime.start();
     }
@@ -124,6 +127,30 @@ void BM_JavaMods_CountedResultAgainstRawHandle(benchmark::State& state)
     timer.report(state, kResults);
 }
 BENCHMARK(BM_JavaMods_CountedResultAgainstRawHandle);
+
+// The permission check of a gated native (the calling mod's grant looked
+// up on every call): the inventory entry's setCount, gated by
+// permission_entities, against its ungated twin getCount on the same entry
+// (the same receiver, one int across), a thousand of each per hook.
+void BM_JavaMods_GatedNativeAgainstUngated(benchmark::State& state)
+{
+    Orbendal::CModInterface* modInterface = benchModInterface(state);
+    if (!modInterface)
+        return;
+    qel_refptr<Orbendal::CModGUI> results = modInterface->createGUI(nullptr, nullptr);
+    if (!results) {
+        state.SkipWithError("the bench mod made no GUI part");
+        return;
+    }
+    constexpr int kCalls = 1000;
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] { results->think(3, nullptr); });
+        timer.ref += PairTimer::time([&] { results->think(4, nullptr); });
+    }
+    timer.report(state, kCalls);
+}
+BENCHMARK(BM_JavaMods_GatedNativeAgainstUngated);
 
 // Once per process: the creation with the registration of the natives
 // against the same creation without them.

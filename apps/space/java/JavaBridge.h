@@ -25,6 +25,13 @@ bool javaCallAllowedHere(const char* native);
 void throwJavaWrongThread(JNIEnv* env, const char* native);
 // A native's name from its JNI form ("CModServer_1think" -> "CModServer_think").
 std::string javaNativeName(const std::string& jniName);
+// A member native called with a zero receiver (a proxy after delete()):
+// true when it is refused, with a java.lang.NullPointerException "<Class>
+// was deleted" pending (<Class> is the Java class that declares the native,
+// else the C++ class's own name) or, off the main thread, the wrong-thread
+// exception. A release (delete_) of nothing is let through: it releases
+// nothing.
+bool javaRefuseDeletedReceiver(JNIEnv* env, const char* native, const char* cppClass);
 
 // A hook of a Java part left an exception: it is described, logged with the
 // mod and the hook, and cleared.

@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kBindingClass = "com/quorvanta/orbendal/EngineJNI";
 constexpr const char* kEngineClass = "com/quorvanta/orbendal/Engine";
+const std::string kBindingPackage = "com/quorvanta/orbendal/";
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -170,6 +171,43 @@ void throwJavaWrongThread(JNIEnv* env, const char* native)
         env->ThrowNew(kind, message.c_str());
         env->DeleteLocalRef(kind);
     }
+}
+
+bool javaRefuseDeletedReceiver(JNIEnv* env, const char* native, const char* cppClass)
+{
+    if (!javaCallAllowedHere(native)) {
+        throwJavaWrongThread(env, native);
+        return true;
+    }
+    if (std::strncmp(native, "delete_", 7) == 0)
+        return false;
+    // "<Class>_<member>": the longest prefix that names a class of the
+    // binding (template instances and renamed classes carry "_" too).
+    std::string kind;
+    const std::string name(native);
+    for (size_t cut = name.rfind('_'); cut != std::string::npos && cut > 0 && kind.empty();
+         cut = name.rfind('_', cut - 1)) {
+        const std::string candidate = name.substr(0, cut);
+        jclass found = env->FindClass((kBindingPackage + candidate).c_str());
+        if (found) {
+            kind = candidate;
+            env->DeleteLocalRef(found);
+        } else if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+        }
+    }
+    if (kind.empty()) {
+        kind = cppClass;
+        const size_t scope = kind.rfind("::");
+        if (scope != std::string::npos)
+            kind.erase(0, scope + 2);
+    }
+    jclass exception = env->FindClass("java/lang/NullPointerException");
+    if (exception) {
+        env->ThrowNew(exception, (kind + " was deleted").c_str());
+        env->DeleteLocalRef(exception);
+    }
+    return true;
 }
 
 CJavaCallingMod::CJavaCallingMod(const ReferenceADR* part) : m_previous(callingMod)

@@ -5,8 +5,11 @@
 // (BindOperators.i), what a mod makes or reads of the content
 // (BindContent.i), the world population it fills (BindWorld.i), the client's
 // canvas it draws on (BindClient.i, BindDrawing.i), the HUD tree
-// (BindHud.i), the model descriptions (BindMeshes.i), and the engine's own
-// calls for mods.
+// (BindHud.i), the model descriptions (BindMeshes.i), the world objects'
+// records (BindNetwork.i), the ability checks, instance properties and
+// models of a mod's class (BindModules.i, BindProperties.i, BindModels.i,
+// with their members of the game's classes in BindMembers.i), the
+// population's plants (BindPlants.i), and the engine's own calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
@@ -107,6 +110,7 @@ void throwJavaForEngineException(JNIEnv* jenv)
 %}
 
 %include <stdint.i>
+%include "Receivers.i"
 
 // A reference parameter given a zero handle: "<type> & reference is null"
 // ("CVector3 const & reference is null" for a const reference).
@@ -341,12 +345,18 @@ public:
 
 %include "BindClientRefs.i"
 %include "BindOwnership.i"
+%include "BindNetwork.i"
+%include "BindMembers.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"
 %include "BindDrawing.i"
 %include "BindHud.i"
 %include "BindMeshes.i"
+%include "BindModules.i"
+%include "BindPlants.i"
+%include "BindProperties.i"
+%include "BindModels.i"
 
 class CQelCanvas;
 

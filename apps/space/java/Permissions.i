@@ -48,7 +48,7 @@ ORB_ENTITIES(QelGame::FixedModul<CVector4>::setValue)
 // A mod's own entity classes and their modules.
 ORB_ENTITIES(QelGame::GameEntity::GameEntity)
 ORB_ENTITIES(QelGame::GameEntity::compile)
-ORB_ENTITIES(QelGame::GameEntity::setMovement)
+// GameEntity::setMovement and setModel: checked with their class in BindMembers.i.
 ORB_ENTITIES(QelGame::GameEntity::setNeedEntity)
 ORB_ENTITIES(QelGame::NoneMovementModul::NoneMovementModul)
 ORB_ENTITIES(QelGame::EntityClass::compile)

@@ -32,11 +32,16 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "action/ActionManager.h"
 #include "inventory/ComplexInventoryModul.h"
+#include "useitem/UseItemModul.h"
 #include "entity/GameEntity.h"
+#include "movement/BaseMovementModul.h"
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
+#include "property/EntityInstanceProperty.h"
+#include "model/ItemModel.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "server/EntityFactory.h"
@@ -128,6 +133,8 @@ const TestMod kMods[] = {
     {"OwnMod", "testmods.OwnMod", kContent},
     {"HudMod", "testmods.HudMod", Orbendal::MOD_PERMISSION_GUI},
     {"HudEngine", "testmods.HudMod$EngineMod", Orbendal::MOD_PERMISSION_ENGINE | kEntities},
+    {"NetMod", "testmods.NetMod", kContent | Orbendal::MOD_PERMISSION_ENGINE},
+    {"DeleteMod", "testmods.DeleteMod", kEntities},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -613,7 +620,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "defaults type 0 material -1 burns false single false liquid false delete false filled true snow true "
         "health 20.0",
         "defaults tools 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0 0:0.0",
-        "tool table kept 0.5 old one 0.0",
+        "tool table kept 0.016 old one 0.0",
         "block 256 class ContentOre",
         "material content_ground friction 0.9 priority -1",
         "tool ContentPick compiled true precached true",
@@ -681,6 +688,310 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
     EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 2);
+    processDeferredReleases();
+}
+
+// The game's own dig with the mod's voxel tool: a player whose bag holds
+// the mod's pick takes it into the hand and fires at a voxel of the mod's
+// block while the server ticks. Each use takes the dig's strength times the
+// block's table entry for stone tools (the mod sets 0.016) from the block's
+// health (20): the third use digs it, and the player then holds one item of
+// the block. In its next think the mod reads that item back through the
+// inventory's data and module and digs a second voxel itself.
+TEST_F(JavaRuntimeTest, TheGamesDigWithAModsToolTakesTheUsesOfItsTableAndGivesTheModsBlock)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.server->loadMaterialIDs(CQelString());
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("ContentMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->addModServer(part.get());
+    testsupport::MessageBoxCapture effects; // a server without content has no effects
+    testsupport::LogCapture log;
+    world.server->createTerrainMaterials();
+    QelGame::EntityClass* ore = world.server->getBlockEntityClass(256);
+    ASSERT_NE(ore, nullptr);
+    ASSERT_NE(world.server->getEntityFactory()->findEntityClass(u"ContentPick"), nullptr);
+
+    world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    world.net->voxelWorld->m_array.setSize(8, 8, 8);
+    for (const CIVector3& at : {CIVector3(2, 2, 2), CIVector3(2, 1, 2)})
+        world.net->voxelWorld->getData(at).setType(256);
+
+    // The player as the game builds one: a bag, its actions and a use-item
+    // module with the primary and shape slots.
+    QelGame::ComplexInventoryModul* bag = nullptr;
+    QelGame::UseItemModul* useItem = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        bag = new QelGame::ComplexInventoryModul(cls);
+        bag->setName(u"bag");
+        cls->setInventory(bag);
+        auto* actions = new QelGame::ActionManager(cls);
+        actions->setName(u"useitemactionmanager");
+        cls->registerModul(actions);
+        useItem = new QelGame::UseItemModul(cls);
+        useItem->addItemSlot(u"PRIMARYSLOT");
+        useItem->addItemSlot(u"SHAPESLOT");
+        useItem->setInventoryModul(bag);
+        useItem->setActionManager(actions);
+        cls->setUseItemModul(useItem);
+    });
+    world.server->setItemSlotIndices(0, 1);
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    player->addThink("JavaRuntimeTest");
+    qel_refptr<QelGame::Entity> pick(world.server->getEntityFactory()->createEntity(u"ContentPick", CVector3()));
+    ASSERT_TRUE(pick);
+    ASSERT_TRUE(bag->addItemFromWorld(player, pick.get()));
+    bag->extractItemForUse(player, pick.get());
+    useItem->doEquip(player, pick.get());
+    useItem->doUse(player, pick.get());
+    ASSERT_EQ(pick->getEntityState(), QelGame::esUsed);
+
+    // Every ray of the tool hits the top face of (2, 2, 2) a metre away.
+    world.net->hitRay = [](const CVector3&, const CVector3&, float, QelGame::NetRayResult& result) {
+        result.distance = 1.0f;
+        result.entity = nullptr;
+        result.voxelPosition = CIVector3(2, 2, 2);
+        result.voxelOrientation = 0;
+        result.normal = CVector3(0, 1, 0);
+        result.position = CVector3(0.625f, 0.75f, 0.625f);
+    };
+    auto top = [&] { return world.net->voxelWorld->getData(CIVector3(2, 2, 2)).getType(); };
+    for (int tick = 0; tick < 8; ++tick) // the tool's use action ends first
+        world.server->think(0.0625);
+    int uses = 0;
+    while (top() == 256 && uses < 10) {
+        useItem->command(player, 0);
+        useItem->upcommand(player, 0);
+        for (int tick = 0; tick < 8; ++tick) // half a second: past the command's 0.3 s
+            world.server->think(0.0625);
+        ++uses;
+    }
+    // One voxel of a 64-cell brush counts as a tenth: 50 / 0.1 = 500 a use,
+    // 500 x 0.016 = 8 of the health 20.
+    EXPECT_EQ(uses, 3);
+    EXPECT_EQ(top(), 0u);
+    EXPECT_EQ(world.net->voxelWorld->getData(CIVector3(2, 1, 2)).getType(), 256u) << "only the hit voxel";
+    EXPECT_EQ(bag->getItemCount(player, ore, false), 1);
+
+    log.lines.clear();
+    part->think(3, nullptr);
+    const std::vector<std::string> read = {
+        "dug lists 1 ore list 1 module 1",
+        "second voxel written true reads 0",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ContentMod"), read);
+    EXPECT_EQ(world.net->voxelWorld->getData(CIVector3(2, 1, 2)).getType(), 0u);
+    processDeferredReleases();
+}
+
+// The world objects' records, the ability checks, the grades and the
+// population's plants as NetMod uses them, against what the recording net
+// system and the engine's objects then hold.
+TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTrees)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    std::optional<gametest::PlayerAbilities> abilities;
+    world.registerClass(u"Player", u"", nullptr, nullptr,
+                        [&](QelGame::GameEntity* cls) { abilities.emplace(cls); });
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    world.net->voxels = voxels.get();
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("NetMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    world.net->hitRay = [](const CVector3&, const CVector3&, float, QelGame::NetRayResult& result) {
+        static qel_refptr<entitytest::RecordingNetEntity> object(new entitytest::RecordingNetEntity(CVector3()));
+        result.distance = 4;
+        result.entity = object.get();
+        result.position = CVector3(0, 0, 4);
+        result.normal = CVector3(0, 0, -1);
+        result.voxelPosition = CIVector3(1, 2, 3);
+    };
+    world.net->voxelStatistics.loadedHeightSegments = 6;
+    world.net->voxelStatistics.loadedBigSegments = 2;
+    world.net->voxelStatistics.voxelBox = CIntBox(0, 0, 0, 64, 32, 16);
+    testsupport::LogCapture log;
+    const size_t made = world.net->made.size();
+    part->think(1, nullptr);
+    ASSERT_EQ(world.net->rays.size(), 1u);
+    EXPECT_TRUE(world.net->rays[0].control.voxelMode);
+    EXPECT_EQ(world.net->rays[0].control.objectMask, 5);
+    EXPECT_EQ(world.net->rays[0].length, 10.0f);
+    ASSERT_EQ(world.net->made.size(), made + 2);
+    auto* body = world.net->made[made].get();
+    auto* child = world.net->made[made + 1].get();
+    EXPECT_EQ(body->data.velocity, CVector3(0, 0, 2));
+    EXPECT_EQ(body->positionDataSets, 1);
+    ASSERT_EQ(body->rotations.size(), 1u);
+    EXPECT_TRUE(body->rotations[0].flag);
+    ASSERT_EQ(body->selfMoveInfos.size(), 1u);
+    EXPECT_EQ(body->selfMoveInfos[0].type, 1);
+    EXPECT_EQ(body->selfMoveInfos[0].selfMove, CVector3(0, 0, 3));
+    ASSERT_EQ(body->children.size(), 1u);
+    EXPECT_EQ(body->children[0].net, child);
+    EXPECT_TRUE(body->children[0].type.applyPosition);
+    EXPECT_FALSE(body->children[0].type.applyRotation);
+    EXPECT_EQ(body->children[0].type.subPosition, CVector3(0, 1, 0));
+    ASSERT_EQ(world.net->sounds.size(), 1u);
+    EXPECT_EQ(toUtf8(world.net->sounds[0].file), "a.wav");
+    EXPECT_EQ(world.net->sounds[0].net, body);
+    EXPECT_EQ(world.net->sounds[0].description.pitch, 2.0f);
+    EXPECT_EQ(world.net->sounds[0].description.maxdistance, 1000000.0f);
+
+    part->think(2, nullptr);
+    QelGame::LevelGameAbility* aikido = abilities->aikido;
+    ASSERT_EQ(aikido->getStateNamesCount(), 5);
+    EXPECT_EQ(toUtf8(aikido->getStateNames(4)->getPublicName()), "Black");
+    EXPECT_EQ(aikido->getStateNames(4)->getLearningPoints(), 25) << "the grade the mod changed is the ability's";
+
+    part->think(3, nullptr);
+    std::map<std::string, COstrelEntity*> filed;
+    for (int i = 0; i < voxels->getEntitiesCount(); ++i)
+        filed[toUtf8(voxels->getEntities(i)->getName())] = voxels->getEntities(i);
+    auto* tree = dynamic_cast<COstrelTreeEntity*>(filed["NetTree"]);
+    auto* plant = dynamic_cast<COstrelSimplePlantEntity*>(filed["NetPlant"]);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(plant, nullptr);
+    EXPECT_EQ(tree->getTreeRadius(), 7.0f);
+    EXPECT_TRUE(tree->getFir());
+    EXPECT_EQ(plant->getPlantType(), 44);
+    voxels->freezePopulation();
+    part->think(4, nullptr);
+    EXPECT_EQ(tree->getTreeRadius(), 7.0f);
+    EXPECT_EQ(plant->getPlantType(), 44);
+
+    const std::vector<std::string> expected = {
+        "before the ray 1.0E10 object false mask -1",
+        "ray 4.0 at 0.0,0.0,4.0 voxel 1,2,3 normal 0.0,0.0,-1.0 object true",
+        "moved velocity 0.0,0.0,2.0 turned 90.0",
+        "rotation true 0.0,90.0,0.0",
+        "hang defaults true true",
+        "figures 6 2 voxels 64,32,16",
+        "sound defaults 1.0 1000000.0 1.0",
+        "strength at least 10 true 11 false nobody false",
+        "speed 0.5 of 2",
+        "grades 4 first White outside true null true",
+        "grades 5 last Black 25",
+        "tree 7.0 fir true heights 4.0-8.0 models 0 trunk at least 8 true",
+        "simple tree Simple Tree same true",
+        "frozen tree java.lang.IllegalStateException: COstrelTreeEntity is in use by the world generation radius 7.0",
+        "frozen plant java.lang.IllegalStateException: COstrelSimplePlantEntity is in use by the world generation "
+        "type 44",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), expected);
+
+    // Typed instance properties on an entity of the mod's class.
+    log.lines.clear();
+    part->think(5, nullptr);
+    const std::vector<std::string> properties = {
+        "again java.lang.IllegalArgumentException: the module is another class's or registered already",
+        "null java.lang.NullPointerException: null module",
+        "other's java.lang.IllegalArgumentException: the module is another class's or registered already",
+        "compiled java.lang.IllegalStateException: EntityClass is compiled: its modules are fixed",
+        "new count 0 owner true",
+        "count 5 owner Tovak aim 1.0,2.0,3.0 not a text true",
+        "other class java.lang.IllegalArgumentException: the entity is not of the property's class / "
+        "java.lang.IllegalArgumentException: the entity is not of the property's class",
+        "nobody 0",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), properties);
+    QelGame::EntityClass* counter = world.server->getEntityFactory()->findEntityClass(u"NetModCounter");
+    ASSERT_NE(counter, nullptr);
+    auto* count = dynamic_cast<QelGame::EntityInstanceIntProperty*>(counter->getEntityModulByName(u"count"));
+    ASSERT_NE(count, nullptr);
+    QelGame::Entity* counted = nullptr;
+    for (int i = 0; i < world.server->getWorldCount(); ++i)
+        if (world.server->getWorldEntity(i)->getEntityClass() == counter)
+            counted = world.server->getWorldEntity(i);
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(count->getValue(counted), 5);
+    EXPECT_EQ(abilities->strength->getValue(player), 10) << "the refused write left the player's block alone";
+
+    // An item model on the mod's class, and an entity of it shown and hidden.
+    log.lines.clear();
+    part->think(6, nullptr);
+    const std::vector<std::string> models = {
+        "other's model java.lang.IllegalArgumentException: the module is another class's",
+        "compiled java.lang.IllegalStateException: EntityClass is compiled: its modules are fixed",
+        "model models/items/lamp.qel3d box 2.0 skeleton true visible true",
+        "hidden false",
+        "swapped true",
+        "player java.lang.IllegalArgumentException: the entity is not of the model's class / "
+        "java.lang.IllegalArgumentException: the entity is not of the model's class",
+        "skeleton models/monsters/toad.skel scale 2.0,2.0,2.0",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), models);
+    QelGame::EntityClass* lamp = world.server->getEntityFactory()->findEntityClass(u"NetModLamp");
+    ASSERT_NE(lamp, nullptr);
+    auto* model = dynamic_cast<QelGame::ItemModel*>(static_cast<QelGame::GameEntity*>(lamp)->getModel());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(toUtf8(model->getModel()), "models/items/lamp.qel3d");
+    part = nullptr;
+    processDeferredReleases();
+    world.server.reset();
+    world.net->voxels = nullptr;
+}
+
+// A call on a proxy the mod deleted is refused with an exception the mod
+// catches, whatever the member (a field, a method, a gated or inherited
+// one, a template instance's), and the game runs on; a mod's class takes
+// only a movement of its own, before it is compiled.
+TEST_F(JavaRuntimeTest, CallsOnDeletedProxiesThrowAndAClassTakesOnlyItsOwnMovement)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.registerClass(u"Player");
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("DeleteMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->think(1, nullptr);
+    const std::vector<std::string> deleted = {
+        "field java.lang.NullPointerException: CVector3 was deleted",
+        "method java.lang.NullPointerException: CVector3 was deleted",
+        "other thread java.lang.IllegalStateException: CVector3_x_get called off the game's main thread",
+        "again allowed",
+        "straight java.lang.NullPointerException: CVector3 was deleted / release allowed",
+        "member record java.lang.NullPointerException: CBox was deleted",
+        "template java.lang.NullPointerException: Array_CVector3 was deleted",
+        "gated java.lang.NullPointerException: GameEntity was deleted / inherited "
+        "java.lang.NullPointerException: EntityClass was deleted",
+        "made after Player",
+    };
+    EXPECT_EQ(linesOf(log.lines, "DeleteMod"), deleted);
+    EXPECT_NE(world.server->getEntityFactory()->findEntityClass(u"DeleteModClass"), nullptr)
+        << "the proxy's delete let go of its reference only";
+
+    log.lines.clear();
+    part->think(2, nullptr);
+    const std::vector<std::string> movement = {
+        "null java.lang.NullPointerException: null module",
+        "other's java.lang.IllegalArgumentException: the module is another class's",
+        "own allowed",
+        "compiled java.lang.IllegalStateException: EntityClass is compiled: its modules are fixed",
+    };
+    EXPECT_EQ(linesOf(log.lines, "DeleteMod"), movement);
+    auto* walker = static_cast<QelGame::GameEntity*>(
+        world.server->getEntityFactory()->findEntityClass(u"DeleteModWalker"));
+    auto* other = world.server->getEntityFactory()->findEntityClass(u"DeleteModOther");
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(walker->getMovement(), nullptr);
+    EXPECT_EQ(walker->getMovement()->getEntityClass(), walker);
+    int movements = 0;
+    for (int i = 0; i < walker->getEntityModulCount(); ++i)
+        movements += dynamic_cast<QelGame::BaseMovementModul*>(walker->getEntityModulByIndex(i)) != nullptr;
+    EXPECT_EQ(movements, 1) << "the refused movements did not join the class";
+    EXPECT_EQ(static_cast<QelGame::GameEntity*>(other)->getMovement(), nullptr);
+    part = nullptr;
     processDeferredReleases();
 }
 
@@ -1070,11 +1381,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 186u);
-    EXPECT_EQ(count, 2030);
+    EXPECT_EQ(classes.size(), 214u);
+    EXPECT_EQ(count, 2309);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 134}, {"destructor", 176}, {"director", 10}, {"explicit", 37},
-        {"field", 227},   {"free", 75},         {"method", 1137},    {"upcast", 152},
+        {"constant", 82}, {"constructor", 162}, {"destructor", 204}, {"director", 10}, {"explicit", 37},
+        {"field", 299},   {"free", 75},         {"method", 1268},    {"upcast", 172},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1109,10 +1420,16 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CPermission_LowLevelEngineAccess", "CPermission_GenerationSystem_VoxelTypes_Entities",
       "CPermission_GenerationSystem_Generator", "CPermission_Entities", "CPermission_GUI", "CPermission_Engine",
       "CBaseAccess", "CServerAccess", "CClientAccess", "CGUIAccess", "CEngineAccess"}},
-    {"server and network interface", {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent"}},
+    {"server and network interface",
+     {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent", "NetRotationInfo", "NetPositionData",
+      "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
+      "NetSoundDescription"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
-      "EntityModulContainer", "CBaseEntityDescription"}},
+      "EntityModulContainer", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
+      "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
+      "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
+      "EntityInstanceEntityOwnProperty", "EntityInstanceEntityNoOwnProperty"}},
     {"game modules, rules and items",
      {"GameRulesModul", "GameRulesEvent", "FirstPersonGameRules", "GameAbilities", "GameAbilityGroup",
       "BaseGameAbility", "BoolGameAbility", "IntGameAbility", "LevelGameAbility", "StringGameAbility",
@@ -1120,7 +1437,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "BaseMovementModul", "NoneMovementModul", "CDefaultMonster", "CDefaultMonster_AnimationData",
       "CDefaultMonster_Content", "CAutomaticMonsterSpawn", "CAutomaticMonsterSpawnSystem", "CQelPHMaterial",
       "ItemModul", "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade",
-      "ItemAbilitiesCheck"}},
+      "ItemAbilitiesCheck", "LevelGameAbilityName", "CheckAbilitiyModul", "AbilitiyToFloatModul", "ModelModul",
+      "ItemModel", "SkeletModelModul", "StaticModel"}},
     {"voxel data, block types and placeable objects",
      {"TOstrelData", "TOstrelOneElement", "TOstrelItemInfo", "TOstrelBlockInfo", "TOstrelRecipeInfo",
       "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo", "COstrelToolInfo", "SToolInfo", "COstrelRecipe",
@@ -1135,7 +1453,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "COzeAngleCondition", "COzeSunPositionCondition", "COzeVegetationLevelCondition", "COzeBaseHeightCondition",
       "COzeTemperaturCondition", "COzeWaterDepthCondition", "COzeLightCondition", "COzeNoWaterCondition",
       "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
-      "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle"}},
+      "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle", "COstrelPlantEntity",
+      "COstrelSimplePlantEntity", "COstrelTreeEntity"}},
     {"HUD",
      {"BaseHUD", "HUDManager", "HUDContainer", "HUDItem", "HUDSlot", "HUDInventory", "HUDInventoryList", "HUDLayout",
       "HUDLayoutInfo", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
@@ -1360,8 +1679,20 @@ const std::map<std::string, std::string>& permissionTable()
               "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
               "EntityClass_precache", "InventoryModul_addItems", "Server_addOnGameStart",
               "Server_addUserEntityClasses", "Server_createDefaultMonster", "Server_createInfoEntity",
-              "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem"})
+              "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem", "NetEntity_setRotation",
+              "NetEntity_setPositionData", "NetEntity_setSelfMoveInfo", "NetEntity_addChild", "NetEntity_removeChild",
+              "new_CheckAbilitiyModul", "CheckAbilitiyModul_setAbilityName", "CheckAbilitiyModul_setMinValue",
+              "new_AbilitiyToFloatModul", "AbilitiyToFloatModul_setAbilityName", "AbilitiyToFloatModul_addValue",
+              "LevelGameAbility_addStateNames", "LevelGameAbility_clearStateNames", "EntityClass_registerModul",
+              "EntityModul_setName", "EntityInstanceProperty_setPropertyName", "ModelModul_setVisible",
+              "ModelModul_swapVisible", "ModelModul_playItemAnimation", "ModelModul_resetItemAnimation",
+              "ModelModul_playFirstPersonAnimation", "ModelModul_resetFirstPersonAnimation", "GameEntity_setModel"})
             t[n] = "permission_entities";
+        for (const char* kind : {"Int", "Float", "Double", "Bool", "String", "Vector3", "Vector4", "EntityOwn",
+                                 "EntityNoOwn"})
+            for (const std::string prefix : {"new_", ""})
+                t[prefix + "EntityInstance" + kind + "Property" + (prefix.empty() ? "_setValue" : "")] =
+                    "permission_entities";
         for (const char* n : {"Server_ostrel_createBlock", "Server_ostrel_addAdditionalVoxelMaterial",
                               "Server_ostrel_addEntity", "Server_ostrel_createGlobalMaterial",
                               "Server_ostrel_createMaterial"})
@@ -1370,7 +1701,13 @@ const std::map<std::string, std::string>& permissionTable()
                               "Server_ostrel_removeFromVoxelStructure", "Server_ostrel_setVoxelArray"})
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
-                              "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue"})
+                              "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
+                              "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
+                              "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
+                              "ItemModel_setUseBBox", "ItemModel_setBoundingBox", "new_SkeletModelModul",
+                              "SkeletModelModul_setSkelet", "SkeletModelModul_setSkin", "SkeletModelModul_setBounds",
+                              "SkeletModelModul_setInternPosition", "SkeletModelModul_setInternRotation",
+                              "SkeletModelModul_setInternScal", "new_StaticModel"})
             t[n] = "permission_engine";
         for (const char* n : {"loadBitmapResource", "loadBitmapResourceRGBA", "loadBitmapResourceColorMask",
                               "loadBitmapResourceMask", "loadBitmapResourceAlpha"})

@@ -21,6 +21,10 @@ public class BenchMod {
         public void predraw(double elapsed, ReferenceADR context) { ++calls; }
     }
 
+    // think(3, ..): a thousand calls of a native the permission table gates
+    // (the entry's setCount, permission_entities, which the bench grants);
+    // think(4, ..): a thousand of its ungated twin on the same entry
+    // (getCount).
     // think(1, ..): a thousand counted results handed to Java (each a proxy
     // holding a reference, released through the queue); think(2, ..): the
     // same object's handle a thousand times, raw.
@@ -34,6 +38,7 @@ public class BenchMod {
     static class Results extends CModGUI {
         final CVoxelMeshDescription description = new CVoxelMeshDescription();
         final CPlaceGroundCeil place = new CPlaceGroundCeil(true, false, 0, 0);
+        final CInventoryDataItem entry = new CInventoryDataItem();
 
         Results() {
             description.setPlaceMode(place);
@@ -41,7 +46,13 @@ public class BenchMod {
 
         @Override
         public void think(double elapsed, ReferenceADR context) {
-            if (elapsed == 1) {
+            if (elapsed == 3) {
+                for (int i = 0; i < 1000; ++i)
+                    entry.setCount(i);
+            } else if (elapsed == 4) {
+                for (int i = 0; i < 1000; ++i)
+                    calls += entry.getCount();
+            } else if (elapsed == 1) {
                 for (int i = 0; i < 1000; ++i) {
                     CPlaceSystem held = description.getPlaceMode();
                     held.delete();

@@ -51,7 +51,9 @@ public class ContentMod {
             block.setType(1);
             block.setMaterial(93);
             COstrelToolInfo tools = new COstrelToolInfo();
-            tools.setAll(1, 1, 0.5f, 0, 0, 0, 0, 0, 0);
+            // Stone tools (kind 4) take 0.016 of a dig's strength: three uses of
+            // the game's voxel tool on one voxel.
+            tools.setAll(1, 1, 0.016f, 0, 0, 0, 0, 0, 0);
             block.setToolInfo(tools);
             print("tool table kept " + block.getToolInfo().getEntry(4).getM_breakpropability() + " old one "
                   + fresh.getEntry(4).getM_breakpropability());
@@ -124,7 +126,10 @@ public class ContentMod {
         }
 
         // Places the block at (2, 2, 2) through the server's voxel edit and
-        // reads it back, then digs it again by writing air.
+        // reads it back, then digs it again by writing air. In step 2 it
+        // fills and counts a player's inventory; in step 3 it reads what the
+        // game's own dig gave the player and digs (2, 1, 2) itself. The
+        // server's ticks do nothing.
         @Override
         public void think(double step, ReferenceADR context) {
             com.quorvanta.orbendal.Server server = access.getServer();
@@ -133,26 +138,61 @@ public class ContentMod {
                 return;
             }
             NetSystem net = access.getNetSystem();
+            if (step == 3) {
+                readDug(server);
+                CIVector3 second = new CIVector3(2, 1, 2);
+                print("second voxel " + writeVoxel(server, net, second, 0) + " reads "
+                      + readVoxel(net, second));
+                return;
+            }
+            if (step != 1)
+                return; // the server's own ticks
             CIVector3 voxel = new CIVector3(2, 2, 2);
             int[] types = {blockType, 0};
-            for (int type : types) {
-                CIntBox box = new CIntBox(2, 2, 2, 3, 3, 3);
-                Array3DYContainer_OstrelData edited = new Array3DYContainer_OstrelData(box);
-                Array3DYContainer_OstrelData previous = new Array3DYContainer_OstrelData(new CIntBox(1, 1, 1, 4, 4, 4));
-                net.getVoxelArray(box, new CIVector3(0, 0, 0), edited);
-                net.getVoxelArray(previous.getBox(), new CIVector3(0, 0, 0), previous);
-                TOstrelData cell = edited.getData(voxel);
-                cell.setType(type);
-                edited.setData(voxel, cell);
-                boolean written = server.ostrel_setVoxelArray(box, new CIVector3(0, 0, 0), edited, previous);
-                Array3DYContainer_OstrelData check = new Array3DYContainer_OstrelData(box);
-                net.getVoxelArray(box, new CIVector3(0, 0, 0), check);
-                print("voxel " + type + " written " + written + " reads " + check.getData(voxel).getType());
-            }
+            for (int type : types)
+                print("voxel " + type + " " + writeVoxel(server, net, voxel, type) + " reads " + readVoxel(net, voxel));
             Array3DYContainer_OstrelData small = new Array3DYContainer_OstrelData(new CIntBox(0, 0, 0, 1, 1, 1));
             print("wrong box " + server.ostrel_setVoxelArray(new CIntBox(2, 2, 2, 3, 3, 3), new CIVector3(0, 0, 0),
                                                              small, small));
         }
+    }
+
+    // One voxel written through the server's voxel edit: "written true" when
+    // the server took it.
+    static String writeVoxel(com.quorvanta.orbendal.Server server, NetSystem net, CIVector3 voxel, int type) {
+        CIntBox box = new CIntBox(voxel.getX(), voxel.getY(), voxel.getZ(), voxel.getX() + 1, voxel.getY() + 1,
+                                  voxel.getZ() + 1);
+        Array3DYContainer_OstrelData edited = new Array3DYContainer_OstrelData(box);
+        Array3DYContainer_OstrelData previous = new Array3DYContainer_OstrelData(
+            new CIntBox(voxel.getX() - 1, voxel.getY() - 1, voxel.getZ() - 1, voxel.getX() + 2, voxel.getY() + 2,
+                        voxel.getZ() + 2));
+        net.getVoxelArray(box, new CIVector3(0, 0, 0), edited);
+        net.getVoxelArray(previous.getBox(), new CIVector3(0, 0, 0), previous);
+        TOstrelData cell = edited.getData(voxel);
+        cell.setType(type);
+        edited.setData(voxel, cell);
+        return "written " + server.ostrel_setVoxelArray(box, new CIVector3(0, 0, 0), edited, previous);
+    }
+
+    static long readVoxel(NetSystem net, CIVector3 voxel) {
+        CIntBox box = new CIntBox(voxel.getX(), voxel.getY(), voxel.getZ(), voxel.getX() + 1, voxel.getY() + 1,
+                                  voxel.getZ() + 1);
+        Array3DYContainer_OstrelData check = new Array3DYContainer_OstrelData(box);
+        net.getVoxelArray(box, new CIVector3(0, 0, 0), check);
+        return check.getData(voxel).getType();
+    }
+
+    // What the first player's inventory holds of the mod's block: its list
+    // in the inventory's data (the lists by class and their counts) and the
+    // module's count.
+    static void readDug(com.quorvanta.orbendal.Server server) {
+        EntityInstance player = server.getPlayer(0);
+        InventoryModul inventory = InventoryModul.inventoryOf(player);
+        EntityClass ore = server.getBlockEntityClass(256);
+        CInventoryData data = ComplexInventoryModul.cast(inventory).getInventoryData(player);
+        CInventoryDataItems list = data.getItemByEntityClass(ore);
+        print("dug lists " + data.getListCount() + " ore list " + (list == null ? "none" : list.getItemCount() + "")
+              + " module " + inventory.getItemCount(player, ore, false));
     }
 
     // Three of the mod's block items into the first player's inventory, read

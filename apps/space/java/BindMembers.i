@@ -1,0 +1,107 @@
+// Members of the game's classes (BindGame.i) over the classes of the later
+// files: an extension takes the typemaps and checks in force where its
+// class is declared, so these come before it.
+%{
+#include "model/ModelModul.h"
+#include "voxel/generate/population/Trees.h"
+%}
+
+namespace QelGame {
+
+class LevelGameAbilityName;
+ORB_COUNTED(LevelGameAbilityName)
+ORB_ENTITIES(LevelGameAbility::addStateNames)
+ORB_ENTITIES(LevelGameAbility::clearStateNames)
+
+// The grades of a level ability (null outside), each a
+// LevelGameAbilityName (BindModules.i); a null grade is refused.
+%extend LevelGameAbility {
+    QelGame::LevelGameAbilityName* getStateNames(int index) const { return $self->getStateNames(index); }
+    int getStateNamesCount() const { return $self->getStateNamesCount(); }
+    QelGame::LevelGameAbilityName* addStateNames(QelGame::LevelGameAbilityName* name)
+    {
+        return $self->addStateNames(name);
+    }
+    void clearStateNames() { $self->clearStateNames(); }
+}
+
+// A module joins its own class before the class is compiled (the class
+// lays out its entities' blocks then): null, another class's module, one
+// registered already and a compiled class are refused, and nothing changes.
+ORB_ENTITIES(EntityModul::setName)
+%exception EntityClass::registerModul {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
+    if (!arg2) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null module");
+        return $null;
+    }
+    if (arg2->getEntityClass() != arg1 || arg2->getModulIndex() != -1) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException,
+                                "the module is another class's or registered already");
+        return $null;
+    }
+    if (arg1->isCompiled()) {
+        throwJavaIllegalState(jenv, "EntityClass is compiled: its modules are fixed");
+        return $null;
+    }
+    ORB_CALL
+}
+%extend EntityModul {
+    void setName(const CQelString& name) { $self->setName(name); }
+}
+%extend EntityClass {
+    void registerModul(QelGame::EntityModul* modul) { $self->registerModul(modul); }
+}
+
+// A class's model (BindModels.i) and its movement: set like registerModul,
+// before the class is compiled and only its own (one registered already in
+// the class may take the slot).
+%define ORB_OWN_SLOT(Declaration)
+%exception Declaration {
+    ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
+    if (!arg2) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null module");
+        return $null;
+    }
+    if (arg2->getEntityClass() != arg1) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException, "the module is another class's");
+        return $null;
+    }
+    if (arg1->isCompiled()) {
+        throwJavaIllegalState(jenv, "EntityClass is compiled: its modules are fixed");
+        return $null;
+    }
+    ORB_CALL
+}
+%enddef
+class ModelModul;
+ORB_COUNTED(ModelModul)
+ORB_OWN_SLOT(GameEntity::setModel)
+ORB_OWN_SLOT(GameEntity::setMovement)
+%extend GameEntity {
+    QelGame::ModelModul* getModel() const { return $self->getModel(); }
+    void setModel(QelGame::ModelModul* modul) { $self->setModel(modul); }
+}
+
+} // namespace QelGame
+
+class COstrelTreeEntity;
+ORB_COUNTED(COstrelTreeEntity)
+
+// The server's trees (BindPlants.i), built on the first call and kept by
+// the server; a proxy holds a reference of its own.
+%extend QelGame::Server {
+    COstrelTreeEntity* getSimpleTree() { return $self->getSimpleTree(); }
+    COstrelTreeEntity* getPalmTree() { return $self->getPalmTree(); }
+    COstrelTreeEntity* getSmallPalmTree() { return $self->getSmallPalmTree(); }
+    COstrelTreeEntity* getBuche() { return $self->getBuche(); }
+    COstrelTreeEntity* getBucheBig() { return $self->getBucheBig(); }
+    COstrelTreeEntity* getSavannaTree() { return $self->getSavannaTree(); }
+    COstrelTreeEntity* getEiche() { return $self->getEiche(); }
+    COstrelTreeEntity* getBigRoots() { return $self->getBigRoots(); }
+    COstrelTreeEntity* getEicheBig() { return $self->getEicheBig(); }
+    COstrelTreeEntity* getFir() { return $self->getFir(); }
+    COstrelTreeEntity* getKaktus() { return $self->getKaktus(); }
+}
