@@ -11,8 +11,10 @@
 // Counters (informational, no aim and no reference): start_s (the session's
 // start on the copied world, the start-up work included), frame_ms (median
 // frame over the measured frames after the warm-up), tick_ms (median of the
-// session's think in those frames), monsters (placed) and entities (the
-// server's count at the end). ORB_BENCH_FRAMES=<n> sets the measured frames
+// session's think in those frames), monsters (placed), frames (measured) and
+// colours (distinct colours the world's paint leaves in one more frame,
+// read before the client's 2D drawing; fewer than 16 stops the benchmark
+// with an error: the world was not drawn). ORB_BENCH_FRAMES=<n> sets the measured frames
 // (default 120). Under AddressSanitizer (the smoke run) 30 monsters, two
 // start-up passes and a few frames.
 // Needs a display (Xvfb will do); without one it stops with an error message,
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -184,8 +187,9 @@ struct PlayerFrame {
         return placed;
     }
     // One frame as the game layer runs it; the time of the session's think
-    // into tickMs.
-    void frame(double& tickMs)
+    // into tickMs, and when asked the colours the world's paint left
+    // (before the client's 2D drawing).
+    void frame(double& tickMs, size_t* worldColours = nullptr)
     {
         const auto t0 = Clock::now();
         session->think(kFrameTime);
@@ -193,11 +197,31 @@ struct PlayerFrame {
         world->think(static_cast<float>(kFrameTime), static_cast<int32_t>(kFrameTime * 1000.0), 0);
         session->thinkPhysicEngine(kFrameTime);
         session->updateView(kFrameTime);
+        // Other areas' views share the GL context: the canvas sends its whole
+        // state again on entering its 3D mode.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        canvas->setDrawMode(4);
+        canvas->setDrawMode(0);
         world->paint(kFrameTime);
         canvas->setDrawMode(3);
+        if (worldColours)
+            *worldColours = coloursShown();
         session->draw();
         canvas->setDrawMode(0);
         glFinish();
+    }
+    // The distinct colours of the window's pixels (a paint that drew nothing
+    // leaves one).
+    size_t coloursShown() const
+    {
+        const int w = std::min(kWidth, testsupport::kGLTestWidth), h = std::min(kHeight, testsupport::kGLTestHeight);
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (uint32_t& p : pixels)
+            p &= 0x00FFFFFFu; // the colour, not the alpha
+        std::sort(pixels.begin(), pixels.end());
+        return size_t(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
     }
 
     testsupport::TempFolder folder;
@@ -227,6 +251,7 @@ void BM_PlayerFrame(benchmark::State& state)
     std::string error;
     double startS = 0;
     int monsters = 0;
+    size_t colours = 0;
     std::vector<double> frames, ticks;
     {
         PlayerFrame f;
@@ -261,8 +286,12 @@ void BM_PlayerFrame(benchmark::State& state)
                 }
                 state.SetIterationTime(medianOf(frames) / 1000.0);
             }
+            // One more frame, not measured, read after the world's paint.
+            f.frame(tick, &colours);
             if (glGetError() != GL_NO_ERROR)
                 error = "the frames left an OpenGL error";
+            else if (colours < 16)
+                error = "the world's paint shows " + std::to_string(colours) + " colours: the world was not drawn";
         }
     }
     if (!error.empty()) {
@@ -274,6 +303,7 @@ void BM_PlayerFrame(benchmark::State& state)
     state.counters["tick_ms"] = medianOf(ticks);
     state.counters["monsters"] = monsters;
     state.counters["frames"] = double(frames.size());
+    state.counters["colours"] = double(colours);
 }
 BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
