@@ -14,7 +14,9 @@
 // session's think in those frames), monsters (placed), frames (measured) and
 // colours (distinct colours the world's paint leaves in one more frame,
 // read before the client's 2D drawing; fewer than 16 stops the benchmark
-// with an error: the world was not drawn). ORB_BENCH_FRAMES=<n> sets the measured frames
+// with an error: the world was not drawn). The client's 2D drawing covers the
+// first seconds of game time with its fade from black, so the whole window
+// is not what the check reads. ORB_BENCH_FRAMES=<n> sets the measured frames
 // (default 120). Under AddressSanitizer (the smoke run) 30 monsters, two
 // start-up passes and a few frames.
 // Needs a display (Xvfb will do); without one it stops with an error message,
