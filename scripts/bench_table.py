@@ -85,6 +85,15 @@ AIMS = [
     Aim("HTML layout", r"^html/BM_HtmlLayout(/|$)", "ratio", at_least=0.5),
 ]
 
+# Figures shown after the aims, for information: no bound, no met / not met
+# (text, the benchmark's pattern, the value read). The first matching
+# benchmark is shown.
+INFORMATIONAL = [
+    ("whole frame: frame time, ms (300 monsters, deferred)", r"^session_frame/BM_PlayerFrame", "frame_ms"),
+    ("whole frame: server tick, ms", r"^session_frame/BM_PlayerFrame", "tick_ms"),
+    ("whole frame: start-up on the seed world, s", r"^session_frame/BM_PlayerFrame", "start_s"),
+]
+
 # Keys of a result that are not values of the benchmark.
 _NOT_VALUES = {"name", "run_name", "run_type", "aggregate_name", "aggregate_unit", "family_index",
                "per_family_instance_index", "repetitions", "repetition_index", "threads", "iterations",
@@ -195,7 +204,20 @@ def evaluate(aim, results):
     return ("met" if aim.meets(worst) else "not met"), worst, shown
 
 
-def table(results, aims=AIMS):
+def figure(pattern, key, results):
+    """(value, benchmark shown) of an informational figure; the value is
+    None when no benchmark ran, "error" when it stopped with one."""
+    matcher = re.compile(pattern)
+    for name, result in results.items():
+        if not matcher.search(name):
+            continue
+        if result["error"] or key not in result["values"]:
+            return "error", name
+        return result["values"][key], name
+    return None, None
+
+
+def table(results, aims=AIMS, informational=INFORMATIONAL):
     lines = []
     width = max([len(n) for n in results] + [9])
     lines.append("== bench.sh: ratio = reference / ours (above 1: ours is faster), median of each benchmark's runs")
@@ -217,6 +239,15 @@ def table(results, aims=AIMS):
         where = "" if shown is None else "  (%s %s)" % (shown, aim.key)
         lines.append("  %-*s %10s %9s  %-12s%s" % (text_width, aim.text, number(value), aim.bound(), status, where))
     lines.append("  %d of %d aims met" % (met, len(aims)))
+    if informational:
+        lines.append("")
+        lines.append("== bench.sh: figures (informational, no aim)")
+        figure_width = max(len(text) for text, _, _ in informational)
+        for text, pattern, key in informational:
+            value, shown = figure(pattern, key, results)
+            shown_value = value if isinstance(value, str) else number(value) if value is not None else "not measured"
+            where = "" if shown is None else "  (%s %s)" % (shown, key)
+            lines.append("  %-*s %12s%s" % (figure_width, text, shown_value, where))
     return "\n".join(lines) + "\n"
 
 

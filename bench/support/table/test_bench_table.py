@@ -102,5 +102,26 @@ class Table(unittest.TestCase):
         self.assertLess(lines.index("== bench.sh: aims"), lines.index(row))
 
 
+class Figures(unittest.TestCase):
+    def test_the_whole_frame_figures_are_shown_without_a_bound(self):
+        results = {
+            "session_frame/BM_PlayerFrame/iterations:1/manual_time": {
+                "values": {"frame_ms": 41.5, "tick_ms": 1.25, "start_s": 2.5}, "runs": 3, "error": None},
+        }
+        lines = bench_table.table(results).splitlines()
+        heading = lines.index("== bench.sh: figures (informational, no aim)")
+        figures = lines[heading + 1:]
+        self.assertEqual(len(figures), len(bench_table.INFORMATIONAL))
+        self.assertIn("41.5", figures[0])
+        self.assertIn("1.25", figures[1])
+        self.assertIn("2.5", figures[2])
+        for line in figures:
+            self.assertNotIn("met", line)
+        # A benchmark that stopped with an error, and one that did not run.
+        failed = {"session_frame/BM_PlayerFrame": {"values": {}, "runs": 0, "error": "no display"}}
+        self.assertIn("error", bench_table.table(failed).splitlines()[-1])
+        self.assertIn("not measured", bench_table.table({}).splitlines()[-1])
+
+
 if __name__ == "__main__":
     unittest.main()

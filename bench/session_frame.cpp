@@ -1,0 +1,312 @@
+// The whole frame as the player meets it: the client session over the
+// pregenerated seed world of the game folder ("seeds/start.ozemap", copied
+// into a temporary folder as "Create World" copies it), started through
+// LocalClientServer::startVoxelSession with the real game, in the deferred
+// render mode (its HDR chain on) on the OpenGL window at 1280 x 720, with
+// 300 default monsters ("Monster_Frog") placed around the player. Each frame
+// is the game layer's: the session's think (the server's think of every
+// entity and the client's mirror), the world's think, the physics, the
+// view update, the world's paint with the session's 3D and 2D drawing, and
+// glFinish.
+// Counters (informational, no aim and no reference): start_s (the session's
+// start on the copied world, the start-up work included), frame_ms (median
+// frame over the measured frames after the warm-up), tick_ms (median of the
+// session's think in those frames), monsters (placed), frames (measured) and
+// colours (distinct colours the world's paint leaves in one more frame,
+// read before the client's 2D drawing; fewer than 16 stops the benchmark
+// with an error: the world was not drawn). The client's 2D drawing covers the
+// first seconds of game time with its fade from black, so the whole window
+// is not what the check reads. ORB_BENCH_FRAMES=<n> sets the measured frames
+// (default 120). Under AddressSanitizer (the smoke run) 30 monsters, two
+// start-up passes and a few frames.
+// Needs a display (Xvfb will do); without one it stops with an error message,
+// as the other OpenGL benchmarks do.
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
+#include "gl/FrameBuffer.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "io/FolderMountScope.h"
+#include "menu/SeedWorlds.h"
+#include "port/GameSceneStart.h"
+#include "port/HDRStageRenderer.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/RenderView.h"
+#include "scenegraph/World.h"
+#include "server/NetGame.h"
+#include "server/NetInterfaces.h"
+#include "session/LocalClientServer.h"
+#include "session/SessionProgress.h"
+#include "shader/deferred/DeferredGlobalData.h"
+#include "sky/WorldSky.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
+#include "voxel/storage/VoxelOperations.h"
+#include "voxel/world/OstrelController.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kMonsters = 30;
+constexpr int kWarmUpFrames = 2;
+constexpr int kDefaultFrames = 3;
+constexpr int kStartUpPasses = 2;
+#else
+constexpr int kMonsters = 300;
+constexpr int kWarmUpFrames = 30;
+constexpr int kDefaultFrames = 120;
+#endif
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kFrameTime = 1.0 / 60.0;
+
+const int kFrames = [] {
+    const char* text = std::getenv("ORB_BENCH_FRAMES");
+    const int frames = text ? std::atoi(text) : kDefaultFrames;
+    return frames >= 1 && frames <= 100000 ? frames : kDefaultFrames;
+}();
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+class SilentProgress : public QelGame::CSessionProgress {
+public:
+    void showProgress(CQelCanvas*, const CQelString&, const CQelString&, float, bool, const CQelString&) override {}
+    void setProgress(CQelCanvas*, const CQelString&, const CQelString&, float) override {}
+};
+
+// The session with its start-up work cut short in the smoke run.
+class FrameSession : public QelGame::LocalClientServer {
+public:
+    using LocalClientServer::LocalClientServer;
+
+protected:
+    void runStartUpWork(COstrelController* controller, const CQelString& worldName) override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        for (int pass = 0; pass < kStartUpPasses; ++pass)
+            if (!controller->runWorkingSet(false))
+                break;
+        (void)worldName;
+#else
+        LocalClientServer::runStartUpWork(controller, worldName);
+#endif
+    }
+};
+
+// The world's paint hands the frame's 3D drawing to the session, as the game
+// layer's callback does.
+class SessionPaint : public CWorldPaintCallback {
+public:
+    explicit SessionPaint(QelGame::LocalClientServer* session) : m_session(session) {}
+    void paint(CWorld*, int32_t) override { m_session->draw3D(); }
+
+private:
+    QelGame::LocalClientServer* m_session;
+};
+
+// The game layer's start of a game on the OpenGL window in the deferred mode.
+struct PlayerFrame {
+    PlayerFrame()
+    {
+        canvas = testsupport::makeGLTestCanvas();
+        canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+        settings.renderMode = 0;
+        settings.hdrActive = true;
+        deferred = view.start(&settings, canvas.get()) == RenderModeKind::Deferred;
+        world = new CWorld(nullptr, 0, view.getEngine(), view.getPort(), nullptr, canvas.get());
+        createWorldSky(world.get());
+        if (CCamera* camera = world->getCamera())
+            camera->setFarPlane(1024.0f);
+        session = new FrameSession(world.get(), view.getEngine(), nullptr);
+        world->setPaintCallback(new SessionPaint(session.get()));
+        session->setProgressDisplay(&progress);
+        session->setGame(game.get());
+    }
+    ~PlayerFrame()
+    {
+        session->shutdown();
+        session->setGame(nullptr);
+        world->setPaintCallback(nullptr);
+        session = nullptr;
+        world = nullptr;
+        view.release();
+        COzeCreateVoxelArray::releaseShared();
+        installHDRStageRenderer(nullptr);
+        CDeferredGlobalData::shutdown();
+        CFrameBufferObject::clearCaches();
+    }
+    // The seed world copied into the temporary folder; empty, or the reason
+    // it could not be.
+    std::string copyWorld(const std::string& gameFolder)
+    {
+        SWorldCopy copy;
+        copy.sourceDocument = fromUtf8(gameFolder + "/seeds/start.ozemap");
+        copy.targetDocument = folder.wide("Start.ozemap");
+        copy.worldName = CQelString(u"Bench");
+        const CQelString error = copySeedWorld(copy);
+        if (!error.isEmpty())
+            return "the seed world could not be copied: " + toUtf8(error);
+        file = copy.targetDocument;
+        return {};
+    }
+    // 300 monsters on rings around the camera (the player's eyes).
+    int placeMonsters(int count)
+    {
+        const CVector3 at = world->getCamera() ? world->getCamera()->getPosition() : CVector3(0, 0, 0);
+        int placed = 0;
+        for (int i = 0; i < count; ++i) {
+            const float angle = float(i) * 2.39996f; // the golden angle
+            const float radius = 6.0f + 0.12f * float(i);
+            const CVector3 p(at.x + radius * std::cos(angle), at.y + 2.0f, at.z + radius * std::sin(angle));
+            placed += session->createEntity(CQelString(u"Monster_Frog"), p, QelGame::NetRotation()) != nullptr;
+        }
+        return placed;
+    }
+    // One frame as the game layer runs it; the time of the session's think
+    // into tickMs, and when asked the colours the world's paint left
+    // (before the client's 2D drawing).
+    void frame(double& tickMs, size_t* worldColours = nullptr)
+    {
+        const auto t0 = Clock::now();
+        session->think(kFrameTime);
+        tickMs = msSince(t0);
+        world->think(static_cast<float>(kFrameTime), static_cast<int32_t>(kFrameTime * 1000.0), 0);
+        session->thinkPhysicEngine(kFrameTime);
+        session->updateView(kFrameTime);
+        // Other areas' views share the GL context: the canvas sends its whole
+        // state again on entering its 3D mode.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        canvas->setDrawMode(4);
+        canvas->setDrawMode(0);
+        world->paint(kFrameTime);
+        canvas->setDrawMode(3);
+        if (worldColours)
+            *worldColours = coloursShown();
+        session->draw();
+        canvas->setDrawMode(0);
+        glFinish();
+    }
+    // The distinct colours of the window's pixels (a paint that drew nothing
+    // leaves one).
+    size_t coloursShown() const
+    {
+        const int w = std::min(kWidth, testsupport::kGLTestWidth), h = std::min(kHeight, testsupport::kGLTestHeight);
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (uint32_t& p : pixels)
+            p &= 0x00FFFFFFu; // the colour, not the alpha
+        std::sort(pixels.begin(), pixels.end());
+        return size_t(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
+    }
+
+    testsupport::TempFolder folder;
+    CQelString file;
+    qel_refptr<CGLCanvas> canvas;
+    RenderSettingsValues settings;
+    scenemanager::CGameSceneStart view;
+    bool deferred = false;
+    qel_refptr<CWorld> world;
+    qel_refptr<QelGame::NewGame> game{new QelGame::NewGame()};
+    SilentProgress progress;
+    qel_refptr<FrameSession> session;
+};
+
+void BM_PlayerFrame(benchmark::State& state)
+{
+    if (!openBenchGLWindow(state))
+        return;
+    QuietLog quiet;
+    rememberMainThread();
+    const std::string gameFolder = benchGameFolder();
+    testsupport::FolderMountScope game(gameFolder);
+    if (!game.mounted()) {
+        state.SkipWithError("the game folder is not mounted (is it built?)");
+        return;
+    }
+    std::string error;
+    double startS = 0;
+    int monsters = 0;
+    size_t colours = 0;
+    std::vector<double> frames, ticks;
+    {
+        PlayerFrame f;
+        if (!f.deferred)
+            error = "the view did not start in the deferred mode";
+        if (error.empty())
+            error = f.copyWorld(gameFolder);
+        if (error.empty()) {
+            const auto t0 = Clock::now();
+            f.session->startVoxelSession(f.file, nullptr);
+            startS = msSince(t0) / 1000.0;
+            if (!f.session->isRunning())
+                error = "the session did not start on the seed world";
+        }
+        if (error.empty()) {
+            monsters = f.placeMonsters(kMonsters);
+            if (monsters != kMonsters)
+                error = "only " + std::to_string(monsters) + " of " + std::to_string(kMonsters) + " monsters placed";
+        }
+        if (error.empty()) {
+            double tick = 0;
+            for (int i = 0; i < kWarmUpFrames; ++i)
+                f.frame(tick);
+            for (auto _ : state) {
+                frames.clear();
+                ticks.clear();
+                for (int i = 0; i < kFrames; ++i) {
+                    const auto t0 = Clock::now();
+                    f.frame(tick);
+                    frames.push_back(msSince(t0));
+                    ticks.push_back(tick);
+                }
+                state.SetIterationTime(medianOf(frames) / 1000.0);
+            }
+            // One more frame, not measured, read after the world's paint.
+            f.frame(tick, &colours);
+            if (glGetError() != GL_NO_ERROR)
+                error = "the frames left an OpenGL error";
+            else if (colours < 16)
+                error = "the world's paint shows " + std::to_string(colours) + " colours: the world was not drawn";
+        }
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    state.counters["start_s"] = startS;
+    state.counters["frame_ms"] = medianOf(frames);
+    state.counters["tick_ms"] = medianOf(ticks);
+    state.counters["monsters"] = monsters;
+    state.counters["frames"] = double(frames.size());
+    state.counters["colours"] = double(colours);
+}
+BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
