@@ -172,6 +172,13 @@ void CGameLayer::activate()
 {
     if (CQelComputer* computer = getComputer())
         computer->captureMouse();
+    // The pointer moved over the menus (or anywhere while another layer was
+    // current) does not turn the view: the movement the platform gathered
+    // meanwhile is taken and dropped, so that a game loaded or resumed
+    // looks where it was left.
+    if (CQelMouse* mouse = mouse0())
+        mouse->getMovement();
+    m_mousePending = CVector3(0.0f, 0.0f, 0.0f);
 }
 
 void CGameLayer::deactivate()

@@ -675,7 +675,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
         // The player stands where it was saved. (Its view is printed against
         // the one the first run left the game with, not yet held to it: the
-        // loaded player looks another way; see the design notes.)
+        // loaded game shows another view; see the design notes.)
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
         std::printf("loaded view against the last one: mean difference %.2f\n",
                     meanDifference(loadedView, firstRunLastView));

@@ -332,6 +332,29 @@ TEST_F(GameLayerFrame, SmallMovementStaysPendingAndTheCursorStaysOnTheCanvas)
     EXPECT_EQ(session().positions.back().x, 800);
 }
 
+TEST_F(GameLayerFrame, MovementWhileAnotherLayerIsCurrentDoesNotTurnTheViewOnReturn)
+{
+    start();
+    input.moveTo(100, 100);
+    frame();
+    game->deactivate();
+    // The pointer crosses the menus: no frame of the game layer reads it.
+    input.setFrameHandler([] {});
+    input.moveTo(400, 300);
+    input.frame();
+    input.moveTo(250, 420);
+    input.frame();
+    game->activate();
+    frame();
+    EXPECT_EQ(game->getMouseDeltaX(), 0.0f);
+    EXPECT_EQ(game->getMouseDeltaY(), 0.0f);
+    EXPECT_EQ(session().positions.back().fx, 0.0f);
+    EXPECT_EQ(session().positions.back().fy, 0.0f);
+    input.moveTo(260, 420);
+    frame();
+    EXPECT_NEAR(game->getMouseDeltaX(), 10.0f * app.m_enginedata->getMouseSpeed(), 1e-3f) << "later movement turns";
+}
+
 TEST_F(GameLayerFrame, APausedGameTakesNoInputButF2StillSwitches)
 {
     start();

@@ -1076,3 +1076,57 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntit
     session->shutdown();
     session->setGame(game.get());
 }
+
+TEST_F(SessionLife, TheRealGameKeepsThePlayersHeadingAndPitchAcrossAShutdownAndTheCameraLooksThatWay)
+{
+    copyGeneratedWorld();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    Server* server = dynamic_cast<Server*>(session->getServer());
+    ASSERT_NE(server, nullptr);
+    session->think(1.0);
+    EntityInstance* player = server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    NetRotation turned;
+    turned.angles = CVector3(30.0f, 125.0f, 0.0f);
+    player->ei_setRotation(turned);
+    // Then the mouse turns it further, as the game layer hands it on.
+    for (int i = 0; i < 3; ++i) {
+        NetMouseEvent look;
+        look.fx = 4.0f;
+        look.fy = 3.0f;
+        session->mousePosition(look);
+        session->think(0.05);
+        session->updateView(0.05);
+    }
+    const CVector3 saved = player->ei_getRotation().angles;
+    ASSERT_GT(std::fabs(saved.y - 125.0f) + std::fabs(saved.x - 30.0f), 1.0f) << "the mouse turns the player";
+    ASSERT_NE(world.getCamera(), nullptr);
+    const CVector3 cameraBefore = world.getCamera()->getRotation();
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+
+    makeSession();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    server = dynamic_cast<Server*>(session->getServer());
+    ASSERT_NE(server, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        session->think(0.05);
+        session->updateView(0.05);
+    }
+    const CVector3 loaded = server->getPlayer(0)->ei_getRotation().angles;
+    EXPECT_NEAR(loaded.x, saved.x, 0.1f);
+    EXPECT_NEAR(loaded.y, saved.y, 0.1f);
+    const CVector3 cameraAfter = world.getCamera()->getRotation();
+    EXPECT_NEAR(cameraAfter.x, cameraBefore.x, 0.1f);
+    EXPECT_NEAR(cameraAfter.y, cameraBefore.y, 0.1f);
+    session->shutdown();
+    session->setGame(game.get());
+}
