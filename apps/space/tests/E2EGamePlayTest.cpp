@@ -418,8 +418,9 @@ protected:
         EXPECT_TRUE(logged) << "whereami logged no position";
         const std::vector<std::string> lines = program.logLines(kPositionLine);
         EXPECT_GE(lines.size(), n);
-        if (lines.size() >= n)
+        if (lines.size() >= n) {
             EXPECT_TRUE(parsePosition(lines.back(), at)) << lines.back();
+        }
         shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
             holdKey(program, "F2");
