@@ -390,6 +390,14 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     bool shown = false;
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
+    // "Game", "Pause" at once holds the day's light for the preview at the
+    // end: on a loaded machine the steps between take long enough for the
+    // evening to dim the view until the entity hardly shows.
+    Box row{};
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
+    clickCentre(program, row);
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
+    clickCentre(program, row);
     click(program, 20, 47);
     testsupport::waitForWindow(
         program.id, 10, [&](const RgbImage& image) { return share(image, secondFile, ink) > 0.02; }, &shown);
@@ -404,7 +412,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // The class the game ships, from the folder "entities" under Root: its
     // boxes and the line from the result of "Direction" to the source of
     // "Normal" are drawn in the 2D editor.
-    Box row{};
+    row = Box{};
     if (!controlRect(program.log(), "tree/Root/entities", row)) {
         ASSERT_TRUE(waitForControl(program, "treebox/Root", row)) << "Root has no expand box";
         clickCentre(program, row);
@@ -457,8 +465,8 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
 
     // "Preview" places the class's entity, a box model, 4 units ahead of
     // the player: back in the game the centre of the view shows it, while
-    // the rest of the view stays as it was. "Game", "Pause" first holds the
-    // day's light, so that the two views differ by the entity alone. The
+    // the rest of the view stays as it was. The pause made at the start holds
+    // the day's light, so that the two views differ by the entity alone. The
     // entity comes to the view some frames after the log line (many under a
     // loaded machine), so the view is grabbed until its centre differs from
     // the game's view before the preview, and after "Destroy Entity" until
@@ -468,10 +476,6 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // centre; the game is paused, so the views beside it are the same.
     const Box centre{330, 225, 470, 365}, left{40, 225, 180, 365}, right{620, 225, 760, 365};
     const Box band{left.x0, centre.y0, right.x1, centre.y1};
-    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
-    clickCentre(program, row);
-    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
-    clickCentre(program, row);
     pressF4(program, editorGone, shown);
     ASSERT_TRUE(shown) << "F4 does not return to the game";
     bool steady = false;
