@@ -102,6 +102,19 @@ double meanDifference(const RgbImage& a, const RgbImage& b, const Box& box)
     return n ? sum / n : 0.0;
 }
 
+// The share of the box's pixels that differ in two pictures by more than a
+// little noise in some channel.
+double changedShare(const RgbImage& a, const RgbImage& b, const Box& box)
+{
+    int hits = 0, all = 0;
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x, ++all) {
+            const uint8_t *p = a.at(x, y), *q = b.at(x, y);
+            hits += std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])}) > 8;
+        }
+    return all ? double(hits) / all : 0.0;
+}
+
 // The last rectangle the control log gave the control, in window pixels;
 // false when the log has none (or an empty one).
 bool controlRect(const std::string& log, const std::string& name, Box& box)
@@ -220,6 +233,28 @@ protected:
         EXPECT_TRUE(program.send({"keyup", "F4"}));
         usleep(500000);
         return image;
+    }
+    // Grabs the window until a grab shows what `until` accepts and the box
+    // holds still (two grabs in a row alike there): a change the game draws
+    // some frames later, later still on a loaded machine, is waited for
+    // instead of a fixed time. The last grab; `ok` false when the time ran
+    // out first.
+    template <class Until>
+    RgbImage waitForSteadyView(LoggedProgram& program, const Box& box, double seconds, Until until, bool& ok)
+    {
+        ok = false;
+        RgbImage last = testsupport::readWindow(program.id);
+        for (double waited = 0; waited < seconds; waited += 0.25) {
+            usleep(250000);
+            RgbImage next = testsupport::readWindow(program.id);
+            const bool steady = changedShare(last, next, box) < 0.001;
+            last = std::move(next);
+            if (steady && until(last)) {
+                ok = true;
+                break;
+            }
+        }
+        return last;
     }
     // "Load World", the first world of the list, "Load"; then the loading
     // page until the game runs.
@@ -355,6 +390,14 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     bool shown = false;
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
+    // "Game", "Pause" at once holds the day's light for the preview at the
+    // end: on a loaded machine the steps between take long enough for the
+    // evening to dim the view until the entity hardly shows.
+    Box row{};
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
+    clickCentre(program, row);
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
+    clickCentre(program, row);
     click(program, 20, 47);
     testsupport::waitForWindow(
         program.id, 10, [&](const RgbImage& image) { return share(image, secondFile, ink) > 0.02; }, &shown);
@@ -369,7 +412,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // The class the game ships, from the folder "entities" under Root: its
     // boxes and the line from the result of "Direction" to the source of
     // "Normal" are drawn in the 2D editor.
-    Box row{};
+    row = Box{};
     if (!controlRect(program.log(), "tree/Root/entities", row)) {
         ASSERT_TRUE(waitForControl(program, "treebox/Root", row)) << "Root has no expand box";
         clickCentre(program, row);
@@ -422,19 +465,31 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
 
     // "Preview" places the class's entity, a box model, 4 units ahead of
     // the player: back in the game the centre of the view shows it, while
-    // the rest of the view stays as it was. "Game", "Pause" first holds the
-    // day's light, so that the two views differ by the entity alone.
-    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
-    clickCentre(program, row);
-    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
-    clickCentre(program, row);
+    // the rest of the view stays as it was. The pause made at the start holds
+    // the day's light, so that the two views differ by the entity alone. The
+    // entity comes to the view some frames after the log line (many under a
+    // loaded machine), so the view is grabbed until its centre differs from
+    // the game's view before the preview, and after "Destroy Entity" until
+    // it differs from the preview again; both waits are bounded, and when
+    // nothing was placed the checks below see the same view twice.
+    // The box, 1 unit wide at 4 units, covers some 140 pixels round the
+    // centre; the game is paused, so the views beside it are the same.
+    const Box centre{330, 225, 470, 365}, left{40, 225, 180, 365}, right{620, 225, 760, 365};
+    const Box band{left.x0, centre.y0, right.x1, centre.y1};
+    pressF4(program, editorGone, shown);
+    ASSERT_TRUE(shown) << "F4 does not return to the game";
+    bool steady = false;
+    const RgbImage before = waitForSteadyView(program, band, 30, [](const RgbImage&) { return true; }, steady);
+    ASSERT_TRUE(steady) << "the paused game's view does not hold still";
+    pressF4(program, editorShown, shown);
+    ASSERT_TRUE(shown);
     ASSERT_TRUE(waitForControl(program, "button/Preview", row));
     clickCentre(program, row);
     pressF4(program, editorGone, shown);
     ASSERT_TRUE(shown) << "F4 does not return to the game";
     ASSERT_TRUE(program.waitForLog("Entity class preview VectorDemo_TEMP placed at ", 5)) << program.log();
-    usleep(1000000);
-    const RgbImage previewed = testsupport::readWindow(program.id);
+    const RgbImage previewed = waitForSteadyView(
+        program, band, 30, [&](const RgbImage& image) { return changedShare(before, image, centre) > 0.05; }, steady);
     // Against the same view without it: "Destroy Entity" in the editor.
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
@@ -442,23 +497,12 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     clickCentre(program, row);
     pressF4(program, editorGone, shown);
     ASSERT_TRUE(shown);
-    usleep(1000000);
-    const RgbImage destroyed = testsupport::readWindow(program.id);
-    // The box, 1 unit wide at 4 units, covers some 140 pixels round the
-    // centre; the game is paused, so the views beside it are the same.
-    const Box centre{330, 225, 470, 365}, left{40, 225, 180, 365}, right{620, 225, 760, 365};
-    const auto changed = [&](const Box& b) {
-        int hits = 0, all = 0;
-        for (int y = b.y0; y <= b.y1; ++y)
-            for (int x = b.x0; x <= b.x1; ++x, ++all) {
-                const uint8_t *p = previewed.at(x, y), *q = destroyed.at(x, y);
-                hits += std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])}) > 8;
-            }
-        return double(hits) / all;
-    };
-    EXPECT_GT(changed(centre), 0.05) << "the preview entity does not show ahead";
-    EXPECT_LT(changed(left), 0.01) << "the view beside it changed";
-    EXPECT_LT(changed(right), 0.01) << "the view beside it changed";
+    const RgbImage destroyed = waitForSteadyView(
+        program, band, steady ? 30 : 2,
+        [&](const RgbImage& image) { return changedShare(previewed, image, centre) > 0.05; }, steady);
+    EXPECT_GT(changedShare(previewed, destroyed, centre), 0.05) << "the preview entity does not show ahead";
+    EXPECT_LT(changedShare(previewed, destroyed, left), 0.01) << "the view beside it changed";
+    EXPECT_LT(changedShare(previewed, destroyed, right), 0.01) << "the view beside it changed";
     // Where the log says it stands: 4 units from the eye.
     const std::string log = program.log();
     const size_t placed = log.find("Entity class preview VectorDemo_TEMP placed at ");
