@@ -298,9 +298,11 @@ TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
     EXPECT_EQ(levels.front().substr(0, levels.front().rfind('|')),
               "set " + generation + "|Landscape Mesh Level 0 Jobs: 256");
     EXPECT_EQ(levels.back().substr(levels.back().rfind('|')), "|1.00");
-    for (const std::string& line : progress.lines)
-        if (line.find("|Complete Jobs|") != std::string::npos)
+    for (const std::string& line : progress.lines) {
+        if (line.find("|Complete Jobs|") != std::string::npos) {
             EXPECT_EQ(line.back(), '|') << line;
+        }
+    }
     auto after = std::find(shown.begin(), shown.end(), "show " + generation + "|Save Map/Mesh|0.17");
     ASSERT_NE(after, shown.end());
     const std::vector<std::string> rest = {"show " + name + "|Server Created|0.20",
