@@ -99,7 +99,7 @@ uint64_t CScriptedGameTest::getKeys() const
     return 0;
 }
 
-qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name)
+qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, double firstTeleport)
 {
     for (const SNamedScript& script : scripts())
         if (name == CQelString(script.name))
@@ -114,9 +114,18 @@ qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name)
             flags = ":100";
         if (flags.size() != 4 || flags[0] != ':' || flags.find_first_not_of("01", 1) != std::string::npos)
             return nullptr;
-        return new QelGame::RandomTeleportTest(flags[1] == '1', flags[2] == '1', flags[3] == '1');
+        qel_refptr<QelGame::RandomTeleportTest> test(
+            new QelGame::RandomTeleportTest(flags[1] == '1', flags[2] == '1', flags[3] == '1'));
+        if (firstTeleport > 0)
+            test->setTeleportTime(firstTeleport);
+        return test.get();
     }
     return nullptr;
+}
+
+bool isTeleportTestName(const CQelString& name)
+{
+    return dynamic_cast<QelGame::RandomTeleportTest*>(makeGameTest(name).get()) != nullptr;
 }
 
 CQelString gameTestNames()

@@ -52,8 +52,12 @@ private:
 
 // The test of that name; null for a name no test has. "randomteleport" may
 // carry its three switches as a suffix of 0s and 1s: edit voxels, place
-// objects, remove objects ("randomteleport:100", the default).
-qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name);
+// objects, remove objects ("randomteleport:100", the default). A
+// firstTeleport above 0 is the teleport test's time in game seconds to its
+// first teleport in place of its own 60 s; other tests ignore it.
+qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, double firstTeleport = 0);
+// Whether the name makes a random teleport test.
+bool isTeleportTestName(const CQelString& name);
 // The names of the tests, separated by ", ".
 CQelString gameTestNames();
 

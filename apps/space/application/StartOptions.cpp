@@ -21,6 +21,8 @@ using TextList = std::vector<std::string>;
 
 // 1 TiB: more than any machine this runs on.
 constexpr int64_t kMaxMemoryLimitMiB = 1 << 20;
+// A day of game time.
+constexpr double kMaxTeleportDelay = 86400.0;
 
 po::options_description visibleOptions()
 {
@@ -49,7 +51,8 @@ po::options_description hiddenOptions()
         "log-controls", "log the rectangles of the editor's controls as \"control <name> l,t,r,b\" lines")(
         "wait-idle", "wait after every frame until the voxel world's jobs are done")(
         "memory-limit", po::value<int64_t>(), "the memory watch limit in MiB")(
-        "log-keys", "log the key masks the server is handed");
+        "log-keys", "log the key masks the server is handed")(
+        "teleport-delay", po::value<double>(), "game seconds to the random teleport test's first teleport");
     return options;
 }
 
@@ -118,6 +121,14 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
             else
                 options.memoryLimitMiB = static_cast<uint32_t>(mib);
         }
+        if (error.empty() && map.count("teleport-delay")) {
+            const double seconds = map["teleport-delay"].as<double>();
+            // Also refuses NaN and infinities.
+            if (!(seconds > 0 && seconds <= kMaxTeleportDelay))
+                error = "the argument for option '--teleport-delay' is not a number of seconds above 0 and up to 86400";
+            else
+                options.teleportDelay = seconds;
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -142,6 +153,8 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
         else
             error = "there is no test '" + name + "' (tests: " + toUtf8(gameTestNames()) + ")";
     }
+    if (error.empty() && options.teleportDelay > 0 && !isTeleportTestName(options.test))
+        error = "the option '--teleport-delay' needs '--test randomteleport[:<edit><place><remove>]'";
     if (!error.empty())
         return SStartOutcome::end(1, "Error: " + error, true);
     options.dev = map.count("dev") != 0;

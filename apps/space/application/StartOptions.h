@@ -52,6 +52,7 @@ struct SGameOptions {
     bool waitIdle = false;    // after every frame, wait until the voxel world's jobs are done
     uint32_t memoryLimitMiB = 0; // the game's memory watch limit (0: the system's budget)
     bool logKeys = false;     // log every key mask the game's server is handed
+    double teleportDelay = 0; // game seconds to the random teleport test's first teleport (0: the test's own)
 };
 
 // The two banner lines of the help output.

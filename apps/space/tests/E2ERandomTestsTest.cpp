@@ -2,15 +2,17 @@
 // a new world through "Create World" and Start (real X input), then the
 // hidden "--test" drives the player. The random walk goes forward (its
 // mode lines in the log) and the view changes; the teleport test edits voxels, places
-// and removes its voxel objects (the server's edit log lines) and, after 60
-// s of game time at the fixed step, teleports the player. Both runs end
-// through the window's close with exit code 0.
+// and removes its voxel objects (the server's edit log lines) and, after the
+// first-teleport delay of the hidden option (5 s of game time at the fixed
+// step in place of the test's own 60 s), teleports the player. Both runs
+// end through the window's close with exit code 0.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -29,10 +31,18 @@ using testsupport::RgbImage;
 
 // A fixed seed and step, the key log, and a memory limit that the
 // sanitizer build's working set stays under.
-std::vector<std::string> options(const std::string& test)
+std::vector<std::string> options(const std::string& test, std::vector<std::string> more = {})
 {
-    return {"--seed", "7", "--fixed-step", "--log-keys", "--memory-limit", "16384", "--test", test};
+    std::vector<std::string> all = {"--seed", "7", "--fixed-step", "--log-keys", "--memory-limit", "16384",
+                                    "--test", test};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
 }
+
+// The teleport run's first teleport, in game seconds and in fixed steps of
+// 0.04 s.
+constexpr double kTeleportDelay = 5.0;
+constexpr size_t kTeleportFrames = static_cast<size_t>(kTeleportDelay / 0.04);
 
 // The share of view pixels (between the HUD's top panel and its bottom
 // bar) that changed clearly between two grabs.
@@ -55,9 +65,10 @@ protected:
 
     // The program with the test, a new world from the seed list, and the
     // game running once its server is handed keys.
-    std::unique_ptr<testsupport::BackgroundProgram> startGame(const std::string& test)
+    std::unique_ptr<testsupport::BackgroundProgram> startGame(const std::string& test,
+                                                              std::vector<std::string> more = {})
     {
-        auto program = spacetest::startSpaceIn(home.path(), "run", options(test));
+        auto program = spacetest::startSpaceIn(home.path(), "run", options(test, std::move(more)));
         EXPECT_TRUE(program->started());
         EXPECT_TRUE(program->findWindow("^Orbendal$", 60));
         bool shown = false;
@@ -119,7 +130,7 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
 TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 {
     ASSERT_TRUE(hold.isOpen());
-    auto program = startGame("randomteleport:111");
+    auto program = startGame("randomteleport:111", {"--teleport-delay", "5"});
     ASSERT_TRUE(program->started());
     // Every frame edits voxels and places an object; past 20 objects one
     // is removed a frame. Each edit is one line of the server.
@@ -128,18 +139,32 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
     // It places its voxel objects around the player and, past 20 of them,
     // removes one a frame.
     EXPECT_TRUE(program->waitForLog("RandomTeleportTest: placed an object at (", 300)) << "no object was placed";
-    // 60 s of game time are 1500 frames of 0.04 s.
-    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: teleported to (", 900)) << "no teleport after 60 s";
+    // 5 s of game time are 125 frames of 0.04 s.
+    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: teleported to (", 300))
+        << "no teleport after " << kTeleportDelay << " s";
     const std::vector<std::string> teleports = program->logLines("RandomTeleportTest: teleported to (");
     ASSERT_FALSE(teleports.empty());
     EXPECT_NE(teleports[0].find(", 260.0, "), std::string::npos) << teleports[0];
-    // The frames the server was handed keys until then: 60 s of 0.04 s,
+    // The frames the server was handed keys before the first teleport
+    // (counted in the log, not when it was read): the delay's fixed steps,
     // give or take the frames before the player joined.
-    const size_t frames = program->logLines("player keys ").size();
-    EXPECT_GE(frames, 1400u) << "the first teleport came early";
-    EXPECT_LE(frames, 1700u) << "the first teleport came late";
-    EXPECT_GT(program->logLines("RandomTeleportTest: placed an object at (").size(), 20u);
-    EXPECT_FALSE(program->logLines("RandomTeleportTest: removed an object of ").empty()) << "no object was removed";
+    const std::string log = program->log();
+    const size_t teleportAt = log.find("RandomTeleportTest: teleported to (");
+    ASSERT_NE(teleportAt, std::string::npos);
+    size_t frames = 0;
+    for (size_t at = log.find("player keys "); at < teleportAt; at = log.find("player keys ", at + 1))
+        ++frames;
+    EXPECT_GE(frames, kTeleportFrames - 25) << "the first teleport came early";
+    EXPECT_LE(frames, kTeleportFrames + 50) << "the first teleport came late";
+    // Past 20 placed objects the removals begin. Most random places near
+    // the player lie outside the small world, so an object is placed only
+    // every few dozen frames: this, not the teleport, takes the run's time.
+    const auto placed = [&] { return program->logLines("RandomTeleportTest: placed an object at (").size(); };
+    const auto steps = [&] { return program->logLines("player keys ").size(); };
+    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: placed an object at (", 400, 21))
+        << placed() << " objects placed in " << steps() << " frames";
+    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: removed an object of ", 60)) << "no object was removed";
+    std::printf("teleport run: the first teleport after %zu frames, 21 objects placed after %zu\n", frames, steps());
     closeAndExpectCleanEnd(*program);
 }
 

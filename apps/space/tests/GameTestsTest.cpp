@@ -238,8 +238,17 @@ TEST(GameTestDriver, TestNamesMakeTheirTests)
             EXPECT_EQ(teleport->getEditVoxels(), c.edit);
             EXPECT_EQ(teleport->getPlaceObjects(), c.place);
             EXPECT_EQ(teleport->getRemoveObjects(), c.remove);
+            EXPECT_EQ(teleport->getTeleportTime(), 60.0);
         }
+        EXPECT_EQ(isTeleportTestName(CQelString(c.name)), c.made);
     }
+    // A first-teleport time replaces the teleport test's own 60 s; the walk
+    // has none to replace.
+    auto early = makeGameTest(CQelString(u"randomteleport:111"), 5.0);
+    ASSERT_NE(dynamic_cast<QelGame::RandomTeleportTest*>(early.get()), nullptr);
+    EXPECT_EQ(static_cast<QelGame::RandomTeleportTest*>(early.get())->getTeleportTime(), 5.0);
+    EXPECT_NE(dynamic_cast<QelGame::RandomWalkTest*>(makeGameTest(CQelString(u"randomwalk"), 5.0).get()), nullptr);
+    EXPECT_FALSE(isTeleportTestName(CQelString(u"randomwalk")));
 }
 
 class GameTestStart : public spacetest::GameStartFixture {};

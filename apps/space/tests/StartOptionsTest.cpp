@@ -300,3 +300,36 @@ TEST(StartOptions, IdleWaitMemoryLimitAndKeyLogAreHiddenTestOptions)
     for (const char* word : {"wait-idle", "memory-limit", "log-keys"})
         EXPECT_EQ(gameOptionsHelp().find(word), std::string::npos) << word;
 }
+
+TEST(StartOptions, TheTeleportDelayIsAHiddenOptionOfTheTeleportTest)
+{
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--test", "randomteleport:111", "--teleport-delay", "5"}, o).goOn);
+    EXPECT_EQ(o.teleportDelay, 5.0);
+    SGameOptions none;
+    ASSERT_TRUE(parse({"--test", "randomteleport"}, none).goOn);
+    EXPECT_EQ(none.teleportDelay, 0.0);
+    // Not a number of seconds in range, or no teleport test to take it.
+    const std::vector<std::string> cases[] = {
+        {"--test", "randomteleport", "--teleport-delay", "0"},
+        {"--test", "randomteleport", "--teleport-delay", "-1"},
+        {"--test", "randomteleport", "--teleport-delay", "nan"},
+        {"--test", "randomteleport", "--teleport-delay", "inf"},
+        {"--test", "randomteleport", "--teleport-delay", "86401"},
+        {"--test", "randomteleport", "--teleport-delay", "soon"},
+        {"--teleport-delay", "5"},
+        {"--test", "randomwalk", "--teleport-delay", "5"},
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const std::string& arg : args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        SGameOptions b;
+        const SStartOutcome outcome = parse(args, b);
+        EXPECT_FALSE(outcome.goOn);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
+    }
+    EXPECT_EQ(gameOptionsHelp().find("teleport-delay"), std::string::npos);
+}
