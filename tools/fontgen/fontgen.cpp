@@ -86,6 +86,16 @@ FIBITMAP* allocateGrey(int width, int height)
     return image;
 }
 
+// Saves the image (replacing the file), releases it and says so on failure.
+bool saveAndRelease(FIBITMAP* image, FREE_IMAGE_FORMAT format, int flags, const std::string& path)
+{
+    const bool ok = saveImageReplacing(image, format, flags, path);
+    FreeImage_Unload(image);
+    if (!ok)
+        std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
+    return ok;
+}
+
 int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath)
 {
     if (pixelSize < 4 || pixelSize > 256) {
@@ -175,12 +185,8 @@ int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath
         putInt32(info, at + 36, g.py);
     }
 
-    const bool pictureOk = saveImageReplacing(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, picturePath);
-    FreeImage_Unload(image);
-    if (!pictureOk) {
-        std::fprintf(stderr, "fontgen: cannot write %s\n", picturePath.c_str());
+    if (!saveAndRelease(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, picturePath))
         return 1;
-    }
     if (!writeFileAtomically(picturePath + "info", info)) {
         std::fprintf(stderr, "fontgen: cannot write %sinfo\n", picturePath.c_str());
         return 1;
@@ -208,13 +214,7 @@ int makeBackground(int width, int height, const std::string& path)
             row[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>((40 + 80 * t) * line);
         }
     }
-    const bool ok = saveImageReplacing(image, FIF_JPEG, JPEG_QUALITYGOOD, path);
-    FreeImage_Unload(image);
-    if (!ok) {
-        std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return saveAndRelease(image, FIF_JPEG, JPEG_QUALITYGOOD, path) ? 0 : 1;
 }
 
 int makeIcon(const char* fontPath, const std::string& path)
@@ -405,13 +405,7 @@ int makeBanner(const char* fontPath, const std::string& path)
     FIBITMAP* image = canvas.toBitmap(true);
     if (!image)
         return 1;
-    const bool ok = saveImageReplacing(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, path);
-    FreeImage_Unload(image);
-    if (!ok) {
-        std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return saveAndRelease(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, path) ? 0 : 1;
 }
 
 void drawShape(Canvas& canvas, const tippictures::Shape& s)
@@ -480,12 +474,8 @@ int makeTips(const char* fontPath, const std::string& folder)
         if (!image)
             return 1;
         const std::string path = folder + "/" + tip.file;
-        const bool ok = saveImageReplacing(image, FIF_JPEG, JPEG_QUALITYGOOD, path);
-        FreeImage_Unload(image);
-        if (!ok) {
-            std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
+        if (!saveAndRelease(image, FIF_JPEG, JPEG_QUALITYGOOD, path))
             return 1;
-        }
     }
     return 0;
 }
