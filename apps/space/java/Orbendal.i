@@ -44,6 +44,8 @@
 #include "core/Exception.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "entity/ClassSystem.h"
+#include "modul/EntityLocalModul.h"
 #include "inventory/ComplexInventoryModul.h"
 #include "inventory/InventoryData.h"
 #include "inventory/InventoryModul.h"

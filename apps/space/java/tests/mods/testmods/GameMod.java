@@ -51,6 +51,20 @@ public class GameMod {
                   + strength.getValue(entity) + " of " + strength.getDefaultValue() + " not a level "
                   + (LevelGameAbility.cast(strength) == null));
 
+            // The class's place in the class tree, and its local parts read
+            // through the anchor among its modules.
+            EntityClass cls = instance.getGameEntityClass();
+            print("class named " + cls.isOfClassNamed(cls.getEntityName()) + " empty " + cls.isOfClassNamed("")
+                  + " other " + cls.isOfClassNamed("NoSuchClass"));
+            EntityLocalModulAnchor anchor = EntityLocalModulAnchor.cast(cls.getEntityModulByName("gamemod_anchor"));
+            EntityLocalModul local = anchor.getInstance(entity);
+            print("local parts " + anchor.getName() + " creator " + anchor.getCreator().getClassName() + " global "
+                  + anchor.getGlobalModul().getClassName() + " local " + local.getClassName() + " of "
+                  + local.getEntity().getAbilityAsString("gameabilities_name") + " anchor "
+                  + local.getAnchor().getName() + " shared " + local.getGlobalModul().getClassName() + " net "
+                  + (local.getNetEntity() != null) + " " + (local.getNetSystem() != null) + " rules no anchor "
+                  + (EntityLocalModulAnchor.cast(rules) == null));
+
             // A corner read from a box is a copy: changing it leaves the box;
             // setting one copies it in. The copy outlives its box.
             CBox box = new CBox(0, 0, 0, 1, 2, 3);
