@@ -120,6 +120,11 @@ ORB_COUNTED(EntityGlobalModul)
 ORB_COUNTED(EntityLocalModul_Creator)
 ORB_COUNTED(EntityLocalModulAnchor)
 ORB_COUNTED(EntityLocalModul)
+ORB_COUNTED(BaseDeliverParam)
+ORB_COUNTED(ForeignIntParam)
+ORB_COUNTED(ForeignFloatParam)
+ORB_COUNTED(ForeignBoolParam)
+ORB_COUNTED(ForeignStringParam)
 ORB_COUNTED(GameRulesEvent)
 ORB_COUNTED(GameRulesModul)
 ORB_COUNTED(FirstPersonGameRules)
@@ -310,6 +315,30 @@ public:
     NetSystem* getNetSystem() const;
     NetEntity* getNetEntity() const;
 };
+
+// The typed values of a remote call that a mod makes (a text, a number, an
+// int, a yes/no), the mod's own records: making and filling one changes no
+// game state. The base's direction flag is read only.
+%nodefaultctor BaseDeliverParam;
+class BaseDeliverParam : public ReferenceADR {
+public:
+    %immutable;
+    bool m_write;
+    %mutable;
+};
+
+%define ORB_FOREIGN_PARAM(Class, Type)
+class Class : public BaseDeliverParam {
+public:
+    Class();
+    Type getData() const;
+    void setData(const Type& value);
+};
+%enddef
+ORB_FOREIGN_PARAM(ForeignIntParam, int)
+ORB_FOREIGN_PARAM(ForeignFloatParam, float)
+ORB_FOREIGN_PARAM(ForeignBoolParam, bool)
+ORB_FOREIGN_PARAM(ForeignStringParam, CQelString)
 
 %nodefaultctor GameRulesEvent;
 class GameRulesEvent : public ReferenceADR {

@@ -46,6 +46,7 @@
 #include "entity/GameEntity.h"
 #include "entity/ClassSystem.h"
 #include "modul/EntityLocalModul.h"
+#include "event/ForeignParams.h"
 #include "inventory/ComplexInventoryModul.h"
 #include "inventory/InventoryData.h"
 #include "inventory/InventoryModul.h"

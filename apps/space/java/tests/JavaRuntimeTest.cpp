@@ -345,6 +345,8 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "EntityLocalModul of Ana \xc3\xa4 anchor gamemod_anchor shared EntityGlobalModul net " +
             std::string(local->getNetEntity() ? "true" : "false") + " " +
             std::string(local->getNetSystem() ? "true" : "false") + " rules no anchor true",
+        "GameMod params 7 2.5 true Tor \xc3\xa4 ForeignStringParam ForeignIntParam write false null "
+        "java.lang.NullPointerException: null CQelString kept Tor \xc3\xa4",
         "GameMod box height 2.0 then 5.0 corner 5.0",
         "GameMod array 2 1.0,2.0,3.0",
         "GameMod index java.lang.IndexOutOfBoundsException: array index out of range",
@@ -1399,11 +1401,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 219u);
-    EXPECT_EQ(count, 2329);
+    EXPECT_EQ(classes.size(), 224u);
+    EXPECT_EQ(count, 2352);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 162}, {"destructor", 209}, {"director", 10}, {"explicit", 37},
-        {"field", 299},   {"free", 75},         {"method", 1278},    {"upcast", 177},
+        {"constant", 82}, {"constructor", 166}, {"destructor", 214}, {"director", 10}, {"explicit", 37},
+        {"field", 300},   {"free", 75},         {"method", 1286},    {"upcast", 182},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1445,7 +1447,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
-      "EntityLocalModul", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
+      "EntityLocalModul", "BaseDeliverParam", "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
+      "ForeignStringParam", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
       "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
       "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
       "EntityInstanceEntityOwnProperty", "EntityInstanceEntityNoOwnProperty"}},

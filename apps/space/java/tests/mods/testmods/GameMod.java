@@ -65,6 +65,19 @@ public class GameMod {
                   + (local.getNetEntity() != null) + " " + (local.getNetSystem() != null) + " rules no anchor "
                   + (EntityLocalModulAnchor.cast(rules) == null));
 
+            // The values of a remote call are the mod's own records.
+            ForeignIntParam count = new ForeignIntParam();
+            count.setData(7);
+            ForeignFloatParam speed = new ForeignFloatParam();
+            speed.setData(2.5f);
+            ForeignBoolParam open = new ForeignBoolParam();
+            open.setData(true);
+            ForeignStringParam label = new ForeignStringParam();
+            label.setData("Tor \u00e4");
+            print("params " + count.getData() + " " + speed.getData() + " " + open.getData() + " " + label.getData()
+                  + " " + label.getClassName() + " " + count.getClassName() + " write " + label.getM_write()
+                  + " null " + refused(() -> label.setData(null)) + " kept " + label.getData());
+
             // A corner read from a box is a copy: changing it leaves the box;
             // setting one copies it in. The copy outlives its box.
             CBox box = new CBox(0, 0, 0, 1, 2, 3);
