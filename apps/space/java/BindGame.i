@@ -300,10 +300,18 @@ class EntityLocalModulAnchor : public EntityModulContainer {
 public:
     EntityLocalModul_Creator* getCreator() const;
     EntityGlobalModul* getGlobalModul() const;
-    // The entity's local part; null when it has none (or the entity is of
-    // another class).
-    EntityLocalModul* getInstance(EntityInterface* entity);
 };
+%extend EntityLocalModulAnchor {
+    // The entity's local part; null when it has none, and for an entity of
+    // another class (whose data is laid out for its own class: the anchor's
+    // slot would read another field there).
+    EntityLocalModul* getInstance(EntityInterface* entity)
+    {
+        if (entity == nullptr || entity->getEntityClass() != $self->getEntityClass())
+            return nullptr;
+        return $self->getInstance(entity);
+    }
+}
 ORB_GAME_CAST(EntityLocalModulAnchor, EntityModul)
 
 %nodefaultctor EntityLocalModul;

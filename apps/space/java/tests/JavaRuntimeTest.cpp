@@ -344,7 +344,7 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod local parts gamemod_anchor creator EntityLocalModul_Creator global EntityGlobalModul local "
         "EntityLocalModul of Ana \xc3\xa4 anchor gamemod_anchor shared EntityGlobalModul net " +
             std::string(local->getNetEntity() ? "true" : "false") + " " +
-            std::string(local->getNetSystem() ? "true" : "false") + " rules no anchor true",
+            std::string(local->getNetSystem() ? "true" : "false") + " rules no anchor true none true",
         "GameMod params 7 2.5 true Tor \xc3\xa4 ForeignStringParam ForeignIntParam write false null "
         "java.lang.NullPointerException: null CQelString kept Tor \xc3\xa4",
         "GameMod box height 2.0 then 5.0 corner 5.0",

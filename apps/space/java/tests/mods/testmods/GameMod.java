@@ -63,7 +63,7 @@ public class GameMod {
                   + local.getEntity().getAbilityAsString("gameabilities_name") + " anchor "
                   + local.getAnchor().getName() + " shared " + local.getGlobalModul().getClassName() + " net "
                   + (local.getNetEntity() != null) + " " + (local.getNetSystem() != null) + " rules no anchor "
-                  + (EntityLocalModulAnchor.cast(rules) == null));
+                  + (EntityLocalModulAnchor.cast(rules) == null) + " none " + (anchor.getInstance(null) == null));
 
             // The values of a remote call are the mod's own records.
             ForeignIntParam count = new ForeignIntParam();
