@@ -105,6 +105,7 @@ ORB_COUNTED(BaseEntity)
 ORB_COUNTED(Entity)
 ORB_COUNTED(EntityInterface)
 ORB_COUNTED(EntityInstance)
+ORB_COUNTED(ClassSystem)
 ORB_COUNTED(EntityClass)
 ORB_COUNTED(GameEntity)
 // Declared with the other content (BindContent.i); held here already, where
@@ -115,6 +116,15 @@ ORB_COUNTED(CAutomaticMonsterSpawnSystem)
 ORB_COUNTED(ItemModul)
 ORB_COUNTED(EntityModul)
 ORB_COUNTED(EntityModulContainer)
+ORB_COUNTED(EntityGlobalModul)
+ORB_COUNTED(EntityLocalModul_Creator)
+ORB_COUNTED(EntityLocalModulAnchor)
+ORB_COUNTED(EntityLocalModul)
+ORB_COUNTED(BaseDeliverParam)
+ORB_COUNTED(ForeignIntParam)
+ORB_COUNTED(ForeignFloatParam)
+ORB_COUNTED(ForeignBoolParam)
+ORB_COUNTED(ForeignStringParam)
 ORB_COUNTED(GameRulesEvent)
 ORB_COUNTED(GameRulesModul)
 ORB_COUNTED(FirstPersonGameRules)
@@ -209,7 +219,23 @@ public:
 ORB_GAME_CAST(EntityInstance, Entity)
 
 %nodefaultctor EntityClass;
-class EntityClass : public BaseEntity {
+// Where a class stands in the game's class hierarchy. Its description
+// stays the engine's (the class tree is not a mod's to change); a mod asks
+// by name.
+%nodefaultctor ClassSystem;
+class ClassSystem : public BaseEntity {
+};
+%extend ClassSystem {
+    // Whether the class's description or one of its ancestors has exactly
+    // the name; false without a description or for an empty name.
+    bool isOfClassNamed(const CQelString& name)
+    {
+        QelGame::GameClassDescription* description = $self->getClassDescription();
+        return description != nullptr && description->matchesName(name);
+    }
+}
+
+class EntityClass : public ClassSystem {
 public:
     virtual CQelString getEntityName();
     virtual CQelString getVisibleName();
@@ -254,6 +280,73 @@ public:
 %nodefaultctor EntityModulContainer;
 class EntityModulContainer : public EntityModul {
 };
+
+// The local module parts that code attaches to a class (an anchor in the
+// class's module tree, its creator, the part shared by the class and one
+// part per entity), read only: a mod finds an anchor among a class's
+// modules (EntityLocalModulAnchor.cast) and reads what it holds; setting a
+// creator or a part is the module machinery's.
+class EntityLocalModul;
+%nodefaultctor EntityGlobalModul;
+class EntityGlobalModul : public ReferenceADR {
+};
+
+%nodefaultctor EntityLocalModul_Creator;
+class EntityLocalModul_Creator : public ReferenceADR {
+};
+
+%nodefaultctor EntityLocalModulAnchor;
+class EntityLocalModulAnchor : public EntityModulContainer {
+public:
+    EntityLocalModul_Creator* getCreator() const;
+    EntityGlobalModul* getGlobalModul() const;
+};
+%extend EntityLocalModulAnchor {
+    // The entity's local part; null when it has none, and for an entity of
+    // another class (whose data is laid out for its own class: the anchor's
+    // slot would read another field there).
+    EntityLocalModul* getInstance(EntityInterface* entity)
+    {
+        if (entity == nullptr || entity->getEntityClass() != $self->getEntityClass())
+            return nullptr;
+        return $self->getInstance(entity);
+    }
+}
+ORB_GAME_CAST(EntityLocalModulAnchor, EntityModul)
+
+%nodefaultctor EntityLocalModul;
+class EntityLocalModul : public ReferenceADR {
+public:
+    EntityInterface* getEntity() const;
+    EntityLocalModulAnchor* getAnchor() const;
+    EntityGlobalModul* getGlobalModul() const;
+    NetSystem* getNetSystem() const;
+    NetEntity* getNetEntity() const;
+};
+
+// The typed values of a remote call that a mod makes (a text, a number, an
+// int, a yes/no), the mod's own records: making and filling one changes no
+// game state. The base's direction flag is read only.
+%nodefaultctor BaseDeliverParam;
+class BaseDeliverParam : public ReferenceADR {
+public:
+    %immutable;
+    bool m_write;
+    %mutable;
+};
+
+%define ORB_FOREIGN_PARAM(Class, Type)
+class Class : public BaseDeliverParam {
+public:
+    Class();
+    Type getData() const;
+    void setData(const Type& value);
+};
+%enddef
+ORB_FOREIGN_PARAM(ForeignIntParam, int)
+ORB_FOREIGN_PARAM(ForeignFloatParam, float)
+ORB_FOREIGN_PARAM(ForeignBoolParam, bool)
+ORB_FOREIGN_PARAM(ForeignStringParam, CQelString)
 
 %nodefaultctor GameRulesEvent;
 class GameRulesEvent : public ReferenceADR {

@@ -31,11 +31,13 @@
 #include "core/MessageBoxCapture.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "entity/ClassSystem.h"
 #include "entity/EntityInstance.h"
 #include "action/ActionManager.h"
 #include "inventory/ComplexInventoryModul.h"
 #include "useitem/UseItemModul.h"
 #include "entity/GameEntity.h"
+#include "modul/EntityLocalModul.h"
 #include "movement/BaseMovementModul.h"
 #include "item/ItemsController.h"
 #include "item/ItemModul.h"
@@ -305,8 +307,14 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
     ASSERT_TRUE(started);
     gametest::ServerWorld world;
     std::optional<gametest::PlayerAbilities> abilities;
-    world.registerClass(u"Player", u"", nullptr, nullptr,
-                        [&](QelGame::GameEntity* cls) { abilities.emplace(cls); });
+    QelGame::EntityLocalModulAnchor* anchor = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        abilities.emplace(cls);
+        anchor = new QelGame::EntityLocalModulAnchor(cls);
+        anchor->setName(CQelString(u"gamemod_anchor"));
+        anchor->setupCreator(new QelGame::EntityLocalModul_Creator());
+        cls->registerModul(anchor);
+    });
     qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
     qel_refptr<Orbendal::CModServer> part = interfaceOf("GameMod")->createServer(access.get(), nullptr);
     ASSERT_TRUE(part);
@@ -321,12 +329,24 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
     EXPECT_LT(health, 100.0f) << "the mod hurt the player through its rules";
     EXPECT_EQ(toUtf8(player->getAbilityAsString(u"gameabilities_name")), "Ana \xc3\xa4");
     EXPECT_EQ(abilities->strength->getValue(player), 15);
+    QelGame::GameClassDescription* description = player->getGameEntityClass()->getClassDescription();
+    const bool named = description && description->matchesName(player->getGameEntityClass()->getEntityName());
+    QelGame::EntityLocalModul* local = anchor->getInstance(player);
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->getEntity(), player);
     const std::vector<std::string> expected = {
         "GameMod world check 1052 = 1052",
         "GameMod players 1 name Tovak at " + javaText(player->ei_getPosition()),
         "GameMod same player true",
         "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
         "GameMod abilities Ana \xc3\xa4 strength 15 of 10 not a level true",
+        "GameMod class named " + std::string(named ? "true" : "false") + " empty false other false",
+        "GameMod local parts gamemod_anchor creator EntityLocalModul_Creator global EntityGlobalModul local "
+        "EntityLocalModul of Ana \xc3\xa4 anchor gamemod_anchor shared EntityGlobalModul net " +
+            std::string(local->getNetEntity() ? "true" : "false") + " " +
+            std::string(local->getNetSystem() ? "true" : "false") + " rules no anchor true none true",
+        "GameMod params 7 2.5 true Tor \xc3\xa4 ForeignStringParam ForeignIntParam write false null "
+        "java.lang.NullPointerException: null CQelString kept Tor \xc3\xa4",
         "GameMod box height 2.0 then 5.0 corner 5.0",
         "GameMod array 2 1.0,2.0,3.0",
         "GameMod index java.lang.IndexOutOfBoundsException: array index out of range",
@@ -1381,11 +1401,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 214u);
-    EXPECT_EQ(count, 2309);
+    EXPECT_EQ(classes.size(), 224u);
+    EXPECT_EQ(count, 2352);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 162}, {"destructor", 204}, {"director", 10}, {"explicit", 37},
-        {"field", 299},   {"free", 75},         {"method", 1268},    {"upcast", 172},
+        {"constant", 82}, {"constructor", 166}, {"destructor", 214}, {"director", 10}, {"explicit", 37},
+        {"field", 300},   {"free", 75},         {"method", 1286},    {"upcast", 182},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1426,7 +1446,9 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "NetSoundDescription"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
-      "EntityModulContainer", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
+      "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
+      "EntityLocalModul", "BaseDeliverParam", "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
+      "ForeignStringParam", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
       "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
       "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
       "EntityInstanceEntityOwnProperty", "EntityInstanceEntityNoOwnProperty"}},

@@ -51,6 +51,33 @@ public class GameMod {
                   + strength.getValue(entity) + " of " + strength.getDefaultValue() + " not a level "
                   + (LevelGameAbility.cast(strength) == null));
 
+            // The class's place in the class tree, and its local parts read
+            // through the anchor among its modules.
+            EntityClass cls = instance.getGameEntityClass();
+            print("class named " + cls.isOfClassNamed(cls.getEntityName()) + " empty " + cls.isOfClassNamed("")
+                  + " other " + cls.isOfClassNamed("NoSuchClass"));
+            EntityLocalModulAnchor anchor = EntityLocalModulAnchor.cast(cls.getEntityModulByName("gamemod_anchor"));
+            EntityLocalModul local = anchor.getInstance(entity);
+            print("local parts " + anchor.getName() + " creator " + anchor.getCreator().getClassName() + " global "
+                  + anchor.getGlobalModul().getClassName() + " local " + local.getClassName() + " of "
+                  + local.getEntity().getAbilityAsString("gameabilities_name") + " anchor "
+                  + local.getAnchor().getName() + " shared " + local.getGlobalModul().getClassName() + " net "
+                  + (local.getNetEntity() != null) + " " + (local.getNetSystem() != null) + " rules no anchor "
+                  + (EntityLocalModulAnchor.cast(rules) == null) + " none " + (anchor.getInstance(null) == null));
+
+            // The values of a remote call are the mod's own records.
+            ForeignIntParam count = new ForeignIntParam();
+            count.setData(7);
+            ForeignFloatParam speed = new ForeignFloatParam();
+            speed.setData(2.5f);
+            ForeignBoolParam open = new ForeignBoolParam();
+            open.setData(true);
+            ForeignStringParam label = new ForeignStringParam();
+            label.setData("Tor \u00e4");
+            print("params " + count.getData() + " " + speed.getData() + " " + open.getData() + " " + label.getData()
+                  + " " + label.getClassName() + " " + count.getClassName() + " write " + label.getM_write()
+                  + " null " + refused(() -> label.setData(null)) + " kept " + label.getData());
+
             // A corner read from a box is a copy: changing it leaves the box;
             // setting one copies it in. The copy outlives its box.
             CBox box = new CBox(0, 0, 0, 1, 2, 3);
