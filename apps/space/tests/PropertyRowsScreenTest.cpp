@@ -16,7 +16,7 @@
 #include "desktop/Desktop.h"
 #include "engine-gui/EngineGUI.h"
 #include "font/DejaVuFolder.h"
-#include "font/FreeTypeFont.h"
+#include "font/NamedFaceGenerator.h"
 #include "font/QelFont.h"
 #include "form/Form.h"
 #include "game/GameEditor.h"
@@ -53,17 +53,6 @@ double contrast(const Pixel& a, const Pixel& b)
 }
 
 constexpr const char16_t* kSansName = u"PropertyRowsSans";
-
-// DejaVu Sans under a name of its own: the rows are written in a real font.
-class SansGenerator : public CFontGenerator {
-public:
-    CBaseFont* createFont(const CQelString& name) override
-    {
-        if (!name.equals(CQelString(kSansName)))
-            return nullptr;
-        return new CFreeTypeFont(CQelString(u"DejaVuSans.ttf"));
-    }
-};
 
 class GLPropertyRows : public testsupport::GLTest {
 protected:
@@ -121,7 +110,8 @@ protected:
     }
 
     testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
-    qel_refptr<SansGenerator> generator = new SansGenerator();
+    qel_refptr<testsupport::NamedFaceGenerator> generator =
+        new testsupport::NamedFaceGenerator(kSansName, u"DejaVuSans.ttf");
     CQelString folder;
     bool mounted = false;
     qel_refptr<CGLCanvas> canvas;

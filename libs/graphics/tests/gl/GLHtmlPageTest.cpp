@@ -13,7 +13,7 @@
 #include "canvas/RecordingCanvas.h"
 #include "core/RefPtr.h"
 #include "font/DejaVuFolder.h"
-#include "font/FreeTypeFont.h"
+#include "font/NamedFaceGenerator.h"
 #include "font/QelFont.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
@@ -30,18 +30,6 @@ using testsupport::kGLTestWidth;
 namespace {
 
 constexpr const char16_t* kSansName = u"HtmlPageSans";
-
-// DejaVu Sans (Debian's fonts-dejavu-core, mounted as a folder) under a
-// name of its own.
-class SansGenerator : public CFontGenerator {
-public:
-    CBaseFont* createFont(const CQelString& name) override
-    {
-        if (!name.equals(CQelString(kSansName)))
-            return nullptr;
-        return new CFreeTypeFont(CQelString(u"DejaVuSans.ttf"));
-    }
-};
 
 const char* const kPage = "<font color=\"red\">Red</font><hr>"
                           "<table><colgroup><col width=\"100\"><col width=\"50\"></colgroup>"
@@ -81,7 +69,8 @@ protected:
         GLTest::TearDown();
     }
     testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
-    qel_refptr<SansGenerator> generator = new SansGenerator();
+    qel_refptr<testsupport::NamedFaceGenerator> generator =
+        new testsupport::NamedFaceGenerator(kSansName, u"DejaVuSans.ttf");
 };
 
 TEST_F(GLHtmlPage, PaintsWhereTheLayoutRecords)
