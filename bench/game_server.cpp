@@ -57,7 +57,12 @@ float scatter(uint32_t& state)
     return static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * kEdge;
 }
 
-void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
+// The sphere query of the server against a reference over the same
+// entities and queries: the reference is made from the positions and the
+// entities in world-list order and appends what it finds for a centre; both
+// must find the same entities in the same order before they are timed.
+template <class MakeReference>
+void sphereQueryAgainst(benchmark::State& state, MakeReference makeReference)
 {
     QuietLog quiet;
     gametest::ServerWorld world;
@@ -68,7 +73,6 @@ void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
         world.spawn(u"Crate", CVector3(x, y, z));
     }
     Server* server = world.server.get();
-    // The reference: the positions in world-list order.
     std::vector<CVector3> positions;
     std::vector<Entity*> entities;
     for (int i = 0; i < server->getEntityCount(); ++i) {
@@ -80,19 +84,14 @@ void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
         const float x = scatter(seed), y = scatter(seed), z = scatter(seed);
         queries.emplace_back(x, y, z);
     }
+    auto reference = makeReference(positions, entities);
     std::vector<Entity*> ours, ref;
-    auto reference = [&](const CVector3& at) {
-        for (size_t i = 0; i < positions.size(); ++i) {
-            if (kRadius > (positions[i] - at).length())
-                ref.push_back(entities[i]);
-        }
-    };
     size_t found = 0;
     for (const CVector3& at : queries) {
         ours.clear();
         ref.clear();
         server->appendEntitiesInSphere(nullptr, false, at, kRadius, nullptr, &ours);
-        reference(at);
+        reference(at, ref);
         if (ours != ref) {
             state.SkipWithError("the sphere query finds other entities than the reference");
             return;
@@ -116,13 +115,26 @@ void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
         timer.ref += PairTimer::time([&] {
             for (const CVector3& at : queries) {
                 ref.clear();
-                reference(at);
+                reference(at, ref);
                 benchmark::DoNotOptimize(ref.data());
             }
         });
     }
     state.counters["found_per_query"] = static_cast<double>(found) / kQueries;
     timer.report(state, static_cast<double>(kQueries) * kEntities);
+}
+
+// The reference: every position in world-list order.
+void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
+{
+    sphereQueryAgainst(state, [](const std::vector<CVector3>& positions, const std::vector<Entity*>& entities) {
+        return [&positions, &entities](const CVector3& at, std::vector<Entity*>& ref) {
+            for (size_t i = 0; i < positions.size(); ++i) {
+                if (kRadius > (positions[i] - at).length())
+                    ref.push_back(entities[i]);
+            }
+        };
+    });
 }
 BENCHMARK(BM_SphereQuery_vs_flatPositionLoop)->Unit(benchmark::kMicrosecond);
 
@@ -162,69 +174,14 @@ private:
 
 void BM_SphereQuery_vs_uniformGrid(benchmark::State& state)
 {
-    QuietLog quiet;
-    gametest::ServerWorld world;
-    world.registerClass(u"Crate");
-    uint32_t seed = 12345;
-    for (int i = 0; i < kEntities; ++i) {
-        const float x = scatter(seed), y = scatter(seed), z = scatter(seed);
-        world.spawn(u"Crate", CVector3(x, y, z));
-    }
-    Server* server = world.server.get();
-    std::vector<CVector3> positions;
-    std::vector<Entity*> entities;
-    for (int i = 0; i < server->getEntityCount(); ++i) {
-        entities.push_back(server->getEntity(i));
-        positions.push_back(entities.back()->getPosition());
-    }
-    std::vector<CVector3> queries;
-    for (int i = 0; i < kQueries; ++i) {
-        const float x = scatter(seed), y = scatter(seed), z = scatter(seed);
-        queries.emplace_back(x, y, z);
-    }
-    const PlainGrid grid(positions);
-    std::vector<Entity*> ours, ref;
-    std::vector<int> cells;
-    size_t found = 0;
-    for (const CVector3& at : queries) {
-        ours.clear();
-        ref.clear();
-        server->appendEntitiesInSphere(nullptr, false, at, kRadius, nullptr, &ours);
-        grid.query(at, cells);
-        for (int i : cells)
-            ref.push_back(entities[static_cast<size_t>(i)]);
-        if (ours != ref) {
-            state.SkipWithError("the sphere query finds other entities than the grid");
-            return;
-        }
-        found += ours.size();
-    }
-    if (found == 0 || static_cast<int>(entities.size()) != kEntities) {
-        state.SkipWithError("the queries find nothing");
-        return;
-    }
-
-    PairTimer timer;
-    for (auto _ : state) {
-        timer.ours += PairTimer::time([&] {
-            for (const CVector3& at : queries) {
-                ours.clear();
-                server->appendEntitiesInSphere(nullptr, false, at, kRadius, nullptr, &ours);
-                benchmark::DoNotOptimize(ours.data());
-            }
-        });
-        timer.ref += PairTimer::time([&] {
-            for (const CVector3& at : queries) {
-                ref.clear();
-                grid.query(at, cells);
-                for (int i : cells)
-                    ref.push_back(entities[static_cast<size_t>(i)]);
-                benchmark::DoNotOptimize(ref.data());
-            }
-        });
-    }
-    state.counters["found_per_query"] = static_cast<double>(found) / kQueries;
-    timer.report(state, static_cast<double>(kQueries) * kEntities);
+    sphereQueryAgainst(state, [](const std::vector<CVector3>& positions, const std::vector<Entity*>& entities) {
+        return [grid = PlainGrid(positions), &entities, cells = std::vector<int>()](
+                   const CVector3& at, std::vector<Entity*>& ref) mutable {
+            grid.query(at, cells);
+            for (int i : cells)
+                ref.push_back(entities[static_cast<size_t>(i)]);
+        };
+    });
 }
 BENCHMARK(BM_SphereQuery_vs_uniformGrid)->Unit(benchmark::kMicrosecond);
 
