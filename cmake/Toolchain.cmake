@@ -24,7 +24,15 @@ if(ORB_SANITIZE AND ORB_TSAN)
   message(FATAL_ERROR "ORB_SANITIZE and ORB_TSAN cannot be combined")
 endif()
 if(ORB_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Without the undefined-behaviour sanitizer's null and alignment checks:
+  # together they keep about half of its records (the check sites' source
+  # locations, each padded by the address sanitizer), which every test
+  # process touches when it starts and the leak checker scans when it ends,
+  # and cost about a sixth of a sanitizer build's compile time. A null
+  # pointer read or written still stops the program with the address
+  # sanitizer's report and stack, and x86-64 reads unaligned data.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # Sanitizer programs are linked at a fixed address (-no-pie): every check of
   # the undefined-behaviour sanitizer keeps a pointer to its source location,

@@ -190,7 +190,7 @@ void CGameApplication::init(int argc, char** argv)
     follow(parseGameOptions(argc, argv, m_options));
     findGameFolder(startFolder, m_options, m_folders);
     if (!m_options.test.isEmpty())
-        m_testdriver->setTest(makeGameTest(m_options.test, m_options.teleportDelay));
+        m_testdriver->setTest(makeGameTest(m_options.test, m_options.teleportDelay, m_options.teleportKeep));
 
     if (!m_options.notranslation) {
         qelLogLine("Load Locale: " + environmentLocale());

@@ -99,7 +99,7 @@ uint64_t CScriptedGameTest::getKeys() const
     return 0;
 }
 
-qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, double firstTeleport)
+qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, double firstTeleport, int keptObjects)
 {
     for (const SNamedScript& script : scripts())
         if (name == CQelString(script.name))
@@ -118,6 +118,8 @@ qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, doub
             new QelGame::RandomTeleportTest(flags[1] == '1', flags[2] == '1', flags[3] == '1'));
         if (firstTeleport > 0)
             test->setTeleportTime(firstTeleport);
+        if (keptObjects >= 0)
+            test->setKeptObjects(keptObjects);
         return test.get();
     }
     return nullptr;

@@ -54,8 +54,11 @@ private:
 // carry its three switches as a suffix of 0s and 1s: edit voxels, place
 // objects, remove objects ("randomteleport:100", the default). A
 // firstTeleport above 0 is the teleport test's time in game seconds to its
-// first teleport in place of its own 60 s; other tests ignore it.
-qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, double firstTeleport = 0);
+// first teleport in place of its own 60 s, and keptObjects from 0 up the
+// number of voxel objects its removal leaves in place of its own 20; other
+// tests ignore both.
+qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, double firstTeleport = 0,
+                                                    int keptObjects = -1);
 // Whether the name makes a random teleport test.
 bool isTeleportTestName(const CQelString& name);
 // The names of the tests, separated by ", ".

@@ -23,6 +23,7 @@ using TextList = std::vector<std::string>;
 constexpr int64_t kMaxMemoryLimitMiB = 1 << 20;
 // A day of game time.
 constexpr double kMaxTeleportDelay = 86400.0;
+constexpr int64_t kMaxTeleportKeep = 100000;
 
 po::options_description visibleOptions()
 {
@@ -52,7 +53,8 @@ po::options_description hiddenOptions()
         "wait-idle", "wait after every frame until the voxel world's jobs are done")(
         "memory-limit", po::value<int64_t>(), "the memory watch limit in MiB")(
         "log-keys", "log the key masks the server is handed")(
-        "teleport-delay", po::value<double>(), "game seconds to the random teleport test's first teleport");
+        "teleport-delay", po::value<double>(), "game seconds to the random teleport test's first teleport")(
+        "teleport-keep", po::value<int64_t>(), "voxel objects the random teleport test's removal leaves");
     return options;
 }
 
@@ -129,6 +131,14 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
             else
                 options.teleportDelay = seconds;
         }
+        if (error.empty() && map.count("teleport-keep")) {
+            const int64_t objects = map["teleport-keep"].as<int64_t>();
+            if (objects < 0 || objects > kMaxTeleportKeep)
+                error = "the argument for option '--teleport-keep' is not a number of objects from 0 to " +
+                        std::to_string(kMaxTeleportKeep);
+            else
+                options.teleportKeep = static_cast<int>(objects);
+        }
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -155,6 +165,8 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
     }
     if (error.empty() && options.teleportDelay > 0 && !isTeleportTestName(options.test))
         error = "the option '--teleport-delay' needs '--test randomteleport[:<edit><place><remove>]'";
+    if (error.empty() && options.teleportKeep >= 0 && !isTeleportTestName(options.test))
+        error = "the option '--teleport-keep' needs '--test randomteleport[:<edit><place><remove>]'";
     if (!error.empty())
         return SStartOutcome::end(1, "Error: " + error, true);
     options.dev = map.count("dev") != 0;

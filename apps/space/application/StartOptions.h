@@ -53,6 +53,7 @@ struct SGameOptions {
     uint32_t memoryLimitMiB = 0; // the game's memory watch limit (0: the system's budget)
     bool logKeys = false;     // log every key mask the game's server is handed
     double teleportDelay = 0; // game seconds to the random teleport test's first teleport (0: the test's own)
+    int teleportKeep = -1;    // voxel objects the random teleport test's removal leaves (-1: the test's own)
 };
 
 // The two banner lines of the help output.

@@ -4,7 +4,8 @@
 // mode lines in the log) and the view changes; the teleport test edits voxels, places
 // and removes its voxel objects (the server's edit log lines) and, after the
 // first-teleport delay of the hidden option (5 s of game time at the fixed
-// step in place of the test's own 60 s), teleports the player. Both runs
+// step in place of the test's own 60 s), teleports the player; the hidden
+// "--teleport-keep" lets its removal begin past 3 objects. Both runs
 // end through the window's close with exit code 0.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ std::vector<std::string> options(const std::string& test, std::vector<std::strin
 // 0.04 s.
 constexpr double kTeleportDelay = 5.0;
 constexpr size_t kTeleportFrames = static_cast<size_t>(kTeleportDelay / 0.04);
+// The voxel objects the teleport run's removal leaves: fewer than the test's
+// own 20, since most random places near the player lie outside the small
+// world and an object is placed only every few dozen frames.
+constexpr size_t kKeptObjects = 3;
 
 // The share of view pixels (between the HUD's top panel and its bottom
 // bar) that changed clearly between two grabs.
@@ -130,7 +135,7 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
 TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 {
     ASSERT_TRUE(hold.isOpen());
-    auto program = startGame("randomteleport:111", {"--teleport-delay", "5"});
+    auto program = startGame("randomteleport:111", {"--teleport-delay", "5", "--teleport-keep", std::to_string(kKeptObjects)});
     ASSERT_TRUE(program->started());
     // Every frame edits voxels and places an object; past 20 objects one
     // is removed a frame. Each edit is one line of the server.
@@ -156,15 +161,14 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
         ++frames;
     EXPECT_GE(frames, kTeleportFrames - 25) << "the first teleport came early";
     EXPECT_LE(frames, kTeleportFrames + 50) << "the first teleport came late";
-    // Past 20 placed objects the removals begin. Most random places near
-    // the player lie outside the small world, so an object is placed only
-    // every few dozen frames: this, not the teleport, takes the run's time.
+    // Past the kept objects the removals begin.
     const auto placed = [&] { return program->logLines("RandomTeleportTest: placed an object at (").size(); };
     const auto steps = [&] { return program->logLines("player keys ").size(); };
-    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: placed an object at (", 400, 21))
+    EXPECT_TRUE(program->waitForLog("RandomTeleportTest: placed an object at (", 400, kKeptObjects + 1))
         << placed() << " objects placed in " << steps() << " frames";
     EXPECT_TRUE(program->waitForLog("RandomTeleportTest: removed an object of ", 60)) << "no object was removed";
-    std::printf("teleport run: the first teleport after %zu frames, 21 objects placed after %zu\n", frames, steps());
+    std::printf("teleport run: the first teleport after %zu frames, %zu objects placed after %zu\n", frames,
+                kKeptObjects + 1, steps());
     closeAndExpectCleanEnd(*program);
 }
 

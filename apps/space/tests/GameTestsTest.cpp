@@ -247,6 +247,13 @@ TEST(GameTestDriver, TestNamesMakeTheirTests)
     auto early = makeGameTest(CQelString(u"randomteleport:111"), 5.0);
     ASSERT_NE(dynamic_cast<QelGame::RandomTeleportTest*>(early.get()), nullptr);
     EXPECT_EQ(static_cast<QelGame::RandomTeleportTest*>(early.get())->getTeleportTime(), 5.0);
+    EXPECT_EQ(static_cast<QelGame::RandomTeleportTest*>(early.get())->getKeptObjects(),
+              QelGame::RandomTeleportTest::kKeptObjects);
+    // So does a number of kept objects for its own 20.
+    auto few = makeGameTest(CQelString(u"randomteleport:111"), 0, 3);
+    ASSERT_NE(dynamic_cast<QelGame::RandomTeleportTest*>(few.get()), nullptr);
+    EXPECT_EQ(static_cast<QelGame::RandomTeleportTest*>(few.get())->getKeptObjects(), 3);
+    EXPECT_EQ(static_cast<QelGame::RandomTeleportTest*>(few.get())->getTeleportTime(), 60.0);
     EXPECT_NE(dynamic_cast<QelGame::RandomWalkTest*>(makeGameTest(CQelString(u"randomwalk"), 5.0).get()), nullptr);
     EXPECT_FALSE(isTeleportTestName(CQelString(u"randomwalk")));
 }

@@ -301,14 +301,16 @@ TEST(StartOptions, IdleWaitMemoryLimitAndKeyLogAreHiddenTestOptions)
         EXPECT_EQ(gameOptionsHelp().find(word), std::string::npos) << word;
 }
 
-TEST(StartOptions, TheTeleportDelayIsAHiddenOptionOfTheTeleportTest)
+TEST(StartOptions, TheTeleportDelayAndKeepAreHiddenOptionsOfTheTeleportTest)
 {
     SGameOptions o;
-    ASSERT_TRUE(parse({"--test", "randomteleport:111", "--teleport-delay", "5"}, o).goOn);
+    ASSERT_TRUE(parse({"--test", "randomteleport:111", "--teleport-delay", "5", "--teleport-keep", "3"}, o).goOn);
     EXPECT_EQ(o.teleportDelay, 5.0);
+    EXPECT_EQ(o.teleportKeep, 3);
     SGameOptions none;
     ASSERT_TRUE(parse({"--test", "randomteleport"}, none).goOn);
     EXPECT_EQ(none.teleportDelay, 0.0);
+    EXPECT_EQ(none.teleportKeep, -1);
     // Not a number of seconds in range, or no teleport test to take it.
     const std::vector<std::string> cases[] = {
         {"--test", "randomteleport", "--teleport-delay", "0"},
@@ -319,6 +321,10 @@ TEST(StartOptions, TheTeleportDelayIsAHiddenOptionOfTheTeleportTest)
         {"--test", "randomteleport", "--teleport-delay", "soon"},
         {"--teleport-delay", "5"},
         {"--test", "randomwalk", "--teleport-delay", "5"},
+        {"--test", "randomteleport", "--teleport-keep", "-1"},
+        {"--test", "randomteleport", "--teleport-keep", "100001"},
+        {"--test", "randomteleport", "--teleport-keep", "few"},
+        {"--teleport-keep", "3"},
     };
     for (const auto& args : cases) {
         std::string line;
@@ -332,4 +338,5 @@ TEST(StartOptions, TheTeleportDelayIsAHiddenOptionOfTheTeleportTest)
         EXPECT_EQ(outcome.message.rfind("Error: ", 0), 0u) << outcome.message;
     }
     EXPECT_EQ(gameOptionsHelp().find("teleport-delay"), std::string::npos);
+    EXPECT_EQ(gameOptionsHelp().find("teleport-keep"), std::string::npos);
 }

@@ -214,7 +214,7 @@ void RandomTeleportTest::removeObject()
         if (cls && cls->getVoxelMeshModul())
             objects.push_back(entity);
     }
-    if (int(objects.size()) <= kKeptObjects)
+    if (int(objects.size()) <= m_keptObjects)
         return;
     Entity* chosen = objects[size_t(randomInt(int(objects.size())))];
     // Held until it is out of the world: leaving the world list may drop

@@ -48,8 +48,10 @@ public:
     // an object placed and one removed, each when it is switched on.
     void think(double seconds) override;
 
-    // Voxel objects the removal leaves in the world.
+    // Voxel objects the removal leaves in the world, unless set otherwise.
     static constexpr int kKeptObjects = 20;
+    int getKeptObjects() const { return m_keptObjects; }
+    void setKeptObjects(int objects) { m_keptObjects = objects; }
 
     double getTeleportTime() const { return m_teleportTime; }
     void setTeleportTime(double seconds) { m_teleportTime = seconds; }
@@ -70,11 +72,12 @@ private:
     // module; an object of it goes to a random place near the player (in
     // one of four orientations) when it fits there and inside the world.
     void placeObject();
-    // With more than kKeptObjects voxel objects in the world, a random one
-    // has its voxels cleared and leaves the world.
+    // With more than the kept number of voxel objects in the world, a
+    // random one has its voxels cleared and leaves the world.
     void removeObject();
 
     double m_teleportTime = 60.0;
+    int m_keptObjects = kKeptObjects;
     CVector3 m_lastTarget;
     bool m_editVoxels;
     bool m_placeObjects;
