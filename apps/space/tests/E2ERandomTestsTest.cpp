@@ -117,9 +117,12 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
         return false;
     };
     ASSERT_TRUE(program->waitForLog("RandomWalkTest: mode ", 60)) << "the walk never started";
+    // A mode lasts at least 5 s of game time, 125 fixed steps: on a loaded
+    // machine that is more than a minute.
     for (int i = 0; i < 60 && !walking(); ++i) {
         const size_t n = program->logLines("RandomWalkTest: mode ").size();
-        program->waitForLog("RandomWalkTest: mode ", 10, n + 1);
+        if (!program->waitForLog("RandomWalkTest: mode ", 120, n + 1))
+            break;
     }
     ASSERT_TRUE(walking()) << "the walk never went forward";
     const size_t at = program->logLines("player keys ").size();
