@@ -180,7 +180,7 @@ CDeferredLightingPart1_Pixel_Phong::CDeferredLightingPart1_Pixel_Phong()
 }
 
 void CDeferredLightingPart1_Pixel_Phong::writeDeclarations(COutputDestination* destination,
-                                                           CComposeContextInfo* context)
+                                                           CComposeContextInfo* /*context*/)
 {
     writeLine(destination, "vec4 light_diffuse_color;");
     writeLine(destination, "vec4 light_specular_color;");

@@ -192,8 +192,9 @@ TEST(LightingText, ShadowBlocksByKindAndQuality)
                     EXPECT_EQ(offsets, quality1Offsets);
                     EXPECT_EQ(countOf(main, "percentage = percentage + ((shadowcolor+0.05+qel_shadowbias < d) ? 0.0 : 0.25);"), 4);
                 }
-                if (cube && quality == 2)
+                if (cube && quality == 2) {
                     EXPECT_EQ(countOf(main, firstJitter), 1);
+                }
                 if (cube && quality == 3) {
                     EXPECT_EQ(countContaining(main, "*errordiffusion-surfaceposition;"), 4);
                     EXPECT_EQ(countOf(main, firstJitter), 1);
