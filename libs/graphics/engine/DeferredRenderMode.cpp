@@ -1046,6 +1046,10 @@ void DeferredRenderMode::lightPass()
 {
     CQelCanvas* canvas = m_sceneManager->getCanvas();
     CDeferredGlobalData* g = globals();
+    // The soft cube shadows read their jitter from a table drawn once for
+    // the view (drawn here, before the light targets are bound).
+    if (g->shadowQuality == 2 || g->shadowQuality == 3)
+        g->shadowJitter.ensure(canvas, canvas->getPixelWidth(), canvas->getPixelHeight());
     g->beginLightTargets();
     // With the frame's cuts, the clear waits for the first light: a global
     // one covers every pixel the shading reads and writes it whole.

@@ -64,6 +64,7 @@ void CDeferredGlobalData::shutdown()
     d->gbufferFBO = nullptr;
     d->lightFBO = nullptr;
     d->colourFBO = nullptr;
+    d->shadowJitter.release();
     d->initialised = 0;
     instance() = nullptr;
     delete d;

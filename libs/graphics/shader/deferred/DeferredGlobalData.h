@@ -24,6 +24,7 @@
 #include "math/Matrix.h"
 #include "math/Vector.h"
 #include "shader/compose/DeferredShaderGenerators.h"
+#include "shader/deferred/ShadowJitter.h"
 
 class CFrameBufferObject;
 class CQelBitmap;
@@ -129,6 +130,9 @@ public:
     qel_refptr<CFrameBufferObject> colourFBO;
     qel_refptr<CFrameBufferObject> depthTextureFBO;
     qel_refptr<CRenderBufferObject> depthStencilBuffer;
+    // The jitter of the soft cube shadows (shadow qualities 2 and 3), drawn
+    // for the light pass's view when a light pass first needs it.
+    CShadowJitterTable shadowJitter;
 
     // --- sizes
     CQelCanvas* canvas = nullptr;

@@ -9,6 +9,7 @@
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "shader/deferred/ShadowJitter.h"
 #include "shader/surface/DrawAbleSurface.h"
 
 namespace {
@@ -51,6 +52,16 @@ const std::string kCubeLookup = "shadowcolor = dot(textureCube(qel_shadowmapcube
 
 std::string vec2Text(double x, double y) { return "vec2(" + glslFloat(x) + ", " + glslFloat(y) + ")"; }
 
+// The three jitter values rand(p), rand(p + (1, 0)), rand(p + (1, 1)) at
+// p = gl_FragCoord.xy + (offset, offset), read from the jitter table (see
+// CShadowJitterTable).
+std::string jitterAt(int offset)
+{
+    const std::string p = offset == 0 ? std::string("gl_FragCoord.xy")
+                                      : "(gl_FragCoord.xy+" + vec2Text(offset, offset) + ")";
+    return "texture2D(qel_shadowjitter, " + p + "*qel_shadowjitterscale).xyz";
+}
+
 void writeCubeShadow(COutputDestination* d)
 {
     switch (shadowQuality()) {
@@ -78,25 +89,19 @@ void writeCubeShadow(COutputDestination* d)
         writeLine(d, "float cossurface = dot(vectorlight, surfacenormal);");
         writeLine(d, "float errordiffusion = 0.07*cossurface;");
         writeLine(d, "float bias = qel_shadowbias;");
-        writeLine(d, "   vectorlight = qel_Light_position+vec3(rand(gl_FragCoord.xy),rand(gl_FragCoord.xy+vec2(1.0,0.0)),"
-                     "rand(gl_FragCoord.xy+vec2(1.0,1.0)))*errordiffusion-surfaceposition;");
+        writeLine(d, "   vectorlight = qel_Light_position+" + jitterAt(0) + "*errordiffusion-surfaceposition;");
         writeLine(d, kCubeLookup);
         writeLine(d, "if (shadowcolor+bias < d) {resultlight = vec2(0.0,0.0);};");
         break;
     case 3: {
-        static const double kOffsets[4][3][2] = {{{0, 0}, {1, 0}, {1, 1}},
-                                                 {{3, 3}, {4, 3}, {4, 4}},
-                                                 {{5, 5}, {6, 5}, {6, 6}},
-                                                 {{7, 7}, {8, 7}, {8, 8}}};
+        static const int kOffsets[4] = {0, 3, 5, 7};
         writeLine(d, "float percentage = 0.0;");
         writeLine(d, "float shadowcolor;");
         writeLine(d, "float cossurface = dot(vectorlight, surfacenormal);");
         writeLine(d, "float errordiffusion = 0.07*cossurface;");
         writeLine(d, "float bias = qel_shadowbias;");
-        for (const auto& t : kOffsets) {
-            writeLine(d, "   vectorlight = qel_Light_position+vec3(rand(gl_FragCoord.xy + " + vec2Text(t[0][0], t[0][1]) +
-                             "),rand(gl_FragCoord.xy+" + vec2Text(t[1][0], t[1][1]) + "),rand(gl_FragCoord.xy+" +
-                             vec2Text(t[2][0], t[2][1]) + "))*errordiffusion-surfaceposition;");
+        for (const int offset : kOffsets) {
+            writeLine(d, "   vectorlight = qel_Light_position+" + jitterAt(offset) + "*errordiffusion-surfaceposition;");
             writeLine(d, kCubeLookup);
             writeLine(d, "percentage = percentage + ((shadowcolor+bias < d) ? 0.0 : " + glslFloat(0.25) + " );");
         }
@@ -175,16 +180,10 @@ CDeferredLightingPart1_Pixel_Phong::CDeferredLightingPart1_Pixel_Phong()
 }
 
 void CDeferredLightingPart1_Pixel_Phong::writeDeclarations(COutputDestination* destination,
-                                                           CComposeContextInfo* context)
+                                                           CComposeContextInfo* /*context*/)
 {
     writeLine(destination, "vec4 light_diffuse_color;");
     writeLine(destination, "vec4 light_specular_color;");
-    const CAdvancedLight* light = lightOf(context);
-    if (light && writesRand(*light)) {
-        writeLine(destination, "float rand(vec2 co) {");
-        writeLine(destination, " return fract(sin(dot(co.xy, vec2(12.9898,78.233)))*43758.5453)-0.5;");
-        writeLine(destination, "}");
-    }
 }
 
 void CDeferredLightingPart1_Pixel_Phong::writeMainCode(COutputDestination* d, CComposeContextInfo* context)
@@ -302,6 +301,10 @@ void CLightingProperty::writeDeclarations(COutputDestination* d, int32_t /*stage
     case 2:
         writeLine(d, "uniform samplerCube qel_shadowmapcube;");
         writeLine(d, "uniform float qel_shadowbias;");
+        if (writesRand(*light)) {
+            writeLine(d, "uniform sampler2D qel_shadowjitter;");
+            writeLine(d, "uniform vec2 qel_shadowjitterscale;");
+        }
         break;
     case 3:
         writeLine(d, "uniform vec2 qel_viewpositionintexturespace;");
@@ -343,6 +346,11 @@ void CLightingProperty::bindUniforms(CComposeShaderConfiguration* configuration,
         shadowMapLocation1 = location("qel_shadowmapcube");
         shadowUnit1 = unit();
         shadowBiasLocation = location("qel_shadowbias");
+        if (writesRand(*light)) {
+            jitterLocation = location("qel_shadowjitter");
+            jitterScaleLocation = location("qel_shadowjitterscale");
+            jitterUnit = unit();
+        }
         break;
     case 3:
         viewPositionLocation = location("qel_viewpositionintexturespace");
@@ -425,6 +433,20 @@ void CLightingProperty::setUniforms(CPropertyLoadInfo& info)
                                   finiteOr(first->getViewInfoDirect().getFarTexelSize(bitmap->getWidth()), 0.0f));
         } else {
             program->setUniform1f(shadowBiasLocation, 0.0f);
+        }
+        if (jitterUnit >= 0) {
+            CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
+            CQelBitmap* jitter = g->shadowJitter.getBitmap();
+            if (!jitter && info.canvas)
+                jitter = g->shadowJitter.ensure(info.canvas, info.canvas->getPixelWidth(),
+                                                info.canvas->getPixelHeight());
+            if (jitter) {
+                if (info.canvas)
+                    info.canvas->bindTexture(jitterUnit, jitter);
+                program->setUniform1i(jitterLocation, jitterUnit);
+                program->setUniform2f(jitterScaleLocation, 1.0f / static_cast<float>(jitter->getWidth()),
+                                      1.0f / static_cast<float>(jitter->getHeight()));
+            }
         }
     } else if (kind == 3 && first) {
         const CMatrix& t = renderedTextureMatrix(first);

@@ -87,4 +87,8 @@ public:
     int32_t spotDirectionLocation = -1;
     int32_t spotDataLocation = -1;
     int32_t viewPositionLocation = -1;
+    // The jitter table of the soft cube shadows (shadow qualities 2 and 3).
+    int32_t jitterLocation = -1;
+    int32_t jitterScaleLocation = -1;
+    int32_t jitterUnit = -1;
 };

@@ -160,11 +160,12 @@ TEST(LightingText, ShadowBlocksByKindAndQuality)
         "   vectorlight = qel_Light_position+vec3(0.01, 0.0, 0.0)-surfaceposition;",
         "   vectorlight = qel_Light_position+vec3(-0.01, 0.0, 0.0)-surfaceposition;",
     };
-    const std::string firstJitter = "   vectorlight = qel_Light_position+vec3(rand(gl_FragCoord.xy + vec2(0.0, 0.0)),"
-                                    "rand(gl_FragCoord.xy+vec2(1.0, 0.0)),rand(gl_FragCoord.xy+vec2(1.0, 1.0)))"
-                                    "*errordiffusion-surfaceposition;";
-    const std::string lastJitter = "   vectorlight = qel_Light_position+vec3(rand(gl_FragCoord.xy + vec2(7.0, 7.0)),"
-                                   "rand(gl_FragCoord.xy+vec2(8.0, 7.0)),rand(gl_FragCoord.xy+vec2(8.0, 8.0)))"
+    // The jitter comes from the table (three values per texel, see
+    // CShadowJitterTable), at the fragment moved by 0, 3, 5 and 7.
+    const std::string firstJitter = "   vectorlight = qel_Light_position+texture2D(qel_shadowjitter, "
+                                    "gl_FragCoord.xy*qel_shadowjitterscale).xyz*errordiffusion-surfaceposition;";
+    const std::string lastJitter = "   vectorlight = qel_Light_position+texture2D(qel_shadowjitter, "
+                                   "(gl_FragCoord.xy+vec2(7.0, 7.0))*qel_shadowjitterscale).xyz"
                                    "*errordiffusion-surfaceposition;";
     for (int32_t type = 0; type <= 2; ++type)
         for (int32_t kind = 0; kind <= 3; ++kind)
@@ -177,7 +178,9 @@ TEST(LightingText, ShadowBlocksByKindAndQuality)
                 const Lines declarations = rig.declarations();
                 const bool cube = kind == 2 && type != CAdvancedLight::kDirectional;
                 EXPECT_EQ(countOf(main, "if (resultlight.x > 0.01 || resultlight.y > 0.01) {"), kind == 0 ? 0 : 1);
-                EXPECT_EQ(countOf(declarations, "float rand(vec2 co) {"), cube && quality >= 2 ? 1 : 0);
+                EXPECT_EQ(countOf(declarations, "float rand(vec2 co) {"), 0);
+                EXPECT_EQ(countContaining(main, "texture2D(qel_shadowjitter, "),
+                          !cube || quality < 2 ? 0 : quality == 2 ? 1 : 4);
                 EXPECT_EQ(countContaining(main, "textureCube(qel_shadowmapcube"), !cube ? 0 : quality == 0 || quality == 2 ? 1 : 4);
                 EXPECT_EQ(countContaining(main, "shadow2D(qel_shadowmapsimple"), kind == 1 ? 1 : 0);
                 EXPECT_EQ(countContaining(main, "shadow2D(qel_shadowmaplevel"), kind == 3 ? 2 : 0);
@@ -188,6 +191,9 @@ TEST(LightingText, ShadowBlocksByKindAndQuality)
                             offsets.push_back(l);
                     EXPECT_EQ(offsets, quality1Offsets);
                     EXPECT_EQ(countOf(main, "percentage = percentage + ((shadowcolor+0.05+qel_shadowbias < d) ? 0.0 : 0.25);"), 4);
+                }
+                if (cube && quality == 2) {
+                    EXPECT_EQ(countOf(main, firstJitter), 1);
                 }
                 if (cube && quality == 3) {
                     EXPECT_EQ(countContaining(main, "*errordiffusion-surfaceposition;"), 4);
@@ -214,7 +220,10 @@ TEST(LightingText, PropertyDeclaresTheUniformsOfTheLight)
         {2, 1,
          {"uniform sampler2DShadow qel_shadowmapsimple;", "uniform mat4 qel_shadowmapmatrix;",
           "uniform float qel_shadowbias;", "uniform vec3 qel_Light_SpotDirection;", "uniform vec2 qel_Light_SpotData;"}},
-        {1, 2, {"uniform samplerCube qel_shadowmapcube;", "uniform float qel_shadowbias;"}},
+        // The default shadow quality (3) jitters the cube lookups.
+        {1, 2,
+         {"uniform samplerCube qel_shadowmapcube;", "uniform float qel_shadowbias;",
+          "uniform sampler2D qel_shadowjitter;", "uniform vec2 qel_shadowjitterscale;"}},
         {0, 3,
          {"uniform vec2 qel_viewpositionintexturespace;", "uniform sampler2DShadow qel_shadowmaplevel1;",
           "uniform sampler2DShadow qel_shadowmaplevel2;", "uniform mat4 qel_shadowmapmatrix1;",
