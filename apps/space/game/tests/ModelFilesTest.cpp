@@ -218,6 +218,52 @@ TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
     }
 }
 
+// Shapes round an axis come from the engine's lathe, whose radius only
+// changes by factors: the profiles that start or end on the axis still
+// close there, and every such shape reaches its part's box (its profile's
+// widest radius across, its lowest and highest point along).
+TEST_F(ModelFiles, TurnedShapesReachTheExtentsOfTheirProfiles)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    std::set<modelgen::Kind> seen;
+    for (const modelgen::Group& g : modelgen::modelGroups()) {
+        if (g.parts.size() != 1)
+            continue;
+        const modelgen::Part& part = g.parts.front();
+        using K = modelgen::Kind;
+        if (part.kind != K::lathe && part.kind != K::sphere && part.kind != K::coneY && part.kind != K::cylinderX
+            && part.kind != K::cylinderY && part.kind != K::cylinderZ)
+            continue;
+        SCOPED_TRACE(g.file + "$" + g.name);
+        auto& f = files[g.file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(g.file);
+        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+        Box3 want{lerp(g.box.x0, g.box.x1, part.at.x0), lerp(g.box.y0, g.box.y1, part.at.y0), lerp(g.box.z0, g.box.z1, part.at.z0),
+                  lerp(g.box.x0, g.box.x1, part.at.x1), lerp(g.box.y0, g.box.y1, part.at.y1), lerp(g.box.z0, g.box.z1, part.at.z1)};
+        if (part.kind == K::lathe) {
+            float r = 0, t0 = 1, t1 = 0;
+            for (const auto& [pr, pt] : part.profile) {
+                r = std::max(r, pr);
+                t0 = std::min(t0, pt);
+                t1 = std::max(t1, pt);
+            }
+            const float cx = (want.x0 + want.x1) / 2, cz = (want.z0 + want.z1) / 2;
+            const float hx = (want.x1 - want.x0) / 2 * r, hz = (want.z1 - want.z0) / 2 * r;
+            want = Box3{cx - hx, lerp(want.y0, want.y1, t0), cz - hz, cx + hx, lerp(want.y0, want.y1, t1), cz + hz};
+        }
+        const Box3 got = facesOf(group).bounds;
+        for (const auto& [a, b] : {std::pair{got.x0, want.x0}, {got.y0, want.y0}, {got.z0, want.z0}, {got.x1, want.x1},
+                                   {got.y1, want.y1}, {got.z1, want.z1}})
+            EXPECT_NEAR(a, b, 0.001f) << text(got) << " against " << text(want);
+        seen.insert(part.kind);
+    }
+    EXPECT_TRUE(seen.count(modelgen::Kind::lathe));
+}
+
 TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
 {
     ASSERT_TRUE(game.mounted());
