@@ -33,6 +33,7 @@
 #include "animation/AnimationValue.h"
 #include "io/FileStream.h"
 #include "math/Lathe.h"
+#include "math/Matrix.h"
 #include "math/MatrixStack.h"
 #include "io/MemoryStream.h"
 #include "scenegraph/Animated.h"
@@ -210,6 +211,13 @@ public:
     GroupBuilder(CWorld* world, CGroup* group) : m_world(world), m_group(group), m_vertices(new CVertices) {}
 
     void setMaterial(CMaterial* m) { m_material = m; }
+    // Every later face is moved by the matrix (a rotation with a uniform
+    // scale and a shift): its corners and its outward direction.
+    void setTransform(const CMatrix& m)
+    {
+        m_transform = m;
+        m_transformed = true;
+    }
     // The joint the next faces follow (a skin), -1 for none. Near the seam
     // (within radius of the seam point) a vertex is shared with the parent
     // joint: half and half at the seam, fading to the joint alone at the
@@ -244,6 +252,16 @@ public:
     // put clockwise as seen from outside.
     void face(std::vector<Corner> corners, V3 outward)
     {
+        if (m_transformed) {
+            for (Corner& c : corners) {
+                const CVector3 p = m_transform.TransformP(CVector3(c.p.x, c.p.y, c.p.z));
+                c.p = {p.x, p.y, p.z};
+            }
+            const float* m = m_transform.m;
+            outward = {m[0] * outward.x + m[1] * outward.y + m[2] * outward.z,
+                       m[4] * outward.x + m[5] * outward.y + m[6] * outward.z,
+                       m[8] * outward.x + m[9] * outward.y + m[10] * outward.z};
+        }
         V3 n{0, 0, 0};
         for (size_t i = 1; i + 1 < corners.size(); ++i) {
             const V3 c = cross(corners[i].p - corners[0].p, corners[i + 1].p - corners[0].p);
@@ -282,6 +300,8 @@ private:
     CGroup* m_group;
     qel_refptr<CVertices> m_vertices;
     CMaterial* m_material = nullptr;
+    CMatrix m_transform;
+    bool m_transformed = false;
     int m_faces = 0;
     int m_joint = -1, m_parent = -1;
     V3 m_seam{0, 0, 0};
@@ -646,6 +666,86 @@ private:
     std::map<std::string, CMaterial*> m_materials;
 };
 
+// --- the first-person hold -----------------------------------------------------
+
+// View space from the frame of the hand's hang-in point "Gruppe" at rest:
+// the HAND joint's place, then the point's place, rotation and scale, as
+// the hang-in's coordinate system builds them.
+CMatrix gruppeFrame()
+{
+    using namespace modelgen;
+    CMatrix m = CMatrix::TranslationMatrix(kPalm[0], kPalm[1], kPalm[2]);
+    m.Translation(kGruppePlace[0] - kPalm[0], kGruppePlace[1] - kPalm[1], kGruppePlace[2] - kPalm[2]);
+    m.Rotate(kGruppeRotation[0], kGruppeRotation[1], kGruppeRotation[2]);
+    m.Scal(kGruppeScale, kGruppeScale, kGruppeScale);
+    return m;
+}
+
+// View space from a hung model's frame: "Gruppe" and the row's vectors, as
+// the hang-in's model places them (translation, Euler rotation, scale).
+CMatrix heldFrame(const modelgen::HandHeld& row)
+{
+    CMatrix r;
+    r.Translation(row.position[0], row.position[1], row.position[2]);
+    r.EulerRotation(row.rotation[0], row.rotation[1], row.rotation[2]);
+    r.Scal(row.scale, row.scale, row.scale);
+    return CMatrix(gruppeFrame(), r);
+}
+
+// The frame of a group that only the hand shows: built from its world-frame
+// recipe (box g) by this matrix, the row's vectors take it to its hold at
+// real size: a tool's handle end in the palm with its head raised 20
+// degrees, the lantern's middle in the palm.
+CMatrix handOnlyFrame(const modelgen::Group& g)
+{
+    using namespace modelgen;
+    const HandHeld& row = handHeldRows()[size_t(g.handHeld)];
+    const float cx = (g.box.x0 + g.box.x1) / 2, cy = (g.box.y0 + g.box.y1) / 2, cz = (g.box.z0 + g.box.z1) / 2;
+    CMatrix hold = CMatrix::TranslationMatrix(kPalm[0], kPalm[1], kPalm[2]);
+    if (row.hold == Hold::byHandle) {
+        hold.Rotate(-20, 0, 0);
+        hold.Translation(-cx, -cy, -(g.box.z0 + 0.08f * (g.box.z1 - g.box.z0)));
+    } else {
+        hold.Translation(-cx, -cy, -cz);
+    }
+    return CMatrix(heldFrame(row).getInverse(), hold);
+}
+
+// Every row's first-person group, hung at "Gruppe" with the row's vectors,
+// lies in view and overlaps the grip; the tool refuses the table otherwise.
+bool handHeldRowsFit()
+{
+    using namespace modelgen;
+    const std::vector<Group> groups = modelGroups();
+    bool ok = true;
+    for (const HandHeld& row : handHeldRows()) {
+        const auto g = std::find_if(groups.begin(), groups.end(),
+                                    [&](const Group& x) { return x.file + "$" + x.name == row.firstPerson; });
+        if (g == groups.end()) {
+            std::fprintf(stderr, "modelgen: no group %s for the hand\n", row.firstPerson.c_str());
+            return false;
+        }
+        const CMatrix toView = g->handHeld >= 0 ? CMatrix(heldFrame(row), handOnlyFrame(*g)) : heldFrame(row);
+        Box3 in{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+        bool seen = true;
+        for (int c = 0; c < 8; ++c) {
+            const CVector3 p = toView.TransformP(CVector3(c & 1 ? g->box.x1 : g->box.x0, c & 2 ? g->box.y1 : g->box.y0,
+                                                          c & 4 ? g->box.z1 : g->box.z0));
+            seen = seen && inFirstPersonView(p.x, p.y, p.z);
+            in = Box3{std::min(in.x0, p.x), std::min(in.y0, p.y), std::min(in.z0, p.z),
+                      std::max(in.x1, p.x), std::max(in.y1, p.y), std::max(in.z1, p.z)};
+        }
+        const bool gripped = in.x0 <= kGrip.x1 && in.x1 >= kGrip.x0 && in.y0 <= kGrip.y1 && in.y1 >= kGrip.y0
+                             && in.z0 <= kGrip.z1 && in.z1 >= kGrip.z0;
+        if (!seen || !gripped) {
+            std::fprintf(stderr, "modelgen: %s hung at Gruppe %s\n", row.firstPerson.c_str(),
+                         !seen ? "leaves the first-person view" : "misses the grip");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 int writeModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& texturesWritten)
 {
     using namespace modelgen;
@@ -665,6 +765,8 @@ int writeModelFile(const std::string& gameDir, const std::string& file, std::set
         group->setName(fromUtf8(g.name));
         group->setGroup(world.getMainGroup());
         GroupBuilder builder(&world, group);
+        if (g.handHeld >= 0)
+            builder.setTransform(handOnlyFrame(g));
         for (const Part& p : g.parts) {
             CMaterial* m = out.material(p.material);
             if (!m)
@@ -684,6 +786,15 @@ int writeModelFile(const std::string& gameDir, const std::string& file, std::set
 }
 
 // --- rigs -------------------------------------------------------------------
+
+// An animated value at rest: the chunk writer stores the current value and
+// the reader makes it the base too, so both are set.
+template <class Value>
+void setRest(Value& value, float v)
+{
+    value.setValue(v);
+    value.setBaseValue(v);
+}
 
 constexpr int kMaxJoints = 60;
 
@@ -742,9 +853,9 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
         joint->setGroup(j.parent < 0 ? main : joints[size_t(j.parent)]);
         const Vec local = j.parent < 0 ? j.at : j.at - s.joints[size_t(j.parent)].at;
         C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
-        position->x.setBaseValue(local.x);
-        position->y.setBaseValue(local.y);
-        position->z.setBaseValue(local.z);
+        setRest(position->x, local.x);
+        setRest(position->y, local.y);
+        setRest(position->z, local.z);
         // The bind pose is the rest pose; the joint's skin record keeps it.
         joint->getAnimationController();
         joint->setBindMatrix(CMatrix::TranslationMatrix(j.at.x, j.at.y, j.at.z));
@@ -762,9 +873,17 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
         hangIn->setGroup(joints[size_t(h.joint)]);
         const Vec local = h.at - s.joints[size_t(h.joint)].at;
         C3DTriple* position = hangIn->getCoordinateSystem()->positionTriple();
-        position->x.setBaseValue(local.x);
-        position->y.setBaseValue(local.y);
-        position->z.setBaseValue(local.z);
+        setRest(position->x, local.x);
+        setRest(position->y, local.y);
+        setRest(position->z, local.z);
+        C3DTriple* rotation = hangIn->getCoordinateSystem()->rotationTriple();
+        setRest(rotation->x, h.rotation.x);
+        setRest(rotation->y, h.rotation.y);
+        setRest(rotation->z, h.rotation.z);
+        C3DTriple* scale = hangIn->getCoordinateSystem()->scaleTriple();
+        setRest(scale->x, h.scale);
+        setRest(scale->y, h.scale);
+        setRest(scale->z, h.scale);
     }
     // Every position and rotation value gets one animation per entry, at the
     // entry's index (rest where the entry does not move the joint).
@@ -888,6 +1007,8 @@ int main(int argc, char** argv)
     const std::string gameDir = argv[1];
     const std::string referenceDir = argc == 3 ? argv[2] : "";
     std::set<std::string> textures;
+    if (!handHeldRowsFit())
+        return 1;
     for (const std::string& file : modelgen::modelFiles())
         if (writeModelFile(gameDir, file, textures) != 0)
             return 1;

@@ -122,8 +122,11 @@ TEST_F(ModelFiles, EveryGroupLoadsAsADirectChildWithFacesInsideItsBox)
         ASSERT_NE(group, nullptr);
         const Faces f = facesOf(group);
         EXPECT_GT(f.count, 0);
-        EXPECT_TRUE(inside(f.bounds, g.box, 0.001f)) << text(f.bounds) << " in " << text(g.box);
-        if (g.maxSize > 0) {
+        // A group that only the hand shows is built in its hold's frame;
+        // RigFilesTest checks it in the hand.
+        if (g.handHeld < 0)
+            EXPECT_TRUE(inside(f.bounds, g.box, 0.001f)) << text(f.bounds) << " in " << text(g.box);
+        if (g.maxSize > 0 && g.handHeld < 0) {
             const float longest = std::max({f.bounds.x1 - f.bounds.x0, f.bounds.y1 - f.bounds.y0, f.bounds.z1 - f.bounds.z0});
             EXPECT_GE(longest, g.minSize);
             EXPECT_LE(longest, g.maxSize);
