@@ -379,6 +379,41 @@ TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifestAndEveryLineIts
         EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + file)) << file << " is listed but not in the game folder";
 }
 
+// Every sub-model the manifest lists ("file$GROUP", the names the content
+// asks for) resolves in the written file as the model loading resolves it:
+// one direct child per "$" part, by its exact name, holding faces.
+TEST_F(ModelFiles, EveryListedSubModelResolvesToADirectChildWithFaces)
+{
+    ASSERT_TRUE(game.mounted());
+    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    int resolved = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("model:"))
+            continue;
+        const std::string name = line.substr(6, line.find('\t') - 6);
+        if (name.find('$') == std::string::npos)
+            continue;
+        SCOPED_TRACE(name);
+        const std::string file = name.substr(0, name.find('$'));
+        auto& f = files[file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(file);
+        ASSERT_TRUE(f->loaded);
+        CGroup* group = f->root;
+        for (size_t at = name.find('$'); at != std::string::npos && group;) {
+            const size_t next = name.find('$', at + 1);
+            const std::string part = name.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+            group = group->findChild(fromUtf8(part).c_str(), false);
+            at = next;
+        }
+        ASSERT_NE(group, nullptr);
+        EXPECT_GT(facesOf(group).count, 0);
+        ++resolved;
+    }
+    EXPECT_GT(resolved, 40);
+}
+
 TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)
 {
     ASSERT_TRUE(game.mounted());
