@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,7 +77,85 @@ struct Group {
     std::vector<Part> parts;
     // The least and most size of the group's longest side (items).
     float minSize = 0, maxSize = 0;
+    // A group only the first-person hand shows: built in the frame that the
+    // hand's hang-in point and its row's vectors take to its hold (the row
+    // of handHeldRows()), -1 for a group in its own frame.
+    int handHeld = -1;
 };
+
+// --- the first-person hold ------------------------------------------------
+//
+// The first-person view hangs an item's model at the hand skeleton's hang-in
+// point "Gruppe" with its row's position, rotation (degrees, the engine's
+// Euler order) and scale: in view space a model point p lands at
+//   HAND joint x Gruppe (place, rotation, scale) x T(position) R(rotation) S(scale) x p.
+// The rows' vectors were made for other models; the hang-in point's frame
+// below is chosen so that every row's item, built standing on its origin
+// for the world, lies in the grip and in view. The items whose world and
+// first-person models are one group keep that frame; a group that only the
+// hand shows is built in the frame that takes it to its hold.
+
+// How a group that only the hand shows is held: by its handle (a tool with
+// its handle along -z, the handle's end in the palm, the head raised) or by
+// its middle (the lantern).
+enum class Hold { byHandle, byMiddle };
+
+struct HandHeld {
+    std::string firstPerson; // "file$GROUP"
+    std::string world;
+    float position[3];
+    float rotation[3];
+    float scale;
+    Hold hold = Hold::byMiddle;
+};
+
+// The rows of the hand tools and weapons and the bucket that hang an item
+// at "Gruppe" (the pistol has its own first-person model).
+inline const std::vector<HandHeld>& handHeldRows()
+{
+    const std::string I = "models/items/ozeitems.qel3d$", H = "models/items/handtools.qel3d$",
+                      W = "models/items/handtoolsworld.qel3d$";
+    static const std::vector<HandHeld> rows = {
+        {I + "STICK", I + "STICK", {-2.08567f, 3.55845f, -6.81775f}, {-1.30769f, -23.4583f, 18.8593f}, 7.46175f},
+        {I + "SHORTSWORDFINISHED", I + "SHORTSWORDFINISHED", {-1.38973f, 4.93407f, -6.9664f}, {261.436f, 31.9805f, 94.6725f}, 11.2742f},
+        {I + "SHORTSWORDOLDFINISHED", I + "SHORTSWORDOLDFINISHED", {-1.38973f, 4.93407f, -6.9664f}, {261.436f, 31.9805f, 94.6725f}, 11.2742f},
+        {I + "KNIFEFINISHED", I + "KNIFEFINISHED", {-1.1315f, 1.51342f, -6.57899f}, {-10.9055f, -16.6496f, 0}, 20},
+        {I + "KNIFEFINISHED2", I + "KNIFEFINISHED2", {-1.1315f, 1.52674f, -6.56394f}, {-7.59685f, -6.20947f, 0}, 20},
+        {I + "LONGSWORDFINISHED", I + "LONGSWORDFINISHED", {-1.7525f, 7.01457f, -6.95889f}, {263.577f, 14.1873f, 94.7521f}, 11.1411f},
+        {I + "TORCH", I + "TORCH", {-1.49524f, 0.902457f, -8.70404f}, {-25.2237f, 265.961f, -95.8313f}, 12.3484f},
+        {I + "LAMP", I + "LAMP", {-0.870382f, 1.84812f, -6.69123f}, {8.90693f, 72.4681f, -17.1336f}, 12.3484f},
+        {"models/items/laternhangin.qel3d$latern3.dae", "models/items/latern.qel3d$LAMP", {-1.68305f, 0.47583f, -8.7826f},
+         {0.45321f, 87.682f, 88.8551f}, 11.2294f, Hold::byMiddle},
+        {I + "LIGHTER", I + "LIGHTER", {-1.00297f, 1.94333f, -6.79735f}, {259.355f, 4.93434f, -181.604f}, 29.4435f},
+        {H + "pickaxe.dae", W + "pickaxeworld.dae", {-1.23467f, 3.12507f, -6.82635f}, {-1.04845f, -16.1653f, 282.948f}, 11.4434f, Hold::byHandle},
+        {H + "shovel.dae", W + "shovelworld.dae", {-1.40503f, 1.67427f, -6.74209f}, {0.248127f, 95.4066f, -9.06927f}, 11.6398f, Hold::byHandle},
+        {H + "axe.dae", W + "axeworld.dae", {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f, Hold::byHandle},
+        {H + "pickaxe.dae", W + "pickaxeworld.dae", {-1.17868f, 2.82131f, -6.83701f}, {-1.04845f, -16.1653f, 282.948f}, 11.4434f, Hold::byHandle},
+        {H + "shovel.dae", W + "shovelworld.dae", {-1.23467f, 3.12507f, -6.82635f}, {0.248127f, 95.4066f, -9.06927f}, 11.6398f, Hold::byHandle},
+        {H + "axe.dae", W + "axeworld.dae", {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f, Hold::byHandle},
+        {H + "axe.dae", W + "axeworld.dae", {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f, Hold::byHandle},
+        {I + "BUCKET", I + "BUCKET", {-1.17868f, 1.82562f, -6.75414f}, {11.0317f, 17.1064f, 94.57f}, 11.4434f},
+    };
+    return rows;
+}
+
+// The first-person hand (view space): the palm, the grip box round it and
+// the frame of "Gruppe" at the palm: its place (view space), rotation and
+// scale. The frame was found by searching rotations in 15-degree steps and
+// scales 1/7 to 1/14 for the one that puts every shared item in the grip and
+// in view, its place making the shared items' middles meet in the palm.
+inline constexpr float kPalm[3] = {0.1f, -0.15f, 0.65f};
+inline constexpr Box3 kGrip{0.05f, -0.2f, 0.58f, 0.15f, -0.1f, 0.72f};
+inline constexpr float kGruppePlace[3] = {-0.391852f, -0.194554f, 0.411278f};
+inline constexpr float kGruppeRotation[3] = {15, 270, 225};
+inline constexpr float kGruppeScale = 1.0f / 14.0f;
+// The first-person view: in front of the eye within the camera's default
+// opening angle (60 degrees vertically, the test window's 4:3 across).
+inline bool inFirstPersonView(float x, float y, float z)
+{
+    const float t = 0.57735027f; // tan 30 degrees
+    return z > 0.05f && std::fabs(y) <= z * t && std::fabs(x) <= z * t * 4.0f / 3.0f;
+}
 
 // The most triangles a group of a file may have: items, tools and weapons
 // 600, breakable pieces 60, everything else 4,000.
@@ -622,9 +701,22 @@ inline std::vector<Group> modelGroups()
         return std::vector<Part>{shape(K::cylinderZ, "Wood!wood", 0.3f, 0.42f, 0, 0.46f, 0.58f, 0.95f),
                                  box("Iron!iron", 0.46f, 0.45f, 0.75f, 1, 0.55f, 1)};
     };
+    // The first-person tools and the lantern hang only in the hand: built in
+    // the frame of their first row's hold.
+    const auto handOnly = [&](const char* file, const char* name) {
+        const std::string full = std::string(file) + "$" + name;
+        for (size_t r = 0; r < handHeldRows().size(); ++r)
+            if (handHeldRows()[r].firstPerson == full) {
+                groups.back().handHeld = int(r);
+                return;
+            }
+    };
     item(kHandTools, "pickaxe.dae", 0.4f, 0.04f, 0.6f, pickaxe());
+    handOnly(kHandTools, "pickaxe.dae");
     item(kHandTools, "shovel.dae", 0.18f, 0.03f, 0.9f, shovel());
+    handOnly(kHandTools, "shovel.dae");
     item(kHandTools, "axe.dae", 0.2f, 0.04f, 0.6f, axe());
+    handOnly(kHandTools, "axe.dae");
     item(kHandToolsWorld, "pickaxeworld.dae", 0.4f, 0.04f, 0.6f, pickaxe());
     item(kHandToolsWorld, "shovelworld.dae", 0.18f, 0.03f, 0.9f, shovel());
     item(kHandToolsWorld, "axeworld.dae", 0.2f, 0.04f, 0.6f, axe());
@@ -635,6 +727,7 @@ inline std::vector<Group> modelGroups()
     };
     item(kLantern, "LAMP", 0.14f, 0.28f, 0.14f, lantern());
     item(kLanternHangIn, "latern3.dae", 0.14f, 0.28f, 0.14f, lantern());
+    handOnly(kLanternHangIn, "latern3.dae");
     // The pistol lying in the world: barrel along +z, grip down.
     item(kPistolWorld, "PISTOLE", 0.04f, 0.14f, 0.2f,
          {box("DarkIron!iron", 0, 0.6f, 0, 1, 1, 1), box("Black", 0.1f, 0, 0, 0.9f, 0.6f, 0.3f),

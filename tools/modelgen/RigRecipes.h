@@ -89,6 +89,8 @@ struct RigHangIn {
     std::string name;
     int joint;
     Vec at; // model space
+    Vec rotation{}; // degrees, the engine's Euler order
+    float scale = 1;
 };
 
 struct RigSkeleton {
@@ -98,6 +100,7 @@ struct RigSkeleton {
     std::vector<RigAnimation> animations;
     Box3 frame;   // the modelling frame (model space)
     Vec forward;  // model-space forward (a unit axis)
+    Box3 grip{};  // a hand's grip round its palm (model space), empty for others
 };
 
 struct RigSkin {
@@ -489,13 +492,15 @@ inline rig::Built firstPersonHand()
     s.file = kHandSkeleton;
     s.frame = Box3{-0.5f, -0.8f, 0.0f, 0.5f, 0.2f, 0.8f};
     s.forward = Vec{0, 0, 1};
-    const Vec palm{0.2f, -0.2f, 0.45f};
-    s.joints = {{"ROOT", -1, {0, 0, 0}}, {"ARM", 0, {0.28f, -0.45f, 0.05f}}, {"HAND", 1, palm}};
-    s.hangIns = {{"Gruppe", 2, palm}};
+    const Vec palm{kPalm[0], kPalm[1], kPalm[2]};
+    s.joints = {{"ROOT", -1, {0, 0, 0}}, {"ARM", 0, {0.11f, -0.62f, 0.6f}}, {"HAND", 1, palm}};
+    s.hangIns = {{"Gruppe", 2, Vec{kGruppePlace[0], kGruppePlace[1], kGruppePlace[2]},
+                  Vec{kGruppeRotation[0], kGruppeRotation[1], kGruppeRotation[2]}, kGruppeScale}};
+    s.grip = kGrip;
     const auto box = [&](int joint, const char* m, Vec c, Vec h) {
         out.parts.push_back({Kind::box, m, Box3{c.x - h.x, c.y - h.y, c.z - h.z, c.x + h.x, c.y + h.y, c.z + h.z}, joint, {}});
     };
-    box(1, "A", Vec{0.24f, -0.33f, 0.25f}, Vec{0.04f, 0.04f, 0.2f});  // forearm
+    box(1, "A", Vec{0.11f, -0.41f, 0.62f}, Vec{0.035f, 0.22f, 0.04f});  // forearm, up from below the view
     box(2, "C", palm + Vec{0, -0.01f, 0}, Vec{0.035f, 0.02f, 0.045f}); // palm
     box(2, "C", palm + Vec{-0.035f, 0.015f, 0.02f}, Vec{0.01f, 0.01f, 0.03f}); // thumb
     box(2, "C", palm + Vec{0.0f, 0.02f, 0.05f}, Vec{0.03f, 0.012f, 0.012f});   // fingers round the grip

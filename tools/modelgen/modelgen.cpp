@@ -32,6 +32,9 @@
 #include "animation/AnimationManager.h"
 #include "animation/AnimationValue.h"
 #include "io/FileStream.h"
+#include "math/Lathe.h"
+#include "math/Matrix.h"
+#include "math/MatrixStack.h"
 #include "io/MemoryStream.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
@@ -63,7 +66,6 @@ const char* const kUsage =
     "and with a reference folder each rig's skin and animations as glTF files there.\n";
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kSegments = 12;
 
 // --- names ------------------------------------------------------------------
 
@@ -209,6 +211,13 @@ public:
     GroupBuilder(CWorld* world, CGroup* group) : m_world(world), m_group(group), m_vertices(new CVertices) {}
 
     void setMaterial(CMaterial* m) { m_material = m; }
+    // Every later face is moved by the matrix (a rotation with a uniform
+    // scale and a shift): its corners and its outward direction.
+    void setTransform(const CMatrix& m)
+    {
+        m_transform = m;
+        m_transformed = true;
+    }
     // The joint the next faces follow (a skin), -1 for none. Near the seam
     // (within radius of the seam point) a vertex is shared with the parent
     // joint: half and half at the seam, fading to the joint alone at the
@@ -243,6 +252,16 @@ public:
     // put clockwise as seen from outside.
     void face(std::vector<Corner> corners, V3 outward)
     {
+        if (m_transformed) {
+            for (Corner& c : corners) {
+                const CVector3 p = m_transform.TransformP(CVector3(c.p.x, c.p.y, c.p.z));
+                c.p = {p.x, p.y, p.z};
+            }
+            const float* m = m_transform.m;
+            outward = {m[0] * outward.x + m[1] * outward.y + m[2] * outward.z,
+                       m[4] * outward.x + m[5] * outward.y + m[6] * outward.z,
+                       m[8] * outward.x + m[9] * outward.y + m[10] * outward.z};
+        }
         V3 n{0, 0, 0};
         for (size_t i = 1; i + 1 < corners.size(); ++i) {
             const V3 c = cross(corners[i].p - corners[0].p, corners[i + 1].p - corners[0].p);
@@ -281,6 +300,8 @@ private:
     CGroup* m_group;
     qel_refptr<CVertices> m_vertices;
     CMaterial* m_material = nullptr;
+    CMatrix m_transform;
+    bool m_transformed = false;
     int m_faces = 0;
     int m_joint = -1, m_parent = -1;
     V3 m_seam{0, 0, 0};
@@ -329,68 +350,159 @@ void addBox(GroupBuilder& b, V3 lo, V3 hi)
     q({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
 }
 
-// A point of a shape round an axis: t along the axis (0..1), angle a, radius
-// fraction r (1 is the box's half width).
+// A shape round an axis: t along the axis (0..1) from lo to hi; x and y
+// across it, as fractions of the box's half widths (1 reaches the box).
 struct AxisFrame {
     int axis; // 0 x, 1 y, 2 z
     V3 lo, hi;
-    V3 at(float t, float a, float r) const
+    V3 at(float t, float x, float y) const
     {
         const float cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2, cz = (lo.z + hi.z) / 2;
         const float hx = (hi.x - lo.x) / 2, hy = (hi.y - lo.y) / 2, hz = (hi.z - lo.z) / 2;
-        const float ca = std::cos(a) * r, sa = std::sin(a) * r;
         switch (axis) {
-        case 0: return {lo.x + t * (hi.x - lo.x), cy + ca * hy, cz + sa * hz};
-        case 1: return {cx + ca * hx, lo.y + t * (hi.y - lo.y), cz + sa * hz};
-        default: return {cx + ca * hx, cy + sa * hy, lo.z + t * (hi.z - lo.z)};
+        case 0: return {lo.x + t * (hi.x - lo.x), cy + x * hy, cz + y * hz};
+        case 1: return {cx + x * hx, lo.y + t * (hi.y - lo.y), cz + y * hz};
+        default: return {cx + x * hx, cy + y * hy, lo.z + t * (hi.z - lo.z)};
         }
     }
-    V3 axisPoint(float t) const { return at(t, 0, 0); }
+    V3 along() const { return at(1, 0, 0) - at(0, 0, 0); }
+    // The direction from the axis to p, across the axis.
+    V3 radial(V3 p) const
+    {
+        const V3 a = at(0, 0, 0), d = along();
+        const V3 q = p - a;
+        const float s = dot(q, d) / dot(d, d);
+        return {q.x - s * d.x, q.y - s * d.y, q.z - s * d.z};
+    }
 };
 
-// A surface of revolution through the profile (radius fraction, t); every
+// The engine's lathe collects its triangles; this one also marks where the
+// triangles of each primitive (a tube segment or a cap) end.
+class MarkedLatheCollector : public CLatheTriangleCollector {
+public:
+    void addPoints(std::span<const S3DPoint> points, int first, int count, int mode, int colour) override
+    {
+        CLatheTriangleCollector::addPoints(points, first, count, mode, colour);
+        ends.push_back(triangles.size());
+    }
+    void addIndexedPoints(std::span<const S3DPoint> points, int flag, std::span<const int> indices, int count, int first,
+                          int colour, int vertexMode) override
+    {
+        CLatheTriangleCollector::addIndexedPoints(points, flag, indices, count, first, colour, vertexMode);
+        ends.push_back(triangles.size());
+    }
+    std::vector<size_t> ends;
+};
+
+// A surface of revolution through the profile (radius fraction, t), turned
+// by the engine's lathe (math/Lathe.h) with its eight-sided ring. Every
 // face's outward side is the profile's right-hand side, so a profile that
 // runs out along the bottom, up the outside and back down the inside makes
 // a bowl with its faces toward the air.
+//
+// The lathe's radius changes only by factors, so no tube can grow from the
+// axis: each run of the profile starts at a point off the axis and goes on
+// while the profile stays off it; a segment that leaves the axis is swept
+// the other way, from its outer end towards the axis ("?" 0 shrinks the
+// ring onto it). Ends of the profile off the axis are closed by the lathe's
+// cap ("L"). The ring's corners lie on the two cross axes, so the shape
+// reaches its box on every side.
 void addRevolved(GroupBuilder& b, const AxisFrame& f, const std::vector<std::pair<float, float>>& profile)
 {
-    for (size_t k = 0; k + 1 < profile.size(); ++k) {
-        const auto [r0, t0] = profile[k];
-        const auto [r1, t1] = profile[k + 1];
-        const float dr = r1 - r0, dt = t1 - t0;
-        for (int i = 0; i < kSegments; ++i) {
-            const float a0 = 2 * kPi * float(i) / kSegments, a1 = 2 * kPi * float(i + 1) / kSegments;
-            const float am = (a0 + a1) / 2;
-            // The outward direction: the profile normal (dt, -dr) turned to am.
-            const V3 radial = f.at(0.5f, am, 1) - f.axisPoint(0.5f);
-            const V3 along = f.axisPoint(1) - f.axisPoint(0);
-            const float lr = std::sqrt(dot(radial, radial)), la = std::sqrt(dot(along, along));
-            const V3 out{radial.x / lr * dt + along.x / la * -dr, radial.y / lr * dt + along.y / la * -dr,
-                         radial.z / lr * dt + along.z / la * -dr};
-            const float u0 = float(i) / kSegments, u1 = float(i + 1) / kSegments;
-            std::vector<Corner> c;
-            c.push_back({f.at(t0, a0, r0), u0, 1 - t0});
-            if (r0 > 0)
-                c.push_back({f.at(t0, a1, r0), u1, 1 - t0});
-            c.push_back({f.at(t1, a1, r1), u1, 1 - t1});
-            if (r1 > 0)
-                c.push_back({f.at(t1, a0, r1), u0, 1 - t1});
-            if (c.size() >= 3)
-                b.face(c, out);
-        }
-    }
-    // Caps where the profile does not close on the axis.
-    for (const bool first : {true, false}) {
-        const auto [r, t] = first ? profile.front() : profile.back();
-        if (r <= 0)
+    struct Primitive {
+        int segment; // the profile segment of a tube part, -1 for a cap
+        float capSide; // a cap's outward side along the axis (-1 the start)
+        float radius;  // a cap's ring radius
+    };
+    struct Run {
+        float radius, t;
+        std::vector<LatheSymbol> symbols;
+        std::vector<Primitive> primitives;
+    };
+    std::vector<Run> runs;
+    const size_t n = profile.size();
+    const auto segment = [&](Run& run, size_t from, size_t to, int index) {
+        const auto [r0, t0] = profile[from];
+        const auto [r1, t1] = profile[to];
+        if (r1 != r0)
+            run.symbols.push_back(LatheSymbol(u'?', r1 / r0));
+        run.symbols.push_back(LatheSymbol(u'F', t1 - t0));
+        run.primitives.push_back({index, 0, 0});
+    };
+    for (size_t i = 0; i + 1 < n;) {
+        const float r = profile[i].first, next = profile[i + 1].first;
+        if (r <= 0 && next <= 0) {
+            ++i;
             continue;
-        std::vector<Corner> c;
-        for (int i = 0; i < kSegments; ++i) {
-            const float a = 2 * kPi * float(i) / kSegments;
-            c.push_back({f.at(t, a, r), 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
         }
-        const V3 along = f.axisPoint(1) - f.axisPoint(0);
-        b.face(c, first ? V3{-along.x, -along.y, -along.z} : along);
+        if (r <= 0) {
+            // Leaves the axis: swept from its outer end back onto it.
+            Run run{next, profile[i + 1].second, {}, {}};
+            segment(run, i + 1, i, int(i));
+            runs.push_back(std::move(run));
+            ++i;
+            continue;
+        }
+        Run run{r, profile[i].second, {}, {}};
+        if (i == 0) {
+            run.symbols.push_back(LatheSymbol(u'L'));
+            run.primitives.push_back({-1, -1, r});
+        }
+        size_t j = i;
+        while (j + 1 < n && profile[j].first > 0) {
+            segment(run, j, j + 1, int(j));
+            ++j;
+        }
+        if (j == n - 1 && profile[j].first > 0) {
+            run.symbols.push_back(LatheSymbol(u'L'));
+            run.primitives.push_back({-1, 1, profile[j].first});
+        }
+        runs.push_back(std::move(run));
+        i = j;
+    }
+
+    const V3 along = f.along();
+    const float la = std::sqrt(dot(along, along));
+    for (const Run& run : runs) {
+        Array<LatheSymbol> symbols(static_cast<int>(run.symbols.size()));
+        for (size_t k = 0; k < run.symbols.size(); ++k)
+            symbols[int(k)] = run.symbols[k];
+        MatrixStack stack(kLatheStackDepth + 2);
+        CMatrixStackCalls calls(stack);
+        MarkedLatheCollector collector;
+        buildLatheMesh(symbols, symbols.size(), calls, collector, 1, run.radius, 1, 0, 1);
+        size_t first = 0;
+        for (size_t k = 0; k < collector.ends.size() && k < run.primitives.size(); ++k) {
+            const Primitive& what = run.primitives[k];
+            for (size_t t = first; t < collector.ends[k]; ++t) {
+                std::vector<Corner> c;
+                V3 centre{0, 0, 0};
+                for (const S3DPoint& p : collector.triangles[t].p) {
+                    const float at = run.t + p.z;
+                    const V3 q = f.at(at, p.x, p.y);
+                    if (what.segment < 0)
+                        c.push_back({q, 0.5f + 0.5f * p.x / what.radius, 0.5f + 0.5f * p.y / what.radius});
+                    else
+                        c.push_back({q, p.v, 1 - at});
+                    centre = {centre.x + q.x / 3, centre.y + q.y / 3, centre.z + q.z / 3};
+                }
+                V3 out{along.x * what.capSide, along.y * what.capSide, along.z * what.capSide};
+                if (what.segment >= 0) {
+                    // The profile's right-hand side (dt, -dr) turned to the face.
+                    const auto [r0, t0] = profile[size_t(what.segment)];
+                    const auto [r1, t1] = profile[size_t(what.segment) + 1];
+                    const V3 radial = f.radial(centre);
+                    const float lr = std::sqrt(dot(radial, radial));
+                    if (lr <= 0)
+                        continue;
+                    const float dr = r1 - r0, dt = t1 - t0;
+                    out = {radial.x / lr * dt - along.x / la * dr, radial.y / lr * dt - along.y / la * dr,
+                           radial.z / lr * dt - along.z / la * dr};
+                }
+                b.face(c, out);
+            }
+            first = collector.ends[k];
+        }
     }
 }
 
@@ -554,6 +666,86 @@ private:
     std::map<std::string, CMaterial*> m_materials;
 };
 
+// --- the first-person hold -----------------------------------------------------
+
+// View space from the frame of the hand's hang-in point "Gruppe" at rest:
+// the HAND joint's place, then the point's place, rotation and scale, as
+// the hang-in's coordinate system builds them.
+CMatrix gruppeFrame()
+{
+    using namespace modelgen;
+    CMatrix m = CMatrix::TranslationMatrix(kPalm[0], kPalm[1], kPalm[2]);
+    m.Translation(kGruppePlace[0] - kPalm[0], kGruppePlace[1] - kPalm[1], kGruppePlace[2] - kPalm[2]);
+    m.Rotate(kGruppeRotation[0], kGruppeRotation[1], kGruppeRotation[2]);
+    m.Scal(kGruppeScale, kGruppeScale, kGruppeScale);
+    return m;
+}
+
+// View space from a hung model's frame: "Gruppe" and the row's vectors, as
+// the hang-in's model places them (translation, Euler rotation, scale).
+CMatrix heldFrame(const modelgen::HandHeld& row)
+{
+    CMatrix r;
+    r.Translation(row.position[0], row.position[1], row.position[2]);
+    r.EulerRotation(row.rotation[0], row.rotation[1], row.rotation[2]);
+    r.Scal(row.scale, row.scale, row.scale);
+    return CMatrix(gruppeFrame(), r);
+}
+
+// The frame of a group that only the hand shows: built from its world-frame
+// recipe (box g) by this matrix, the row's vectors take it to its hold at
+// real size: a tool's handle end in the palm with its head raised 20
+// degrees, the lantern's middle in the palm.
+CMatrix handOnlyFrame(const modelgen::Group& g)
+{
+    using namespace modelgen;
+    const HandHeld& row = handHeldRows()[size_t(g.handHeld)];
+    const float cx = (g.box.x0 + g.box.x1) / 2, cy = (g.box.y0 + g.box.y1) / 2, cz = (g.box.z0 + g.box.z1) / 2;
+    CMatrix hold = CMatrix::TranslationMatrix(kPalm[0], kPalm[1], kPalm[2]);
+    if (row.hold == Hold::byHandle) {
+        hold.Rotate(-20, 0, 0);
+        hold.Translation(-cx, -cy, -(g.box.z0 + 0.08f * (g.box.z1 - g.box.z0)));
+    } else {
+        hold.Translation(-cx, -cy, -cz);
+    }
+    return CMatrix(heldFrame(row).getInverse(), hold);
+}
+
+// Every row's first-person group, hung at "Gruppe" with the row's vectors,
+// lies in view and overlaps the grip; the tool refuses the table otherwise.
+bool handHeldRowsFit()
+{
+    using namespace modelgen;
+    const std::vector<Group> groups = modelGroups();
+    bool ok = true;
+    for (const HandHeld& row : handHeldRows()) {
+        const auto g = std::find_if(groups.begin(), groups.end(),
+                                    [&](const Group& x) { return x.file + "$" + x.name == row.firstPerson; });
+        if (g == groups.end()) {
+            std::fprintf(stderr, "modelgen: no group %s for the hand\n", row.firstPerson.c_str());
+            return false;
+        }
+        const CMatrix toView = g->handHeld >= 0 ? CMatrix(heldFrame(row), handOnlyFrame(*g)) : heldFrame(row);
+        Box3 in{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+        bool seen = true;
+        for (int c = 0; c < 8; ++c) {
+            const CVector3 p = toView.TransformP(CVector3(c & 1 ? g->box.x1 : g->box.x0, c & 2 ? g->box.y1 : g->box.y0,
+                                                          c & 4 ? g->box.z1 : g->box.z0));
+            seen = seen && inFirstPersonView(p.x, p.y, p.z);
+            in = Box3{std::min(in.x0, p.x), std::min(in.y0, p.y), std::min(in.z0, p.z),
+                      std::max(in.x1, p.x), std::max(in.y1, p.y), std::max(in.z1, p.z)};
+        }
+        const bool gripped = in.x0 <= kGrip.x1 && in.x1 >= kGrip.x0 && in.y0 <= kGrip.y1 && in.y1 >= kGrip.y0
+                             && in.z0 <= kGrip.z1 && in.z1 >= kGrip.z0;
+        if (!seen || !gripped) {
+            std::fprintf(stderr, "modelgen: %s hung at Gruppe %s\n", row.firstPerson.c_str(),
+                         !seen ? "leaves the first-person view" : "misses the grip");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 int writeModelFile(const std::string& gameDir, const std::string& file, std::set<std::string>& texturesWritten)
 {
     using namespace modelgen;
@@ -573,6 +765,8 @@ int writeModelFile(const std::string& gameDir, const std::string& file, std::set
         group->setName(fromUtf8(g.name));
         group->setGroup(world.getMainGroup());
         GroupBuilder builder(&world, group);
+        if (g.handHeld >= 0)
+            builder.setTransform(handOnlyFrame(g));
         for (const Part& p : g.parts) {
             CMaterial* m = out.material(p.material);
             if (!m)
@@ -592,6 +786,15 @@ int writeModelFile(const std::string& gameDir, const std::string& file, std::set
 }
 
 // --- rigs -------------------------------------------------------------------
+
+// An animated value at rest: the chunk writer stores the current value and
+// the reader makes it the base too, so both are set.
+template <class Value>
+void setRest(Value& value, float v)
+{
+    value.setValue(v);
+    value.setBaseValue(v);
+}
 
 constexpr int kMaxJoints = 60;
 
@@ -650,9 +853,9 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
         joint->setGroup(j.parent < 0 ? main : joints[size_t(j.parent)]);
         const Vec local = j.parent < 0 ? j.at : j.at - s.joints[size_t(j.parent)].at;
         C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
-        position->x.setBaseValue(local.x);
-        position->y.setBaseValue(local.y);
-        position->z.setBaseValue(local.z);
+        setRest(position->x, local.x);
+        setRest(position->y, local.y);
+        setRest(position->z, local.z);
         // The bind pose is the rest pose; the joint's skin record keeps it.
         joint->getAnimationController();
         joint->setBindMatrix(CMatrix::TranslationMatrix(j.at.x, j.at.y, j.at.z));
@@ -670,9 +873,17 @@ int writeSkeleton(const std::string& gameDir, const modelgen::RigSkeleton& s, st
         hangIn->setGroup(joints[size_t(h.joint)]);
         const Vec local = h.at - s.joints[size_t(h.joint)].at;
         C3DTriple* position = hangIn->getCoordinateSystem()->positionTriple();
-        position->x.setBaseValue(local.x);
-        position->y.setBaseValue(local.y);
-        position->z.setBaseValue(local.z);
+        setRest(position->x, local.x);
+        setRest(position->y, local.y);
+        setRest(position->z, local.z);
+        C3DTriple* rotation = hangIn->getCoordinateSystem()->rotationTriple();
+        setRest(rotation->x, h.rotation.x);
+        setRest(rotation->y, h.rotation.y);
+        setRest(rotation->z, h.rotation.z);
+        C3DTriple* scale = hangIn->getCoordinateSystem()->scaleTriple();
+        setRest(scale->x, h.scale);
+        setRest(scale->y, h.scale);
+        setRest(scale->z, h.scale);
     }
     // Every position and rotation value gets one animation per entry, at the
     // entry's index (rest where the entry does not move the joint).
@@ -796,6 +1007,8 @@ int main(int argc, char** argv)
     const std::string gameDir = argv[1];
     const std::string referenceDir = argc == 3 ? argv[2] : "";
     std::set<std::string> textures;
+    if (!handHeldRowsFit())
+        return 1;
     for (const std::string& file : modelgen::modelFiles())
         if (writeModelFile(gameDir, file, textures) != 0)
             return 1;

@@ -122,8 +122,11 @@ TEST_F(ModelFiles, EveryGroupLoadsAsADirectChildWithFacesInsideItsBox)
         ASSERT_NE(group, nullptr);
         const Faces f = facesOf(group);
         EXPECT_GT(f.count, 0);
-        EXPECT_TRUE(inside(f.bounds, g.box, 0.001f)) << text(f.bounds) << " in " << text(g.box);
-        if (g.maxSize > 0) {
+        // A group that only the hand shows is built in its hold's frame;
+        // RigFilesTest checks it in the hand.
+        if (g.handHeld < 0)
+            EXPECT_TRUE(inside(f.bounds, g.box, 0.001f)) << text(f.bounds) << " in " << text(g.box);
+        if (g.maxSize > 0 && g.handHeld < 0) {
             const float longest = std::max({f.bounds.x1 - f.bounds.x0, f.bounds.y1 - f.bounds.y0, f.bounds.z1 - f.bounds.z0});
             EXPECT_GE(longest, g.minSize);
             EXPECT_LE(longest, g.maxSize);
@@ -216,6 +219,52 @@ TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
         EXPECT_EQ(unmatched, 0);
         EXPECT_GT(volume, 0.0f) << "the faces look into the part";
     }
+}
+
+// Shapes round an axis come from the engine's lathe, whose radius only
+// changes by factors: the profiles that start or end on the axis still
+// close there, and every such shape reaches its part's box (its profile's
+// widest radius across, its lowest and highest point along).
+TEST_F(ModelFiles, TurnedShapesReachTheExtentsOfTheirProfiles)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    std::set<modelgen::Kind> seen;
+    for (const modelgen::Group& g : modelgen::modelGroups()) {
+        if (g.parts.size() != 1)
+            continue;
+        const modelgen::Part& part = g.parts.front();
+        using K = modelgen::Kind;
+        if (part.kind != K::lathe && part.kind != K::sphere && part.kind != K::coneY && part.kind != K::cylinderX
+            && part.kind != K::cylinderY && part.kind != K::cylinderZ)
+            continue;
+        SCOPED_TRACE(g.file + "$" + g.name);
+        auto& f = files[g.file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(g.file);
+        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+        Box3 want{lerp(g.box.x0, g.box.x1, part.at.x0), lerp(g.box.y0, g.box.y1, part.at.y0), lerp(g.box.z0, g.box.z1, part.at.z0),
+                  lerp(g.box.x0, g.box.x1, part.at.x1), lerp(g.box.y0, g.box.y1, part.at.y1), lerp(g.box.z0, g.box.z1, part.at.z1)};
+        if (part.kind == K::lathe) {
+            float r = 0, t0 = 1, t1 = 0;
+            for (const auto& [pr, pt] : part.profile) {
+                r = std::max(r, pr);
+                t0 = std::min(t0, pt);
+                t1 = std::max(t1, pt);
+            }
+            const float cx = (want.x0 + want.x1) / 2, cz = (want.z0 + want.z1) / 2;
+            const float hx = (want.x1 - want.x0) / 2 * r, hz = (want.z1 - want.z0) / 2 * r;
+            want = Box3{cx - hx, lerp(want.y0, want.y1, t0), cz - hz, cx + hx, lerp(want.y0, want.y1, t1), cz + hz};
+        }
+        const Box3 got = facesOf(group).bounds;
+        for (const auto& [a, b] : {std::pair{got.x0, want.x0}, {got.y0, want.y0}, {got.z0, want.z0}, {got.x1, want.x1},
+                                   {got.y1, want.y1}, {got.z1, want.z1}})
+            EXPECT_NEAR(a, b, 0.001f) << text(got) << " against " << text(want);
+        seen.insert(part.kind);
+    }
+    EXPECT_TRUE(seen.count(modelgen::Kind::lathe));
 }
 
 TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
@@ -328,6 +377,41 @@ TEST_F(ModelFiles, EveryWrittenFileHasItsLineInTheContentManifestAndEveryLineIts
         EXPECT_TRUE(listed.count(file)) << file;
     for (const std::string& file : listed)
         EXPECT_TRUE(std::filesystem::exists(std::string(ORB_GAME_DIR) + "/" + file)) << file << " is listed but not in the game folder";
+}
+
+// Every sub-model the manifest lists ("file$GROUP", the names the content
+// asks for) resolves in the written file as the model loading resolves it:
+// one direct child per "$" part, by its exact name, holding faces.
+TEST_F(ModelFiles, EveryListedSubModelResolvesToADirectChildWithFaces)
+{
+    ASSERT_TRUE(game.mounted());
+    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    int resolved = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("model:"))
+            continue;
+        const std::string name = line.substr(6, line.find('\t') - 6);
+        if (name.find('$') == std::string::npos)
+            continue;
+        SCOPED_TRACE(name);
+        const std::string file = name.substr(0, name.find('$'));
+        auto& f = files[file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(file);
+        ASSERT_TRUE(f->loaded);
+        CGroup* group = f->root;
+        for (size_t at = name.find('$'); at != std::string::npos && group;) {
+            const size_t next = name.find('$', at + 1);
+            const std::string part = name.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+            group = group->findChild(fromUtf8(part).c_str(), false);
+            at = next;
+        }
+        ASSERT_NE(group, nullptr);
+        EXPECT_GT(facesOf(group).count, 0);
+        ++resolved;
+    }
+    EXPECT_GT(resolved, 40);
 }
 
 TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)

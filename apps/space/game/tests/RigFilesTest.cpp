@@ -25,6 +25,7 @@
 #include "io/FolderMountScope.h"
 #include "math/Matrix.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/World.h"
@@ -82,6 +83,14 @@ TEST_F(RigFiles, SkeletonsHoldTheirJointsInReadingOrderAndTheirEntries)
         for (size_t j = 0; j < s.joints.size(); ++j) {
             EXPECT_EQ(toUtf8(root->getJoint(int(j))->getName()), s.joints[j].name);
             EXPECT_EQ(root->findJointNumber(fromUtf8(s.joints[j].name)), int(j));
+            // Stored at its rest place (from its parent), so a skeleton that
+            // plays nothing, or a layer reset by "ZERO", stands in its bind pose.
+            const modelgen::RigJoint& rj = s.joints[j];
+            const Vec rest = rj.parent < 0 ? rj.at : rj.at - s.joints[size_t(rj.parent)].at;
+            const CVector3 stored = root->getJoint(int(j))->getCoordinateSystem()->getPosition();
+            EXPECT_NEAR(stored.x, rest.x, 1e-5f);
+            EXPECT_NEAR(stored.y, rest.y, 1e-5f);
+            EXPECT_NEAR(stored.z, rest.z, 1e-5f);
         }
         if (s.file.starts_with(modelgen::kMonsterFolder)) {
             EXPECT_GE(root->findJointNumber(u"HEAD"), 0);
@@ -386,6 +395,87 @@ TEST_F(RigFiles, TheFirstPersonHandHoldsGruppeAndLoadRaisesItIntoView)
     }
     EXPECT_GT(moved, 0.0f);
     EXPECT_LT(most, 0.05f);
+}
+
+// Every hand tool, weapon and the bucket hung at the hand's "Gruppe" with
+// its row's vectors, after "LOAD" has raised the hand: the model, placed as
+// the hang-in's model places it (translation, Euler rotation, scale) in the
+// frame of the hang-in point read back from the skeleton file, lies in the
+// first-person view and overlaps the hand's grip. The world model of the
+// row, often the same group, still stands on its origin.
+TEST_F(RigFiles, ItemsHungAtGruppeLieInTheGripAndInViewAndTheirWorldModelsStandOnTheOrigin)
+{
+    ASSERT_TRUE(game.mounted());
+    Player hand(modelgen::kHandSkeleton);
+    ASSERT_NE(hand.root, nullptr);
+    CHangIn* gruppe = hand.root->findHangIn(u"Gruppe");
+    ASSERT_NE(gruppe, nullptr);
+    const int palm = hand.root->findJointNumber(u"HAND");
+    ASSERT_GE(palm, 0);
+    hand.play(u"LOAD");
+    const Vec held = hand.at(modelgen::kLoadSeconds - 0.001)[size_t(palm)];
+    const CMatrix toView(hand.root->getJoint(palm)->getGlobalMatrix(), gruppe->getCoordinateSystem()->getMatrix());
+    // The grip round the palm where the load has brought it.
+    const modelgen::RigSet* set = setOf(sets, modelgen::kHandSkeleton);
+    ASSERT_NE(set, nullptr);
+    const Vec shift = held - Vec{modelgen::kPalm[0], modelgen::kPalm[1], modelgen::kPalm[2]};
+    const Box3 r = set->built.skeleton.grip;
+    const Box3 grip{r.x0 + shift.x, r.y0 + shift.y, r.z0 + shift.z, r.x1 + shift.x, r.y1 + shift.y, r.z1 + shift.z};
+    ASSERT_LT(grip.x0, grip.x1);
+
+    std::map<std::string, std::unique_ptr<Loaded>> files;
+    const auto group = [&](const std::string& name) -> CGroup* {
+        const std::string file = name.substr(0, name.find('$'));
+        auto& f = files[file];
+        if (!f)
+            f = std::make_unique<Loaded>(file);
+        return f->loaded ? f->model->findChild(fromUtf8(name.substr(name.find('$') + 1)).c_str(), false) : nullptr;
+    };
+    // Calls back with every corner of the group's faces.
+    const auto corners = [](CGroup* g, auto&& each) {
+        for (int i = 0; i < g->getChildCount(); ++i)
+            if (auto* p = dynamic_cast<CPolygon*>(g->getChild(i)))
+                for (int c = 0; c < p->getCornerCount(); ++c)
+                    each(p->getCornerPosition(c));
+    };
+    ASSERT_EQ(modelgen::handHeldRows().size(), 18u);
+    for (const modelgen::HandHeld& row : modelgen::handHeldRows()) {
+        SCOPED_TRACE(row.firstPerson);
+        CGroup* item = group(row.firstPerson);
+        ASSERT_NE(item, nullptr);
+        CMatrix place;
+        place.Translation(row.position[0], row.position[1], row.position[2]);
+        place.EulerRotation(row.rotation[0], row.rotation[1], row.rotation[2]);
+        place.Scal(row.scale, row.scale, row.scale);
+        const CMatrix itemToView(toView, place);
+        Box3 in{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+        int outside = 0, count = 0;
+        corners(item, [&](const CVector3& c) {
+            const CVector3 p = itemToView.TransformP(c);
+            outside += !inView(Vec{p.x, p.y, p.z});
+            ++count;
+            in = Box3{std::min(in.x0, p.x), std::min(in.y0, p.y), std::min(in.z0, p.z),
+                      std::max(in.x1, p.x), std::max(in.y1, p.y), std::max(in.z1, p.z)};
+        });
+        ASSERT_GT(count, 0);
+        EXPECT_EQ(outside, 0) << "corners out of the first-person view";
+        EXPECT_TRUE(in.x0 <= grip.x1 && in.x1 >= grip.x0 && in.y0 <= grip.y1 && in.y1 >= grip.y0 && in.z0 <= grip.z1
+                    && in.z1 >= grip.z0)
+            << "the item misses the grip";
+
+        CGroup* world = group(row.world);
+        ASSERT_NE(world, nullptr);
+        Box3 w{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
+        corners(world, [&](const CVector3& p) {
+            w = Box3{std::min(w.x0, p.x), std::min(w.y0, p.y), std::min(w.z0, p.z),
+                     std::max(w.x1, p.x), std::max(w.y1, p.y), std::max(w.z1, p.z)};
+        });
+        // Its lowest point at the floor (the world tools' handles lie 1.6 cm
+        // up in their boxes), the origin under it.
+        EXPECT_GE(w.y0, -0.001f);
+        EXPECT_LE(w.y0, 0.02f);
+        EXPECT_TRUE(w.x0 <= 0 && w.x1 >= 0 && w.z0 <= 0 && w.z1 >= 0) << "the origin is not under the world model";
+    }
 }
 
 // The skins posed by the joint instance and the engine's skinning against
