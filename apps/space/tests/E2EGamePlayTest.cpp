@@ -3,6 +3,7 @@
 // the files it leaves: the start screen, a new world from the seed list
 // through "Create World" (the map name typed, then Start) with the loading
 // page, the running game with its HUD, a walk, a dig with the shovel, the
+// dug dirt taken from the inventory form into the hand and placed, the
 // screenshot key, the console over it, back to the
 // start screen (now with "Resume" and "Close Game"), the world saved with
 // "Close Game" and the end with "Close"; the saved world opened with the
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "bitmap/MagickPicture.h"
+#include "core/QelOB.h"
 #include "e2e/ScreenCheck.h"
 #include "io/ObjectFile.h"
 #include "platform/XWindowImage.h"
@@ -41,6 +43,7 @@
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/WorldInfo.h"
@@ -291,10 +294,15 @@ bool previewShown(const RgbImage& image)
 }
 
 // The saved world opened with the voxel controller, as the game opens it:
-// the type of every voxel of the box, read from the big segments' files.
-std::vector<uint32_t> savedVoxelTypes(const std::string& worldFile, const VoxelBox& box, std::string& why)
+// the type of every voxel of each box (z, then x, then y), read from the
+// big segments' files. A big segment is made empty and marked load pending
+// when its file exists, then read; one never made would read as air.
+std::vector<std::vector<uint32_t>> savedVoxelTypes(const std::string& worldFile, const std::vector<VoxelBox>& boxes,
+                                                   std::string& why)
 {
-    std::vector<uint32_t> types;
+    // The voxel tree's pools belong to the thread that reads the world.
+    rememberMainThread();
+    std::vector<std::vector<uint32_t>> types;
     static const int32_t cell[2] = {128, 128};
     qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
     qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
@@ -304,21 +312,59 @@ std::vector<uint32_t> savedVoxelTypes(const std::string& worldFile, const VoxelB
         return types;
     }
     std::vector<CIVector2> read;
-    for (int z = box.z0; z < box.z1; ++z)
-        for (int x = box.x0; x < box.x1; ++x)
-            for (int y = box.y0; y < box.y1; ++y) {
-                const CIVector3 voxel(x, y, z);
-                const CIVector2 big = controller->getStorage()->voxelToBigSegment(voxel);
-                if (std::find(read.begin(), read.end(), big) == read.end()) {
-                    read.push_back(big);
-                    if (controller->readTerrainSegment(big) != 0) {
-                        why = "the big segment of the box does not read";
-                        return {};
+    for (const VoxelBox& box : boxes) {
+        std::vector<uint32_t>& out = types.emplace_back();
+        for (int z = box.z0; z < box.z1; ++z)
+            for (int x = box.x0; x < box.x1; ++x)
+                for (int y = box.y0; y < box.y1; ++y) {
+                    const CIVector3 voxel(x, y, z);
+                    const CIVector2 big = controller->getStorage()->voxelToBigSegment(voxel);
+                    if (std::find(read.begin(), read.end(), big) == read.end()) {
+                        read.push_back(big);
+                        controller->createTerrainSegment(big);
+                        const TBigSegmentState* state = controller->getStorage()->getBigSegmentData(big);
+                        if (!state || !state->pendingLoad) {
+                            why = "the big segment of a box has no file: " +
+                                  toUtf8(controller->terrainSegmentPath(big));
+                            return {};
+                        }
+                        if (controller->readTerrainSegment(big) != 0) {
+                            why = "the big segment of a box does not read";
+                            return {};
+                        }
                     }
+                    out.push_back(controller->getVoxel(voxel).getType());
                 }
-                types.push_back(controller->getVoxel(voxel).getType());
-            }
+    }
     return types;
+}
+
+// The inventory form over the game: its notebook's "Inventory" page with
+// the view and filter tabs in their black button look right of the box
+// (window x 441..493 from y 98), which the game's view never shows.
+bool inventoryFormShown(const RgbImage& image)
+{
+    const Mean tabs = meanOf(image, 444, 150, 490, 310);
+    const Mean box = meanOf(image, 40, 120, 420, 230);
+    return tabs.r < 90 && tabs.g < 90 && tabs.b < 110 && std::abs(tabs.r - tabs.b) < 40 &&
+           std::max({box.r, box.g, box.b}) > 40;
+}
+
+// A cell of the inventory box in window pixels (its centre), and the
+// "Equip" button beside the box.
+struct WindowPoint {
+    int x = 0, y = 0;
+};
+constexpr WindowPoint kDirtCell{135, 137};
+constexpr WindowPoint kEquipButton{564, 363};
+
+// The selected cell's frame is drawn light green (pulsing between grey and
+// green around the icon): its left and right edges are green well above red.
+bool cellHighlighted(const RgbImage& image, WindowPoint cell)
+{
+    const Mean left = meanOf(image, cell.x - 19, cell.y - 12, cell.x - 17, cell.y + 12);
+    const Mean right = meanOf(image, cell.x + 17, cell.y - 12, cell.x + 19, cell.y + 12);
+    return left.g > left.r + 40 && right.g > right.r + 40;
 }
 
 class E2EGamePlay : public ::testing::Test {
@@ -386,6 +432,26 @@ protected:
         ASSERT_TRUE(program.send({"keydown", key}));
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         ASSERT_TRUE(program.send({"keyup", key}));
+    }
+    // A click of the game's own cursor at a window point. The cursor
+    // follows the pointer's relative motion one desktop pixel (960 x 720
+    // on the 800 x 600 window) per motion pixel, and stops at the desktop's
+    // edges: it is pushed into the top left corner first.
+    void clickWithGameCursor(testsupport::BackgroundProgram& program, int x, int y)
+    {
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(program.send({"mousemove_relative", "--", "-300", "-300"}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        const int dx = x * 960 / kW, dy = y * 720 / kH;
+        for (int i = 0; i < 4; ++i) {
+            const int sx = dx / 4 + (i == 3 ? dx % 4 : 0), sy = dy / 4 + (i == 3 ? dy % 4 : 0);
+            EXPECT_TRUE(program.send({"mousemove_relative", "--", std::to_string(sx), std::to_string(sy)}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(program.send({"click", "1"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     // F2, "whereami" typed into the console, F2 back into the game: the
     // position it logs (the last of the lines that came after the call).
@@ -465,8 +531,9 @@ protected:
     // Where the first run leaves the player, and its last view.
     Position savedPosition;
     RgbImage firstRunLastView;
-    // The voxel boxes the first run dug out.
+    // The voxel boxes the first run dug out, and the ones it placed.
     std::vector<VoxelBox> dugBoxes;
+    std::vector<VoxelBox> placedBoxes;
 };
 
 } // namespace
@@ -564,6 +631,61 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             }
         }
 
+        // Place: the inventory opened with Tab, the dug dirt selected with
+        // the game's own cursor and held with "Equip", the inventory closed,
+        // its size stepped down with the secondary button and the primary
+        // button pressed (a held block places with item command 0). The
+        // server logs the edited box, and the centre of the view changes
+        // (the voxel fills a part of the hole: a few percent of the centre,
+        // where a steady view changes in none).
+        {
+            holdKey(*program, "Tab");
+            waitFor(*program, 20, inventoryFormShown, shown, "05c-inventory");
+            ASSERT_TRUE(shown) << "Tab does not open the inventory form";
+            // The dirt is the third entry of the first row.
+            clickWithGameCursor(*program, kDirtCell.x, kDirtCell.y);
+            waitFor(
+                *program, 10, [](const RgbImage& image) { return cellHighlighted(image, kDirtCell); }, shown,
+                "05d-dirt-selected");
+            EXPECT_TRUE(shown) << "a click on the dirt's cell does not select it";
+            clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            holdKey(*program, "Tab");
+            waitFor(*program, 20, gameHudShown, shown, "05e-inventory-closed");
+            ASSERT_TRUE(shown) << "Tab does not close the inventory form";
+            // The held dirt is less than the shovel's 4 x 4 x 4 voxels: one
+            // press of the secondary button steps the size to 2 x 2 x 1.
+            {
+                testsupport::HeldButton size(3);
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            }
+            const RgbImage hole = steadyView(*program, "05f-hole");
+            const size_t edits = program->logLines(kEditLine).size();
+            // Three presses, one voxel each. A block places once per press,
+            // and the game reads the buttons once a frame: each press is
+            // held, and released for 0.8 s, longer than a frame.
+            for (int press = 0; press < 3; ++press) {
+                {
+                    testsupport::HeldButton place(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    EXPECT_TRUE(program->waitForLog(kEditLine, 30, edits + press + 1))
+                        << "press " << press << " of the held dirt placed nothing";
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            }
+            const RgbImage placed = waitFor(
+                *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > 0.02; }, shown,
+                "05g-placed");
+            EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed) << " of the centre";
+            const std::vector<std::string> lines = program->logLines(kEditLine);
+            ASSERT_GT(lines.size(), edits);
+            for (size_t i = edits; i < lines.size(); ++i) {
+                VoxelBox box;
+                EXPECT_TRUE(parseEditedBox(lines[i], box)) << lines[i];
+                placedBoxes.push_back(box);
+            }
+        }
+
         // The view the player leaves the game with, once the player stands
         // and the blocks around have streamed in.
         steadyView(*program, "04c-standing");
@@ -641,13 +763,30 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
     EXPECT_GT(segments, 0u);
 
     // The saved world, opened with the voxel controller, holds air where
-    // the player dug.
-    for (const VoxelBox& box : dugBoxes) {
-        std::string why;
-        const std::vector<uint32_t> types = savedVoxelTypes(mapFolder + "/" + kWorld + ".ozemap", box, why);
-        EXPECT_FALSE(types.empty()) << why;
-        EXPECT_EQ(std::count(types.begin(), types.end(), 0u), std::ptrdiff_t(types.size()))
-            << "a dug box holds material in the saved world: (" << box.x0 << ", " << box.y0 << ", " << box.z0 << ")";
+    // the player dug (apart from what the placed voxels filled again), and
+    // material in every placed voxel.
+    const auto placedAt = [&](int x, int y, int z) {
+        for (const VoxelBox& p : placedBoxes)
+            if (x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1 && z >= p.z0 && z < p.z1)
+                return true;
+        return false;
+    };
+    std::vector<VoxelBox> boxes = dugBoxes;
+    boxes.insert(boxes.end(), placedBoxes.begin(), placedBoxes.end());
+    std::string why;
+    const std::vector<std::vector<uint32_t>> saved =
+        savedVoxelTypes(mapFolder + "/" + kWorld + ".ozemap", boxes, why);
+    ASSERT_EQ(saved.size(), boxes.size()) << why;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const VoxelBox& box = boxes[b];
+        const bool dug = b < dugBoxes.size();
+        size_t i = 0, wrong = 0;
+        for (int z = box.z0; z < box.z1; ++z)
+            for (int x = box.x0; x < box.x1; ++x)
+                for (int y = box.y0; y < box.y1; ++y, ++i)
+                    wrong += dug ? saved[b][i] != 0u && !placedAt(x, y, z) : saved[b][i] == 0u;
+        EXPECT_EQ(wrong, 0u) << (dug ? "a dug box holds material" : "a placed box holds air")
+                             << " in the saved world: (" << box.x0 << ", " << box.y0 << ", " << box.z0 << ")";
     }
 
     // A second run lists the world under "Load World" and loads it.

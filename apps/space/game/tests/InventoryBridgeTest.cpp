@@ -213,6 +213,47 @@ TEST_F(InventoryBridgeTest, ClicksSelectOrCraftAndEnterMovesOnlyWithAPartner)
     EXPECT_EQ(inv->moves[0].second, 0);
 }
 
+// A press of the game's cursor goes through the client's desktop, the form
+// away from the desktop's corner and the box to the bridge: the entry under
+// the cursor is the selected one, in the box and in the HUD inventory.
+TEST_F(InventoryBridgeTest, APressOfTheCursorSelectsTheEntryUnderIt)
+{
+    window->setPosition(120, 80, 600, 400);
+    window->setShowsPointer(true);
+    RecordingHUDInventory* inv = inventoryElement(u"mine", 30, 40);
+    const char16_t* names[] = {u"Stone", u"Dirt", u"Planks", u"Sand", u"Clay", u"Glass", u"Iron", u"Coal",
+                               u"Gold", u"Wood", u"Leaf", u"Flower"};
+    for (int i = 0; i < 12; ++i)
+        give(goods(names[i], i));
+    client->think(0.1);
+    client->draw();
+    // The box is 300 - 65 (the tabs' column) = 235 wide: four 48-pixel
+    // cells a row.
+    const int perRow = 4;
+    // Where the box lies on the desktop, as the toolkit places it.
+    const CIVector2 origin = box()->getAbsolutePosition();
+    EXPECT_GE(origin.x, 120 + 30);
+    EXPECT_GE(origin.y, 80 + 40);
+    const struct {
+        int column, row;
+    } cells[] = {{0, 0}, {2, 0}, {perRow - 1, 0}, {0, 1}, {1, 1}};
+    for (const auto& cell : cells) {
+        const int index = cell.row * perRow + cell.column;
+        SCOPED_TRACE(index);
+        NetMouseEvent press;
+        press.x = origin.x + 2 + cell.column * 48 + 24;
+        // Below the row of the items in use.
+        press.y = origin.y + 48 + cell.row * 48 + 24;
+        press.button = GuiButtonLeft;
+        client->mousePosition(press);
+        client->mouseDown(press);
+        client->mouseUp(press);
+        client->think(0.1);
+        EXPECT_EQ(box()->getSelected(), index);
+        EXPECT_EQ(toUtf8(inv->getSelectionClass(player)), toUtf8(CQelString(names[index])));
+    }
+}
+
 TEST_F(InventoryBridgeTest, ADropFromThePartnersBoxMovesTheStackAndOneFromAClosedWindowIsIgnored)
 {
     RecordingHUDInventory* mine = inventoryElement(u"mine", 10, 20);
