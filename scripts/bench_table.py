@@ -55,10 +55,12 @@ class Aim:
 
 
 AIMS = [
-    Aim("generation per worker (of the plain loop)", r"^generation/BM_GenerationPerWorker", "ratio",
+    Aim("generation per worker (of the plain loop)", r"^voxel_working_set/BM_GenerationPerWorker/", "ratio",
         at_least=0.67),
-    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)", r"^voxel_working_set/BM_WorldCreation/4(/|$)",
-        "ratio", at_least=4 / 1.3),
+    # The speed-up of 4 workers over 1 as a share of linear (linear: as many
+    # as the processors the run may use can run at once).
+    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)",
+        r"^voxel_working_set/BM_GenerationScaling/4(/|$)", "scaling", at_least=1 / 1.3),
     Aim("meshing (of the plain culled-face mesher)", r"^voxel_block_mesh/BM_MeshBlocks_vs_culled_faces(/|$)",
         "ratio", at_least=0.67),
     Aim("start-up of a new world, s", r"^session_start/BM_NewWorldStartUp", "start_s", at_most=10),
