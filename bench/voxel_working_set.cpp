@@ -749,7 +749,8 @@ void BM_GenerationPerWorker(benchmark::State& state)
     state.counters["processors"] = usableProcessors();
 }
 
-void BM_GenerationScaling(benchmark::State& state)
+// Registered only outside the smoke run (one block tells no scaling).
+[[maybe_unused]] void BM_GenerationScaling(benchmark::State& state)
 {
     QuietLog quiet;
     const int workers = int(state.range(0));
