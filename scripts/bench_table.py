@@ -55,10 +55,12 @@ class Aim:
 
 
 AIMS = [
-    Aim("generation per worker (of the plain loop)", r"^generation/BM_GenerationPerWorker", "ratio",
+    Aim("generation per worker (of the plain loop)", r"^voxel_working_set/BM_GenerationPerWorker/", "ratio",
         at_least=0.67),
-    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)", r"^voxel_working_set/BM_WorldCreation/4(/|$)",
-        "ratio", at_least=4 / 1.3),
+    # The speed-up of 4 workers over 1 as a share of linear (linear: as many
+    # as the processors the run may use can run at once).
+    Aim("generation scaling 1 -> 4 workers (within 1.3x of linear)",
+        r"^voxel_working_set/BM_GenerationScaling/4(/|$)", "scaling", at_least=1 / 1.3),
     Aim("meshing (of the plain culled-face mesher)", r"^voxel_block_mesh/BM_MeshBlocks_vs_culled_faces(/|$)",
         "ratio", at_least=0.67),
     Aim("start-up of a new world, s", r"^session_start/BM_NewWorldStartUp", "start_s", at_most=10),
@@ -66,9 +68,10 @@ AIMS = [
     Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
         "ratio", at_least=1 / 3),
     Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
-    Aim("voxel edits: dig of the full brush (copy / dig)", r"^game_voxel_edits/BM_Dig", "ratio",
-        at_least=1 / 3),
-    Aim("server tick of 500 entities, ms", r"^game_server/BM_Tick500", "tick_ms", at_most=2),
+    Aim("voxel edits: dig of the full brush (copy / dig)", r"^game_voxel_tool/BM_DigFullBrush_vs_CopyCells(/|$)",
+        "ratio", at_least=1 / 3),
+    Aim("server tick of 500 entities, us", r"^game_tick_scenario/BM_PopulatedTick500(_|/|$)", "tick_us",
+        at_most=2000),
     Aim("state machine notify", r"^game_states/BM_NotifyThrough15States", "ratio", at_least=0.67),
     Aim("flocking", r"^game_flocking/BM_FlockingTick", "ratio", at_least=0.67),
     Aim("default monsters idle", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio", at_least=0.67),

@@ -62,8 +62,8 @@ class Aims(unittest.TestCase):
             ("flocking", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
             # The argument ends at a "/" of the name's suffixes (8 workers is
             # not 4).
-            ("generation scaling 1 -> 4 workers (within 1.3x of linear)", "not met", 2.0,
-             "voxel_working_set/BM_WorldCreation/4/iterations:1"),
+            ("generation scaling 1 -> 4 workers (within 1.3x of linear)", "not met", 0.5,
+             "voxel_working_set/BM_GenerationScaling/4/iterations:1"),
             ("start-up of a loaded world, s", "not measured", None, None),
         ]
         for text, status, value, shown in cases:

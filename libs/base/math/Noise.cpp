@@ -81,17 +81,6 @@ float noise3D(const CIVector3& p)
     return latticeHash(n);
 }
 
-int noiseFloor(float v)
-{
-    constexpr float kLimit = 1073741824.0f; // 2^30
-    if (!(v > -kLimit)) // below the range, or NaN
-        return std::isnan(v) ? 0 : -static_cast<int>(kLimit);
-    if (v >= kLimit)
-        return static_cast<int>(kLimit);
-    const int t = static_cast<int>(v);
-    return static_cast<float>(t) > v ? t - 1 : t;
-}
-
 void noiseCellCorners(int x0, int y0, int z0, float* c)
 {
     // noise3D of the eight corners: the lattice number of a corner is the

@@ -28,8 +28,18 @@ float noise3D(const CIVector3& p);
 // The lattice cell of a coordinate: the largest integer not above it, exact
 // for every float (-1.000001 gives -2, -0.000005 gives -1). Values beyond
 // +-2^30 are held there and a NaN gives 0, so no caller meets an undefined
-// conversion and cell + 1 never overflows.
-int noiseFloor(float v);
+// conversion and cell + 1 never overflows. Inline: the cached noise of the
+// terrain generators takes three per sample.
+inline int noiseFloor(float v)
+{
+    constexpr float kLimit = 1073741824.0f; // 2^30
+    if (!(v > -kLimit)) // below the range, or NaN
+        return v != v ? 0 : -static_cast<int>(kLimit);
+    if (v >= kLimit)
+        return static_cast<int>(kLimit);
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
 
 // The one linear step of the value noise: a * (1 - f) + b * f.
 inline float noiseLerp(float a, float b, float f) { return a * (1.0f - f) + b * f; }

@@ -344,9 +344,26 @@ int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p
     if (!m_speedUp->cell(position))
         m_speedUp->prepare(cubeOf8(position));
     const TOstrelData& v = *cell;
-    for (int i = 0; i < 27; ++i) {
-        const TOstrelData* n = m_speedUp->cell(position.add(neighbourOffset(i)));
-        m_localBlock[i] = n && n->getType() != 7 ? *n : v;
+    const CIntBox& near = m_speedUp->m_neighbourBox;
+    const Array3DYContainer<TOstrelData>* source = m_speedUp->m_current.get();
+    if (source && position.x > near.m_min.x && position.x + 1 < near.m_max.x && position.y > near.m_min.y &&
+        position.y + 1 < near.m_max.y && position.z > near.m_min.z && position.z + 1 < near.m_max.z) {
+        // The whole neighbourhood lies in the source: read it column by
+        // column (neighbourOffset's order: x fastest, then y, then z).
+        const CIVector3& o = source->m_origin;
+        int i = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx, ++i) {
+                    const TOstrelData& n =
+                        source->m_array.column(position.x + dx - o.x, position.z + dz - o.z)[position.y + dy - o.y];
+                    m_localBlock[i] = n.getType() != 7 ? n : v;
+                }
+    } else {
+        for (int i = 0; i < 27; ++i) {
+            const TOstrelData* n = m_speedUp->cell(position.add(neighbourOffset(i)));
+            m_localBlock[i] = n && n->getType() != 7 ? *n : v;
+        }
     }
     m_localBlock[13] = v;
     const SVoxelDerivation d = deriveVoxel(m_table, m_localBlock, m_mark);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <typeinfo>
 
 #include "core/Log.h"
 #include "voxel/far/FarData.h"
@@ -59,7 +60,14 @@ void unlinkLinked(T* item, T*& first, T*& last, int& count)
 
 COstrelSegmentData128* COstrelController::getColumnRecord(const CIVector2& column) const
 {
-    return m_storage ? dynamic_cast<COstrelSegmentData128*>(m_storage->getSegmentData(column)) : nullptr;
+    CVoxelColumnRecord* record = m_storage ? m_storage->getSegmentData(column) : nullptr;
+    if (!record)
+        return nullptr;
+    // The working set asks this thousands of times per pass: a record of
+    // exactly this class (the usual one) is told by its type alone.
+    if (typeid(*record) == typeid(COstrelSegmentData128))
+        return static_cast<COstrelSegmentData128*>(record);
+    return dynamic_cast<COstrelSegmentData128*>(record);
 }
 
 COstrelHeightSegment* COstrelController::getHeightSegment(const CIVector3& block) const

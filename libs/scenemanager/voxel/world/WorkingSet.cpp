@@ -620,31 +620,40 @@ void COstrelController::choosePhaseArea(int index)
             if (d && d->pendingLoad)
                 choice.offer(first, 0.0f);
         }
-    // The blocks of the area, from the top down.
+    // The blocks of the area, from the top down. The column's record is
+    // looked up once per column (again after its big segment was made): the
+    // idle workers ask for their next block many times a pass.
     for (int dz = -1; dz <= 1; ++dz)
-        for (int dx = -1; dx <= 1; ++dx)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const CIVector2 column(centre.x + dx, centre.z + dz);
+            if (!insideWorldColumns(CIVector3(column.x, 0, column.y)))
+                continue;
+            COstrelSegmentData128* record = getColumnRecord(column);
             for (int y = kBlocks - 1; y >= 0; --y) {
-                const CIVector3 b(centre.x + dx, y, centre.z + dz);
-                if (!insideWorldColumns(b) || isBlockBusy(b))
+                const CIVector3 b(column.x, y, column.y);
+                if (isBlockBusy(b))
                     continue;
                 if (y < kBlocks - 1) {
-                    const COstrelHeightSegment* above = getHeightSegment(CIVector3(b.x, y + 1, b.z));
+                    const COstrelHeightSegment* above = record ? record->getSegment(y + 1) : nullptr;
                     if (!above || !isHeightSegmentIdle(above->getState()))
                         continue;
                 }
-                const CIVector2 column(b.x, b.z);
-                if (!m_storage->getBigSegmentDataAtColumn(column))
-                    createTerrainSegment(m_storage->columnToBigSegment(column));
                 const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(column);
+                if (!d) {
+                    createTerrainSegment(m_storage->columnToBigSegment(column));
+                    d = m_storage->getBigSegmentDataAtColumn(column);
+                    record = getColumnRecord(column);
+                }
                 if (!d || d->loading || d->unreadable)
                     continue;
                 if ((dx != 0 || dz != 0) && !overlapsXZ(m_storage->getBlockBox(b), box))
                     continue;
-                const COstrelHeightSegment* s = getHeightSegment(b);
+                const COstrelHeightSegment* s = record ? record->getSegment(y) : nullptr;
                 if (!s || (s->isBelowSurface() && y < n) || isHeightSegmentIdle(s->getState()))
                     continue;
                 choice.offer(b, getBlockDistance(b, CVector3()));
             }
+        }
     if (choice.found) {
         m_workers[index].busy = true;
         m_workers[index].block = choice.block;
@@ -676,8 +685,9 @@ bool COstrelController::phaseAreaDone(const CIVector3& centre, const CIntBox& bo
                 done = false;
                 continue;
             }
+            const COstrelSegmentData128* record = getColumnRecord(column);
             for (int y = kBlocks - 1; y >= 0; --y) {
-                const COstrelHeightSegment* s = getHeightSegment(CIVector3(top.x, y, top.z));
+                const COstrelHeightSegment* s = record ? record->getSegment(y) : nullptr;
                 if (s && (isHeightSegmentIdle(s->getState()) || (s->isBelowSurface() && y < n)))
                     continue;
                 done = false;
