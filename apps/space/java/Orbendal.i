@@ -350,6 +350,8 @@ public:
 %include "BindOwnership.i"
 %include "BindNetwork.i"
 %include "BindMembers.i"
+// The plant models of the population's trees.
+%include "BindPlantModels.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"
