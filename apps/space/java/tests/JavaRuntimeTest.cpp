@@ -27,6 +27,7 @@
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
+#include "content/blocks/OstrelBlockInfo.h"
 #include "core/LogCapture.h"
 #include "core/MessageBoxCapture.h"
 #include "core/QelOB.h"
@@ -68,6 +69,9 @@
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/generate/population/PlacementConditions.h"
 #include "voxel/generate/population/Trees.h"
+#include "voxel/types/LeafNodeInfo.h"
+#include "voxel/types/SmallPlant.h"
+#include "voxel/world/BlockTables.h"
 #include "support/PlantFixtures.h"
 #include "voxel/world/OstrelController.h"
 #include "text/NumberFormat.h"
@@ -141,6 +145,7 @@ const TestMod kMods[] = {
     {"DeleteMod", "testmods.DeleteMod", kEntities},
     {"ModelMod", "testmods.ModelMod", kContent},
     {"ModelBare", "testmods.ModelMod$Bare"},
+    {"NodeMod", "testmods.NodeMod", kContent},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -1174,6 +1179,96 @@ TEST_F(JavaRuntimeTest, AModsPlantModelIsDrawnByTheGenerationAndFrozenWithThePop
     processDeferredReleases();
 }
 
+// A mod's block types with node types of their own: the voxel world's
+// records hold the mod's small plant and leaf cards, which are frozen from
+// then on (the meshing and update workers read them).
+TEST_F(JavaRuntimeTest, AModsSmallPlantAndLeafCardsBecomeItsBlockTypesNodeTypesAndAreFrozen)
+{
+    ASSERT_TRUE(started);
+    testsupport::LogCapture log;
+    KeepModGame game("NodeMod");
+    ASSERT_TRUE(game.part);
+    game.world.server->loadMaterialIDs(CQelString());
+    game.part->think(1, nullptr);
+    const auto typeOf = [&](const char16_t* name) {
+        QelGame::EntityClass* cls = game.world.server->getEntityClassByName(name);
+        for (int type = 0; cls && type < game.voxels->getBlockTypeCount(); ++type)
+            if (game.world.server->getBlockEntityClass(type) == cls)
+                return type;
+        return -1;
+    };
+    const int shrub = typeOf(u"NodeShrub");
+    const int leaves = typeOf(u"NodeLeaves");
+    ASSERT_GE(shrub, 0);
+    ASSERT_GE(leaves, 0);
+    auto* plant = dynamic_cast<CSmallPlantInfo*>(game.voxels->getBlockInfo(shrub)->nodeInfo.get());
+    ASSERT_NE(plant, nullptr);
+    EXPECT_EQ(plant->getOwner(), game.voxels.get());
+    EXPECT_EQ(plant->getParamA(), 0.25f);
+    EXPECT_EQ(plant->getMaxGrowLevel(), 12);
+    EXPECT_EQ(plant->getGrowTemperature().zeroAbove, 25.0f);
+    ASSERT_EQ(plant->getChildrenCount(), 1);
+    auto* stem = dynamic_cast<CSmallPlantStem*>(plant->getChildren(0));
+    ASSERT_NE(stem, nullptr);
+    ASSERT_EQ(stem->getChildrenCount(), 1);
+    auto* cloud = dynamic_cast<CSmallPlantLeafCloud*>(stem->getChildren(0));
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->getAmount(), 3);
+    EXPECT_TRUE(plant->isFrozen() && stem->isFrozen() && cloud->isFrozen());
+    EXPECT_TRUE(game.voxels->getBlockInfo(shrub)->isPlantNode) << "the record knows its plant";
+    auto* cards = dynamic_cast<CLeaf2NodeInfo*>(game.voxels->getBlockInfo(leaves)->nodeInfo.get());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->getType(), 4);
+    EXPECT_EQ(cards->getCardCount(), 10.0f);
+    EXPECT_TRUE(cards->isFrozen());
+
+    game.part->think(2, nullptr);
+    EXPECT_EQ(plant->getParamA(), 0.25f);
+    EXPECT_EQ(cloud->getAmount(), 3);
+    EXPECT_EQ(cards->getType(), 4);
+    const std::vector<std::string> expected = {
+        "grow level 16 false 12 true period 0 false level 12 period 1",
+        "cloud on stem true stem in cloud true outside true",
+        "plant parts 1 insert 3 false temperature 20.0",
+        "no node info true",
+        "shrub " + std::to_string(shrub) + " frozen true true true",
+        "leaves " + std::to_string(leaves) + " frozen true",
+        "param java.lang.IllegalStateException: CSmallPlantInfo is in use by the voxel world 0.25",
+        "level java.lang.IllegalStateException: CSmallPlantInfo is in use by the voxel world 12",
+        "parts java.lang.IllegalStateException: CSmallPlantInfo is in use by the voxel world 1",
+        "cloud java.lang.IllegalStateException: CSmallPlantLeafCloud is in use by the voxel world 3",
+        "stem java.lang.IllegalStateException: CSmallPlantItem is in use by the voxel world 1",
+        "cards java.lang.IllegalStateException: CLeaf2NodeInfo is in use by the voxel world 4",
+        "record again true",
+        "fresh 3.0 false",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NodeMod"), expected);
+    processDeferredReleases();
+}
+
+// A node type of another voxel world is refused by the block builder: its
+// owner's tables are not the ones the block type is defined in.
+TEST(JavaBlockNodeInfo, ANodeTypeOfAnotherVoxelWorldIsRefused)
+{
+    gametest::ServerWorld world;
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    qel_refptr<COstrelController> other(new COstrelController(nullptr, nullptr, nullptr, cell));
+    world.net->voxels = voxels.get();
+    world.server->loadMaterialIDs(CQelString());
+    testsupport::LogCapture log;
+    QelGame::TOstrelBlockInfo record;
+    record.Name = CQelString(u"ForeignShrub");
+    record.Material = 93;
+    record.setNodeInfo(new CSmallPlantInfo(other.get()));
+    EXPECT_EQ(world.server->ostrel_createBlock(record), -1);
+    EXPECT_TRUE(log.contains("ostrel_createBlock: the node info of ForeignShrub belongs to another voxel world"));
+    EXPECT_FALSE(record.getNodeInfo()->isFrozen());
+    EXPECT_EQ(world.server->getEntityClassByName(u"ForeignShrub"), nullptr);
+    world.server.reset();
+    world.net->voxels = nullptr;
+}
+
 TEST_F(JavaRuntimeTest, AModBuildsAMonsterClassFromADescriptionAndReadsTheBuiltInOnes)
 {
     ASSERT_TRUE(started);
@@ -1521,11 +1616,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 232u);
-    EXPECT_EQ(count, 2517);
+    EXPECT_EQ(classes.size(), 245u);
+    EXPECT_EQ(count, 2721);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 175}, {"destructor", 222}, {"director", 10}, {"explicit", 37},
-        {"field", 300},   {"free", 75},         {"method", 1426},    {"upcast", 190},
+        {"constant", 82}, {"constructor", 184}, {"destructor", 235}, {"director", 10}, {"explicit", 37},
+        {"field", 308},   {"free", 75},         {"method", 1588},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1588,7 +1683,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_MeshBox", "CVoxelMeshDescription_Orientation", "CVoxelMeshDescription_Door",
       "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
-      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil"}},
+      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo"}},
     {"world generation and vegetation",
      {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
       "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
@@ -1597,7 +1692,9 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
       "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle", "COstrelPlantEntity",
       "COstrelSimplePlantEntity", "COstrelTreeEntity", "CALElement", "CALSingleElement", "CALExtrusion",
-      "CALRingElement", "CALPlant"}},
+      "CALRingElement", "CALPlant", "CSmallPlantInfo", "CSmallPlantItem", "CSmallPlantColor", "CSmallPlantRotation",
+      "CSmallPlantStem", "CSmallPlantFern", "CSmallPlantLeafCloud", "CSmallPlantLayer", "CSmallPlantRectangle",
+      "CSmallPlantRhombus", "CLeaf2NodeInfo", "TOstrelClimateRange"}},
     {"HUD",
      {"BaseHUD", "HUDManager", "HUDContainer", "HUDItem", "HUDSlot", "HUDInventory", "HUDInventoryList", "HUDLayout",
       "HUDLayoutInfo", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
@@ -1872,7 +1969,7 @@ const std::map<std::string, std::string>& permissionTable()
         for (const std::string& name : javaNativesOf({"CQelCanvas", "CQelPen", "CQelBrush", "CQelFont"}))
             t[name] = "permission_gui";
         // Every change of a plant model and of a tree's list of models.
-        const std::regex change("_(set|add|insert|remove|delete|clear|load)[A-Za-z]*$");
+        const std::regex change("_(set|add|insert|remove|delete|clear|load)[A-Za-z_]*$");
         for (const std::string& name : javaNativesOf({"CAnimatedSpline", "CValueDefinition", "CVectorDefinition",
                                                       "CALElement", "CALSingleElement", "CALExtrusion",
                                                       "CALRingElement", "CALPlant"}))
@@ -1880,6 +1977,15 @@ const std::map<std::string, std::string>& permissionTable()
                 t[name] = "permission_generationsystem_voxeltypes_entities";
         for (const char* n : {"add", "insert", "remove", "delete", "clear"})
             t[std::string("COstrelTreeEntity_") + n + "PlantsInstance"] = "permission_generationsystem_voxeltypes_entities";
+        // Every change of a mod's node types and their plant parts, and
+        // their makers.
+        for (const std::string& name : javaNativesOf({"CSmallPlantInfo", "CLeaf2NodeInfo", "CSmallPlantItem",
+                                                      "CSmallPlantRotation", "CSmallPlantStem", "CSmallPlantFern",
+                                                      "CSmallPlantLeafCloud", "CSmallPlantLayer"}))
+            if (std::regex_search(name, change))
+                t[name] = "permission_generationsystem_voxeltypes_entities";
+        for (const char* n : {"Server_ostrel_createSmallPlantInfo", "Server_ostrel_createLeaf2Info"})
+            t[n] = "permission_generationsystem_voxeltypes_entities";
         return t;
     }();
     return table;
