@@ -2,8 +2,8 @@
 // the trees the server builds (the simple tree, the palms, the beeches and
 // oaks, the savanna tree, the roots, the fir and the cactus), each built on
 // its first call and kept by the server. Like the other population objects
-// they change only until the world population is frozen (BindWorld.i), and
-// a tree's plant models stay the server's (not bound).
+// they change only until the world population is frozen (BindWorld.i); a
+// tree's plant models (BindPlantModels.i) are frozen with it.
 %{
 #include "voxel/generate/population/Trees.h"
 %}
@@ -36,10 +36,20 @@ ORB_POPULATION(COstrelTreeEntity, setFir)
 ORB_POPULATION(COstrelTreeEntity, setLeafType)
 ORB_POPULATION(COstrelTreeEntity, setWoodType)
 ORB_POPULATION(COstrelTreeEntity, setLeafShape)
+// The plant models, one drawn per tree by the noise of its voxel (a fir
+// draws none); a change needs the population's permission.
+ORB_PLANT_LIST(COstrelTreeEntity, PlantsInstance)
 class COstrelTreeEntity : public COstrelPlantEntity {
 public:
     COstrelTreeEntity();
     int getPlantsInstanceCount() const;
+    CALPlant* getPlantsInstance(int index) const;
+    CALPlant* addPlantsInstance(CALPlant* element);
+    bool insertPlantsInstance(int index, CALPlant* element);
+    bool removePlantsInstance(CALPlant* element);
+    bool deletePlantsInstance(int index);
+    void clearPlantsInstance();
+    int indexOfPlantsInstance(CALPlant* element) const;
     CBox getBoundingBox() const;
     void setBoundingBox(CBox box);
     float getStartHeight() const;

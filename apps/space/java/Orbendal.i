@@ -350,6 +350,10 @@ public:
 %include "BindOwnership.i"
 %include "BindNetwork.i"
 %include "BindMembers.i"
+// The plant models of the population's trees; the small plants and leaf
+// cards of a mod's block types.
+%include "BindPlantModels.i"
+%include "BindSmallPlants.i"
 %include "BindGame.i"
 %include "BindContent.i"
 %include "BindClient.i"

@@ -108,6 +108,9 @@ ORB_GENERATION(QelGame::Server::ostrel_createGlobalMaterial)
 ORB_GENERATION(QelGame::Server::ostrel_createSmallPlantInfo)
 ORB_GENERATION(QelGame::Server::ostrel_createLeaf2Info)
 // Server::ostrel_addEntity: checked with its freeze in BindWorld.i.
+// The changes of plant models and of a tree's model list, and those of a
+// mod's small plants and leaf cards: checked with their freeze in
+// BindPlantModels.i and BindSmallPlants.i.
 
 // ---- permission_lowlevelengineaccess: voxels and the voxel structure
 // written directly, explosions

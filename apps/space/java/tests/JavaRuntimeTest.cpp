@@ -27,6 +27,7 @@
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
+#include "content/blocks/OstrelBlockInfo.h"
 #include "core/LogCapture.h"
 #include "core/MessageBoxCapture.h"
 #include "core/QelOB.h"
@@ -67,6 +68,11 @@
 #include "system/TestProcesses.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/generate/population/PlacementConditions.h"
+#include "voxel/generate/population/Trees.h"
+#include "voxel/types/LeafNodeInfo.h"
+#include "voxel/types/SmallPlant.h"
+#include "voxel/world/BlockTables.h"
+#include "support/PlantFixtures.h"
 #include "voxel/world/OstrelController.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
@@ -137,6 +143,9 @@ const TestMod kMods[] = {
     {"HudEngine", "testmods.HudMod$EngineMod", Orbendal::MOD_PERMISSION_ENGINE | kEntities},
     {"NetMod", "testmods.NetMod", kContent | Orbendal::MOD_PERMISSION_ENGINE},
     {"DeleteMod", "testmods.DeleteMod", kEntities},
+    {"ModelMod", "testmods.ModelMod", kContent},
+    {"ModelBare", "testmods.ModelMod$Bare"},
+    {"NodeMod", "testmods.NodeMod", kContent},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -1019,14 +1028,14 @@ TEST_F(JavaRuntimeTest, CallsOnDeletedProxiesThrowAndAClassTakesOnlyItsOwnMoveme
 // server part added to it (its class is made then). The server goes before
 // the voxel world.
 struct KeepModGame {
-    KeepModGame()
+    explicit KeepModGame(const char* modName = "KeepMod")
     {
         const int32_t cell[2] = {128, 128};
         voxels = new COstrelController(nullptr, nullptr, nullptr, cell);
         world.net->voxels = voxels.get();
         access = new TestServerAccess(world.server.get(), world.net.get());
         for (const auto& mod : CJavaRuntime::getInstance().getMods())
-            if (toUtf8(mod->getName()) == "KeepMod" && mod->getInterface())
+            if (toUtf8(mod->getName()) == modName && mod->getInterface())
                 part = mod->getInterface()->createServer(access.get(), nullptr);
         if (part)
             world.server->addModServer(part.get());
@@ -1053,6 +1062,212 @@ struct KeepModGame {
     qel_refptr<TestServerAccess> access;
     qel_refptr<Orbendal::CModServer> part;
 };
+
+// A plant model a mod builds while the world's objects load: the world's
+// generation draws it cell for cell as it draws the same model built here,
+// and once the population is frozen every part of it refuses a change.
+TEST_F(JavaRuntimeTest, AModsPlantModelIsDrawnByTheGenerationAndFrozenWithThePopulation)
+{
+    ASSERT_TRUE(started);
+    testsupport::LogCapture log;
+    KeepModGame game("ModelMod");
+    ASSERT_TRUE(game.part);
+    qel_refptr<Orbendal::CModServer> bare = interfaceOf("ModelBare")->createServer(game.access.get(), nullptr);
+    ASSERT_TRUE(bare);
+    game.world.server->loadVoxelContent();
+    COstrelTreeEntity* tree = nullptr;
+    for (int i = 0; i < game.voxels->getEntitiesCount(); ++i)
+        if (toUtf8(game.voxels->getEntities(i)->getName()) == "ModelTree")
+            tree = dynamic_cast<COstrelTreeEntity*>(game.voxels->getEntities(i));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->getDistributionType(), game.world.server->getDistributionInfo().m_trees);
+    ASSERT_EQ(tree->getPlantsInstanceCount(), 1);
+    CALPlant* plant = tree->getPlantsInstance(0);
+    auto* trunk = dynamic_cast<CALExtrusion*>(plant->getElement());
+    ASSERT_NE(trunk, nullptr);
+    EXPECT_EQ(trunk->getItemsCount(), 6);
+    ASSERT_EQ(trunk->getItemsList().getCount(), 1);
+    ASSERT_NE(trunk->getBranchMove(), nullptr);
+    ASSERT_EQ(trunk->getBranchMove()->getItemsCount(), 2);
+
+    // The same model, built here.
+    qel_refptr<CALExtrusion> same(scenetest::straightExtrusion(6, u"LSystem: Linked Circle"));
+    same->setBottomRadius(0.75f);
+    same->setTopRadius(0.25f);
+    qel_refptr<CValueDefinition> curve(scenetest::ramp(0.0f, 1.0f, 2));
+    for (const CVector2& at : {CVector2(0.0f, 0.0f), CVector2(1.0f, 0.5f)}) {
+        qel_refptr<CAnimatedSpline> knot(new CAnimatedSpline());
+        knot->setPosition(at);
+        knot->setLastM(0.5f);
+        knot->setNextM(0.5f);
+        curve->addItems(knot.get());
+    }
+    same->setBranchMove(curve.get());
+    qel_refptr<CALSingleElement> leaf(new CALSingleElement());
+    leaf->setShapeName(CQelString(u"Base: Leafs"));
+    same->addItems(leaf.get());
+    qel_refptr<CALPlant> ours(new CALPlant());
+    ours->setElement(same.get());
+    ours->setMovement(CVector3(0.0f, 0.5f, 0.0f));
+    qel_refptr<COstrelTreeEntity> reference(new COstrelTreeEntity());
+    reference->setWoodType(7);
+    reference->setLeafType(40);
+    reference->addPlantsInstance(ours.get());
+
+    const SGeneratorWorld scale; // 4 voxels per metre
+    SObjectGenerateInfo info;
+    info.position = CVector3(4.125f, 10.0f, 4.125f);
+    info.voxel = CIVector3(16, 40, 16);
+    const auto draw = [&](COstrelTreeEntity* drawn) {
+        qel_refptr<CGenerateTreeElement> element(new CGenerateTreeElement(scale, info, 0, drawn, 10.0f, 6.0f, true));
+        auto box = scenetest::voxelBox(CIVector3(0, 30, 0), CIVector3(32, 80, 32));
+        element->apply(box.get(), nullptr);
+        return box;
+    };
+    const auto cellsOf = [](const Array3DYContainer<TOstrelData>& box, uint32_t type) {
+        int n = 0;
+        for (size_t i = 0; i < box.m_array.getCellCount(); ++i)
+            n += box.m_array.getData()[i].getType() == type;
+        return n;
+    };
+    const auto equal = [](const Array3DYContainer<TOstrelData>& a, const Array3DYContainer<TOstrelData>& b) {
+        for (size_t i = 0; i < a.m_array.getCellCount(); ++i)
+            if (!(a.m_array.getData()[i] == b.m_array.getData()[i]))
+                return false;
+        return a.m_array.getCellCount() == b.m_array.getCellCount();
+    };
+    const auto expected = draw(reference.get());
+    const auto drawn = draw(tree);
+    EXPECT_GT(cellsOf(*drawn, 7), 10) << "the trunk's wood";
+    EXPECT_GT(cellsOf(*drawn, 40), 0) << "the leaf piece";
+    EXPECT_EQ(cellsOf(*drawn, 7) + cellsOf(*drawn, 40), scenetest::solidCells(*drawn));
+    EXPECT_TRUE(equal(*drawn, *expected)) << "drawn as the same model built here";
+
+    // The landscape creation freezes the population, and the tree its model.
+    game.voxels->freezePopulation();
+    EXPECT_TRUE(plant->isFrozen() && trunk->isFrozen() && trunk->getItems(0)->isFrozen());
+    EXPECT_TRUE(trunk->getBranchMove()->isFrozen() && trunk->getBranchMove()->getItems(1)->isFrozen());
+    EXPECT_TRUE(trunk->getTranslation()->isFrozen() && trunk->getTranslation()->getY()->isFrozen());
+    EXPECT_FALSE(ours->isFrozen()) << "a model no filed tree draws";
+    game.part->think(1, nullptr);
+    bare->think(1, nullptr);
+    EXPECT_EQ(plant->getElement(), trunk);
+    EXPECT_EQ(tree->getPlantsInstanceCount(), 1);
+    EXPECT_TRUE(equal(*draw(tree), *expected)) << "nothing changed";
+
+    const std::vector<std::string> lines = {
+        "knot inserted true outside false knots 2 at 1",
+        "own ancestor true children 1 segments 6 outside true true",
+        "escape 1001 element true",
+        "added true null true models 1 outside true",
+        "frozen true true true true true true",
+        "segments java.lang.IllegalStateException: CALExtrusion is in use by the world generation 6",
+        "knot java.lang.IllegalStateException: CAnimatedSpline is in use by the world generation 0.5",
+        "knots java.lang.IllegalStateException: CValueDefinition is in use by the world generation 2",
+        "shared java.lang.IllegalStateException: CValueDefinition is in use by the world generation",
+        "element java.lang.IllegalStateException: CALPlant is in use by the world generation kept true",
+        "load java.lang.IllegalStateException: CALPlant is in use by the world generation",
+        "tree java.lang.IllegalStateException: COstrelTreeEntity is in use by the world generation / "
+        "java.lang.IllegalStateException: COstrelTreeEntity is in use by the world generation models 1",
+        "fresh 2.0 false",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ModelMod"), lines);
+    EXPECT_EQ(linesOf(log.lines, "ModelBare"),
+              std::vector<std::string>{"java.lang.SecurityException: CValueDefinition_setStart needs "
+                                       "permission_generationsystem_voxeltypes_entities start 4.0"});
+    EXPECT_TRUE(log.contains("The document '../outside.xml' is refused"));
+    processDeferredReleases();
+}
+
+// A mod's block types with node types of their own: the voxel world's
+// records hold the mod's small plant and leaf cards, which are frozen from
+// then on (the meshing and update workers read them).
+TEST_F(JavaRuntimeTest, AModsSmallPlantAndLeafCardsBecomeItsBlockTypesNodeTypesAndAreFrozen)
+{
+    ASSERT_TRUE(started);
+    testsupport::LogCapture log;
+    KeepModGame game("NodeMod");
+    ASSERT_TRUE(game.part);
+    game.world.server->loadMaterialIDs(CQelString());
+    game.part->think(1, nullptr);
+    const auto typeOf = [&](const char16_t* name) {
+        QelGame::EntityClass* cls = game.world.server->getEntityClassByName(name);
+        for (int type = 0; cls && type < game.voxels->getBlockTypeCount(); ++type)
+            if (game.world.server->getBlockEntityClass(type) == cls)
+                return type;
+        return -1;
+    };
+    const int shrub = typeOf(u"NodeShrub");
+    const int leaves = typeOf(u"NodeLeaves");
+    ASSERT_GE(shrub, 0);
+    ASSERT_GE(leaves, 0);
+    auto* plant = dynamic_cast<CSmallPlantInfo*>(game.voxels->getBlockInfo(shrub)->nodeInfo.get());
+    ASSERT_NE(plant, nullptr);
+    EXPECT_EQ(plant->getOwner(), game.voxels.get());
+    EXPECT_EQ(plant->getParamA(), 0.25f);
+    EXPECT_EQ(plant->getMaxGrowLevel(), 12);
+    EXPECT_EQ(plant->getGrowTemperature().zeroAbove, 25.0f);
+    ASSERT_EQ(plant->getChildrenCount(), 1);
+    auto* stem = dynamic_cast<CSmallPlantStem*>(plant->getChildren(0));
+    ASSERT_NE(stem, nullptr);
+    ASSERT_EQ(stem->getChildrenCount(), 1);
+    auto* cloud = dynamic_cast<CSmallPlantLeafCloud*>(stem->getChildren(0));
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->getAmount(), 3);
+    EXPECT_TRUE(plant->isFrozen() && stem->isFrozen() && cloud->isFrozen());
+    EXPECT_TRUE(game.voxels->getBlockInfo(shrub)->isPlantNode) << "the record knows its plant";
+    auto* cards = dynamic_cast<CLeaf2NodeInfo*>(game.voxels->getBlockInfo(leaves)->nodeInfo.get());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->getType(), 4);
+    EXPECT_EQ(cards->getCardCount(), 10.0f);
+    EXPECT_TRUE(cards->isFrozen());
+
+    game.part->think(2, nullptr);
+    EXPECT_EQ(plant->getParamA(), 0.25f);
+    EXPECT_EQ(cloud->getAmount(), 3);
+    EXPECT_EQ(cards->getType(), 4);
+    const std::vector<std::string> expected = {
+        "grow level 16 false 12 true period 0 false level 12 period 1",
+        "cloud on stem true stem in cloud true outside true",
+        "plant parts 1 insert 3 false temperature 20.0",
+        "no node info true",
+        "shrub " + std::to_string(shrub) + " frozen true true true",
+        "leaves " + std::to_string(leaves) + " frozen true",
+        "param java.lang.IllegalStateException: CSmallPlantInfo is in use by the voxel world 0.25",
+        "level java.lang.IllegalStateException: CSmallPlantInfo is in use by the voxel world 12",
+        "parts java.lang.IllegalStateException: CSmallPlantInfo is in use by the voxel world 1",
+        "cloud java.lang.IllegalStateException: CSmallPlantLeafCloud is in use by the voxel world 3",
+        "stem java.lang.IllegalStateException: CSmallPlantItem is in use by the voxel world 1",
+        "cards java.lang.IllegalStateException: CLeaf2NodeInfo is in use by the voxel world 4",
+        "record again true",
+        "fresh 3.0 false",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NodeMod"), expected);
+    processDeferredReleases();
+}
+
+// A node type of another voxel world is refused by the block builder: its
+// owner's tables are not the ones the block type is defined in.
+TEST(JavaBlockNodeInfo, ANodeTypeOfAnotherVoxelWorldIsRefused)
+{
+    gametest::ServerWorld world;
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    qel_refptr<COstrelController> other(new COstrelController(nullptr, nullptr, nullptr, cell));
+    world.net->voxels = voxels.get();
+    world.server->loadMaterialIDs(CQelString());
+    testsupport::LogCapture log;
+    QelGame::TOstrelBlockInfo record;
+    record.Name = CQelString(u"ForeignShrub");
+    record.Material = 93;
+    record.setNodeInfo(new CSmallPlantInfo(other.get()));
+    EXPECT_EQ(world.server->ostrel_createBlock(record), -1);
+    EXPECT_TRUE(log.contains("ostrel_createBlock: the node info of ForeignShrub belongs to another voxel world"));
+    EXPECT_FALSE(record.getNodeInfo()->isFrozen());
+    EXPECT_EQ(world.server->getEntityClassByName(u"ForeignShrub"), nullptr);
+    world.server.reset();
+    world.net->voxels = nullptr;
+}
 
 TEST_F(JavaRuntimeTest, AModBuildsAMonsterClassFromADescriptionAndReadsTheBuiltInOnes)
 {
@@ -1401,11 +1616,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 224u);
-    EXPECT_EQ(count, 2352);
+    EXPECT_EQ(classes.size(), 245u);
+    EXPECT_EQ(count, 2721);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 166}, {"destructor", 214}, {"director", 10}, {"explicit", 37},
-        {"field", 300},   {"free", 75},         {"method", 1286},    {"upcast", 182},
+        {"constant", 82}, {"constructor", 184}, {"destructor", 235}, {"director", 10}, {"explicit", 37},
+        {"field", 308},   {"free", 75},         {"method", 1588},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1429,7 +1644,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
-      "CValueRect"}},
+      "CValueRect", "CValueDefinition", "CVectorDefinition", "CAnimatedSpline"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
                            "CIntRect", "CBox", "CIntBox"}},
     {"documents and resources",
@@ -1468,7 +1683,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_MeshBox", "CVoxelMeshDescription_Orientation", "CVoxelMeshDescription_Door",
       "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
-      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil"}},
+      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo"}},
     {"world generation and vegetation",
      {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
       "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
@@ -1476,7 +1691,10 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "COzeTemperaturCondition", "COzeWaterDepthCondition", "COzeLightCondition", "COzeNoWaterCondition",
       "COzeGreenCondition", "COzeSandCondition", "COzeWaterCondition", "COzeLowWaterCondition", "COstrelEntity",
       "COstrelRock", "COstrelStoneRing", "PlantLifeCycle", "PlantOneLifeCycle", "COstrelPlantEntity",
-      "COstrelSimplePlantEntity", "COstrelTreeEntity"}},
+      "COstrelSimplePlantEntity", "COstrelTreeEntity", "CALElement", "CALSingleElement", "CALExtrusion",
+      "CALRingElement", "CALPlant", "CSmallPlantInfo", "CSmallPlantItem", "CSmallPlantColor", "CSmallPlantRotation",
+      "CSmallPlantStem", "CSmallPlantFern", "CSmallPlantLeafCloud", "CSmallPlantLayer", "CSmallPlantRectangle",
+      "CSmallPlantRhombus", "CLeaf2NodeInfo", "TOstrelClimateRange"}},
     {"HUD",
      {"BaseHUD", "HUDManager", "HUDContainer", "HUDItem", "HUDSlot", "HUDInventory", "HUDInventoryList", "HUDLayout",
       "HUDLayoutInfo", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
@@ -1750,6 +1968,24 @@ const std::map<std::string, std::string>& permissionTable()
             t[n] = "permission_engine";
         for (const std::string& name : javaNativesOf({"CQelCanvas", "CQelPen", "CQelBrush", "CQelFont"}))
             t[name] = "permission_gui";
+        // Every change of a plant model and of a tree's list of models.
+        const std::regex change("_(set|add|insert|remove|delete|clear|load)[A-Za-z_]*$");
+        for (const std::string& name : javaNativesOf({"CAnimatedSpline", "CValueDefinition", "CVectorDefinition",
+                                                      "CALElement", "CALSingleElement", "CALExtrusion",
+                                                      "CALRingElement", "CALPlant"}))
+            if (std::regex_search(name, change))
+                t[name] = "permission_generationsystem_voxeltypes_entities";
+        for (const char* n : {"add", "insert", "remove", "delete", "clear"})
+            t[std::string("COstrelTreeEntity_") + n + "PlantsInstance"] = "permission_generationsystem_voxeltypes_entities";
+        // Every change of a mod's node types and their plant parts, and
+        // their makers.
+        for (const std::string& name : javaNativesOf({"CSmallPlantInfo", "CLeaf2NodeInfo", "CSmallPlantItem",
+                                                      "CSmallPlantRotation", "CSmallPlantStem", "CSmallPlantFern",
+                                                      "CSmallPlantLeafCloud", "CSmallPlantLayer"}))
+            if (std::regex_search(name, change))
+                t[name] = "permission_generationsystem_voxeltypes_entities";
+        for (const char* n : {"Server_ostrel_createSmallPlantInfo", "Server_ostrel_createLeaf2Info"})
+            t[n] = "permission_generationsystem_voxeltypes_entities";
         return t;
     }();
     return table;

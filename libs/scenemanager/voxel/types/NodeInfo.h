@@ -11,6 +11,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "text/QelString.h"
+#include "voxel/generate/population/PopulationFreeze.h"
 
 class COstrelController;
 struct TOstrelPaintContext;
@@ -44,7 +45,11 @@ struct TOstrelUpdateResult {
     friend bool operator==(const TOstrelUpdateResult&, const TOstrelUpdateResult&) = default;
 };
 
-class COstrelNodeInfo : public ReferenceADR {
+// A node type that a block type of a mod uses is read by the meshing and
+// update workers without a lock: the block builder freezes it (freezeAll)
+// when it defines the block, and the mods' binding then refuses every
+// change.
+class COstrelNodeInfo : public ReferenceADR, public CPopulationFrozen {
 public:
     // The owner is not counted.
     explicit COstrelNodeInfo(COstrelController* owner);
@@ -74,6 +79,8 @@ public:
     // The base node type's rule, else a result with every flag false.
     virtual TOstrelUpdateResult updateVoxel(TOstrelUpdateContext& context);
     virtual bool isPlantNode() { return false; }
+    // Freezes the node type and what it paints with (not its base).
+    virtual void freezeAll() { freeze(); }
 
 private:
     COstrelController* m_owner = nullptr;

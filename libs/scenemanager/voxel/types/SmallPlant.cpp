@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
@@ -98,6 +99,29 @@ void paintLeafCard(TFoliagePaint& context, COstrelPaintPolygon& polygon, const C
 // ---------------------------------------------------------------------------
 
 CSmallPlantItem::~CSmallPlantItem() = default;
+
+void CSmallPlantItem::freezeAll()
+{
+    std::vector<CSmallPlantItem*> pending{this};
+    while (!pending.empty()) {
+        CSmallPlantItem* item = pending.back();
+        pending.pop_back();
+        if (item->isFrozen())
+            continue;
+        item->freeze();
+        for (CSmallPlantItem* child : item->m_children)
+            if (child && !child->isFrozen())
+                pending.push_back(child);
+    }
+}
+
+void CSmallPlantInfo::freezeAll()
+{
+    COstrelNodeInfo::freezeAll();
+    for (CSmallPlantItem* item : m_children)
+        if (item)
+            item->freezeAll();
+}
 
 bool CSmallPlantItem::reaches(const CSmallPlantItem* candidate) const
 {

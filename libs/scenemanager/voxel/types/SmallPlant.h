@@ -60,7 +60,7 @@ class CSmallPlantItem;
 void paintSmallPlantChildren(const CReferenceList<CSmallPlantItem>& children, TFoliagePaint& context,
                              const CMatrix& M, COstrelPaintPolygon& polygon);
 
-class CSmallPlantItem : public ReferenceADR {
+class CSmallPlantItem : public ReferenceADR, public CPopulationFrozen {
 public:
     // Painting goes no deeper than this many nested items.
     static constexpr int kMaxDepth = 32;
@@ -96,6 +96,9 @@ public:
     // True when candidate is this item or lies below it.
     bool reaches(const CSmallPlantItem* candidate) const;
     bool wouldCycle(const CSmallPlantItem* element) const { return element && element->reaches(this); }
+    // Freezes the item and every item below it, walked without recursion (a
+    // frozen item's sub-items are frozen already).
+    void freezeAll();
 
     // The packed colour: BaseColor + draws x RandomBaseColor for red, green
     // and alpha (three draws), blue 1, each clamped to 0..1.
@@ -367,6 +370,8 @@ public:
     // ranges or water are wrong, or that loses to a crowd, dies (air).
     TOstrelUpdateResult updateVoxel(TOstrelUpdateContext& context) override;
     bool isPlantNode() override { return true; }
+    // Also freezes every item of the plant.
+    void freezeAll() override;
 
     int32_t getMaxLod() const { return m_maxLod; }
     void setMaxLod(int32_t v) { m_maxLod = v; }

@@ -309,11 +309,23 @@ int Server::ostrel_createBlock(const TOstrelBlockInfo& info)
         if (COstrelMaterialInfo* record = controller->getMaterialInfo(info.Material))
             globalMaterial = record->globalMaterial;
     }
+    // A node type paints and updates the cells of one voxel world only.
+    COstrelNodeInfo* nodeInfo = info.NodeInfo.get();
+    if (nodeInfo && nodeInfo->getOwner() != controllerOf(this)) {
+        qelLogLine("ostrel_createBlock: the node info of " + toUtf8(info.Name) +
+                   " belongs to another voxel world; nothing made");
+        return -1;
+    }
     qel_refptr<CVoxelBlockDescription> description(describeBlockInfo(info));
     GameEntity* cls = createBlockItemClass(blockType, globalMaterial, info.Material, info.Name, description.get(),
                                            true, 0, true, false, CQelString());
+    if (cls && nodeInfo && cls->getVoxelBlock())
+        cls->getVoxelBlock()->setNodeInfo(nodeInfo);
     if (!finishBlock(this, cls))
         return -1;
+    // From here on the world's meshing and update workers read it.
+    if (nodeInfo)
+        nodeInfo->freezeAll();
     return blockType;
 }
 

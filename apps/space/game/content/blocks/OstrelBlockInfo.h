@@ -11,6 +11,7 @@
 #include "core/RefPtr.h"
 #include "item/ItemInfo.h"
 #include "text/QelString.h"
+#include "voxel/types/NodeInfo.h"
 #include "voxeltool/OstrelToolInfo.h"
 
 namespace QelGame {
@@ -48,6 +49,13 @@ struct TOstrelBlockInfo : TOstrelItemInfo {
     // digs) that the builder copies; a null table is one where no tool
     // digs the block.
     qel_refptr<COstrelToolInfo> ToolInfo{new COstrelToolInfo()};
+    // The node type the block type paints and updates its cells with (a
+    // small plant, leaf cards; a node type of the server's voxel world),
+    // none by default. The builder freezes it when it defines the block.
+    qel_refptr<COstrelNodeInfo> NodeInfo;
+
+    COstrelNodeInfo* getNodeInfo() const { return NodeInfo.get(); }
+    void setNodeInfo(COstrelNodeInfo* info) { NodeInfo = info; }
 };
 
 // A new block description carrying the record's values (the caller owns

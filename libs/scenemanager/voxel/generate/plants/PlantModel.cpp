@@ -33,6 +33,74 @@ void CALElement::deleteMe(CQelOB* info)
             child->deleteMe(info);
 }
 
+namespace {
+
+template <class T>
+void freezeHeld(const qel_refptr<T>& part)
+{
+    if (part)
+        part->freezeAll();
+}
+
+} // namespace
+
+void CALElement::freezeParts()
+{
+    freeze();
+    freezeHeld(m_elementCount);
+    freezeHeld(m_elementBranches);
+    freezeHeld(m_elementSize);
+    freezeHeld(m_elementTranslation);
+    freezeHeld(m_elementRotation);
+    freezeHeld(m_elementSubRotation);
+    freezeHeld(m_elementCSubRotation);
+}
+
+void CALElement::freezeAll()
+{
+    std::vector<CALElement*> pending{this};
+    while (!pending.empty()) {
+        CALElement* element = pending.back();
+        pending.pop_back();
+        if (element->isFrozen())
+            continue;
+        element->freezeParts();
+        for (CALElement* child : element->m_items)
+            if (child && !child->isFrozen())
+                pending.push_back(child);
+    }
+}
+
+void CALSegmentedElement::freezeParts()
+{
+    CALElement::freezeParts();
+    freezeHeld(m_subRotation);
+    freezeHeld(m_cSubRotation);
+    freezeHeld(m_size);
+    freezeHeld(m_scale);
+}
+
+void CALExtrusion::freezeParts()
+{
+    CALSegmentedElement::freezeParts();
+    freezeHeld(m_translation);
+    freezeHeld(m_rotation);
+    freezeHeld(m_branches);
+    freezeHeld(m_branchMove);
+}
+
+void CALRingElement::freezeParts()
+{
+    CALSegmentedElement::freezeParts();
+    freezeHeld(m_radius);
+}
+
+void CALPlant::freezeAll()
+{
+    freeze();
+    freezeHeld(m_element);
+}
+
 bool CALElement::reaches(const CALElement* candidate) const
 {
     return descriptionReaches(this, candidate, [](const CALElement* node, std::vector<const CALElement*>& out) {

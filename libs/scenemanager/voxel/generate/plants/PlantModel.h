@@ -43,7 +43,7 @@ struct TPlantGenerateParams {
     int32_t branchStep() const { return steps[3]; }
 };
 
-class CALElement : public ReferenceADR {
+class CALElement : public ReferenceADR, public CPopulationFrozen {
 public:
     CALElement();
 
@@ -111,7 +111,15 @@ public:
     // Hands the pieces to the target with this element's primitive settings.
     void emitPieces(CGenerateTarget* target, const CReferenceList<CALElementInfo>& pieces) const;
 
+    // Freezes the element, its definitions and its child elements, walked
+    // without recursion (a part frozen already is passed over: what lies
+    // below it is frozen too).
+    void freezeAll();
+
 protected:
+    // Freezes the element and its own definitions (not its children).
+    virtual void freezeParts();
+
     // Generation helpers (PlantGeometry.cpp).
     // Pushes the element's own frame when the stack has room for `frames`
     // more entries and the work budget is not spent; false (logged once per
@@ -182,6 +190,8 @@ public:
     ORB_PLANT_REFERENCE(CVectorDefinition, Scale, m_scale)
 
 protected:
+    void freezeParts() override;
+
     // The piece's size: Size(t) without a component of exactly 0 (0.0001
     // instead), times the parameters' size; its scaled size that times
     // StdSize.
@@ -216,6 +226,9 @@ public:
     bool getChangeSides() const { return m_changeSides; }
     void setChangeSides(bool v) { m_changeSides = v; }
 
+protected:
+    void freezeParts() override;
+
 private:
     qel_refptr<CVectorDefinition> m_translation;
     qel_refptr<CVectorDefinition> m_rotation;
@@ -243,13 +256,16 @@ public:
     CVector3 getStopAngle() const { return m_stopAngle; }
     void setStopAngle(const CVector3& v) { m_stopAngle = v; }
 
+protected:
+    void freezeParts() override;
+
 private:
     qel_refptr<CVectorDefinition> m_radius;
     CVector3 m_startAngle{0.0f, 0.0f, 0.0f};
     CVector3 m_stopAngle{0.0f, 0.0f, 0.0f};
 };
 
-class CALPlant : public ReferenceADR {
+class CALPlant : public ReferenceADR, public CPopulationFrozen {
 public:
     SCode GetTypeCode() override;
     CQelString getClassName() override { return CQelString(u"CALPlant"); }
@@ -281,6 +297,9 @@ public:
                   CGenerateTarget* target) const;
     // The same from a frame (Movement is not applied).
     void generate(TPlantRandom& random, const CMatrix& frame, CGenerateTarget* target) const;
+
+    // Freezes the plant and its whole element tree (PlantValues.h).
+    void freezeAll();
 
 private:
     int load(const CQelString& path, bool content);

@@ -22,6 +22,14 @@ void CValueDefinition::deleteMe(CQelOB* info)
             knot->deleteMe(info);
 }
 
+void CValueDefinition::freezeAll()
+{
+    freeze();
+    for (CAnimatedSpline* knot : m_items)
+        if (knot)
+            knot->freeze();
+}
+
 float CValueDefinition::evaluate(TPlantRandom& random, float t) const
 {
     float base;
@@ -42,6 +50,14 @@ CVectorDefinition::CVectorDefinition()
 CVectorDefinition::CVectorDefinition(const CVector3& value)
     : m_x(new CValueDefinition(value.x)), m_y(new CValueDefinition(value.y)), m_z(new CValueDefinition(value.z))
 {
+}
+
+void CVectorDefinition::freezeAll()
+{
+    freeze();
+    for (CValueDefinition* part : {m_x.get(), m_y.get(), m_z.get()})
+        if (part)
+            part->freezeAll();
 }
 
 CVector3 CVectorDefinition::evaluate(TPlantRandom& random, float t) const

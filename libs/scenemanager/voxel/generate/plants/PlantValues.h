@@ -5,6 +5,11 @@
 // definition is three of them. The random draws come from a context the
 // caller owns (TPlantRandom), so the same plant at the same place always
 // comes out the same.
+//
+// A model a tree of the world population draws is read by the generation
+// workers without a lock: when the population is frozen, the tree freezes
+// its models too (freezeAll, down to every definition and knot), and the
+// mods' binding refuses every change of a frozen part.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@
 #include "description/DescriptionList.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
+#include "voxel/generate/population/PopulationFreeze.h"
 
 class CXNode;
 class CWriteReadInterface;
@@ -47,7 +53,7 @@ struct TPlantRandom {
 };
 
 // One knot of a value curve: Position.x the parameter, Position.y the value.
-class CAnimatedSpline : public ReferenceADR {
+class CAnimatedSpline : public ReferenceADR, public CPopulationFrozen {
 public:
     SCode GetTypeCode() override;
     CQelString getClassName() override { return CQelString(u"CAnimatedSpline"); }
@@ -69,7 +75,7 @@ private:
     float m_nextM = 0.0f;
 };
 
-class CValueDefinition : public ReferenceADR {
+class CValueDefinition : public ReferenceADR, public CPopulationFrozen {
 public:
     static constexpr int TYPECODE = 20101;
 
@@ -102,6 +108,9 @@ public:
     // The value at t; only operation 21 advances the context's counter.
     float evaluate(TPlantRandom& random, float t) const;
 
+    // Freezes the definition and its knots.
+    void freezeAll();
+
 private:
     float m_start = 0.0f;
     float m_ende = 0.0f;
@@ -111,7 +120,7 @@ private:
     CReferenceList<CAnimatedSpline> m_items;
 };
 
-class CVectorDefinition : public ReferenceADR {
+class CVectorDefinition : public ReferenceADR, public CPopulationFrozen {
 public:
     // Three new all-zero definitions.
     CVectorDefinition();
@@ -130,6 +139,9 @@ public:
     // (X at t, Y at t, Z at t), evaluated in the order Z, Y, X; a null
     // component is 0.
     CVector3 evaluate(TPlantRandom& random, float t) const;
+
+    // Freezes the vector and its three definitions.
+    void freezeAll();
 
 private:
     qel_refptr<CValueDefinition> m_x;

@@ -42,6 +42,14 @@ void COstrelTreeEntity::generate(SObjectGenerateInfo* context, COzeCreatorInterf
     context->elements->push_back(qel_refptr<CGeneratePostElement>(element.get()));
 }
 
+void COstrelTreeEntity::freezeAll()
+{
+    COstrelPlantEntity::freezeAll();
+    for (CALPlant* plant : m_plants)
+        if (plant)
+            plant->freezeAll();
+}
+
 ORB_FROZEN_SETTER(COstrelTreeEntity, setBoundingBox, CBox, m_boundingBox)
 ORB_FROZEN_SETTER(COstrelTreeEntity, setStartHeight, float, m_startHeight)
 ORB_FROZEN_SETTER(COstrelTreeEntity, setEndHeight, float, m_endHeight)

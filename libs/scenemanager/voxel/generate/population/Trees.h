@@ -36,6 +36,9 @@ public:
     // The trunk height in metres at a voxel: at least 8.
     float trunkHeightAt(const CIVector3& voxel) const;
 
+    // Also freezes the plant models: the generation workers draw them.
+    void freezeAll() override;
+
 private:
     bool refusesPlant(CALPlant* plant) const
     {

@@ -214,6 +214,40 @@ TEST(Trees, FirLeavesRiseFromTheCrownStartAndColdColumnsGetVariant26)
     EXPECT_EQ(plain->firLeafVariant(nullptr), 16) << "no climate known";
 }
 
+// The generation workers draw a tree's models unlocked: freezing the tree
+// freezes every part of them, shared ones too, and the tree then takes no
+// further model.
+TEST(Trees, FreezingATreeFreezesItsModelsDownToEveryKnot)
+{
+    qel_refptr<CALExtrusion> trunk(scenetest::straightExtrusion(3, u"LSystem: Linked Circle"));
+    qel_refptr<CALExtrusion> branch(scenetest::straightExtrusion(2, u"LSystem: Linked Circle"));
+    qel_refptr<CValueDefinition> shared(scenetest::ramp(0.0f, 1.0f, 2));
+    qel_refptr<CAnimatedSpline> knot(new CAnimatedSpline());
+    shared->addItems(knot.get());
+    trunk->setBranchMove(shared.get());
+    branch->setBranchMove(shared.get());
+    qel_refptr<CALRingElement> ring(new CALRingElement());
+    branch->addItems(ring.get());
+    trunk->addItems(branch.get());
+    trunk->addItems(ring.get()); // shared below two parents
+    qel_refptr<CALPlant> plant(new CALPlant());
+    plant->setElement(trunk.get());
+    qel_refptr<CALPlant> loose(new CALPlant());
+    qel_refptr<COstrelTreeEntity> tree(new COstrelTreeEntity());
+    tree->addPlantsInstance(plant.get());
+
+    tree->freezeAll();
+    EXPECT_TRUE(tree->isFrozen() && plant->isFrozen() && trunk->isFrozen() && branch->isFrozen());
+    EXPECT_TRUE(ring->isFrozen() && ring->getRadius()->isFrozen() && ring->getRadius()->getZ()->isFrozen());
+    EXPECT_TRUE(shared->isFrozen() && knot->isFrozen());
+    EXPECT_TRUE(trunk->getTranslation()->getY()->isFrozen() && trunk->getElementCSubRotation()->isFrozen());
+    EXPECT_FALSE(loose->isFrozen()) << "a model the tree does not hold";
+    testsupport::LogCapture log;
+    EXPECT_EQ(tree->addPlantsInstance(loose.get()), nullptr);
+    EXPECT_EQ(tree->getPlantsInstanceCount(), 1);
+    EXPECT_FALSE(loose->isFrozen());
+}
+
 TEST(Trees, ModelTreeWithoutModelsDrawsNothing)
 {
     qel_refptr<COstrelTreeEntity> tree(new COstrelTreeEntity());
