@@ -919,6 +919,15 @@ TEST_F(JavaRuntimeTest, AModMakesTheClientsObjectsAndEveryCallAfterDestroyThrows
     EXPECT_EQ(light->getRefCount(), 1) << "the destroyed light's proxy holds it no longer";
     EXPECT_EQ(joint->getRefCount(), 1);
     EXPECT_EQ(box->getRefCount(), 1);
+
+    // A light the mod let go: the finaliser's release is queued for the
+    // main thread.
+    part->think(5, nullptr);
+    processDeferredReleases();
+    ASSERT_EQ(world.net->lights.size(), 2u);
+    EXPECT_EQ(world.net->lights[1]->position, CVector3(7, 7, 7));
+    EXPECT_EQ(world.net->lights[1]->getRefCount(), 1) << "the collected proxy's reference was given back";
+    EXPECT_EQ(QelGame::liveNetHandles(), handles);
     part = nullptr;
     refused = nullptr;
     processDeferredReleases();

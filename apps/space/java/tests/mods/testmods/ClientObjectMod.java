@@ -7,7 +7,9 @@ import com.quorvanta.orbendal.*;
 // A mod that makes the client's objects through the net system and the
 // first player: a joint, a light, a particle effect from its material and
 // data with an instance of it, a free particle controller and a box marker
-// (step 1), then destroys each and calls it again (step 2). Registered twice:
+// (step 1), then destroys each and calls it again (step 2); on the local
+// game's client it makes and destroys them (step 3) and uses a kept light
+// after the game ended (step 4). Registered twice:
 // ClientObjectMod (permission_engine and permission_entities) and
 // ClientObjectMod$Refused (no permission: making and changing are refused,
 // reading is not).
@@ -40,6 +42,53 @@ public class ClientObjectMod {
                 make();
             else if (step == 2)
                 destroy();
+            else if (step == 3)
+                onTheClient();
+            else if (step == 4)
+                afterTheGame();
+            else if (step == 5) {
+                dropped();
+                for (int i = 0; i < 3; ++i) {
+                    System.gc();
+                    System.runFinalization();
+                }
+            }
+        }
+
+        // A light made and let go: its proxy's release comes from the
+        // finaliser.
+        void dropped() {
+            access.getNetSystem().createLight(new CVector3(7, 7, 7)).setFactor(0.5f);
+        }
+
+        // On the local game's own client, whose lights and effects free
+        // themselves in Destroy; one light is kept past the game's end.
+        NetLight kept;
+
+        void onTheClient() {
+            NetSystem net = access.getNetSystem();
+            NetLight lamp = net.createLight(new CVector3(0, 1, 0));
+            lamp.setDiffuse(new CVector4(1, 1, 1, 1));
+            kept = net.createLight(new CVector3(0, 2, 0));
+            NetEffect sparks = net.createSpriteEffect(new NetParticleMaterial(), new CVector4(0, 0, 1, 1), 0.5f, -1);
+            NetEffectInstance shown = net.createEffectInstance(sparks, new CVector3(0, 0, 0));
+            NetJoint hinge = net.createJoint();
+            print("client made " + (lamp != null) + " " + (sparks != null) + " " + (shown != null) + " "
+                  + (hinge != null));
+            lamp.Destroy();
+            print("client light " + refused(() -> lamp.setFactor(1)));
+            sparks.Destroy();
+            print("client effect " + refused(() -> sparks.setName("gone")) + " / its instance "
+                  + refused(() -> shown.setRotation(1)));
+            shown.Destroy();
+            hinge.Destroy();
+            print("client joint " + refused(() -> hinge.setJointType(1)));
+        }
+
+        void afterTheGame() {
+            print("after the game " + refused(() -> kept.setFactor(2)));
+            kept.Destroy();
+            print("after the game destroyed " + refused(() -> kept.setFactor(2)));
         }
 
         void make() {
