@@ -22,6 +22,7 @@
 #include "scenegraph/World.h"
 #include "server/NetClient.h"
 #include "server/NetHandles.h"
+#include "manager/LocalEntityManager.h"
 #include "session/LocalAccess.h"
 #include "session/LocalClientServer.h"
 #include "support/ModelFiles.h"
@@ -179,10 +180,11 @@ TEST_F(JavaClientSession, AModWithoutTheGUIPermissionGetsNoAnswerFromTheCanvas)
 
 } // namespace
 
-// The client's own lights and effects free themselves in Destroy: a mod's
-// call afterwards is refused, and nothing reaches the freed objects (the
-// sanitizers would see it); a light kept past the game's end still answers
-// and is destroyed then.
+// The client's own lights and effects free themselves in Destroy, and an
+// instance of lifetime 0 at the client's next tick: a mod's call afterwards
+// is refused, and nothing reaches the freed objects (the sanitizers would
+// see it); a light kept past the game's end still answers and is destroyed
+// then.
 TEST_F(JavaClientSession, TheClientsOwnObjectsRefuseEveryCallOnceDestroyed)
 {
     ASSERT_TRUE(started);
@@ -196,6 +198,9 @@ TEST_F(JavaClientSession, TheClientsOwnObjectsRefuseEveryCallOnceDestroyed)
     testsupport::LogCapture log;
     part->think(3, nullptr);
     processDeferredReleases();
+    ASSERT_NE(session->getEntityManager(), nullptr);
+    session->getEntityManager()->think(0.1);
+    part->think(6, nullptr);
     session->shutdown();
     access->detach();
     part->think(4, nullptr);
@@ -204,6 +209,8 @@ TEST_F(JavaClientSession, TheClientsOwnObjectsRefuseEveryCallOnceDestroyed)
         "client light java.lang.IllegalStateException: NetLight was destroyed",
         "client effect java.lang.IllegalStateException: NetEffect was destroyed / its instance allowed",
         "client joint java.lang.IllegalStateException: NetJoint was destroyed",
+        "client flash allowed",
+        "client flash after a tick java.lang.IllegalStateException: NetEffectInstance was destroyed",
         "after the game allowed",
         "after the game destroyed java.lang.IllegalStateException: NetLight was destroyed",
     };

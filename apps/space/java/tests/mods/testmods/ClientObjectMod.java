@@ -8,8 +8,9 @@ import com.quorvanta.orbendal.*;
 // first player: a joint, a light, a particle effect from its material and
 // data with an instance of it, a free particle controller and a box marker
 // (step 1), then destroys each and calls it again (step 2); on the local
-// game's client it makes and destroys them (step 3) and uses a kept light
-// after the game ended (step 4). Registered twice:
+// game's client it makes and destroys them (step 3), calls an instance the
+// client ended by itself (step 6) and uses a kept light after the game ended
+// (step 4); step 5 lets a light go to the finaliser. Registered twice:
 // ClientObjectMod (permission_engine and permission_entities) and
 // ClientObjectMod$Refused (no permission: making and changing are refused,
 // reading is not).
@@ -46,6 +47,10 @@ public class ClientObjectMod {
                 onTheClient();
             else if (step == 4)
                 afterTheGame();
+            else if (step == 6) {
+                print("client flash after a tick " + refused(() -> flashed.setRotation(1)));
+                flash.Destroy();
+            }
             else if (step == 5) {
                 dropped();
                 for (int i = 0; i < 3; ++i) {
@@ -64,6 +69,9 @@ public class ClientObjectMod {
         // On the local game's own client, whose lights and effects free
         // themselves in Destroy; one light is kept past the game's end.
         NetLight kept;
+        // An instance of lifetime 0, which the client ends at its next tick.
+        NetEffect flash;
+        NetEffectInstance flashed;
 
         void onTheClient() {
             NetSystem net = access.getNetSystem();
@@ -83,6 +91,9 @@ public class ClientObjectMod {
             shown.Destroy();
             hinge.Destroy();
             print("client joint " + refused(() -> hinge.setJointType(1)));
+            flash = net.createSpriteEffect(new NetParticleMaterial(), new CVector4(0, 0, 1, 1), 0.5f, 0);
+            flashed = net.createEffectInstance(flash, new CVector3(0, 0, 0));
+            print("client flash " + refused(() -> flashed.setRotation(2)));
         }
 
         void afterTheGame() {
