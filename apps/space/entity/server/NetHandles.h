@@ -22,15 +22,17 @@ class ReferenceADR;
 
 namespace QelGame {
 
+// The parts of the templates below.
 namespace nethandles {
 uint64_t acquire(ReferenceADR* object, const std::type_info& kind);
 ReferenceADR* resolve(uint64_t handle, const std::type_info& kind);
-// Stales every handle of the object and drops their references, unless
-// the object ended meanwhile.
-void destroyed(ReferenceADR* object, int heldBefore);
+// Stales every handle of the object; the number of references they held.
 int staleAll(ReferenceADR* object);
+// Around the object's Destroy: endDestroy answers whether it ended there.
 void beginDestroy(ReferenceADR* object);
 bool endDestroy(ReferenceADR* object);
+// Gives the references of the staled handles back.
+void destroyed(ReferenceADR* object, int heldBefore);
 } // namespace nethandles
 
 // A new handle of the object, holding a reference to it; 0 for no object
