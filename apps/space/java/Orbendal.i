@@ -349,6 +349,9 @@ public:
 %include "BindClientRefs.i"
 %include "BindOwnership.i"
 %include "BindNetwork.i"
+// The client objects a mod makes (checked handles), before the classes
+// whose members make them.
+%include "BindClientObjects.i"
 %include "BindMembers.i"
 // The plant models of the population's trees; the small plants and leaf
 // cards of a mod's block types.

@@ -14,6 +14,7 @@
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
+#include "server/NetHandles.h"
 #include "text/QelString.h"
 
 class CAdvancedMeshController;
@@ -493,7 +494,8 @@ public:
 // target position. Per-axis operations take the axis 0, 1 or 2.
 class NetJoint : public ReferenceADR {
 public:
-    ~NetJoint() override = default;
+    // Its handles go stale (NetHandles.h).
+    ~NetJoint() override { netObjectEnds(this); }
     virtual void setJointType(int /*type*/) {}
     virtual void setEntity1(NetEntity* /*net*/) {}
     virtual void setEntity1Position(const CVector3& /*position*/) {}
@@ -562,7 +564,8 @@ struct NetParticleMaterial {
 // show it.
 class NetEffect : public ReferenceADR {
 public:
-    ~NetEffect() override = default;
+    // Its handles go stale (NetHandles.h).
+    ~NetEffect() override { netObjectEnds(this); }
     virtual void setName(const CQelString& /*name*/) {}
     // The effect goes; nothing uses it afterwards.
     virtual void Destroy() {}
@@ -571,7 +574,8 @@ public:
 // One shown instance of an effect.
 class NetEffectInstance : public ReferenceADR {
 public:
-    ~NetEffectInstance() override = default;
+    // Its handles go stale (NetHandles.h).
+    ~NetEffectInstance() override { netObjectEnds(this); }
     // The instance follows the world object from now on.
     virtual void setParent(NetEntity* /*net*/) {}
     // The instance goes; nothing uses it afterwards.
@@ -587,7 +591,8 @@ public:
 // A dynamic light of the client world.
 class NetLight : public ReferenceADR {
 public:
-    ~NetLight() override = default;
+    // Its handles go stale (NetHandles.h).
+    ~NetLight() override { netObjectEnds(this); }
     // The light joins the world object's scene group.
     virtual void setParent(NetEntity* /*net*/) {}
     // The light follows the world object's transform: its position and spot
@@ -621,7 +626,8 @@ public:
 // removes it from the player's screen.
 class NetGraphicObject : public ReferenceADR {
 public:
-    ~NetGraphicObject() override = default;
+    // Its handles go stale (NetHandles.h).
+    ~NetGraphicObject() override { netObjectEnds(this); }
     virtual void setVisible(bool /*visible*/) {}
     virtual void setGridSpacing(float /*spacing*/) {}
     virtual void setBox(const CBox& /*box*/) {}

@@ -44,6 +44,7 @@
 #include "item/ItemModul.h"
 #include "plant/PlantLifeCycle.h"
 #include "property/EntityInstanceProperty.h"
+#include "server/NetHandles.h"
 #include "model/ItemModel.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
@@ -146,6 +147,8 @@ const TestMod kMods[] = {
     {"ModelMod", "testmods.ModelMod", kContent},
     {"ModelBare", "testmods.ModelMod$Bare"},
     {"NodeMod", "testmods.NodeMod", kContent},
+    {"ClientObjectMod", "testmods.ClientObjectMod", kEntities | Orbendal::MOD_PERMISSION_ENGINE},
+    {"ClientObjectRefused", "testmods.ClientObjectMod$Refused"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -545,6 +548,10 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
     auto* foreign = new QelGame::FixedModul<bool>(other);
     foreign->setName(CQelString(u"foreign"));
     other->registerModul(foreign);
+    // An inventory display of a class still being built.
+    auto* otherBag = new QelGame::HUDInventory(other, nullptr);
+    otherBag->setName(CQelString(u"otherbag"));
+    other->registerModul(otherBag);
     auto* bag = new QelGame::HUDInventory(world.cls, nullptr);
     bag->setName(CQelString(u"bag"));
     world.cls->registerModul(bag);
@@ -600,7 +607,10 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
           "java.lang.IndexOutOfBoundsException: item index out of range",
           "visible allowed text allowed enabled allowed foreign java.lang.IllegalArgumentException: a HUD source is a "
           "module of the element's class",
-          "sources true true true shown false caption 'Ammo'", "switch allowed allowed now false 4 value -1"})
+          "sources true true true shown false caption 'Ammo'", "switch allowed allowed now false 4 value -1",
+          "setup java.lang.IllegalStateException: EntityClass is compiled: its HUD is fixed / "
+          "java.lang.IllegalArgumentException: a HUD inventory's inventory and partner are modules of the element's "
+          "class / allowed partner true"})
         expectedGui.push_back(line);
     expectedGui.push_back(model);
     expectedGui.push_back("show java.lang.SecurityException: NetSystem_createEntity needs permission_entities");
@@ -620,7 +630,10 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
           "permission_gui",
           "sources true true true shown false caption 'Ammo'",
           "switch java.lang.SecurityException: HUDInventory_setInventoryValueDefault needs permission_gui "
-          "java.lang.SecurityException: HUDInventory_setInventoryValueEnabled needs permission_gui now false 4 value -1"})
+          "java.lang.SecurityException: HUDInventory_setInventoryValueEnabled needs permission_gui now false 4 value -1",
+          "setup java.lang.SecurityException: HUDInventory_setInventoryModul needs permission_gui / "
+          "java.lang.SecurityException: HUDInventory_setOtherHUDInventory needs permission_gui / "
+          "java.lang.SecurityException: HUDInventory_setOtherHUDInventory needs permission_gui partner true"})
         expectedEngine.push_back(line);
     expectedEngine.push_back(model);
     expectedEngine.push_back("control none");
@@ -628,6 +641,8 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
     EXPECT_EQ(linesOf(log.lines, "HudMod"), expectedGui);
     EXPECT_EQ(linesOf(log.lines, "HudEngine"), expectedEngine);
     EXPECT_EQ(log.countContaining("Java mod 'HudEngine': BaseHUD_setPosition refused: needs permission_gui"), 1);
+    EXPECT_EQ(otherBag->getOtherHUDInventory(), otherBag) << "the partner of its own class, set while it was built";
+    EXPECT_EQ(bag->getOtherHUDInventory(), nullptr);
     processDeferredReleases();
 }
 
@@ -814,6 +829,116 @@ TEST_F(JavaRuntimeTest, TheGamesDigWithAModsToolTakesTheUsesOfItsTableAndGivesTh
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), read);
     EXPECT_EQ(world.net->voxelWorld->getData(CIVector3(2, 1, 2)).getType(), 0u);
+    processDeferredReleases();
+}
+
+// The client's objects as ClientObjectMod makes them, against the recording
+// net system's objects; each destroyed one then refuses every call.
+TEST_F(JavaRuntimeTest, AModMakesTheClientsObjectsAndEveryCallAfterDestroyThrows)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.registerClass(u"Player");
+    world.server->insertPlayer(world.netPlayer(), false);
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("ClientObjectMod")->createServer(access.get(), nullptr);
+    qel_refptr<Orbendal::CModServer> refused = interfaceOf("ClientObjectRefused")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part && refused);
+    const int handles = QelGame::liveNetHandles();
+    testsupport::LogCapture log;
+    part->think(1, nullptr);
+    refused->think(1, nullptr);
+    const std::vector<std::string> made = {
+        "joint axis java.lang.IndexOutOfBoundsException: joint axis out of range slider 0.0",
+        "material defaults 1 0.5 1.0 ''",
+        "data defaults life 0.5-1.0 size 0.0625 images 1 uv 1.0 gravity -9.81 quadratic true trail 5",
+        "data index java.lang.IndexOutOfBoundsException: particle data index out of range / "
+        "java.lang.IndexOutOfBoundsException: particle data index out of range",
+        "instance parent false free controller 1",
+        "box flags 2",
+        "refused make java.lang.SecurityException: NetSystem_createLight needs permission_engine / change "
+        "java.lang.SecurityException: NetLight_setFactor needs permission_engine",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ClientObjectMod"), made);
+    EXPECT_EQ(QelGame::liveNetHandles(), handles + 5) << "one handle a proxy";
+
+    ASSERT_EQ(world.net->joints.size(), 1u);
+    entitytest::RecordingNetJoint* joint = world.net->joints[0].get();
+    const std::vector<std::string> jointCalls = {"type 7", "entity1", "lowstop 0 -5", "springrate 2.5"};
+    EXPECT_EQ(joint->calls, jointCalls) << "the refused axis reached nothing";
+    ASSERT_EQ(world.net->made.size(), 1u);
+    EXPECT_EQ(joint->entity1, world.net->made[0].get());
+    ASSERT_EQ(world.net->lights.size(), 1u);
+    entitytest::RecordingNetLight* light = world.net->lights[0].get();
+    EXPECT_EQ(light->position, CVector3(1, 2, 3));
+    EXPECT_EQ(light->parent, world.net->made[0].get());
+    const std::vector<std::string> lightCalls = {"diffuse 1 0.5 0.25 1", "spotcutoff 45", "parentfollow",
+                                                 "appearance mmnmmommommnonmmonqnmmo"};
+    EXPECT_EQ(light->calls, lightCalls) << "the refused mod's change reached nothing";
+    ASSERT_EQ(world.net->effects.size(), 1u);
+    entitytest::RecordingNetEffect* effect = world.net->effects[0].get();
+    EXPECT_EQ(effect->kind, "particle");
+    EXPECT_EQ(toUtf8(effect->name), "sparks");
+    EXPECT_EQ(toUtf8(effect->material.textureFile), "effects/spark.png");
+    EXPECT_EQ(effect->material.blendingMode, 2);
+    EXPECT_EQ(effect->textureRect, CVector4(0, 0, 0.5f, 0.5f));
+    EXPECT_EQ(effect->time, -1.0f);
+    EXPECT_EQ(effect->data.LifeTime[1], 2.5f);
+    EXPECT_EQ(effect->data.Images[1], 4);
+    EXPECT_EQ(effect->data.Size, CVector3(2, 2, 2));
+    ASSERT_EQ(world.net->freeParticles.size(), 1u);
+    EXPECT_EQ(world.net->freeParticles[0].data.LifeTime[1], 2.5f);
+    ASSERT_EQ(world.net->instances.size(), 1u);
+    entitytest::RecordingNetEffectInstance* instance = world.net->instances[0].get();
+    EXPECT_EQ(instance->effect, effect);
+    EXPECT_EQ(instance->position, CVector3(4, 5, 6));
+    ASSERT_EQ(instance->parents.size(), 1u);
+    EXPECT_EQ(instance->parents[0], world.net->made[0].get());
+    ASSERT_EQ(world.players[0]->markers.size(), 1u);
+    entitytest::RecordingNetGraphicObject* box = world.players[0]->markers[0].get();
+    EXPECT_EQ(box->box.m_max, CVector3(1, 2, 3));
+    EXPECT_EQ(box->colour, CVector4(1, 0, 0, 1));
+    EXPECT_EQ(box->gridSpacing, 0.5f);
+    EXPECT_EQ(light->getRefCount(), 2) << "the net system's and the proxy's";
+
+    log.lines.clear();
+    part->think(2, nullptr);
+    const std::vector<std::string> destroyed = {
+        "light java.lang.IllegalStateException: NetLight was destroyed / again java.lang.IllegalStateException: "
+        "NetLight was destroyed",
+        "light from a thread java.lang.IllegalStateException: NetLight_setFactor called off the game's main thread",
+        "joint java.lang.IllegalStateException: NetJoint was destroyed",
+        "effect java.lang.IllegalStateException: NetEffect was destroyed / instance of it "
+        "java.lang.IllegalStateException: NetEffect was destroyed",
+        "instance java.lang.IllegalStateException: NetEffectInstance was destroyed",
+        "box java.lang.IllegalStateException: NetGraphicObject was destroyed",
+        "light deleted java.lang.NullPointerException: NetLight was deleted",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ClientObjectMod"), destroyed);
+    processDeferredReleases();
+    EXPECT_EQ(light->destroys, 1);
+    EXPECT_EQ(joint->destroys, 1);
+    EXPECT_EQ(effect->destroys, 1);
+    EXPECT_EQ(instance->destroys, 1);
+    EXPECT_EQ(box->destroys, 1);
+    EXPECT_EQ(light->calls.size(), lightCalls.size()) << "nothing reached a destroyed light";
+    EXPECT_EQ(toUtf8(effect->name), "sparks");
+    EXPECT_EQ(world.net->instances.size(), 1u) << "no instance of a destroyed effect";
+    EXPECT_EQ(QelGame::liveNetHandles(), handles);
+    EXPECT_EQ(light->getRefCount(), 1) << "the destroyed light's proxy holds it no longer";
+    EXPECT_EQ(joint->getRefCount(), 1);
+    EXPECT_EQ(box->getRefCount(), 1);
+
+    // A light the mod let go: the finaliser's release is queued for the
+    // main thread.
+    part->think(5, nullptr);
+    processDeferredReleases();
+    ASSERT_EQ(world.net->lights.size(), 2u);
+    EXPECT_EQ(world.net->lights[1]->position, CVector3(7, 7, 7));
+    EXPECT_EQ(world.net->lights[1]->getRefCount(), 1) << "the collected proxy's reference was given back";
+    EXPECT_EQ(QelGame::liveNetHandles(), handles);
+    part = nullptr;
+    refused = nullptr;
     processDeferredReleases();
 }
 
@@ -1616,11 +1741,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 245u);
-    EXPECT_EQ(count, 2721);
+    EXPECT_EQ(classes.size(), 252u);
+    EXPECT_EQ(count, 2880);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 184}, {"destructor", 235}, {"director", 10}, {"explicit", 37},
-        {"field", 308},   {"free", 75},         {"method", 1588},    {"upcast", 202},
+        {"constant", 82}, {"constructor", 186}, {"destructor", 242}, {"director", 10}, {"explicit", 37},
+        {"field", 366},   {"free", 75},         {"method", 1680},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1658,7 +1783,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"server and network interface",
      {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent", "NetRotationInfo", "NetPositionData",
       "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
-      "NetSoundDescription"}},
+      "NetSoundDescription", "NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
+      "NetParticleMaterial", "NetParticleEffectData"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
@@ -1986,6 +2112,19 @@ const std::map<std::string, std::string>& permissionTable()
                 t[name] = "permission_generationsystem_voxeltypes_entities";
         for (const char* n : {"Server_ostrel_createSmallPlantInfo", "Server_ostrel_createLeaf2Info"})
             t[n] = "permission_generationsystem_voxeltypes_entities";
+        // The client's objects: made, changed and destroyed (reading needs
+        // none), and a HUD inventory's set-up.
+        for (const std::string& name :
+             javaNativesOf({"NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject"}))
+            if (name.rfind("delete_", 0) != 0 && name.find("_get") == std::string::npos)
+                t[name] = "permission_engine";
+        for (const char* n : {"NetSystem_createJoint", "NetSystem_createLight", "NetSystem_createParticleEffect",
+                              "NetSystem_createDecalEffect", "NetSystem_createSpriteEffect",
+                              "NetSystem_createFree_ParticleController", "NetSystem_createEffectInstance",
+                              "NetPlayer_createBox"})
+            t[n] = "permission_engine";
+        for (const char* n : {"HUDInventory_setInventoryModul", "HUDInventory_setOtherHUDInventory"})
+            t[n] = "permission_gui";
         return t;
     }();
     return table;

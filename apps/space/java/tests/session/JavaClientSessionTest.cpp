@@ -21,6 +21,8 @@
 #include "scenegraph/Camera.h"
 #include "scenegraph/World.h"
 #include "server/NetClient.h"
+#include "server/NetHandles.h"
+#include "manager/LocalEntityManager.h"
 #include "session/LocalAccess.h"
 #include "session/LocalClientServer.h"
 #include "support/ModelFiles.h"
@@ -53,10 +55,12 @@ protected:
         CJavaRuntime& runtime = CJavaRuntime::getInstance();
         runtime.setGameFolder(fromUtf8(std::string(ORB_GAME_DIR) + "/"));
         for (const auto& [name, permissions] :
-             {std::pair<const char*, uint32_t>{"DrawMod", Orbendal::MOD_PERMISSION_GUI}, {"DrawNoGui", 0u}}) {
+             {std::pair<const char*, uint32_t>{"DrawMod", Orbendal::MOD_PERMISSION_GUI}, {"DrawNoGui", 0u},
+              {"ClientObjectMod", Orbendal::MOD_PERMISSION_ENGINE | Orbendal::MOD_PERMISSION_ENTITIES}}) {
             qel_refptr<CJavaRuntimeMod> mod = new CJavaRuntimeMod();
             mod->setName(fromUtf8(name));
-            mod->setInitClass(CQelString(u"testmods.DrawMod"));
+            mod->setInitClass(std::string(name) == "ClientObjectMod" ? CQelString(u"testmods.ClientObjectMod")
+                                                                     : CQelString(u"testmods.DrawMod"));
             mod->setJarPath(fromUtf8(ORB_JAVA_TEST_MODS));
             mod->setPermissions(permissions);
             runtime.addMod(mod.get());
@@ -175,3 +179,43 @@ TEST_F(JavaClientSession, AModWithoutTheGUIPermissionGetsNoAnswerFromTheCanvas)
 }
 
 } // namespace
+
+// The client's own lights and effects free themselves in Destroy, and an
+// instance of lifetime 0 at the client's next tick: a mod's call afterwards
+// is refused, and nothing reaches the freed objects (the sanitizers would
+// see it); a light kept past the game's end still answers and is destroyed
+// then.
+TEST_F(JavaClientSession, TheClientsOwnObjectsRefuseEveryCallOnceDestroyed)
+{
+    ASSERT_TRUE(started);
+    session->startMapSession(CQelString(u"maps/a.map"), true);
+    ASSERT_TRUE(session->isRunning());
+    qel_refptr<QelGame::CLocalServerAccess> access(new QelGame::CLocalServerAccess(session.get()));
+    ASSERT_NE(access->getNetSystem(), nullptr);
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("ClientObjectMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    const int handles = QelGame::liveNetHandles();
+    testsupport::LogCapture log;
+    part->think(3, nullptr);
+    processDeferredReleases();
+    ASSERT_NE(session->getEntityManager(), nullptr);
+    session->getEntityManager()->think(0.1);
+    part->think(6, nullptr);
+    session->shutdown();
+    access->detach();
+    part->think(4, nullptr);
+    const std::vector<std::string> expected = {
+        "client made true true true true",
+        "client light java.lang.IllegalStateException: NetLight was destroyed",
+        "client effect java.lang.IllegalStateException: NetEffect was destroyed / its instance allowed",
+        "client joint java.lang.IllegalStateException: NetJoint was destroyed",
+        "client flash allowed",
+        "client flash after a tick java.lang.IllegalStateException: NetEffectInstance was destroyed",
+        "after the game allowed",
+        "after the game destroyed java.lang.IllegalStateException: NetLight was destroyed",
+    };
+    EXPECT_EQ(linesOf(log.lines, "ClientObjectMod"), expected);
+    part = nullptr;
+    processDeferredReleases();
+    EXPECT_EQ(QelGame::liveNetHandles(), handles) << "every handle went stale with its object";
+}

@@ -70,6 +70,13 @@ public class HudMod {
             print("switch " + refused(() -> bag.setInventoryValueDefault(4)) + " "
                   + refused(() -> bag.setInventoryValueEnabled(false)) + " now " + bag.isInventoryValueEnabled() + " "
                   + bag.getInventoryValueDefault() + " value " + bag.getValue(null));
+            // Its set-up: only while its class is built, and only with an
+            // element of its own class as partner.
+            HUDInventory otherBag = HUDInventory.cast(other.getEntityModulByName("otherbag"));
+            print("setup " + refused(() -> bag.setInventoryModul(null)) + " / "
+                  + refused(() -> otherBag.setOtherHUDInventory(bag)) + " / "
+                  + refused(() -> otherBag.setOtherHUDInventory(otherBag)) + " partner "
+                  + (otherBag.getOtherHUDInventory() != null));
 
             // A model tree: a controller showing a model with a child and a
             // material substitution; cycles and empty elements are refused.
