@@ -3,8 +3,8 @@
 // the files it leaves: the start screen, a new world from the seed list
 // through "Create World" (the map name typed, then Start) with the loading
 // page, the running game with its HUD, a walk, a dig with the shovel, the
-// dug dirt taken from the inventory form into the hand and placed, the
-// screenshot key, the console over it, back to the
+// dug dirt taken from the inventory form into the hand and placed, planks
+// crafted from a log of wood given through the console, the screenshot key, the console over it, back to the
 // start screen (now with "Resume" and "Close Game"), the world saved with
 // "Close Game" and the end with "Close"; the saved world opened with the
 // voxel controller; then a second run that lists the world under "Load
@@ -33,7 +33,9 @@
 
 #include "bitmap/MagickPicture.h"
 #include "core/QelOB.h"
+#include "ItemAtlasLayout.h"
 #include "e2e/ScreenCheck.h"
+#include "io/BinaryDocument.h"
 #include "io/ObjectFile.h"
 #include "platform/XWindowImage.h"
 #include "settings/EngineData.h"
@@ -367,6 +369,72 @@ bool cellHighlighted(const RgbImage& image, WindowPoint cell)
     return left.g > left.r + 40 && right.g > right.r + 40;
 }
 
+// An icon's colour in the item atlas.
+itematlas::Rgba atlasColour(const char* name)
+{
+    for (const itematlas::Icon& icon : itematlas::kIcons)
+        if (std::strcmp(icon.name, name) == 0)
+            return icon.colour;
+    return {};
+}
+bool near(const Mean& m, itematlas::Rgba c, double tolerance = 30)
+{
+    return std::abs(m.r - c.r) + std::abs(m.g - c.g) + std::abs(m.b - c.b) < tolerance;
+}
+
+// The cells of the inventory box (40 window pixels each, the first entry's
+// centre at (55, 137)) that show an icon: the crafted result's icon fills
+// its cell in the result's colour; a recipe item shows the result's icon
+// in its lower part over the recipe sheet ("RecipeOld"), whose colour fills
+// the cell's top.
+constexpr int kCellSize = 40, kFirstCellX = 55, kFirstCellY = 137, kCellColumns = 11, kCellRows = 10;
+struct IconCells {
+    std::vector<WindowPoint> items;   // the icon over the whole cell
+    std::vector<WindowPoint> recipes; // the icon over the recipe sheet
+};
+IconCells cellsShowing(const RgbImage& image, const char* iconName)
+{
+    const itematlas::Rgba colour = atlasColour(iconName);
+    const itematlas::Rgba sheet = atlasColour("RecipeOld");
+    IconCells cells;
+    for (int row = 0; row < kCellRows; ++row)
+        for (int column = 0; column < kCellColumns; ++column) {
+            const WindowPoint c{kFirstCellX + column * kCellSize, kFirstCellY + row * kCellSize};
+            if (c.y + 16 >= kH)
+                continue;
+            const Mean lower = meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8);
+            const Mean top = meanOf(image, c.x - 4, c.y - 13, c.x + 4, c.y - 11);
+            if (!near(lower, colour))
+                continue;
+            if (near(top, colour))
+                cells.items.push_back(c);
+            else if (near(top, sheet))
+                cells.recipes.push_back(c);
+        }
+    return cells;
+}
+// The "Craft" button beside the box, under "Equip".
+constexpr WindowPoint kCraftButton{564, 388};
+// The crafted item's class, and its one ingredient (a log of wood makes
+// three planks without a crafting station).
+constexpr const char* kCraftedClass = "Planks";
+constexpr const char* kIngredientClass = "WoodUser";
+// Whether a node of the saved player's tree, or one below it, is the record
+// of an entity of the class (its "entityclass"): an item in the inventory
+// is kept as such a record; the inventory form's selection names a
+// recipe's result under another key.
+bool holdsEntityOf(CXNode* node, const CQelString& cls, int depth = 0)
+{
+    if (!node || depth > 64)
+        return false;
+    if (node->getPropString(CQelString(u"entityclass"), CQelString()) == cls)
+        return true;
+    for (int i = 0; i < node->getChildCount(); ++i)
+        if (holdsEntityOf(node->getChild(i), cls, depth + 1))
+            return true;
+    return false;
+}
+
 class E2EGamePlay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -494,6 +562,26 @@ protected:
         }
         EXPECT_TRUE(shown) << "F2 in the console does not go back into the game";
         return at;
+    }
+    // F2, a line typed into the console and Return, F2 back into the game.
+    void consoleLine(testsupport::BackgroundProgram& program, const std::string& name, const std::string& line)
+    {
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, consoleShown, shown, name + "-console");
+        }
+        ASSERT_TRUE(shown) << "F2 does not open the console";
+        EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
+        EXPECT_TRUE(program.send({"key", "Return"}));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        keep(testsupport::readWindow(program.windowId), name + "-typed");
+        shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, gameHudShown, shown, name + "-back");
+        }
+        EXPECT_TRUE(shown) << "F2 in the console does not go back into the game";
     }
     // Grabs every 2 s until two in a row agree (at most 60 s): the last.
     RgbImage steadyView(testsupport::BackgroundProgram& program, const std::string& name)
@@ -686,6 +774,48 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             }
         }
 
+        // Craft: a log of wood given through the console ("additem", as in
+        // any game), the inventory opened with Tab, the planks' recipe
+        // selected with the game's cursor and "Craft" clicked. The planks
+        // then show in a cell of their own in their icon's colour.
+        {
+            consoleLine(*program, "06a-additem", "additem('" + std::string(kIngredientClass) + "', 1)");
+            holdKey(*program, "Tab");
+            RgbImage inventory = waitFor(
+                *program, 20,
+                [](const RgbImage& image) {
+                    return inventoryFormShown(image) && !cellsShowing(image, kCraftedClass).recipes.empty() &&
+                           !cellsShowing(image, kIngredientClass).items.empty();
+                },
+                shown, "06b-inventory");
+            ASSERT_FALSE(cellsShowing(inventory, kCraftedClass).recipes.empty())
+                << "the inventory form shows no planks' recipe";
+            EXPECT_FALSE(cellsShowing(inventory, kIngredientClass).items.empty())
+                << "\"additem\" put no wood into the inventory";
+            const IconCells before = cellsShowing(inventory, kCraftedClass);
+            const WindowPoint recipe = before.recipes.front();
+            clickWithGameCursor(*program, recipe.x, recipe.y);
+            waitFor(
+                *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
+                "06c-recipe-selected");
+            EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
+            // The planks take a cell of their own; the one log of wood is used.
+            clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
+            const RgbImage crafted = waitFor(
+                *program, 10,
+                [&](const RgbImage& image) {
+                    return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
+                           cellsShowing(image, kIngredientClass).items.empty();
+                },
+                shown, "06d-crafted");
+            EXPECT_GT(cellsShowing(crafted, kCraftedClass).items.size(), before.items.size())
+                << "\"Craft\" shows no planks in the inventory";
+            EXPECT_TRUE(cellsShowing(crafted, kIngredientClass).items.empty()) << "\"Craft\" used no wood";
+            holdKey(*program, "Tab");
+            waitFor(*program, 20, gameHudShown, shown, "06e-inventory-closed");
+            ASSERT_TRUE(shown) << "Tab does not close the inventory form";
+        }
+
         // The view the player leaves the game with, once the player stands
         // and the blocks around have streamed in.
         steadyView(*program, "04c-standing");
@@ -756,6 +886,14 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
     }
     const std::string terrain = mapFolder + "/" + kWorld + ".ozemap_ozeterrain";
     EXPECT_TRUE(fs::exists(terrain + "/player.xqel"));
+    // The saved player is the game's binary node document (not XML text:
+    // see the design notes): it reads back as one, and an entity record in
+    // it is of the crafted planks' class.
+    {
+        qel_refptr<CXQelDocument> player(new CXQelDocument());
+        EXPECT_EQ(player->loadFromFile(fromUtf8(terrain + "/player.xqel")), 0) << "the saved player does not read";
+        EXPECT_TRUE(holdsEntityOf(player->getRoot(), fromUtf8(kCraftedClass))) << "the saved player holds no planks";
+    }
     size_t segments = 0;
     if (fs::is_directory(terrain))
         for (const auto& entry : fs::directory_iterator(terrain))
