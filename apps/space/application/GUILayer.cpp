@@ -1,6 +1,7 @@
 #include "GUILayer.h"
 
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,6 +163,8 @@ void CGUILayer::buildStartScreen()
     const bool debug = settings && settings->getDebugMode();
 
     m_canvas = canvas;
+    if (m_app)
+        m_controlLog = m_app->getOptions().logControls;
     if (CQelFont* font = canvas->Font())
         font->setColor(CVector3(0.0f, 0.0f, 0.0f));
     m_desktop = new CEDesktop(canvas);
@@ -492,6 +495,15 @@ void CGUILayer::paint(CQelCanvas* canvas)
         return;
     canvas->setDrawMode(3);
     m_desktop->paint(m_frameTime);
+    if (m_controlLog)
+        m_loggedControls.logChanged(describeControls());
+}
+
+std::string CGUILayer::describeControls() const
+{
+    std::ostringstream out;
+    ControlLog::addDesktop(out, m_desktop.get(), m_mainForm.get());
+    return out.str();
 }
 
 void CGUILayer::activate()

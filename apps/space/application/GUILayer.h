@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "application/StateApplication.h"
 #include "core/RefPtr.h"
+#include "desktop/ControlLog.h"
 #include "text/QelString.h"
 
 class CEButton;
@@ -153,6 +155,15 @@ public:
     CELabel* getRendererLabel() const { return m_rendererLabel; }
     CELabel* getShaderLabel() const { return m_shaderLabel; }
     int32_t getMusicChannel() const { return m_musicChannel; }
+    // With the control log on (the hidden "--log-controls"), each paint
+    // logs the desktop rectangles of the start screen's buttons and menu
+    // bar and of every shown dialog's controls that changed since the last
+    // paint, as "control <name> l,t,r,b" lines (for tests that drive the
+    // menus); the start screen's buttons are "button/<caption>".
+    void setControlLog(bool on) { m_controlLog = on; }
+    // The lines of every shown control as the log would write them.
+    std::string describeControls() const;
+
     // The start-screen button with this caption; null when there is none.
     CEButton* findButton(const CQelString& caption) const;
     // The menu item with this identifier; null when there is none.
@@ -217,4 +228,6 @@ private:
     qel_refptr<CEForm> m_mainForm;
     CSoundEngineInterface* m_soundEngine = nullptr;
     bool m_messageHandlerInstalled = false;
+    bool m_controlLog = false;
+    CEControlLog m_loggedControls;
 };

@@ -49,7 +49,8 @@ po::options_description hiddenOptions()
         "play-demo", po::value<TextList>(), "play the demo file instead of the input")(
         "seed", po::value<int64_t>(), "start the random generator from this seed")(
         "fixed-step", "step every frame by 0.04 s")(
-        "log-controls", "log the rectangles of the editor's controls as \"control <name> l,t,r,b\" lines")(
+        "log-controls", "log the rectangles of the start screen's, the dialogs' and the editor's controls as "
+                        "\"control <name> l,t,r,b\" lines")(
         "wait-idle", "wait after every frame until the voxel world's jobs are done")(
         "memory-limit", po::value<int64_t>(), "the memory watch limit in MiB")(
         "log-keys", "log the key masks the server is handed")(

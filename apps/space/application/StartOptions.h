@@ -48,7 +48,7 @@ struct SGameOptions {
     bool hasSeed = false;     // the random generator starts from seed, not from the clock
     uint32_t seed = 0;
     bool fixedStep = false;   // every frame steps 0.04 s, whatever the clock says
-    bool logControls = false; // the editor logs "control <name> l,t,r,b" lines of its controls (desktop pixels)
+    bool logControls = false; // the start screen, its dialogs and the editor log "control <name> l,t,r,b" lines (desktop pixels)
     bool waitIdle = false;    // after every frame, wait until the voxel world's jobs are done
     uint32_t memoryLimitMiB = 0; // the game's memory watch limit (0: the system's budget)
     bool logKeys = false;     // log every key mask the game's server is handed

@@ -5,7 +5,8 @@
 // typed command's answer shows in it and one Escape returns to the start
 // screen; "Create World" opens the seed form; it ends cleanly (exit status 0) on a click on "Close" and when the
 // window is closed the way a window manager closes it, and has then written
-// its three configuration files.
+// its three configuration files. Under the hidden "--log-controls" the log
+// names the start screen's buttons at the rectangles where they show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,7 @@
 
 #include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
+#include "support/LoggedProgram.h"
 #include "support/SpaceRun.h"
 #include "support/StartScreen.h"
 #include "system/TempFolder.h"
@@ -246,7 +249,65 @@ void expectCleanEndWithConfiguration(RunningProgram& program, const std::string&
         EXPECT_TRUE(std::filesystem::exists(home + "/config/orbendal/ombry/config/" + file)) << file;
 }
 
+// The desktop rectangle of "control <name> l,t,r,b" in the log; false when
+// the log has no such line.
+bool loggedRect(const std::string& log, const std::string& name, int& l, int& t, int& r, int& b)
+{
+    const std::string key = "control " + name + " ";
+    const size_t at = log.find(key);
+    return at != std::string::npos && std::sscanf(log.c_str() + at + key.size(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4;
+}
+
 } // namespace
+
+TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    testsupport::TempFolder home;
+    spacetest::LoggedProgram program(home.path(), {"--nojava", "--log-controls"});
+    ASSERT_TRUE(program.started()) << program.log();
+    EXPECT_TRUE(program.waitForLog("OpenGL Renderer: ", 60)) << program.log();
+    ASSERT_TRUE(program.waitForLog("control button/Close ", 60)) << program.log();
+    const std::string log = program.log();
+    EXPECT_EQ(spacetest::occurrences(log, "control button/Create World "), 1u) << "logged once while it stays";
+    EXPECT_EQ(spacetest::occurrences(log, "control button/Resume "), 0u) << "hidden without a game";
+
+    // The logged rectangle in window pixels, a few pixels of the frame left
+    // out as the suites' fixed box does, is that box, and shows the button.
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(loggedRect(log, "button/Create World", l, t, r, b)) << log;
+    const auto window = spacetest::LoggedProgram::window;
+    const Box fixed = spacetest::buttonBox(50, 300);
+    const Box logged{window(l) + 3, window(t) + 3, window(r) - 3, window(b) - 3};
+    EXPECT_EQ(logged.x0, fixed.x0);
+    EXPECT_EQ(logged.y0, fixed.y0);
+    EXPECT_EQ(logged.x1, fixed.x1);
+    EXPECT_EQ(logged.y1, fixed.y1);
+    bool shown = false;
+    const RgbImage screen = testsupport::waitForWindow(program.id, 30, startScreenShown, &shown);
+    ASSERT_TRUE(shown) << "the start screen never showed";
+    EXPECT_TRUE(spacetest::buttonLook(screen, logged));
+
+    // A click at the middle of the logged rectangle opens the seed form;
+    // one left in the logged "Close" (beside the form) ends the program.
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window((l + r) / 2)),
+                              std::to_string(window((t + b) / 2))}));
+    usleep(300000);
+    ASSERT_TRUE(program.send({"click", "1"}));
+    testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
+    EXPECT_TRUE(shown) << "the seed form does not show after a click in the logged rectangle";
+    ASSERT_TRUE(loggedRect(program.log(), "button/Close", l, t, r, b));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window(l + 50)),
+                              std::to_string(window((t + b) / 2))}));
+    usleep(300000);
+    ASSERT_TRUE(program.send({"click", "1"}));
+    int status = 0;
+    ASSERT_TRUE(program.ended(30, status)) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgram)
 {

@@ -23,6 +23,8 @@
 #include "font/FixedTestFont.h"
 #include "form/Form.h"
 #include "form/Menu.h"
+#include "core/LogCapture.h"
+#include "menu/OstrelCreate.h"
 #include "menu/SmallDialogs.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/ScriptedInput.h"
@@ -113,6 +115,53 @@ TEST_F(StartScreen, ASmallCanvasStillGivesTheLeastDesktop)
         EXPECT_EQ(gui.getDesktop()->getWidth(), 640);
         EXPECT_EQ(gui.getDesktop()->getHeight(), 480);
         EXPECT_EQ(gui.getMainForm()->getWindowRect().width(), 640);
+    });
+}
+
+// The hidden "--log-controls": each paint logs the start screen's shown
+// buttons at their desktop rectangles once, and a dialog's controls, named
+// after its form, when it is shown.
+TEST_F(StartScreen, TheControlLogGivesTheShownButtonsAndDialogControlsOnceEach)
+{
+    testsupport::LogCapture log;
+    run({}, 800, 600, [&](CGameApplication& app, CGUILayer&) {
+        frame(app);
+        EXPECT_EQ(log.countStartingWith("control "), 0) << "off by default";
+    });
+    run({"--log-controls"}, 800, 600, [&](CGameApplication& app, CGUILayer& gui) {
+        frame(app);
+        for (const char* line : {"control button/Create World 50,300,300,330", "control button/Load World 50,340,300,370",
+                                 "control button/Configure 50,460,300,490", "control button/Close 50,500,300,530"})
+            EXPECT_EQ(log.countStartingWith(line), 1) << line;
+        EXPECT_EQ(log.countStartingWith("control button/Resume "), 0) << "hidden without a game";
+        EXPECT_EQ(log.countStartingWith("control form/"), 1) << "the main form alone";
+        const size_t logged = log.lines.size();
+        frame(app);
+        EXPECT_EQ(log.lines.size(), logged) << "nothing changed";
+
+        gui.setGameButtonsVisible(true);
+        COstrelCreate* create = gui.getOstrelCreate();
+        ASSERT_NE(create, nullptr);
+        create->show();
+        frame(app);
+        EXPECT_EQ(log.countStartingWith("control button/Resume 50,380,300,410"), 1);
+        const std::string form = toUtf8(create->getForm()->getCaption());
+        const CIntRect r = create->getForm()->getWindowRect();
+        EXPECT_EQ(log.countStartingWith("control form/" + form + " " + std::to_string(r.m_min.x) + "," +
+                                        std::to_string(r.m_min.y) + "," + std::to_string(r.m_max.x) + "," +
+                                        std::to_string(r.m_max.y)),
+                  1);
+        CEButton* start = create->getStartButton();
+        const CIVector2 at = start->getParent()->getAbsolutePosition();
+        const CIntRect b = start->getWindowRect();
+        EXPECT_EQ(log.countStartingWith("control button/" + form + "/" + toUtf8(start->getCaption()) + " " +
+                                        std::to_string(at.x + b.m_min.x) + "," + std::to_string(at.y + b.m_min.y) +
+                                        "," + std::to_string(at.x + b.m_max.x) + "," +
+                                        std::to_string(at.y + b.m_max.y)),
+                  1);
+        EXPECT_GE(log.countStartingWith("control edit/" + form + "/"), 2) << "map and player name";
+        EXPECT_EQ(log.countStartingWith("control check/" + form + "/"), 1) << "peaceful";
+        EXPECT_NE(gui.describeControls().find("control button/Create World 50,300,300,330\n"), std::string::npos);
     });
 }
 

@@ -1,12 +1,14 @@
 // The program `space` run to its end with SDL's dummy driver: under a German
 // locale the environment names it reports that locale and still writes its
 // numbers with a decimal point (it never changes the C library's locale);
-// with user folders it cannot write it runs and says so once.
+// with user folders it cannot write it runs and says so once; every start
+// logs the folder it starts in and the game and user folders it found.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/SpaceRun.h"
 #include "system/TempFolder.h"
@@ -45,6 +47,36 @@ TEST(SpaceProgramRun, NumbersKeepTheDecimalPointUnderAGermanLocale)
     }
     EXPECT_EQ(figures, 3) << tail;
     EXPECT_TRUE(point) << "no figure with a fraction:\n" << tail;
+}
+
+// The path lines at the start, in this order: the start folder, then the
+// game folder and the user folders below the XDG folders of the home.
+TEST(SpaceProgramRun, TheStartLogsItsFolderAndTheGameAndUserFolders)
+{
+    testsupport::TempFolder home;
+    const testsupport::ProgramRun run = spacetest::runSpace(
+        {"--frames", "3", "--nojava"}, spacetest::environmentIn(home.path(), {"DISPLAY"}, {"SDL_VIDEODRIVER=dummy"}));
+    ASSERT_TRUE(run.exited) << run.output << run.errors;
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    const std::string start = std::filesystem::canonical(spacetest::programFolder()).string() + "/";
+    const std::string user = home.path() + "/data/orbendal/ombry/";
+    const std::vector<std::string> lines = {"Exepath = " + start,
+                                            "m_gamepath = '" + start + "ombry/'",
+                                            "m_subpath = 'ombry/'",
+                                            "m_configpath = '" + home.path() + "/config/orbendal/ombry/config/'",
+                                            "m_userdatapath = '" + user + "'",
+                                            "m_usermappath = '" + user + "maps'",
+                                            "m_usersavepath = '" + user + "saves'",
+                                            "m_userscreenshotpath = '" + user + "screenshots'"};
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(spacetest::occurrences(run.output, line + "\n"), 1u) << line << "\n" << run.output;
+        const size_t found = run.output.find(line + "\n");
+        if (found == std::string::npos)
+            continue;
+        EXPECT_GE(found, at) << "out of order: " << line;
+        at = found;
+    }
 }
 
 TEST(SpaceProgramRun, UserFoldersThatCannotBeWrittenAreToldOnceAndTheGameRuns)

@@ -3,13 +3,12 @@
 // slot rows, for tests that drive the editor with real input and must find
 // what to press without copying layout tables.
 #include <cmath>
-#include <sstream>
 
 #include "control/Button.h"
 #include "control/ListBox.h"
 #include "control/ScrollBox.h"
 #include "control/TreeView.h"
-#include "core/Log.h"
+#include "desktop/ControlLog.h"
 #include "form/Form.h"
 #include "form/Menu.h"
 #include "game/GameEditor.h"
@@ -22,84 +21,11 @@
 
 namespace QelEditor {
 
-namespace {
-
-std::string rectText(int l, int t, int r, int b)
-{
-    return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
-}
-
-void addLine(std::ostringstream& out, const std::string& name, int l, int t, int r, int b)
-{
-    if (r <= l || b <= t)
-        return;
-    out << "control " << name << " " << rectText(l, t, r, b) << "\n";
-}
-
-void addWindow(std::ostringstream& out, const std::string& name, CEBaseWindow* window)
-{
-    if (!window || !window->isVisible())
-        return;
-    const CIVector2 origin = window->getParent() ? window->getParent()->getAbsolutePosition() : CIVector2(0, 0);
-    const CIntRect r = window->getWindowRect();
-    addLine(out, name, origin.x + r.m_min.x, origin.y + r.m_min.y, origin.x + r.m_max.x, origin.y + r.m_max.y);
-}
-
-// Every entry below the path.
-void addMenu(std::ostringstream& out, const std::string& path, CEMenuItem* item, int depth)
-{
-    if (!item || depth > 16)
-        return;
-    for (int i = 0; i < item->getItemCount(); ++i) {
-        CEMenuItem* entry = item->getItem(i);
-        const std::string name = path + "/" + toUtf8(entry->getCaption());
-        // Entries not shown yet are listed with an empty rectangle, so a
-        // test learns the path to an entry before it opens its folder.
-        const CIntRect r = entry->getRect();
-        out << "control " << name << " " << rectText(r.m_min.x, r.m_min.y, r.m_max.x, r.m_max.y) << "\n";
-        addMenu(out, name, entry, depth + 1);
-    }
-}
-
-// The tree's rows in view: "tree/<caption>/<caption>..." for an item's text,
-// "treebox/..." for its expand box.
-void addTree(std::ostringstream& out, CETreeView* tree)
-{
-    if (!tree || !tree->isVisible())
-        return;
-    const CIVector2 origin = tree->toGlobal(CIVector2(0, 0));
-    for (const CETreeView::SHitEntry& entry : tree->getHitEntries()) {
-        std::string path;
-        int depth = 0;
-        for (CETreeItem* item = entry.item; item && item != tree->getRoot() && depth < 64;
-             item = item->getParent(), ++depth)
-            path = "/" + toUtf8(item->getText()) + path;
-        if (path.empty())
-            continue;
-        const CIntRect& r = entry.rect;
-        addLine(out, (entry.kind == CETreeView::HitExpandBox ? "treebox" : "tree") + path, origin.x + r.m_min.x,
-                origin.y + r.m_min.y, origin.x + r.m_max.x, origin.y + r.m_max.y);
-    }
-}
-
-// The list's rows in view: "file/<text>".
-void addFileRows(std::ostringstream& out, CEListBox* list)
-{
-    if (!list || !list->isVisible())
-        return;
-    const CIVector2 origin = list->getAbsolutePosition();
-    const CIntRect area = list->getItemArea();
-    const int line = list->getLineHeight();
-    for (int i = 0; i < list->getItemCount(); ++i) {
-        const int top = area.m_min.y + list->getScrollOffset() + i * line;
-        if (top < area.m_min.y || top + line > area.m_max.y)
-            continue;
-        addLine(out, "file/" + toUtf8(list->getItemText(i)), origin.x + area.m_min.x, origin.y + top,
-                origin.x + area.m_max.x, origin.y + top + line);
-    }
-}
-
-} // namespace
+using ControlLog::addFileRows;
+using ControlLog::addLine;
+using ControlLog::addMenu;
+using ControlLog::addTree;
+using ControlLog::addWindow;
 
 std::string CGameEditor::describeControls() const
 {
@@ -155,19 +81,6 @@ std::string CGameEditor::describeControls() const
     return out.str();
 }
 
-void CGameEditor::logControls()
-{
-    std::istringstream lines(describeControls());
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t at = line.rfind(' ');
-        const std::string name = line.substr(0, at), rect = line.substr(at + 1);
-        auto [entry, added] = m_loggedControls.try_emplace(name, rect);
-        if (!added && entry->second == rect)
-            continue;
-        entry->second = rect;
-        qelLogLine(line);
-    }
-}
+void CGameEditor::logControls() { m_loggedControls.logChanged(describeControls()); }
 
 } // namespace QelEditor

@@ -11,11 +11,11 @@
 // through the delete notices.
 #pragma once
 
-#include <map>
 #include <string>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "desktop/ControlLog.h"
 #include "view/TwoDEditor.h"
 
 class CEDesktop;
@@ -112,7 +112,7 @@ private:
     qel_refptr<CProjectWindow> m_projectWindow;
     qel_refptr<CPropertyEditor> m_propertyEditor;
     bool m_controlLog = false;
-    std::map<std::string, std::string> m_loggedControls;
+    CEControlLog m_loggedControls;
     void logControls();
 };
 
