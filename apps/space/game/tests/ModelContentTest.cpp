@@ -1,6 +1,7 @@
 // The models and skeletons the built content asks for against the content
 // manifest (tests/data/content/models.txt): every name a server with its
-// classes precaches is listed, and every listed name is asked for.
+// classes precaches is listed, and every listed name is asked for; the
+// monsters at play ask only for listed files and animations.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,12 +10,18 @@
 #include <sstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ai/AIBody.h"
+#include "core/LogCapture.h"
+#include "ai/WalkInfo.h"
 #include "entity/GameClassFactory.h"
 #include "entity/GameEntity.h"
 #include "model/SkeletModelModul.h"
 #include "monster/DefaultMonster.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/Server.h"
+#include "support/DefaultMonsterWorld.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
@@ -115,3 +122,78 @@ TEST(ModelContentTest, EachMonsterSkeletonListsTheAnimationsItsMonstersPlay)
 }
 
 } // namespace
+
+// Every built-in monster placed on a recording world object and run through
+// all the hooks of its walk info (walk, attack, threaten, hurt, die, ...),
+// an enemy found and a hit, and its death: every skeleton, skin, model and
+// hang-in its world object is given is listed, and every animation played
+// on it (its "$" command part cut off) is listed under the skeleton set on
+// that object. The default frog is placed alike.
+TEST(ModelContentTest, MonstersAtWalkAttackThreatenAndDieAskOnlyForListedFilesAndAnimations)
+{
+    const auto listed = manifest();
+    const auto check = [&](const std::vector<std::string>& calls, const std::vector<CQelString>& precached) -> int {
+        std::string skeleton;
+        int played = 0;
+        for (const std::string& call : calls) {
+            SCOPED_TRACE(call);
+            std::istringstream words(call);
+            std::string kind, first, second;
+            words >> kind >> first >> second;
+            if (kind == "skelet") {
+                skeleton = "skelet:" + first;
+                EXPECT_TRUE(listed.count(skeleton)) << "the skeleton is not in the content manifest";
+            } else if (kind == "skin" || kind == "hangin" || kind == "hangincoords") {
+                const std::string file = "model:" + second.substr(0, second.find('$'));
+                EXPECT_TRUE(listed.count(file)) << "the model is not in the content manifest";
+            } else if (kind == "model") {
+                EXPECT_TRUE(listed.count("model:" + first.substr(0, first.find('$'))));
+            } else if (kind == "play") {
+                ++played;
+                const std::string animation = second.substr(0, second.find('$'));
+                EXPECT_TRUE(listed.count(skeleton) && listedAnimations(listed.at(skeleton)).count(animation))
+                    << animation << " is not listed under " << skeleton;
+            }
+        }
+        for (const CQelString& name : precached) {
+            std::string text = toUtf8(name);
+            text = text.substr(0, text.find('$'));
+            if (text.starts_with("model:") || text.starts_with("skelet:"))
+                EXPECT_TRUE(listed.count(text)) << text << " is precached but not listed";
+        }
+        return played;
+    };
+    const auto callsOf = [](Entity* e) {
+        auto* figure = dynamic_cast<entitytest::RecordingNetEntity*>(e->getEntity());
+        return figure ? figure->modelLog.calls : std::vector<std::string>{"(no world object)"};
+    };
+    // The monsters' sightings, hits and missing effects (no effects on a
+    // server without content) are logged; they are not what is checked.
+    testsupport::QuietLog quiet;
+    for (int slot = 0; slot < Server::kMonsterClassCount; ++slot) {
+        gametest::DefaultMonsterWorld world;
+        world.frog = world.gameServer()->describeBuiltInMonster(slot);
+        SCOPED_TRACE(toUtf8(world.frog->getName()));
+        EntityInstance* monster = world.placeMonster();
+        EntityInstance* human = world.placeHuman();
+        auto* walk = world.modul<WalkInfo>(u"walkinfo");
+        ASSERT_NE(walk, nullptr);
+        for (int i = 0; i < WalkInfo::outputCount; ++i)
+            fireForEntity(walk->getOutput(i), monster);
+        world.speak(human);
+        world.tick(0.1, 5);
+        world.hurt(monster, human);
+        world.tick(0.1, 5);
+        world.rules()->hurt(monster, human, 1e6f, 0);
+        world.tick(0.1, 5);
+        const std::vector<std::string> calls = callsOf(monster);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_TRUE(calls.front().starts_with("skelet ")) << calls.front();
+        EXPECT_GE(check(calls, world.net->precached), 4) << "walk, attack, threaten or die played nothing";
+    }
+    gametest::DefaultMonsterWorld world;
+    GameEntity* frog = world.gameServer()->createDefaultFrogClass();
+    world.classes.emplace_back(frog);
+    EntityInstance* placed = world.place(frog, CVector3(0, 0, 0));
+    check(callsOf(placed), world.net->precached);
+}

@@ -20,6 +20,7 @@
 
 #include "ModelRecipes.h"
 #include "RigRecipes.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
@@ -50,11 +51,11 @@ struct LoadedFile {
     std::unique_ptr<CWorld> world = std::make_unique<CWorld>(engine.get(), nullptr);
     CGroup* root = nullptr;
     bool loaded = false;
-    explicit LoadedFile(const std::string& file)
+    explicit LoadedFile(const std::string& file, int chunkFlags = 14)
     {
         root = new CGroup(nullptr, world.get());
         root->setGroup(world->getMainGroup());
-        loaded = world->loadModelFile(fromUtf8(file), root, 14, 0);
+        loaded = world->loadModelFile(fromUtf8(file), root, chunkFlags, 0);
     }
     ~LoadedFile()
     {
@@ -412,6 +413,32 @@ TEST_F(ModelFiles, EveryListedSubModelResolvesToADirectChildWithFaces)
         ++resolved;
     }
     EXPECT_GT(resolved, 40);
+}
+
+// Every file is read whole without a line in the log: no record refused,
+// cut short or over the reader's caps, read as a model (14) or with the
+// material chunks skipped (7, as skeleton files are read); each static file
+// gives back as many groups as the table writes into it.
+TEST_F(ModelFiles, EveryFileReadsBackWithoutALogLineAndWithItsWrittenGroupCount)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, int> written;
+    for (const modelgen::Group& g : modelgen::modelGroups())
+        ++written[g.file];
+    for (const int flags : {14, 7})
+        for (const std::string& file : allModelFiles()) {
+            SCOPED_TRACE(file + " read with flags " + std::to_string(flags));
+            testsupport::LogCapture log;
+            LoadedFile f(file, flags);
+            ASSERT_TRUE(f.loaded);
+            EXPECT_EQ(log.lines, std::vector<std::string>{});
+            if (!written.count(file))
+                continue;
+            int groups = 0;
+            for (int i = 0; i < f.root->getChildCount(); ++i)
+                groups += dynamic_cast<CGroup*>(f.root->getChild(i)) != nullptr;
+            EXPECT_EQ(groups, written[file]);
+        }
 }
 
 TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)

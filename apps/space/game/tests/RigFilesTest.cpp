@@ -42,11 +42,13 @@ using modelgen::Vec;
 struct Loaded : scenetest::SceneFixture {
     CGroup* model = nullptr;
     bool loaded = false;
-    explicit Loaded(const std::string& file)
+    // Models read their material chunks (14); the client reads skeleton
+    // files with them skipped (7).
+    explicit Loaded(const std::string& file, int chunkFlags = 14)
     {
         model = new CGroup(nullptr, &world);
         model->setGroup(main);
-        loaded = world.loadModelFile(fromUtf8(file), model, 14, 0);
+        loaded = world.loadModelFile(fromUtf8(file), model, chunkFlags, 0);
     }
     CJoint* root() const { return dynamic_cast<CJoint*>(model->findFirstJoint()); }
 };
@@ -67,13 +69,17 @@ protected:
     const std::vector<modelgen::RigSet> sets = modelgen::rigSets();
 };
 
+// Read as a model and as the client reads skeleton files (the material
+// chunks skipped, CWorld::kLoadSkipMaterials): the same joints, hang-in
+// points and entries either way.
 TEST_F(RigFiles, SkeletonsHoldTheirJointsInReadingOrderAndTheirEntries)
 {
     ASSERT_TRUE(game.mounted());
+    for (const int flags : {14, 7})
     for (const modelgen::RigSet& set : sets) {
         const modelgen::RigSkeleton& s = set.built.skeleton;
-        SCOPED_TRACE(s.file);
-        Loaded f(s.file);
+        SCOPED_TRACE(s.file + " read with flags " + std::to_string(flags));
+        Loaded f(s.file, flags);
         ASSERT_TRUE(f.loaded);
         CJoint* root = f.root();
         ASSERT_NE(root, nullptr);
@@ -92,6 +98,8 @@ TEST_F(RigFiles, SkeletonsHoldTheirJointsInReadingOrderAndTheirEntries)
             EXPECT_NEAR(stored.y, rest.y, 1e-5f);
             EXPECT_NEAR(stored.z, rest.z, 1e-5f);
         }
+        for (const modelgen::RigHangIn& h : s.hangIns)
+            EXPECT_NE(root->findHangIn(fromUtf8(h.name)), nullptr) << h.name;
         if (s.file.starts_with(modelgen::kMonsterFolder)) {
             EXPECT_GE(root->findJointNumber(u"HEAD"), 0);
             EXPECT_EQ(toUtf8(root->getName()), "BODY");
