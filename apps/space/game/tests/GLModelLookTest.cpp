@@ -114,15 +114,6 @@ class GLModelLooks : public scenetest::GLGameSceneTest {
 protected:
     void SetUp() override
     {
-        // The pictures that materials load from files are the OpenGL back
-        // end's, as the game's platform start-up registers its creator
-        // before any picture is loaded (no effect once one is registered):
-        // without it they are CPU pictures that the deferred view samples
-        // as black.
-        {
-            qel_refptr<CGLCreator> creator(new CGLCreator());
-            registerGLResourceCreator(creator.get());
-        }
         scenetest::GLGameSceneTest::SetUp();
         if (IsSkipped())
             return;
@@ -159,23 +150,8 @@ protected:
     {
         world.reset();
         scene.reset();
-        // The window's canvas is shared: it gets its own size back.
-        if (canvas)
-            canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
-                                  testsupport::kGLTestHeight);
         canvas = nullptr;
         scenetest::GLGameSceneTest::TearDown();
-        // The suites after this one start from the window's own state.
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glUseProgram(0);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
     }
 
     // A file's groups, loaded once into a holder out of sight.
@@ -186,9 +162,8 @@ protected:
             holder = new CGroup(nullptr, world.get());
             holder->setGroup(world->getMainGroup());
             EXPECT_TRUE(world->loadModelFile(fromUtf8(name), holder, 14, 0)) << name;
-            // Behind the eye: a hidden child keeps the whole main group
-            // from painting.
-            holder->setPosition(CVector3(0, 0, -1000));
+            // Out of sight: the cells show copies of its faces.
+            holder->setVisible(false);
         }
         return holder;
     }
@@ -307,12 +282,18 @@ protected:
     Frame paint()
     {
         // The lights reach the deferred mode with the frame after a change.
-        for (int i = 0; i < 3; ++i)
+        // The window's background is the caller's (the game's sky paints
+        // it): the shading lands only where there are faces.
+        for (int i = 0; i < 3; ++i) {
+            CFrameBufferObject::unbind();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             world->paint(0.05);
+        }
         expectNoGLError("model frames");
         Frame f;
         f.rgba.resize(size_t(kWidth) * kHeight * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        CFrameBufferObject::unbind();
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
         return f;
     }
@@ -485,3 +466,78 @@ TEST_F(GLModelLooks, ObjectModelsInTheirOwnMaterialsShow)
 
 } // namespace
 
+
+namespace {
+
+// Lit pixels in a screen box.
+int litPixels(const Frame& f, const ScreenBox& box)
+{
+    int lit = 0;
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x)
+            lit += f.brightness(x, y) >= kLitThreshold;
+    return lit;
+}
+
+// What the scene shows follows the scene graph: a group made invisible
+// hides itself and what it holds, but not its siblings, and shows again when
+// made visible; a group given a new matrix shows at its new place only; a
+// group taken out of the graph shows no more.
+TEST_F(GLModelLooks, TheShownModelsFollowHidingMovingAndRemoving)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    Bounds table, chest, box;
+    const CMatrix tableAt = show(modelgen::kVoxelEntities, "TISCH", 0, 3.14159265f / 4, table);
+    CGroup* tableGroup = shown.back();
+    const CMatrix chestAt = show(modelgen::kVoxelEntities, "CHEST", 1, 3.14159265f / 4, chest);
+    CGroup* chestGroup = shown.back();
+    const CMatrix boxAt = show(modelgen::kVoxelEntities, "BOX", 2, 3.14159265f / 4, box);
+    CGroup* boxGroup = shown.back();
+    // The box one level deeper, in a group of its own.
+    auto* boxHolder = new CGroup(nullptr, world.get());
+    boxHolder->setGroup(world->getMainGroup());
+    boxGroup->setGroup(boxHolder);
+    const ScreenBox tableBox = screenBox(table, tableAt), chestBox = screenBox(chest, chestAt),
+                    boxBox = screenBox(box, boxAt);
+    ASSERT_TRUE(tableBox.valid() && chestBox.valid() && boxBox.valid());
+    const auto shows = [](const Frame& f, const ScreenBox& b) { return litPixels(f, b) > b.width() * b.height() / 10; };
+    const auto dark = [](const Frame& f, const ScreenBox& b) { return litPixels(f, b) < b.width() * b.height() / 50; };
+    Frame frame = paint();
+    ASSERT_TRUE(shows(frame, tableBox) && shows(frame, chestBox) && shows(frame, boxBox));
+
+    // The chest and the box's holder made invisible after they were shown:
+    // the table still shows, the chest and the box do not.
+    chestGroup->setVisible(false);
+    boxHolder->setVisible(false);
+    frame = paint();
+    EXPECT_TRUE(shows(frame, tableBox)) << "an invisible sibling hides the table";
+    EXPECT_TRUE(dark(frame, chestBox)) << "the invisible chest shows";
+    EXPECT_TRUE(dark(frame, boxBox)) << "the box shows inside its invisible holder";
+    chestGroup->setVisible(true);
+    boxHolder->setVisible(true);
+    frame = paint();
+    EXPECT_TRUE(shows(frame, chestBox)) << "visible again, the chest does not come back";
+    EXPECT_TRUE(shows(frame, boxBox)) << "visible again, the box does not come back";
+
+    // The table moved to the cell below the chest: it shows there, and no
+    // more where it was.
+    const CVector3 from = cellCentre(0), to = cellCentre(4);
+    CMatrix moved = tableAt;
+    moved.m[3] += to.x - from.x;
+    moved.m[7] += to.y - from.y;
+    moved.m[11] += to.z - from.z;
+    tableGroup->setMatrix(moved);
+    frame = paint();
+    EXPECT_TRUE(dark(frame, tableBox)) << "the table stays where it was";
+    EXPECT_TRUE(shows(frame, screenBox(table, moved))) << "the table does not show at its new place";
+
+    // The box taken out of the scene graph: it shows no more.
+    boxHolder->removeChild(boxGroup);
+    shown.erase(std::find(shown.begin(), shown.end(), boxGroup));
+    frame = paint();
+    EXPECT_TRUE(dark(frame, boxBox)) << "a removed group still shows";
+    EXPECT_TRUE(shows(frame, chestBox));
+}
+
+} // namespace
