@@ -23,6 +23,8 @@
 
 #include "ModelRecipes.h"
 #include "bitmap/QelBitmap.h"
+#include "canvas/DrawInfo.h"
+#include "canvas/PenBrush.h"
 #include "core/LogCapture.h"
 #include "engine/HDRChain.h"
 #include "engine/Material.h"
@@ -434,6 +436,7 @@ TEST_F(GLModelLooks, ASignsCaptionFaceShowsItsCaptionToTheReader)
         const int area = box.width() * box.height();
         EXPECT_GT(green, area / 8) << "no caption on the face";
         EXPECT_GT(red, area / 8) << "no caption on the face";
+
     }
 }
 
@@ -538,6 +541,66 @@ TEST_F(GLModelLooks, TheShownModelsFollowHidingMovingAndRemoving)
     frame = paint();
     EXPECT_TRUE(dark(frame, boxBox)) << "a removed group still shows";
     EXPECT_TRUE(shows(frame, chestBox));
+}
+
+} // namespace
+
+namespace {
+
+// The models' frame, then what a HUD suite does next on the same window: the
+// view released as the fixture releases it, and a 2D rectangle drawn by a
+// canvas of the window's own size while the view's smaller canvas still
+// lives, with nothing put back in between. The
+// rectangle lands on its pixels, and nothing of the models' frame is left
+// around it once the window is cleared.
+TEST_F(GLModelLooks, ATwoDFrameAfterTheReleasedViewLandsOnItsPixels)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    Bounds b;
+    show(modelgen::kVoxelEntities, "CHEST", 0, 3.14159265f / 4, b);
+    paint();
+    world.reset();
+    scene.reset();
+    view.release();
+    installHDRStageRenderer(nullptr);
+    CDeferredGlobalData::shutdown();
+    CFrameBufferObject::clearCaches();
+    expectNoGLError("after the release");
+
+    qel_refptr<CGLCanvas> hud = testsupport::makeGLTestCanvas();
+    hud->setDrawMode(3);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud->Brush()->setColor(CVector3(1, 0, 0));
+    hud->Brush()->setAlpha(1);
+    hud->RectangleFill(100, 60, 140, 90, di_normal());
+    hud->flushBatch();
+    hud->setDrawMode(0);
+    std::vector<uint8_t> rgba(size_t(testsupport::kGLTestWidth) * testsupport::kGLTestHeight * 4);
+    glReadPixels(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // Bounds of the red pixels (rows from the top) and of any other lit one.
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, other = 0;
+    for (int row = 0; row < testsupport::kGLTestHeight; ++row)
+        for (int x = 0; x < testsupport::kGLTestWidth; ++x) {
+            const uint8_t* p = &rgba[(size_t(row) * testsupport::kGLTestWidth + size_t(x)) * 4];
+            const int y = testsupport::kGLTestHeight - 1 - row;
+            if (p[0] > 128 && p[1] < 64 && p[2] < 64) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            } else if (int(p[0]) + p[1] + p[2] >= kLitThreshold) {
+                ++other;
+            }
+        }
+    EXPECT_EQ(x0, 100);
+    EXPECT_EQ(y0, 60);
+    EXPECT_EQ(x1, 140);
+    EXPECT_EQ(y1, 90);
+    EXPECT_EQ(other, 0);
+    hud = nullptr;
 }
 
 } // namespace
