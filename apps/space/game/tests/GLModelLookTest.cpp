@@ -425,18 +425,28 @@ TEST_F(GLModelLooks, ASignsCaptionFaceShowsItsCaptionToTheReader)
         SCOPED_TRACE(s.name);
         const ScreenBox box = screenBox(s.face, s.m);
         ASSERT_TRUE(box.valid());
-        // The green and the red pixels on the face.
+        // The green and the red pixels on the face, and their mean heights
+        // (frame rows count from the bottom).
         int green = 0, red = 0;
+        double greenY = 0, redY = 0;
         for (int y = box.y0; y <= box.y1; ++y)
             for (int x = box.x0; x <= box.x1; ++x) {
                 const uint8_t* p = frame.at(x, y);
-                green += p[1] > p[0] + 40 && p[1] > p[2] + 40;
-                red += p[0] > p[1] + 40 && p[0] > p[2] + 40;
+                if (p[1] > p[0] + 40 && p[1] > p[2] + 40) {
+                    ++green;
+                    greenY += y;
+                }
+                if (p[0] > p[1] + 40 && p[0] > p[2] + 40) {
+                    ++red;
+                    redY += y;
+                }
             }
         const int area = box.width() * box.height();
         EXPECT_GT(green, area / 8) << "no caption on the face";
         EXPECT_GT(red, area / 8) << "no caption on the face";
-
+        // Upright: the caption's first rows (green) are at the top.
+        if (green > 0 && red > 0)
+            EXPECT_GT(greenY / green, redY / red) << "the caption is upside down";
     }
 }
 
