@@ -6,7 +6,6 @@
 // not sent at all.
 #include <algorithm>
 #include <cstring>
-
 #include <string>
 
 #include "bitmap/QelBitmap.h"

@@ -736,13 +736,15 @@ void forEachGroupBelow(CGroup* group, F&& f, int depth = 0)
 
 void CGroup::setVisible(bool visible)
 {
+    const bool wasInvisible = (getFlags() & kFlagInvisible) != 0;
     if (!visible) {
         setFlags(getFlags() | kFlagInvisible);
+        removeSceneInstances();
         // Nothing below shows either: the groups below have placed their
         // own instances, which a group that no longer paints would never
         // update or take back.
-        removeSceneInstances();
-        forEachGroupBelow(this, [](CGroup* g) { g->removeSceneInstances(); });
+        if (!wasInvisible)
+            forEachGroupBelow(this, [](CGroup* g) { g->removeSceneInstances(); });
         return;
     }
     setFlags(getFlags() & ~kFlagInvisible);
@@ -750,7 +752,8 @@ void CGroup::setVisible(bool visible)
     queueDynamicObjects();
     // The groups below place their instances again when they paint next (a
     // group that is invisible itself stays so).
-    forEachGroupBelow(this, [](CGroup* g) { g->markChanged(); });
+    if (wasInvisible)
+        forEachGroupBelow(this, [](CGroup* g) { g->markChanged(); });
 }
 
 void CGroup::queueDynamicObjects()
