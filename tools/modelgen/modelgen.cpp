@@ -567,9 +567,10 @@ void addPart(GroupBuilder& b, const modelgen::Part& part, const modelgen::Box3& 
     }
     case Kind::faceX:
         // Seen from +x in the engine's left-handed frame the face's right is
-        // +z: u runs from z0 to z1, v from the top down, so a caption drawn
+        // +z: u runs from z0 to z1, v from the bottom up (the OpenGL
+        // textures hold a picture's top row at v = 1), so a caption drawn
         // into the texture stands upright and reads from left to right.
-        b.face({{{hi.x, hi.y, lo.z}, 0, 0}, {{hi.x, hi.y, hi.z}, 1, 0}, {{hi.x, lo.y, hi.z}, 1, 1}, {{hi.x, lo.y, lo.z}, 0, 1}},
+        b.face({{{hi.x, hi.y, lo.z}, 0, 1}, {{hi.x, hi.y, hi.z}, 1, 1}, {{hi.x, lo.y, hi.z}, 1, 0}, {{hi.x, lo.y, lo.z}, 0, 0}},
                V3{1, 0, 0});
         break;
     }

@@ -526,6 +526,8 @@ protected:
     bool m_in2D = false;
     SGLCanvasExtensions m_extensions;
     bool m_debugLines = false;
+    // A picture without a texture object was asked to bind (logged once).
+    bool m_reportedForeignBitmap = false;
     COpenGLPaintControl* m_paintControl = nullptr;
     qel_refptr<CQelVertexBuffer> m_vertexBuffer;
     qel_refptr<CQelIndexBuffer> m_indexBuffer;

@@ -6,8 +6,10 @@
 // not sent at all.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "bitmap/QelBitmap.h"
+#include "core/Log.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasShared.h"
 #include "gl/GLCanvas.h"
@@ -127,10 +129,23 @@ uint64_t serialOf(CQelBitmap* bitmap)
     return gl ? gl->getTextureSerial() : 0;
 }
 
-void bindObject(CQelBitmap* bitmap)
+// Only OpenGL pictures have a texture object. Any other (a software
+// picture, made before the OpenGL picture maker was registered) binds
+// nothing and its faces come out black: said once per canvas, so that the
+// cause shows in the log instead of as black faces.
+void bindObject(CQelBitmap* bitmap, bool& reported)
 {
-    if (auto* gl = dynamic_cast<CGLBitmap*>(bitmap))
+    if (auto* gl = dynamic_cast<CGLBitmap*>(bitmap)) {
         gl->bind();
+        return;
+    }
+    if (!bitmap || reported)
+        return;
+    reported = true;
+    qelLogLine("OpenGL canvas: a picture that is not an OpenGL picture (" + std::to_string(bitmap->getWidth()) + " x " +
+               std::to_string(bitmap->getHeight()) +
+               ") cannot be bound as a texture and draws black; the OpenGL picture maker must be registered "
+               "(registerGLResourceCreator) before the first picture is made");
 }
 
 } // namespace
@@ -223,7 +238,7 @@ void CGLCanvas::applyTextureStage(int unit)
             disableAllTargets(m_extensions, target);
             if (target)
                 ORB_GL(glEnable)(target);
-            bindObject(bitmap);
+            bindObject(bitmap, m_reportedForeignBitmap);
             m_stageSerials[unit] = serialOf(bitmap);
         }
     } else {
@@ -307,7 +322,7 @@ void CGLCanvas::bindTexture(int unit, CQelBitmap* bitmap)
     if (old) {
         if (bitmap && bitmap->getBitmapMode() == old->getBitmapMode()) {
             record(bitmap);
-            bindObject(bitmap);
+            bindObject(bitmap, m_reportedForeignBitmap);
             m_stageSerials[unit] = serialOf(bitmap);
             done = true;
         } else if (const GLenum target = textureTargetOfKind(old->getBitmapMode(), m_extensions)) {
@@ -320,7 +335,7 @@ void CGLCanvas::bindTexture(int unit, CQelBitmap* bitmap)
         if (bitmap) {
             if (const GLenum target = textureTargetOfKind(bitmap->getBitmapMode(), m_extensions))
                 ORB_GL(glEnable)(target);
-            bindObject(bitmap);
+            bindObject(bitmap, m_reportedForeignBitmap);
             m_stageSerials[unit] = serialOf(bitmap);
         }
     }

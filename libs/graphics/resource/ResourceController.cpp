@@ -1,5 +1,8 @@
 #include "resource/ResourceController.h"
 
+#include <typeinfo>
+
+#include "core/Log.h"
 #include "software/BinCanvas.h"
 
 namespace {
@@ -97,8 +100,17 @@ bool CResourceController::reportGeneration(bool flag)
 
 bool registerGLResourceCreator(CCanvasCreator* creator)
 {
-    if (glControllerMade())
+    if (glControllerMade()) {
+        // Too late: the controller and its pictures are made. A creator of
+        // the kind it already has changes nothing; any other would have
+        // made different pictures, which is worth saying.
+        CCanvasCreator* current = getGLResourceController()->getCreator();
+        if (creator && (!current || typeid(*current) != typeid(*creator)))
+            qelLogLine("registerGLResourceCreator: the OpenGL back end's pictures were made before its picture "
+                       "maker was registered; they stay pictures of the software back end, which the OpenGL "
+                       "canvas cannot bind (faces draw black)");
         return false;
+    }
     if (creator)
         creator->incRef(); // lives as long as the controller: for the whole run
     glCreatorSlot() = creator;

@@ -48,12 +48,14 @@ private:
     std::vector<CGeneralGenerationClass*> m_generators;
 };
 
-// The OpenGL back end's controller. Until a GL creator is registered (the
-// OpenGL canvas does that at start), its bitmaps are made by the software
-// back end.
+// The OpenGL back end's controller. Unless a GL creator was registered
+// before its first call (the platform's start-up does that, and the GL test
+// window when it opens), its bitmaps are made by the software back end, and
+// the OpenGL canvas cannot bind them.
 CResourceController* getGLResourceController();
 // Registers the creator of the OpenGL back end; only before the first call
-// of getGLResourceController. False when it came too late.
+// of getGLResourceController. False when it came too late; a late creator of
+// another kind than the controller's is logged.
 bool registerGLResourceCreator(CCanvasCreator* creator);
 CResourceController* getBinResourceController();
 // The controller of the creator's back end, null for any other creator.

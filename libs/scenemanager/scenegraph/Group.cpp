@@ -716,16 +716,44 @@ bool CGroup::raySphereDistance(const CVector3& origin, const CVector3& direction
 }
 
 // ---------------------------------------------------------------------------
+namespace {
+
+// Every group below the group (not the group itself), depth first; a chain
+// deeper than kMaxChainDepth is not followed further.
+template <class F>
+void forEachGroupBelow(CGroup* group, F&& f, int depth = 0)
+{
+    if (depth == kMaxChainDepth)
+        return;
+    for (int i = 0; i < group->getChildCount(); ++i)
+        if (auto* child = dynamic_cast<CGroup*>(group->getChild(i))) {
+            f(child);
+            forEachGroupBelow(child, f, depth + 1);
+        }
+}
+
+} // namespace
+
 void CGroup::setVisible(bool visible)
 {
+    const bool wasInvisible = (getFlags() & kFlagInvisible) != 0;
     if (!visible) {
         setFlags(getFlags() | kFlagInvisible);
         removeSceneInstances();
+        // Nothing below shows either: the groups below have placed their
+        // own instances, which a group that no longer paints would never
+        // update or take back.
+        if (!wasInvisible)
+            forEachGroupBelow(this, [](CGroup* g) { g->removeSceneInstances(); });
         return;
     }
     setFlags(getFlags() & ~kFlagInvisible);
     C3DObject::markChanged();
     queueDynamicObjects();
+    // The groups below place their instances again when they paint next (a
+    // group that is invisible itself stays so).
+    if (wasInvisible)
+        forEachGroupBelow(this, [](CGroup* g) { g->markChanged(); });
 }
 
 void CGroup::queueDynamicObjects()

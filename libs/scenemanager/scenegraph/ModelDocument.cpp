@@ -212,19 +212,21 @@ void readMaterials(CGroup* group, MaterialTable& table, CXNode* node)
         const CQelString name = child->getPropString(u"name", CQelString());
         if (name.isEmpty())
             continue;
-        if (CMaterial* known = findMaterialByName(name, engine)) {
-            const int32_t slot = child->getPropInt(u"localid", 0);
-            if (slot < 0 || slot > 65535) {
-                qelLogLine("Model document: material slot " + std::to_string(slot) + " is outside 0..65535");
-                continue;
-            }
-            if (static_cast<size_t>(slot) >= table.size())
-                table.resize(static_cast<size_t>(slot) + 1);
-            table[static_cast<size_t>(slot)] = known;
-        } else {
-            CMaterial* created = engine->createMaterial();
-            created->xread(child, nullptr);
+        const int32_t slot = child->getPropInt(u"localid", 0);
+        if (slot < 0 || slot > 65535) {
+            qelLogLine("Model document: material slot " + std::to_string(slot) + " is outside 0..65535");
+            continue;
         }
+        CMaterial* material = findMaterialByName(name, engine);
+        if (!material) {
+            // A name the engine does not know yet: the node describes it,
+            // and the faces of this document that name its slot use it.
+            material = engine->createMaterial();
+            material->xread(child, nullptr);
+        }
+        if (static_cast<size_t>(slot) >= table.size())
+            table.resize(static_cast<size_t>(slot) + 1);
+        table[static_cast<size_t>(slot)] = material;
     }
 }
 

@@ -48,9 +48,10 @@ void readCoordinateSystem(CGroup* group, CXNode* node);
 bool readMesh(CGroup* group, CXNode* node, const MaterialTable& table);
 // Every "animation" child becomes an entry of the group's animation list.
 void readAnimations(CGroup* group, CXNode* node);
-// Every "material" child with a name: a material the engine knows goes into
-// the table at "localid" (0 .. 65535); an unknown name makes a new engine
-// material that reads itself from the node.
+// Every "material" child with a name goes into the table at "localid"
+// (0 .. 65535; a node outside it is refused): the material the engine knows
+// by that name, or else a new engine material that reads itself from the
+// node.
 void readMaterials(CGroup* group, MaterialTable& table, CXNode* node);
 // A new joint (not added to parent) with its coordinate system, its four
 // matrices and its child joints; hang-in children become CHangIn children of

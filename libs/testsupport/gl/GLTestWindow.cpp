@@ -15,6 +15,8 @@
 #include "gl/ArrayStateCache.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "resource/ResourceController.h"
 #include "shader/GLSLProgram.h"
 
 namespace testsupport {
@@ -66,6 +68,14 @@ std::string openGLTestContext()
     orb::gl::takeGLErrors(); // GLEW may leave GL_INVALID_ENUM behind
     // The thread that owns the context is the one the GL checks expect.
     rememberMainThread();
+    // The OpenGL back end's pictures are made by its own creator, as the
+    // game's platform start-up registers it before any picture is made
+    // (software pictures would bind as nothing and draw black). Once per
+    // process: later calls change nothing.
+    if (!reopen) {
+        qel_refptr<CGLCreator> creator(new CGLCreator());
+        registerGLResourceCreator(creator.get());
+    }
     // Whoever shuts SDL down later (the game's start-up registers SDL_Quit
     // to run at exit) closes the display, and Mesa would unload its driver
     // before the leak checker names the driver's allocations.
@@ -242,6 +252,11 @@ void resetGLTestState()
     // Unit 0 active for both the server and the client.
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);
+
+    // The window's pixels: a view that paints only where it has geometry
+    // (the deferred shading without a sky) would otherwise show the last
+    // test's frame around its own.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 } // namespace testsupport

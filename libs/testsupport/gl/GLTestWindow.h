@@ -16,7 +16,10 @@ constexpr int kGLTestHeight = 720;
 // refuse the first connections: it tries a few times) and clears the errors
 // GLEW leaves; later calls return at once, and open the window anew when
 // SDL was shut down since (the game's start-up and shut-down in the same
-// process). An empty string on success, else what failed.
+// process). The first opening registers the OpenGL picture maker
+// (registerGLResourceCreator), as the game's platform does, so pictures
+// loaded through getGLResourceController are OpenGL pictures. An empty
+// string on success, else what failed.
 std::string openGLTestContext();
 
 // Puts the open context into one known state, OpenGL's defaults on the
@@ -25,7 +28,8 @@ std::string openGLTestContext();
 // texture or render buffer bound, no client or generic vertex array
 // enabled, every capability off but dithering, blending, depth, stencil,
 // alpha and texture-environment functions at their defaults, identity
-// matrices, white current colour and the default pixel store. The back end's
+// matrices, white current colour, the default pixel store and the window's
+// colour, depth and stencil buffers cleared (black, 1, 0). The back end's
 // process-wide records of that state (array bindings, the bound frame
 // buffer, the current program) are told. Each GL test starts from it, so no
 // test sees what the one before it left.

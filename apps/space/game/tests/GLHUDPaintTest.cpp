@@ -163,14 +163,6 @@ struct GLHUDPaint : testsupport::GLTest, gametest::ClientWorld {
         glCanvas->flushBatch();
         return readFrame();
     }
-    // The pictures of the HUD are the OpenGL back end's, as the game's
-    // platform start-up registers them before any is loaded; the first test
-    // of a process that asks registers it, later ones find it there.
-    static void useGLPictures()
-    {
-        qel_refptr<CGLCreator> creator(new CGLCreator());
-        registerGLResourceCreator(creator.get());
-    }
     CIVector2 originOf(int child) { return bridge(0)->getChild(child)->getWidget()->toGlobal(CIVector2(0, 0)); }
 
     guitest::FolderMount skin{guitest::testSkinFolder()};
@@ -233,7 +225,6 @@ TEST_F(GLHUDPaint, ABitmapFrameIsDrawnAtItsOwnSizeAlignedInItsBox)
     }
     guitest::FolderMount mount(folder.path());
     ASSERT_TRUE(mount.mounted());
-    useGLPictures();
     ASSERT_NE(dynamic_cast<CGLCreator*>(getGLResourceController()->getCreator()), nullptr);
     auto* bitmap = element<HUDBitmap>(u"picture", holder);
     bitmap->setPosition(200, 150, 100, 100);
@@ -275,7 +266,6 @@ TEST_F(GLHUDPaint, TheCompassTurnsItsRoseWithThePlayer)
     }
     guitest::FolderMount mount(folder.path());
     ASSERT_TRUE(mount.mounted());
-    useGLPictures();
     const int32_t cell[2] = {128, 128};
     qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
     net->voxels = voxels.get();
@@ -325,7 +315,6 @@ TEST_F(GLHUDPaint, AWorldMarkersPulseGrowsAndFadesOverItsIcon)
     }
     guitest::FolderMount mount(folder.path());
     ASSERT_TRUE(mount.mounted());
-    useGLPictures();
     const int32_t cell[2] = {128, 128};
     qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
     net->voxels = voxels.get();

@@ -294,7 +294,8 @@ TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
                 // Upright and unmirrored for a viewer in front of the face
                 // (on its outward +x side, +y up; the engine's frame is
                 // left-handed, so the viewer's right is +z):
-                // u grows to the viewer's right, v downwards, so the
+                // u grows to the viewer's right, v upwards (the OpenGL
+                // textures hold a picture's first row at v = 1), so the
                 // caption's first row is its top and its first column its
                 // left.
                 const CVector4 plane = p->getPlane();
@@ -306,7 +307,7 @@ TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
                         if (a.z > e.z + 1e-4f)
                             EXPECT_GT(ua.x, ue.x) << "u must grow to the viewer's right (+z)";
                         if (a.y > e.y + 1e-4f)
-                            EXPECT_LT(ua.y, ue.y) << "v must grow downwards";
+                            EXPECT_GT(ua.y, ue.y) << "v must grow upwards";
                     }
             }
     }

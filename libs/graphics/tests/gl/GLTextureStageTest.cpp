@@ -9,10 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "core/LogCapture.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
+#include "resource/ResourceController.h"
+#include "software/BinBitmap.h"
+#include "software/BinCanvas.h"
 
 using testsupport::kGLTestHeight;
 using testsupport::kGLTestWidth;
@@ -307,6 +311,40 @@ TEST_F(GLTextureStage, ValuesOpenGLHasNoUseForRaiseNoError)
     canvas->setCombineAlphaSource(0, 22);
     canvas->setCombineOperations(0, 0, 0);
     canvas->setTextureEnvMode(0, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A picture of the software back end has no texture object: binding it binds
+// nothing, and the canvas says so in the log once, with what to do about it.
+// A picture maker registered after the OpenGL pictures were made is said too.
+TEST_F(GLTextureStage, PicturesTheCanvasCannotBindAreReported)
+{
+    testsupport::LogCapture log;
+    qel_refptr<CQelBitmap> software(new CBinBitmap());
+    software->setSize(4, 4, 3);
+    GLCallCounter counter;
+    canvas->bindTexture(0, software.get());
+    canvas->bindTexture(1, software.get());
+    EXPECT_EQ(counter.calls("glBindTexture"), 0u);
+    EXPECT_EQ(log.countContaining("not an OpenGL picture (4 x 4)"), 1) << "once per canvas";
+    EXPECT_TRUE(log.contains("registerGLResourceCreator"));
+    canvas->bindTexture(0, nullptr);
+    canvas->bindTexture(1, nullptr);
+
+    // The test window registered the OpenGL picture maker before the first
+    // picture: once more with the same kind says nothing, another kind is
+    // too late and said.
+    log.clear();
+    ASSERT_NE(dynamic_cast<CGLCreator*>(getGLResourceController()->getCreator()), nullptr);
+    qel_refptr<CGLCreator> same(new CGLCreator());
+    EXPECT_FALSE(registerGLResourceCreator(same.get()));
+    EXPECT_TRUE(log.lines.empty());
+    qel_refptr<CBinCreator> other(new CBinCreator());
+    EXPECT_FALSE(registerGLResourceCreator(other.get()));
+    EXPECT_TRUE(log.contains("were made before its picture maker was registered"));
 }
 
 } // namespace

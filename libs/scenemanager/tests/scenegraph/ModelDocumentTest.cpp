@@ -152,7 +152,8 @@ TEST(ModelDocument, AnimationsMaterialsJointsAndHangIns)
     EXPECT_EQ(w.group->getAnimationEntry(1)->getIndex(), 1);
 
     // Materials: a known name fills its slot, an unknown one makes a new
-    // material, a slot outside 0..65535 is refused.
+    // material that fills its slot as well (the faces naming the slot get
+    // it), a slot outside 0..65535 is refused.
     CMaterial* stone = w.engine->createMaterial();
     stone->setName(CQelString(u"stone"));
     CXNode* mats = root->addNode(u"materials");
@@ -161,6 +162,7 @@ TEST(ModelDocument, AnimationsMaterialsJointsAndHangIns)
     m1->setPropInt(u"localid", 2);
     CXNode* m2 = mats->addNode(u"material");
     m2->setPropString(u"name", u"fresh");
+    m2->setPropVector4(u"color", CVector4(0.25f, 0.5f, 0.75f, 1.0f));
     CXNode* m3 = mats->addNode(u"material");
     m3->setPropString(u"name", u"stone");
     m3->setPropInt(u"localid", -1);
@@ -169,6 +171,10 @@ TEST(ModelDocument, AnimationsMaterialsJointsAndHangIns)
     model_document::readMaterials(w.group, table, mats);
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table[2].get(), stone);
+    ASSERT_NE(table[0].get(), nullptr) << "a material made from the document stays out of its table";
+    EXPECT_EQ(table[0]->getName(), CQelString(u"fresh"));
+    EXPECT_EQ(table[0]->colour.getValue(), CVector4(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_EQ(table[1].get(), nullptr);
     EXPECT_EQ(w.engine->getMaterialCount(), 2);
     EXPECT_TRUE(log.contains("outside"));
 

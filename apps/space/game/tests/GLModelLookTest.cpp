@@ -1,0 +1,616 @@
+// The placeable objects' generated models drawn by the game's deferred view
+// on the test window, read back from the window's pixels. Each model of a
+// table of solid objects stands in a cell of a grid, turned by 45 degrees so
+// that two of its sides face the eye, with a light far to the right: its
+// pixels lie in the screen box its bounds give it, and its right half is
+// brighter with the light on the right than with the light on the left (its
+// faces point out of it, so the light falls on the ones that face it). The
+// faces are drawn in plain materials made in memory, so the check is on the
+// geometry alone; a few are drawn once more in the materials of their file
+// (the pictures beside it), which must show as well. The signs' caption
+// face, given a caption of two colours, shows it on the side that faces the
+// reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ModelRecipes.h"
+#include "bitmap/QelBitmap.h"
+#include "canvas/DrawInfo.h"
+#include "canvas/PenBrush.h"
+#include "core/LogCapture.h"
+#include "engine/HDRChain.h"
+#include "engine/Material.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/Texture.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "io/FolderMountScope.h"
+#include "port/HDRStageRenderer.h"
+#include "port/RetainedScenePort.h"
+#include "port/SystemPort.h"
+#include "resource/BitmapReference.h"
+#include "resource/ResourceController.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/Light.h"
+#include "scenegraph/Polygon.h"
+#include "scenegraph/World.h"
+#include "support/GLGameSceneFixture.h"
+#include "text/TextConvert.h"
+
+using namespace scenemanager;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr int kColumns = 3, kRows = 2;
+constexpr float kCellSize = 2.4f; // metres between cell centres
+constexpr float kDistance = 7.0f; // from the eye to the grid
+constexpr float kShownSize = 1.8f; // the longest side of a model as shown
+
+struct Bounds {
+    CVector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    void add(const CVector3& v)
+    {
+        lo = CVector3(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi = CVector3(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+    }
+};
+
+Bounds boundsOf(CGroup* group)
+{
+    Bounds b;
+    for (int i = 0; i < group->getChildCount(); ++i)
+        if (auto* p = dynamic_cast<CPolygon*>(group->getChild(i)))
+            for (int c = 0; c < p->getCornerCount(); ++c)
+                if (p->hasCornerVertex(c))
+                    b.add(p->getCornerPosition(c));
+    return b;
+}
+
+// Scale k, a turn by a about +y, then a move to t: the group's matrix (the
+// translation in the last column, as CGroup::setMatrix reads it).
+CMatrix placement(float k, float a, const CVector3& t)
+{
+    const float c = std::cos(a), s = std::sin(a);
+    CMatrix m;
+    const float v[16] = {k * c, 0, k * s, t.x, 0, k, 0, t.y, -k * s, 0, k * c, t.z, 0, 0, 0, 1};
+    std::copy(v, v + 16, m.m);
+    return m;
+}
+
+CVector3 apply(const CMatrix& m, const CVector3& v)
+{
+    return CVector3(m.m[0] * v.x + m.m[1] * v.y + m.m[2] * v.z + m.m[3], m.m[4] * v.x + m.m[5] * v.y + m.m[6] * v.z + m.m[7],
+                    m.m[8] * v.x + m.m[9] * v.y + m.m[10] * v.z + m.m[11]);
+}
+
+struct ScreenBox {
+    int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+    bool valid() const { return x1 > x0 && y1 > y0; }
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+
+// The window's pixels, rows from the bottom as OpenGL reads them.
+struct Frame {
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * kWidth + size_t(x)) * 4]; }
+    int brightness(int x, int y) const
+    {
+        const uint8_t* p = at(x, y);
+        return int(p[0]) + p[1] + p[2];
+    }
+};
+
+class GLModelLooks : public scenetest::GLGameSceneTest {
+protected:
+    void SetUp() override
+    {
+        scenetest::GLGameSceneTest::SetUp();
+        if (IsSkipped())
+            return;
+        canvas = testsupport::makeGLTestCanvas();
+        canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+        // No exposure stage: what the lights give shows as it is, and no
+        // glow spreads past the models.
+        settings.hdrActive = false;
+        installHDRStageRenderer(nullptr);
+        ASSERT_EQ(view.start(&settings, canvas.get()), RenderModeKind::Deferred);
+        port = view.getPort();
+        freshWorld();
+    }
+
+    // A world of its own for each frame of models: the retained scene keeps
+    // what it once painted, so models are not moved out of a world.
+    void freshWorld()
+    {
+        files.clear();
+        shown.clear();
+        world.reset();
+        scene = std::make_unique<CSystemPortRetainedScene>(port);
+        world = std::make_unique<CWorld>(nullptr, 0, view.getEngine(), port, nullptr, canvas.get());
+        world->setScene(scene.get());
+        // Far to the right of every cell, a little above and in front.
+        light = new CLight(nullptr, world.get());
+        light->setPosition(CVector3(120.0f, 20.0f, -20.0f));
+        light->setAmbient(CVector4(0.12f, 0.12f, 0.12f, 1.0f));
+        light->setDiffuse(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
+        light->setGroup(world->getMainGroup());
+    }
+
+    void TearDown() override
+    {
+        world.reset();
+        scene.reset();
+        canvas = nullptr;
+        scenetest::GLGameSceneTest::TearDown();
+    }
+
+    // A file's groups, loaded once into a holder out of sight.
+    CGroup* file(const std::string& name)
+    {
+        CGroup*& holder = files[name];
+        if (!holder) {
+            holder = new CGroup(nullptr, world.get());
+            holder->setGroup(world->getMainGroup());
+            EXPECT_TRUE(world->loadModelFile(fromUtf8(name), holder, 14, 0)) << name;
+            // Out of sight: the cells show copies of its faces.
+            holder->setVisible(false);
+        }
+        return holder;
+    }
+
+    CVector3 cellCentre(int cell) const
+    {
+        const int column = cell % kColumns, row = cell / kColumns;
+        return CVector3((float(column) - float(kColumns - 1) / 2) * kCellSize,
+                        (float(kRows - 1) / 2 - float(row)) * kCellSize - 0.3f, kDistance);
+    }
+
+    // The point's pixel (x from the left, y from the bottom).
+    bool project(const CVector3& p, float& x, float& y) const
+    {
+        const CVector3 eye = port->getViewStack().top().matrix.TransformP(p);
+        if (std::fabs(eye.z) < 1e-3f)
+            return false;
+        const float t = std::tan(world->getCamera()->getFieldOfView() * 0.5f * 3.14159265f / 180.0f);
+        const float aspect = float(kWidth) / float(kHeight);
+        x = (eye.x / (std::fabs(eye.z) * t * aspect) + 1.0f) * 0.5f * float(kWidth);
+        y = (eye.y / (std::fabs(eye.z) * t) + 1.0f) * 0.5f * float(kHeight);
+        return true;
+    }
+
+    ScreenBox screenBox(const Bounds& b, const CMatrix& m) const
+    {
+        ScreenBox s;
+        for (int k = 0; k < 8; ++k) {
+            const CVector3 corner(k & 1 ? b.hi.x : b.lo.x, k & 2 ? b.hi.y : b.lo.y, k & 4 ? b.hi.z : b.lo.z);
+            float x = 0, y = 0;
+            if (!project(apply(m, corner), x, y))
+                return ScreenBox{};
+            s.x0 = std::min(s.x0, int(std::floor(x)));
+            s.y0 = std::min(s.y0, int(std::floor(y)));
+            s.x1 = std::max(s.x1, int(std::ceil(x)));
+            s.y1 = std::max(s.y1, int(std::ceil(y)));
+        }
+        s.x0 = std::max(s.x0, 0);
+        s.y0 = std::max(s.y0, 0);
+        s.x1 = std::min(s.x1, kWidth - 1);
+        s.y1 = std::min(s.y1, kHeight - 1);
+        return s;
+    }
+
+    // A plain material of one colour (a picture made in memory; the
+    // colour is given per texel by paint).
+    CMaterial* plainMaterial(const char16_t* name, int size, const std::function<CVector4(int, int)>& paint)
+    {
+        CMaterial* m = view.getEngine()->createMaterial();
+        m->setName(CQelString(name));
+        CSimpleTexture* texture = m->getOrCreateTexture(CQelString(u"TEXTURE"));
+        texture->widthTexels = texture->heightTexels = size;
+        m->createTextureBitmap(texture);
+        EXPECT_NE(texture->getBitmap(), nullptr);
+        if (!texture->getBitmap())
+            return m;
+        CQelBitmap* bitmap = texture->getBitmap()->getBitmap();
+        Array2D<CVector4> pixels(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                pixels.set(x, y, paint(x, y));
+        bitmap->setAsArrayVec(pixels, bitmap->getFormat(), nullptr);
+        return m;
+    }
+
+    // A group of a file shown in a cell: its faces as the file gives them
+    // (corners and texture coordinates), in a group of the cell. Faces get
+    // the light grey material, and those of the material named "replace"
+    // the material "with". The bounds of the group in its own frame go to
+    // bounds; returns the cell group's matrix.
+    CMatrix show(const std::string& fileName, const std::string& groupName, int cell, float turn, Bounds& bounds,
+                 const std::string& replace = {}, CMaterial* with = nullptr, Bounds* replaced = nullptr)
+    {
+        CGroup* source = file(fileName)->findChild(fromUtf8(groupName).c_str(), false);
+        EXPECT_NE(source, nullptr) << fileName << "$" << groupName;
+        if (!source)
+            return CMatrix();
+        if (!grey)
+            grey = plainMaterial(u"grey", 4, [](int, int) { return CVector4(0.8f, 0.8f, 0.8f, 1.0f); });
+        bounds = boundsOf(source);
+        const CVector3 size(bounds.hi.x - bounds.lo.x, bounds.hi.y - bounds.lo.y, bounds.hi.z - bounds.lo.z);
+        const float k = kShownSize / std::max({size.x, size.y, size.z, 1e-3f});
+        const CVector3 mid((bounds.lo.x + bounds.hi.x) / 2, (bounds.lo.y + bounds.hi.y) / 2, (bounds.lo.z + bounds.hi.z) / 2);
+        // The bounds' middle goes to the cell's centre.
+        const CVector3 moved = apply(placement(k, turn, CVector3(0, 0, 0)), mid);
+        const CVector3 centre = cellCentre(cell);
+        const CMatrix m = placement(k, turn, CVector3(centre.x - moved.x, centre.y - moved.y, centre.z - moved.z));
+        auto* cellGroup = new CGroup(nullptr, world.get());
+        cellGroup->setGroup(world->getMainGroup());
+        cellGroup->setMatrix(m);
+        qel_refptr<CVertices> corners = new CVertices;
+        for (int i = 0; i < source->getChildCount(); ++i) {
+            auto* p = dynamic_cast<CPolygon*>(source->getChild(i));
+            if (!p)
+                continue;
+            const bool swap = with && p->getMaterial() && toUtf8(p->getMaterial()->getName()) == replace;
+            auto* q = new CPolygon(nullptr, world.get(), corners.get());
+            q->setCornerCount(p->getCornerCount());
+            for (int c = 0; c < p->getCornerCount(); ++c) {
+                const CVector3 v = p->getCornerPosition(c);
+                q->setCornerIndex(c, uint32_t(corners->addVertex(v.x, v.y, v.z)));
+                q->cornerUV(c) = p->cornerUV(c);
+                if (swap && replaced)
+                    replaced->add(v);
+            }
+            q->recomputeNormals();
+            q->setMaterial(swap ? with : (ownMaterials && p->getMaterial() ? p->getMaterial() : grey));
+            q->setGroup(cellGroup);
+        }
+        cellGroup->updateBoundingBox();
+        cellGroup->updateSceneInstancesRecursive();
+        shown.push_back(cellGroup);
+        return m;
+    }
+
+    Frame paint()
+    {
+        // The lights reach the deferred mode with the frame after a change.
+        // The window's background is the caller's (the game's sky paints
+        // it): the shading lands only where there are faces.
+        for (int i = 0; i < 3; ++i) {
+            CFrameBufferObject::unbind();
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            world->paint(0.05);
+        }
+        expectNoGLError("model frames");
+        Frame f;
+        f.rgba.resize(size_t(kWidth) * kHeight * 4);
+        CFrameBufferObject::unbind();
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+        return f;
+    }
+
+    testsupport::FolderMountScope game{ORB_GAME_DIR};
+    qel_refptr<CGLCanvas> canvas;
+    SystemPort* port = nullptr;
+    std::unique_ptr<CSystemPortRetainedScene> scene;
+    std::unique_ptr<CWorld> world;
+    CLight* light = nullptr;
+    std::map<std::string, CGroup*> files;
+    std::vector<CGroup*> shown;
+    CMaterial* grey = nullptr;
+    bool ownMaterials = false;
+};
+
+// Pixels a model may reach past the box its bounds project to (the view
+// paints a little wider than the camera's opening angle gives here).
+constexpr int kSlack = 14;
+// A pixel of a model: brighter than the black void around it.
+constexpr int kLitThreshold = 24;
+
+TEST_F(GLModelLooks, EveryObjectModelShowsInItsScreenBoxLitFromTheRight)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    // Solid objects of every kind: furniture, containers, machines, lights.
+    const std::vector<std::pair<std::string, std::string>> models = {
+        {modelgen::kVoxelEntities, "CONSTRUCTIONSET"}, {modelgen::kVoxelEntities, "MODERN_3DPRINTER"},
+        {modelgen::kVoxelEntities, "TISCH"},           {modelgen::kVoxelEntities, "HOCKER"},
+        {modelgen::kVoxelEntities, "CHAIR"},           {modelgen::kVoxelEntities, "CHEST"},
+        {modelgen::kVoxelEntities, "BOX"},             {modelgen::kVoxelEntities, "FASS"},
+        {modelgen::kVoxelEntities, "SCHRANK"},         {modelgen::kVoxelEntitiesB, "METALLKISTEFINISH"},
+        {modelgen::kVoxelEntities, "LAMPINACTIVE"},    {modelgen::kVoxelEntities, "CHEST2"},
+    };
+    const int perFrame = kColumns * kRows;
+    for (size_t first = 0; first < models.size(); first += size_t(perFrame)) {
+        struct Shown {
+            std::string name;
+            Bounds bounds;
+            CMatrix m;
+        };
+        std::vector<Shown> batch;
+        for (int cell = 0; cell < perFrame && first + size_t(cell) < models.size(); ++cell) {
+            const auto& [fileName, groupName] = models[first + size_t(cell)];
+            Shown s{fileName + "$" + groupName, {}, {}};
+            s.m = show(fileName, groupName, cell, 3.14159265f / 4, s.bounds);
+            batch.push_back(s);
+        }
+        // The same models lit from the right, then from the left.
+        const Frame fromRight = paint();
+        light->setPosition(CVector3(-120.0f, 20.0f, -20.0f));
+        const Frame fromLeft = paint();
+        light->setPosition(CVector3(120.0f, 20.0f, -20.0f));
+        const Frame& frame = fromRight;
+        std::vector<ScreenBox> boxes;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const Shown& s = batch[i];
+            SCOPED_TRACE(s.name);
+            const ScreenBox box = screenBox(s.bounds, s.m);
+            ASSERT_TRUE(box.valid());
+            boxes.push_back(box);
+            // Lit pixels fill a good part of the box, and the right half of
+            // the model is the brighter one when the light is on the right
+            // (the light falls on the faces that look toward it), more so
+            // than when it is on the left.
+            int lit = 0;
+            const int middle = (box.x0 + box.x1) / 2;
+            const auto balance = [&](const Frame& f) {
+                long left = 0, right = 0;
+                for (int y = box.y0; y <= box.y1; ++y)
+                    for (int x = box.x0; x <= box.x1; ++x)
+                        (x < middle ? left : right) += f.brightness(x, y);
+                return double(right - left) / double(std::max(1L, right + left));
+            };
+            for (int y = box.y0; y <= box.y1; ++y)
+                for (int x = box.x0; x <= box.x1; ++x)
+                    lit += frame.brightness(x, y) >= kLitThreshold;
+            EXPECT_GT(lit, box.width() * box.height() / 10) << "the model does not show in its box";
+            EXPECT_GT(balance(fromRight), balance(fromLeft) + 0.02)
+                << "from the right " << balance(fromRight) << ", from the left " << balance(fromLeft);
+        }
+        int stray = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (frame.brightness(x, y) < kLitThreshold)
+                    continue;
+                const bool inBox = std::any_of(boxes.begin(), boxes.end(), [&](const ScreenBox& b) {
+                    return x >= b.x0 - kSlack && x <= b.x1 + kSlack && y >= b.y0 - kSlack && y <= b.y1 + kSlack;
+                });
+                stray += !inBox;
+            }
+        EXPECT_LE(stray, 4) << "lit pixels outside every model's box, frame from " << batch.front().name;
+        freshWorld();
+    }
+}
+
+TEST_F(GLModelLooks, ASignsCaptionFaceShowsItsCaptionToTheReader)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    // The caption: green in its upper half, red in its lower half.
+    CMaterial* caption = plainMaterial(u"caption", 128, [](int, int y) {
+        return y < 64 ? CVector4(0.1f, 1.0f, 0.1f, 1.0f) : CVector4(1.0f, 0.1f, 0.1f, 1.0f);
+    });
+    const std::vector<const char*> signs = {"SIGN", "WALLSIGN", "GROUNDSIGNFINISH", "SIGN2FINISH", "DIRSIGNFINISH"};
+    struct Shown {
+        std::string name;
+        Bounds face;
+        CMatrix m;
+    };
+    std::vector<Shown> batch;
+    for (size_t i = 0; i < signs.size(); ++i) {
+        Shown s{signs[i], {}, {}};
+        Bounds all;
+        // The caption face looks along +x; a quarter turn brings +x round
+        // to the eye (-z).
+        s.m = show(modelgen::kVoxelEntitiesB, signs[i], int(i), 3.14159265f / 2, all, modelgen::kSignMaterial, caption,
+                   &s.face);
+        EXPECT_LT(s.face.lo.x, s.face.hi.x + 1.0f) << signs[i] << ": no caption face";
+        batch.push_back(s);
+    }
+    // The turn that faces +x to the eye: +x goes to -z.
+    ASSERT_LT(apply(placement(1, 3.14159265f / 2, CVector3(0, 0, 0)), CVector3(1, 0, 0)).z, -0.99f);
+    const Frame frame = paint();
+    for (const Shown& s : batch) {
+        SCOPED_TRACE(s.name);
+        const ScreenBox box = screenBox(s.face, s.m);
+        ASSERT_TRUE(box.valid());
+        // The green and the red pixels on the face, and their mean heights
+        // (frame rows count from the bottom).
+        int green = 0, red = 0;
+        double greenY = 0, redY = 0;
+        for (int y = box.y0; y <= box.y1; ++y)
+            for (int x = box.x0; x <= box.x1; ++x) {
+                const uint8_t* p = frame.at(x, y);
+                if (p[1] > p[0] + 40 && p[1] > p[2] + 40) {
+                    ++green;
+                    greenY += y;
+                }
+                if (p[0] > p[1] + 40 && p[0] > p[2] + 40) {
+                    ++red;
+                    redY += y;
+                }
+            }
+        const int area = box.width() * box.height();
+        EXPECT_GT(green, area / 8) << "no caption on the face";
+        EXPECT_GT(red, area / 8) << "no caption on the face";
+        // Upright: the caption's first rows (green) are at the top.
+        if (green > 0 && red > 0)
+            EXPECT_GT(greenY / green, redY / red) << "the caption is upside down";
+    }
+}
+
+// The same solid models in the materials their file gives them (the
+// textures beside the model file): they show as with the plain material.
+TEST_F(GLModelLooks, ObjectModelsInTheirOwnMaterialsShow)
+{
+    ASSERT_TRUE(game.mounted());
+    ownMaterials = true;
+    const std::vector<std::pair<std::string, std::string>> models = {
+        {modelgen::kVoxelEntities, "TISCH"}, {modelgen::kVoxelEntities, "CHEST"}, {modelgen::kVoxelEntities, "BOX"}};
+    std::vector<std::pair<Bounds, CMatrix>> placed;
+    for (size_t i = 0; i < models.size(); ++i) {
+        Bounds b;
+        const CMatrix m = show(models[i].first, models[i].second, int(i), 3.14159265f / 4, b);
+        placed.emplace_back(b, m);
+    }
+    const Frame frame = paint();
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(models[i].second);
+        const ScreenBox box = screenBox(placed[i].first, placed[i].second);
+        ASSERT_TRUE(box.valid());
+        int lit = 0;
+        for (int y = box.y0; y <= box.y1; ++y)
+            for (int x = box.x0; x <= box.x1; ++x)
+                lit += frame.brightness(x, y) >= kLitThreshold;
+        EXPECT_GT(lit, box.width() * box.height() / 10) << "the model does not show in its box";
+    }
+}
+
+} // namespace
+
+
+namespace {
+
+// Lit pixels in a screen box.
+int litPixels(const Frame& f, const ScreenBox& box)
+{
+    int lit = 0;
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x)
+            lit += f.brightness(x, y) >= kLitThreshold;
+    return lit;
+}
+
+// What the scene shows follows the scene graph: a group made invisible
+// hides itself and what it holds, but not its siblings, and shows again when
+// made visible; a group given a new matrix shows at its new place only; a
+// group taken out of the graph shows no more.
+TEST_F(GLModelLooks, TheShownModelsFollowHidingMovingAndRemoving)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    Bounds table, chest, box;
+    const CMatrix tableAt = show(modelgen::kVoxelEntities, "TISCH", 0, 3.14159265f / 4, table);
+    CGroup* tableGroup = shown.back();
+    const CMatrix chestAt = show(modelgen::kVoxelEntities, "CHEST", 1, 3.14159265f / 4, chest);
+    CGroup* chestGroup = shown.back();
+    const CMatrix boxAt = show(modelgen::kVoxelEntities, "BOX", 2, 3.14159265f / 4, box);
+    CGroup* boxGroup = shown.back();
+    // The box one level deeper, in a group of its own.
+    auto* boxHolder = new CGroup(nullptr, world.get());
+    boxHolder->setGroup(world->getMainGroup());
+    boxGroup->setGroup(boxHolder);
+    const ScreenBox tableBox = screenBox(table, tableAt), chestBox = screenBox(chest, chestAt),
+                    boxBox = screenBox(box, boxAt);
+    ASSERT_TRUE(tableBox.valid() && chestBox.valid() && boxBox.valid());
+    const auto shows = [](const Frame& f, const ScreenBox& b) { return litPixels(f, b) > b.width() * b.height() / 10; };
+    const auto dark = [](const Frame& f, const ScreenBox& b) { return litPixels(f, b) < b.width() * b.height() / 50; };
+    Frame frame = paint();
+    ASSERT_TRUE(shows(frame, tableBox) && shows(frame, chestBox) && shows(frame, boxBox));
+
+    // The chest and the box's holder made invisible after they were shown:
+    // the table still shows, the chest and the box do not.
+    chestGroup->setVisible(false);
+    boxHolder->setVisible(false);
+    frame = paint();
+    EXPECT_TRUE(shows(frame, tableBox)) << "an invisible sibling hides the table";
+    EXPECT_TRUE(dark(frame, chestBox)) << "the invisible chest shows";
+    EXPECT_TRUE(dark(frame, boxBox)) << "the box shows inside its invisible holder";
+    chestGroup->setVisible(true);
+    boxHolder->setVisible(true);
+    frame = paint();
+    EXPECT_TRUE(shows(frame, chestBox)) << "visible again, the chest does not come back";
+    EXPECT_TRUE(shows(frame, boxBox)) << "visible again, the box does not come back";
+
+    // The table moved to the cell below the chest: it shows there, and no
+    // more where it was.
+    const CVector3 from = cellCentre(0), to = cellCentre(4);
+    CMatrix moved = tableAt;
+    moved.m[3] += to.x - from.x;
+    moved.m[7] += to.y - from.y;
+    moved.m[11] += to.z - from.z;
+    tableGroup->setMatrix(moved);
+    frame = paint();
+    EXPECT_TRUE(dark(frame, tableBox)) << "the table stays where it was";
+    EXPECT_TRUE(shows(frame, screenBox(table, moved))) << "the table does not show at its new place";
+
+    // The box taken out of the scene graph: it shows no more.
+    boxHolder->removeChild(boxGroup);
+    shown.erase(std::find(shown.begin(), shown.end(), boxGroup));
+    frame = paint();
+    EXPECT_TRUE(dark(frame, boxBox)) << "a removed group still shows";
+    EXPECT_TRUE(shows(frame, chestBox));
+}
+
+} // namespace
+
+namespace {
+
+// The models' frame, then what a HUD suite does next on the same window: the
+// view released as the fixture releases it, and a 2D rectangle drawn by a
+// canvas of the window's own size while the view's smaller canvas still
+// lives, with nothing put back in between. The
+// rectangle lands on its pixels, and nothing of the models' frame is left
+// around it once the window is cleared.
+TEST_F(GLModelLooks, ATwoDFrameAfterTheReleasedViewLandsOnItsPixels)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    Bounds b;
+    show(modelgen::kVoxelEntities, "CHEST", 0, 3.14159265f / 4, b);
+    paint();
+    world.reset();
+    scene.reset();
+    view.release();
+    installHDRStageRenderer(nullptr);
+    CDeferredGlobalData::shutdown();
+    CFrameBufferObject::clearCaches();
+    expectNoGLError("after the release");
+
+    qel_refptr<CGLCanvas> hud = testsupport::makeGLTestCanvas();
+    hud->setDrawMode(3);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud->Brush()->setColor(CVector3(1, 0, 0));
+    hud->Brush()->setAlpha(1);
+    hud->RectangleFill(100, 60, 140, 90, di_normal());
+    hud->flushBatch();
+    hud->setDrawMode(0);
+    std::vector<uint8_t> rgba(size_t(testsupport::kGLTestWidth) * testsupport::kGLTestHeight * 4);
+    glReadPixels(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // Bounds of the red pixels (rows from the top) and of any other lit one.
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, other = 0;
+    for (int row = 0; row < testsupport::kGLTestHeight; ++row)
+        for (int x = 0; x < testsupport::kGLTestWidth; ++x) {
+            const uint8_t* p = &rgba[(size_t(row) * testsupport::kGLTestWidth + size_t(x)) * 4];
+            const int y = testsupport::kGLTestHeight - 1 - row;
+            if (p[0] > 128 && p[1] < 64 && p[2] < 64) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            } else if (int(p[0]) + p[1] + p[2] >= kLitThreshold) {
+                ++other;
+            }
+        }
+    EXPECT_EQ(x0, 100);
+    EXPECT_EQ(y0, 60);
+    EXPECT_EQ(x1, 140);
+    EXPECT_EQ(y1, 90);
+    EXPECT_EQ(other, 0);
+    hud = nullptr;
+}
+
+} // namespace
