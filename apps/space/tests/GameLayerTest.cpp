@@ -5,6 +5,7 @@
 // the music and the console commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
 #include "core/HotKey.h"
+#include "core/LogCapture.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/Keys.h"
 #include "platform/ScriptedInput.h"
@@ -467,7 +469,8 @@ protected:
     {
         GameLayerFrame::SetUp();
         const int32_t cell[2] = {128, 128};
-        game->controller = new COstrelController(nullptr, new scenetest::RecordingEntityControl(), nullptr, cell);
+        entities = new scenetest::RecordingEntityControl();
+        game->controller = new COstrelController(nullptr, entities, nullptr, cell);
         overlay = std::make_unique<CQelConsole>(&app, nullptr);
         overlay->setInfoText(CQelString(u"QelEngine Build 1066"));
         canvas->Font()->setName(CQelString(testsupport::kFixedTestFontName));
@@ -497,6 +500,7 @@ protected:
     }
 
     testsupport::FixedTestFontInstall font;
+    scenetest::RecordingEntityControl* entities = nullptr;
     qel_refptr<testsupport::RecordingCanvas> canvas{new LineNotingCanvas()};
     std::unique_ptr<CQelConsole> overlay;
 };
@@ -523,6 +527,56 @@ TEST_F(GameConsoleOverlay, TheSaveNoticeComesFiveSecondsBeforeTheAutosave)
     EXPECT_EQ(game->controller->getSaveCounter(), 1);
     EXPECT_TRUE(shows("Saving ..."));
     EXPECT_TRUE(shows("Unstable - QelEngine Build 1066"));
+}
+
+// "AutoSaveInterval" 10 saves the world and the player only once more than
+// 600 s have passed, then counts again from nothing.
+TEST_F(GameConsoleOverlay, TheAutosaveComesAfterMoreThanTheIntervalAndCountsAgain)
+{
+    app.m_enginedata->setAutoSave(true);
+    app.m_enginedata->setAutoSaveInterval(10);
+    const std::filesystem::path terrain = dir / "w.ozemap_ozeterrain";
+    std::filesystem::create_directories(terrain);
+    game->controller->setWorldInfoPath(path("w.ozemap"));
+    const auto saves = [&] { return std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"); };
+    testsupport::LogCapture log;
+    start();
+    frame(599.0);
+    frame(1.0); // exactly 600 s: not yet
+    EXPECT_EQ(saves(), 0);
+    EXPECT_FALSE(log.contains("writeAllSegments: Save World"));
+    frame(0.5);
+    EXPECT_EQ(saves(), 1);
+    EXPECT_EQ(log.countContaining("writeAllSegments: Save World"), 1);
+    EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
+    EXPECT_EQ(game->controller->getSaveCounter(), 0) << "the notice starts again";
+    frame(600.0);
+    EXPECT_EQ(saves(), 1) << "the clock counts from the save";
+    frame(0.5);
+    EXPECT_EQ(saves(), 2);
+}
+
+// Over the memory limit the area of interest shrinks by one, at most once
+// every 30 s, and never below 2; the controller is told memory is short.
+TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
+{
+    game->controller->setAreaOfInterest(3);
+    game->setMemoryLimit(1);
+    testsupport::LogCapture log;
+    start();
+    frame(0.1);
+    EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
+    EXPECT_EQ(log.countContaining("AreaOf Interest decremented!"), 1);
+    EXPECT_FALSE(game->controller->isMemoryAvailable());
+    frame(1.0);
+    EXPECT_EQ(log.countContaining("AreaOf Interest decremented!"), 1) << "the watch waits 30 s";
+    frame(31.0);
+    frame(31.0);
+    EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
+    game->setMemoryLimit(~0ull);
+    frame(0.1);
+    EXPECT_TRUE(game->controller->isMemoryAvailable());
+    EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
 }
 
 TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)
