@@ -528,6 +528,12 @@ void CGUILayer::exit()
     }
     stopMusic();
     dropMenu();
+    // The buttons go with the main form: a layer that exits after this one
+    // (the game layer hides "Resume" and "Close Game") must find none.
+    for (CEButton** b : {&m_buttonStartGame, &m_buttonLocalMap, &m_buttonLoadGame, &m_buttonSaveGame,
+                         &m_buttonCreateWorld, &m_buttonLoadWorld, &m_buttonResume, &m_buttonCloseGame,
+                         &m_buttonConfigure, &m_buttonClose})
+        *b = nullptr;
     m_mainForm = nullptr;
     m_messageBox = nullptr;
     m_playerEdit = nullptr;

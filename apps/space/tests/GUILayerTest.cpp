@@ -206,6 +206,18 @@ TEST_F(StartScreen, TheMessageBoxShowsFourLines)
     });
 }
 
+// A layer that exits after the start screen (the game layer hides the game
+// buttons when it ends) finds no buttons left, not freed ones.
+TEST_F(StartScreen, AfterTheExitNoButtonIsLeft)
+{
+    run({}, 800, 600, [&](CGameApplication&, CGUILayer& gui) {
+        ASSERT_NE(gui.findButton(CQelString(u"Resume")), nullptr);
+        gui.exit();
+        EXPECT_EQ(gui.findButton(CQelString(u"Resume")), nullptr);
+        gui.setGameButtonsVisible(true);
+    });
+}
+
 TEST_F(StartScreen, TheMenuMusicPlaysOnEveryReturn)
 {
     run({}, 800, 600, [&](CGameApplication& app, CGUILayer& gui) {

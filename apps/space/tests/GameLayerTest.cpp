@@ -17,6 +17,7 @@
 #include "ConsoleLayer.h"
 #include "EditorLayer.h"
 #include "GameLayer.h"
+#include "support/RecordingGameLayer.h"
 #include "support/RecordingEntityControl.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -46,76 +47,8 @@ namespace {
 using QelGame::LocalClientServer;
 using QelGame::NetMouseEvent;
 
-// A session without world or server that notes what the layer hands it.
-class RecordingSession : public LocalClientServer {
-public:
-    RecordingSession() : LocalClientServer(nullptr, nullptr, nullptr) {}
-    void startMapSession(const CQelString& map, bool) override
-    {
-        log.push_back("map " + toUtf8(map));
-        m_on = startsRunning;
-    }
-    void startVoxelSession(const CQelString& world, CMapInfo*) override
-    {
-        log.push_back("voxel " + toUtf8(world));
-        m_on = startsRunning;
-    }
-    bool isRunning() override { return m_on; }
-    void shutdown() override
-    {
-        log.push_back("shutdown");
-        m_on = false;
-    }
-    void think(double dt) override { thinks.push_back(dt); }
-    void thinkPhysicEngine(double dt) override { physics.push_back(dt); }
-    void updateView(double) override {}
-    void sendKeys(uint32_t low, uint32_t high) override
-    {
-        keys.push_back(low);
-        high_.push_back(high);
-    }
-    void keyDown(int32_t key, int32_t) override { log.push_back("down " + std::to_string(key)); }
-    void keyUp(int32_t key, int32_t) override { log.push_back("up " + std::to_string(key)); }
-    void keyPress(int32_t c, int32_t) override { log.push_back("press " + std::to_string(c)); }
-    void mousePosition(const NetMouseEvent& e) override { positions.push_back(e); }
-    void mouseWheel(const NetMouseEvent& e) override { log.push_back("wheel " + std::to_string(e.button)); }
-    void draw() override { ++draws; }
-    double getTime() override { return time; }
-
-    bool startsRunning = true;
-    bool m_on = false;
-    double time = 0.0;
-    int draws = 0;
-    std::vector<std::string> log;
-    std::vector<double> thinks, physics;
-    std::vector<uint32_t> keys, high_;
-    std::vector<NetMouseEvent> positions;
-};
-
-// The layer with the recording session in place of the real stack, on a
-// recording canvas.
-class TestGameLayer : public CGameLayer {
-public:
-    explicit TestGameLayer(CGameApplication* app) : CGameLayer(app) {}
-    void startGame() override
-    {
-        releaseSession();
-        session = new RecordingSession();
-        session->startsRunning = startsRunning;
-        m_session = session.get();
-        ++starts;
-    }
-    CQelCanvas* getCanvas() override { return &canvas; }
-    COstrelController* getVoxelController() const override { return controller.get(); }
-    Array3DYContainer<TOstrelData>* getDebugVoxels() const override { return debugVoxels.get(); }
-
-    qel_refptr<RecordingSession> session;
-    qel_refptr<Array3DYContainer<TOstrelData>> debugVoxels;
-    qel_refptr<COstrelController> controller;
-    bool startsRunning = true;
-    int starts = 0;
-    testsupport::RecordingCanvas canvas{800, 600};
-};
+using spacetest::RecordingSession;
+using spacetest::TestGameLayer;
 
 // An application whose layer switches are noted.
 class SwitchNotingApplication : public CGameApplication {
