@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "core/MessageBox.h"
 #include "desktop/Desktop.h"
 #include "font/FixedTestFont.h"
+#include "io/FolderMountScope.h"
 #include "form/Form.h"
 #include "form/Menu.h"
 #include "menu/SmallDialogs.h"
@@ -29,6 +32,7 @@
 #include "settings/EngineData.h"
 #include "sound/RecordingSound.h"
 #include "support/GameStartFixture.h"
+#include "support/RecordingGameLayer.h"
 #include "text/TextConvert.h"
 
 #ifdef ORB_GAME_DIR
@@ -177,6 +181,28 @@ TEST_F(StartScreen, AGameThatDoesNotStartKeepsTheMenusAndSaysSo)
         ASSERT_TRUE(gui.getMessageBox()->isShown());
         EXPECT_EQ(toUtf8(gui.getMessageBox()->getLabel(0)->getText()), "The game could not be started.");
         EXPECT_FALSE(gui.findButton(CQelString(u"Resume"))->isVisible());
+    });
+}
+
+// With the map there and a session that runs, "Start Game" starts the
+// developer's classic map and the game layer becomes current.
+TEST_F(StartScreen, StartGameLaunchesTheDevelopersMap)
+{
+    std::filesystem::create_directories(dir / "content" / "maps");
+    std::ofstream(dir / "content" / "maps" / "Testgebiet1.qel3dmap") << "x";
+    testsupport::FolderMountScope content((dir / "content").string());
+    ASSERT_TRUE(content.mounted());
+    run({"--dev"}, 800, 600, [&](CGameApplication& app, CGUILayer& gui) {
+        auto* game = new spacetest::TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Start Game")), 0, 0, nullptr, &handled);
+        EXPECT_EQ(spacetest::launchArguments(*game), "maps/Testgebiet1.qel3dmap true false localhost map none");
+        frame(app);
+        EXPECT_EQ(app.getCurrentState(), game);
+        EXPECT_FALSE(gui.getMessageBox()->isShown());
+        game->endGame();
     });
 }
 

@@ -30,6 +30,7 @@
 #include "console/Console.h"
 #include "core/HotKey.h"
 #include "core/LogCapture.h"
+#include "io/FolderMountScope.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/Keys.h"
 #include "platform/ScriptedInput.h"
@@ -48,7 +49,17 @@ using QelGame::LocalClientServer;
 using QelGame::NetMouseEvent;
 
 using spacetest::RecordingSession;
-using spacetest::TestGameLayer;
+
+// The recording layer with a voxel controller and debug voxels of the
+// test's own.
+class TestGameLayer : public spacetest::TestGameLayer {
+public:
+    using spacetest::TestGameLayer::TestGameLayer;
+    COstrelController* getVoxelController() const override { return controller.get(); }
+    Array3DYContainer<TOstrelData>* getDebugVoxels() const override { return debugVoxels.get(); }
+    qel_refptr<Array3DYContainer<TOstrelData>> debugVoxels;
+    qel_refptr<COstrelController> controller;
+};
 
 // An application whose layer switches are noted.
 class SwitchNotingApplication : public CGameApplication {
@@ -366,9 +377,28 @@ TEST_F(GameLayerFrame, TheWorldCommandTakesOnlyPlainNames)
     ASSERT_EQ(game->starts, 1);
     EXPECT_EQ(game->session->log.front(), "voxel " + (dir / "maps" / "Tal.ozemap").string());
     EXPECT_EQ(app.switches.back(), game);
-    EXPECT_TRUE(game->getGameVoxel());
+    EXPECT_EQ(spacetest::launchArguments(*game), (dir / "maps" / "Tal.ozemap").string() + " true false localhost voxel none");
     game->executeConsoleCommand(CGameLayer::kCommandDisconnect, CQelString(), CVector3(), 0);
     EXPECT_EQ(game->getSession(), nullptr);
+}
+
+// The map command starts the classic map "maps/<name>.qel3dmap" of the game
+// folder, also only for a plain name.
+TEST_F(GameLayerFrame, TheMapCommandStartsTheNamedClassicMap)
+{
+    std::filesystem::create_directories(dir / "maps");
+    std::ofstream(dir / "maps" / "Tal.qel3dmap") << "x";
+    testsupport::FolderMountScope content(dir.string());
+    ASSERT_TRUE(content.mounted());
+    for (const char* text : {"../maps/Tal", "", "Nowhere"}) {
+        SCOPED_TRACE(text);
+        game->executeConsoleCommand(CGameLayer::kCommandLoadMap, fromUtf8(text), CVector3(), 0);
+        EXPECT_EQ(game->starts, 0);
+    }
+    game->executeConsoleCommand(CGameLayer::kCommandLoadMap, CQelString(u"Tal"), CVector3(), 0);
+    ASSERT_EQ(game->starts, 1);
+    EXPECT_EQ(spacetest::launchArguments(*game), "maps/Tal.qel3dmap true false localhost map none");
+    EXPECT_EQ(app.switches.back(), game);
 }
 
 TEST_F(GameLayerFrame, TheConsoleParametersOfTheLayer)

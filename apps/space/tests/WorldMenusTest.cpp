@@ -265,6 +265,7 @@ TEST_F(WorldMenus, TheCopiedWorldStartsAndTheServerLearnsTheNameAndPeaceful)
             EXPECT_TRUE(create->createWorld());
             ASSERT_NE(game->session, nullptr);
             EXPECT_EQ(game->session->log.back(), "voxel " + maps + "/" + c.world + ".ozemap");
+            EXPECT_EQ(spacetest::launchArguments(*game), maps + "/" + c.world + ".ozemap true false localhost voxel none");
             EXPECT_EQ(journal, (gametest::Journal{c.told}));
             EXPECT_FALSE(create->isShown());
             EXPECT_FALSE(gui.getMessageBox()->isShown());
@@ -369,11 +370,19 @@ TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
         EXPECT_FALSE(load->getNextImageButton()->isVisible()) << "one picture only";
         EXPECT_EQ(toUtf8(load->getWorldPath()), maps + "/Big.ozemap");
 
+        // Load starts the selected world with a session that runs.
+        auto* game = new spacetest::TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        EXPECT_TRUE(load->loadWorld());
+        EXPECT_EQ(spacetest::launchArguments(*game), maps + "/Big.ozemap true false localhost voxel none");
+        EXPECT_FALSE(load->isShown());
+        game->endGame();
+
         // The world file goes away after the list was filled.
         fs::remove(maps + "/Big.ozemap");
         EXPECT_FALSE(load->loadWorld());
         EXPECT_EQ(messageLine(gui, 0), "Please select an existing world.");
-        (void)app;
     });
 }
 

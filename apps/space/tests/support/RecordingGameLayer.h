@@ -1,8 +1,7 @@
 // The game layer with a recording session in place of the real stack, for
 // the tests of the layer and of the menus that start games: the session
 // notes the starts ("voxel <world>", "map <name>"), the frame times, keys and
-// mouse it gets; the layer draws on a recording canvas and may be given a
-// voxel controller and debug voxels of the test's own.
+// mouse it gets; the layer draws on a recording canvas.
 #pragma once
 
 #include <string>
@@ -10,12 +9,9 @@
 
 #include "GameLayer.h"
 #include "canvas/RecordingCanvas.h"
-#include "containers/Array3DYContainer.h"
-#include "containers/OstrelData.h"
 #include "server/NetServer.h"
 #include "session/LocalClientServer.h"
 #include "text/TextConvert.h"
-#include "voxel/world/OstrelController.h"
 
 namespace spacetest {
 
@@ -85,17 +81,22 @@ public:
         ++starts;
     }
     CQelCanvas* getCanvas() override { return &canvas; }
-    COstrelController* getVoxelController() const override { return controller.get(); }
-    Array3DYContainer<TOstrelData>* getDebugVoxels() const override { return debugVoxels.get(); }
 
     qel_refptr<RecordingSession> session;
-    qel_refptr<Array3DYContainer<TOstrelData>> debugVoxels;
-    qel_refptr<COstrelController> controller;
     // The server double every new session gets (none: no server).
     QelGame::NetServer* server = nullptr;
     bool startsRunning = true;
     int starts = 0;
     testsupport::RecordingCanvas canvas{800, 600};
 };
+
+// The arguments of the layer's last launchGame, as "<name> <flagA> <flagB>
+// <host> voxel|map info|none", for the tables of what each caller passes.
+inline std::string launchArguments(const CGameLayer& game)
+{
+    return toUtf8(game.getGameName()) + " " + (game.getGameFlagA() ? "true" : "false") + " " +
+           (game.getGameFlagB() ? "true" : "false") + " " + toUtf8(game.getGameHost()) + " " +
+           (game.getGameVoxel() ? "voxel" : "map") + " " + (game.getGameMapInfo() ? "info" : "none");
+}
 
 } // namespace spacetest
