@@ -242,10 +242,13 @@ void CGUILayer::buildStartScreen()
 
     buildMenu(developer);
 
-    // The dialogs, in member order. Those of the world, game and server
-    // menus join them as they are built.
+    // The dialogs: message box, player settings, join, settings, the two
+    // empty forms, world loading, load and save game, the seed and
+    // height-map world forms, server creation and the readme view. Those
+    // that build their forms at once place them on the desktop in this order.
     m_messageBox = new CMessageBox(m_desktop.get());
     m_playerEdit = new CPlayerEdit(m_desktop.get(), m_app ? m_app->m_gamedata.get() : nullptr);
+    m_joinGame = new CJoinGame(m_desktop.get(), m_app);
     if (settings) {
         std::vector<TScreenMode> modes;
         CQelComputer* computer = getComputer();
@@ -269,9 +272,8 @@ void CGUILayer::buildStartScreen()
     m_saveGame = new CSaveGame(m_desktop.get(), m_app);
     m_ostrelCreate = new COstrelCreate(m_desktop.get(), m_app);
     m_ostrelCreateFromImage = new COstrelCreateFromImage(m_desktop.get(), m_app);
-    m_readmeView = new CReadmeView(m_desktop.get());
     m_serverCreate = new CServerCreate(m_desktop.get(), m_app);
-    m_joinGame = new CJoinGame(m_desktop.get(), m_app);
+    m_readmeView = new CReadmeView(m_desktop.get());
 
     // Messages of any library show on the start screen while it lives.
     qelSetMessageBoxHandler([this](const CQelString& text, const CQelString&) { showMessage(text); });
@@ -538,6 +540,12 @@ void CGUILayer::exit()
     }
     stopMusic();
     dropMenu();
+    // The buttons go with the main form: a layer that exits after this one
+    // (the game layer hides "Resume" and "Close Game") must find none.
+    for (CEButton** b : {&m_buttonStartGame, &m_buttonLocalMap, &m_buttonLoadGame, &m_buttonSaveGame,
+                         &m_buttonCreateWorld, &m_buttonLoadWorld, &m_buttonResume, &m_buttonCloseGame,
+                         &m_buttonConfigure, &m_buttonClose})
+        *b = nullptr;
     m_mainForm = nullptr;
     m_messageBox = nullptr;
     m_playerEdit = nullptr;

@@ -144,6 +144,8 @@ public:
     CMessageBox* getMessageBox() const { return m_messageBox.get(); }
     CPlayerEdit* getPlayerEdit() const { return m_playerEdit.get(); }
     CReadmeView* getReadmeView() const { return m_readmeView.get(); }
+    CAttackEdit* getAttackEdit() const { return m_attackEdit.get(); }
+    CSlotEdit* getSlotEdit() const { return m_slotEdit.get(); }
     COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
     COstrelCreateFromImage* getOstrelCreateFromImage() const { return m_ostrelCreateFromImage.get(); }
     CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }

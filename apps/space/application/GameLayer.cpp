@@ -637,8 +637,9 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
                             CMapInfo* mapInfo)
 {
     endGame();
-    // A classic map or a world that is not there starts nothing.
-    const bool missing = voxel ? !sysFileExists(name) : !name.isEmpty() && !fileExists(name);
+    // A classic map or a world that is not there starts nothing; a new world
+    // with its map information (from a height map) is made by the start.
+    const bool missing = voxel ? !mapInfo && !sysFileExists(name) : !name.isEmpty() && !fileExists(name);
     if (missing) {
         qelLogLine(u"The game '" + name + u"' could not be started: the file does not exist.");
         return false;

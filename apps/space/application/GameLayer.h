@@ -207,6 +207,7 @@ public:
     bool getGameFlagA() const { return m_gameFlagA; }
     bool getGameFlagB() const { return m_gameFlagB; }
     const CQelString& getGameHost() const { return m_gameHost; }
+    CMapInfo* getGameMapInfo() const { return m_mapInfo.get(); }
     // The mode the server dialog starts its map with: 0 a local game, 1
     // multiplayer. The start screen's entries set it; the world dialogs and
     // the console's world command set 1.

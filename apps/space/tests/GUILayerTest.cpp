@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "core/MessageBox.h"
 #include "desktop/Desktop.h"
 #include "font/FixedTestFont.h"
+#include "io/FolderMountScope.h"
 #include "form/Form.h"
 #include "form/Menu.h"
 #include "core/LogCapture.h"
@@ -31,6 +34,7 @@
 #include "settings/EngineData.h"
 #include "sound/RecordingSound.h"
 #include "support/GameStartFixture.h"
+#include "support/RecordingGameLayer.h"
 #include "text/TextConvert.h"
 
 #ifdef ORB_GAME_DIR
@@ -229,6 +233,28 @@ TEST_F(StartScreen, AGameThatDoesNotStartKeepsTheMenusAndSaysSo)
     });
 }
 
+// With the map there and a session that runs, "Start Game" starts the
+// developer's classic map and the game layer becomes current.
+TEST_F(StartScreen, StartGameLaunchesTheDevelopersMap)
+{
+    std::filesystem::create_directories(dir / "content" / "maps");
+    std::ofstream(dir / "content" / "maps" / "Testgebiet1.qel3dmap") << "x";
+    testsupport::FolderMountScope content((dir / "content").string());
+    ASSERT_TRUE(content.mounted());
+    run({"--dev"}, 800, 600, [&](CGameApplication& app, CGUILayer& gui) {
+        auto* game = new spacetest::TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Start Game")), 0, 0, nullptr, &handled);
+        EXPECT_EQ(spacetest::launchArguments(*game), "maps/Testgebiet1.qel3dmap true false localhost map none");
+        frame(app);
+        EXPECT_EQ(app.getCurrentState(), game);
+        EXPECT_FALSE(gui.getMessageBox()->isShown());
+        game->endGame();
+    });
+}
+
 TEST_F(StartScreen, TheMessageBoxShowsFourLines)
 {
     run({}, 800, 600, [&](CGameApplication&, CGUILayer& gui) {
@@ -252,6 +278,18 @@ TEST_F(StartScreen, TheMessageBoxShowsFourLines)
         gui.getMessageBox()->receiveEvent(gui.getMessageBox()->getOkButton(), 0, 0, nullptr, &handled);
         EXPECT_TRUE(handled);
         EXPECT_FALSE(gui.getMessageBox()->isShown());
+    });
+}
+
+// A layer that exits after the start screen (the game layer hides the game
+// buttons when it ends) finds no buttons left, not freed ones.
+TEST_F(StartScreen, AfterTheExitNoButtonIsLeft)
+{
+    run({}, 800, 600, [&](CGameApplication&, CGUILayer& gui) {
+        ASSERT_NE(gui.findButton(CQelString(u"Resume")), nullptr);
+        gui.exit();
+        EXPECT_EQ(gui.findButton(CQelString(u"Resume")), nullptr);
+        gui.setGameButtonsVisible(true);
     });
 }
 

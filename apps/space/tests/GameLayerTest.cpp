@@ -5,6 +5,7 @@
 // the music and the console commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "ConsoleLayer.h"
 #include "EditorLayer.h"
 #include "GameLayer.h"
+#include "support/RecordingGameLayer.h"
 #include "support/RecordingEntityControl.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -27,6 +29,8 @@
 #include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
 #include "core/HotKey.h"
+#include "core/LogCapture.h"
+#include "io/FolderMountScope.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/Keys.h"
 #include "platform/ScriptedInput.h"
@@ -44,75 +48,17 @@ namespace {
 using QelGame::LocalClientServer;
 using QelGame::NetMouseEvent;
 
-// A session without world or server that notes what the layer hands it.
-class RecordingSession : public LocalClientServer {
-public:
-    RecordingSession() : LocalClientServer(nullptr, nullptr, nullptr) {}
-    void startMapSession(const CQelString& map, bool) override
-    {
-        log.push_back("map " + toUtf8(map));
-        m_on = startsRunning;
-    }
-    void startVoxelSession(const CQelString& world, CMapInfo*) override
-    {
-        log.push_back("voxel " + toUtf8(world));
-        m_on = startsRunning;
-    }
-    bool isRunning() override { return m_on; }
-    void shutdown() override
-    {
-        log.push_back("shutdown");
-        m_on = false;
-    }
-    void think(double dt) override { thinks.push_back(dt); }
-    void thinkPhysicEngine(double dt) override { physics.push_back(dt); }
-    void updateView(double) override {}
-    void sendKeys(uint32_t low, uint32_t high) override
-    {
-        keys.push_back(low);
-        high_.push_back(high);
-    }
-    void keyDown(int32_t key, int32_t) override { log.push_back("down " + std::to_string(key)); }
-    void keyUp(int32_t key, int32_t) override { log.push_back("up " + std::to_string(key)); }
-    void keyPress(int32_t c, int32_t) override { log.push_back("press " + std::to_string(c)); }
-    void mousePosition(const NetMouseEvent& e) override { positions.push_back(e); }
-    void mouseWheel(const NetMouseEvent& e) override { log.push_back("wheel " + std::to_string(e.button)); }
-    void draw() override { ++draws; }
-    double getTime() override { return time; }
+using spacetest::RecordingSession;
 
-    bool startsRunning = true;
-    bool m_on = false;
-    double time = 0.0;
-    int draws = 0;
-    std::vector<std::string> log;
-    std::vector<double> thinks, physics;
-    std::vector<uint32_t> keys, high_;
-    std::vector<NetMouseEvent> positions;
-};
-
-// The layer with the recording session in place of the real stack, on a
-// recording canvas.
-class TestGameLayer : public CGameLayer {
+// The recording layer with a voxel controller and debug voxels of the
+// test's own.
+class TestGameLayer : public spacetest::TestGameLayer {
 public:
-    explicit TestGameLayer(CGameApplication* app) : CGameLayer(app) {}
-    void startGame() override
-    {
-        releaseSession();
-        session = new RecordingSession();
-        session->startsRunning = startsRunning;
-        m_session = session.get();
-        ++starts;
-    }
-    CQelCanvas* getCanvas() override { return &canvas; }
+    using spacetest::TestGameLayer::TestGameLayer;
     COstrelController* getVoxelController() const override { return controller.get(); }
     Array3DYContainer<TOstrelData>* getDebugVoxels() const override { return debugVoxels.get(); }
-
-    qel_refptr<RecordingSession> session;
     qel_refptr<Array3DYContainer<TOstrelData>> debugVoxels;
     qel_refptr<COstrelController> controller;
-    bool startsRunning = true;
-    int starts = 0;
-    testsupport::RecordingCanvas canvas{800, 600};
 };
 
 // An application whose layer switches are noted.
@@ -431,9 +377,28 @@ TEST_F(GameLayerFrame, TheWorldCommandTakesOnlyPlainNames)
     ASSERT_EQ(game->starts, 1);
     EXPECT_EQ(game->session->log.front(), "voxel " + (dir / "maps" / "Tal.ozemap").string());
     EXPECT_EQ(app.switches.back(), game);
-    EXPECT_TRUE(game->getGameVoxel());
+    EXPECT_EQ(spacetest::launchArguments(*game), (dir / "maps" / "Tal.ozemap").string() + " true false localhost voxel none");
     game->executeConsoleCommand(CGameLayer::kCommandDisconnect, CQelString(), CVector3(), 0);
     EXPECT_EQ(game->getSession(), nullptr);
+}
+
+// The map command starts the classic map "maps/<name>.qel3dmap" of the game
+// folder, also only for a plain name.
+TEST_F(GameLayerFrame, TheMapCommandStartsTheNamedClassicMap)
+{
+    std::filesystem::create_directories(dir / "maps");
+    std::ofstream(dir / "maps" / "Tal.qel3dmap") << "x";
+    testsupport::FolderMountScope content(dir.string());
+    ASSERT_TRUE(content.mounted());
+    for (const char* text : {"../maps/Tal", "", "Nowhere"}) {
+        SCOPED_TRACE(text);
+        game->executeConsoleCommand(CGameLayer::kCommandLoadMap, fromUtf8(text), CVector3(), 0);
+        EXPECT_EQ(game->starts, 0);
+    }
+    game->executeConsoleCommand(CGameLayer::kCommandLoadMap, CQelString(u"Tal"), CVector3(), 0);
+    ASSERT_EQ(game->starts, 1);
+    EXPECT_EQ(spacetest::launchArguments(*game), "maps/Tal.qel3dmap true false localhost map none");
+    EXPECT_EQ(app.switches.back(), game);
 }
 
 TEST_F(GameLayerFrame, TheConsoleParametersOfTheLayer)
@@ -467,7 +432,8 @@ protected:
     {
         GameLayerFrame::SetUp();
         const int32_t cell[2] = {128, 128};
-        game->controller = new COstrelController(nullptr, new scenetest::RecordingEntityControl(), nullptr, cell);
+        entities = new scenetest::RecordingEntityControl();
+        game->controller = new COstrelController(nullptr, entities, nullptr, cell);
         overlay = std::make_unique<CQelConsole>(&app, nullptr);
         overlay->setInfoText(CQelString(u"QelEngine Build 1066"));
         canvas->Font()->setName(CQelString(testsupport::kFixedTestFontName));
@@ -497,6 +463,7 @@ protected:
     }
 
     testsupport::FixedTestFontInstall font;
+    scenetest::RecordingEntityControl* entities = nullptr;
     qel_refptr<testsupport::RecordingCanvas> canvas{new LineNotingCanvas()};
     std::unique_ptr<CQelConsole> overlay;
 };
@@ -523,6 +490,56 @@ TEST_F(GameConsoleOverlay, TheSaveNoticeComesFiveSecondsBeforeTheAutosave)
     EXPECT_EQ(game->controller->getSaveCounter(), 1);
     EXPECT_TRUE(shows("Saving ..."));
     EXPECT_TRUE(shows("Unstable - QelEngine Build 1066"));
+}
+
+// "AutoSaveInterval" 10 saves the world and the player only once more than
+// 600 s have passed, then counts again from nothing.
+TEST_F(GameConsoleOverlay, TheAutosaveComesAfterMoreThanTheIntervalAndCountsAgain)
+{
+    app.m_enginedata->setAutoSave(true);
+    app.m_enginedata->setAutoSaveInterval(10);
+    const std::filesystem::path terrain = dir / "w.ozemap_ozeterrain";
+    std::filesystem::create_directories(terrain);
+    game->controller->setWorldInfoPath(path("w.ozemap"));
+    const auto saves = [&] { return std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"); };
+    testsupport::LogCapture log;
+    start();
+    frame(599.0);
+    frame(1.0); // exactly 600 s: not yet
+    EXPECT_EQ(saves(), 0);
+    EXPECT_FALSE(log.contains("writeAllSegments: Save World"));
+    frame(0.5);
+    EXPECT_EQ(saves(), 1);
+    EXPECT_EQ(log.countContaining("writeAllSegments: Save World"), 1);
+    EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
+    EXPECT_EQ(game->controller->getSaveCounter(), 0) << "the notice starts again";
+    frame(600.0);
+    EXPECT_EQ(saves(), 1) << "the clock counts from the save";
+    frame(0.5);
+    EXPECT_EQ(saves(), 2);
+}
+
+// Over the memory limit the area of interest shrinks by one, at most once
+// every 30 s, and never below 2; the controller is told memory is short.
+TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
+{
+    game->controller->setAreaOfInterest(3);
+    game->setMemoryLimit(1);
+    testsupport::LogCapture log;
+    start();
+    frame(0.1);
+    EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
+    EXPECT_EQ(log.countContaining("AreaOf Interest decremented!"), 1);
+    EXPECT_FALSE(game->controller->isMemoryAvailable());
+    frame(1.0);
+    EXPECT_EQ(log.countContaining("AreaOf Interest decremented!"), 1) << "the watch waits 30 s";
+    frame(31.0);
+    frame(31.0);
+    EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
+    game->setMemoryLimit(~0ull);
+    frame(0.1);
+    EXPECT_TRUE(game->controller->isMemoryAvailable());
+    EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
 }
 
 TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)

@@ -20,6 +20,7 @@
 #include "io/FolderMountScope.h"
 #include "menu/GameSetupDialogs.h"
 #include "support/MenuDialogFixture.h"
+#include "support/RecordingGameLayer.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -153,7 +154,8 @@ TEST_F(GameSetupDialogs, TheServerDialogPagesThroughTheMapsPreviewsAndShowsTheRe
         EXPECT_FALSE(server->startGame());
         EXPECT_EQ(messageLine(gui), "The game could not be started.");
         EXPECT_TRUE(server->isShown());
-        EXPECT_EQ(toUtf8(app.getGameLayer()->getGameName()), "maps/Beta.qel3dmap");
+        EXPECT_EQ(spacetest::launchArguments(*app.getGameLayer()), "maps/Beta.qel3dmap true false localhost map none")
+                << "the layer's server dialog mode, multiplayer until an entry sets it";
 
         // The rules button always selects "Classic Fight".
         CGameRulesForm* rules = server->getRules();

@@ -13,6 +13,7 @@
 
 #include "GameData.h"
 #include "control/Button.h"
+#include "control/CheckBox.h"
 #include "control/Edit.h"
 #include "core/LogCapture.h"
 #include "form/Form.h"
@@ -23,6 +24,8 @@
 #include "voxel/world/UserMapData.h"
 #include "voxel/world/WorldInfo.h"
 #include "support/MenuDialogFixture.h"
+#include "support/RecordingGame.h"
+#include "support/RecordingGameLayer.h"
 
 namespace fs = std::filesystem;
 
@@ -196,7 +199,7 @@ TEST_F(HeightMapWorlds, AGreenHeightMapGivesNoHeightAndAGreyJpegItsGrey)
 // its two levels.
 TEST_F(HeightMapWorlds, TheNewWorldReadsTheBaseImageBackAsItsHeightAndLevels)
 {
-    run([&](CGameApplication&, CGUILayer& gui) {
+    run([&](CGameApplication& app, CGUILayer& gui) {
         COstrelCreateFromImage* dialog = gui.getOstrelCreateFromImage();
         dialog->show();
         convert({"-size", "24x16", "xc:#c01020"}, in("h.png"));
@@ -207,6 +210,9 @@ TEST_F(HeightMapWorlds, TheNewWorldReadsTheBaseImageBackAsItsHeightAndLevels)
         dialog->createWorld();
         CMapInfo* info = dialog->getLastMapInfo();
         ASSERT_NE(info, nullptr);
+        // The start gets the new world with its map information.
+        EXPECT_EQ(spacetest::launchArguments(*app.getGameLayer()), maps + "/Back.ozemap true false localhost voxel info");
+        EXPECT_EQ(app.getGameLayer()->getGameMapInfo(), info);
         SWorldSettings settings;
         info->applyTo(settings);
         const std::string terrain = (fs::path(maps) / "Back.ozemap_ozeterrain").string() + "/";
@@ -229,6 +235,35 @@ TEST_F(HeightMapWorlds, TheNewWorldReadsTheBaseImageBackAsItsHeightAndLevels)
                 ASSERT_EQ(cell.level1, 0x40) << x << ", " << y;
                 ASSERT_EQ(cell.level2, 0x80) << x << ", " << y;
             }
+    });
+}
+
+// The new world's document is written by its start: with a session that
+// runs, the world starts from its map information and the server learns the
+// typed player name and Peaceful.
+TEST_F(HeightMapWorlds, TheNewWorldStartsAndTheServerLearnsTheNameAndPeaceful)
+{
+    gametest::Journal journal;
+    gametest::RecordingServer server(&journal);
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        auto* game = new spacetest::TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        game->server = &server;
+        COstrelCreateFromImage* dialog = gui.getOstrelCreateFromImage();
+        dialog->show();
+        convert({"-size", "24x16", "xc:#c01020"}, in("h.png"));
+        setLines(*dialog, in("h.png"), in("h.png"), in("h.png"));
+        dialog->getMapNameEdit()->setCaption(CQelString(u"Fresh"));
+        dialog->getPlayerNameEdit()->setCaption(CQelString(u"Ana"));
+        dialog->getPeacefulBox()->setChecked(true);
+        journal.clear();
+        EXPECT_TRUE(dialog->createWorld());
+        EXPECT_EQ(spacetest::launchArguments(*game), maps + "/Fresh.ozemap true false localhost voxel info");
+        EXPECT_EQ(game->getGameMapInfo(), dialog->getLastMapInfo());
+        EXPECT_EQ(journal, (gametest::Journal{"server.setPlayerNameAndMode Ana creative"}));
+        EXPECT_FALSE(gui.getMessageBox()->isShown());
+        game->endGame();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "menu/GameSetupDialogs.h"
 #include "menu/OstrelCreateFromImage.h"
 #include "menu/SaveLoadGame.h"
+#include "menu/SmallDialogs.h"
 #include "support/MenuDialogFixture.h"
 #include "window/Window.h"
 
@@ -119,6 +120,28 @@ const SFormTable kSetupForms[] = {
       {248, 32, 75, 25},  {248, 60, 75, 25}, {248, 88, 75, 25}, {168, 4, 75, 25}}},
 };
 
+// The small dialogs of the start screen; each shows centred on the 800 x 600
+// desktop, so only the size of their forms is compared.
+const SFormTable kSmallForms[] = {
+    {"message box",
+     {240, 428, 640, 153},
+     {{8, 12, 75, 13}, {8, 28, 75, 13}, {8, 44, 75, 13}, {8, 60, 75, 13}, {8, 88, 75, 25}}},
+    {"readme view", {357, 174, 742, 344}, {{0, 292, 75, 25}, {0, 0, 725, 289}}},
+    {"player settings",
+     {480, 169, 434, 400},
+     {{4, 4, 409, 329},
+      {8, 8, 28, 13},
+      {8, 56, 21, 13},
+      {168, 8, 240, 320},
+      {4, 336, 409, 33},
+      {8, 24, 153, 21},
+      {8, 72, 153, 257},
+      {8, 340, 75, 25},
+      {88, 340, 75, 25}}},
+    {"Steuerung", {344, 264, 471, 283}, {}},
+    {"Zahlen", {239, 175, 546, 172}, {}},
+};
+
 // The controls of a form (without the list boxes' scroll bars) against the
 // table, in creation order.
 void expectControls(CEForm* form, const SFormTable& table)
@@ -192,6 +215,28 @@ TEST_F(MenuFormBounds, EveryFormAndControlStandsWhereItsTableSays)
                 << table.name;
             // The list boxes place their scroll bars beside them on the form.
             expectControls(form, table);
+        }
+    });
+}
+
+TEST_F(MenuFormBounds, TheSmallDialogsAndTheirControlsStandWhereTheirTablesSay)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        CMenuDialog* dialogs[] = {gui.getMessageBox(), gui.getReadmeView(), gui.getPlayerEdit(),
+                                  gui.getAttackEdit(), gui.getSlotEdit()};
+        for (size_t f = 0; f < std::size(kSmallForms); ++f) {
+            const SFormTable& table = kSmallForms[f];
+            ASSERT_NE(dialogs[f], nullptr) << table.name;
+            EXPECT_EQ(dialogs[f]->getForm(), nullptr) << table.name << ": built at the first opening";
+            dialogs[f]->show();
+            CEForm* form = dialogs[f]->getForm();
+            ASSERT_NE(form, nullptr) << table.name;
+            EXPECT_TRUE(form->isVisible()) << table.name;
+            const int x = (800 - table.form.width) / 2, y = (600 - table.form.height) / 2;
+            EXPECT_EQ(form->getWindowRect(), CIntRect(x, y, x + table.form.width, y + table.form.height))
+                << table.name;
+            expectControls(form, table);
+            dialogs[f]->hide();
         }
     });
 }

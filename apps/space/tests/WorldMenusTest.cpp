@@ -1,7 +1,8 @@
 // The world menus of the start screen in the started application: the
 // seed descriptions and the copy of a pregenerated world into the user map
 // folder (names, refusals, clean failures, the loading page), and the list
-// of worlds to load with their sizes and previews.
+// of worlds to load with their sizes and previews; the start of the copied
+// world and what the server then learns.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +32,8 @@
 #include "menu/SmallDialogs.h"
 #include "platform/HeadlessPlatform.h"
 #include "support/GameStartFixture.h"
+#include "support/RecordingGame.h"
+#include "support/RecordingGameLayer.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/world/WorldInfo.h"
@@ -230,6 +233,47 @@ TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
     });
 }
 
+// With a session that runs (the recording one of the game layer), the copy
+// starts as a voxel game and the server gets the typed player name with
+// Peaceful as its creative mode.
+TEST_F(WorldMenus, TheCopiedWorldStartsAndTheServerLearnsTheNameAndPeaceful)
+{
+    gametest::Journal journal;
+    gametest::RecordingServer server(&journal);
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        auto* game = new spacetest::TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        game->server = &server;
+        const struct {
+            const char* world;
+            const char16_t* player;
+            bool peaceful;
+            const char* told;
+        } cases[] = {
+                {"Calm", u"Ana", true, "server.setPlayerNameAndMode Ana creative"},
+                {"Wild", u"Bo Lind", false, "server.setPlayerNameAndMode Bo Lind normal"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.world);
+            COstrelCreate* create = gui.getOstrelCreate();
+            create->show();
+            create->getMapNameEdit()->setCaption(fromUtf8(c.world));
+            create->getPlayerNameEdit()->setCaption(CQelString(c.player));
+            create->getPeacefulBox()->setChecked(c.peaceful);
+            journal.clear();
+            EXPECT_TRUE(create->createWorld());
+            ASSERT_NE(game->session, nullptr);
+            EXPECT_EQ(game->session->log.back(), "voxel " + maps + "/" + c.world + ".ozemap");
+            EXPECT_EQ(spacetest::launchArguments(*game), maps + "/" + c.world + ".ozemap true false localhost voxel none");
+            EXPECT_EQ(journal, (gametest::Journal{c.told}));
+            EXPECT_FALSE(create->isShown());
+            EXPECT_FALSE(gui.getMessageBox()->isShown());
+        }
+        game->endGame();
+    });
+}
+
 TEST_F(WorldMenus, ASlowCopyShowsTheLoadingPage)
 {
     run([&](CGameApplication&, CGUILayer& gui) {
@@ -326,11 +370,19 @@ TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
         EXPECT_FALSE(load->getNextImageButton()->isVisible()) << "one picture only";
         EXPECT_EQ(toUtf8(load->getWorldPath()), maps + "/Big.ozemap");
 
+        // Load starts the selected world with a session that runs.
+        auto* game = new spacetest::TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        EXPECT_TRUE(load->loadWorld());
+        EXPECT_EQ(spacetest::launchArguments(*game), maps + "/Big.ozemap true false localhost voxel none");
+        EXPECT_FALSE(load->isShown());
+        game->endGame();
+
         // The world file goes away after the list was filled.
         fs::remove(maps + "/Big.ozemap");
         EXPECT_FALSE(load->loadWorld());
         EXPECT_EQ(messageLine(gui, 0), "Please select an existing world.");
-        (void)app;
     });
 }
 

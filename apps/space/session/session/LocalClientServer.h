@@ -272,6 +272,9 @@ protected:
     // (each sleeps 10 ms when it did nothing) while work remains, with a
     // "StartUp: " page after each.
     virtual void runStartUpWork(COstrelController* controller, const CQelString& worldName);
+    // Sessions of tests that run without a game put a server double in
+    // place (null takes it away again).
+    void setServer(NetServer* server) { m_server = server; }
 
 private:
     void startProgress(const CQelString& title, const CQelString& text, float fraction, const CQelString& tip);

@@ -52,7 +52,10 @@ public:
     QelGame::Entity* createEntityFromNetGroup(CQelOB*) override { return nullptr; }
     bool isServerRunning(int) override { return true; }
     void insertPlayer(QelGame::NetPlayer*, bool) override { note("server.insertPlayer"); }
-    void setPlayerNameAndMode(QelGame::NetPlayer*, const CQelString&, bool) override {}
+    void setPlayerNameAndMode(QelGame::NetPlayer*, const CQelString& name, bool creative) override
+    {
+        note("server.setPlayerNameAndMode " + toUtf8(name) + " " + (creative ? "creative" : "normal"));
+    }
     void disconnectPlayer(QelGame::NetPlayer*) override { note("server.disconnectPlayer"); }
     bool hasEntityClass(const CQelString&) override { return false; }
     void setPlayerBool(QelGame::NetPlayer*, int, bool) override {}
