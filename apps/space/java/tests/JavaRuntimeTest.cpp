@@ -712,7 +712,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     log.lines.clear();
     part->think(2, nullptr);
     const std::vector<std::string> counted = {
-        "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: item index out of range",
+        "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: list index out of range",
         "after delete 2",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
@@ -1448,10 +1448,10 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "tool 0.5 loot 2",
         "released elsewhere allowed",
         "item 3 of 1",
-        "item -1 java.lang.IndexOutOfBoundsException: item index out of range",
-        "item 1 java.lang.IndexOutOfBoundsException: item index out of range",
-        "delete 1 java.lang.IndexOutOfBoundsException: item index out of range",
-        "insert 2 java.lang.IndexOutOfBoundsException: item index out of range",
+        "item -1 java.lang.IndexOutOfBoundsException: list index out of range",
+        "item 1 java.lang.IndexOutOfBoundsException: list index out of range",
+        "delete 1 java.lang.IndexOutOfBoundsException: list index out of range",
+        "insert 2 java.lang.IndexOutOfBoundsException: list index out of range",
         "add null java.lang.NullPointerException: null inventory item",
         "insert null java.lang.NullPointerException: null inventory item",
         "items left 1 count 3",
@@ -2050,6 +2050,25 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
 {
     ASSERT_TRUE(started);
     gametest::ServerWorld world;
+    // The mods' targets: an ore class listed first, a player with a bag and
+    // a world of 8^3 air voxels.
+    QelGame::EntityClass* ore = world.registerClass(u"RefuseOre");
+    ASSERT_EQ(world.server->getUserEntityClassCount(), 0);
+    world.server->addUserEntityClasses(ore);
+    QelGame::ComplexInventoryModul* bag = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        bag = new QelGame::ComplexInventoryModul(cls);
+        bag->setName(u"bag");
+        cls->setInventory(bag);
+    });
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    world.net->voxelWorld->m_array.setSize(8, 8, 8);
+    const auto voxel = [&world] { return world.net->voxelWorld->getData(CIVector3(2, 2, 2)).getType(); };
+    ASSERT_EQ(voxel(), 0u);
+
     qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
     qel_refptr<Orbendal::CModServer> none = interfaceOf("RefuseMod")->createServer(access.get(), nullptr);
     qel_refptr<Orbendal::CModServer> entities = interfaceOf("RefuseEntities")->createServer(access.get(), nullptr);
@@ -2062,8 +2081,13 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
     none->think(2, nullptr);
     EXPECT_EQ(world.server->getUserEntityClassCount(), classes);
     EXPECT_EQ(world.net->dayTime, 7);
+    EXPECT_EQ(bag->getItemCount(player, ore, false), 0);
+    EXPECT_EQ(voxel(), 0u);
     entities->think(1, nullptr);
     EXPECT_EQ(world.server->getUserEntityClassCount(), classes + 1) << "its item only";
+    EXPECT_EQ(bag->getItemCount(player, ore, false), 3) << "its inventory change only";
+    EXPECT_EQ(voxel(), 0u);
+    EXPECT_EQ(world.net->dayTime, 7);
     processDeferredReleases();
 
     struct Row {
@@ -2076,7 +2100,10 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         {"block", "Server_ostrel_createBlock", "permission_generationsystem_voxeltypes_entities", false},
         {"item", "Server_createSimpleInventoryItem", "permission_entities", true},
         {"recipe", "Server_ostrel_createRecipe", "permission_entities", true},
+        {"tool", "Server_createVoxelToolClass", "permission_entities", true},
         {"count", "CInventoryDataItem_setCount", "permission_entities", true},
+        {"add", "InventoryModul_addItems", "permission_entities", true},
+        {"voxels", "Server_ostrel_setVoxelArray", "permission_lowlevelengineaccess", false},
         {"day", "NetSystem_setDayTime", "permission_engine", false},
         {"bitmap", "loadBitmapResource", "permission_gui", false},
     };
@@ -2096,17 +2123,39 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         }
     }
     // Reads answer without a permission.
-    expectedNone.push_back("reads 0 " + std::to_string(classes) + " 0");
+    expectedNone.push_back("reads 1 " + std::to_string(classes) + " 0 voxel 0 items 0");
     std::vector<std::string> twice = expectedNone;
     twice.insert(twice.end(), expectedNone.begin(), expectedNone.end());
     EXPECT_EQ(reportsOf(log, "RefuseMod"), twice);
-    expectedEntities.push_back("reads 0 " + std::to_string(classes + 1) + " 0");
+    expectedEntities.push_back("reads 1 " + std::to_string(classes + 1) + " 0 voxel 0 items 3");
     EXPECT_EQ(reportsOf(log, "RefuseEntities"), expectedEntities);
     // The refusal that leaves the hook is the hook's exception.
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': CModServer.think threw java.lang.SecurityException: "
                                   "NetSystem_setGravity needs permission_engine"),
               2);
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': NetSystem_setGravity refused"), 1);
+
+    // Their client parts fill a rectangle in draw: neither holds
+    // permission_gui, so nothing reaches the canvas.
+    testsupport::RecordingCanvas canvas(64, 48);
+    qel_refptr<TestClientAccess> client(new TestClientAccess(&canvas));
+    testsupport::LogCapture drawn;
+    for (const char* mod : {"RefuseMod", "RefuseEntities"}) {
+        qel_refptr<Orbendal::CModClient> part = interfaceOf(mod)->createClient(client.get(), nullptr);
+        ASSERT_TRUE(part) << mod;
+        part->draw(0.016, nullptr);
+        part->draw(0.016, nullptr);
+        const std::vector<std::string> refusal(
+            2, "fill java.lang.SecurityException: CQelCanvas_RectangleFill needs permission_gui");
+        EXPECT_EQ(reportsOf(drawn, mod), refusal) << mod;
+        EXPECT_EQ(drawn.countContaining("Java mod '" + std::string(mod) +
+                                        "': CQelCanvas_RectangleFill refused: needs permission_gui"),
+                  1)
+            << mod;
+    }
+    EXPECT_EQ(canvas.journal().size(), 0u);
+    client->detach();
+    processDeferredReleases();
 }
 
 TEST_F(JavaRuntimeTest, ANativeCalledWhileNoModsCodeRunsHasNoPermission)
@@ -2189,7 +2238,7 @@ TEST_F(JavaRuntimeTest, WhatJavaHoldsStaysValidAndIsReleasedOnTheMainThread)
         "tool at " + address,
         "size java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
         "cells java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
-        "entry java.lang.IndexOutOfBoundsException: item index out of range",
+        "entry java.lang.IndexOutOfBoundsException: list index out of range",
     };
     EXPECT_EQ(reportsOf(log, "OwnMod"), expected);
     part = nullptr;
