@@ -656,6 +656,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "item ContentGem",
         "item module cost 7.0 weight 0.5 trade false checks 2 outside java.lang.IndexOutOfBoundsException: list "
         "index out of range",
+        "mesh 0,-1,-1.0 item 3,-1,-1.0 set java.lang.SecurityException: ItemModel_setMeshDescription needs "
+        "permission_engine",
         "chest orientations 4 type 1 outside true place CPlaceGroundCeil",
         "chest ContentChest",
         "recipe ContentChest_Recipe ingredients 2 list 100 usable false needs gem true",
@@ -713,6 +715,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     part->think(2, nullptr);
     const std::vector<std::string> counted = {
         "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: list index out of range",
+        "class lists 1 first 3 outside java.lang.IndexOutOfBoundsException: vector index out of range null "
+        "java.lang.NullPointerException: null list",
         "after delete 2",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
@@ -1616,11 +1620,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 245u);
-    EXPECT_EQ(count, 2721);
+    EXPECT_EQ(classes.size(), 247u);
+    EXPECT_EQ(count, 2739);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 184}, {"destructor", 235}, {"director", 10}, {"explicit", 37},
-        {"field", 308},   {"free", 75},         {"method", 1588},    {"upcast", 202},
+        {"constant", 82}, {"constructor", 186}, {"destructor", 237}, {"director", 10}, {"explicit", 37},
+        {"field", 315},   {"free", 75},         {"method", 1595},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1640,7 +1644,8 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
      {"CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
-      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "FixedModul_int", "FixedModul_float",
+      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
+      "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
@@ -1683,7 +1688,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_MeshBox", "CVoxelMeshDescription_Orientation", "CVoxelMeshDescription_Door",
       "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
-      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo"}},
+      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo",
+      "TMeshDescription"}},
     {"world generation and vegetation",
      {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
       "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
@@ -1944,7 +1950,7 @@ const std::map<std::string, std::string>& permissionTable()
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
                               "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
                               "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
-                              "ItemModel_setUseBBox", "ItemModel_setBoundingBox", "new_SkeletModelModul",
+                              "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox", "new_SkeletModelModul",
                               "SkeletModelModul_setSkelet", "SkeletModelModul_setSkin", "SkeletModelModul_setBounds",
                               "SkeletModelModul_setInternPosition", "SkeletModelModul_setInternRotation",
                               "SkeletModelModul_setInternScal", "new_StaticModel"})
