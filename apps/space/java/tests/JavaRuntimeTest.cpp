@@ -663,7 +663,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "recipe ContentChest_Recipe ingredients 2 list 100 usable false needs gem true",
         "keys 65536 2199023255552",
         "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
-        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000",
+        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000 scaled 2.0,4.0,6.0 over 2.0,1.0,0.5",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
     // The tool is on the user list the mod added it to, with the block,
@@ -1621,10 +1621,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 247u);
-    EXPECT_EQ(count, 2739);
+    EXPECT_EQ(count, 2745);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 82}, {"constructor", 186}, {"destructor", 237}, {"director", 10}, {"explicit", 37},
-        {"field", 315},   {"free", 75},         {"method", 1595},    {"upcast", 202},
+        {"field", 315},   {"free", 81},         {"method", 1595},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

@@ -130,7 +130,8 @@ public class ContentMod {
             print("math dot " + Engine.dot(a, b) + " distance " + Engine.distance(a, b) + " halfway "
                   + text(Engine.linear(a, b, 0.5f)) + " sign " + text(Engine.sign(Engine.sub(a, b))) + " equal "
                   + Engine.equal(a, new CVector3(1, 2, 3)) + " moved " + text(moved.TransformP(a)) + " outside "
-                  + refused(() -> moved.get(4, 0)) + " box " + CIntBox.MAXINIT().getM_max().getX());
+                  + refused(() -> moved.get(4, 0)) + " box " + CIntBox.MAXINIT().getM_max().getX()
+                  + " scaled " + text(Engine.mul(2, a)) + " over " + text(Engine.div(4, new CVector3(2, 4, 8))));
         }
 
         // Places the block at (2, 2, 2) through the server's voxel edit and
