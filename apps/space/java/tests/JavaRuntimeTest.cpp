@@ -663,7 +663,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "recipe ContentChest_Recipe ingredients 2 list 100 usable false needs gem true",
         "keys 65536 2199023255552",
         "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
-        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000 scaled 2.0,4.0,6.0 over 2.0,1.0,0.5",
+        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000 scaled 2.0,4.0,6.0 over "
+        "2.0,1.0,0.5",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
     // The tool is on the user list the mod added it to, with the block,
@@ -1950,7 +1951,8 @@ const std::map<std::string, std::string>& permissionTable()
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
                               "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
                               "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
-                              "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox", "new_SkeletModelModul",
+                              "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox",
+                              "new_SkeletModelModul",
                               "SkeletModelModul_setSkelet", "SkeletModelModul_setSkin", "SkeletModelModul_setBounds",
                               "SkeletModelModul_setInternPosition", "SkeletModelModul_setInternRotation",
                               "SkeletModelModul_setInternScal", "new_StaticModel"})
