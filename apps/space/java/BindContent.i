@@ -70,7 +70,7 @@ public:
 };
 
 ORB_CHECKED(CInventoryDataItems::getItemList, arg2 < 0 || arg2 >= arg1->getItemListCount(),
-            SWIG_JavaIndexOutOfBoundsException, "item index out of range")
+            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
 // The list's changes check their indexes and entries with their permission
 // (Permissions.i).
 class CInventoryDataItems : public ReferenceADR {

@@ -1,8 +1,9 @@
 // Math beyond the value records: the 4 x 4 matrix, the static members of the
 // rectangles and boxes, and the vector operators under their function names
-// (add, sub, mul, div, equal, nequal, dot, umin, umax, normalize, length,
-// sign, distance, linear) for CVector2, CVector3 and CVector4. All of them
-// are value records and results Java owns.
+// (add, sub, mul and div, the last two also scalar-first, equal, nequal,
+// dot, umin, umax, normalize, length, sign, distance, linear) for CVector2,
+// CVector3 and CVector4. All of them are value records and results Java
+// owns.
 %{
 #include "math/Matrix.h"
 
@@ -55,6 +56,8 @@ float dotOf(const V& a, const V& b)
     inline V mul(const V& a, const V& b) { return zip(a, b, [](float x, float y) { return x * y; }); }               \
     inline V div(const V& a, float s) { return each(a, [s](float x) { return x / s; }); }                            \
     inline V div(const V& a, const V& b) { return zip(a, b, [](float x, float y) { return x / y; }); }               \
+    inline V mul(float s, const V& a) { return each(a, [s](float x) { return s * x; }); }                            \
+    inline V div(float s, const V& a) { return each(a, [s](float x) { return s / x; }); }                            \
     inline bool equal(const V& a, const V& b)                                                                         \
     {                                                                                                                 \
         for (int i = 0; i < dims<V>(); ++i)                                                                           \
@@ -92,6 +95,9 @@ V mul(const V& a, float s);
 V mul(const V& a, const V& b);
 V div(const V& a, float s);
 V div(const V& a, const V& b);
+// The scalar-first forms: the number times, or over, each component.
+V mul(float s, const V& a);
+V div(float s, const V& a);
 bool equal(const V& a, const V& b);
 bool nequal(const V& a, const V& b);
 float dot(const V& a, const V& b);

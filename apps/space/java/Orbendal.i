@@ -37,6 +37,7 @@
 #include "JavaEngine.h"
 #include "JavaBridge.h"
 #include "JavaLists.h"
+#include "JavaInventoryLists.h"
 #include "JavaModContent.h"
 #include "containers/Array.h"
 #include "containers/Array3DYContainer.h"
@@ -367,6 +368,8 @@ public:
 %include "BindPlants.i"
 %include "BindProperties.i"
 %include "BindModels.i"
+// The inventory data's class lists and the models' mesh description.
+%include "BindDataLists.i"
 
 class CQelCanvas;
 

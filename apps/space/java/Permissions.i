@@ -76,7 +76,7 @@ ORB_ENTITIES(QelGame::CInventoryDataItem::setCount)
 ORB_ENTITIES(QelGame::CInventoryDataItems::clearItemList)
 ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::CInventoryDataItems::deleteItemList,
                   arg2 < 0 || arg2 >= arg1->getItemListCount(), SWIG_JavaIndexOutOfBoundsException,
-                  "item index out of range")
+                  "list index out of range")
 // No empty entry joins a list (the inventory's readers expect items).
 ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::CInventoryDataItems::addItemList, !arg2,
                   SWIG_JavaNullPointerException, "null inventory item")
@@ -84,7 +84,7 @@ ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::CInventoryDataItems::addItem
     ORB_THREAD_CHECK
     ORB_PERMISSION_CHECK(MOD_PERMISSION_ENTITIES)
     if (arg2 < 0 || arg2 > arg1->getItemListCount()) {
-        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, "item index out of range");
+        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, "list index out of range");
         return $null;
     }
     if (!arg3) {

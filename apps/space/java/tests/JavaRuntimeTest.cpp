@@ -671,12 +671,15 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "item ContentGem",
         "item module cost 7.0 weight 0.5 trade false checks 2 outside java.lang.IndexOutOfBoundsException: list "
         "index out of range",
+        "mesh 0,-1,-1.0 item 3,-1,-1.0 set java.lang.SecurityException: ItemModel_setMeshDescription needs "
+        "permission_engine",
         "chest orientations 4 type 1 outside true place CPlaceGroundCeil",
         "chest ContentChest",
         "recipe ContentChest_Recipe ingredients 2 list 100 usable false needs gem true",
         "keys 65536 2199023255552",
         "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
-        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000",
+        "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000 scaled 2.0,4.0,6.0 over "
+        "2.0,1.0,0.5",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
     // The tool is on the user list the mod added it to, with the block,
@@ -727,7 +730,9 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     log.lines.clear();
     part->think(2, nullptr);
     const std::vector<std::string> counted = {
-        "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: item index out of range",
+        "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: list index out of range",
+        "class lists 1 first 3 outside java.lang.IndexOutOfBoundsException: vector index out of range null "
+        "java.lang.NullPointerException: null list",
         "after delete 2",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
@@ -1573,10 +1578,10 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "tool 0.5 loot 2",
         "released elsewhere allowed",
         "item 3 of 1",
-        "item -1 java.lang.IndexOutOfBoundsException: item index out of range",
-        "item 1 java.lang.IndexOutOfBoundsException: item index out of range",
-        "delete 1 java.lang.IndexOutOfBoundsException: item index out of range",
-        "insert 2 java.lang.IndexOutOfBoundsException: item index out of range",
+        "item -1 java.lang.IndexOutOfBoundsException: list index out of range",
+        "item 1 java.lang.IndexOutOfBoundsException: list index out of range",
+        "delete 1 java.lang.IndexOutOfBoundsException: list index out of range",
+        "insert 2 java.lang.IndexOutOfBoundsException: list index out of range",
         "add null java.lang.NullPointerException: null inventory item",
         "insert null java.lang.NullPointerException: null inventory item",
         "items left 1 count 3",
@@ -1741,11 +1746,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 252u);
-    EXPECT_EQ(count, 2880);
+    EXPECT_EQ(classes.size(), 254u);
+    EXPECT_EQ(count, 2904);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 186}, {"destructor", 242}, {"director", 10}, {"explicit", 37},
-        {"field", 366},   {"free", 75},         {"method", 1680},    {"upcast", 202},
+        {"constant", 82}, {"constructor", 188}, {"destructor", 244}, {"director", 10}, {"explicit", 37},
+        {"field", 373},   {"free", 81},         {"method", 1687},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1765,7 +1770,8 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
      {"CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
-      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "FixedModul_int", "FixedModul_float",
+      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
+      "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
@@ -1809,7 +1815,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_MeshBox", "CVoxelMeshDescription_Orientation", "CVoxelMeshDescription_Door",
       "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
-      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo"}},
+      "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo",
+      "TMeshDescription"}},
     {"world generation and vegetation",
      {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
       "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
@@ -2070,7 +2077,8 @@ const std::map<std::string, std::string>& permissionTable()
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
                               "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
                               "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
-                              "ItemModel_setUseBBox", "ItemModel_setBoundingBox", "new_SkeletModelModul",
+                              "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox",
+                              "new_SkeletModelModul",
                               "SkeletModelModul_setSkelet", "SkeletModelModul_setSkin", "SkeletModelModul_setBounds",
                               "SkeletModelModul_setInternPosition", "SkeletModelModul_setInternRotation",
                               "SkeletModelModul_setInternScal", "new_StaticModel"})
@@ -2189,6 +2197,25 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
 {
     ASSERT_TRUE(started);
     gametest::ServerWorld world;
+    // The mods' targets: an ore class listed first, a player with a bag and
+    // a world of 8^3 air voxels.
+    QelGame::EntityClass* ore = world.registerClass(u"RefuseOre");
+    ASSERT_EQ(world.server->getUserEntityClassCount(), 0);
+    world.server->addUserEntityClasses(ore);
+    QelGame::ComplexInventoryModul* bag = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        bag = new QelGame::ComplexInventoryModul(cls);
+        bag->setName(u"bag");
+        cls->setInventory(bag);
+    });
+    world.server->insertPlayer(world.netPlayer(), false);
+    QelGame::EntityInstance* player = world.server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    world.net->voxelWorld->m_array.setSize(8, 8, 8);
+    const auto voxel = [&world] { return world.net->voxelWorld->getData(CIVector3(2, 2, 2)).getType(); };
+    ASSERT_EQ(voxel(), 0u);
+
     qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
     qel_refptr<Orbendal::CModServer> none = interfaceOf("RefuseMod")->createServer(access.get(), nullptr);
     qel_refptr<Orbendal::CModServer> entities = interfaceOf("RefuseEntities")->createServer(access.get(), nullptr);
@@ -2201,8 +2228,13 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
     none->think(2, nullptr);
     EXPECT_EQ(world.server->getUserEntityClassCount(), classes);
     EXPECT_EQ(world.net->dayTime, 7);
+    EXPECT_EQ(bag->getItemCount(player, ore, false), 0);
+    EXPECT_EQ(voxel(), 0u);
     entities->think(1, nullptr);
     EXPECT_EQ(world.server->getUserEntityClassCount(), classes + 1) << "its item only";
+    EXPECT_EQ(bag->getItemCount(player, ore, false), 3) << "its inventory change only";
+    EXPECT_EQ(voxel(), 0u);
+    EXPECT_EQ(world.net->dayTime, 7);
     processDeferredReleases();
 
     struct Row {
@@ -2215,7 +2247,10 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         {"block", "Server_ostrel_createBlock", "permission_generationsystem_voxeltypes_entities", false},
         {"item", "Server_createSimpleInventoryItem", "permission_entities", true},
         {"recipe", "Server_ostrel_createRecipe", "permission_entities", true},
+        {"tool", "Server_createVoxelToolClass", "permission_entities", true},
         {"count", "CInventoryDataItem_setCount", "permission_entities", true},
+        {"add", "InventoryModul_addItems", "permission_entities", true},
+        {"voxels", "Server_ostrel_setVoxelArray", "permission_lowlevelengineaccess", false},
         {"day", "NetSystem_setDayTime", "permission_engine", false},
         {"bitmap", "loadBitmapResource", "permission_gui", false},
     };
@@ -2235,17 +2270,39 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         }
     }
     // Reads answer without a permission.
-    expectedNone.push_back("reads 0 " + std::to_string(classes) + " 0");
+    expectedNone.push_back("reads 1 " + std::to_string(classes) + " 0 voxel 0 items 0");
     std::vector<std::string> twice = expectedNone;
     twice.insert(twice.end(), expectedNone.begin(), expectedNone.end());
     EXPECT_EQ(reportsOf(log, "RefuseMod"), twice);
-    expectedEntities.push_back("reads 0 " + std::to_string(classes + 1) + " 0");
+    expectedEntities.push_back("reads 1 " + std::to_string(classes + 1) + " 0 voxel 0 items 3");
     EXPECT_EQ(reportsOf(log, "RefuseEntities"), expectedEntities);
     // The refusal that leaves the hook is the hook's exception.
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': CModServer.think threw java.lang.SecurityException: "
                                   "NetSystem_setGravity needs permission_engine"),
               2);
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': NetSystem_setGravity refused"), 1);
+
+    // Their client parts fill a rectangle in draw: neither holds
+    // permission_gui, so nothing reaches the canvas.
+    testsupport::RecordingCanvas canvas(64, 48);
+    qel_refptr<TestClientAccess> client(new TestClientAccess(&canvas));
+    testsupport::LogCapture drawn;
+    for (const char* mod : {"RefuseMod", "RefuseEntities"}) {
+        qel_refptr<Orbendal::CModClient> part = interfaceOf(mod)->createClient(client.get(), nullptr);
+        ASSERT_TRUE(part) << mod;
+        part->draw(0.016, nullptr);
+        part->draw(0.016, nullptr);
+        const std::vector<std::string> refusal(
+            2, "fill java.lang.SecurityException: CQelCanvas_RectangleFill needs permission_gui");
+        EXPECT_EQ(reportsOf(drawn, mod), refusal) << mod;
+        EXPECT_EQ(drawn.countContaining("Java mod '" + std::string(mod) +
+                                        "': CQelCanvas_RectangleFill refused: needs permission_gui"),
+                  1)
+            << mod;
+    }
+    EXPECT_EQ(canvas.journal().size(), 0u);
+    client->detach();
+    processDeferredReleases();
 }
 
 TEST_F(JavaRuntimeTest, ANativeCalledWhileNoModsCodeRunsHasNoPermission)
@@ -2328,7 +2385,7 @@ TEST_F(JavaRuntimeTest, WhatJavaHoldsStaysValidAndIsReleasedOnTheMainThread)
         "tool at " + address,
         "size java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
         "cells java.lang.IllegalArgumentException: voxel container box must hold 1 to 16777216 cells",
-        "entry java.lang.IndexOutOfBoundsException: item index out of range",
+        "entry java.lang.IndexOutOfBoundsException: list index out of range",
     };
     EXPECT_EQ(reportsOf(log, "OwnMod"), expected);
     part = nullptr;

@@ -357,6 +357,13 @@ int32_t COstrelController::indexOfGenerator(CBaseOstrelGenerator* generator) con
 
 COstrelEntity* COstrelController::addEntity(COstrelEntity* entity)
 {
+    // From the freeze on the landscape's jobs read the list and the
+    // distribution levels are built: a later object would never be placed.
+    if (entity && m_populationFrozen) {
+        qelLogLine("Entity " + toUtf8(entity->getName()) +
+                   " refused: the world population is frozen");
+        return nullptr;
+    }
     // Placed-object records keep the id in 16 bits.
     if (entity && (entity->getObjectID() < 0 || entity->getObjectID() > COstrelEntity::kMaxObjectId)) {
         qelLogLine("Entity " + toUtf8(entity->getName()) + " refused: object id " +
@@ -372,6 +379,14 @@ void COstrelController::freezePopulation()
     for (COstrelEntity* entity : m_entities)
         if (entity)
             entity->freezeAll();
+}
+
+void COstrelController::resetPopulation()
+{
+    m_entities.clear();
+    m_distributionLevels.clear();
+    m_entitiesById.clear();
+    m_populationFrozen = false;
 }
 
 COstrelEntity* COstrelController::findEntityById(int32_t id) const

@@ -285,10 +285,14 @@ public:
     // The entity of an object id (built by buildDistributionLevels), or null.
     COstrelEntity* findEntityById(int32_t id) const;
     // Freezes every registered object with its conditions and distribution
-    // (the landscape creation's jobs read them unlocked from then on). The
-    // game's server files no object after that.
+    // (the landscape creation's jobs read them unlocked from then on).
+    // addEntity refuses every object after that, with a log line.
     void freezePopulation();
     bool isPopulationFrozen() const { return m_populationFrozen; }
+    // The population of a new world on this controller: empties the
+    // objects and their levels and lifts the freeze. Only while no
+    // landscape job runs.
+    void resetPopulation();
 
     // --- small members for the generation, the far view and the sky
     int32_t getWaterVoxelLevel() const { return m_settings.waterPosition * m_settings.meter; }

@@ -89,6 +89,10 @@ TEST_F(LandscapeTest, LevelZeroCalculatesEveryColumnAndPlacementLevelsFollowTheG
 {
     openWorld(8, 4, "Levels");
     controller->setTerrainGenerator(new SlopeGenerator());
+    // Two placement levels, filed before the creation freezes the
+    // population; their levels are built once level 0 is done.
+    addGridObject(controller.get(), 3, 1, 32.0f, 0.0f);
+    addGridObject(controller.get(), 4, 2, 32.0f, 0.0f);
     qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 3));
     EXPECT_TRUE(create->hasLevel(0));
     EXPECT_FALSE(create->hasLevel(1));
@@ -119,10 +123,8 @@ TEST_F(LandscapeTest, LevelZeroCalculatesEveryColumnAndPlacementLevelsFollowTheG
     EXPECT_EQ(none.word[0], 1024u);
     EXPECT_EQ(none.word[1] | none.word[2] | none.word[3] | none.word[4] | none.word[5], 0u);
 
-    // Two placement levels: one job per big segment each, one object in the
-    // middle of every column record per level.
-    addGridObject(controller.get(), 3, 1, 32.0f, 0.0f);
-    addGridObject(controller.get(), 4, 2, 32.0f, 0.0f);
+    // The two placement levels: one job per big segment each, one object in
+    // the middle of every column record per level.
     controller->buildDistributionLevels();
     EXPECT_TRUE(create->hasLevel(2));
     EXPECT_FALSE(create->hasLevel(3));
@@ -156,8 +158,7 @@ TEST_F(LandscapeTest, TheSameSeedGivesTheSameSegmentsWithOneOrFourWorkers)
         controller->setGeneratorVersion(1);
         openWorld(4, 1, "Same" + std::to_string(run));
         ASSERT_NE(controller->getTerrainGenerator(), nullptr);
-        controller->clearEntities();
-        controller->clearDistributionLevels();
+        controller->resetPopulation();
         addGridObject(controller.get(), 9, 1, 12.0f, 12.0f);
         controller->buildDistributionLevels();
         qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), workers[run]));
@@ -349,4 +350,14 @@ TEST_F(LandscapeTest, RegistrationRefusesIdsBeyondSixteenBitsAndTheCreationFreez
     ok->setLevel(3);
     EXPECT_EQ(ok->getLevel(), 1);
     EXPECT_EQ(log.lines.size(), 1u);
+
+    // Every caller of the controller meets the freeze, not only the server's.
+    qel_refptr<COstrelEntity> late(new COstrelEntity());
+    late->setName(u"Late");
+    late->setObjectID(7);
+    EXPECT_EQ(controller->addEntity(late.get()), nullptr);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], "Entity Late refused: the world population is frozen");
+    EXPECT_EQ(controller->getEntitiesCount(), 1);
+    EXPECT_FALSE(late->isFrozen());
 }

@@ -90,6 +90,14 @@ public class ContentMod {
             print("item module cost " + gem.getCost() + " weight " + gem.getWeight() + " trade " + gem.allowTrade()
                   + " checks " + gem.getItemVisibilityCount() + " outside "
                   + refused(() -> gem.getItemVisibility(2)));
+            // A mesh description's defaults, the item model's, and its
+            // setter (a model description: permission_engine).
+            ItemModel look = ItemModel.cast(item.getModel());
+            TMeshDescription hangIn = new TMeshDescription();
+            hangIn.setM_meshmode(4);
+            print("mesh " + mesh(new TMeshDescription()) + " item "
+                  + (look == null ? "none" : mesh(look.getMeshDescription())) + " set "
+                  + refused(() -> look.setMeshDescription(hangIn)));
 
             CVoxelMeshDescription_Chest chest = new CVoxelMeshDescription_Chest();
             chest.setName("ContentChest");
@@ -122,7 +130,8 @@ public class ContentMod {
             print("math dot " + Engine.dot(a, b) + " distance " + Engine.distance(a, b) + " halfway "
                   + text(Engine.linear(a, b, 0.5f)) + " sign " + text(Engine.sign(Engine.sub(a, b))) + " equal "
                   + Engine.equal(a, new CVector3(1, 2, 3)) + " moved " + text(moved.TransformP(a)) + " outside "
-                  + refused(() -> moved.get(4, 0)) + " box " + CIntBox.MAXINIT().getM_max().getX());
+                  + refused(() -> moved.get(4, 0)) + " box " + CIntBox.MAXINIT().getM_max().getX()
+                  + " scaled " + text(Engine.mul(2, a)) + " over " + text(Engine.div(4, new CVector3(2, 4, 8))));
         }
 
         // Places the block at (2, 2, 2) through the server's voxel edit and
@@ -206,8 +215,17 @@ public class ContentMod {
                                        .getItemByEntityClass(ore);
         print("inventory " + inventory.getItemCount(player, ore, false) + " list " + list.getItemCount()
               + " outside " + refused(() -> list.getItemList(list.getItemListCount())));
+        vector_CInventoryDataItems lists = new vector_CInventoryDataItems();
+        CInventoryData data = ComplexInventoryModul.cast(inventory).getInventoryData(player);
+        data.getItemList(lists);
+        print("class lists " + lists.size() + " first " + lists.get(0).getItemCount() + " outside "
+              + refused(() -> lists.get(lists.size())) + " null " + refused(() -> data.getItemList(null)));
         inventory.deleteItems(player, ore, 1);
         print("after delete " + inventory.getItemCount(player, ore, false));
+    }
+
+    static String mesh(TMeshDescription d) {
+        return d.getM_meshmode() + "," + d.getM_meshflags() + "," + d.getM_maxdistance();
     }
 
     public static void init(int version) {

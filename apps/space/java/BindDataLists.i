@@ -1,0 +1,48 @@
+// The class lists of an entity's inventory data (vector_CInventoryDataItems,
+// filled by CInventoryData.getItemList; a list's class is that of its
+// entries' entity) and the mesh description an item's model hands the
+// client with its model (mode, flags, maximum distance).
+%rename(vector_CInventoryDataItems) Orbendal::CJavaInventoryLists;
+ORB_CHECKED(Orbendal::CJavaInventoryLists::get, arg2 < 0 || arg2 >= arg1->size(),
+            SWIG_JavaIndexOutOfBoundsException, "vector index out of range")
+namespace Orbendal {
+class CJavaInventoryLists {
+public:
+    CJavaInventoryLists();
+    int size() const;
+    bool isEmpty() const;
+    void clear();
+    void add(QelGame::CInventoryDataItems* list);
+    QelGame::CInventoryDataItems* get(int index) const;
+};
+} // namespace Orbendal
+
+namespace QelGame {
+
+// The lists are added to the mod's list (which it may have filled before).
+ORB_CHECKED(CInventoryData::getItemList, !arg2, SWIG_JavaNullPointerException, "null list")
+%extend CInventoryData {
+    void getItemList(Orbendal::CJavaInventoryLists* lists) { lists->fillFrom(*$self); }
+}
+
+} // namespace QelGame
+
+// Mesh modes: bmStatic 0, bmMostlyStatic 1, bmMonster 2, bmSmallObject 3,
+// bmHangIn 4, bmNoShadow 5. A value record: Java owns its copies.
+struct TMeshDescription {
+    int32_t m_meshmode;
+    int32_t m_meshflags;
+    float m_maxdistance;
+};
+
+namespace QelGame {
+
+// Setting it is a model description (permission_engine); an item's model
+// keeps a copy.
+ORB_NEEDS(MOD_PERMISSION_ENGINE, ItemModel::setMeshDescription)
+%extend ItemModel {
+    void setMeshDescription(const TMeshDescription& mesh) { $self->setMeshDescription(mesh); }
+    TMeshDescription getMeshDescription() const { return $self->getMeshDescription(); }
+}
+
+} // namespace QelGame
