@@ -389,6 +389,31 @@ TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfT
     expectLevelZeroDrawn(b);
 }
 
+TEST_F(RealMeshWorkingSetTest, ABoxDugBeforeASaveIsAHoleInTheLoadedWorldsMesh)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const int64_t generated = levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0)));
+    // A 4 x 4 x 4 box of the ground dug out beside the player, meshed, then
+    // saved.
+    for (int y = kInnerSurface - 4; y < kInnerSurface; ++y)
+        for (int z = 68; z < 72; ++z)
+            for (int x = 3; x < 7; ++x)
+                controller->setVoxel(CIVector3(x, y, z), TOstrelData());
+    controller->tick(0.01);
+    const int64_t dug = levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0)));
+    ASSERT_NE(dug, generated);
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+
+    ASSERT_EQ(reopenWorld(), 0);
+    player = startAroundPlayer();
+    for (const CIVector3 v : {CIVector3(3, kInnerSurface - 4, 68), CIVector3(6, kInnerSurface - 1, 71)})
+        EXPECT_EQ(controller->getVoxel(v).getType(), 0u) << "the loaded world holds the dug box";
+    ASSERT_NE(block(kBlock), nullptr);
+    EXPECT_EQ(levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0))), dug)
+        << "the loaded blocks are meshed with the hole";
+}
+
 TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
 {
     const CIVector3 kBlock(0, 1, 0);
