@@ -414,6 +414,40 @@ TEST_F(RealMeshWorkingSetTest, ABoxDugBeforeASaveIsAHoleInTheLoadedWorldsMesh)
         << "the loaded blocks are meshed with the hole";
 }
 
+// Fails: a big segment's file read after its blocks were meshed and
+// activated (the session registers the player before the read) leaves the
+// blocks active in state 3 ("voxels, no mesh") with the mesh made before the
+// read; the refine pass skips active blocks and the edit pass skips blocks
+// that are not idle, so the file's voxels (and its parked entities, restored
+// after a mesh) never show. Making the block inactive on the read gets it
+// meshed again, but its old triangles stay in the pool beside the new ones
+// (512 + 528). Enable once the read replaces the block's mesh.
+TEST_F(RealMeshWorkingSetTest, DISABLED_ABlockMeshedBeforeItsFileIsReadIsMeshedAgainFromTheFile)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const CIVector3 kEdit(3, kInnerSurface, 70);
+    controller->setVoxel(kEdit, TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    const int64_t edited = levelZero(block(kBlock));
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+    // The voxel taken away again in the running world: what the generator
+    // gave; then the file read over the meshed, active blocks.
+    controller->setVoxel(kEdit, TOstrelData());
+    controller->tick(0.01);
+    const int64_t generated = levelZero(block(kBlock));
+    ASSERT_NE(generated, edited);
+    const CIVector2 bs = controller->getStorage()->columnToBigSegment(CIVector2(0, 0));
+    controller->getStorage()->getBigSegmentData(bs)->pendingLoad = 1;
+    ASSERT_EQ(controller->readTerrainSegment(bs), 0);
+    ASSERT_EQ(controller->getVoxel(kEdit).getType(), 2u);
+    controller->setRefineEnabled(true);
+    for (int i = 0; i < 2000; ++i)
+        controller->runWorkingSet(false);
+    controller->finishAllWork();
+    EXPECT_EQ(levelZero(block(kBlock)), edited) << "the block still draws the mesh made before the read";
+}
+
 TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
 {
     const CIVector3 kBlock(0, 1, 0);
