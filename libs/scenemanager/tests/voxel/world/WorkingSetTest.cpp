@@ -389,6 +389,65 @@ TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfT
     expectLevelZeroDrawn(b);
 }
 
+TEST_F(RealMeshWorkingSetTest, ABoxDugBeforeASaveIsAHoleInTheLoadedWorldsMesh)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const int64_t generated = levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0)));
+    // A 4 x 4 x 4 box of the ground dug out beside the player, meshed, then
+    // saved.
+    for (int y = kInnerSurface - 4; y < kInnerSurface; ++y)
+        for (int z = 68; z < 72; ++z)
+            for (int x = 3; x < 7; ++x)
+                controller->setVoxel(CIVector3(x, y, z), TOstrelData());
+    controller->tick(0.01);
+    const int64_t dug = levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0)));
+    ASSERT_NE(dug, generated);
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+
+    ASSERT_EQ(reopenWorld(), 0);
+    player = startAroundPlayer();
+    for (const CIVector3 v : {CIVector3(3, kInnerSurface - 4, 68), CIVector3(6, kInnerSurface - 1, 71)})
+        EXPECT_EQ(controller->getVoxel(v).getType(), 0u) << "the loaded world holds the dug box";
+    ASSERT_NE(block(kBlock), nullptr);
+    EXPECT_EQ(levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0))), dug)
+        << "the loaded blocks are meshed with the hole";
+}
+
+// Fails: a big segment's file read after its blocks were meshed and
+// activated (the session registers the player before the read) leaves the
+// blocks active in state 3 ("voxels, no mesh") with the mesh made before the
+// read; the refine pass skips active blocks and the edit pass skips blocks
+// that are not idle, so the file's voxels (and its parked entities, restored
+// after a mesh) never show. Making the block inactive on the read gets it
+// meshed again, but its old triangles stay in the pool beside the new ones
+// (512 + 528). Enable once the read replaces the block's mesh.
+TEST_F(RealMeshWorkingSetTest, DISABLED_ABlockMeshedBeforeItsFileIsReadIsMeshedAgainFromTheFile)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const CIVector3 kEdit(3, kInnerSurface, 70);
+    controller->setVoxel(kEdit, TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    const int64_t edited = levelZero(block(kBlock));
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+    // The voxel taken away again in the running world: what the generator
+    // gave; then the file read over the meshed, active blocks.
+    controller->setVoxel(kEdit, TOstrelData());
+    controller->tick(0.01);
+    const int64_t generated = levelZero(block(kBlock));
+    ASSERT_NE(generated, edited);
+    const CIVector2 bs = controller->getStorage()->columnToBigSegment(CIVector2(0, 0));
+    controller->getStorage()->getBigSegmentData(bs)->pendingLoad = 1;
+    ASSERT_EQ(controller->readTerrainSegment(bs), 0);
+    ASSERT_EQ(controller->getVoxel(kEdit).getType(), 2u);
+    controller->setRefineEnabled(true);
+    for (int i = 0; i < 2000; ++i)
+        controller->runWorkingSet(false);
+    controller->finishAllWork();
+    EXPECT_EQ(levelZero(block(kBlock)), edited) << "the block still draws the mesh made before the read";
+}
+
 TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
 {
     const CIVector3 kBlock(0, 1, 0);
