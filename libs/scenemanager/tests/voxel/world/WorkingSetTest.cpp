@@ -414,15 +414,12 @@ TEST_F(RealMeshWorkingSetTest, ABoxDugBeforeASaveIsAHoleInTheLoadedWorldsMesh)
         << "the loaded blocks are meshed with the hole";
 }
 
-// Fails: a big segment's file read after its blocks were meshed and
-// activated (the session registers the player before the read) leaves the
-// blocks active in state 3 ("voxels, no mesh") with the mesh made before the
-// read; the refine pass skips active blocks and the edit pass skips blocks
-// that are not idle, so the file's voxels (and its parked entities, restored
-// after a mesh) never show. Making the block inactive on the read gets it
-// meshed again, but its old triangles stay in the pool beside the new ones
-// (512 + 528). Enable once the read replaces the block's mesh.
-TEST_F(RealMeshWorkingSetTest, DISABLED_ABlockMeshedBeforeItsFileIsReadIsMeshedAgainFromTheFile)
+// A world on disk registers the player before its big segment's file is
+// read, so the blocks around it may be meshed (and their entities made)
+// from other voxels first. The read block is meshed again from the file's
+// voxels, its old triangles gone, and what stands in it is what the file
+// holds: the file's plant, not the one made before the read.
+TEST_F(RealMeshWorkingSetTest, ABlockMeshedBeforeItsFileIsReadIsMeshedAgainFromTheFile)
 {
     const CIVector3 kBlock(0, 1, 0);
     qel_refptr<COstrelPlayer> player = startAroundPlayer();
@@ -430,13 +427,19 @@ TEST_F(RealMeshWorkingSetTest, DISABLED_ABlockMeshedBeforeItsFileIsReadIsMeshedA
     controller->setVoxel(kEdit, TOstrelData(2, 1, 0));
     controller->tick(0.01);
     const int64_t edited = levelZero(block(kBlock));
+    const CBox box = controller->getHeightSegment(kBlock)->worldBox();
+    const CVector3 inside = (box.m_min + box.m_max) * 0.5f;
+    entities->addLive("plant", inside);
     ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
-    // The voxel taken away again in the running world: what the generator
-    // gave; then the file read over the meshed, active blocks.
+    // The running world as it was before the read: the voxel taken away
+    // again (what the generator gave) and another entity in the plant's
+    // place; then the file read over the meshed, active blocks.
     controller->setVoxel(kEdit, TOstrelData());
     controller->tick(0.01);
     const int64_t generated = levelZero(block(kBlock));
     ASSERT_NE(generated, edited);
+    entities->live.clear();
+    entities->addLive("sapling", inside);
     const CIVector2 bs = controller->getStorage()->columnToBigSegment(CIVector2(0, 0));
     controller->getStorage()->getBigSegmentData(bs)->pendingLoad = 1;
     ASSERT_EQ(controller->readTerrainSegment(bs), 0);
@@ -445,7 +448,12 @@ TEST_F(RealMeshWorkingSetTest, DISABLED_ABlockMeshedBeforeItsFileIsReadIsMeshedA
     for (int i = 0; i < 2000; ++i)
         controller->runWorkingSet(false);
     controller->finishAllWork();
-    EXPECT_EQ(levelZero(block(kBlock)), edited) << "the block still draws the mesh made before the read";
+    EXPECT_EQ(levelZero(block(kBlock)), edited) << "the block does not draw the file's voxels alone";
+    EXPECT_TRUE(controller->getHeightSegment(kBlock)->isActive());
+    std::vector<std::string> standing;
+    for (const auto& e : entities->live)
+        standing.push_back(e->name);
+    EXPECT_EQ(standing, std::vector<std::string>{"plant"});
 }
 
 TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
