@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bitmap/MagickPicture.h"
+#include "core/QelOB.h"
 #include "e2e/ScreenCheck.h"
 #include "io/ObjectFile.h"
 #include "platform/XWindowImage.h"
@@ -41,8 +42,10 @@
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
+#include "voxel/world/SegmentData.h"
 #include "voxel/world/WorldInfo.h"
 
 #ifdef ORB_SPACE_PROGRAM
@@ -254,6 +257,20 @@ double meanDifference(const RgbImage& a, const RgbImage& b)
     return sum / double(a.rgb.size());
 }
 
+// The mean difference per channel between two grabs over the 3D view
+// (without the HUD's help panel, whose page changes, and its bottom bar).
+double viewDifference(const RgbImage& a, const RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.empty() || a.height <= kViewBottom)
+        return 255.0;
+    double sum = 0;
+    for (int y = kViewTop; y <= kViewBottom; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));
+    return sum / (double(kViewBottom - kViewTop + 1) * a.width * 3);
+}
+
 // The position the console's "whereami" logs:
 // "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
 constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
@@ -290,10 +307,21 @@ bool previewShown(const RgbImage& image)
     return mean > 30 && std::sqrt(std::max(0.0, sum2 / n - mean * mean)) > 10;
 }
 
+// Loads a big segment of the opened world from its file, as the game's
+// working set does (made, then read); false when it has no file or the file
+// does not read.
+bool readSavedBigSegment(COstrelController& controller, const CIVector2& big)
+{
+    controller.createTerrainSegment(big);
+    const TBigSegmentState* state = controller.getStorage()->getBigSegmentData(big);
+    return state && state->pendingLoad && controller.readTerrainSegment(big) == 0;
+}
+
 // The saved world opened with the voxel controller, as the game opens it:
 // the type of every voxel of the box, read from the big segments' files.
 std::vector<uint32_t> savedVoxelTypes(const std::string& worldFile, const VoxelBox& box, std::string& why)
 {
+    rememberMainThread(); // the voxel world belongs to the thread that opens it
     std::vector<uint32_t> types;
     static const int32_t cell[2] = {128, 128};
     qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
@@ -311,7 +339,7 @@ std::vector<uint32_t> savedVoxelTypes(const std::string& worldFile, const VoxelB
                 const CIVector2 big = controller->getStorage()->voxelToBigSegment(voxel);
                 if (std::find(read.begin(), read.end(), big) == read.end()) {
                     read.push_back(big);
-                    if (controller->readTerrainSegment(big) != 0) {
+                    if (!readSavedBigSegment(*controller, big)) {
                         why = "the big segment of the box does not read";
                         return {};
                     }
@@ -319,6 +347,39 @@ std::vector<uint32_t> savedVoxelTypes(const std::string& worldFile, const VoxelB
                 types.push_back(controller->getVoxel(voxel).getType());
             }
     return types;
+}
+
+// The saved world opened with the voxel controller: the entities stored
+// with the blocks around the box (the 3 x 3 x 3 blocks about the block of
+// its low corner); -1 when the world or a big segment does not read.
+int savedEntitiesAround(const std::string& worldFile, const VoxelBox& box, std::string& why)
+{
+    rememberMainThread();
+    static const int32_t cell[2] = {128, 128};
+    qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
+    qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
+    if (controller->loadWorld(fromUtf8(worldFile)) != kWorldInfoOk || !controller->getStorage()) {
+        why = "the saved world does not open";
+        return -1;
+    }
+    const CIVector3 centre = controller->voxelToBlock(CIVector3(box.x0, box.y0, box.z0));
+    std::vector<CIVector2> read;
+    int count = 0;
+    for (int x = centre.x - 1; x <= centre.x + 1; ++x)
+        for (int z = centre.z - 1; z <= centre.z + 1; ++z) {
+            const CIVector2 big = controller->getStorage()->columnToBigSegment(CIVector2(x, z));
+            if (std::find(read.begin(), read.end(), big) == read.end()) {
+                read.push_back(big);
+                if (!readSavedBigSegment(*controller, big)) {
+                    why = "a big segment around the box does not read";
+                    return -1;
+                }
+            }
+            for (int y = centre.y - 1; y <= centre.y + 1; ++y)
+                if (const COstrelHeightSegment* segment = controller->getHeightSegment(CIVector3(x, y, z)))
+                    count += segment->getSavedEntitiesCount();
+        }
+    return count;
 }
 
 class E2EGamePlay : public ::testing::Test {
@@ -657,6 +718,14 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
         waitFor(*program, 60, spacetest::startScreenShown, shown, "11-start");
         ASSERT_TRUE(shown) << "the start screen never showed in the second run";
+        // The entities the first run stored around the dug box (the plant
+        // beside it among them), for the check after this run's save.
+        std::vector<int> firstSaveEntities;
+        for (const VoxelBox& box : dugBoxes) {
+            std::string why;
+            firstSaveEntities.push_back(savedEntitiesAround(mapFolder + "/" + kWorld + ".ozemap", box, why));
+            EXPECT_GT(firstSaveEntities.back(), 0) << "no entity stored around the dug box " << why;
+        }
         ASSERT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
         const spacetest::Box loadWorld = spacetest::buttonBox(50, 340);
         ASSERT_TRUE(program->clickAt((loadWorld.x0 + loadWorld.x1) / 2, (loadWorld.y0 + loadWorld.y1) / 2));
@@ -674,12 +743,15 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
-        // The player stands where it was saved. (Its view is printed against
-        // the one the first run left the game with, not yet held to it: the
-        // loaded game shows another view; see the design notes.)
+        // The player stands where it was saved and sees what the first run
+        // left: the dug hole and the plant beside it (while the blocks
+        // around were drawn at their coarse levels, neither showed: 20-22
+        // per channel against 4 now; two grabs of one standing view differ
+        // by about 1).
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
-        std::printf("loaded view against the last one: mean difference %.2f\n",
-                    meanDifference(loadedView, firstRunLastView));
+        const double apart = viewDifference(loadedView, firstRunLastView);
+        std::printf("loaded view against the last one: mean difference %.2f over the view\n", apart);
+        EXPECT_LT(apart, 8.0) << "the loaded world's view is not the one the game was left with";
         const Position at = whereami(*program, "14-whereami");
         EXPECT_LT(distance(at, savedPosition), 0.01)
             << "loaded at " << at.x << "," << at.y << "," << at.z << ", saved at " << savedPosition.x << ","
@@ -688,6 +760,21 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 
         ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
         expectCleanEnd(*program);
+
+        // Nothing was lost by the load and the second save: the dug boxes
+        // are still air, and the entities stored around them are as many as
+        // the first save stored (none lost, none made twice).
+        for (size_t i = 0; i < dugBoxes.size() && i < firstSaveEntities.size(); ++i) {
+            const VoxelBox& box = dugBoxes[i];
+            std::string why;
+            const std::vector<uint32_t> types = savedVoxelTypes(mapFolder + "/" + kWorld + ".ozemap", box, why);
+            EXPECT_FALSE(types.empty()) << why;
+            EXPECT_EQ(std::count(types.begin(), types.end(), 0u), std::ptrdiff_t(types.size()))
+                << "a dug box holds material after the second save: (" << box.x0 << ", " << box.y0 << ", "
+                << box.z0 << ")";
+            EXPECT_EQ(savedEntitiesAround(mapFolder + "/" + kWorld + ".ozemap", box, why), firstSaveEntities[i])
+                << "the entities around the dug box changed across the load and the second save " << why;
+        }
     }
 }
 #endif
