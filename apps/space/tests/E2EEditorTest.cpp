@@ -102,15 +102,15 @@ double meanDifference(const RgbImage& a, const RgbImage& b, const Box& box)
     return n ? sum / n : 0.0;
 }
 
-// The share of the box's pixels that differ in two pictures by more than a
-// little noise in some channel.
-double changedShare(const RgbImage& a, const RgbImage& b, const Box& box)
+// The share of the box's pixels that differ in two pictures by more than the
+// noise in some channel.
+double changedShare(const RgbImage& a, const RgbImage& b, const Box& box, int noise = 8)
 {
     int hits = 0, all = 0;
     for (int y = box.y0; y <= box.y1; ++y)
         for (int x = box.x0; x <= box.x1; ++x, ++all) {
             const uint8_t *p = a.at(x, y), *q = b.at(x, y);
-            hits += std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])}) > 8;
+            hits += std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])}) > noise;
         }
     return all ? double(hits) / all : 0.0;
 }
@@ -390,10 +390,17 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     bool shown = false;
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
-    // "Game", "Pause" at once holds the day's light for the preview at the
-    // end: on a loaded machine the steps between take long enough for the
-    // evening to dim the view until the entity hardly shows.
+    // "Game", "New Day" moves the clock to the morning, with the sun well
+    // up, and after some frames (the sky recolours its dome every few
+    // seconds) "Game", "Pause" holds that light for the preview at the end:
+    // the light it is seen in then does not hang on how long the steps
+    // between took on a loaded machine.
     Box row{};
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
+    clickCentre(program, row);
+    ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/New Day", row));
+    clickCentre(program, row);
+    usleep(6000000);
     ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
     clickCentre(program, row);
     ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
@@ -474,7 +481,13 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // nothing was placed the checks below see the same view twice.
     // The box, 1 unit wide at 4 units, covers some 140 pixels round the
     // centre; the game is paused, so the views beside it are the same.
+    // The paused view repeats within a level or two of each channel, and the
+    // box's dark faces differ from the dark ground behind them by a few
+    // levels only, so a change counts from 3 levels up: in the centre the
+    // box then changes a fifth to a third of the pixels, beside it none.
     const Box centre{330, 225, 470, 365}, left{40, 225, 180, 365}, right{620, 225, 760, 365};
+    constexpr int kNoise = 3;
+    constexpr double kShown = 0.1;
     const Box band{left.x0, centre.y0, right.x1, centre.y1};
     pressF4(program, editorGone, shown);
     ASSERT_TRUE(shown) << "F4 does not return to the game";
@@ -489,7 +502,8 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     ASSERT_TRUE(shown) << "F4 does not return to the game";
     ASSERT_TRUE(program.waitForLog("Entity class preview VectorDemo_TEMP placed at ", 5)) << program.log();
     const RgbImage previewed = waitForSteadyView(
-        program, band, 30, [&](const RgbImage& image) { return changedShare(before, image, centre) > 0.05; }, steady);
+        program, band, 30,
+        [&](const RgbImage& image) { return changedShare(before, image, centre, kNoise) > kShown; }, steady);
     // Against the same view without it: "Destroy Entity" in the editor.
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
@@ -499,10 +513,11 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     ASSERT_TRUE(shown);
     const RgbImage destroyed = waitForSteadyView(
         program, band, steady ? 30 : 2,
-        [&](const RgbImage& image) { return changedShare(previewed, image, centre) > 0.05; }, steady);
-    EXPECT_GT(changedShare(previewed, destroyed, centre), 0.05) << "the preview entity does not show ahead";
-    EXPECT_LT(changedShare(previewed, destroyed, left), 0.01) << "the view beside it changed";
-    EXPECT_LT(changedShare(previewed, destroyed, right), 0.01) << "the view beside it changed";
+        [&](const RgbImage& image) { return changedShare(previewed, image, centre, kNoise) > kShown; }, steady);
+    EXPECT_GT(changedShare(before, previewed, centre, kNoise), kShown) << "the preview shows nothing ahead";
+    EXPECT_GT(changedShare(previewed, destroyed, centre, kNoise), kShown) << "the preview entity does not show ahead";
+    EXPECT_LT(changedShare(previewed, destroyed, left, kNoise), 0.01) << "the view beside it changed";
+    EXPECT_LT(changedShare(previewed, destroyed, right, kNoise), 0.01) << "the view beside it changed";
     // Where the log says it stands: 4 units from the eye.
     const std::string log = program.log();
     const size_t placed = log.find("Entity class preview VectorDemo_TEMP placed at ");

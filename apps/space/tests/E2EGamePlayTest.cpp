@@ -46,8 +46,10 @@
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
+#include "voxel/world/SegmentData.h"
 #include "voxel/world/WorldInfo.h"
 
 #ifdef ORB_SPACE_PROGRAM
@@ -259,6 +261,20 @@ double meanDifference(const RgbImage& a, const RgbImage& b)
     return sum / double(a.rgb.size());
 }
 
+// The mean difference per channel between two grabs over the 3D view
+// (without the HUD's help panel, whose page changes, and its bottom bar).
+double viewDifference(const RgbImage& a, const RgbImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.empty() || a.height <= kViewBottom)
+        return 255.0;
+    double sum = 0;
+    for (int y = kViewTop; y <= kViewBottom; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));
+    return sum / (double(kViewBottom - kViewTop + 1) * a.width * 3);
+}
+
 // The position the console's "whereami" logs:
 // "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
 constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
@@ -295,10 +311,28 @@ bool previewShown(const RgbImage& image)
     return mean > 30 && std::sqrt(std::max(0.0, sum2 / n - mean * mean)) > 10;
 }
 
+// Loads a big segment of the opened world from its file, as the game's
+// working set does: made empty and marked load pending when its file
+// exists, then read (one never made would read as air); false with the
+// reason when it has no file or the file does not read.
+bool readSavedBigSegment(COstrelController& controller, const CIVector2& big, std::string& why)
+{
+    controller.createTerrainSegment(big);
+    const TBigSegmentState* state = controller.getStorage()->getBigSegmentData(big);
+    if (!state || !state->pendingLoad) {
+        why = "a big segment has no file: " + toUtf8(controller.terrainSegmentPath(big));
+        return false;
+    }
+    if (controller.readTerrainSegment(big) != 0) {
+        why = "a big segment does not read: " + toUtf8(controller.terrainSegmentPath(big));
+        return false;
+    }
+    return true;
+}
+
 // The saved world opened with the voxel controller, as the game opens it:
 // the type of every voxel of each box (z, then x, then y), read from the
-// big segments' files. A big segment is made empty and marked load pending
-// when its file exists, then read; one never made would read as air.
+// big segments' files.
 std::vector<std::vector<uint32_t>> savedVoxelTypes(const std::string& worldFile, const std::vector<VoxelBox>& boxes,
                                                    std::string& why)
 {
@@ -323,17 +357,8 @@ std::vector<std::vector<uint32_t>> savedVoxelTypes(const std::string& worldFile,
                     const CIVector2 big = controller->getStorage()->voxelToBigSegment(voxel);
                     if (std::find(read.begin(), read.end(), big) == read.end()) {
                         read.push_back(big);
-                        controller->createTerrainSegment(big);
-                        const TBigSegmentState* state = controller->getStorage()->getBigSegmentData(big);
-                        if (!state || !state->pendingLoad) {
-                            why = "the big segment of a box has no file: " +
-                                  toUtf8(controller->terrainSegmentPath(big));
+                        if (!readSavedBigSegment(*controller, big, why))
                             return {};
-                        }
-                        if (controller->readTerrainSegment(big) != 0) {
-                            why = "the big segment of a box does not read";
-                            return {};
-                        }
                     }
                     out.push_back(controller->getVoxel(voxel).getType());
                 }
@@ -433,6 +458,37 @@ bool holdsEntityOf(CXNode* node, const CQelString& cls, int depth = 0)
         if (holdsEntityOf(node->getChild(i), cls, depth + 1))
             return true;
     return false;
+}
+
+// The saved world opened with the voxel controller: the entities stored
+// with the blocks around the box (the 3 x 3 x 3 blocks about the block of
+// its low corner); -1 when the world or a big segment does not read.
+int savedEntitiesAround(const std::string& worldFile, const VoxelBox& box, std::string& why)
+{
+    rememberMainThread();
+    static const int32_t cell[2] = {128, 128};
+    qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
+    qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
+    if (controller->loadWorld(fromUtf8(worldFile)) != kWorldInfoOk || !controller->getStorage()) {
+        why = "the saved world does not open";
+        return -1;
+    }
+    const CIVector3 centre = controller->voxelToBlock(CIVector3(box.x0, box.y0, box.z0));
+    std::vector<CIVector2> read;
+    int count = 0;
+    for (int x = centre.x - 1; x <= centre.x + 1; ++x)
+        for (int z = centre.z - 1; z <= centre.z + 1; ++z) {
+            const CIVector2 big = controller->getStorage()->columnToBigSegment(CIVector2(x, z));
+            if (std::find(read.begin(), read.end(), big) == read.end()) {
+                read.push_back(big);
+                if (!readSavedBigSegment(*controller, big, why))
+                    return -1;
+            }
+            for (int y = centre.y - 1; y <= centre.y + 1; ++y)
+                if (const COstrelHeightSegment* segment = controller->getHeightSegment(CIVector3(x, y, z)))
+                    count += segment->getSavedEntitiesCount();
+        }
+    return count;
 }
 
 class E2EGamePlay : public ::testing::Test {
@@ -911,20 +967,31 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
     };
     std::vector<VoxelBox> boxes = dugBoxes;
     boxes.insert(boxes.end(), placedBoxes.begin(), placedBoxes.end());
-    std::string why;
-    const std::vector<std::vector<uint32_t>> saved =
-        savedVoxelTypes(mapFolder + "/" + kWorld + ".ozemap", boxes, why);
-    ASSERT_EQ(saved.size(), boxes.size()) << why;
-    for (size_t b = 0; b < boxes.size(); ++b) {
-        const VoxelBox& box = boxes[b];
-        const bool dug = b < dugBoxes.size();
-        size_t i = 0, wrong = 0;
-        for (int z = box.z0; z < box.z1; ++z)
-            for (int x = box.x0; x < box.x1; ++x)
-                for (int y = box.y0; y < box.y1; ++y, ++i)
-                    wrong += dug ? saved[b][i] != 0u && !placedAt(x, y, z) : saved[b][i] == 0u;
-        EXPECT_EQ(wrong, 0u) << (dug ? "a dug box holds material" : "a placed box holds air")
-                             << " in the saved world: (" << box.x0 << ", " << box.y0 << ", " << box.z0 << ")";
+    const auto expectSavedBoxes = [&](const char* save) {
+        std::string why;
+        const std::vector<std::vector<uint32_t>> saved =
+            savedVoxelTypes(mapFolder + "/" + kWorld + ".ozemap", boxes, why);
+        ASSERT_EQ(saved.size(), boxes.size()) << save << ": " << why;
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            const VoxelBox& box = boxes[b];
+            const bool dug = b < dugBoxes.size();
+            size_t i = 0, wrong = 0;
+            for (int z = box.z0; z < box.z1; ++z)
+                for (int x = box.x0; x < box.x1; ++x)
+                    for (int y = box.y0; y < box.y1; ++y, ++i)
+                        wrong += dug ? saved[b][i] != 0u && !placedAt(x, y, z) : saved[b][i] == 0u;
+            EXPECT_EQ(wrong, 0u) << (dug ? "a dug box holds material" : "a placed box holds air") << " after the "
+                                 << save << ": (" << box.x0 << ", " << box.y0 << ", " << box.z0 << ")";
+        }
+    };
+    expectSavedBoxes("first save");
+    // The entities the first run stored around the dug boxes (the plant
+    // beside the first among them), for the check after the second save.
+    std::vector<int> firstSaveEntities;
+    for (const VoxelBox& box : dugBoxes) {
+        std::string why;
+        firstSaveEntities.push_back(savedEntitiesAround(mapFolder + "/" + kWorld + ".ozemap", box, why));
+        EXPECT_GT(firstSaveEntities.back(), 0) << "no entity stored around a dug box " << why;
     }
 
     // A second run lists the world under "Load World" and loads it.
@@ -951,12 +1018,15 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 400, gameHudShown, shown, "13-loaded");
         ASSERT_TRUE(shown) << "the loaded world's game never showed";
         EXPECT_EQ(testsupport::countOf(program->log(), "searchPredefined"), 0u) << "a load makes no new world";
-        // The player stands where it was saved. (Its view is printed against
-        // the one the first run left the game with, not yet held to it: the
-        // loaded game shows another view; see the design notes.)
+        // The player stands where it was saved and sees what the first run
+        // left: the dug hole and the plant beside it (while the blocks
+        // around were drawn at their coarse levels, neither showed: 20-22
+        // per channel against 4 now; two grabs of one standing view differ
+        // by about 1).
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
-        std::printf("loaded view against the last one: mean difference %.2f\n",
-                    meanDifference(loadedView, firstRunLastView));
+        const double apart = viewDifference(loadedView, firstRunLastView);
+        std::printf("loaded view against the last one: mean difference %.2f over the view\n", apart);
+        EXPECT_LT(apart, 8.0) << "the loaded world's view is not the one the game was left with";
         const Position at = whereami(*program, "14-whereami");
         EXPECT_LT(distance(at, savedPosition), 0.01)
             << "loaded at " << at.x << "," << at.y << "," << at.z << ", saved at " << savedPosition.x << ","
@@ -965,6 +1035,15 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 
         ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
         expectCleanEnd(*program);
+    }
+    // Nothing was lost by the load and the second save: the boxes hold what
+    // the first save held, and the entities stored around the dug boxes are
+    // as many as the first save stored (none lost, none made twice).
+    expectSavedBoxes("second save");
+    for (size_t i = 0; i < dugBoxes.size() && i < firstSaveEntities.size(); ++i) {
+        std::string why;
+        EXPECT_EQ(savedEntitiesAround(mapFolder + "/" + kWorld + ".ozemap", dugBoxes[i], why), firstSaveEntities[i])
+            << "the entities around a dug box changed across the load and the second save " << why;
     }
 }
 #endif

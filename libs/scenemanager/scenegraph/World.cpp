@@ -163,10 +163,14 @@ void CSystemPortWorldFrame::translate(const CVector3& v)
         port->translate(v.x, v.y, v.z);
 }
 
-void CSystemPortWorldFrame::setCameraPosition(const CVector3&)
+void CSystemPortWorldFrame::setCameraPosition(const CVector3& position)
 {
-    if (auto* port = getPort())
+    // The levels of detail and the distance limits are chosen from the
+    // camera, also in passes painted from other viewpoints.
+    if (auto* port = getPort()) {
         port->computeCameraFrame();
+        port->setReferencePosition(position);
+    }
 }
 
 void CSystemPortWorldFrame::paintFrame(double time, RenderMode_AdvancedPaintControl* control)

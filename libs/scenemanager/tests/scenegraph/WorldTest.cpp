@@ -593,6 +593,13 @@ TEST(WorldPaint, OnTheRetainedScenePortTheViewReachesItsStacksAndRenderMode)
     EXPECT_EQ(canvas.journal().calls("mode.paintFrame"), (std::vector<std::string>{"mode.paintFrame()"}));
     // The camera frame comes from the view stack: the camera stands at P.
     EXPECT_NEAR(port.getCameraPosition().x, 5.0f, 1e-5f);
+    // The levels of detail are chosen from the camera, far from the origin
+    // too (a block's mesh around the player is drawn at its finest level).
+    const CVector3 at(208.25f, 112.5f, -40.75f);
+    world.paintView(at, CVector3(40, 10, 0), CVector3(1, 1, 1));
+    EXPECT_NEAR(port.getReferencePosition().x, at.x, 1e-4f);
+    EXPECT_NEAR(port.getReferencePosition().y, at.y, 1e-4f);
+    EXPECT_NEAR(port.getReferencePosition().z, at.z, 1e-4f);
 }
 
 TEST(WorldPaint, AWorldOnASystemPortPaintsIntoThePortsOwnScene)

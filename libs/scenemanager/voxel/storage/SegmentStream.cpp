@@ -132,8 +132,8 @@ int readSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stre
 
     // Install: column records, circuits, then the octree in the grid cell.
     // An installed record takes the stored part of its fresh one and stays
-    // in place: the viewers' pins, the segments' activity and the terrain
-    // renderer's record of the column live in it.
+    // in place: the viewers' pins and the terrain renderer's record of the
+    // column live in it (a block meshed before the read is meshed again).
     for (int z = 0; z < depth; ++z)
         for (int x = 0; x < width; ++x) {
             qel_refptr<CVoxelColumnRecord>& fresh = columns[size_t(z * width + x)];

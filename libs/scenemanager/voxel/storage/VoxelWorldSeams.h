@@ -169,8 +169,8 @@ public:
     virtual int read(CStream* stream, int version) = 0;
     // Takes over what read() put into a fresh record of the same column (the
     // stored part) and keeps this record's part in the running world
-    // (viewers, pins, activity, the idle lists, the renderer's record of the
-    // column). The big-segment reader checks a whole stream into fresh
+    // (viewers, pins, the idle lists, the renderer's record of the column; a
+    // block meshed before the read is meshed again). The reader checks a stream into fresh
     // records, then hands them to the installed ones with this, so that
     // nothing that points at an installed record loses it. false: this
     // record cannot take it, and the fresh record replaces it.

@@ -391,6 +391,13 @@ public:
     // boxes now reach inactive segments are parked; the renderer hears of
     // it, the block's temporary voxel data goes and its far view is marked.
     void deactivateHeightSegment(const CIVector3& block);
+    // The stored part of a block that was meshed from other voxels was just
+    // taken from its big segment's file: the block's mesh records (the
+    // terrain renderer's, with their solid and water pools) go, and so do
+    // the live entities standing in it (the stored part holds its entities);
+    // it becomes inactive, so the working set meshes it again from the read
+    // voxels and then restores the stored entities.
+    void dropMeshForStoredPart(COstrelHeightSegment* segment);
     // Marks the far view of the block's big segment for refresh when the
     // block meets its column's surface band.
     void touchFarView(const CIVector3& block);

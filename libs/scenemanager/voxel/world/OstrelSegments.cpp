@@ -12,6 +12,7 @@
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelStorage.h"
+#include "voxel/world/EntityControl.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
@@ -198,6 +199,26 @@ void COstrelController::deactivateHeightSegment(const CIVector3& block)
                                          (block.x + 1) * kColumnEdge, (block.y + 1) * h, (block.z + 1) * kColumnEdge),
                                  true);
     }
+    touchFarView(block);
+}
+
+void COstrelController::dropMeshForStoredPart(COstrelHeightSegment* segment)
+{
+    if (!segment || !segment->isActive())
+        return;
+    const CIVector3 block = segment->getBlock();
+    // Whatever stands in the block now was made before the read; the
+    // stored part's entities take its place once the block is meshed again.
+    std::vector<qel_refptr<ReferenceQelOB>> live;
+    if (CQelEntityControl* control = segment->liveEntities(live))
+        for (const qel_refptr<ReferenceQelOB>& entity : live)
+            control->removeEntity(entity.get());
+    if (segment->getFullDetail())
+        segment->setFullDetail(false);
+    segment->setActive(false);
+    m_meshedSegments.erase(segment);
+    if (m_terrainListener)
+        m_terrainListener->blockDeactivated(block);
     touchFarView(block);
 }
 

@@ -444,8 +444,12 @@ bool COstrelSegmentData128::takeStored(CVoxelColumnRecord& read)
     auto* from = dynamic_cast<COstrelSegmentData128*>(&read);
     if (!from || from == this || from->getColumn() != getColumn())
         return false;
-    for (int i = 0; i < kSegmentCount; ++i)
+    for (int i = 0; i < kSegmentCount; ++i) {
         m_heightSegments[i]->takeStoredFrom(*from->m_heightSegments[i]);
+        // A block meshed before the read draws voxels the file replaces.
+        if (m_controller)
+            m_controller->dropMeshForStoredPart(m_heightSegments[i].get());
+    }
     m_heightMin = from->m_heightMin;
     m_heightMax = from->m_heightMax;
     m_heightMin2 = from->m_heightMin2;

@@ -141,7 +141,7 @@ private:
     template <class Visit>
     void forNeighbourhood(Visit visit) const;
     // The stored fields of a segment that read() filled (build flags, state,
-    // the parked entities); activity, pins and list links stay.
+    // the parked entities); pins and links stay (takeStored then drops an active block's mesh).
     void takeStoredFrom(const COstrelHeightSegment& read);
     // The live entities in the segment's box, and the controller's entity
     // control (null without one: then none).

@@ -253,11 +253,14 @@ TEST_F(PlayerTest, ABigSegmentReadUnderAViewerKeepsItsRecordsPinsAndViewers)
     EXPECT_EQ(pins(0, 0), 1);
     EXPECT_TRUE(segmentsPinned(0, 0, 1));
     EXPECT_EQ(before->getViewerCount(), 1);
-    EXPECT_TRUE(segment(0, 5, 0)->isActive());
-    EXPECT_FALSE(segment(0, 5, 0)->isLinked()) << "a pinned segment is never idle";
+    // Its mesh was made from the voxels the read replaced: it is meshed
+    // again, so it waits inactive, and no idle list holds it.
+    EXPECT_FALSE(segment(0, 5, 0)->isActive());
+    EXPECT_FALSE(segment(0, 5, 0)->isLinked());
 
     // Leaving unpins the records that were read.
     p->unregister();
     EXPECT_EQ(pins(0, 0), 0);
-    EXPECT_TRUE(segment(0, 5, 0)->isLinked());
+    EXPECT_TRUE(segmentsPinned(0, 0, 0));
+    EXPECT_FALSE(segment(0, 5, 0)->isLinked()) << "an inactive segment is never idle";
 }

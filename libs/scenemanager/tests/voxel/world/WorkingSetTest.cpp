@@ -389,6 +389,73 @@ TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfT
     expectLevelZeroDrawn(b);
 }
 
+TEST_F(RealMeshWorkingSetTest, ABoxDugBeforeASaveIsAHoleInTheLoadedWorldsMesh)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const int64_t generated = levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0)));
+    // A 4 x 4 x 4 box of the ground dug out beside the player, meshed, then
+    // saved.
+    for (int y = kInnerSurface - 4; y < kInnerSurface; ++y)
+        for (int z = 68; z < 72; ++z)
+            for (int x = 3; x < 7; ++x)
+                controller->setVoxel(CIVector3(x, y, z), TOstrelData());
+    controller->tick(0.01);
+    const int64_t dug = levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0)));
+    ASSERT_NE(dug, generated);
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+
+    ASSERT_EQ(reopenWorld(), 0);
+    player = startAroundPlayer();
+    for (const CIVector3 v : {CIVector3(3, kInnerSurface - 4, 68), CIVector3(6, kInnerSurface - 1, 71)})
+        EXPECT_EQ(controller->getVoxel(v).getType(), 0u) << "the loaded world holds the dug box";
+    ASSERT_NE(block(kBlock), nullptr);
+    EXPECT_EQ(levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0))), dug)
+        << "the loaded blocks are meshed with the hole";
+}
+
+// A world on disk registers the player before its big segment's file is
+// read, so the blocks around it may be meshed (and their entities made)
+// from other voxels first. The read block is meshed again from the file's
+// voxels, its old triangles gone, and what stands in it is what the file
+// holds: the file's plant, not the one made before the read.
+TEST_F(RealMeshWorkingSetTest, ABlockMeshedBeforeItsFileIsReadIsMeshedAgainFromTheFile)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const CIVector3 kEdit(3, kInnerSurface, 70);
+    controller->setVoxel(kEdit, TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    const int64_t edited = levelZero(block(kBlock));
+    const CBox box = controller->getHeightSegment(kBlock)->worldBox();
+    const CVector3 inside = (box.m_min + box.m_max) * 0.5f;
+    entities->addLive("plant", inside);
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+    // The running world as it was before the read: the voxel taken away
+    // again (what the generator gave) and another entity in the plant's
+    // place; then the file read over the meshed, active blocks.
+    controller->setVoxel(kEdit, TOstrelData());
+    controller->tick(0.01);
+    const int64_t generated = levelZero(block(kBlock));
+    ASSERT_NE(generated, edited);
+    entities->live.clear();
+    entities->addLive("sapling", inside);
+    const CIVector2 bs = controller->getStorage()->columnToBigSegment(CIVector2(0, 0));
+    controller->getStorage()->getBigSegmentData(bs)->pendingLoad = 1;
+    ASSERT_EQ(controller->readTerrainSegment(bs), 0);
+    ASSERT_EQ(controller->getVoxel(kEdit).getType(), 2u);
+    controller->setRefineEnabled(true);
+    for (int i = 0; i < 2000; ++i)
+        controller->runWorkingSet(false);
+    controller->finishAllWork();
+    EXPECT_EQ(levelZero(block(kBlock)), edited) << "the block does not draw the file's voxels alone";
+    EXPECT_TRUE(controller->getHeightSegment(kBlock)->isActive());
+    std::vector<std::string> standing;
+    for (const auto& e : entities->live)
+        standing.push_back(e->name);
+    EXPECT_EQ(standing, std::vector<std::string>{"plant"});
+}
+
 TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
 {
     const CIVector3 kBlock(0, 1, 0);
