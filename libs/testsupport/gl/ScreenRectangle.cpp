@@ -1,8 +1,12 @@
 #include "gl/ScreenRectangle.h"
 
+#include <gtest/gtest.h>
+
 #include "bitmap/PixelFormat.h"
 #include "gl/GLApi.h"
 #include "gl/texture/GLBitmap.h"
+#include "shader/GLSLProgram.h"
+#include "shader/GLSLShader.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
 
@@ -13,6 +17,20 @@ namespace {
 int32_t floatFormat() { return TBitmapFormat{2, 32, 32, true}.pack(); }
 
 } // namespace
+
+qel_refptr<GLSLProgram> buildScreenProgram(const std::string& fragment)
+{
+    qel_refptr<GLSLShader> vs(new GLSLShader(0)), fs(new GLSLShader(1));
+    vs->setSource("#version 110\nvoid main()\n{\n    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n}\n");
+    fs->setSource(fragment);
+    EXPECT_TRUE(vs->compile());
+    EXPECT_TRUE(fs->compile());
+    qel_refptr<GLSLProgram> p(new GLSLProgram());
+    p->setVertexShader(vs);
+    p->setFragmentShader(fs);
+    EXPECT_TRUE(p->link());
+    return p;
+}
 
 qel_refptr<CGLBitmap> makeFloatTexture(int width, int height, const std::vector<CVector4>& texels, bool linear)
 {

@@ -21,8 +21,11 @@
 #include "gl/FrameBuffer.h"
 #include "math/Vector.h"
 
+#include <string>
+
 class CGLBitmap;
 class CQelBitmap;
+class GLSLProgram;
 
 namespace scenemanager {
 class SceneManager;
@@ -89,6 +92,11 @@ private:
     int m_height = 0;
     bool m_bound = false;
 };
+
+// A linked program of the given fragment shader and a vertex shader that
+// transforms gl_Vertex by the fixed-function matrices (what drawScreenRectangle
+// sets up); a compile or link failure fails the test that asked.
+qel_refptr<GLSLProgram> buildScreenProgram(const std::string& fragment);
 
 // One screen-aligned rectangle over the pixel rectangle of the bound target,
 // at depth 0, with the current program.

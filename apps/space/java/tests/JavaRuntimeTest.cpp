@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -646,6 +647,23 @@ TEST_F(JavaRuntimeTest, AModReadsTheHUDTreeChangesItWithTheGUIPermissionAndBuild
     processDeferredReleases();
 }
 
+// Registers the player class of a test world with an inventory named "bag"
+// (and whatever more adds to the class, given the bag); answers the bag.
+QelGame::ComplexInventoryModul* registerPlayerWithBag(
+    gametest::ServerWorld& world,
+    const std::function<void(QelGame::GameEntity*, QelGame::ComplexInventoryModul*)>& more = {})
+{
+    QelGame::ComplexInventoryModul* bag = nullptr;
+    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
+        bag = new QelGame::ComplexInventoryModul(cls);
+        bag->setName(u"bag");
+        cls->setInventory(bag);
+        if (more)
+            more(cls, bag);
+    });
+    return bag;
+}
+
 TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescriptions)
 {
     ASSERT_TRUE(started);
@@ -718,12 +736,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
     EXPECT_TRUE(log.contains("the edited voxels do not cover exactly the box")) << ::testing::PrintToString(log.lines);
 
     // A player with a bag: the mod puts its block items in and counts them.
-    QelGame::ComplexInventoryModul* bag = nullptr;
-    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
-        bag = new QelGame::ComplexInventoryModul(cls);
-        bag->setName(u"bag");
-        cls->setInventory(bag);
-    });
+    QelGame::ComplexInventoryModul* bag = registerPlayerWithBag(world);
     world.server->insertPlayer(world.netPlayer(), false);
     QelGame::EntityInstance* player = world.server->getPlayer(0);
     ASSERT_NE(player, nullptr);
@@ -770,22 +783,19 @@ TEST_F(JavaRuntimeTest, TheGamesDigWithAModsToolTakesTheUsesOfItsTableAndGivesTh
 
     // The player as the game builds one: a bag, its actions and a use-item
     // module with the primary and shape slots.
-    QelGame::ComplexInventoryModul* bag = nullptr;
     QelGame::UseItemModul* useItem = nullptr;
-    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
-        bag = new QelGame::ComplexInventoryModul(cls);
-        bag->setName(u"bag");
-        cls->setInventory(bag);
-        auto* actions = new QelGame::ActionManager(cls);
-        actions->setName(u"useitemactionmanager");
-        cls->registerModul(actions);
-        useItem = new QelGame::UseItemModul(cls);
-        useItem->addItemSlot(u"PRIMARYSLOT");
-        useItem->addItemSlot(u"SHAPESLOT");
-        useItem->setInventoryModul(bag);
-        useItem->setActionManager(actions);
-        cls->setUseItemModul(useItem);
-    });
+    QelGame::ComplexInventoryModul* bag =
+        registerPlayerWithBag(world, [&](QelGame::GameEntity* cls, QelGame::ComplexInventoryModul* inventory) {
+            auto* actions = new QelGame::ActionManager(cls);
+            actions->setName(u"useitemactionmanager");
+            cls->registerModul(actions);
+            useItem = new QelGame::UseItemModul(cls);
+            useItem->addItemSlot(u"PRIMARYSLOT");
+            useItem->addItemSlot(u"SHAPESLOT");
+            useItem->setInventoryModul(inventory);
+            useItem->setActionManager(actions);
+            cls->setUseItemModul(useItem);
+        });
     world.server->setItemSlotIndices(0, 1);
     world.server->insertPlayer(world.netPlayer(), false);
     QelGame::EntityInstance* player = world.server->getPlayer(0);
@@ -2202,12 +2212,7 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
     QelGame::EntityClass* ore = world.registerClass(u"RefuseOre");
     ASSERT_EQ(world.server->getUserEntityClassCount(), 0);
     world.server->addUserEntityClasses(ore);
-    QelGame::ComplexInventoryModul* bag = nullptr;
-    world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
-        bag = new QelGame::ComplexInventoryModul(cls);
-        bag->setName(u"bag");
-        cls->setInventory(bag);
-    });
+    QelGame::ComplexInventoryModul* bag = registerPlayerWithBag(world);
     world.server->insertPlayer(world.netPlayer(), false);
     QelGame::EntityInstance* player = world.server->getPlayer(0);
     ASSERT_NE(player, nullptr);
@@ -2499,11 +2504,7 @@ TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLoses
         Player(JavaRuntimeTest::ModFinder find, bool withMod)
         {
             stone = world.registerClass(u"Stone", u"");
-            world.registerClass(u"Player", u"", nullptr, nullptr, [&](QelGame::GameEntity* cls) {
-                bag = new QelGame::ComplexInventoryModul(cls);
-                bag->setName(u"bag");
-                cls->setInventory(bag);
-            });
+            bag = registerPlayerWithBag(world);
             world.server->loadMaterialIDs(CQelString());
             access = new TestServerAccess(world.server.get(), world.net.get());
             if (withMod) {

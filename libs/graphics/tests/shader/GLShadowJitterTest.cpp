@@ -12,7 +12,6 @@
 #include "gl/ScreenRectangle.h"
 #include "gl/texture/GLBitmap.h"
 #include "shader/GLSLProgram.h"
-#include "shader/GLSLShader.h"
 #include "shader/deferred/ShadowJitter.h"
 
 namespace {
@@ -33,20 +32,6 @@ protected:
         CFrameBufferObject::clearCaches();
         canvas = nullptr;
         GLTest::TearDown();
-    }
-
-    static qel_refptr<GLSLProgram> build(const std::string& fragment)
-    {
-        qel_refptr<GLSLShader> vs(new GLSLShader(0)), fs(new GLSLShader(1));
-        vs->setSource("#version 110\nvoid main()\n{\n    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n}\n");
-        fs->setSource(fragment);
-        EXPECT_TRUE(vs->compile());
-        EXPECT_TRUE(fs->compile());
-        qel_refptr<GLSLProgram> p(new GLSLProgram());
-        p->setVertexShader(vs);
-        p->setFragmentShader(fs);
-        EXPECT_TRUE(p->link());
-        return p;
     }
 
     // Draws the program over a float target of w x h and reads it back.
@@ -90,12 +75,13 @@ TEST_F(GLShadowJitter, TheTableGivesTheNoiseOfEveryLookupBitForBit)
         SCOPED_TRACE(a);
         const std::string b = std::to_string(a + 1) + ".0", c = std::to_string(a) + ".0";
         // The noise as the light programs computed it for one lookup.
-        qel_refptr<GLSLProgram> inline_ = build("#version 110\n" + shadowJitterRandFunction() +
-                                                "void main()\n{\n    gl_FragColor = vec4(rand(gl_FragCoord.xy + " +
-                                                offsetText(a) + "),rand(gl_FragCoord.xy+vec2(" + b + ", " + c +
-                                                ")),rand(gl_FragCoord.xy+vec2(" + b + ", " + b + ")), 0.0);\n}\n");
+        qel_refptr<GLSLProgram> inline_ = testsupport::buildScreenProgram(
+            "#version 110\n" + shadowJitterRandFunction() +
+            "void main()\n{\n    gl_FragColor = vec4(rand(gl_FragCoord.xy + " + offsetText(a) +
+            "),rand(gl_FragCoord.xy+vec2(" + b + ", " + c + ")),rand(gl_FragCoord.xy+vec2(" + b + ", " + b +
+            ")), 0.0);\n}\n");
         // The same three values read from the table as the programs read them.
-        qel_refptr<GLSLProgram> read = build(
+        qel_refptr<GLSLProgram> read = testsupport::buildScreenProgram(
             "#version 110\nuniform sampler2D qel_shadowjitter;\nuniform vec2 qel_shadowjitterscale;\n"
             "void main()\n{\n    gl_FragColor = vec4(texture2D(qel_shadowjitter, (gl_FragCoord.xy+" +
             offsetText(a) + ")*qel_shadowjitterscale).xyz, 0.0);\n}\n");
@@ -121,7 +107,8 @@ TEST_F(GLShadowJitter, TheTableGivesTheNoiseOfEveryLookupBitForBit)
 
 TEST_F(GLShadowJitter, DrawingTheTableLeavesFrameBufferProgramAndViewportAsTheyWere)
 {
-    qel_refptr<GLSLProgram> bound = build("#version 110\nvoid main()\n{\n    gl_FragColor = vec4(1.0);\n}\n");
+    qel_refptr<GLSLProgram> bound =
+        testsupport::buildScreenProgram("#version 110\nvoid main()\n{\n    gl_FragColor = vec4(1.0);\n}\n");
     GLSLProgram::useProgram(bound.get());
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);

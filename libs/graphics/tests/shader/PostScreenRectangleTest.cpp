@@ -9,7 +9,6 @@
 #include "gl/ScreenRectangle.h"
 #include "gl/texture/GLBitmap.h"
 #include "shader/GLSLProgram.h"
-#include "shader/GLSLShader.h"
 
 namespace {
 
@@ -23,28 +22,15 @@ protected:
         CFrameBufferObject::clearCaches();
         GLTest::TearDown();
     }
-
-    qel_refptr<GLSLProgram> build(const std::string& fragment)
-    {
-        qel_refptr<GLSLShader> vs(new GLSLShader(0)), fs(new GLSLShader(1));
-        vs->setSource("#version 110\nvoid main()\n{\n    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n}\n");
-        fs->setSource(fragment);
-        EXPECT_TRUE(vs->compile());
-        EXPECT_TRUE(fs->compile());
-        qel_refptr<GLSLProgram> p(new GLSLProgram());
-        p->setVertexShader(vs);
-        p->setFragmentShader(fs);
-        EXPECT_TRUE(p->link());
-        return p;
-    }
 };
 
 TEST_F(GLPostScreenRectangle, FragmentsSitAtTexelCentresAndFloatValuesSurvive)
 {
-    qel_refptr<GLSLProgram> p = build("#version 110\nuniform sampler2D Source;\nuniform vec2 Scale;\n"
-                                      "void main()\n{\n"
-                                      "    vec4 s = texture2D(Source, gl_FragCoord.xy * Scale);\n"
-                                      "    gl_FragColor = vec4(gl_FragCoord.xy, s.x, s.y);\n}\n");
+    qel_refptr<GLSLProgram> p = testsupport::buildScreenProgram(
+        "#version 110\nuniform sampler2D Source;\nuniform vec2 Scale;\n"
+        "void main()\n{\n"
+        "    vec4 s = texture2D(Source, gl_FragCoord.xy * Scale);\n"
+        "    gl_FragColor = vec4(gl_FragCoord.xy, s.x, s.y);\n}\n");
     qel_refptr<CGLBitmap> source =
         testsupport::makeFloatTexture(4, 2, {{-3.5f, 12.25f, 0, 0}, {1, 2, 0, 0}, {3, 4, 0, 0}, {5, 6, 0, 0},
                                              {7, 8, 0, 0}, {9, 10, 0, 0}, {11, 12, 0, 0}, {1e6f, -1e-3f, 0, 0}});
@@ -82,7 +68,8 @@ TEST_F(GLPostScreenRectangle, FragmentsSitAtTexelCentresAndFloatValuesSurvive)
 
 TEST_F(GLPostScreenRectangle, ASubRectangleWritesOnlyItsTexels)
 {
-    qel_refptr<GLSLProgram> p = build("#version 110\nvoid main()\n{\n    gl_FragColor = vec4(2.0);\n}\n");
+    qel_refptr<GLSLProgram> p =
+        testsupport::buildScreenProgram("#version 110\nvoid main()\n{\n    gl_FragColor = vec4(2.0);\n}\n");
     FloatTarget target(2, 1);
     target.clear({-1.0f, -1.0f, -1.0f, -1.0f});
     ASSERT_TRUE(target.bind());
