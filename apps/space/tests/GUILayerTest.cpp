@@ -242,9 +242,7 @@ TEST_F(StartScreen, StartGameLaunchesTheDevelopersMap)
     testsupport::FolderMountScope content((dir / "content").string());
     ASSERT_TRUE(content.mounted());
     run({"--dev"}, 800, 600, [&](CGameApplication& app, CGUILayer& gui) {
-        auto* game = new spacetest::TestGameLayer(&app);
-        app.addState(game);
-        app.m_gamelayer = game;
+        auto* game = spacetest::TestGameLayer::install(app);
         bool handled = false;
         gui.receiveEvent(gui.findButton(CQelString(u"Start Game")), 0, 0, nullptr, &handled);
         EXPECT_EQ(spacetest::launchArguments(*game), "maps/Testgebiet1.qel3dmap true false localhost map none");

@@ -246,10 +246,7 @@ TEST_F(HeightMapWorlds, TheNewWorldStartsAndTheServerLearnsTheNameAndPeaceful)
     gametest::Journal journal;
     gametest::RecordingServer server(&journal);
     run([&](CGameApplication& app, CGUILayer& gui) {
-        auto* game = new spacetest::TestGameLayer(&app);
-        app.addState(game);
-        app.m_gamelayer = game;
-        game->server = &server;
+        auto* game = spacetest::TestGameLayer::install(app, &server);
         COstrelCreateFromImage* dialog = gui.getOstrelCreateFromImage();
         dialog->show();
         convert({"-size", "24x16", "xc:#c01020"}, in("h.png"));

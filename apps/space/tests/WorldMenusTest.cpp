@@ -241,10 +241,7 @@ TEST_F(WorldMenus, TheCopiedWorldStartsAndTheServerLearnsTheNameAndPeaceful)
     gametest::Journal journal;
     gametest::RecordingServer server(&journal);
     run([&](CGameApplication& app, CGUILayer& gui) {
-        auto* game = new spacetest::TestGameLayer(&app);
-        app.addState(game);
-        app.m_gamelayer = game;
-        game->server = &server;
+        auto* game = spacetest::TestGameLayer::install(app, &server);
         const struct {
             const char* world;
             const char16_t* player;
@@ -371,9 +368,7 @@ TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
         EXPECT_EQ(toUtf8(load->getWorldPath()), maps + "/Big.ozemap");
 
         // Load starts the selected world with a session that runs.
-        auto* game = new spacetest::TestGameLayer(&app);
-        app.addState(game);
-        app.m_gamelayer = game;
+        auto* game = spacetest::TestGameLayer::install(app);
         EXPECT_TRUE(load->loadWorld());
         EXPECT_EQ(spacetest::launchArguments(*game), maps + "/Big.ozemap true false localhost voxel none");
         EXPECT_FALSE(load->isShown());

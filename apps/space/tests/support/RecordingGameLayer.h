@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameApplication.h"
 #include "GameLayer.h"
 #include "canvas/RecordingCanvas.h"
 #include "server/NetServer.h"
@@ -71,6 +72,16 @@ public:
 class TestGameLayer : public CGameLayer {
 public:
     explicit TestGameLayer(CGameApplication* app) : CGameLayer(app) {}
+    // A layer added to the application as its game layer, its sessions
+    // given the server double.
+    static TestGameLayer* install(CGameApplication& app, QelGame::NetServer* server = nullptr)
+    {
+        auto* game = new TestGameLayer(&app);
+        app.addState(game);
+        app.m_gamelayer = game;
+        game->server = server;
+        return game;
+    }
     void startGame() override
     {
         releaseSession();
