@@ -617,3 +617,219 @@ TEST_F(GLModelLooks, ATwoDFrameAfterTheReleasedViewLandsOnItsPixels)
 }
 
 } // namespace
+
+#include "RigRecipes.h"
+
+namespace {
+
+// The generated bodies seen from above, as a player looking down on them
+// would: their silhouettes (every pixel brighter than the void) show the
+// limbs their names promise and the blades their shapes promise.
+class GLRigLooks : public GLModelLooks {
+protected:
+    static constexpr float kSeenSize = 3.6f; // the longest side as shown from above
+
+    // The faces of source drawn from above: model +y toward the eye, model
+    // +z up the screen, the middle of its horizontal bounds at the window's
+    // middle, scaled so that its longest horizontal side is kSeenSize.
+    // Returns the placement (model to world).
+    CMatrix showFromAbove(CGroup* source, const Bounds& b)
+    {
+        const float k = kSeenSize / std::max({b.hi.x - b.lo.x, b.hi.z - b.lo.z, 1e-3f});
+        const float mx = (b.lo.x + b.hi.x) / 2, mz = (b.lo.z + b.hi.z) / 2;
+        // x' = k x, y' = k z, z' = -k y, moved so (mx, *, mz) lands on the axis.
+        CMatrix m;
+        const float v[16] = {k, 0, 0, -k * mx, 0, 0, k, -k * mz, 0, -k, 0, kDistance, 0, 0, 0, 1};
+        std::copy(v, v + 16, m.m);
+        if (!grey)
+            grey = plainMaterial(u"grey", 4, [](int, int) { return CVector4(0.8f, 0.8f, 0.8f, 1.0f); });
+        auto* group = new CGroup(nullptr, world.get());
+        group->setGroup(world->getMainGroup());
+        group->setMatrix(m);
+        qel_refptr<CVertices> corners = new CVertices;
+        for (int i = 0; i < source->getChildCount(); ++i) {
+            auto* p = dynamic_cast<CPolygon*>(source->getChild(i));
+            if (!p)
+                continue;
+            auto* q = new CPolygon(nullptr, world.get(), corners.get());
+            q->setCornerCount(p->getCornerCount());
+            for (int c = 0; c < p->getCornerCount(); ++c) {
+                const CVector3 at = p->getCornerPosition(c);
+                q->setCornerIndex(c, uint32_t(corners->addVertex(at.x, at.y, at.z)));
+                q->cornerUV(c) = p->cornerUV(c);
+            }
+            q->recomputeNormals();
+            q->setMaterial(grey);
+            q->setGroup(group);
+        }
+        group->updateBoundingBox();
+        group->updateSceneInstancesRecursive();
+        shown.push_back(group);
+        return m;
+    }
+
+    // The pixel of a model point under a placement.
+    bool pixelOf(const CMatrix& m, const CVector3& p, float& x, float& y) const { return project(apply(m, p), x, y); }
+};
+
+// The silhouette's pixels outside a disc (centre and radius in pixels)
+// split into 4-connected pieces; returns the sizes of the pieces.
+std::vector<int> piecesOutside(const Frame& f, float cx, float cy, float radius)
+{
+    std::vector<int> label(size_t(kWidth) * kHeight, 0), sizes;
+    const auto inside = [&](int x, int y) {
+        return f.brightness(x, y) >= kLitThreshold && std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) > radius;
+    };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (label[size_t(y) * kWidth + size_t(x)] || !inside(x, y))
+                continue;
+            const int id = int(sizes.size()) + 1;
+            int count = 0;
+            std::vector<std::pair<int, int>> todo{{x, y}};
+            label[size_t(y) * kWidth + size_t(x)] = id;
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                ++count;
+                const int next[4][2] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
+                for (const auto& n : next) {
+                    if (n[0] < 0 || n[1] < 0 || n[0] >= kWidth || n[1] >= kHeight)
+                        continue;
+                    int& l = label[size_t(n[1]) * kWidth + size_t(n[0])];
+                    if (!l && inside(n[0], n[1])) {
+                        l = id;
+                        todo.push_back({n[0], n[1]});
+                    }
+                }
+            }
+            sizes.push_back(count);
+        }
+    return sizes;
+}
+
+bool isLimb(const std::string& joint)
+{
+    for (const char* p : {"LEG", "KNEE", "FOOT", "HIP", "ARM", "SHIN", "THIGH", "PAW"})
+        if (joint.starts_with(p))
+            return true;
+    return false;
+}
+
+// A monster skin in its bind pose seen from above: outside the disc that
+// holds its body (every part that follows no limb joint), the silhouette
+// falls into one piece per leg. Pieces of a few pixels (a seam's speck)
+// are no legs.
+void expectLegsFromAbove(GLRigLooks& fixture, CGroup* skin, const modelgen::RigSet& set, const CMatrix& m,
+                         const Frame& frame, int legs, const std::function<bool(float, float, float&, float&)>& toPixel)
+{
+    (void)fixture;
+    (void)skin;
+    (void)m;
+    // The body's parts: their middle and the radius that holds them.
+    float x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f;
+    for (const auto& part : set.built.parts)
+        if (!isLimb(set.built.skeleton.joints[size_t(part.joint)].name)) {
+            x0 = std::min(x0, part.box.x0);
+            z0 = std::min(z0, part.box.z0);
+            x1 = std::max(x1, part.box.x1);
+            z1 = std::max(z1, part.box.z1);
+        }
+    const float mx = (x0 + x1) / 2, mz = (z0 + z1) / 2;
+    const float radius = std::hypot(x1 - x0, z1 - z0) / 2;
+    float cx = 0, cy = 0, ex = 0, ey = 0;
+    ASSERT_TRUE(toPixel(mx, mz, cx, cy));
+    ASSERT_TRUE(toPixel(mx + radius, mz, ex, ey));
+    const float r = std::hypot(ex - cx, ey - cy);
+    std::vector<int> pieces = piecesOutside(frame, cx, cy, r);
+    const int big = int(std::count_if(pieces.begin(), pieces.end(), [](int n) { return n >= 6; }));
+    std::sort(pieces.rbegin(), pieces.rend());
+    std::string sizes;
+    for (int n : pieces)
+        sizes += std::to_string(n) + " ";
+    EXPECT_EQ(big, legs) << "pieces outside the body's disc of " << r << " px: " << sizes;
+}
+
+TEST_F(GLRigLooks, SpidersAndFrogsShowTheirLegsFromAbove)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    const std::vector<modelgen::RigSet> sets = modelgen::rigSets();
+    struct Case {
+        const char* skeleton;
+        const char* skin;
+        int legs;
+    };
+    const Case cases[] = {{"SpinneSkelet3.qel3d", "Spinne5.qel3d", 8}, {"FroschSkelet.qel3d", "FroschHS_Single.qel3d", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skin);
+        const modelgen::RigSet* set = nullptr;
+        for (const auto& s : sets)
+            if (s.built.skeleton.file == std::string(modelgen::kMonsterFolder) + c.skeleton)
+                set = &s;
+        ASSERT_NE(set, nullptr);
+        CGroup* skin = file(std::string(modelgen::kMonsterFolder) + c.skin)->findChildGroupWithVertices();
+        ASSERT_NE(skin, nullptr);
+        const Bounds b = boundsOf(skin);
+        const CMatrix m = showFromAbove(skin, b);
+        const Frame frame = paint();
+        expectLegsFromAbove(*this, skin, *set, m, frame, c.legs, [&](float x, float z, float& px, float& py) {
+            return pixelOf(m, CVector3(x, (b.lo.y + b.hi.y) / 2, z), px, py);
+        });
+        freshWorld();
+    }
+}
+
+// A sword lying flat, seen from above: its silhouette is at least six times
+// as long as it is wide.
+TEST_F(GLRigLooks, ASwordLyingFlatIsLongAndNarrowFromAbove)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    for (const char* sword : {"SHORTSWORDFINISHED", "LONGSWORDFINISHED"}) {
+        SCOPED_TRACE(sword);
+        CGroup* source = file("models/items/ozeitems.qel3d")->findChild(fromUtf8(sword).c_str(), false);
+        ASSERT_NE(source, nullptr);
+        Bounds b = boundsOf(source);
+        // Flat: its thinnest side is the one toward the eye. The recipe
+        // models the blade along one horizontal or the vertical axis; a
+        // sword modelled upright is laid down by swapping y and z.
+        const CVector3 size(b.hi.x - b.lo.x, b.hi.y - b.lo.y, b.hi.z - b.lo.z);
+        ASSERT_LE(size.y, std::max(size.x, size.z)) << "the sword is modelled upright";
+        showFromAbove(source, b);
+        const Frame frame = paint();
+        // The silhouette's extent along and across its long axis.
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (frame.brightness(x, y) >= kLitThreshold) {
+                    ++n;
+                    sx += x;
+                    sy += y;
+                    sxx += double(x) * x;
+                    syy += double(y) * y;
+                    sxy += double(x) * y;
+                }
+        ASSERT_GT(n, 50) << "the sword does not show";
+        const double mx = sx / n, my = sy / n;
+        const double cxx = sxx / n - mx * mx, cyy = syy / n - my * my, cxy = sxy / n - mx * my;
+        const double angle = 0.5 * std::atan2(2 * cxy, cxx - cyy);
+        const double ux = std::cos(angle), uy = std::sin(angle);
+        double a0 = 1e9, a1 = -1e9, w0 = 1e9, w1 = -1e9;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (frame.brightness(x, y) >= kLitThreshold) {
+                    const double along = (x - mx) * ux + (y - my) * uy, across = -(x - mx) * uy + (y - my) * ux;
+                    a0 = std::min(a0, along);
+                    a1 = std::max(a1, along);
+                    w0 = std::min(w0, across);
+                    w1 = std::max(w1, across);
+                }
+        const double length = a1 - a0 + 1, width = w1 - w0 + 1;
+        EXPECT_GE(length, 6 * width) << "long " << length << " px, wide " << width << " px";
+        freshWorld();
+    }
+}
+
+} // namespace
