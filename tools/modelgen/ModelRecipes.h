@@ -617,7 +617,8 @@ inline std::vector<Group> modelGroups()
         groups.push_back(Group{file, name, Box3{-w / 2, 0, -l / 2, w / 2, h, l / 2}, std::move(parts),
                                std::max({w, h, l}) * 0.8f, std::max({w, h, l}) * 1.2f});
     };
-    // A blade along +z with guard and grip.
+    // A blade along +z with guard and grip; lying flat, a sword is at least
+    // six times as long as its guard is wide.
     const auto blade = [&](const char* m, float grip) {
         return std::vector<Part>{box("Leather", 0.35f, 0.3f, 0, 0.65f, 0.7f, grip), box("Iron!iron", 0, 0.2f, grip, 1, 0.8f, grip + 0.04f),
                                  box(m, 0.3f, 0.42f, grip + 0.04f, 0.7f, 0.58f, 0.96f), shape(K::coneY, m, 0.3f, 0.42f, 0.96f, 0.7f, 0.58f, 1)};
@@ -628,8 +629,8 @@ inline std::vector<Group> modelGroups()
     };
     const char* I = kItems;
     item(I, "STICK", 0.04f, 0.04f, 0.8f, {shape(K::cylinderZ, "Wood!wood", 0, 0, 0, 1, 1, 1)});
-    item(I, "SHORTSWORDFINISHED", 0.12f, 0.03f, 0.7f, blade("Iron!iron", 0.2f));
-    item(I, "SHORTSWORDOLDFINISHED", 0.12f, 0.03f, 0.65f, blade("DarkIron!iron", 0.22f));
+    item(I, "SHORTSWORDFINISHED", 0.1f, 0.03f, 0.7f, blade("Iron!iron", 0.2f));
+    item(I, "SHORTSWORDOLDFINISHED", 0.1f, 0.03f, 0.65f, blade("DarkIron!iron", 0.22f));
     item(I, "KNIFEFINISHED", 0.05f, 0.02f, 0.25f, blade("Iron!iron", 0.4f));
     item(I, "KNIFEFINISHED2", 0.05f, 0.02f, 0.3f, blade("DarkIron!iron", 0.38f));
     item(I, "LONGSWORDFINISHED", 0.16f, 0.03f, 1.1f, blade("Iron!iron", 0.18f));

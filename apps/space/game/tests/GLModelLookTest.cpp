@@ -631,11 +631,11 @@ protected:
 
     // The faces of source drawn from above: model +y toward the eye, model
     // +z up the screen, the middle of its horizontal bounds at the window's
-    // middle, scaled so that its longest horizontal side is kSeenSize.
+    // middle, scaled so that its longest horizontal side is seen metres.
     // Returns the placement (model to world).
-    CMatrix showFromAbove(CGroup* source, const Bounds& b)
+    CMatrix showFromAbove(CGroup* source, const Bounds& b, float seen = kSeenSize)
     {
-        const float k = kSeenSize / std::max({b.hi.x - b.lo.x, b.hi.z - b.lo.z, 1e-3f});
+        const float k = seen / std::max({b.hi.x - b.lo.x, b.hi.z - b.lo.z, 1e-3f});
         const float mx = (b.lo.x + b.hi.x) / 2, mz = (b.lo.z + b.hi.z) / 2;
         // x' = k x, y' = k z, z' = -k y, moved so (mx, *, mz) lands on the axis.
         CMatrix m;
@@ -786,7 +786,7 @@ TEST_F(GLRigLooks, ASwordLyingFlatIsLongAndNarrowFromAbove)
 {
     testsupport::QuietLog quiet;
     ASSERT_TRUE(game.mounted());
-    for (const char* sword : {"SHORTSWORDFINISHED", "LONGSWORDFINISHED"}) {
+    for (const char* sword : {"SHORTSWORDFINISHED", "SHORTSWORDOLDFINISHED", "LONGSWORDFINISHED"}) {
         SCOPED_TRACE(sword);
         CGroup* source = file("models/items/ozeitems.qel3d")->findChild(fromUtf8(sword).c_str(), false);
         ASSERT_NE(source, nullptr);
@@ -796,7 +796,8 @@ TEST_F(GLRigLooks, ASwordLyingFlatIsLongAndNarrowFromAbove)
         // sword modelled upright is laid down by swapping y and z.
         const CVector3 size(b.hi.x - b.lo.x, b.hi.y - b.lo.y, b.hi.z - b.lo.z);
         ASSERT_LE(size.y, std::max(size.x, size.z)) << "the sword is modelled upright";
-        showFromAbove(source, b);
+        // Its length (+z, up the screen) over most of the window's height.
+        showFromAbove(source, b, 7.0f);
         const Frame frame = paint();
         // The silhouette's extent along and across its long axis.
         double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
