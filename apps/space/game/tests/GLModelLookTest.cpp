@@ -619,6 +619,8 @@ TEST_F(GLModelLooks, ATwoDFrameAfterTheReleasedViewLandsOnItsPixels)
 } // namespace
 
 #include "RigRecipes.h"
+#include "scenegraph/HangIn.h"
+#include "scenegraph/Joint.h"
 
 namespace {
 
@@ -641,6 +643,15 @@ protected:
         CMatrix m;
         const float v[16] = {k, 0, 0, -k * mx, 0, 0, k, -k * mz, 0, -k, 0, kDistance, 0, 0, 0, 1};
         std::copy(v, v + 16, m.m);
+        showFaces(source, m);
+        return m;
+    }
+
+    // The faces of source (their corners as the file gives them) in a group
+    // of the world under the placement m, in the given material or the
+    // light grey one.
+    void showFaces(CGroup* source, const CMatrix& m, CMaterial* material = nullptr)
+    {
         if (!grey)
             grey = plainMaterial(u"grey", 4, [](int, int) { return CVector4(0.8f, 0.8f, 0.8f, 1.0f); });
         auto* group = new CGroup(nullptr, world.get());
@@ -659,13 +670,12 @@ protected:
                 q->cornerUV(c) = p->cornerUV(c);
             }
             q->recomputeNormals();
-            q->setMaterial(grey);
+            q->setMaterial(material ? material : grey);
             q->setGroup(group);
         }
         group->updateBoundingBox();
         group->updateSceneInstancesRecursive();
         shown.push_back(group);
-        return m;
     }
 
     // The pixel of a model point under a placement.
@@ -831,6 +841,63 @@ TEST_F(GLRigLooks, ASwordLyingFlatIsLongAndNarrowFromAbove)
         EXPECT_GE(length, 6 * width) << "long " << length << " px, wide " << width << " px";
         freshWorld();
     }
+}
+
+// The first-person frame with the short sword in the hand: the hand's
+// skeleton at the eye with unit scale, in the pose "LOAD" ends in (its rest
+// pose), the sword hung at "Gruppe" with its row's vectors. The sword shows
+// in the right half of the window, the forearm comes up from the bottom
+// edge, and the upper-left quarter stays empty.
+TEST_F(GLRigLooks, TheSwordInTheFirstPersonHandShowsRightOfTheMiddleAboveTheHand)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    CGroup* skeleton = file(modelgen::kHandSkeleton);
+    auto* root = dynamic_cast<CJoint*>(skeleton->findFirstJoint());
+    ASSERT_NE(root, nullptr);
+    if (root->getJointCount() == 0)
+        root->buildJointList();
+    root->computeJointMatrices(0, true, CVector3(0, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+    CHangIn* gruppe = root->findHangIn(u"Gruppe");
+    ASSERT_NE(gruppe, nullptr);
+    const int palm = root->findJointNumber(u"HAND");
+    ASSERT_GE(palm, 0);
+    const CMatrix toView(root->getJoint(palm)->getGlobalMatrix(), gruppe->getCoordinateSystem()->getMatrix());
+    const modelgen::HandHeld& row = modelgen::handHeldRows().at(1);
+    ASSERT_EQ(row.firstPerson, std::string(modelgen::kItems) + "$SHORTSWORDFINISHED");
+    CMatrix place;
+    place.Translation(row.position[0], row.position[1], row.position[2]);
+    place.EulerRotation(row.rotation[0], row.rotation[1], row.rotation[2]);
+    place.Scal(row.scale, row.scale, row.scale);
+    CGroup* sword = file(modelgen::kItems)->findChild(u"SHORTSWORDFINISHED", false);
+    ASSERT_NE(sword, nullptr);
+    CGroup* hand = file(modelgen::kHandSkin)->findChildGroupWithVertices();
+    ASSERT_NE(hand, nullptr);
+    // The eye is the world's camera at the origin looking along +z; a light
+    // behind it and above.
+    light->setPosition(CVector3(1.0f, 3.0f, -6.0f));
+    CMaterial* red = plainMaterial(u"red", 4, [](int, int) { return CVector4(1.0f, 0.1f, 0.1f, 1.0f); });
+    showFaces(hand, CMatrix());
+    showFaces(sword, CMatrix(toView, place), red);
+    const Frame frame = paint();
+    const auto isSword = [&](int x, int y) {
+        const uint8_t* p = frame.at(x, y);
+        return frame.brightness(x, y) >= kLitThreshold && p[0] > p[1] + 30 && p[0] > p[2] + 30;
+    };
+    int swordLeft = 0, swordRight = 0, upperLeft = 0, bottomHand = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool lit = frame.brightness(x, y) >= kLitThreshold;
+            if (isSword(x, y))
+                (x < kWidth / 2 ? swordLeft : swordRight) += 1;
+            // Rows count from the bottom.
+            upperLeft += lit && x < kWidth / 2 && y >= kHeight / 2;
+            bottomHand += lit && y == 0 && !isSword(x, y);
+        }
+    EXPECT_GT(swordRight, 100) << "the sword does not show";
+    EXPECT_EQ(swordLeft, 0) << "sword pixels left of the middle";
+    EXPECT_GT(bottomHand, 3) << "the forearm does not reach the bottom edge";
+    EXPECT_EQ(upperLeft, 0) << "the upper-left quarter is not empty";
 }
 
 } // namespace
