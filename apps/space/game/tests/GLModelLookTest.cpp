@@ -619,6 +619,7 @@ TEST_F(GLModelLooks, ATwoDFrameAfterTheReleasedViewLandsOnItsPixels)
 } // namespace
 
 #include "RigRecipes.h"
+#include "animation/TraceController.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
 
@@ -898,6 +899,130 @@ TEST_F(GLRigLooks, TheSwordInTheFirstPersonHandShowsRightOfTheMiddleAboveTheHand
     EXPECT_EQ(swordLeft, 0) << "sword pixels left of the middle";
     EXPECT_GT(bottomHand, 3) << "the forearm does not reach the bottom edge";
     EXPECT_EQ(upperLeft, 0) << "the upper-left quarter is not empty";
+}
+
+// The silhouette's pixels of a that lie further than d pixels from every
+// silhouette pixel of b.
+int pixelsAwayFrom(const Frame& a, const Frame& b, int d)
+{
+    int away = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (a.brightness(x, y) < kLitThreshold)
+                continue;
+            bool near = false;
+            for (int dy = -d; dy <= d && !near; ++dy)
+                for (int dx = -d; dx <= d && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < kWidth && v < kHeight && dx * dx + dy * dy <= d * d
+                           && b.brightness(u, v) >= kLitThreshold;
+                }
+            away += !near;
+        }
+    return away;
+}
+
+// The small spider at the start of "WALK", drawn as the game draws it (its
+// skin in a hang-in slot of a joint instance of its skeleton, posed on the
+// graphics card) and as a plain group of faces whose corners were posed
+// here from the skin's influences: the two outlines lie within 2 pixels of
+// each other.
+// Disabled: the joint instance's slot puts nothing on the window here (0
+// lit pixels, against 5,533 of the posed copy), with the instance painted
+// before the frame and with the skin's file shown in the scene; how the
+// game's view draws a skin of another file through a slot is still to be
+// found.
+TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosedFaces)
+{
+    testsupport::QuietLog quiet;
+    ASSERT_TRUE(game.mounted());
+    const std::string skinFile = std::string(modelgen::kMonsterFolder) + "Spinne5.qel3d";
+    const std::string skeletonFile = std::string(modelgen::kMonsterFolder) + "SpinneSkelet3.qel3d";
+    const auto spider = [&](bool throughInstance) {
+        CGroup* skin = file(skinFile)->findChildGroupWithVertices();
+        CGroup* skeleton = file(skeletonFile);
+        EXPECT_TRUE(skin && skeleton);
+        auto* root = skeleton ? dynamic_cast<CJoint*>(skeleton->findFirstJoint()) : nullptr;
+        EXPECT_NE(root, nullptr);
+        if (!skin || !root)
+            return Frame{};
+        if (root->getJointCount() == 0)
+            root->buildJointList();
+        root->setAnimationSource(skeleton);
+        qel_refptr<CTraceController> controller = new CTraceController();
+        auto* layer = new CTrace();
+        layer->setMode(0);
+        controller->addLayer(layer);
+        controller->setVariableCount(2);
+        controller->registerIn(nullptr);
+        auto* instance = new CJointInstance(nullptr, world.get(), controller.get());
+        instance->setSkeleton(root);
+        world->setWorldTime(100.0);
+        instance->syncAnimationTime();
+        instance->playSimpleAnimation(0, u"WALK", 0.0f);
+        instance->updateAnimation();
+        root->computeJointMatrices(0, true, CVector3(0, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+        const Bounds b = boundsOf(skin);
+        if (throughInstance) {
+            // The placement from above, as showFromAbove gives it.
+            const float k = kSeenSize / std::max({b.hi.x - b.lo.x, b.hi.z - b.lo.z, 1e-3f});
+            const float mx = (b.lo.x + b.hi.x) / 2, mz = (b.lo.z + b.hi.z) / 2;
+            CMatrix m;
+            const float v[16] = {k, 0, 0, -k * mx, 0, 0, k, -k * mz, 0, -k, 0, kDistance, 0, 0, 0, 1};
+            std::copy(v, v + 16, m.m);
+            instance->setMatrix(m);
+            instance->setGroup(world->getMainGroup());
+            instance->setHangInSlot(0, skin);
+            instance->setVisible(true);
+            // The frame's skinning update: the slot's instances placed.
+            instance->paint();
+        } else {
+            // The corners posed by their influences, into a copy of the skin.
+            auto* posed = new CGroup(nullptr, world.get());
+            // The skin's joints by index on this skeleton, as the instance
+            // poses a skin of another file.
+            qel_refptr<CAnimationController> binding = new CAnimationController();
+            binding->setTarget(root);
+            qel_refptr<CVertices> corners = new CVertices;
+            for (int i = 0; i < skin->getChildCount(); ++i) {
+                auto* p = dynamic_cast<CPolygon*>(skin->getChild(i));
+                if (!p || !p->getVertices())
+                    continue;
+                const CVertices* vertices = p->getVertices();
+                const int per = vertices->getPairsPerVertex();
+                auto* q = new CPolygon(nullptr, world.get(), corners.get());
+                q->setCornerCount(p->getCornerCount());
+                for (int c = 0; c < p->getCornerCount(); ++c) {
+                    const CVector3 at = p->getCornerPosition(c);
+                    const size_t v = p->getCornerIndex(c);
+                    CVector3 sum(0, 0, 0);
+                    for (int n = 0; n < per; ++n) {
+                        const SInflInfo& in = vertices->pairs()[v * size_t(per) + size_t(n)];
+                        CMatrix joint;
+                        if (in.weight <= 0 || !binding->jointSkinMatrix(in.bone, joint))
+                            continue;
+                        const CVector3 moved = joint.TransformP(at);
+                        sum = CVector3(sum.x + moved.x * in.weight, sum.y + moved.y * in.weight, sum.z + moved.z * in.weight);
+                    }
+                    q->setCornerIndex(c, uint32_t(corners->addVertex(sum.x, sum.y, sum.z)));
+                }
+                q->setGroup(posed);
+            }
+            showFromAbove(posed, b);
+        }
+        Frame f = paint();
+        return f;
+    };
+    const Frame posed = spider(false);
+    freshWorld();
+    const Frame drawn = spider(true);
+    int lit = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            lit += drawn.brightness(x, y) >= kLitThreshold;
+    EXPECT_GT(lit, 500) << "the joint instance shows no spider";
+    EXPECT_EQ(pixelsAwayFrom(drawn, posed, 2), 0);
+    EXPECT_EQ(pixelsAwayFrom(posed, drawn, 2), 0);
 }
 
 } // namespace
