@@ -49,6 +49,19 @@ Orbendal::CModInterface* benchModInterface(benchmark::State& state)
     return mod ? mod->getInterface() : nullptr;
 }
 
+// The bench mod's GUI part, whose hooks run the rows' Java loops; null (the
+// benchmark skipped) without the VM or the part.
+qel_refptr<Orbendal::CModGUI> benchGUIPart(benchmark::State& state)
+{
+    Orbendal::CModInterface* modInterface = benchModInterface(state);
+    if (!modInterface)
+        return nullptr;
+    qel_refptr<Orbendal::CModGUI> part = modInterface->createGUI(nullptr, nullptr);
+    if (!part)
+        state.SkipWithError("the bench mod made no GUI part");
+    return part;
+}
+
 void BM_JavaMods_DirectorThinkAgainstVirtualCall(benchmark::State& state)
 {
     Orbendal::CModInterface* modInterface = benchModInterface(state);
@@ -107,14 +120,9 @@ BENCHMARK(BM_JavaMods_FourHooksOfTenModsAgainstAFrame);
 // against the raw handle of the same object, a thousand of each per hook.
 void BM_JavaMods_CountedResultAgainstRawHandle(benchmark::State& state)
 {
-    Orbendal::CModInterface* modInterface = benchModInterface(state);
-    if (!modInterface)
+    qel_refptr<Orbendal::CModGUI> results = benchGUIPart(state);
+    if (!results)
         return;
-    qel_refptr<Orbendal::CModGUI> results = modInterface->createGUI(nullptr, nullptr);
-    if (!results) {
-        state.SkipWithError("the bench mod made no GUI part");
-        return;
-    }
     constexpr int kResults = 1000;
     PairTimer timer;
     for (auto _ : state) {
@@ -134,14 +142,9 @@ BENCHMARK(BM_JavaMods_CountedResultAgainstRawHandle);
 // (the same receiver, one int across), a thousand of each per hook.
 void BM_JavaMods_GatedNativeAgainstUngated(benchmark::State& state)
 {
-    Orbendal::CModInterface* modInterface = benchModInterface(state);
-    if (!modInterface)
+    qel_refptr<Orbendal::CModGUI> results = benchGUIPart(state);
+    if (!results)
         return;
-    qel_refptr<Orbendal::CModGUI> results = modInterface->createGUI(nullptr, nullptr);
-    if (!results) {
-        state.SkipWithError("the bench mod made no GUI part");
-        return;
-    }
     constexpr int kCalls = 1000;
     PairTimer timer;
     for (auto _ : state) {

@@ -91,13 +91,7 @@ protected:
         canvas->flushBatch();
         glFinish();
     }
-    static Pixel pixelAt(int x, int y)
-    {
-        uint8_t p[4] = {};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, testsupport::kGLTestHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2]};
-    }
+    static Pixel pixelAt(int x, int y) { return testsupport::readWindowPixel(x, y); }
     // Every edit control below the window.
     static void edits(CEBaseWindow* window, std::vector<CEEdit*>& out)
     {

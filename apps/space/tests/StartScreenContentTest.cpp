@@ -158,13 +158,7 @@ protected:
         canvas->flushBatch();
         glFinish();
     }
-    static Pixel pixelAt(int x, int y)
-    {
-        uint8_t p[4] = {};
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, testsupport::kGLTestHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2]};
-    }
+    static Pixel pixelAt(int x, int y) { return testsupport::readWindowPixel(x, y); }
     static int distance(const Pixel& a, const Pixel& b)
     {
         return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);

@@ -4,6 +4,7 @@
 // Needs no test framework, so the benchmarks open their window with it too.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace testsupport {
@@ -42,5 +43,9 @@ void resetGLTestState();
 // suppressions of scripts/lsan-gl.supp cannot match. Tests that close their
 // window before the process ends call it once the window is open.
 void keepGLDriverLoaded();
+
+// The red, green and blue of the read frame buffer's pixel (x, y), y counted
+// from the window's top (OpenGL counts from the bottom).
+std::array<int, 3> readWindowPixel(int x, int y);
 
 } // namespace testsupport

@@ -302,6 +302,24 @@ private:
     QelGame::NetSystem* m_net;
 };
 
+// A mod's server part on a test world's server: the world's material ids
+// loaded, the part made over an access of its own and added to the
+// server's mods (a null part when the mod makes none).
+struct ModServerPart {
+    qel_refptr<TestServerAccess> access;
+    qel_refptr<Orbendal::CModServer> part;
+};
+ModServerPart addServerPart(gametest::ServerWorld& world, Orbendal::CModInterface* mod)
+{
+    world.server->loadMaterialIDs(CQelString());
+    ModServerPart made;
+    made.access = new TestServerAccess(world.server.get(), world.net.get());
+    made.part = mod ? mod->createServer(made.access.get(), nullptr) : nullptr;
+    if (made.part)
+        world.server->addModServer(made.part.get());
+    return made;
+}
+
 // A float as Java writes it (shortest form, at least one decimal).
 std::string javaText(float value)
 {
@@ -404,11 +422,8 @@ TEST_F(JavaRuntimeTest, AModAddsBlockTexturesAndABlockInItsMaterialHook)
 {
     ASSERT_TRUE(started);
     gametest::ServerWorld world;
-    world.server->loadMaterialIDs(CQelString());
-    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
-    qel_refptr<Orbendal::CModServer> part = interfaceOf("GameMod")->createServer(access.get(), nullptr);
+    const auto [access, part] = addServerPart(world, interfaceOf("GameMod"));
     ASSERT_TRUE(part);
-    world.server->addModServer(part.get());
     testsupport::LogCapture log;
     world.server->createTerrainMaterials();
     const std::vector<std::string> expected = {
@@ -668,11 +683,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
 {
     ASSERT_TRUE(started);
     gametest::ServerWorld world;
-    world.server->loadMaterialIDs(CQelString());
-    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
-    qel_refptr<Orbendal::CModServer> part = interfaceOf("ContentMod")->createServer(access.get(), nullptr);
+    const auto [access, part] = addServerPart(world, interfaceOf("ContentMod"));
     ASSERT_TRUE(part);
-    world.server->addModServer(part.get());
     const int userClasses = world.server->getUserEntityClassCount();
     testsupport::MessageBoxCapture effects; // a server without content has no effects
     testsupport::LogCapture log;
@@ -764,11 +776,8 @@ TEST_F(JavaRuntimeTest, TheGamesDigWithAModsToolTakesTheUsesOfItsTableAndGivesTh
 {
     ASSERT_TRUE(started);
     gametest::ServerWorld world;
-    world.server->loadMaterialIDs(CQelString());
-    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
-    qel_refptr<Orbendal::CModServer> part = interfaceOf("ContentMod")->createServer(access.get(), nullptr);
+    const auto [access, part] = addServerPart(world, interfaceOf("ContentMod"));
     ASSERT_TRUE(part);
-    world.server->addModServer(part.get());
     testsupport::MessageBoxCapture effects; // a server without content has no effects
     testsupport::LogCapture log;
     world.server->createTerrainMaterials();

@@ -53,12 +53,7 @@ private:
     CVector3 m_colour;
 };
 
-Pixel pixelAt(int x, int y)
-{
-    uint8_t p[4] = {};
-    glReadPixels(x, testsupport::kGLTestHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2]};
-}
+Pixel pixelAt(int x, int y) { return testsupport::readWindowPixel(x, y); }
 
 bool near(const Pixel& a, const Pixel& b, int tolerance = 3)
 {
