@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project with ThreadSanitizer in build/tsan and runs the whole
 # test suite under it: the unit tests, then the tests that need a display
-# (labels gl and e2e) under xvfb-run with Mesa's software rasteriser.
+# (labels gl, gl-shuffled and e2e) under xvfb-run with Mesa's software rasteriser.
 #
 #   scripts/tsan.sh            build and run everything
 #   ORB_JOBS=4 scripts/tsan.sh limit the parallel build and test jobs
@@ -43,9 +43,13 @@ has_tests() {
 # last client leaves, between two test processes.
 display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
-stage unit ctest --output-on-failure -j "$jobs" -LE '^(gl|e2e)$' "$@"
+stage unit ctest --output-on-failure -j "$jobs" -LE '^(gl|gl-shuffled|e2e)$' "$@"
 if has_tests -L '^gl$' "$@"; then
   stage gl "${display[@]}" ctest --output-on-failure -j "$jobs" -L '^gl$' "$@"
+fi
+# Every GL suite of a program once more in one process, in shuffled order.
+if has_tests -L '^gl-shuffled$' "$@"; then
+  stage gl-shuffled "${display[@]}" ctest --output-on-failure -j "$jobs" -L '^gl-shuffled$' "$@"
 fi
 if has_tests -L '^e2e$' "$@"; then
   stage e2e "${display[@]}" ctest --output-on-failure -L '^e2e$' "$@"
