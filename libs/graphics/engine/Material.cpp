@@ -466,9 +466,17 @@ void CMaterial::xread(CXNode* node, CWriteReadInterface* /*info*/)
     textures.clear();
     colour.setValue(node->getPropVector4(CQelString(u"color"), CVector4(1, 1, 1, 1)));
     colour2.setValue(node->getPropVector4(CQelString(u"diffuse"), CVector4(0.8f, 0.8f, 0.8f, 1)));
-    colour3.setValue(node->getPropVector4(CQelString(u"diffuse"), CVector4(0.2f, 0.2f, 0.2f, 1)));
-    colour4.setValue(node->getPropVector4(CQelString(u"diffuse"), CVector4(0, 0, 0, 1)));
-    colour5.setValue(node->getPropVector4(CQelString(u"diffuse"), CVector4(0, 0, 0, 1)));
+    // Colours 3 to 5 have keys of their own; older documents gave all four
+    // further colours the one "diffuse".
+    const auto further = [node](const char16_t* key, const CVector4& fallback) {
+        const CQelString name(key);
+        if (node->propExists(name))
+            return node->getPropVector4(name, fallback);
+        return node->getPropVector4(CQelString(u"diffuse"), fallback);
+    };
+    colour3.setValue(further(u"color3", CVector4(0.2f, 0.2f, 0.2f, 1)));
+    colour4.setValue(further(u"color4", CVector4(0, 0, 0, 1)));
+    colour5.setValue(further(u"color5", CVector4(0, 0, 0, 1)));
     shininess.setValue(node->getPropFloat(CQelString(u"shininess"), 16.0f));
     const int children = node->getChildCount();
     for (int i = 0; i < children; ++i) {
@@ -482,6 +490,23 @@ void CMaterial::xread(CXNode* node, CWriteReadInterface* /*info*/)
         if (t->name.equals(CQelString(u"TEXTURE")))
             resetAxis();
     }
+}
+
+void CMaterial::xwrite(CXNode* node, CWriteReadInterface* /*info*/)
+{
+    if (!node)
+        return;
+    node->setPropString(CQelString(u"name"), m_name);
+    node->setPropCode(CQelString(u"code"), m_id);
+    node->setPropVector4(CQelString(u"color"), colour.getValue());
+    node->setPropVector4(CQelString(u"diffuse"), colour2.getValue());
+    node->setPropVector4(CQelString(u"color3"), colour3.getValue());
+    node->setPropVector4(CQelString(u"color4"), colour4.getValue());
+    node->setPropVector4(CQelString(u"color5"), colour5.getValue());
+    node->setPropFloat(CQelString(u"shininess"), shininess.getValue());
+    for (int i = 0; i < textures.getCount(); ++i)
+        if (auto* t = dynamic_cast<CSimpleTexture*>(textures[i]))
+            t->xwrite(node->addNode(CQelString(u"simpletexture")), nullptr);
 }
 
 int CMaterial::loadFromFile(const CQelString& path)

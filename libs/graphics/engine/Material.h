@@ -58,7 +58,12 @@ public:
     // Versions 16..18 only; any other version writes nothing and answers
     // kErrorVersion. Sets the record tag to 32.
     int write(CStream* stream, int flags, int version) override;
+    // The document form: "name", "code", "color", "diffuse" (colour 2),
+    // "color3" to "color5", "shininess" and a "simpletexture" child for
+    // each texture. A document without "colorN" (an older one) gives that
+    // colour its "diffuse", or without that too its default.
     void xread(CXNode* node, CWriteReadInterface* info) override;
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
     virtual int getStageCount();
     virtual void reservedHookA(int a, int b) {}

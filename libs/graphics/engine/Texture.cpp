@@ -233,6 +233,18 @@ void CSimpleTexture::xread(CXNode* node, CWriteReadInterface* /*info*/)
     lookupFile();
 }
 
+void CSimpleTexture::xwrite(CXNode* node, CWriteReadInterface* /*info*/)
+{
+    if (!node)
+        return;
+    node->setPropBool(CQelString(u"WrapS"), wrapS);
+    node->setPropBool(CQelString(u"WrapT"), wrapT);
+    node->setPropString(CQelString(u"name"), name);
+    node->setPropFloat(CQelString(u"height"), height);
+    node->setPropString(CQelString(u"filename"), fileName);
+    node->setPropBool(CQelString(u"hasalpha"), format == 5);
+}
+
 void CSimpleTexture::lookupFile()
 {
     C3DEngine* engine = m_owner ? m_owner->getEngine() : nullptr;

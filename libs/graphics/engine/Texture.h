@@ -47,6 +47,9 @@ public:
     // Writes nothing: the material writes texture records itself.
     int write(CStream* stream, int flags, int version) override { return 0; }
     void xread(CXNode* node, CWriteReadInterface* info) override;
+    // The document form xread reads: wrap S and T, name, height, file name
+    // and whether the picture has an alpha channel.
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
     // Writes the texture record of version 16 and later; index is the texture's
     // position in its material. Pixels are always written raw.

@@ -111,9 +111,18 @@ bool registerGLResourceCreator(CCanvasCreator* creator)
                        "canvas cannot bind (faces draw black)");
         return false;
     }
+    // Before the controller is made the latest creator counts: the one it
+    // replaces is released (the platform's start-up may register its own
+    // after the test window did), and the same one again changes nothing.
+    CCanvasCreator*& slot = glCreatorSlot();
+    if (creator == slot)
+        return true;
     if (creator)
         creator->incRef(); // lives as long as the controller: for the whole run
-    glCreatorSlot() = creator;
+    CCanvasCreator* replaced = slot;
+    slot = creator;
+    if (replaced)
+        replaced->decRef();
     return true;
 }
 

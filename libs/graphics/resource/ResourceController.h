@@ -54,8 +54,10 @@ private:
 // the OpenGL canvas cannot bind them.
 CResourceController* getGLResourceController();
 // Registers the creator of the OpenGL back end; only before the first call
-// of getGLResourceController. False when it came too late; a late creator of
-// another kind than the controller's is logged.
+// of getGLResourceController. A later registration before that call replaces
+// the earlier creator and releases it; the same creator again changes
+// nothing. False when it came too late; a late creator of another kind than
+// the controller's is logged.
 bool registerGLResourceCreator(CCanvasCreator* creator);
 CResourceController* getBinResourceController();
 // The controller of the creator's back end, null for any other creator.

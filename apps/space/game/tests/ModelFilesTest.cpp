@@ -471,4 +471,205 @@ TEST_F(ModelFiles, NoObjectCodeRepeatsAcrossTheFiles)
     }
 }
 
+// --- which way each face looks ------------------------------------------------
+
+// One primitive of a group as the tool places it: its kind, its box in the
+// group's frame and, for a turned shape, its profile.
+struct Solid {
+    modelgen::Kind kind;
+    std::string material;
+    Box3 box;
+    const std::vector<std::pair<float, float>>* profile = nullptr;
+};
+
+// The primitives of parts placed by fractions of the box (the stairs as
+// their four steps).
+std::vector<Solid> solidsOf(const std::vector<modelgen::Part>& parts, const Box3& g)
+{
+    const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+    std::vector<Solid> out;
+    for (const modelgen::Part& p : parts) {
+        const Box3 b{lerp(g.x0, g.x1, p.at.x0), lerp(g.y0, g.y1, p.at.y0), lerp(g.z0, g.z1, p.at.z0),
+                     lerp(g.x0, g.x1, p.at.x1), lerp(g.y0, g.y1, p.at.y1), lerp(g.z0, g.z1, p.at.z1)};
+        if (p.kind == modelgen::Kind::stairsX) {
+            for (int k = 0; k < 4; ++k)
+                out.push_back({modelgen::Kind::box, p.material,
+                               Box3{lerp(b.x0, b.x1, float(k) / 4), b.y0, b.z0, lerp(b.x0, b.x1, float(k + 1) / 4),
+                                    lerp(b.y0, b.y1, float(k + 1) / 4), b.z1}});
+            continue;
+        }
+        out.push_back({p.kind, p.material, b, &p.profile});
+    }
+    return out;
+}
+
+// Whether the face's plane (the one the engine lights and culls by) looks
+// out of the primitive: away from the middle of a convex one, to the
+// outside of a turned profile (its right-hand side, the caps of its open
+// ends along the axis), +x for a flat caption face, down for the cloud
+// ring.
+bool looksOut(CPolygon* p, const CVector3& c, const Solid& part)
+{
+    using K = modelgen::Kind;
+    const int n = p->getCornerCount();
+    const CVector4 plane = p->getPlane();
+    const Box3& b = part.box;
+    const CVector3 mid((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, (b.z0 + b.z1) / 2);
+    CVector3 out(c.x - mid.x, c.y - mid.y, c.z - mid.z);
+    switch (part.kind) {
+    case K::wedgeX: // the ramp's middle lies low toward its high end
+        out = CVector3(c.x - (b.x0 + 0.67f * (b.x1 - b.x0)), c.y - (b.y0 + 0.33f * (b.y1 - b.y0)), c.z - mid.z);
+        break;
+    case K::faceX: out = CVector3(1, 0, 0); break;
+    case K::cloudRing: out = CVector3(0, -1, 0); break;
+    case K::lathe: {
+        // In the profile's frame: r across the axis in half widths, t along
+        // it in heights; the plane's normal taken there by the box's scale.
+        const float hx = (b.x1 - b.x0) / 2, hz = (b.z1 - b.z0) / 2, h = b.y1 - b.y0;
+        const float dx = (c.x - mid.x) / hx, dz = (c.z - mid.z) / hz, t = (c.y - b.y0) / h;
+        const float r = std::sqrt(dx * dx + dz * dz);
+        const float nr = r > 1e-6f ? (plane.x * hx * dx + plane.z * hz * dz) / r : 0.0f, nt = plane.y * h;
+        const auto& profile = *part.profile;
+        bool flat = true;
+        for (int k = 0; k < n; ++k)
+            flat = flat && std::fabs(p->getCornerPosition(k).y - c.y) < 1e-5f;
+        float wantR = 0, wantT = 0;
+        if (flat && profile.front().first > 0 && std::fabs(t - profile.front().second) < 1e-4f)
+            wantT = -1; // the cap of the profile's open start
+        else if (flat && profile.back().first > 0 && std::fabs(t - profile.back().second) < 1e-4f)
+            wantT = 1; // that of its open end
+        else {
+            // The right-hand side of the profile's segment that the face's
+            // corners lie on (the ring's corners are on the profile).
+            float nearest = 1e30f;
+            for (size_t k = 0; k + 1 < profile.size(); ++k) {
+                const auto [r0, t0] = profile[k];
+                const auto [r1, t1] = profile[k + 1];
+                if (r0 <= 0 && r1 <= 0)
+                    continue;
+                const float lr = r1 - r0, lt = t1 - t0, ll = lr * lr + lt * lt;
+                float d = 0;
+                for (int i = 0; i < n; ++i) {
+                    const CVector3 v = p->getCornerPosition(i);
+                    const float vr = std::hypot((v.x - mid.x) / hx, (v.z - mid.z) / hz), vt = (v.y - b.y0) / h;
+                    const float f = ll > 0 ? std::clamp(((vr - r0) * lr + (vt - t0) * lt) / ll, 0.0f, 1.0f) : 0.0f;
+                    d = std::max(d, std::hypot(vr - (r0 + f * lr), vt - (t0 + f * lt)));
+                }
+                if (d < nearest) {
+                    nearest = d;
+                    wantR = lt;
+                    wantT = -lr;
+                }
+            }
+        }
+        return nr * wantR + nt * wantT > 0;
+    }
+    default: break;
+    }
+    return plane.x * out.x + plane.y * out.y + plane.z * out.z > 0;
+}
+
+// Empty when the face looks out of a primitive of its material that holds
+// it (whose box holds all its corners; for a box, on one of its sides: two
+// boxes side by side share the plane between them), else what is wrong.
+std::string wrongWay(CPolygon* p, const std::vector<Solid>& solids)
+{
+    const int n = p->getCornerCount();
+    CVector3 c(0, 0, 0);
+    for (int k = 0; k < n; ++k) {
+        const CVector3 v = p->getCornerPosition(k);
+        c = CVector3(c.x + v.x / float(n), c.y + v.y / float(n), c.z + v.z / float(n));
+    }
+    const std::string material = p->getMaterial() ? toUtf8(p->getMaterial()->getName()) : std::string();
+    constexpr float kNear = 1e-4f;
+    int holders = 0;
+    for (const Solid& s : solids) {
+        if (s.material != material)
+            continue;
+        const Box3& b = s.box;
+        bool holds = true;
+        bool side[6] = {true, true, true, true, true, true};
+        for (int k = 0; k < n && holds; ++k) {
+            const CVector3 v = p->getCornerPosition(k);
+            holds = v.x >= b.x0 - kNear && v.x <= b.x1 + kNear && v.y >= b.y0 - kNear && v.y <= b.y1 + kNear
+                    && v.z >= b.z0 - kNear && v.z <= b.z1 + kNear;
+            const float d[6] = {v.x - b.x0, v.x - b.x1, v.y - b.y0, v.y - b.y1, v.z - b.z0, v.z - b.z1};
+            for (int i = 0; i < 6; ++i)
+                side[i] = side[i] && std::fabs(d[i]) < kNear;
+        }
+        if (holds && s.kind == modelgen::Kind::box)
+            holds = std::any_of(std::begin(side), std::end(side), [](bool on) { return on; });
+        if (!holds)
+            continue;
+        ++holders;
+        if (looksOut(p, c, s))
+            return {};
+    }
+    const std::string where = "the face at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
+    if (holders == 0)
+        return where + " lies in no part of its material " + material;
+    return where + " looks into its part";
+}
+
+// Every face of every primitive looks out of it, in the static groups and
+// in each rig's skin: a primitive built inside out (its winding, a mirrored
+// frame or a turned shape's sides) lights from the wrong side and shows
+// its inside, even where the group as a whole still encloses a volume.
+TEST_F(ModelFiles, EveryFaceLooksOutOfItsPrimitive)
+{
+    ASSERT_TRUE(game.mounted());
+    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    std::set<modelgen::Kind> seen;
+    const auto check = [&](CGroup* group, const std::vector<Solid>& solids) {
+        int wrong = 0;
+        for (int i = 0; i < group->getChildCount(); ++i)
+            if (auto* p = dynamic_cast<CPolygon*>(group->getChild(i))) {
+                const std::string why = wrongWay(p, solids);
+                if (!why.empty() && ++wrong <= 3)
+                    ADD_FAILURE() << why;
+            }
+        EXPECT_EQ(wrong, 0);
+        for (const Solid& s : solids)
+            seen.insert(s.kind);
+    };
+    for (const modelgen::Group& g : modelgen::modelGroups()) {
+        // A group that only the hand shows is built in its hold's frame.
+        if (g.handHeld >= 0)
+            continue;
+        SCOPED_TRACE(g.file + "$" + g.name);
+        auto& f = files[g.file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(g.file);
+        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        ASSERT_NE(group, nullptr);
+        check(group, solidsOf(g.parts, g.box));
+    }
+    for (const modelgen::RigSet& set : modelgen::rigSets()) {
+        const auto& look = set.skins.front();
+        SCOPED_TRACE(look.file);
+        LoadedFile f(look.file);
+        ASSERT_TRUE(f.loaded);
+        CGroup* skin = f.root->findChildGroupWithVertices();
+        ASSERT_NE(skin, nullptr);
+        std::vector<Solid> solids;
+        for (const modelgen::RigPart& p : set.built.parts) {
+            const std::string& colour = p.material == "A"   ? look.a
+                                        : p.material == "B" ? look.b
+                                        : p.material == "C" ? look.c
+                                                            : look.d;
+            for (Solid s : solidsOf({modelgen::Part{p.kind, {}, Box3{0, 0, 0, 1, 1, 1}, p.profile}}, p.box)) {
+                s.material = modelgen::rigMaterialName(colour.empty() ? look.a : colour);
+                s.profile = &p.profile;
+                solids.push_back(s);
+            }
+        }
+        check(skin, solids);
+    }
+    // Every kind of primitive was looked at.
+    for (modelgen::Kind k : {modelgen::Kind::box, modelgen::Kind::cylinderX, modelgen::Kind::cylinderY, modelgen::Kind::cylinderZ,
+                             modelgen::Kind::coneY, modelgen::Kind::sphere, modelgen::Kind::lathe, modelgen::Kind::wedgeX,
+                             modelgen::Kind::faceX, modelgen::Kind::cloudRing})
+        EXPECT_TRUE(seen.count(k)) << int(k);
+}
+
 } // namespace

@@ -520,7 +520,9 @@ void CSDLComputer::init()
             fontCreator() = new CGLCreator();
             // The font pictures are the first images loaded: the OpenGL
             // back end's images must be made by its own creator from the
-            // start (no effect when the back end registered one already).
+            // start (it replaces one registered earlier, so that the fonts'
+            // creator is the controller's; no effect once the controller
+            // is made).
             registerGLResourceCreator(fontCreator().get());
         } else {
             fontCreator() = new CBinCreator();

@@ -2,6 +2,9 @@
 // made by ImageMagick and loaded through FreeImage.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
 #include "engine/Texture.h"
@@ -184,4 +187,92 @@ TEST_F(TextureLookup, MaterialDocumentReadsItsTextures)
     EXPECT_FLOAT_EQ(material->colour3.getValue().x, 0.2f);
     EXPECT_EQ(material->axis[2], 1.0f);
     EXPECT_TRUE(isChecker(material->findTexture(u"NORMAL")));
+}
+
+// The document form written and read back keeps every colour apart (colours
+// 3 to 5 have keys of their own), the shininess and the textures; Python's
+// XML parser reads the written keys.
+TEST_F(TextureLookup, MaterialDocumentRoundTripKeepsEveryColourAndTexture)
+{
+    CXMLDocument in;
+    ASSERT_EQ(in.loadFromText("<material name=\"wall\" shininess=\"8\">"
+                              "<simpletexture name=\"TEXTURE\" filename=\"Plain.png\" height=\"2\" WrapS=\"false\"/>"
+                              "<simpletexture name=\"NORMAL\" filename=\"Rock.jpg\"/></material>"),
+              0);
+    material->xread(in.getRoot(), nullptr);
+    const CVector4 colours[5] = {{1, 0.5f, 0.25f, 1}, {0.75f, 0.5f, 0.25f, 1}, {0.125f, 0.25f, 0.375f, 0.5f},
+                                 {0.5f, 0.625f, 0.75f, 1}, {0.0625f, 0.125f, 0.1875f, 1}};
+    CVector4Class* members[5] = {&material->colour, &material->colour2, &material->colour3, &material->colour4, &material->colour5};
+    for (int i = 0; i < 5; ++i)
+        members[i]->setValue(colours[i]);
+
+    CXMLDocument out;
+    material->xwrite(out.getRoot(), nullptr);
+    const std::string text = out.saveToText();
+    CXMLDocument back;
+    ASSERT_EQ(back.loadFromText(text), 0) << text;
+    CMaterial* copy = engine->createMaterial();
+    copy->xread(back.getRoot(), nullptr);
+    CVector4Class* read[5] = {&copy->colour, &copy->colour2, &copy->colour3, &copy->colour4, &copy->colour5};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("colour " + std::to_string(i + 1));
+        const CVector4 v = read[i]->getValue();
+        EXPECT_EQ(v.x, colours[i].x);
+        EXPECT_EQ(v.y, colours[i].y);
+        EXPECT_EQ(v.z, colours[i].z);
+        EXPECT_EQ(v.w, colours[i].w);
+    }
+    EXPECT_TRUE(copy->getName().equals(CQelString(u"wall")));
+    EXPECT_EQ(std::memcmp(&copy->getId(), &material->getId(), sizeof(SCode)), 0);
+    EXPECT_EQ(copy->shininess.getValue(), 8.0f);
+    ASSERT_EQ(copy->getTextureCount(), 2);
+    CSimpleTexture* texture = copy->findTexture(u"TEXTURE");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->height, 2.0f);
+    EXPECT_FALSE(texture->wrapS);
+    EXPECT_TRUE(texture->wrapT);
+    EXPECT_TRUE(texture->fileName.equals(CQelString(u"Plain.png")));
+    EXPECT_FALSE(isChecker(texture));
+    ASSERT_NE(copy->findTexture(u"NORMAL"), nullptr);
+    EXPECT_FALSE(isChecker(copy->findTexture(u"NORMAL")));
+
+    const std::string file = tmp.file("material.xml");
+    {
+        std::ofstream(file) << text;
+    }
+    std::string keys;
+    ASSERT_EQ(runTool({"/usr/bin/python3", "-c",
+                       "import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+                       "v = lambda k: ' '.join(str(float(x)) for x in r.get(k).split(',')); "
+                       "print(v('diffuse'), v('color3'), v('color5'), len(r.findall('simpletexture')), sep='|')",
+                       file},
+                      &keys),
+              0);
+    EXPECT_EQ(keys, "0.75 0.5 0.25 1.0|0.125 0.25 0.375 0.5|0.0625 0.125 0.1875 1.0|2\n");
+}
+
+// Documents of before colours 3 to 5 had keys: "diffuse" stands for all four
+// further colours, a key of its own wins, and none gives the defaults.
+TEST_F(TextureLookup, OlderMaterialDocumentsReadTheirColoursAsBefore)
+{
+    struct Case {
+        const char* attributes;
+        float colour2, colour3, colour4, colour5; // the x of each
+    };
+    const Case cases[] = {
+        {"diffuse=\"0.5, 0.5, 0.5, 1\"", 0.5f, 0.5f, 0.5f, 0.5f},
+        {"diffuse=\"0.5, 0.5, 0.5, 1\" color4=\"0.25, 0, 0, 1\"", 0.5f, 0.5f, 0.25f, 0.5f},
+        {"color3=\"0.75, 0, 0, 1\"", 0.8f, 0.75f, 0.0f, 0.0f},
+        {"", 0.8f, 0.2f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        CXMLDocument doc;
+        ASSERT_EQ(doc.loadFromText(std::string("<material name=\"old\" ") + c.attributes + "/>"), 0);
+        material->xread(doc.getRoot(), nullptr);
+        EXPECT_FLOAT_EQ(material->colour2.getValue().x, c.colour2);
+        EXPECT_FLOAT_EQ(material->colour3.getValue().x, c.colour3);
+        EXPECT_FLOAT_EQ(material->colour4.getValue().x, c.colour4);
+        EXPECT_FLOAT_EQ(material->colour5.getValue().x, c.colour5);
+    }
 }
