@@ -650,7 +650,7 @@ protected:
 
     // The faces of source (their corners as the file gives them) in a group
     // of the world under the placement m, in the given material or the
-    // light grey one.
+    // light grey one (their own with ownMaterials).
     void showFaces(CGroup* source, const CMatrix& m, CMaterial* material = nullptr)
     {
         if (!grey)
@@ -671,7 +671,7 @@ protected:
                 q->cornerUV(c) = p->cornerUV(c);
             }
             q->recomputeNormals();
-            q->setMaterial(material ? material : grey);
+            q->setMaterial(material ? material : (ownMaterials && p->getMaterial() ? p->getMaterial() : grey));
             q->setGroup(group);
         }
         group->updateBoundingBox();
@@ -902,37 +902,34 @@ TEST_F(GLRigLooks, TheSwordInTheFirstPersonHandShowsRightOfTheMiddleAboveTheHand
 }
 
 // The silhouette's pixels of a that lie further than d pixels from every
-// silhouette pixel of b.
-int pixelsAwayFrom(const Frame& a, const Frame& b, int d)
+// silhouette pixel of b (a silhouette: the pixels at least lit bright).
+int pixelsAwayFrom(const Frame& a, const Frame& b, int d, int lit = kLitThreshold)
 {
     int away = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            if (a.brightness(x, y) < kLitThreshold)
+            if (a.brightness(x, y) < lit)
                 continue;
             bool near = false;
             for (int dy = -d; dy <= d && !near; ++dy)
                 for (int dx = -d; dx <= d && !near; ++dx) {
                     const int u = x + dx, v = y + dy;
                     near = u >= 0 && v >= 0 && u < kWidth && v < kHeight && dx * dx + dy * dy <= d * d
-                           && b.brightness(u, v) >= kLitThreshold;
+                           && b.brightness(u, v) >= lit;
                 }
             away += !near;
         }
     return away;
 }
 
-// The small spider at the start of "WALK", drawn as the game draws it (its
-// skin in a hang-in slot of a joint instance of its skeleton, posed on the
-// graphics card) and as a plain group of faces whose corners were posed
-// here from the skin's influences: the two outlines lie within 2 pixels of
-// each other.
-// Disabled: the joint instance's slot puts nothing on the window here (0
-// lit pixels, against 5,533 of the posed copy), with the instance painted
-// before the frame and with the skin's file shown in the scene; how the
-// game's view draws a skin of another file through a slot is still to be
-// found.
-TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosedFaces)
+// The small spider at the start of "WALK", drawn as the game draws a
+// monster (its skin, the file's mesh group, in a hang-in slot of a joint
+// instance of its skeleton, posed on the graphics card with the slot's bone
+// block) and as a plain group of faces whose corners were posed here from
+// the skin's influences, both in the skin's own materials: the two outlines
+// (every pixel the faces reach; the void stays black) lie within 2 pixels
+// of each other.
+TEST_F(GLRigLooks, TheSpiderDrawnThroughItsJointInstanceMatchesItsPosedFaces)
 {
     testsupport::QuietLog quiet;
     ASSERT_TRUE(game.mounted());
@@ -957,6 +954,8 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
         controller->registerIn(nullptr);
         auto* instance = new CJointInstance(nullptr, world.get(), controller.get());
         instance->setSkeleton(root);
+        // The world holds it (without a slot it draws nothing).
+        instance->setGroup(world->getMainGroup());
         world->setWorldTime(100.0);
         instance->syncAnimationTime();
         instance->playSimpleAnimation(0, u"WALK", 0.0f);
@@ -971,7 +970,6 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
             const float v[16] = {k, 0, 0, -k * mx, 0, 0, k, -k * mz, 0, -k, 0, kDistance, 0, 0, 0, 1};
             std::copy(v, v + 16, m.m);
             instance->setMatrix(m);
-            instance->setGroup(world->getMainGroup());
             instance->setHangInSlot(0, skin);
             instance->setVisible(true);
             // The frame's skinning update: the slot's instances placed.
@@ -979,6 +977,8 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
         } else {
             // The corners posed by their influences, into a copy of the skin.
             auto* posed = new CGroup(nullptr, world.get());
+            posed->setGroup(world->getMainGroup());
+            posed->setVisible(false);
             // The skin's joints by index on this skeleton, as the instance
             // poses a skin of another file.
             qel_refptr<CAnimationController> binding = new CAnimationController();
@@ -1005,10 +1005,14 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
                         sum = CVector3(sum.x + moved.x * in.weight, sum.y + moved.y * in.weight, sum.z + moved.z * in.weight);
                     }
                     q->setCornerIndex(c, uint32_t(corners->addVertex(sum.x, sum.y, sum.z)));
+                    q->cornerUV(c) = p->cornerUV(c);
                 }
+                q->setMaterial(p->getMaterial());
                 q->setGroup(posed);
             }
+            ownMaterials = true;
             showFromAbove(posed, b);
+            ownMaterials = false;
         }
         Frame f = paint();
         return f;
@@ -1021,8 +1025,8 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
         for (int x = 0; x < kWidth; ++x)
             lit += drawn.brightness(x, y) >= kLitThreshold;
     EXPECT_GT(lit, 500) << "the joint instance shows no spider";
-    EXPECT_EQ(pixelsAwayFrom(drawn, posed, 2), 0);
-    EXPECT_EQ(pixelsAwayFrom(posed, drawn, 2), 0);
+    EXPECT_EQ(pixelsAwayFrom(drawn, posed, 2, 1), 0);
+    EXPECT_EQ(pixelsAwayFrom(posed, drawn, 2, 1), 0);
 }
 
 } // namespace
