@@ -44,13 +44,18 @@ struct RigJoint {
 
 // A primitive of the skin; the box is in model space and the part follows
 // its joint, its vertices near that joint shared with the parent joint (the
-// tool's skin writer blends them).
+// tool's skin writer blends them). A part along a bone (from and to apart)
+// is its kind's shape made upright, thick half thickness round its axis and
+// reaching thick past either end, then turned so that its axis runs from
+// `from` to `to`; its box then holds the turned shape.
 struct RigPart {
     Kind kind;
     std::string material;
     Box3 box;
     int joint;
     std::vector<std::pair<float, float>> profile;
+    Vec from{}, to{};
+    float thick = 0;
 };
 
 // A key: the joint's offset from its rest place (model axes) and its
@@ -277,7 +282,7 @@ inline std::vector<RigKey> pulse(double length, double at, Vec offset, Vec rotat
 // phase); one side's legs swing opposite to each other.
 inline std::vector<RigAnimation> monsterAnimations(const Body& b, int body, int head, const std::vector<std::pair<int, float>>& hips,
                                                   const RigJoint& bodyJoint, double idle, double attack, double die,
-                                                  bool spiderLift, bool hurt)
+                                                  bool spiderLift, bool hurt, float swing = 15.0f)
 {
     std::vector<RigAnimation> a;
     const float length = b.halfLength * 2;
@@ -294,7 +299,7 @@ inline std::vector<RigAnimation> monsterAnimations(const Body& b, int body, int 
                 const float s = std::sin(float(t) * 6.2831853f + phase), c = std::cos(float(t) * 6.2831853f + phase);
                 // The hip rises while the leg swings forward, so the whole
                 // leg leaves the ground.
-                keys.push_back({t, Vec{0, std::max(0.0f, s) * 0.12f * b.height, 0}, Vec{0, c * 15.0f, 0}});
+                keys.push_back({t, Vec{0, std::max(0.0f, s) * 0.12f * b.height, 0}, Vec{0, c * swing, 0}});
             }
             walk.tracks.push_back({hip, keys});
         } else {
@@ -400,26 +405,45 @@ inline Built spiderlike(const std::string& file, int legs, bool robot)
         s.joints.push_back({"ABDOMEN", 0, b.at(0, bodyH + 0.08f, -0.4f)});
     std::vector<std::pair<int, float>> hips;
     const int perSide = legs / 2;
+    // A spider's feet (across, along; the body's frame) fan out round the
+    // body from the front to the back, about 35 degrees apart as seen from
+    // its middle, so that the legs stay apart while they swing; each leg
+    // leaves the body's rim toward its foot.
+    const float spiderFeet[4][2] = {{0.50f, 0.85f}, {0.88f, 0.38f}, {0.90f, -0.22f}, {0.62f, -0.72f}};
+    const float spiderMiddle = 0.1f, spiderRim = 0.18f;
     for (int i = 0; i < legs; ++i) {
         const float side = i < perSide ? 1.0f : -1.0f;
         const int k = i % perSide;
-        const float along = perSide > 1 ? 0.35f - 0.7f * float(k) / float(perSide - 1) : 0.0f;
         const std::string n = std::to_string(i);
         const int hip = int(s.joints.size());
-        s.joints.push_back({"LEG" + n, 0, b.at(side * 0.22f, bodyH, along * 0.5f + 0.05f)});
-        s.joints.push_back({"KNEE" + n, hip, b.at(side * 0.6f, robot ? 0.85f : 0.75f, along * 0.9f)});
-        s.joints.push_back({"FOOT" + n, hip + 1, b.at(side * 0.92f, 0.05f, along * 1.05f)});
+        if (robot || perSide != 4) {
+            const float along = perSide > 1 ? 0.35f - 0.7f * float(k) / float(perSide - 1) : 0.0f;
+            s.joints.push_back({"LEG" + n, 0, b.at(side * 0.22f, bodyH, along * 0.5f + 0.05f)});
+            s.joints.push_back({"KNEE" + n, hip, b.at(side * 0.6f, robot ? 0.85f : 0.75f, along * 0.9f)});
+            s.joints.push_back({"FOOT" + n, hip + 1, b.at(side * 0.92f, 0.05f, along * 1.05f)});
+        } else {
+            const float fa = spiderFeet[k][0], fl = spiderFeet[k][1];
+            const float da = fa, dl = fl - spiderMiddle, dn = std::sqrt(da * da + dl * dl);
+            const float ha = da / dn * spiderRim, hl = spiderMiddle + dl / dn * spiderRim;
+            s.joints.push_back({"LEG" + n, 0, b.at(side * ha, bodyH, hl)});
+            s.joints.push_back({"KNEE" + n, hip, b.at(side * (ha + (fa - ha) * 0.55f), 0.75f, hl + (fl - hl) * 0.55f)});
+            s.joints.push_back({"FOOT" + n, hip + 1, b.at(side * fa, 0.05f, fl)});
+        }
         // Alternate legs step together; neighbours on one side are opposite.
         hips.push_back({hip, ((k + (side > 0 ? 0 : 1)) % 2) ? 3.14159265f : 0.0f});
     }
-    s.animations = monsterAnimations(b, 0, 1, hips, s.joints[0], 2.0, 1.0, 1.0, true, robot);
+    s.animations = monsterAnimations(b, 0, 1, hips, s.joints[0], 2.0, 1.0, 1.0, true, robot, robot ? 15.0f : 10.0f);
+    // A leg segment from joint to joint: the spiders' a spindle along the
+    // bone, the robot's an axis-aligned box round it.
     const auto segment = [&](Vec p, Vec q, float thick, int joint, const char* m) {
         const Vec mid = (p + q) * 0.5f;
         const float dx = std::fabs(q.x - p.x) / 2, dy = std::fabs(q.y - p.y) / 2, dz = std::fabs(q.z - p.z) / 2;
-        out.parts.push_back({robot ? Kind::box : Kind::sphere, m,
-                             Box3{mid.x - dx - thick, mid.y - dy - thick, mid.z - dz - thick, mid.x + dx + thick, mid.y + dy + thick,
-                                  mid.z + dz + thick},
-                             joint, {}});
+        const Box3 round{mid.x - dx - thick, mid.y - dy - thick, mid.z - dz - thick, mid.x + dx + thick, mid.y + dy + thick,
+                         mid.z + dz + thick};
+        if (robot)
+            out.parts.push_back({Kind::box, m, round, joint, {}});
+        else
+            out.parts.push_back({Kind::sphere, m, round, joint, {}, p, q, thick});
     };
     if (robot) {
         out.parts.push_back({Kind::box, "A", b.around(bodyAt, 0.3f, 0.12f, 0.35f), 0, {}});

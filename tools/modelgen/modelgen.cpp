@@ -218,6 +218,7 @@ public:
         m_transform = m;
         m_transformed = true;
     }
+    void clearTransform() { m_transformed = false; }
     // The joint the next faces follow (a skin), -1 for none. Near the seam
     // (within radius of the seam point) a vertex is shared with the parent
     // joint: half and half at the seam, fading to the joint alone at the
@@ -989,7 +990,28 @@ int writeSkin(const std::string& gameDir, const modelgen::RigSet& set, const mod
         else
             builder.setJoint(p.joint);
         Part part{p.kind, "", unit, p.profile};
-        addPart(builder, part, p.box);
+        const V3 along{p.to.x - p.from.x, p.to.y - p.from.y, p.to.z - p.from.z};
+        const float length = std::sqrt(dot(along, along));
+        if (length > 1e-6f) {
+            // Upright round the origin, then turned onto the bone: the
+            // upright axis goes to the bone's direction, the other two to
+            // directions across it (a rotation: z = x cross y).
+            const V3 y{along.x / length, along.y / length, along.z / length};
+            V3 x = std::fabs(y.y) < 0.9f ? cross(y, V3{0, 1, 0}) : cross(y, V3{1, 0, 0});
+            const float n = std::sqrt(dot(x, x));
+            x = {x.x / n, x.y / n, x.z / n};
+            const V3 z = cross(x, y);
+            const V3 mid{(p.from.x + p.to.x) / 2, (p.from.y + p.to.y) / 2, (p.from.z + p.to.z) / 2};
+            CMatrix turn;
+            const float v[16] = {x.x, y.x, z.x, mid.x, x.y, y.y, z.y, mid.y, x.z, y.z, z.z, mid.z, 0, 0, 0, 1};
+            std::copy(v, v + 16, turn.m);
+            builder.setTransform(turn);
+            const float half = length / 2 + p.thick;
+            addPart(builder, part, Box3{-p.thick, -half, -p.thick, p.thick, half, p.thick});
+            builder.clearTransform();
+        } else {
+            addPart(builder, part, p.box);
+        }
     }
     builder.bindInfluences();
     if (!referenceDir.empty() && &look == &set.skins.front() && !writeReferences(referenceDir, s, builder))

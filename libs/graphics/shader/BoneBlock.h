@@ -3,10 +3,15 @@
 // vector part, w scalar). The skeletal animation fills it before the instance
 // is drawn; the composed skinning property, the CPU vertex filters and the
 // animation's joint blocks all read this one record.
+//
+// CBonePose carries a block as the paint data of a skinned instance: the
+// skinned shaders (forward and deferred) find the pose of the instance they
+// draw through it (poseOfPaintState, shader/forward/SkinnedShaders.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/QelOB.h"
 #include "math/Vector.h"
 
 struct SBoneBlock {
@@ -24,4 +29,10 @@ struct SBoneBlock {
             return 0;
         return boneCount < kMaxBones ? boneCount : kMaxBones;
     }
+};
+
+// The per-instance object of a skinned model instance: its bone pose.
+class CBonePose : public ReferenceQelOB {
+public:
+    SBoneBlock bones;
 };

@@ -393,15 +393,13 @@ void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
     updateAnimation();
     updateJointMatrices();
     const int slots = getHangInSlotCount();
-    if (static_cast<int>(m_jointBlocks.size()) != slots)
+    if (static_cast<int>(m_jointBlocks.size()) < slots)
         m_jointBlocks.resize(static_cast<size_t>(slots));
     for (int i = 0; i < slots; ++i) {
         CGroup* group = m_slots[static_cast<size_t>(i)].group;
         if (!group)
             continue;
-        qel_refptr<MeshModel>& block = m_jointBlocks[static_cast<size_t>(i)];
-        if (!block)
-            block = new MeshModel();
+        MeshModel* block = jointBlockFor(i);
         CGroup* content = group->getContentGroup();
         const CAnimationController* skin = group->findAnimationController();
         if (!skin && content)
@@ -428,6 +426,16 @@ const SBoneBlock* CJointInstance::getBoneBlock(int slot) const
 {
     const MeshModel* block = getJointBlock(slot);
     return block ? &block->bones : nullptr;
+}
+
+MeshModel* CJointInstance::jointBlockFor(int slot)
+{
+    if (slot >= static_cast<int>(m_jointBlocks.size()))
+        m_jointBlocks.resize(static_cast<size_t>(slot) + 1);
+    qel_refptr<MeshModel>& block = m_jointBlocks[static_cast<size_t>(slot)];
+    if (!block)
+        block = new MeshModel();
+    return block.get();
 }
 
 MeshModel* CJointInstance::getJointBlock(int slot) const
@@ -751,9 +759,11 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
         CGroup* group = slot.group ? slot.group->getContentGroup() : nullptr;
         if (!group)
             return;
+        // The slot's joint block is the instances' paint data: the skinned
+        // shaders pose the mesh with the bones the skinning update left there.
+        MeshModel* block = jointBlockFor(i);
         for (const auto& mesh : group->getMeshes())
-            if (CRetainedInstance* instance =
-                    getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, m_meshCallback.get()))
+            if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, block))
                 slot.instances.emplace_back(instance);
         return;
     }

@@ -205,12 +205,13 @@ class CJointInstance;
 // (by field): changed (1 after every skinning update; the consumer clears
 // it), the influences per vertex of the part's vertex list, and the joint
 // count with the translation and rotation quaternion of joints 0..59. A
-// skeleton of more joints fills the first 60 and counts 60.
-class MeshModel : public ReferenceQelOB {
+// skeleton of more joints fills the first 60 and counts 60. It is the paint
+// data of the slot's scene instances: the skinned shaders take the pose of
+// the instance they draw from it (a bone pose).
+class MeshModel : public CBonePose {
 public:
     int32_t changed = 0;
     int32_t influences = 0;
-    SBoneBlock bones;
 };
 
 // The mesh callback of a joint instance: a changed mesh is rebuilt skinned
@@ -401,6 +402,8 @@ private:
         std::vector<qel_refptr<CRetainedInstance>> instances;
     };
     void removeInstancesOf(SSlot& slot);
+    // The slot's joint block, made on first use.
+    MeshModel* jointBlockFor(int slot);
     // Shows or hides every attached hang-in mesh by its hang-in's rule and
     // places it at its joint (on the scene's matrix stack).
     void paintHangInMeshes();

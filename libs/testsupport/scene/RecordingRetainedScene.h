@@ -57,6 +57,8 @@ public:
     RecordingMesh* mesh = nullptr; // held by the scene's mesh list
     SInstanceSettings settings;
     float value = 0.0f;
+    // The user object addInstance was given (the instance's paint data).
+    qel_refptr<ReferenceQelOB> userObject;
     CMatrix matrix;
     int transformUpdates = 0;
     bool removed = false;

@@ -640,19 +640,75 @@ protected:
     // Returns the placement (model to world).
     CMatrix showFromAbove(CGroup* source, const Bounds& b, float seen = kSeenSize)
     {
+        const CMatrix m = fromAbove(b, seen);
+        showFaces(source, m);
+        return m;
+    }
+
+    // The placement of showFromAbove.
+    static CMatrix fromAbove(const Bounds& b, float seen = kSeenSize)
+    {
         const float k = seen / std::max({b.hi.x - b.lo.x, b.hi.z - b.lo.z, 1e-3f});
         const float mx = (b.lo.x + b.hi.x) / 2, mz = (b.lo.z + b.hi.z) / 2;
         // x' = k x, y' = k z, z' = -k y, moved so (mx, *, mz) lands on the axis.
         CMatrix m;
         const float v[16] = {k, 0, 0, -k * mx, 0, 0, k, -k * mz, 0, -k, 0, kDistance, 0, 0, 0, 1};
         std::copy(v, v + 16, m.m);
-        showFaces(source, m);
         return m;
+    }
+
+    // A joint instance of the skeleton file as the game makes one (the
+    // file's first joint, the file's group the source of its entries), in
+    // the world, held at the start of the named entry (played at speed 0)
+    // with its joints posed there. Null when the file has no joint.
+    CJointInstance* posedInstance(const std::string& skeletonFile, const char16_t* entry)
+    {
+        CGroup* skeleton = file(skeletonFile);
+        auto* root = dynamic_cast<CJoint*>(skeleton->findFirstJoint());
+        EXPECT_NE(root, nullptr) << skeletonFile;
+        if (!root)
+            return nullptr;
+        if (root->getJointCount() == 0)
+            root->buildJointList();
+        root->setAnimationSource(skeleton);
+        qel_refptr<CTraceController> controller = new CTraceController();
+        auto* layer = new CTrace();
+        layer->setMode(0);
+        controller->addLayer(layer);
+        controller->setVariableCount(2);
+        controller->registerIn(nullptr);
+        auto* instance = new CJointInstance(nullptr, world.get(), controller.get());
+        instance->setSkeleton(root);
+        // The world holds it (without a slot it draws nothing).
+        instance->setGroup(world->getMainGroup());
+        world->setWorldTime(100.0);
+        instance->syncAnimationTime();
+        instance->playSimpleAnimation(0, entry, 0.0f);
+        EXPECT_NE(instance->findFirstSimpleAnimation(), nullptr) << "no entry " << toUtf8(CQelString(entry));
+        instance->updateAnimation();
+        root->computeJointMatrices(0, true, CVector3(0, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+        return instance;
+    }
+
+    // A monster's skin (the skin file's mesh group) drawn as the game draws
+    // it: in hang-in slot 0 of a posed joint instance of its skeleton under
+    // the placement m, posed on the graphics card with the slot's bone
+    // block, in its own materials.
+    void showThroughInstance(const std::string& skinFile, const std::string& skeletonFile, const char16_t* entry,
+                             const CMatrix& m)
+    {
+        CGroup* skin = file(skinFile)->findChildGroupWithVertices();
+        ASSERT_NE(skin, nullptr) << skinFile;
+        CJointInstance* instance = posedInstance(skeletonFile, entry);
+        ASSERT_NE(instance, nullptr);
+        instance->setMatrix(m);
+        instance->setHangInSlot(0, skin);
+        instance->setVisible(true);
     }
 
     // The faces of source (their corners as the file gives them) in a group
     // of the world under the placement m, in the given material or the
-    // light grey one.
+    // light grey one (their own with ownMaterials).
     void showFaces(CGroup* source, const CMatrix& m, CMaterial* material = nullptr)
     {
         if (!grey)
@@ -673,7 +729,7 @@ protected:
                 q->cornerUV(c) = p->cornerUV(c);
             }
             q->recomputeNormals();
-            q->setMaterial(material ? material : grey);
+            q->setMaterial(material ? material : (ownMaterials && p->getMaterial() ? p->getMaterial() : grey));
             q->setGroup(group);
         }
         group->updateBoundingBox();
@@ -729,7 +785,7 @@ bool isLimb(const std::string& joint)
     return false;
 }
 
-// A monster skin in its bind pose seen from above: outside the disc that
+// A monster skin at the start of "WALK" seen from above: outside the disc that
 // holds its body (every part that follows no limb joint), the silhouette
 // falls into one piece per leg. Pieces of a few pixels (a seam's speck)
 // are no legs.
@@ -781,10 +837,13 @@ TEST_F(GLRigLooks, SpidersAndFrogsShowTheirLegsFromAbove)
             if (s.built.skeleton.file == std::string(modelgen::kMonsterFolder) + c.skeleton)
                 set = &s;
         ASSERT_NE(set, nullptr);
-        CGroup* skin = file(std::string(modelgen::kMonsterFolder) + c.skin)->findChildGroupWithVertices();
+        const std::string skinFile = std::string(modelgen::kMonsterFolder) + c.skin;
+        CGroup* skin = file(skinFile)->findChildGroupWithVertices();
         ASSERT_NE(skin, nullptr);
+        // Placed by its bounds in the bind pose, seen at the start of "WALK".
         const Bounds b = boundsOf(skin);
-        const CMatrix m = showFromAbove(skin, b);
+        const CMatrix m = fromAbove(b);
+        showThroughInstance(skinFile, std::string(modelgen::kMonsterFolder) + c.skeleton, u"WALK", m);
         const Frame frame = paint();
         expectLegsFromAbove(*this, skin, *set, m, frame, c.legs, [&](float x, float z, float& px, float& py) {
             return pixelOf(m, CVector3(x, (b.lo.y + b.hi.y) / 2, z), px, py);
@@ -904,37 +963,34 @@ TEST_F(GLRigLooks, TheSwordInTheFirstPersonHandShowsRightOfTheMiddleAboveTheHand
 }
 
 // The silhouette's pixels of a that lie further than d pixels from every
-// silhouette pixel of b.
-int pixelsAwayFrom(const Frame& a, const Frame& b, int d)
+// silhouette pixel of b (a silhouette: the pixels at least lit bright).
+int pixelsAwayFrom(const Frame& a, const Frame& b, int d, int lit = kLitThreshold)
 {
     int away = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            if (a.brightness(x, y) < kLitThreshold)
+            if (a.brightness(x, y) < lit)
                 continue;
             bool near = false;
             for (int dy = -d; dy <= d && !near; ++dy)
                 for (int dx = -d; dx <= d && !near; ++dx) {
                     const int u = x + dx, v = y + dy;
                     near = u >= 0 && v >= 0 && u < kWidth && v < kHeight && dx * dx + dy * dy <= d * d
-                           && b.brightness(u, v) >= kLitThreshold;
+                           && b.brightness(u, v) >= lit;
                 }
             away += !near;
         }
     return away;
 }
 
-// The small spider at the start of "WALK", drawn as the game draws it (its
-// skin in a hang-in slot of a joint instance of its skeleton, posed on the
-// graphics card) and as a plain group of faces whose corners were posed
-// here from the skin's influences: the two outlines lie within 2 pixels of
-// each other.
-// Disabled: the joint instance's slot puts nothing on the window here (0
-// lit pixels, against 5,533 of the posed copy), with the instance painted
-// before the frame and with the skin's file shown in the scene; how the
-// game's view draws a skin of another file through a slot is still to be
-// found.
-TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosedFaces)
+// The small spider at the start of "WALK", drawn as the game draws a
+// monster (its skin, the file's mesh group, in a hang-in slot of a joint
+// instance of its skeleton, posed on the graphics card with the slot's bone
+// block) and as a plain group of faces whose corners were posed here from
+// the skin's influences, both in the skin's own materials: the two outlines
+// (every pixel the faces reach; the void stays black) lie within 2 pixels
+// of each other.
+TEST_F(GLRigLooks, TheSpiderDrawnThroughItsJointInstanceMatchesItsPosedFaces)
 {
     testsupport::QuietLog quiet;
     ASSERT_TRUE(game.mounted());
@@ -942,78 +998,57 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
     const std::string skeletonFile = std::string(modelgen::kMonsterFolder) + "SpinneSkelet3.qel3d";
     const auto spider = [&](bool throughInstance) {
         CGroup* skin = file(skinFile)->findChildGroupWithVertices();
-        CGroup* skeleton = file(skeletonFile);
-        EXPECT_TRUE(skin && skeleton);
-        auto* root = skeleton ? dynamic_cast<CJoint*>(skeleton->findFirstJoint()) : nullptr;
-        EXPECT_NE(root, nullptr);
-        if (!skin || !root)
+        EXPECT_NE(skin, nullptr);
+        if (!skin)
             return Frame{};
-        if (root->getJointCount() == 0)
-            root->buildJointList();
-        root->setAnimationSource(skeleton);
-        qel_refptr<CTraceController> controller = new CTraceController();
-        auto* layer = new CTrace();
-        layer->setMode(0);
-        controller->addLayer(layer);
-        controller->setVariableCount(2);
-        controller->registerIn(nullptr);
-        auto* instance = new CJointInstance(nullptr, world.get(), controller.get());
-        instance->setSkeleton(root);
-        world->setWorldTime(100.0);
-        instance->syncAnimationTime();
-        instance->playSimpleAnimation(0, u"WALK", 0.0f);
-        instance->updateAnimation();
-        root->computeJointMatrices(0, true, CVector3(0, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
         const Bounds b = boundsOf(skin);
         if (throughInstance) {
-            // The placement from above, as showFromAbove gives it.
-            const float k = kSeenSize / std::max({b.hi.x - b.lo.x, b.hi.z - b.lo.z, 1e-3f});
-            const float mx = (b.lo.x + b.hi.x) / 2, mz = (b.lo.z + b.hi.z) / 2;
-            CMatrix m;
-            const float v[16] = {k, 0, 0, -k * mx, 0, 0, k, -k * mz, 0, -k, 0, kDistance, 0, 0, 0, 1};
-            std::copy(v, v + 16, m.m);
-            instance->setMatrix(m);
-            instance->setGroup(world->getMainGroup());
-            instance->setHangInSlot(0, skin);
-            instance->setVisible(true);
-            // The frame's skinning update: the slot's instances placed.
-            instance->paint();
-        } else {
-            // The corners posed by their influences, into a copy of the skin.
-            auto* posed = new CGroup(nullptr, world.get());
-            // The skin's joints by index on this skeleton, as the instance
-            // poses a skin of another file.
-            qel_refptr<CAnimationController> binding = new CAnimationController();
-            binding->setTarget(root);
-            qel_refptr<CVertices> corners = new CVertices;
-            for (int i = 0; i < skin->getChildCount(); ++i) {
-                auto* p = dynamic_cast<CPolygon*>(skin->getChild(i));
-                if (!p || !p->getVertices())
-                    continue;
-                const CVertices* vertices = p->getVertices();
-                const int per = vertices->getPairsPerVertex();
-                auto* q = new CPolygon(nullptr, world.get(), corners.get());
-                q->setCornerCount(p->getCornerCount());
-                for (int c = 0; c < p->getCornerCount(); ++c) {
-                    const CVector3 at = p->getCornerPosition(c);
-                    const size_t v = p->getCornerIndex(c);
-                    CVector3 sum(0, 0, 0);
-                    for (int n = 0; n < per; ++n) {
-                        const SInflInfo& in = vertices->pairs()[v * size_t(per) + size_t(n)];
-                        CMatrix joint;
-                        if (in.weight <= 0 || !binding->jointSkinMatrix(in.bone, joint))
-                            continue;
-                        const CVector3 moved = joint.TransformP(at);
-                        sum = CVector3(sum.x + moved.x * in.weight, sum.y + moved.y * in.weight, sum.z + moved.z * in.weight);
-                    }
-                    q->setCornerIndex(c, uint32_t(corners->addVertex(sum.x, sum.y, sum.z)));
-                }
-                q->setGroup(posed);
-            }
-            showFromAbove(posed, b);
+            showThroughInstance(skinFile, skeletonFile, u"WALK", fromAbove(b));
+            return paint();
         }
-        Frame f = paint();
-        return f;
+        CJointInstance* instance = posedInstance(skeletonFile, u"WALK");
+        EXPECT_NE(instance, nullptr);
+        if (!instance)
+            return Frame{};
+        // The corners posed by their influences, into a copy of the skin.
+        auto* posed = new CGroup(nullptr, world.get());
+        posed->setGroup(world->getMainGroup());
+        posed->setVisible(false);
+        // The skin's joints by index on this skeleton, as the instance
+        // poses a skin of another file.
+        qel_refptr<CAnimationController> binding = new CAnimationController();
+        binding->setTarget(instance->getSkeleton());
+        qel_refptr<CVertices> corners = new CVertices;
+        for (int i = 0; i < skin->getChildCount(); ++i) {
+            auto* p = dynamic_cast<CPolygon*>(skin->getChild(i));
+            if (!p || !p->getVertices())
+                continue;
+            const CVertices* vertices = p->getVertices();
+            const int per = vertices->getPairsPerVertex();
+            auto* q = new CPolygon(nullptr, world.get(), corners.get());
+            q->setCornerCount(p->getCornerCount());
+            for (int c = 0; c < p->getCornerCount(); ++c) {
+                const CVector3 at = p->getCornerPosition(c);
+                const size_t v = p->getCornerIndex(c);
+                CVector3 sum(0, 0, 0);
+                for (int n = 0; n < per; ++n) {
+                    const SInflInfo& in = vertices->pairs()[v * size_t(per) + size_t(n)];
+                    CMatrix joint;
+                    if (in.weight <= 0 || !binding->jointSkinMatrix(in.bone, joint))
+                        continue;
+                    const CVector3 moved = joint.TransformP(at);
+                    sum = CVector3(sum.x + moved.x * in.weight, sum.y + moved.y * in.weight, sum.z + moved.z * in.weight);
+                }
+                q->setCornerIndex(c, uint32_t(corners->addVertex(sum.x, sum.y, sum.z)));
+                q->cornerUV(c) = p->cornerUV(c);
+            }
+            q->setMaterial(p->getMaterial());
+            q->setGroup(posed);
+        }
+        ownMaterials = true;
+        showFromAbove(posed, b);
+        ownMaterials = false;
+        return paint();
     };
     const Frame posed = spider(false);
     freshWorld();
@@ -1023,8 +1058,8 @@ TEST_F(GLRigLooks, DISABLED_TheSpiderDrawnThroughItsJointInstanceMatchesItsPosed
         for (int x = 0; x < kWidth; ++x)
             lit += drawn.brightness(x, y) >= kLitThreshold;
     EXPECT_GT(lit, 500) << "the joint instance shows no spider";
-    EXPECT_EQ(pixelsAwayFrom(drawn, posed, 2), 0);
-    EXPECT_EQ(pixelsAwayFrom(posed, drawn, 2), 0);
+    EXPECT_EQ(pixelsAwayFrom(drawn, posed, 2, 1), 0);
+    EXPECT_EQ(pixelsAwayFrom(posed, drawn, 2, 1), 0);
 }
 
 } // namespace

@@ -18,12 +18,6 @@
 #include "shader/BoneBlock.h"
 #include "shader/forward/TexturedShaders.h"
 
-// The per-instance object of a skinned model instance: its bone pose.
-class CBonePose : public ReferenceQelOB {
-public:
-    SBoneBlock bones;
-};
-
 // The pose a paint state carries, or null.
 const SBoneBlock* poseOfPaintState(const scenemanager::PaintState* state);
 

@@ -13,6 +13,8 @@
 #include "scenegraph/AdvancedModel.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Vertices.h"
+#include "shader/forward/SceneManager.h"
+#include "shader/forward/SkinnedShaders.h"
 
 using namespace scenetest;
 using namespace animtest;
@@ -229,6 +231,31 @@ TEST(JointInstanceSkinning, OffsetPlacesThePartInstances)
     // Local (1, 0, 0): scaled (2, 0, 0), turned (0, 2, 0), moved (0, 3, 0),
     // then the instance's (10, 0, 0).
     expectNear(m.TransformP(CVector3(1, 0, 0)), CVector3(10, 3, 0));
+}
+
+// The slot's scene instances carry the slot's joint block as their paint
+// data: the skinned shaders read the pose of the instance they draw from
+// it, and without it a skinned mesh in a slot draws unposed (on the graphics
+// card: every vertex at the origin, nothing on the screen). The pose they
+// find follows the next skinning update in place.
+TEST(JointInstanceSkinning, SlotInstancesCarryTheSlotsBonePose)
+{
+    BlockFixture f(3);
+    f.instance->paint();
+    ASSERT_EQ(f.instance->getSlotInstanceCount(0), 1);
+    const auto instances = f.scene.instances();
+    ASSERT_FALSE(instances.empty());
+    scenemanager::PaintState state;
+    state.instanceObject = instances.back()->userObject.get();
+    const SBoneBlock* pose = poseOfPaintState(&state);
+    ASSERT_NE(pose, nullptr) << "the slot instance carries no bone pose";
+    EXPECT_EQ(pose, f.instance->getBoneBlock(0));
+    EXPECT_EQ(pose->boneCount, 3);
+    setBase(f.joints[1]->getCoordinateSystem()->positionTriple(), CVector3(4, 0, 0));
+    f.instance->paint();
+    EXPECT_EQ(f.instance->getSlotInstanceCount(0), 1);
+    expectNear(pose->positions[1], f.joints[1]->getSkinningMatrix().getPosition());
+    EXPECT_NEAR(pose->positions[1].x, 4.0f, 1e-4f);
 }
 
 // Pose entries: a quaternion no longer than 0.001 leaves the rotation, a
