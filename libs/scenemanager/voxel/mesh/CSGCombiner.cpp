@@ -427,6 +427,11 @@ void CCSGCombiner::output(COstrelPainter& painter)
 
 void CCSGCombiner::clear()
 {
+    // Every vertex goes with the dictionary, so the polygons need not take
+    // their references out of them one by one.
+    for (CCSGPolygon* p = m_first; p; p = p->m_next)
+        for (bool& referenced : p->m_referenced)
+            referenced = false;
     while (m_first)
         removePolygon(m_first);
     m_dictionary.clear();
