@@ -158,7 +158,7 @@ int CCSGCombiner::findKey(const CCSGVertexKey& key)
     return found ? *found : -1;
 }
 
-int CCSGCombiner::addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex)
+CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const
 {
     CCSGVertexKey key = vertex;
     key.x += (cell.x - m_origin.x) * 1024;
@@ -167,6 +167,11 @@ int CCSGCombiner::addVertex(const CIVector3& cell, const COstrelPaintVertex& ver
     key.nx = snapNormal(key.nx);
     key.ny = snapNormal(key.ny);
     key.nz = snapNormal(key.nz);
+    return key;
+}
+
+int CCSGCombiner::fileKey(const CCSGVertexKey& key)
+{
     const int found = findKey(key);
     if (found >= 0)
         return found;
@@ -177,6 +182,12 @@ int CCSGCombiner::addVertex(const CIVector3& cell, const COstrelPaintVertex& ver
     v.useCount = 0;
     m_dictionary.add(key, m_vertexCount);
     return m_vertexCount++;
+}
+
+int CCSGCombiner::addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex)
+{
+    settle();
+    return fileKey(keyOf(cell, vertex));
 }
 
 void CCSGCombiner::removeVertexReference(int vertex, CCSGPolygon* polygon)
@@ -195,34 +206,65 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
 {
     if (p.count <= 0)
         return;
-    int list[4], source[4], n = 0;
+    SPendingPolygon q;
+    q.material = p.material;
+    q.heat = p.heat;
+    int source[4];
     for (int i = 0; i < p.count && i < 4; ++i) {
-        const int k = addVertex(cell, p.vertex[i]);
+        const CCSGVertexKey key = keyOf(cell, p.vertex[i]);
         bool repeated = false;
-        for (int j = 0; j < n; ++j)
-            repeated = repeated || list[j] == k;
+        for (int j = 0; j < q.count; ++j)
+            repeated = repeated || q.keys[j] == key;
         if (!repeated) {
-            source[n] = i;
-            list[n++] = k;
+            source[q.count] = i;
+            q.keys[q.count++] = key;
         }
     }
-    if (n < 3)
+    if (q.count >= 3) {
+        const CVector3 q0 = p.vertex[source[0]].position(), q1 = p.vertex[source[1]].position(),
+                       q2 = p.vertex[source[2]].position();
+        CVector3 normal = crossProduct(q1 - q0, q2 - q0);
+        normal.divto(1024.0f * 1024.0f);
+        normal.normalize();
+        q.normal = normal;
+    }
+    if (!m_optimize && !m_first && m_vertexCount == 0) {
+        m_pending.push_back(q);
+        return;
+    }
+    settle();
+    filePolygon(q);
+}
+
+void CCSGCombiner::filePolygon(const SPendingPolygon& q)
+{
+    int list[4];
+    for (int i = 0; i < q.count; ++i)
+        list[i] = fileKey(q.keys[i]);
+    if (q.count < 3)
         return;
     qel_refptr<CCSGPolygon> poly = new CCSGPolygon(this);
-    poly->m_material = p.material;
-    poly->m_heat = p.heat;
-    const CVector3 q0 = p.vertex[source[0]].position(), q1 = p.vertex[source[1]].position(),
-                   q2 = p.vertex[source[2]].position();
-    CVector3 normal = crossProduct(q1 - q0, q2 - q0);
-    normal.divto(1024.0f * 1024.0f);
-    normal.normalize();
-    poly->m_normal = normal;
-    poly->setVertexCount(n);
-    for (int i = 0; i < n; ++i)
+    poly->m_material = q.material;
+    poly->m_heat = q.heat;
+    poly->m_normal = q.normal;
+    poly->setVertexCount(q.count);
+    for (int i = 0; i < q.count; ++i)
         poly->setVertex(i, list[i]);
     appendPolygon(poly.get());
     if (m_optimize)
         optimizePolygon(poly.get());
+}
+
+void CCSGCombiner::fileAll()
+{
+    // They were added with optimising off.
+    m_filing.swap(m_pending);
+    const bool optimize = m_optimize;
+    m_optimize = false;
+    for (const SPendingPolygon& q : m_filing)
+        filePolygon(q);
+    m_optimize = optimize;
+    m_filing.clear();
 }
 
 int CCSGCombiner::findOppositeVertex(int vertex)
@@ -399,6 +441,26 @@ CCSGPolygon* CCSGCombiner::mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int i, 
 void CCSGCombiner::output(COstrelPainter& painter)
 {
     painter.setBlock(m_origin, m_voxelSize);
+    if (!m_pending.empty() && !m_first) {
+        for (const SPendingPolygon& q : m_pending) {
+            if (q.count < 3)
+                continue;
+            COstrelPaintPolygon out;
+            out.collide = 1;
+            out.diagonal02 = 1;
+            out.uniqueVertices = 0;
+            out.flatNormals = 0;
+            out.backMirrored = 1;
+            out.material = q.material;
+            out.heat = q.heat;
+            out.count = q.count;
+            for (int i = 0; i < q.count; ++i)
+                out.vertex[i] = q.keys[i];
+            painter.paintPolygon(out);
+        }
+        return;
+    }
+    settle();
     for (CCSGPolygon* p = m_first; p; p = p->m_next) {
         COstrelPaintPolygon out;
         out.material = p->m_material;
@@ -427,6 +489,12 @@ void CCSGCombiner::output(COstrelPainter& painter)
 
 void CCSGCombiner::clear()
 {
+    m_pending.clear();
+    // Every vertex goes with the dictionary, so the polygons need not take
+    // their references out of them one by one.
+    for (CCSGPolygon* p = m_first; p; p = p->m_next)
+        for (bool& referenced : p->m_referenced)
+            referenced = false;
     while (m_first)
         removePolygon(m_first);
     m_dictionary.clear();
@@ -438,6 +506,7 @@ void CCSGCombiner::clear()
 
 void CCSGCombiner::printVertices() const
 {
+    settle();
     for (int i = 0; i < m_vertexCount; ++i) {
         const CCSGVertex& v = m_pool[i];
         qelLogLine("   i = " + std::to_string(i) + " (" + std::to_string(v.useCount) + ") " + vectorText(v.position()) +

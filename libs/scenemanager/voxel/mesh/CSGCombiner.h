@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "containers/Hash.h"
 #include "containers/SegmentArray.h"
@@ -101,7 +102,12 @@ public:
 
     void setOrigin(const CIVector3& origin) { m_origin = origin; }
     const CIVector3& getOrigin() const { return m_origin; }
-    void setOptimize(bool on) { m_optimize = on; }
+    void setOptimize(bool on)
+    {
+        if (on)
+            settle();
+        m_optimize = on;
+    }
     bool getOptimize() const { return m_optimize; }
     void setOptimizeEnabled(bool on) { m_optimizeEnabled = on; }
     bool getOptimizeEnabled() const { return m_optimizeEnabled; }
@@ -121,16 +127,58 @@ public:
     void clear();
     void printVertices() const;
 
-    int getVertexCount() const { return m_vertexCount; }
-    int getPolygonCount() const { return m_polygonCount; }
-    CCSGPolygon* getFirstPolygon() const { return m_first; }
+    int getVertexCount() const
+    {
+        settle();
+        return m_vertexCount;
+    }
+    int getPolygonCount() const
+    {
+        settle();
+        return m_polygonCount;
+    }
+    CCSGPolygon* getFirstPolygon() const
+    {
+        settle();
+        return m_first;
+    }
     static CCSGPolygon* nextPolygon(const CCSGPolygon* p) { return p->m_next; }
-    CCSGVertex& vertex(int i) const { return m_pool[i]; }
+    CCSGVertex& vertex(int i) const
+    {
+        settle();
+        return m_pool[i];
+    }
     // Merges refused for want of room in a vertex's references.
     int getRefusedMerges() const { return m_refusedMerges; }
 
 private:
     friend class CCSGPolygon;
+    // A polygon as addPolygon prepared it: its distinct vertex keys in order
+    // (fewer than three: the vertices are kept, the polygon is not), class,
+    // heat and normal.
+    struct SPendingPolygon {
+        int32_t material = 0;
+        float heat = 0.0f;
+        CVector3 normal;
+        int32_t count = 0;
+        CCSGVertexKey keys[4];
+    };
+    // Polygons added while nothing is optimised and nothing is in the
+    // dictionary wait in m_pending: output paints them as they are, which is
+    // what the dictionary and polygon list would give. Anything that looks
+    // at the vertices or polygons, or turns optimising on, first files them
+    // (settle), in their order, as addPolygon would have.
+    void settle() const
+    {
+        if (!m_pending.empty())
+            const_cast<CCSGCombiner*>(this)->fileAll();
+    }
+    void fileAll();
+    void filePolygon(const SPendingPolygon& q);
+    CCSGVertexKey keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const;
+    int fileKey(const CCSGVertexKey& key);
+    std::vector<SPendingPolygon> m_pending;
+    std::vector<SPendingPolygon> m_filing;
     void appendPolygon(CCSGPolygon* p);
     void removePolygon(CCSGPolygon* p);
     int findKey(const CCSGVertexKey& key);

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "math/Numeric.h"
 #include "voxel/OctreeNode.h"
+#include "voxel/RunLengthCode.h"
 #include "voxel/mesh/CSGCombiner.h"
 #include "voxel/mesh/MarchingCubes.h"
 #include "voxel/query/BlockTypeTable.h"
@@ -139,6 +140,80 @@ void COzeMeshVoxelArray::start()
     m_leaf = nullptr;
     m_nodeStates.clear();
     prepareFaceMasks();
+    prepareCellCache();
+    m_typeFacesStale = true;
+}
+
+void COzeMeshVoxelArray::suspend()
+{
+    COzeCreateVoxelArray::suspend();
+    prepareCellCache();
+    m_typeFacesStale = true;
+}
+
+void COzeMeshVoxelArray::prepareCellCache()
+{
+    if (++m_cellStamp == 0) {
+        for (SCellSlot& slot : m_cellSlots)
+            slot.stamp = 0;
+        m_cellStamp = 1;
+    }
+    m_cellPoolUsed = 0;
+    m_slotDim = CIVector3(0, 0, 0);
+    if (!m_root || m_box.m_max.x <= m_box.m_min.x || m_box.m_max.y <= m_box.m_min.y ||
+        m_box.m_max.z <= m_box.m_min.z)
+        return;
+    // Cubes from the one holding min - 1 to the one holding max (one voxel
+    // beyond the box on every side).
+    const CIVector3 lo((m_box.m_min.x - 1) >> 3, (m_box.m_min.y - 1) >> 3, (m_box.m_min.z - 1) >> 3);
+    const CIVector3 hi(m_box.m_max.x >> 3, m_box.m_max.y >> 3, m_box.m_max.z >> 3);
+    const int64_t dx = int64_t(hi.x) - lo.x + 1, dy = int64_t(hi.y) - lo.y + 1, dz = int64_t(hi.z) - lo.z + 1;
+    if (dx * dy * dz > kMaxCellSlots)
+        return;
+    m_slotMin = lo;
+    m_slotDim = CIVector3(int32_t(dx), int32_t(dy), int32_t(dz));
+    if (m_cellSlots.size() < size_t(dx * dy * dz))
+        m_cellSlots.resize(size_t(dx * dy * dz));
+}
+
+void COzeMeshVoxelArray::fillCellSlot(SCellSlot& slot, const CIVector3& p) const
+{
+    slot.stamp = m_cellStamp;
+    slot.kind = SCellSlot::kStored;
+    const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
+    if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop)
+        return;
+    const TOstrelData stored = m_root->getVoxel(p);
+    COzeLeafNode* leaf = m_root->getCachedLeaf();
+    if (!leaf)
+        return;
+    const CIntBox cube = leaf->cube();
+    if (!cube.contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
+        return;
+    if (leaf->m_kind == COzeOctreeNode::KindSingle) {
+        slot.value = static_cast<COzeSingleNode*>(leaf)->m_value;
+        if (slot.value == stored)
+            slot.kind = SCellSlot::kSingle;
+        return;
+    }
+    if (leaf->m_kind != COzeOctreeNode::KindFull || cube.width() != 8 || m_cellPoolUsed >= kMaxPoolLeaves)
+        return;
+    const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
+    if (code.getEdge() != 8)
+        return;
+    if (m_cellPool.size() < (m_cellPoolUsed + 1) * 512)
+        m_cellPool.resize((m_cellPoolUsed + 1) * 512);
+    TOstrelData* cells = m_cellPool.data() + m_cellPoolUsed * 512;
+    if (const CCacheElement* element = code.getElement())
+        std::copy(element->m_array.getData(), element->m_array.getData() + 512, cells);
+    else
+        code.decodeInto(cells);
+    // The cache answers what the storage answers.
+    if (!(cells[(p.y & 7) + (p.x & 7) * 8 + (p.z & 7) * 64] == stored))
+        return;
+    slot.offset = int32_t(m_cellPoolUsed * 512);
+    slot.kind = SCellSlot::kFull;
+    ++m_cellPoolUsed;
 }
 
 void COzeMeshVoxelArray::hashedFaceBit(const CIVector3& p, int32_t face)
@@ -375,7 +450,7 @@ void COzeMeshVoxelArray::meshUniformNode(const CIntBox& box, const SPropertyReco
             }
 }
 
-TOstrelData COzeMeshVoxelArray::readCell(const CIVector3& p) const
+TOstrelData COzeMeshVoxelArray::readStoredCell(const CIVector3& p) const
 {
     if (m_leaf && m_leaf->leaf && m_leaf->leafBox.contains(p)) {
         if (m_leaf->isSingle)
@@ -645,11 +720,37 @@ bool COzeMeshVoxelArray::hasFace(const COstrelInfo* T, const TOstrelData& cell, 
     const uint32_t mode = cell.getShapeMode();
     if (mode == 0 || T->blockKind != 0 || !m_world)
         return true;
+    return shapeCovers(cell, s);
+}
+
+bool COzeMeshVoxelArray::shapeCovers(const TOstrelData& cell, int s) const
+{
     // A shaped cube shows only the faces its shape covers completely.
+    const uint32_t mode = cell.getShapeMode();
     if (int32_t(mode) >= m_world->getGeneratorCount())
         return true;
     CBaseOstrelGenerator* g = m_world->getGenerator(int32_t(mode));
     return g && (g->getCoveredFaces(cell.getShapeType()) & (1 << s)) != 0;
+}
+
+void COzeMeshVoxelArray::prepareTypeFaces()
+{
+    m_typeFacesStale = false;
+    m_typeFaces.assign(m_tables ? size_t(COstrelTables::kBlockTypeCount) : 0, STypeFaces());
+    for (size_t type = 0; type < m_typeFaces.size(); ++type) {
+        const COstrelInfo* T = m_tables->blockInfoOf(int32_t(type));
+        if (!T)
+            continue;
+        STypeFaces& t = m_typeFaces[type];
+        t.info = T;
+        t.firstSide = T->firstSide;
+        t.group = T->firstSide / 6;
+        for (size_t s = 0; s < 6 && s < T->sides.size(); ++s)
+            if (T->sides[s])
+                t.sides = uint8_t(t.sides | (1u << s));
+        t.drawn = T->isDrawn;
+        t.cube = T->blockKind == 0;
+    }
 }
 
 bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int s) const
@@ -660,11 +761,11 @@ bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int
     for (int i = 0; i < info->hiders.count && i < 4; ++i) {
         const SOstrelSideNeighbour& h = info->hiders.entries[i];
         const TOstrelData n = readCell(CIVector3(p.x + h.dx, p.y + h.dy, p.z + h.dz));
-        const COstrelInfo* Tn = blockInfo(n.getType());
+        const STypeFaces& Tn = typeFaces(n.getType());
         if (rule.water) {
-            if (n.getWaterAmount() != 0 || (Tn && Tn->isDrawn) || hasFace(Tn, n, rule.firstFace + h.side))
+            if (n.getWaterAmount() != 0 || Tn.drawn || showsFace(Tn, n, rule.firstFace + h.side))
                 return true;
-        } else if (Tn && Tn->firstSide / 6 == rule.group && hasFace(Tn, n, rule.firstFace + h.side)) {
+        } else if (Tn.info && Tn.group == rule.group && showsFace(Tn, n, rule.firstFace + h.side)) {
             return true;
         }
     }
@@ -690,8 +791,8 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
             return false;
         cell = waterSubstitute(cell);
     }
-    const COstrelInfo* Tk = blockInfo(cell.getType());
-    if (!hasFace(Tk, cell, f) || voxelClass(Tk, cell) != rule.cls || isHidden(rule, k, s))
+    const STypeFaces& Tk = typeFaces(cell.getType());
+    if (!showsFace(Tk, cell, f) || voxelClass(Tk.info, cell) != rule.cls || isHidden(rule, k, s))
         return false;
     *out = SExpandInfo{k.x, k.y, k.z, f};
     return true;
@@ -876,6 +977,10 @@ void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3&
 void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
                                    float level)
 {
+    if (m_typeFacesStale)
+        prepareTypeFaces();
+    const STypeFaces& faces = typeFaces(cell.getType());
+    const bool known = faces.info == T;
     SFaceRule rule;
     rule.type = T;
     rule.firstFace = T->firstSide;
@@ -887,7 +992,7 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.start = p;
     for (int s = 0; s < 6; ++s) {
         const int32_t f = rule.firstFace + s;
-        if (!hasFace(T, cell, f) || (faceMaskOf(p) & (1u << f)) || isHidden(rule, p, s))
+        if (!(known ? showsFace(faces, cell, f) : hasFace(T, cell, f)) || (faceMaskOf(p) & (1u << f)) || isHidden(rule, p, s))
             continue;
         setFaceBit(p, f);
         mergeAndEmit(rule, p, s);

@@ -116,6 +116,7 @@ public:
                      STraverseLeafInfo* leafInfo) override;
     void endPropertyNode(CSysIProperty* node, STraverseNodeInfo* info) override;
     void endNode(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void suspend() override;
 
     // The node mesh edge of the current pass (2, 8, 4).
     int nodeMeshEdge() const;
@@ -135,8 +136,27 @@ public:
     // Block and water faces (passes 1 and 3).
     void meshBlockCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
     void meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
-    // The cell at p through the leaf being walked, else the storage.
-    TOstrelData readCell(const CIVector3& p) const;
+    // The cell at p: through the run's cell cache (the leaves around the run
+    // box, decoded once per run), else the leaf being walked, else the
+    // storage.
+    TOstrelData readCell(const CIVector3& p) const
+    {
+        const uint32_t sx = uint32_t((p.x >> 3) - m_slotMin.x), sy = uint32_t((p.y >> 3) - m_slotMin.y),
+                       sz = uint32_t((p.z >> 3) - m_slotMin.z);
+        if (sx < uint32_t(m_slotDim.x) && sy < uint32_t(m_slotDim.y) && sz < uint32_t(m_slotDim.z)) {
+            SCellSlot& slot = m_cellSlots[sx + sy * size_t(m_slotDim.x) + sz * size_t(m_slotDim.x) * m_slotDim.y];
+            if (slot.stamp != m_cellStamp)
+                fillCellSlot(slot, p);
+            if (slot.kind == SCellSlot::kSingle)
+                return slot.value;
+            if (slot.kind == SCellSlot::kFull)
+                return m_cellPool[size_t(slot.offset) + size_t(p.y & 7) + size_t(p.x & 7) * 8 +
+                                  size_t(p.z & 7) * 64];
+        }
+        return readStoredCell(p);
+    }
+    // The same without the cache.
+    TOstrelData readStoredCell(const CIVector3& p) const;
     // The material record index of a cell of type record T.
     int32_t voxelClass(const COstrelInfo* T, const TOstrelData& cell) const;
     // The tile size of a class: its material's repeat, within 1..16.
@@ -180,6 +200,35 @@ private:
     void meshUniformNode(const CIntBox& box, const SPropertyRecord& record, STraverseLeafInfo* leafInfo);
 
     const COstrelInfo* blockInfo(uint32_t type) const;
+    // What the face checks need of a block type, read once per run (and
+    // again after a suspended walk): its record, first face number, group,
+    // the sides it has (bit s) and whether it is drawn and a plain cube.
+    struct STypeFaces {
+        const COstrelInfo* info = nullptr;
+        int32_t firstSide = 0;
+        int32_t group = 0;
+        uint8_t sides = 0;
+        bool drawn = false;
+        bool cube = false;
+    };
+    void prepareTypeFaces();
+    const STypeFaces& typeFaces(uint32_t type) const
+    {
+        return type < m_typeFaces.size() ? m_typeFaces[type] : m_noTypeFaces;
+    }
+    bool showsFace(const STypeFaces& t, const TOstrelData& cell, int32_t faceNumber) const
+    {
+        const long long s = static_cast<long long>(faceNumber) - t.firstSide;
+        if (s < 0 || s >= 6 || !((t.sides >> s) & 1))
+            return false;
+        const uint32_t mode = cell.getShapeMode();
+        return mode == 0 || !t.cube || !m_world || shapeCovers(cell, int(s));
+    }
+    // Whether the cell's shape covers side s completely.
+    bool shapeCovers(const TOstrelData& cell, int s) const;
+    std::vector<STypeFaces> m_typeFaces;
+    STypeFaces m_noTypeFaces;
+    bool m_typeFacesStale = true;
     const COstrelSideInfo* side(int s) const;
     // Whether a cell of type T shows its face number f (covered by its
     // shape, for shaped cubes).
@@ -228,6 +277,31 @@ private:
     bool m_denseMasks = false;
     int32_t m_maskStrideY = 0;
     int32_t m_maskStrideZ = 0;
+
+    // The run's cell cache: one slot per 8-voxel leaf cube around the run
+    // box (the box and one voxel beyond), filled on the first read of the
+    // cube from the storage's leaf (its value, or its 512 cells decoded into
+    // the pool). Slots of another stamp are empty; a new run, a new pass and
+    // a suspended walk (the world may change before it goes on) take a new
+    // stamp. Cubes outside the world's rows, under a leaf of another edge or
+    // beyond the pool's room are read from the storage every time.
+    struct SCellSlot {
+        static constexpr int32_t kSingle = 1, kFull = 2, kStored = 3;
+        uint32_t stamp = 0;
+        int32_t kind = 0;
+        int32_t offset = 0;
+        TOstrelData value;
+    };
+    static constexpr int64_t kMaxCellSlots = int64_t(1) << 16;
+    static constexpr size_t kMaxPoolLeaves = 4096;
+    void prepareCellCache();
+    void fillCellSlot(SCellSlot& slot, const CIVector3& p) const;
+    mutable std::vector<SCellSlot> m_cellSlots;
+    mutable std::vector<TOstrelData> m_cellPool;
+    mutable size_t m_cellPoolUsed = 0;
+    CIVector3 m_slotMin{0, 0, 0};
+    CIVector3 m_slotDim{0, 0, 0};
+    uint32_t m_cellStamp = 1;
 
     COstrelController* m_world = nullptr;
     COstrelTables* m_tables = nullptr;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/RecordingPainter.h"
@@ -157,6 +158,62 @@ TEST_F(Combiner, WithoutOptimizingPolygonsComeOutAsTheyWentIn)
         EXPECT_EQ(painter.polygons[1].polygon.vertex[i], moved) << i;
     }
     EXPECT_EQ(painter.polygons[2].polygon.count, 3);
+}
+
+TEST_F(Combiner, UnoptimisedPolygonsWaitingForOutputGiveWhatFiledOnesGive)
+{
+    // The same polygons into a combiner that keeps them waiting (nothing
+    // looks at them before the output) and into one that files them at once
+    // (its vertex count is asked after the first).
+    COstrelPaintPolygon repeated = unitQuad(2);
+    repeated.vertex[3] = repeated.vertex[2];
+    COstrelPaintPolygon line = unitQuad();
+    line.vertex[2] = line.vertex[0];
+    line.vertex[3] = line.vertex[1];
+    const std::vector<std::pair<CIVector3, COstrelPaintPolygon>> added = {
+        {{10, 0, 20}, unitQuad()}, {{11, 0, 20}, unitQuad()}, {{12, 0, 20}, repeated},
+        {{13, 0, 20}, line},       {{10, 0, 21}, unitQuad(3, 0.5f)}, {{12, 0, 21}, flat({{0, 0}, {0, 1}, {1, 0}})},
+    };
+    qel_refptr<CCSGCombiner> waiting = new CCSGCombiner(), filed = new CCSGCombiner();
+    scenetest::RecordingPainter fromWaiting, fromFiled;
+    for (CCSGCombiner* c : {waiting.get(), filed.get()}) {
+        c->setOrigin(CIVector3(10, 0, 20));
+        for (const auto& [cell, polygon] : added) {
+            c->addPolygon(cell, polygon);
+            if (c == filed.get())
+                EXPECT_GT(c->getVertexCount(), 0);
+        }
+    }
+    waiting->output(fromWaiting);
+    filed->output(fromFiled);
+    ASSERT_EQ(fromWaiting.polygons.size(), 5u);
+    ASSERT_EQ(fromWaiting.polygons.size(), fromFiled.polygons.size());
+    for (size_t i = 0; i < fromFiled.polygons.size(); ++i) {
+        const COstrelPaintPolygon &w = fromWaiting.polygons[i].polygon, &f = fromFiled.polygons[i].polygon;
+        EXPECT_EQ(w.count, f.count) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(w.vertex[k], f.vertex[k]) << i << " " << k;
+        EXPECT_EQ(std::make_tuple(w.material, w.heat, w.collide, w.diagonal02, w.uniqueVertices, w.flatNormals,
+                                  w.backMirrored),
+                  std::make_tuple(f.material, f.heat, f.collide, f.diagonal02, f.uniqueVertices, f.flatNormals,
+                                  f.backMirrored))
+            << i;
+        EXPECT_EQ(fromWaiting.polygons[i].origin, fromFiled.polygons[i].origin) << i;
+    }
+    EXPECT_EQ(waiting->getVertexCount(), filed->getVertexCount());
+    EXPECT_EQ(counts(*waiting), counts(*filed));
+    // Optimising from here on: a quad beside the first one merges with it in
+    // both.
+    qel_refptr<CCSGCombiner> waitingAgain = new CCSGCombiner();
+    waitingAgain->setOrigin(CIVector3(10, 0, 20));
+    for (const auto& [cell, polygon] : added)
+        waitingAgain->addPolygon(cell, polygon);
+    for (CCSGCombiner* c : {waitingAgain.get(), filed.get()}) {
+        c->setOptimize(true);
+        c->addPolygon(CIVector3(9, 0, 20), unitQuad());
+    }
+    EXPECT_EQ(counts(*waitingAgain), counts(*filed));
+    EXPECT_LT(waitingAgain->getPolygonCount(), 6); // it merged
 }
 
 TEST_F(Combiner, AVertexOfManyPolygonsKeepsEightReferences)

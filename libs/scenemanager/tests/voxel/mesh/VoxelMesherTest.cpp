@@ -164,6 +164,41 @@ TEST_F(VoxelMesherTest, AFaceIsEmittedOncePerRunAndAgainInTheNextRun)
     EXPECT_EQ(rec->polygons.size(), 2 * first);
 }
 
+TEST_F(VoxelMesherTest, ABackgroundRunSeesCellsWrittenBetweenItsSlices)
+{
+    // Tiles of 3 cross the node border at y = 16: the -x face of the column
+    // y 15..17 (x = 8, the box's low side) merges from the node below into
+    // the one above and reads x = 7 there, outside the box, in the leaf that
+    // the cell at y = 20 of the upper node reads later.
+    tables()->getMaterialInfo(2)->globalRepeat = 3;
+    const CIVector3 later(8, 20, 10);
+    write([&](const CIVector3& p) {
+        return p.x == 8 && p.z == 10 && ((p.y >= 15 && p.y < 18) || p.y == later.y) ? stone() : air();
+    });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    storage()->createMesh(kBox, {{rec.get(), 0}}, SOzeCreateInfo{nullptr, 0}, false, false, false);
+    const auto met = [&](const CIVector3& p) {
+        return std::find(rec->blocks.begin(), rec->blocks.end(), p) != rec->blocks.end();
+    };
+    const CIVector3 lower(8, 15, 10);
+    for (int i = 0; i < 100000 && !met(lower) && storage()->runBackgroundTraversal(1, 1000.0); ++i) {
+    }
+    ASSERT_TRUE(met(lower));
+    ASSERT_FALSE(met(later)) << "the upper node comes in a later slice";
+    // Stone beside the cell still to come, outside the run's (locked) box.
+    write([&](const CIVector3& p) { return p == CIVector3(7, later.y, later.z) ? stone() : air(); },
+          CIntBox(0, 16, 8, 8, 24, 16));
+    for (int i = 0; i < 100000 && storage()->runBackgroundTraversal(1000, 1000.0); ++i) {
+    }
+    ASSERT_TRUE(storage()->isMesherIdle());
+    // The -x faces (normal into the solid along +x): the column's merged
+    // quad; the later cell's face is hidden by the new stone.
+    const std::vector<Quad> west = facing(quads(*rec), CVector3(1, 0, 0));
+    ASSERT_EQ(west.size(), 1u);
+    EXPECT_EQ(west[0].lo.y, 15 * 1024);
+    EXPECT_EQ(west[0].hi.y, 18 * 1024);
+}
+
 TEST_F(VoxelMesherTest, EveryBindingPainterGetsTheBlockQuads)
 {
     write([](const CIVector3& p) { return p == CIVector3(20, 20, 20) ? stone() : air(); });
