@@ -120,9 +120,40 @@ CHtmlProperty* makeProperty(int32_t kind, int32_t id, const CQelString& value, C
     }
 }
 
-// Reads a tag whose "<" is the current token into parent. Gives the new tag
-// when its content follows (the caller parses it next), else null.
-CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolver)
+// The children of the elements being parsed, one list per open level,
+// handed to their tag at its end at their exact size (a tag grown child by
+// child would reallocate its list several times). A level's list keeps its
+// capacity for the next tag at that depth.
+struct SOpenLevels {
+    std::vector<CHtmlTag*> tags;
+    std::vector<std::vector<qel_refptr<CHtmlNode>>> children;
+    size_t depth = 0;
+
+    void open(CHtmlTag* tag)
+    {
+        if (depth == children.size())
+            children.emplace_back();
+        tags.push_back(tag);
+        ++depth;
+    }
+    std::vector<qel_refptr<CHtmlNode>>& innermost() { return children[depth - 1]; }
+    void close()
+    {
+        std::vector<qel_refptr<CHtmlNode>>& gathered = innermost();
+        CHtmlTag* tag = tags.back();
+        tag->children.reserve(tag->children.size() + gathered.size());
+        for (auto& child : gathered)
+            tag->children.push_back(std::move(child));
+        gathered.clear();
+        tags.pop_back();
+        --depth;
+    }
+};
+
+// Reads a tag whose "<" is the current token into the innermost level. Gives
+// the new tag when its content follows (the caller parses it next), else
+// null.
+CHtmlTag* parseTag(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings, CHtmlDocResolver* resolver)
 {
     if (!lexer.advance() || lexer.getType() != HtmlTokenName)
         return nullptr;
@@ -133,7 +164,7 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolv
     if (!lexer.advance())
         return nullptr;
     auto* tag = new CHtmlTag(id);
-    parent->children.emplace_back(tag);
+    siblings.emplace_back(tag);
     for (;;) {
         switch (lexer.getType()) {
         case HtmlTokenClose:
@@ -183,29 +214,31 @@ CHtmlTag* CHtmlParser::parse(const CQelString& text)
     auto* root = new CHtmlTag(0);
     CHtmlLexer lexer(text);
     // The elements being parsed, innermost last.
-    std::vector<CHtmlTag*> open{root};
-    while (!open.empty()) {
+    SOpenLevels open;
+    open.open(root);
+    while (open.depth > 0) {
         // An error ends every level at once, and so does the end of the text.
         if (lexer.getType() == HtmlTokenError || !lexer.next())
             break;
-        CHtmlTag* parent = open.back();
         switch (lexer.getType()) {
         case HtmlTokenOpen:
-            if (CHtmlTag* tag = parseTag(lexer, parent, m_resolver))
-                open.push_back(tag);
+            if (CHtmlTag* tag = parseTag(lexer, open.innermost(), m_resolver))
+                open.open(tag);
             break;
         case HtmlTokenClosingOpen:
             // Whatever its name, a closing tag ends the innermost element.
             if (lexer.next() && lexer.getType() == HtmlTokenName)
                 lexer.next();
-            open.pop_back();
+            open.close();
             break;
         case HtmlTokenText:
-            parent->children.emplace_back(new CHtmlText(lexer.getText()));
+            open.innermost().emplace_back(new CHtmlText(lexer.getText()));
             break;
         default:
             break; // left over from a skipped tag
         }
     }
+    while (open.depth > 0)
+        open.close();
     return root;
 }

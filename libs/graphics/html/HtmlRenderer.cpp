@@ -391,11 +391,13 @@ void CHtmlPageRenderer::layoutChildren(CHtmlTag* tag, SHtLayoutContext& context)
             continue;
         }
         CHtmlNode* child = frame.tag->children[frame.next++].get();
-        if (auto* text = dynamic_cast<CHtmlText*>(child)) {
+        if (!child)
+            continue;
+        if (CHtmlText* text = child->asText()) {
             layoutText(text->text, context);
             continue;
         }
-        auto* inner = dynamic_cast<CHtmlTag*>(child);
+        CHtmlTag* inner = child->asTag();
         if (!inner)
             continue;
         const int depth = m_depth;

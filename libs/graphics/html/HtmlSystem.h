@@ -73,6 +73,7 @@ private:
     // literals, so the views stay valid), filled once by the constructor.
     std::unordered_map<std::u16string_view, STag> m_tagIndex;
     std::unordered_map<std::u16string_view, SAttribute> m_attributeIndex;
+    std::unordered_map<std::u16string_view, int32_t> m_valueIndex;
 };
 
 // A colour (red, green, blue in 0..1, not clamped for "rgb(...)") from the
