@@ -190,15 +190,19 @@ bool CHtmlSystem::findAttribute(const CQelString& name, CQelString* canonicalNam
     return true;
 }
 
-int32_t CHtmlSystem::findValue(const CQelString& name) const
+int32_t CHtmlSystem::findValue(const CQelString& name) const { return findValue(name.c_str(), name.length()); }
+
+int32_t CHtmlSystem::findValue(const char16_t* name, int32_t length) const
 {
-    const std::u16string_view exact(name.c_str(), static_cast<size_t>(name.length()));
+    if (length < 0 || (length > 0 && !name))
+        return 0;
+    const std::u16string_view exact(name, static_cast<size_t>(length));
     auto found = m_valueIndex.find(exact);
     if (found != m_valueIndex.end())
         return found->second;
     char16_t buffer[kLongestName];
     std::u16string_view folded;
-    if (!foldName(name.c_str(), name.length(), buffer, &folded))
+    if (!foldName(name, length, buffer, &folded))
         return 0; // longer than every name
     found = m_valueIndex.find(folded);
     return found == m_valueIndex.end() ? 0 : found->second;

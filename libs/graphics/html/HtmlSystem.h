@@ -50,6 +50,7 @@ public:
     // (the parser's path): letter case is folded as above.
     bool findTag(const char16_t* name, int32_t length, int32_t* id, bool* hasContent) const;
     bool findAttribute(const char16_t* name, int32_t length, int32_t* kind, int32_t* id) const;
+    int32_t findValue(const char16_t* name, int32_t length) const;
 
 private:
     CHtmlSystem();
