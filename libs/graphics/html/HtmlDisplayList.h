@@ -67,6 +67,8 @@ class CMetaBitmap : public CMetaCommand {
 public:
     CMetaBitmap(CQelCanvas* canvas, float x = 0.0f, float y = 0.0f) : m_canvas(canvas), m_x(x), m_y(y) {}
     void addCommand(CMetaCommand* command);
+    // Drops every command (the group is used again for the next line).
+    void clear() { m_commands.clear(); }
     void paint(const SMetaPaintContext& context) override;
     CQelCanvas* getCanvas() const { return m_canvas; }
     int getCount() const { return static_cast<int>(m_commands.size()); }
@@ -77,16 +79,24 @@ private:
     float m_x, m_y;
 };
 
+// Paints the text, or count units of it from start (count -1: all of it),
+// so that the pieces of one run share its string.
 class CMetaTextOut : public CMetaCommand {
 public:
     CMetaTextOut(float x, float y, const CQelString& text, const CMatrix& matrix)
         : x(x), y(y), text(text), matrix(matrix)
     {
     }
+    CMetaTextOut(float x, float y, const CQelString& text, int32_t start, int32_t count, const CMatrix& matrix)
+        : x(x), y(y), text(text), matrix(matrix), start(start), count(count)
+    {
+    }
     void paint(const SMetaPaintContext& context) override;
     float x, y;
     CQelString text;
     CMatrix matrix;
+    int32_t start = 0;
+    int32_t count = -1;
 };
 
 class CMetaLine : public CMetaCommand {

@@ -469,7 +469,7 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
         w = htmlBound(m_canvas->charWidth(ch));
         if (ch == u' ') {
             context.lineHeight = std::max(context.lineHeight, lh);
-            emitText(context.x, context.y, piece(start, i + 1), context);
+            emitText(context.x, context.y, text, context, start, i + 1 - start);
             context.textEnd = htmlBound(context.x + pending);
             context.x = htmlBound(context.x + pending + w);
             context.maxX = std::max(context.maxX, context.x);
@@ -480,7 +480,7 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
             if (context.x == context.lineStart) {
                 // The word is wider than the line: cut it here.
                 context.lineHeight = std::max(context.lineHeight, lh);
-                emitText(context.x, context.y, piece(start, i), context);
+                emitText(context.x, context.y, text, context, start, i - start);
                 context.x = context.textEnd = htmlBound(context.x + pending);
                 context.maxX = std::max(context.maxX, context.x);
                 finishLine(context);
@@ -500,7 +500,7 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
     }
     if (start < n) {
         context.lineHeight = std::max(context.lineHeight, lh);
-        emitText(context.x, context.y, piece(start, n), context);
+        emitText(context.x, context.y, text, context, start, n - start);
     }
     context.textEnd = htmlBound(context.x + pending);
     context.x = htmlBound(context.x + pending + w);
@@ -525,9 +525,11 @@ void CHtmlPageRenderer::finishLine(SHtLayoutContext& context)
         context.group->paint(paint);
         saved.apply(m_canvas);
     }
-    // A measuring pass keeps its empty group.
-    if (m_paint || !context.group)
+    // The group serves the next line (a measuring pass keeps its empty one).
+    if (!context.group)
         context.group = new CMetaBitmap(m_canvas);
+    else if (m_paint)
+        context.group->clear();
     const float h = context.lineHeight != 0.0f ? context.lineHeight : fontHeight();
     const double step = m_ints[FRelativeLineHeight] ? double(h) * m_values[FLineHeight].x : m_values[FLineHeight].x;
     context.y = htmlBound(context.y + step);
@@ -1015,7 +1017,8 @@ void CHtmlPageRenderer::layoutTable(CHtmlTag* table, SHtLayoutContext& context, 
     *tableHeight = htmlBound(double(t) - t0);
 }
 
-void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLayoutContext& context)
+void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLayoutContext& context, int start,
+                                 int count)
 {
     if (!context.group)
         return;
@@ -1028,12 +1031,15 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
     const float ty = htmlBound(double(y) + m_values[FShiftY].x);
     CQelFont* font = m_canvas->Font();
     font->style().matrix = m_transform;
-    context.group->addCommand(new CMetaTextOut(tx, ty, text, m_transform));
+    context.group->addCommand(new CMetaTextOut(tx, ty, text, start, count, m_transform));
     font->style().matrix = CMatrix();
     const int decoration = m_ints[FDecoration];
     if (decoration < 1 || decoration > 3)
         return;
-    const float w = textWidth(text);
+    CQelString part;
+    if (count >= 0)
+        text.copySubstring(part, start, count);
+    const float w = textWidth(count >= 0 ? part : text);
     const float h = lineHeight();
     const float thickness = std::max(1.0f, 0.1f * h);
     float ly = ty + h;

@@ -98,7 +98,9 @@ private:
     void layoutItem(SHtLayoutContext& context);
     void layoutTable(CHtmlTag* table, SHtLayoutContext& context, float* width, float* height);
 
-    void emitText(float x, float y, const CQelString& text, SHtLayoutContext& context);
+    // Paints the text, or count units of it from start (count -1: all).
+    void emitText(float x, float y, const CQelString& text, SHtLayoutContext& context, int start = 0,
+                  int count = -1);
     void emitLine(const CVector4& r, const CVector4& colour, float width, SHtLayoutContext& context);
     void emitRect(const CVector4& r, const CVector4& fill, const CVector4& outline, float width, bool ellipse,
                   bool filled, bool outlined, SHtLayoutContext& context);
