@@ -174,6 +174,10 @@ void CHtmlPageRenderer::applyProperty(int id)
     if (!m_canvas)
         return;
     CQelFont* font = m_canvas->Font();
+    if (id == FFontSize || id == FPixelSize || id == FFace || id == FItalic || id == FWeight)
+        m_currentAdvances = -1;
+    if (id == FFace)
+        ++m_faceCount;
     switch (id) {
     case FBrushColour:
         m_canvas->Brush()->setColor(CVector3(m_values[id].x, m_values[id].y, m_values[id].z));
@@ -295,6 +299,36 @@ void CHtmlPageRenderer::setIndent(float indent, SHtLayoutContext& context, bool 
 
 float CHtmlPageRenderer::textWidth(const CQelString& text) { return htmlBound(m_canvas->TextWidth(text)); }
 
+float CHtmlPageRenderer::charAdvance(char16_t c)
+{
+    if (c >= 128)
+        return htmlBound(m_canvas->charWidth(c));
+    if (m_currentAdvances < 0) {
+        CQelFont* font = m_canvas->Font();
+        const float size = font->getSize();
+        const bool pixelSize = font->style().fitPixelSize;
+        const bool bold = font->getBold();
+        const bool italic = font->getItalic();
+        for (size_t k = 0; k < m_advances.size() && m_currentAdvances < 0; ++k) {
+            const SAdvances& a = m_advances[k];
+            if (a.size == size && a.pixelSize == pixelSize && a.bold == bold && a.italic == italic && a.face == m_faceCount)
+                m_currentAdvances = static_cast<int>(k);
+        }
+        if (m_currentAdvances < 0) {
+            if (m_advances.size() >= 32)
+                m_advances.clear();
+            SAdvances& a = m_advances.emplace_back();
+            a.size = size, a.pixelSize = pixelSize, a.bold = bold, a.italic = italic, a.face = m_faceCount;
+            std::fill(std::begin(a.width), std::end(a.width), -1.0f);
+            m_currentAdvances = static_cast<int>(m_advances.size()) - 1;
+        }
+    }
+    float& advance = m_advances[static_cast<size_t>(m_currentAdvances)].width[c];
+    if (advance < 0.0f)
+        advance = htmlBound(m_canvas->charWidth(c));
+    return advance;
+}
+
 float CHtmlPageRenderer::lineHeight() { return htmlBound(m_canvas->TextHeight(CQelString())); }
 
 float CHtmlPageRenderer::fontHeight() { return htmlBound(m_canvas->TextHeight()); }
@@ -332,6 +366,7 @@ int32_t CHtmlPageRenderer::renderHeight(CQelCanvas* canvas, CHtmlTag* root, floa
     m_canvas = canvas;
     m_root = root;
     m_transform = transform;
+    forgetAdvances(); // the font may have changed since the last render
     if (m_fixedColours) {
         m_ink = CVector4(1, 1, 1, 1);
         m_fill = CVector4(0, 0, 0, 0);
@@ -466,7 +501,7 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
     int i = 0;
     while (i < n) {
         const char16_t ch = c[i];
-        w = htmlBound(m_canvas->charWidth(ch));
+        w = charAdvance(ch);
         if (ch == u' ') {
             context.lineHeight = std::max(context.lineHeight, lh);
             emitText(context.x, context.y, text, context, start, i + 1 - start);
@@ -1030,6 +1065,8 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
     const float tx = htmlBound(double(x) + m_values[FShiftX].x);
     const float ty = htmlBound(double(y) + m_values[FShiftY].x);
     CQelFont* font = m_canvas->Font();
+    if (!(font->style().matrix == CMatrix()))
+        forgetAdvances(); // measured through another matrix until now
     font->style().matrix = m_transform;
     context.group->addCommand(new CMetaTextOut(tx, ty, text, start, count, m_transform));
     font->style().matrix = CMatrix();
