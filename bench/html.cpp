@@ -6,6 +6,8 @@
 //            attribute values; names looked up in the same vocabulary),
 //            checked to hold the same nodes, texts and values. ratio_scan:
 //            a one-pass tag scanner as a cost unit (it builds nothing).
+//            allocs, ref_allocs = heap allocations of one parse (-1 in
+//            sanitizer builds).
 //   layout   one measure and one paint pass of a long page on the recording
 //            canvas with the fixed test font against a plain line layout of
 //            the plain tree (two passes, wrapping with cached advances,
@@ -154,7 +156,7 @@ void plainValue(PlainProperty& p, const char16_t* c, int n)
             p.g = (plainHex(c[3]) * 16 + plainHex(c[4])) / 255.0f;
             p.b = (plainHex(c[5]) * 16 + plainHex(c[6])) / 255.0f;
         } else {
-            const CVector3 colour = parseHtmlColor(n > 0 ? CQelString(c, n) : CQelString()); // the rare forms
+            const CVector3 colour = parseHtmlColor(c, n); // the rare forms through the string
             p.r = colour.x, p.g = colour.y, p.b = colour.z;
         }
         break;
@@ -392,13 +394,20 @@ void BM_HtmlParse(benchmark::State& state)
     }
     PairTimer timer;
     double scan = 0;
+    long perParse = 0, refPerParse = 0;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
+            testsupport::startAllocationCount();
             qel_refptr<CHtmlTag> root = parser->parse(text);
+            const long counted = testsupport::stopAllocationCount();
+            perParse = testsupport::allocationCountAvailable() ? counted : -1;
             benchmark::DoNotOptimize(root.get());
         });
         timer.ref += PairTimer::time([&] {
+            testsupport::startAllocationCount();
             PlainTree tree = plainParse(text);
+            const long counted = testsupport::stopAllocationCount();
+            refPerParse = testsupport::allocationCountAvailable() ? counted : -1;
             benchmark::DoNotOptimize(tree.nodes.data());
         });
         scan += PairTimer::time([&] { benchmark::DoNotOptimize(scanTags(text)); });
@@ -406,6 +415,8 @@ void BM_HtmlParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.length() * 2);
     timer.report(state, 1);
     state.counters["ratio_scan"] = timer.ours > 0 ? scan / timer.ours : 0;
+    state.counters["allocs"] = double(perParse);
+    state.counters["ref_allocs"] = double(refPerParse);
 }
 BENCHMARK(BM_HtmlParse)->Unit(benchmark::kMillisecond);
 

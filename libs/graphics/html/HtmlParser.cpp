@@ -96,25 +96,34 @@ namespace {
 
 constexpr int32_t kFaceAttribute = 6;
 
-// The property of one attribute by its kind; null for style sheets.
-CHtmlProperty* makeProperty(int32_t kind, int32_t id, const CQelString& value, CHtmlDocResolver* resolver)
+// The property of one attribute by its kind from its value's code units
+// (none: no value); null for style sheets. Colours and sizes are read in
+// place; the kinds that keep their text make it.
+CHtmlProperty* makeProperty(int32_t kind, int32_t id, const char16_t* data, int32_t length,
+                            CHtmlDocResolver* resolver)
 {
+    auto text = [&] {
+        CQelString value;
+        if (data && length > 0)
+            value.assign(data, length);
+        return value;
+    };
     switch (kind) {
     case HtmlKindString:
-        return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(value) : value);
+        return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(text()) : text());
     case HtmlKindInteger:
-        return new CHtmlIntProperty(id, toInt(value));
+        return new CHtmlIntProperty(id, toInt(text()));
     case HtmlKindColour:
-        return new CHtmlColorProperty(id, parseHtmlColor(value));
+        return new CHtmlColorProperty(id, parseHtmlColor(data, length));
     case HtmlKindSize: {
         int32_t unit = HtmlUnitPixel;
-        const float size = parseHtmlSize(value, &unit);
+        const float size = parseHtmlSize(data, length, &unit);
         return new CHtmlSizeProperty(id, size, unit);
     }
     case HtmlKindEnumerated:
-        return new CHtmlEnumProperty(id, value, CHtmlSystem::get()->findValue(value));
+        return new CHtmlEnumProperty(id, text(), CHtmlSystem::get()->findValue(data, length));
     case HtmlKindImageName:
-        return new CHtmlImageNameProperty(id, value);
+        return new CHtmlImageNameProperty(id, text());
     default:
         return nullptr;
     }
@@ -152,8 +161,29 @@ struct SOpenLevels {
 
 // Reads a tag whose "<" is the current token into the innermost level. Gives
 // the new tag when its content follows (the caller parses it next), else
-// null.
-CHtmlTag* parseTag(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings, CHtmlDocResolver* resolver)
+// null. The properties are gathered in properties (kept by the caller for
+// its capacity) and handed to the tag at their exact size.
+CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings,
+                             CHtmlDocResolver* resolver, std::vector<qel_refptr<CHtmlProperty>>& properties,
+                             CHtmlTag*& made);
+
+CHtmlTag* parseTag(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings, CHtmlDocResolver* resolver,
+                   std::vector<qel_refptr<CHtmlProperty>>& properties)
+{
+    CHtmlTag* made = nullptr;
+    CHtmlTag* open = parseTagProperties(lexer, siblings, resolver, properties, made);
+    if (made && !properties.empty()) {
+        made->properties.reserve(properties.size());
+        for (auto& property : properties)
+            made->properties.push_back(std::move(property));
+    }
+    properties.clear();
+    return open;
+}
+
+CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings,
+                             CHtmlDocResolver* resolver, std::vector<qel_refptr<CHtmlProperty>>& properties,
+                             CHtmlTag*& made)
 {
     if (!lexer.advance() || lexer.getType() != HtmlTokenName)
         return nullptr;
@@ -165,6 +195,7 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblin
         return nullptr;
     auto* tag = new CHtmlTag(id);
     siblings.emplace_back(tag);
+    made = tag;
     for (;;) {
         switch (lexer.getType()) {
         case HtmlTokenClose:
@@ -179,21 +210,24 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblin
             int32_t attribute = 0;
             const bool known =
                 CHtmlSystem::get()->findAttribute(lexer.tokenData(), lexer.tokenLength(), &kind, &attribute);
-            CQelString value;
             if (!lexer.advance())
                 return nullptr;
             bool quoted = false;
+            // The value in place: the lexer's text outlives the property's making.
+            const char16_t* value = nullptr;
+            int32_t valueLength = 0;
             if (lexer.getType() == HtmlTokenEquals) {
                 if (!lexer.advance())
                     return nullptr;
                 if (lexer.getType() != HtmlTokenString)
                     continue; // the attribute is dropped; the token is read again
-                if (known && kind != HtmlKindStyleSheet)
-                    value = lexer.getText();
+                value = lexer.tokenData();
+                valueLength = lexer.tokenLength();
                 quoted = true;
             }
-            if (CHtmlProperty* property = known ? makeProperty(kind, attribute, value, resolver) : nullptr)
-                tag->properties.emplace_back(property);
+            if (CHtmlProperty* property =
+                    known ? makeProperty(kind, attribute, value, valueLength, resolver) : nullptr)
+                properties.emplace_back(property);
             if (quoted && !lexer.advance())
                 return nullptr;
             continue;
@@ -216,13 +250,14 @@ CHtmlTag* CHtmlParser::parse(const CQelString& text)
     // The elements being parsed, innermost last.
     SOpenLevels open;
     open.open(root);
+    std::vector<qel_refptr<CHtmlProperty>> properties;
     while (open.depth > 0) {
         // An error ends every level at once, and so does the end of the text.
         if (lexer.getType() == HtmlTokenError || !lexer.next())
             break;
         switch (lexer.getType()) {
         case HtmlTokenOpen:
-            if (CHtmlTag* tag = parseTag(lexer, open.innermost(), m_resolver))
+            if (CHtmlTag* tag = parseTag(lexer, open.innermost(), m_resolver, properties))
                 open.open(tag);
             break;
         case HtmlTokenClosingOpen:

@@ -249,6 +249,15 @@ float hexPair(const char16_t* text)
     return hexDigit(text[0]) * 16.0f + hexDigit(text[1]);
 }
 
+// A string of exactly n code units (zeros included).
+CQelString unitsOf(const char16_t* c, int n)
+{
+    CQelString out;
+    if (c && n > 0)
+        out.assign(c, n);
+    return out;
+}
+
 // The first place of the code unit first (followed by second unless that is
 // 0) in the n units at c; -1 when there is none.
 int indexOfUnit(const char16_t* c, int n, char16_t first, char16_t second)
@@ -262,18 +271,27 @@ int indexOfUnit(const char16_t* c, int n, char16_t first, char16_t second)
 
 } // namespace
 
-CVector3 parseHtmlColor(const CQelString& original)
+CVector3 parseHtmlColor(const char16_t* text, int32_t length)
 {
+    if (length <= 0 || !text)
+        return CVector3(1.0f, 1.0f, 1.0f);
     // The hexadecimal forms, lowered in place.
-    const int length = original.length();
-    if ((length == 7 || length == 4) && original.c_str()[0] == u'#') {
+    if ((length == 7 || length == 4) && text[0] == u'#') {
         char16_t c[8] = {};
         for (int i = 0; i < length; ++i)
-            c[i] = qelToLower(original.c_str()[i]);
+            c[i] = qelToLower(text[i]);
         if (length == 7)
             return CVector3(hexPair(c + 1) / 255.0f, hexPair(c + 3) / 255.0f, hexPair(c + 5) / 255.0f);
         return CVector3(hexDigit(c[1]) / 15.0f, hexDigit(c[2]) / 15.0f, hexDigit(c[3]) / 15.0f);
     }
+    return parseHtmlColor(unitsOf(text, length));
+}
+
+CVector3 parseHtmlColor(const CQelString& original)
+{
+    const int length = original.length();
+    if ((length == 7 || length == 4) && original.c_str()[0] == u'#')
+        return parseHtmlColor(original.c_str(), length);
     const CQelString text = original.lowerCaseCopy();
     const int n = text.length();
     const char16_t* c = text.c_str();
@@ -309,16 +327,20 @@ CVector3 parseHtmlColor(const CQelString& original)
     return CVector3(0.0f, 0.0f, 0.0f);
 }
 
-float parseHtmlSize(const CQelString& text, int32_t* unit)
+float parseHtmlSize(const CQelString& text, int32_t* unit) { return parseHtmlSize(text.c_str(), text.length(), unit); }
+
+float parseHtmlSize(const char16_t* c, int32_t n, int32_t* unit)
 {
     int32_t ignored = 0;
     int32_t& out = unit ? *unit : ignored;
-    const char16_t* c = text.c_str();
-    const int n = text.length();
+    if (n < 0 || (n > 0 && !c))
+        n = 0;
+    // The number before the unit, read as a text of its own.
+    auto number = [&](int length) { return toDouble(unitsOf(c, length)); };
     const int percent = indexOfUnit(c, n, u'%', 0);
     if (percent >= 0) {
         out = HtmlUnitPercent;
-        return valueOf(before(text, percent)) / 100.0f;
+        return static_cast<float>(number(percent)) / 100.0f;
     }
     static const struct {
         char16_t first, second;
@@ -335,11 +357,11 @@ float parseHtmlSize(const CQelString& text, int32_t* unit)
         const int at = indexOfUnit(c, n, u.first, u.second);
         if (at >= 0) {
             out = u.unit;
-            return static_cast<float>(toDouble(before(text, at)) * u.factor);
+            return static_cast<float>(number(at) * u.factor);
         }
     }
     out = HtmlUnitPixel;
-    return valueOf(text);
+    return static_cast<float>(number(n));
 }
 
 float parseColorComponent(const CQelString& text, float full)

@@ -81,7 +81,11 @@ private:
 // colour syntax: "" white, "#rrggbb", "#rgb", "rgb(r,g,b)", a named colour;
 // anything else black.
 CVector3 parseHtmlColor(const CQelString& text);
+// The same over length code units (the parser's path: the usual hexadecimal
+// forms make no string).
+CVector3 parseHtmlColor(const char16_t* text, int32_t length);
 // The number of a size and its unit (EHtmlSizeUnit).
 float parseHtmlSize(const CQelString& text, int32_t* unit);
+float parseHtmlSize(const char16_t* text, int32_t length, int32_t* unit);
 // The number of the text; with a "%" in it, that number / 100 * full.
 float parseColorComponent(const CQelString& text, float full);

@@ -159,4 +159,31 @@ TEST(HtmlPageJournal, ManualPagesAndALongHelpPageLayOutAsRecorded)
     }
 }
 
+// The advances the layout keeps follow the font: a new render after the
+// owner changed the base size, and a size change inside the page.
+TEST(HtmlPageJournal, KeptAdvancesFollowTheFont)
+{
+    testsupport::FixedTestFontInstall font;
+    testsupport::RecordingCanvas canvas;
+    qel_refptr<CHtmlPageRenderer> renderer = new CHtmlPageRenderer();
+    qel_refptr<CHtmlParser> parser = new CHtmlParser();
+    qel_refptr<CHtmlTag> root =
+        parser->parse(fromUtf8("<p>aaa bbb <font size=\"20px\">ccc ddd</font> eee</p>"));
+    auto positions = [&](float size) {
+        canvas.Font()->setName(CQelString(testsupport::kFixedTestFontName));
+        canvas.Font()->setSize(size);
+        canvas.Font()->style().fitPixelSize = true;
+        canvas.clearJournal();
+        renderer->setPaint(true);
+        renderer->renderHeight(&canvas, root.get(), 1000.0f, CMatrix(), CVector4(1, 1, 1, 1), CVector4(0, 0, 0, 1));
+        std::vector<std::string> out;
+        for (const Record& r : canvas.journal().all(Record::Text))
+            out.push_back(r.text + "@" + num(r.points[0].x));
+        return out;
+    };
+    // The fixed test font: every character half the size wide.
+    EXPECT_EQ(positions(10.0f), (std::vector<std::string>{"aaa @0", "bbb@20", "ccc @40", "ddd@80", "eee@120"}));
+    EXPECT_EQ(positions(20.0f), (std::vector<std::string>{"aaa @0", "bbb@40", "ccc @80", "ddd@120", "eee@160"}));
+}
+
 } // namespace
