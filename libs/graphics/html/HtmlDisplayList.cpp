@@ -65,6 +65,15 @@ void CMetaBitmap::addCommand(CMetaCommand* command)
     m_commands.emplace_back(command);
 }
 
+void CMetaBitmap::clear(std::vector<qel_refptr<CMetaTextOut>>* spare)
+{
+    if (spare)
+        for (const auto& command : m_commands)
+            if (CMetaTextOut* text = command->getRefCount() == 1 ? command->asTextOut() : nullptr)
+                spare->emplace_back(text);
+    m_commands.clear();
+}
+
 void CMetaBitmap::paint(const SMetaPaintContext& context)
 {
     CCanvasProperty saved;

@@ -52,6 +52,8 @@ struct SHtLayoutContext {
     bool hasContent = false;
     bool itemPending = false;
     qel_refptr<CMetaBitmap> group;
+    // Text commands of painted lines, used again for the next ones.
+    std::vector<qel_refptr<CMetaTextOut>> spareTexts;
 };
 
 namespace {
@@ -564,7 +566,7 @@ void CHtmlPageRenderer::finishLine(SHtLayoutContext& context)
     if (!context.group)
         context.group = new CMetaBitmap(m_canvas);
     else if (m_paint)
-        context.group->clear();
+        context.group->clear(&context.spareTexts);
     const float h = context.lineHeight != 0.0f ? context.lineHeight : fontHeight();
     const double step = m_ints[FRelativeLineHeight] ? double(h) * m_values[FLineHeight].x : m_values[FLineHeight].x;
     context.y = htmlBound(context.y + step);
@@ -1068,7 +1070,14 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
     if (!(font->style().matrix == CMatrix()))
         forgetAdvances(); // measured through another matrix until now
     font->style().matrix = m_transform;
-    context.group->addCommand(new CMetaTextOut(tx, ty, text, start, count, m_transform));
+    if (context.spareTexts.empty()) {
+        context.group->addCommand(new CMetaTextOut(tx, ty, text, start, count, m_transform));
+    } else {
+        qel_refptr<CMetaTextOut> command = std::move(context.spareTexts.back());
+        context.spareTexts.pop_back();
+        command->set(tx, ty, text, start, count, m_transform);
+        context.group->addCommand(command.get());
+    }
     font->style().matrix = CMatrix();
     const int decoration = m_ints[FDecoration];
     if (decoration < 1 || decoration > 3)
