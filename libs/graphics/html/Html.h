@@ -27,6 +27,8 @@ class CBitmapReference;
 class CCanvasCreator;
 class CQelCanvas;
 class CHtmlProperty;
+class CHtmlTag;
+class CHtmlText;
 
 // Loads what a document names. The default resolver of the HTML renderer
 // loads bitmaps by name through the bitmap resources of its canvas creator.
@@ -53,6 +55,12 @@ public:
     // (null when there is none) in tree order: the children of a tag first,
     // then its own properties. Runs without recursion.
     void resolveInto(std::vector<CBitmapReference*>& list, CHtmlDocResolver* resolver);
+    // The node as a tag or a text (null when it is none): what a
+    // dynamic_cast gives, without searching the class tree.
+    virtual CHtmlTag* asTag() { return nullptr; }
+    virtual CHtmlText* asText() { return nullptr; }
+    const CHtmlTag* asTag() const { return const_cast<CHtmlNode*>(this)->asTag(); }
+    const CHtmlText* asText() const { return const_cast<CHtmlNode*>(this)->asText(); }
 };
 
 // An element; a parse gives the root tag (id 0) of the document.
@@ -62,6 +70,8 @@ public:
     explicit CHtmlTag(int32_t id);
     // Takes a deep tree apart without recursion.
     ~CHtmlTag() override;
+    CHtmlTag* asTag() override { return this; }
+    using CHtmlNode::asTag;
 
     // The first property with the id, or null.
     CHtmlProperty* findProperty(int32_t attributeId) const;

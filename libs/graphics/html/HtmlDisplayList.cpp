@@ -1,5 +1,7 @@
 #include "html/HtmlDisplayList.h"
 
+#include <algorithm>
+
 #include "canvas/Canvas.h"
 #include "canvas/CanvasDraw.h"
 #include "canvas/DrawInfo.h"
@@ -63,6 +65,15 @@ void CMetaBitmap::addCommand(CMetaCommand* command)
     m_commands.emplace_back(command);
 }
 
+void CMetaBitmap::clear(std::vector<qel_refptr<CMetaTextOut>>* spare)
+{
+    if (spare)
+        for (const auto& command : m_commands)
+            if (CMetaTextOut* text = command->getRefCount() == 1 ? command->asTextOut() : nullptr)
+                spare->emplace_back(text);
+    m_commands.clear();
+}
+
 void CMetaBitmap::paint(const SMetaPaintContext& context)
 {
     CCanvasProperty saved;
@@ -80,7 +91,15 @@ void CMetaTextOut::paint(const SMetaPaintContext& context)
     CMetaCommand::paint(context);
     CQelFont* font = context.canvas->Font();
     font->style().matrix = matrix;
-    context.canvas->TextOutXY(x + context.x, y + context.y, text);
+    if (count < 0 || (start == 0 && count == text.length())) {
+        context.canvas->TextOutXY(x + context.x, y + context.y, text);
+    } else {
+        // What TextOutXY does with the part of the text.
+        CQelCanvas* canvas = context.canvas;
+        const int32_t from = std::clamp(start, 0, text.length());
+        const int32_t units = std::clamp(count, 0, text.length() - from);
+        canvas->textOutChars(canvas->snapX(x + context.x), canvas->snapY(y + context.y), text.c_str() + from, units);
+    }
     font->style().matrix = CMatrix();
 }
 

@@ -19,6 +19,7 @@ class CBitmapReference;
 class CQelCanvas;
 class CCallbackInfo;
 class CMetaBitmap;
+class CMetaTextOut;
 
 // A snapshot of the canvas state that text and shapes depend on. The font
 // matrix is the font's style matrix; the text-matrix flag of the snapshot is
@@ -57,6 +58,8 @@ public:
     virtual void paint(const SMetaPaintContext& context);
     // Takes the state of the group's canvas.
     virtual void captureState(CMetaBitmap* group);
+    // The command as a text command, or null.
+    virtual CMetaTextOut* asTextOut() { return nullptr; }
 
     CCanvasProperty state;
 };
@@ -67,6 +70,9 @@ class CMetaBitmap : public CMetaCommand {
 public:
     CMetaBitmap(CQelCanvas* canvas, float x = 0.0f, float y = 0.0f) : m_canvas(canvas), m_x(x), m_y(y) {}
     void addCommand(CMetaCommand* command);
+    // Drops every command (the group is used again for the next line); text
+    // commands only the group holds go to spare, when given, to be used again.
+    void clear(std::vector<qel_refptr<CMetaTextOut>>* spare = nullptr);
     void paint(const SMetaPaintContext& context) override;
     CQelCanvas* getCanvas() const { return m_canvas; }
     int getCount() const { return static_cast<int>(m_commands.size()); }
@@ -77,16 +83,31 @@ private:
     float m_x, m_y;
 };
 
+// Paints the text, or count units of it from start (count -1: all of it),
+// so that the pieces of one run share its string.
 class CMetaTextOut : public CMetaCommand {
 public:
     CMetaTextOut(float x, float y, const CQelString& text, const CMatrix& matrix)
         : x(x), y(y), text(text), matrix(matrix)
     {
     }
+    CMetaTextOut(float x, float y, const CQelString& text, int32_t start, int32_t count, const CMatrix& matrix)
+        : x(x), y(y), text(text), matrix(matrix), start(start), count(count)
+    {
+    }
     void paint(const SMetaPaintContext& context) override;
+    CMetaTextOut* asTextOut() override { return this; }
+    // Makes a spare command new, as the constructor would (the state is
+    // taken when it is added to a group).
+    void set(float atX, float atY, const CQelString& run, int32_t from, int32_t units, const CMatrix& transform)
+    {
+        x = atX, y = atY, text = run, start = from, count = units, matrix = transform;
+    }
     float x, y;
     CQelString text;
     CMatrix matrix;
+    int32_t start = 0;
+    int32_t count = -1;
 };
 
 class CMetaLine : public CMetaCommand {

@@ -36,7 +36,7 @@ void CHtmlNode::resolve(const CQelString& /*basePath*/, CHtmlDocResolver* resolv
 
 void CHtmlNode::resolveInto(std::vector<CBitmapReference*>& list, CHtmlDocResolver* resolver)
 {
-    auto* top = dynamic_cast<CHtmlTag*>(this);
+    CHtmlTag* top = asTag();
     if (!top)
         return;
     // Depth first with an explicit stack: a tag's properties resolve after
@@ -45,7 +45,8 @@ void CHtmlNode::resolveInto(std::vector<CBitmapReference*>& list, CHtmlDocResolv
     while (!stack.empty()) {
         auto& [tag, next] = stack.back();
         if (next < tag->children.size()) {
-            auto* child = dynamic_cast<CHtmlTag*>(tag->children[next++].get());
+            CHtmlNode* node = tag->children[next++].get();
+            CHtmlTag* child = node ? node->asTag() : nullptr;
             if (child)
                 stack.push_back({child, 0});
             continue;
@@ -69,7 +70,7 @@ CHtmlTag::~CHtmlTag()
     while (!pending.empty()) {
         qel_refptr<CHtmlNode> node = std::move(pending.back());
         pending.pop_back();
-        auto* tag = dynamic_cast<CHtmlTag*>(node.get());
+        CHtmlTag* tag = node ? node->asTag() : nullptr;
         if (tag && tag->getRefCount() == 1) {
             for (auto& child : tag->children)
                 pending.push_back(std::move(child));
@@ -95,7 +96,7 @@ int32_t CHtmlTag::getIntProperty(int32_t attributeId, int32_t defaultValue) cons
 CHtmlTag* CHtmlTag::findChildTag(int32_t tagId) const
 {
     for (const auto& child : children)
-        if (auto* tag = dynamic_cast<CHtmlTag*>(child.get()); tag && tag->id == tagId)
+        if (CHtmlTag* tag = child ? child->asTag() : nullptr; tag && tag->id == tagId)
             return tag;
     return nullptr;
 }

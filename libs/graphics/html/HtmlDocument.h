@@ -18,6 +18,8 @@
 class CHtmlText : public CHtmlNode {
 public:
     explicit CHtmlText(const CQelString& text) : text(text) {}
+    CHtmlText* asText() override { return this; }
+    using CHtmlNode::asText;
     CQelString text;
 };
 

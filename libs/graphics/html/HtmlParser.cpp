@@ -96,33 +96,94 @@ namespace {
 
 constexpr int32_t kFaceAttribute = 6;
 
-// The property of one attribute by its kind; null for style sheets.
-CHtmlProperty* makeProperty(int32_t kind, int32_t id, const CQelString& value, CHtmlDocResolver* resolver)
+// The property of one attribute by its kind from its value's code units
+// (none: no value); null for style sheets. Colours and sizes are read in
+// place; the kinds that keep their text make it.
+CHtmlProperty* makeProperty(int32_t kind, int32_t id, const char16_t* data, int32_t length,
+                            CHtmlDocResolver* resolver)
 {
+    auto text = [&] {
+        CQelString value;
+        if (data && length > 0)
+            value.assign(data, length);
+        return value;
+    };
     switch (kind) {
     case HtmlKindString:
-        return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(value) : value);
+        return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(text()) : text());
     case HtmlKindInteger:
-        return new CHtmlIntProperty(id, toInt(value));
+        return new CHtmlIntProperty(id, toInt(text()));
     case HtmlKindColour:
-        return new CHtmlColorProperty(id, parseHtmlColor(value));
+        return new CHtmlColorProperty(id, parseHtmlColor(data, length));
     case HtmlKindSize: {
         int32_t unit = HtmlUnitPixel;
-        const float size = parseHtmlSize(value, &unit);
+        const float size = parseHtmlSize(data, length, &unit);
         return new CHtmlSizeProperty(id, size, unit);
     }
     case HtmlKindEnumerated:
-        return new CHtmlEnumProperty(id, value, CHtmlSystem::get()->findValue(value));
+        return new CHtmlEnumProperty(id, text(), CHtmlSystem::get()->findValue(data, length));
     case HtmlKindImageName:
-        return new CHtmlImageNameProperty(id, value);
+        return new CHtmlImageNameProperty(id, text());
     default:
         return nullptr;
     }
 }
 
-// Reads a tag whose "<" is the current token into parent. Gives the new tag
-// when its content follows (the caller parses it next), else null.
-CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolver)
+// The children of the elements being parsed, one list per open level,
+// handed to their tag at its end at their exact size (a tag grown child by
+// child would reallocate its list several times). A level's list keeps its
+// capacity for the next tag at that depth.
+struct SOpenLevels {
+    std::vector<CHtmlTag*> tags;
+    std::vector<std::vector<qel_refptr<CHtmlNode>>> children;
+    size_t depth = 0;
+
+    void open(CHtmlTag* tag)
+    {
+        if (depth == children.size())
+            children.emplace_back();
+        tags.push_back(tag);
+        ++depth;
+    }
+    std::vector<qel_refptr<CHtmlNode>>& innermost() { return children[depth - 1]; }
+    void close()
+    {
+        std::vector<qel_refptr<CHtmlNode>>& gathered = innermost();
+        CHtmlTag* tag = tags.back();
+        tag->children.reserve(tag->children.size() + gathered.size());
+        for (auto& child : gathered)
+            tag->children.push_back(std::move(child));
+        gathered.clear();
+        tags.pop_back();
+        --depth;
+    }
+};
+
+// Reads a tag whose "<" is the current token into the innermost level. Gives
+// the new tag when its content follows (the caller parses it next), else
+// null. The properties are gathered in properties (kept by the caller for
+// its capacity) and handed to the tag at their exact size.
+CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings,
+                             CHtmlDocResolver* resolver, std::vector<qel_refptr<CHtmlProperty>>& properties,
+                             CHtmlTag*& made);
+
+CHtmlTag* parseTag(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings, CHtmlDocResolver* resolver,
+                   std::vector<qel_refptr<CHtmlProperty>>& properties)
+{
+    CHtmlTag* made = nullptr;
+    CHtmlTag* open = parseTagProperties(lexer, siblings, resolver, properties, made);
+    if (made && !properties.empty()) {
+        made->properties.reserve(properties.size());
+        for (auto& property : properties)
+            made->properties.push_back(std::move(property));
+    }
+    properties.clear();
+    return open;
+}
+
+CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode>>& siblings,
+                             CHtmlDocResolver* resolver, std::vector<qel_refptr<CHtmlProperty>>& properties,
+                             CHtmlTag*& made)
 {
     if (!lexer.advance() || lexer.getType() != HtmlTokenName)
         return nullptr;
@@ -133,7 +194,8 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolv
     if (!lexer.advance())
         return nullptr;
     auto* tag = new CHtmlTag(id);
-    parent->children.emplace_back(tag);
+    siblings.emplace_back(tag);
+    made = tag;
     for (;;) {
         switch (lexer.getType()) {
         case HtmlTokenClose:
@@ -148,21 +210,24 @@ CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolv
             int32_t attribute = 0;
             const bool known =
                 CHtmlSystem::get()->findAttribute(lexer.tokenData(), lexer.tokenLength(), &kind, &attribute);
-            CQelString value;
             if (!lexer.advance())
                 return nullptr;
             bool quoted = false;
+            // The value in place: the lexer's text outlives the property's making.
+            const char16_t* value = nullptr;
+            int32_t valueLength = 0;
             if (lexer.getType() == HtmlTokenEquals) {
                 if (!lexer.advance())
                     return nullptr;
                 if (lexer.getType() != HtmlTokenString)
                     continue; // the attribute is dropped; the token is read again
-                if (known && kind != HtmlKindStyleSheet)
-                    value = lexer.getText();
+                value = lexer.tokenData();
+                valueLength = lexer.tokenLength();
                 quoted = true;
             }
-            if (CHtmlProperty* property = known ? makeProperty(kind, attribute, value, resolver) : nullptr)
-                tag->properties.emplace_back(property);
+            if (CHtmlProperty* property =
+                    known ? makeProperty(kind, attribute, value, valueLength, resolver) : nullptr)
+                properties.emplace_back(property);
             if (quoted && !lexer.advance())
                 return nullptr;
             continue;
@@ -183,29 +248,32 @@ CHtmlTag* CHtmlParser::parse(const CQelString& text)
     auto* root = new CHtmlTag(0);
     CHtmlLexer lexer(text);
     // The elements being parsed, innermost last.
-    std::vector<CHtmlTag*> open{root};
-    while (!open.empty()) {
+    SOpenLevels open;
+    open.open(root);
+    std::vector<qel_refptr<CHtmlProperty>> properties;
+    while (open.depth > 0) {
         // An error ends every level at once, and so does the end of the text.
         if (lexer.getType() == HtmlTokenError || !lexer.next())
             break;
-        CHtmlTag* parent = open.back();
         switch (lexer.getType()) {
         case HtmlTokenOpen:
-            if (CHtmlTag* tag = parseTag(lexer, parent, m_resolver))
-                open.push_back(tag);
+            if (CHtmlTag* tag = parseTag(lexer, open.innermost(), m_resolver, properties))
+                open.open(tag);
             break;
         case HtmlTokenClosingOpen:
             // Whatever its name, a closing tag ends the innermost element.
             if (lexer.next() && lexer.getType() == HtmlTokenName)
                 lexer.next();
-            open.pop_back();
+            open.close();
             break;
         case HtmlTokenText:
-            parent->children.emplace_back(new CHtmlText(lexer.getText()));
+            open.innermost().emplace_back(new CHtmlText(lexer.getText()));
             break;
         default:
             break; // left over from a skipped tag
         }
     }
+    while (open.depth > 0)
+        open.close();
     return root;
 }

@@ -52,6 +52,8 @@ struct SHtLayoutContext {
     bool hasContent = false;
     bool itemPending = false;
     qel_refptr<CMetaBitmap> group;
+    // Text commands of painted lines, used again for the next ones.
+    std::vector<qel_refptr<CMetaTextOut>> spareTexts;
 };
 
 namespace {
@@ -174,6 +176,10 @@ void CHtmlPageRenderer::applyProperty(int id)
     if (!m_canvas)
         return;
     CQelFont* font = m_canvas->Font();
+    if (id == FFontSize || id == FPixelSize || id == FFace || id == FItalic || id == FWeight)
+        m_currentAdvances = -1;
+    if (id == FFace)
+        ++m_faceCount;
     switch (id) {
     case FBrushColour:
         m_canvas->Brush()->setColor(CVector3(m_values[id].x, m_values[id].y, m_values[id].z));
@@ -295,6 +301,36 @@ void CHtmlPageRenderer::setIndent(float indent, SHtLayoutContext& context, bool 
 
 float CHtmlPageRenderer::textWidth(const CQelString& text) { return htmlBound(m_canvas->TextWidth(text)); }
 
+float CHtmlPageRenderer::charAdvance(char16_t c)
+{
+    if (c >= 128)
+        return htmlBound(m_canvas->charWidth(c));
+    if (m_currentAdvances < 0) {
+        CQelFont* font = m_canvas->Font();
+        const float size = font->getSize();
+        const bool pixelSize = font->style().fitPixelSize;
+        const bool bold = font->getBold();
+        const bool italic = font->getItalic();
+        for (size_t k = 0; k < m_advances.size() && m_currentAdvances < 0; ++k) {
+            const SAdvances& a = m_advances[k];
+            if (a.size == size && a.pixelSize == pixelSize && a.bold == bold && a.italic == italic && a.face == m_faceCount)
+                m_currentAdvances = static_cast<int>(k);
+        }
+        if (m_currentAdvances < 0) {
+            if (m_advances.size() >= 32)
+                m_advances.clear();
+            SAdvances& a = m_advances.emplace_back();
+            a.size = size, a.pixelSize = pixelSize, a.bold = bold, a.italic = italic, a.face = m_faceCount;
+            std::fill(std::begin(a.width), std::end(a.width), -1.0f);
+            m_currentAdvances = static_cast<int>(m_advances.size()) - 1;
+        }
+    }
+    float& advance = m_advances[static_cast<size_t>(m_currentAdvances)].width[c];
+    if (advance < 0.0f)
+        advance = htmlBound(m_canvas->charWidth(c));
+    return advance;
+}
+
 float CHtmlPageRenderer::lineHeight() { return htmlBound(m_canvas->TextHeight(CQelString())); }
 
 float CHtmlPageRenderer::fontHeight() { return htmlBound(m_canvas->TextHeight()); }
@@ -332,6 +368,7 @@ int32_t CHtmlPageRenderer::renderHeight(CQelCanvas* canvas, CHtmlTag* root, floa
     m_canvas = canvas;
     m_root = root;
     m_transform = transform;
+    forgetAdvances(); // the font may have changed since the last render
     if (m_fixedColours) {
         m_ink = CVector4(1, 1, 1, 1);
         m_fill = CVector4(0, 0, 0, 0);
@@ -391,11 +428,13 @@ void CHtmlPageRenderer::layoutChildren(CHtmlTag* tag, SHtLayoutContext& context)
             continue;
         }
         CHtmlNode* child = frame.tag->children[frame.next++].get();
-        if (auto* text = dynamic_cast<CHtmlText*>(child)) {
+        if (!child)
+            continue;
+        if (CHtmlText* text = child->asText()) {
             layoutText(text->text, context);
             continue;
         }
-        auto* inner = dynamic_cast<CHtmlTag*>(child);
+        CHtmlTag* inner = child->asTag();
         if (!inner)
             continue;
         const int depth = m_depth;
@@ -464,10 +503,10 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
     int i = 0;
     while (i < n) {
         const char16_t ch = c[i];
-        w = htmlBound(m_canvas->charWidth(ch));
+        w = charAdvance(ch);
         if (ch == u' ') {
             context.lineHeight = std::max(context.lineHeight, lh);
-            emitText(context.x, context.y, piece(start, i + 1), context);
+            emitText(context.x, context.y, text, context, start, i + 1 - start);
             context.textEnd = htmlBound(context.x + pending);
             context.x = htmlBound(context.x + pending + w);
             context.maxX = std::max(context.maxX, context.x);
@@ -478,7 +517,7 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
             if (context.x == context.lineStart) {
                 // The word is wider than the line: cut it here.
                 context.lineHeight = std::max(context.lineHeight, lh);
-                emitText(context.x, context.y, piece(start, i), context);
+                emitText(context.x, context.y, text, context, start, i - start);
                 context.x = context.textEnd = htmlBound(context.x + pending);
                 context.maxX = std::max(context.maxX, context.x);
                 finishLine(context);
@@ -498,7 +537,7 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
     }
     if (start < n) {
         context.lineHeight = std::max(context.lineHeight, lh);
-        emitText(context.x, context.y, piece(start, n), context);
+        emitText(context.x, context.y, text, context, start, n - start);
     }
     context.textEnd = htmlBound(context.x + pending);
     context.x = htmlBound(context.x + pending + w);
@@ -523,9 +562,11 @@ void CHtmlPageRenderer::finishLine(SHtLayoutContext& context)
         context.group->paint(paint);
         saved.apply(m_canvas);
     }
-    // A measuring pass keeps its empty group.
-    if (m_paint || !context.group)
+    // The group serves the next line (a measuring pass keeps its empty one).
+    if (!context.group)
         context.group = new CMetaBitmap(m_canvas);
+    else if (m_paint)
+        context.group->clear(&context.spareTexts);
     const float h = context.lineHeight != 0.0f ? context.lineHeight : fontHeight();
     const double step = m_ints[FRelativeLineHeight] ? double(h) * m_values[FLineHeight].x : m_values[FLineHeight].x;
     context.y = htmlBound(context.y + step);
@@ -1013,7 +1054,8 @@ void CHtmlPageRenderer::layoutTable(CHtmlTag* table, SHtLayoutContext& context, 
     *tableHeight = htmlBound(double(t) - t0);
 }
 
-void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLayoutContext& context)
+void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLayoutContext& context, int start,
+                                 int count)
 {
     if (!context.group)
         return;
@@ -1025,13 +1067,25 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
     const float tx = htmlBound(double(x) + m_values[FShiftX].x);
     const float ty = htmlBound(double(y) + m_values[FShiftY].x);
     CQelFont* font = m_canvas->Font();
+    if (!(font->style().matrix == CMatrix()))
+        forgetAdvances(); // measured through another matrix until now
     font->style().matrix = m_transform;
-    context.group->addCommand(new CMetaTextOut(tx, ty, text, m_transform));
+    if (context.spareTexts.empty()) {
+        context.group->addCommand(new CMetaTextOut(tx, ty, text, start, count, m_transform));
+    } else {
+        qel_refptr<CMetaTextOut> command = std::move(context.spareTexts.back());
+        context.spareTexts.pop_back();
+        command->set(tx, ty, text, start, count, m_transform);
+        context.group->addCommand(command.get());
+    }
     font->style().matrix = CMatrix();
     const int decoration = m_ints[FDecoration];
     if (decoration < 1 || decoration > 3)
         return;
-    const float w = textWidth(text);
+    CQelString part;
+    if (count >= 0)
+        text.copySubstring(part, start, count);
+    const float w = textWidth(count >= 0 ? part : text);
     const float h = lineHeight();
     const float thickness = std::max(1.0f, 0.1f * h);
     float ly = ty + h;

@@ -76,6 +76,10 @@ private:
     void setIndent(float indent, SHtLayoutContext& context, bool push);
 
     float textWidth(const CQelString& text);
+    // The advance of one code unit in the font in force; those of the first
+    // 128 are kept per font (size, pixel flag, weight, slant, face) until
+    // the epoch changes.
+    float charAdvance(char16_t c);
     float lineHeight();
     float fontHeight();
     float toPixels(const CHtmlSizeProperty* size, float reference);
@@ -98,7 +102,9 @@ private:
     void layoutItem(SHtLayoutContext& context);
     void layoutTable(CHtmlTag* table, SHtLayoutContext& context, float* width, float* height);
 
-    void emitText(float x, float y, const CQelString& text, SHtLayoutContext& context);
+    // Paints the text, or count units of it from start (count -1: all).
+    void emitText(float x, float y, const CQelString& text, SHtLayoutContext& context, int start = 0,
+                  int count = -1);
     void emitLine(const CVector4& r, const CVector4& colour, float width, SHtLayoutContext& context);
     void emitRect(const CVector4& r, const CVector4& fill, const CVector4& outline, float width, bool ellipse,
                   bool filled, bool outlined, SHtLayoutContext& context);
@@ -119,6 +125,23 @@ private:
     CVector4 m_fill{1.0f, 1.0f, 1.0f, 1.0f};
     int m_depth = 0;
     int m_tableDepth = 0;
+    // The advances kept; dropped at a new render and when a text leaves a
+    // transformed font matrix. m_currentAdvances is the font in force's
+    // (-1: to be looked up, after a font field was applied).
+    struct SAdvances {
+        float size;
+        bool pixelSize, bold, italic;
+        uint64_t face; // m_faceCount when measured
+        float width[128];
+    };
+    std::vector<SAdvances> m_advances;
+    int m_currentAdvances = -1;
+    uint64_t m_faceCount = 0; // raised when the face is applied
+    void forgetAdvances()
+    {
+        m_advances.clear();
+        m_currentAdvances = -1;
+    }
     qel_refptr<CCallbackInfo> m_callbacks;
 };
 

@@ -94,6 +94,8 @@ CHtmlSystem::CHtmlSystem()
         m_tagIndex.emplace(std::u16string_view(name.c_str(), static_cast<size_t>(name.length())), tag);
     for (const auto& [name, attribute] : m_attributes)
         m_attributeIndex.emplace(std::u16string_view(name.c_str(), static_cast<size_t>(name.length())), attribute);
+    for (const auto& [name, id] : m_values)
+        m_valueIndex.emplace(std::u16string_view(name.c_str(), static_cast<size_t>(name.length())), id);
 }
 
 namespace {
@@ -188,12 +190,22 @@ bool CHtmlSystem::findAttribute(const CQelString& name, CQelString* canonicalNam
     return true;
 }
 
-int32_t CHtmlSystem::findValue(const CQelString& name) const
+int32_t CHtmlSystem::findValue(const CQelString& name) const { return findValue(name.c_str(), name.length()); }
+
+int32_t CHtmlSystem::findValue(const char16_t* name, int32_t length) const
 {
-    auto found = m_values.find(name);
-    if (found == m_values.end())
-        found = m_values.find(name.lowerCaseCopy());
-    return found == m_values.end() ? 0 : found->second;
+    if (length < 0 || (length > 0 && !name))
+        return 0;
+    const std::u16string_view exact(name, static_cast<size_t>(length));
+    auto found = m_valueIndex.find(exact);
+    if (found != m_valueIndex.end())
+        return found->second;
+    char16_t buffer[kLongestName];
+    std::u16string_view folded;
+    if (!foldName(name, length, buffer, &folded))
+        return 0; // longer than every name
+    found = m_valueIndex.find(folded);
+    return found == m_valueIndex.end() ? 0 : found->second;
 }
 
 namespace {
@@ -237,10 +249,49 @@ float hexPair(const char16_t* text)
     return hexDigit(text[0]) * 16.0f + hexDigit(text[1]);
 }
 
+// A string of exactly n code units (zeros included).
+CQelString unitsOf(const char16_t* c, int n)
+{
+    CQelString out;
+    if (c && n > 0)
+        out.assign(c, n);
+    return out;
+}
+
+// The first place of the code unit first (followed by second unless that is
+// 0) in the n units at c; -1 when there is none.
+int indexOfUnit(const char16_t* c, int n, char16_t first, char16_t second)
+{
+    const int last = second ? n - 1 : n;
+    for (int i = 0; i < last; ++i)
+        if (c[i] == first && (!second || c[i + 1] == second))
+            return i;
+    return -1;
+}
+
 } // namespace
+
+CVector3 parseHtmlColor(const char16_t* text, int32_t length)
+{
+    if (length <= 0 || !text)
+        return CVector3(1.0f, 1.0f, 1.0f);
+    // The hexadecimal forms, lowered in place.
+    if ((length == 7 || length == 4) && text[0] == u'#') {
+        char16_t c[8] = {};
+        for (int i = 0; i < length; ++i)
+            c[i] = qelToLower(text[i]);
+        if (length == 7)
+            return CVector3(hexPair(c + 1) / 255.0f, hexPair(c + 3) / 255.0f, hexPair(c + 5) / 255.0f);
+        return CVector3(hexDigit(c[1]) / 15.0f, hexDigit(c[2]) / 15.0f, hexDigit(c[3]) / 15.0f);
+    }
+    return parseHtmlColor(unitsOf(text, length));
+}
 
 CVector3 parseHtmlColor(const CQelString& original)
 {
+    const int length = original.length();
+    if ((length == 7 || length == 4) && original.c_str()[0] == u'#')
+        return parseHtmlColor(original.c_str(), length);
     const CQelString text = original.lowerCaseCopy();
     const int n = text.length();
     const char16_t* c = text.c_str();
@@ -276,34 +327,41 @@ CVector3 parseHtmlColor(const CQelString& original)
     return CVector3(0.0f, 0.0f, 0.0f);
 }
 
-float parseHtmlSize(const CQelString& text, int32_t* unit)
+float parseHtmlSize(const CQelString& text, int32_t* unit) { return parseHtmlSize(text.c_str(), text.length(), unit); }
+
+float parseHtmlSize(const char16_t* c, int32_t n, int32_t* unit)
 {
     int32_t ignored = 0;
     int32_t& out = unit ? *unit : ignored;
-    const int percent = text.indexOf(CQelString(u"%"));
+    if (n < 0 || (n > 0 && !c))
+        n = 0;
+    // The number before the unit, read as a text of its own.
+    auto number = [&](int length) { return toDouble(unitsOf(c, length)); };
+    const int percent = indexOfUnit(c, n, u'%', 0);
     if (percent >= 0) {
         out = HtmlUnitPercent;
-        return valueOf(before(text, percent)) / 100.0f;
+        return static_cast<float>(number(percent)) / 100.0f;
     }
     static const struct {
-        const char16_t* name;
+        char16_t first, second;
         int32_t unit;
         double factor;
     } units[] = {
-        {u"pt", HtmlUnitCentimetre, 2.54 / 72.0}, {u"pc", HtmlUnitCentimetre, 12.0 * 2.54 / 72.0},
-        {u"in", HtmlUnitCentimetre, 2.54},        {u"mm", HtmlUnitCentimetre, 0.1},
-        {u"cm", HtmlUnitCentimetre, 1.0},         {u"px", HtmlUnitPixel, 1.0},
-        {u"em", HtmlUnitEm, 1.0},                 {u"ex", HtmlUnitEx, 1.0},
+        {u'p', u't', HtmlUnitCentimetre, 2.54 / 72.0}, {u'p', u'c', HtmlUnitCentimetre, 12.0 * 2.54 / 72.0},
+        {u'i', u'n', HtmlUnitCentimetre, 2.54},        {u'm', u'm', HtmlUnitCentimetre, 0.1},
+        {u'c', u'm', HtmlUnitCentimetre, 1.0},         {u'p', u'x', HtmlUnitPixel, 1.0},
+        {u'e', u'm', HtmlUnitEm, 1.0},                 {u'e', u'x', HtmlUnitEx, 1.0},
     };
+    // The first unit of the list that occurs anywhere, at its first place.
     for (const auto& u : units) {
-        const int at = text.indexOf(CQelString(u.name));
+        const int at = indexOfUnit(c, n, u.first, u.second);
         if (at >= 0) {
             out = u.unit;
-            return static_cast<float>(toDouble(before(text, at)) * u.factor);
+            return static_cast<float>(number(at) * u.factor);
         }
     }
     out = HtmlUnitPixel;
-    return valueOf(text);
+    return static_cast<float>(number(n));
 }
 
 float parseColorComponent(const CQelString& text, float full)

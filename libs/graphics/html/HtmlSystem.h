@@ -50,6 +50,7 @@ public:
     // (the parser's path): letter case is folded as above.
     bool findTag(const char16_t* name, int32_t length, int32_t* id, bool* hasContent) const;
     bool findAttribute(const char16_t* name, int32_t length, int32_t* kind, int32_t* id) const;
+    int32_t findValue(const char16_t* name, int32_t length) const;
 
 private:
     CHtmlSystem();
@@ -73,13 +74,18 @@ private:
     // literals, so the views stay valid), filled once by the constructor.
     std::unordered_map<std::u16string_view, STag> m_tagIndex;
     std::unordered_map<std::u16string_view, SAttribute> m_attributeIndex;
+    std::unordered_map<std::u16string_view, int32_t> m_valueIndex;
 };
 
 // A colour (red, green, blue in 0..1, not clamped for "rgb(...)") from the
 // colour syntax: "" white, "#rrggbb", "#rgb", "rgb(r,g,b)", a named colour;
 // anything else black.
 CVector3 parseHtmlColor(const CQelString& text);
+// The same over length code units (the parser's path: the usual hexadecimal
+// forms make no string).
+CVector3 parseHtmlColor(const char16_t* text, int32_t length);
 // The number of a size and its unit (EHtmlSizeUnit).
 float parseHtmlSize(const CQelString& text, int32_t* unit);
+float parseHtmlSize(const char16_t* text, int32_t length, int32_t* unit);
 // The number of the text; with a "%" in it, that number / 100 * full.
 float parseColorComponent(const CQelString& text, float full);
