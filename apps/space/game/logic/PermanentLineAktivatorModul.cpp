@@ -1,8 +1,7 @@
 #include "logic/PermanentLineAktivatorModul.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <iterator>
 
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
@@ -120,29 +119,44 @@ void PermanentLineAktivatorModul::castStatusRays(EntityInterface* user)
 
 void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Entity* hit, NetRayResult* ray)
 {
-    std::vector<CQelString> lines;
+    // The lines are joined as they come, empty ones left out, each after the
+    // first on a line of its own.
+    CQelString text;
+    text.reserve(64);
+    auto addLine = [&text](const char16_t* units, int n) {
+        if (n <= 0)
+            return;
+        if (!text.isEmpty())
+            text.append(u'\n');
+        text.append(units, n);
+    };
 
-    CQelString hints;
+    // The hints line, written in place: it is the first line.
     int hintCount = 0;
     for (int i = 0; i < getTargetCount(); ++i) {
         if (!getTarget(i)->modify(user, hit, true, ray))
             continue;
         if (hintCount == maxHints)
             break;
-        hints.append(u"(");
-        hints.append(kHintKeys[hintCount]);
-        hints.append(u") ");
-        hints.append(getLabel(i));
-        hints.append(u" ");
+        text.append(u'(');
+        text.append(kHintKeys[hintCount], 1);
+        text.append(u") ", 2);
+        text.append(getLabel(i));
+        text.append(u' ');
         ++hintCount;
     }
-    lines.push_back(hints);
 
     bool hasValue = false;
     float value = 0;
     if (hintCount == 0 && hit) {
-        if (EntityClass* cls = hit->getEntityClass())
-            lines.push_back(cls->getCalcedVisibleName());
+        if (EntityClass* cls = hit->getEntityClass()) {
+            const CQelString name = cls->getCalcedVisibleName();
+            if (!name.isEmpty()) {
+                if (!text.isEmpty())
+                    text.append(u'\n');
+                text.append(name);
+            }
+        }
         FirstPersonGameRules* rules = firstPersonRulesOf(hit);
         auto* target = dynamic_cast<EntityInterface*>(hit);
         if (rules && target && rules->getHurtAble()) {
@@ -153,23 +167,17 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
     if (!hasValue)
         hasValue = toolFoundHealth(user, &value);
     if (hasValue) {
-        CQelString line(u"$%");
-        appendInt(line, saturatedToInt(double(value)));
-        lines.push_back(line);
+        if (!text.isEmpty())
+            text.append(u'\n');
+        text.append(u"$%", 2);
+        appendInt(text, saturatedToInt(double(value)));
     }
 
     GameEntity* game = gameClassOf(user);
     InventoryModul* inventory = game ? game->getInventory() : nullptr;
-    if (inventory && inventory->isOverweight(user))
-        lines.push_back(CQelString(u"Overweight: You can't move because you carry to much."));
-
-    CQelString text;
-    for (const CQelString& line : lines) {
-        if (line.isEmpty())
-            continue;
-        if (!text.isEmpty())
-            text.append(u"\n");
-        text.append(line);
+    if (inventory && inventory->isOverweight(user)) {
+        static constexpr char16_t kOverweight[] = u"Overweight: You can't move because you carry to much.";
+        addLine(kOverweight, static_cast<int>(std::size(kOverweight)) - 1);
     }
     setStatusString(user, text);
 }

@@ -51,6 +51,31 @@ TEST(StringCreator, JoinsItsPiecesInOrder)
     EXPECT_EQ(toUtf8(creator->getValue(nullptr)).substr(0, 12), "HP: -7 % noA");
 }
 
+// The creator builds each text in the buffer of the last one when nobody
+// else holds it: a text a caller keeps never changes under it; fixed pieces
+// with a unit 0 keep it.
+TEST(StringCreator, TextsHandedOutStayAsTheyWere)
+{
+    qel_refptr<StringCreator> creator(new StringCreator(nullptr));
+    Fixed<int> hp(1);
+    creator->addText(CQelString(u"HP: "));
+    creator->addInt(&hp);
+    const CQelString kept = creator->getValue(nullptr);
+    hp.value = INT_MIN;
+    const CQelString next = creator->getValue(nullptr);
+    EXPECT_EQ(toUtf8(kept), "HP: 1");
+    EXPECT_EQ(toUtf8(next), "HP: -2147483648");
+    hp.value = 77;
+    EXPECT_EQ(toUtf8(creator->getValue(nullptr)), "HP: 77");
+    EXPECT_EQ(toUtf8(next), "HP: -2147483648");
+    qel_refptr<StringCreator> zeros(new StringCreator(nullptr));
+    const char16_t withZero[] = {u'a', 0, u'b'};
+    CQelString piece;
+    piece.assign(withZero, 3);
+    zeros->addText(piece);
+    EXPECT_EQ(zeros->getValue(nullptr).length(), 3);
+}
+
 TEST(StringCreator, EnumTextsAndNumbersOutsideTheList)
 {
     Fixed<int> index(0);

@@ -18,9 +18,20 @@ CQelString FixedStringSource::getString(Entity* /*entity*/)
     return m_text;
 }
 
+FixedStringSource::FixedStringSource(const CQelString& text) : m_text(text), m_plain(true)
+{
+    for (int i = 0; i < m_text.length(); ++i)
+        if (*m_text.at(i) == 0)
+            m_plain = false;
+}
+
 void FixedStringSource::appendString(Entity* /*entity*/, CQelString& text)
 {
-    text.append(m_text);
+    // Appending the units takes no share of the text.
+    if (m_plain)
+        text.append(m_text.c_str(), m_text.length());
+    else
+        text.append(m_text);
 }
 
 CQelString ValueStringSource::getString(Entity* entity)
@@ -122,11 +133,26 @@ void StringCreator::addBool(IValue<bool>* input, const CQelString& trueText, con
 
 CQelString StringCreator::getValue(Entity* entity)
 {
-    CQelString text;
-    text.reserve(32);
+    if (m_building) {
+        CQelString text;
+        text.reserve(32);
+        for (const auto& source : m_sources)
+            source->appendString(entity, text);
+        return text;
+    }
+    m_building = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_building};
+    // A text still held elsewhere stays as it is; this one gets a new buffer.
+    if (m_text.getShareCount() > 1)
+        m_text = CQelString();
+    m_text.reserve(32);
+    m_text.assign(u"", 0);
     for (const auto& source : m_sources)
-        source->appendString(entity, text);
-    return text;
+        source->appendString(entity, m_text);
+    return m_text;
 }
 
 } // namespace QelGame

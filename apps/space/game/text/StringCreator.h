@@ -25,12 +25,14 @@ public:
 
 class FixedStringSource : public StringSource {
 public:
-    explicit FixedStringSource(const CQelString& text) : m_text(text) {}
+    explicit FixedStringSource(const CQelString& text);
     CQelString getString(Entity* entity) override;
     void appendString(Entity* entity, CQelString& text) override;
 
 private:
     CQelString m_text;
+    // The text holds no unit 0: it is appended from its units directly.
+    bool m_plain;
 };
 
 // The inputs of the value sources are other modules of the class, not owned
@@ -136,6 +138,13 @@ public:
 
 private:
     std::vector<std::unique_ptr<StringSource>> m_sources;
+    // The last text made. When nobody else holds it any more the next text
+    // is built in its buffer, so a text asked for every frame or tick costs
+    // no allocation.
+    CQelString m_text;
+    // getValue is running (a source that asks this creator again gets a
+    // text of its own).
+    bool m_building = false;
 };
 
 } // namespace QelGame
