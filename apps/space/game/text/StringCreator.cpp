@@ -1,5 +1,6 @@
 #include "text/StringCreator.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "entity/Entity.h"
@@ -37,6 +38,31 @@ void FixedStringSource::appendString(Entity* /*entity*/, CQelString& text)
 CQelString ValueStringSource::getString(Entity* entity)
 {
     return m_input ? m_input->getValue(entity) : CQelString();
+}
+
+int FixedStringSource::writeUnits(Entity* /*entity*/, char16_t* out, int room)
+{
+    const int n = m_text.length();
+    if (!m_plain || n > room)
+        return -1;
+    // Pieces are a few units: a plain loop beats a call to memmove.
+    const char16_t* units = m_text.c_str();
+    for (int i = 0; i < n; ++i)
+        out[i] = units[i];
+    return n;
+}
+
+int ValueIntSource::writeUnits(Entity* entity, char16_t* out, int room)
+{
+    // The widest int has 11 characters.
+    if (room < 11)
+        return -1;
+    char digits[16];
+    const int value = m_input ? m_input->getValue(entity) : 0;
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<char16_t>(digits[i]);
+    return n;
 }
 
 CQelString ValueIntSource::getString(Entity* entity)
@@ -148,10 +174,21 @@ CQelString StringCreator::getValue(Entity* entity)
     // A text still held elsewhere stays as it is; this one gets a new buffer.
     if (m_text.getShareCount() > 1)
         m_text = CQelString();
-    m_text.reserve(32);
-    m_text.assign(u"", 0);
-    for (const auto& source : m_sources)
-        source->appendString(entity, m_text);
+    // The leading sources that write in place go through a local buffer,
+    // copied once; the others append.
+    constexpr int kInPlace = 128;
+    char16_t units[kInPlace];
+    int n = 0;
+    size_t i = 0;
+    for (; i < m_sources.size(); ++i) {
+        const int written = m_sources[i]->writeUnits(entity, units + n, kInPlace - n);
+        if (written < 0)
+            break;
+        n += written;
+    }
+    m_text.assign(units, n);
+    for (; i < m_sources.size(); ++i)
+        m_sources[i]->appendString(entity, m_text);
     return m_text;
 }
 

@@ -21,6 +21,9 @@ public:
     virtual CQelString getString(Entity* entity);
     // Appends getString's text; sources that can write it in place do.
     virtual void appendString(Entity* entity, CQelString& text) { text.append(getString(entity)); }
+    // Writes the text into out (room units) and gives its length; -1, before
+    // any input is asked, when the source cannot or the text may not fit.
+    virtual int writeUnits(Entity* /*entity*/, char16_t* /*out*/, int /*room*/) { return -1; }
 };
 
 class FixedStringSource : public StringSource {
@@ -28,6 +31,7 @@ public:
     explicit FixedStringSource(const CQelString& text);
     CQelString getString(Entity* entity) override;
     void appendString(Entity* entity, CQelString& text) override;
+    int writeUnits(Entity* entity, char16_t* out, int room) override;
 
 private:
     CQelString m_text;
@@ -52,6 +56,7 @@ public:
     explicit ValueIntSource(IValue<int>* input) : m_input(input) {}
     CQelString getString(Entity* entity) override;
     void appendString(Entity* entity, CQelString& text) override;
+    int writeUnits(Entity* entity, char16_t* out, int room) override;
 
 private:
     IValue<int>* m_input;
