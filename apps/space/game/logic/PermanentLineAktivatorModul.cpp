@@ -1,6 +1,7 @@
 #include "logic/PermanentLineAktivatorModul.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "class/ModulTable.h"
@@ -36,12 +37,11 @@ FirstPersonGameRules* firstPersonRulesOf(Entity* entity)
     return game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
 }
 
-// The digging progress, in percent, that the voxel tool in the user's hand
-// (use slot 0, its module "voxelmodul") found: false when there is none to
-// show.
-bool toolFoundHealth(EntityInterface* user, float* value)
+// The digging progress, in percent, that the voxel tool in the hand of the
+// user (of game class game; use slot 0, its module "voxelmodul") found:
+// false when there is none to show.
+bool toolFoundHealth(EntityInterface* user, GameEntity* game, float* value)
 {
-    GameEntity* game = gameClassOf(user);
     UseItemModul* useItem = game ? game->getUseItemModul() : nullptr;
     Entity* tool = useItem ? useItem->getSlotEntity(user, 0) : nullptr;
     EntityClass* toolClass = tool ? tool->getEntityClass() : nullptr;
@@ -52,6 +52,54 @@ bool toolFoundHealth(EntityInterface* user, float* value)
     *value = found * 100.0f;
     return true;
 }
+
+// The status text as it is built: in a local buffer while it fits, then in
+// a string; one string is made at the end.
+class StatusText {
+public:
+    bool isEmpty() const { return m_length == 0 && m_spill.isEmpty(); }
+    void append(const char16_t* units, int n)
+    {
+        if (m_spill.isEmpty() && n <= kRoom - m_length) {
+            for (int i = 0; i < n; ++i)
+                m_units[m_length + i] = units[i];
+            m_length += n;
+            return;
+        }
+        spill();
+        m_spill.append(units, n);
+    }
+    void append(char16_t c) { append(&c, 1); }
+    // A piece that may hold the unit 0 is appended whole.
+    void append(const CQelString& text)
+    {
+        for (int i = 0; i < text.length(); ++i)
+            if (*text.at(i) == 0) {
+                spill();
+                m_spill.append(text);
+                return;
+            }
+        append(text.c_str(), text.length());
+    }
+    CQelString take()
+    {
+        spill();
+        return m_spill;
+    }
+
+private:
+    void spill()
+    {
+        if (m_length == 0)
+            return;
+        m_spill.append(m_units, m_length);
+        m_length = 0;
+    }
+    static constexpr int kRoom = 256;
+    char16_t m_units[kRoom];
+    int m_length = 0;
+    CQelString m_spill;
+};
 
 } // namespace
 
@@ -121,15 +169,7 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
 {
     // The lines are joined as they come, empty ones left out, each after the
     // first on a line of its own.
-    CQelString text;
-    text.reserve(64);
-    auto addLine = [&text](const char16_t* units, int n) {
-        if (n <= 0)
-            return;
-        if (!text.isEmpty())
-            text.append(u'\n');
-        text.append(units, n);
-    };
+    StatusText text;
 
     // The hints line, written in place: it is the first line.
     int hintCount = 0;
@@ -164,22 +204,30 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
             hasValue = true;
         }
     }
+    GameEntity* game = gameClassOf(user);
     if (!hasValue)
-        hasValue = toolFoundHealth(user, &value);
+        hasValue = toolFoundHealth(user, game, &value);
     if (hasValue) {
         if (!text.isEmpty())
             text.append(u'\n');
         text.append(u"$%", 2);
-        appendInt(text, saturatedToInt(double(value)));
+        char digits[16];
+        const int n = static_cast<int>(
+            std::to_chars(digits, digits + sizeof digits, saturatedToInt(double(value))).ptr - digits);
+        char16_t units[16];
+        for (int i = 0; i < n; ++i)
+            units[i] = static_cast<char16_t>(digits[i]);
+        text.append(units, n);
     }
 
-    GameEntity* game = gameClassOf(user);
     InventoryModul* inventory = game ? game->getInventory() : nullptr;
     if (inventory && inventory->isOverweight(user)) {
         static constexpr char16_t kOverweight[] = u"Overweight: You can't move because you carry to much.";
-        addLine(kOverweight, static_cast<int>(std::size(kOverweight)) - 1);
+        if (!text.isEmpty())
+            text.append(u'\n');
+        text.append(kOverweight, static_cast<int>(std::size(kOverweight)) - 1);
     }
-    setStatusString(user, text);
+    setStatusString(user, text.take());
 }
 
 } // namespace QelGame
