@@ -8,10 +8,12 @@
 //         R-tree (quadratic, 16 per node, bulk-loaded) asked for the boxes
 //         that hold the voxel's centre
 // All must give the same answers. ratio = ref / ours (above 1: ours is
-// faster); buckets_per_query counts the hash buckets ours walks,
-// entries_per_query the entries in them, entries_per_bucket the entries a
-// bucket holds on average (the table's bucket counts are fixed: 10000, 1000,
-// 1000, 500, 500, 500 by level, so chains grow with the number of boxes).
+// faster); buckets_per_query is what ours reports as walked (the hashes the
+// voxel's unit box consults), entries_per_query the entries of the hash
+// lists' buckets for the voxel (what collectInBox walks; ours answers from
+// its holder index instead), entries_per_bucket the entries a bucket holds on
+// average (the lists' bucket counts are fixed: 10000, 1000, 1000, 500, 500,
+// 500 by level, so their chains grow with the number of boxes).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"

@@ -8,6 +8,9 @@
 //   cover hash  the cells of the elements of this level and every finer one
 // A query at level Lq walks the cover hash of Lq (elements of levels <= Lq)
 // and the own hashes of Lq and above (elements of coarser levels).
+// Beside them a holder index per level (cell to the boxes of that level's
+// elements in it, grown with the number of cells) answers which one box holds
+// a voxel without walking the hash lists' shared buckets.
 //
 // Every axis of a box covers at least the cell of its minimum, so flat and
 // empty boxes are kept and found like any other.
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "containers/Array.h"
@@ -115,9 +119,18 @@ public:
         Record* record = new Record;
         record->box = box;
         record->level = level;
+        bool filed = false;
         try {
-            m_records.emplace(element, record);
+            filed = m_records.emplace(element, record).second;
+            // The holder index follows the element's record: a second filing
+            // of an element (which the owners never make) is not indexed.
+            if (filed)
+                addHolder(element, box, level);
         } catch (...) {
+            if (filed) {
+                m_records.erase(element);
+                removeHolder(element, box, level);
+            }
             delete record;
             throw;
         }
@@ -148,6 +161,7 @@ public:
         Record* record = it->second;
         m_records.erase(it);
         const int level = record->level;
+        removeHolder(element, record->box, level);
         removeEntries(m_levels[level].own, record->box, level, record->own, element);
         for (int l = level; l < Levels; ++l)
             removeEntries(m_levels[l].cover, record->box, l, record->cover[l], element);
@@ -191,44 +205,46 @@ public:
 
     // The one element whose box holds the voxel (min <= v < max on every
     // axis): true with *found set when exactly one box does, false (found
-    // untouched) when none or several do. It walks what collectInBox walks
-    // for the voxel's unit box, one bucket per hash since the unit box lies
-    // in one cell of every level, and allocates nothing. bucketsVisited, when
-    // given, receives the number of buckets walked.
+    // untouched) when none or several do. The answer is the one of a walk of
+    // what collectInBox walks for the voxel's unit box; it comes from the
+    // holder index (one probe per level that holds elements, a few boxes
+    // each) and allocates nothing. bucketsVisited, when given, receives the
+    // number of hashes that walk would consult (the cover hash of the unit
+    // box's level and the own hashes from there up), or the number of probes
+    // made when a second holder stopped the search early.
     bool findOnlyContaining(const CIVector3& voxel, T* found, int* bucketsVisited = nullptr) const
     {
         // The unit box's level, from a box at the origin (v + 1 may not exist).
         const int lq = getLevel(Box(CIVector3(0, 0, 0), CIVector3(1, 1, 1)));
-        bool any = false;
-        T one{};
-        int visited = 0;
-        // False once a second element holds the voxel.
-        auto walk = [&](const ListHash& hash, int level) {
-            const int64_t c = cellSize(level);
-            const CIVector3 cell(floorDiv(voxel.x, c), floorDiv(voxel.y, c), floorDiv(voxel.z, c));
-            ++visited;
-            for (Entry* e = hash.bucket(hash.bucketIndex(cell)).first; e; e = e->hook.next) {
-                if (!(e->key == cell) || (any && e->value == one))
+        const Holder* one = nullptr;
+        int probes = 0;
+        for (int l = Levels - 1; l >= 0; --l) {
+            const HolderLevel& index = m_holders[l];
+            if (index.elements == 0)
+                continue;
+            ++probes;
+            const int64_t c = cellSize(l);
+            const CellSlot* slot =
+                index.find(CIVector3(floorDiv(voxel.x, c), floorDiv(voxel.y, c), floorDiv(voxel.z, c)));
+            if (!slot)
+                continue;
+            for (const Holder& h : slot->holders) {
+                if (!(h.box.m_min.x <= voxel.x && voxel.x < h.box.m_max.x && h.box.m_min.y <= voxel.y &&
+                      voxel.y < h.box.m_max.y && h.box.m_min.z <= voxel.z && voxel.z < h.box.m_max.z))
                     continue;
-                const Box& h = m_records.find(e->value)->second->box;
-                if (!(h.m_min.x <= voxel.x && voxel.x < h.m_max.x && h.m_min.y <= voxel.y && voxel.y < h.m_max.y &&
-                      h.m_min.z <= voxel.z && voxel.z < h.m_max.z))
-                    continue;
-                if (any)
+                if (one) {
+                    if (bucketsVisited)
+                        *bucketsVisited = probes;
                     return false;
-                any = true;
-                one = e->value;
+                }
+                one = &h;
             }
-            return true;
-        };
-        bool single = walk(m_levels[lq].cover, lq);
-        for (int l = lq; single && l < Levels; ++l)
-            single = walk(m_levels[l].own, l);
+        }
         if (bucketsVisited)
-            *bucketsVisited = visited;
-        if (!single || !any)
+            *bucketsVisited = 1 + Levels - lq;
+        if (!one)
             return false;
-        *found = one;
+        *found = one->value;
         return true;
     }
 
@@ -239,6 +255,121 @@ private:
         Entry* own = nullptr;
         Entry* cover[Levels] = {};
     };
+
+    // The holder index answers findOnlyContaining. Per level, an open
+    // addressing table (linear probing, at most half full, grown as elements
+    // come) from a cell of that level's size to the boxes of the level's
+    // elements that overlap the cell, each stored with its element. Unlike
+    // the hash lists, whose bucket counts are fixed, a cell's probe finds
+    // only the elements of that very cell, however many boxes are filed.
+    // Each element sits in the cells of its own level only, so a voxel meets
+    // it at most once.
+    struct Holder {
+        Box box;
+        T value;
+    };
+    struct CellSlot {
+        CIVector3 key;
+        bool used = false;
+        std::vector<Holder> holders;
+    };
+    struct HolderLevel {
+        std::vector<CellSlot> slots;
+        size_t used = 0;
+        size_t elements = 0;
+
+        static size_t hashOf(const CIVector3& c)
+        {
+            uint64_t h = static_cast<uint64_t>(static_cast<uint32_t>(c.x)) * 0x9E3779B97F4A7C15ull;
+            h ^= static_cast<uint64_t>(static_cast<uint32_t>(c.y)) * 0xC2B2AE3D27D4EB4Full;
+            h ^= static_cast<uint64_t>(static_cast<uint32_t>(c.z)) * 0x165667B19E3779F9ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+        const CellSlot* find(const CIVector3& key) const
+        {
+            if (slots.empty())
+                return nullptr;
+            const size_t mask = slots.size() - 1;
+            for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+                const CellSlot& s = slots[i];
+                if (!s.used)
+                    return nullptr;
+                if (s.key == key)
+                    return &s;
+            }
+        }
+        CellSlot* find(const CIVector3& key)
+        {
+            return const_cast<CellSlot*>(static_cast<const HolderLevel*>(this)->find(key));
+        }
+        // The cell's slot, taken when the cell has none yet.
+        CellSlot& take(const CIVector3& key)
+        {
+            if (CellSlot* s = find(key))
+                return *s;
+            if ((used + 1) * 2 > slots.size())
+                rehash();
+            const size_t mask = slots.size() - 1;
+            size_t i = hashOf(key) & mask;
+            while (slots[i].used)
+                i = (i + 1) & mask;
+            slots[i].used = true;
+            slots[i].key = key;
+            ++used;
+            return slots[i];
+        }
+        // A table four times the cells that hold boxes (cells emptied by
+        // removals are dropped here).
+        void rehash()
+        {
+            size_t live = 0;
+            for (const CellSlot& s : slots)
+                live += s.used && !s.holders.empty();
+            size_t size = 16;
+            while (size < 4 * (live + 1))
+                size *= 2;
+            std::vector<CellSlot> old(size);
+            old.swap(slots);
+            used = 0;
+            const size_t mask = size - 1;
+            for (CellSlot& s : old) {
+                if (!s.used || s.holders.empty())
+                    continue;
+                size_t i = hashOf(s.key) & mask;
+                while (slots[i].used)
+                    i = (i + 1) & mask;
+                slots[i].used = true;
+                slots[i].key = s.key;
+                slots[i].holders = std::move(s.holders);
+                ++used;
+            }
+        }
+    };
+
+    void addHolder(T element, const Box& box, int level)
+    {
+        HolderLevel& index = m_holders[level];
+        // Counted first: removeHolder undoes a filing that stopped half way.
+        ++index.elements;
+        forEachCell(box, level, [&](const CIVector3& cell) { index.take(cell).holders.push_back(Holder{box, element}); });
+    }
+
+    void removeHolder(T element, const Box& box, int level)
+    {
+        HolderLevel& index = m_holders[level];
+        forEachCell(box, level, [&](const CIVector3& cell) {
+            CellSlot* slot = index.find(cell);
+            if (!slot)
+                return;
+            for (size_t i = 0; i < slot->holders.size(); ++i)
+                if (slot->holders[i].value == element) {
+                    slot->holders[i] = slot->holders.back();
+                    slot->holders.pop_back();
+                    break;
+                }
+        });
+        --index.elements;
+    }
 
     static int32_t floorDiv(int32_t v, int64_t c) { return ::floorDiv(v, c); }
     static int32_t ceilDiv(int32_t v, int64_t c) { return ::ceilDiv(v, c); }
@@ -278,4 +409,5 @@ private:
     int32_t m_base = 1;
     Array<HashLevel> m_levels;
     std::map<T, Record*> m_records;
+    HolderLevel m_holders[Levels];
 };

@@ -350,7 +350,16 @@ void setInt(CQelString& s, int value) { assignAscii(s, decimal(value)); }
 
 CQelString fromInt(int value) { return fromAscii(decimal(value), kNumberLimit); }
 
-void appendInt(CQelString& s, int value) { appendAscii(s, decimal(value)); }
+void appendInt(CQelString& s, int value)
+{
+    // The decimal digits of the widest int fit in 11 characters.
+    char digits[16];
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    char16_t units[16];
+    for (int i = 0; i < n; ++i)
+        units[i] = static_cast<char16_t>(digits[i]);
+    s.append(units, n);
+}
 
 CQelString operator+(const CQelString& s, int value)
 {

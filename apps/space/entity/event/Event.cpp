@@ -17,6 +17,44 @@ Entity* eventSourceContext(EntityInterface* entity) { return entity; }
 namespace {
 int s_depth = 0;
 
+// The kept event blocks of a thread, by size class (16 bytes each). The
+// sanitizer builds leave every block to the allocator, so that a use after
+// release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr std::size_t kBlockGrain = 16;
+constexpr std::size_t kBlockClasses = 16;
+constexpr int kKeptPerClass = 256;
+
+struct KeptBlock {
+    KeptBlock* next;
+};
+
+struct KeptBlocks {
+    KeptBlock* heads[kBlockClasses] = {};
+    int counts[kBlockClasses] = {};
+    ~KeptBlocks();
+};
+
+// Set when the thread's list is gone (events released by static objects at
+// exit go back to the allocator).
+thread_local bool t_keptGone = false;
+thread_local KeptBlocks t_kept;
+
+KeptBlocks::~KeptBlocks()
+{
+    t_keptGone = true;
+    for (KeptBlock*& head : heads)
+        while (head) {
+            KeptBlock* next = head->next;
+            ::operator delete(head);
+            head = next;
+        }
+}
+
 // Event classes leave their class name to the class registry.
 CQelString eventClassName(Event* event)
 {
@@ -26,7 +64,7 @@ CQelString eventClassName(Event* event)
 
 // Runs one immediate delivery unless the nesting is too deep.
 template <class F>
-void guarded(Event* event, F f)
+void guarded(Event* event, F&& f)
 {
     if (s_depth >= Event::maxDepth) {
         qelLogLine("Event nesting too deep, not delivered: " + toUtf8(eventClassName(event)));
@@ -37,6 +75,40 @@ void guarded(Event* event, F f)
     --s_depth;
 }
 } // namespace
+
+void* Event::operator new(std::size_t size)
+{
+    if (!kKeepBlocks || size == 0 || size > kBlockGrain * kBlockClasses)
+        return ::operator new(size);
+    const std::size_t c = (size - 1) / kBlockGrain;
+    if (!t_keptGone) {
+        KeptBlocks& kept = t_kept;
+        if (KeptBlock* block = kept.heads[c]) {
+            kept.heads[c] = block->next;
+            --kept.counts[c];
+            return block;
+        }
+    }
+    return ::operator new((c + 1) * kBlockGrain);
+}
+
+void Event::operator delete(void* block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (kKeepBlocks && size > 0 && size <= kBlockGrain * kBlockClasses && !t_keptGone) {
+        const std::size_t c = (size - 1) / kBlockGrain;
+        KeptBlocks& kept = t_kept;
+        if (kept.counts[c] < kKeptPerClass) {
+            auto* b = static_cast<KeptBlock*>(block);
+            b->next = kept.heads[c];
+            kept.heads[c] = b;
+            ++kept.counts[c];
+            return;
+        }
+    }
+    ::operator delete(block);
+}
 
 EventNesting::EventNesting(const char* what) : m_entered(tryEnter())
 {
@@ -79,7 +151,15 @@ void Event::sendToModul(Entity* sender, Entity* target, EntityModul* module)
 
 void Event::callDirect(EntityInterface* entity, Entity* sender, EntityModul* module)
 {
-    guarded(this, [&] { directCall(entity, sender, module); });
+    // The guard written out: the sources' zero-delay connections come here
+    // once per connection and firing.
+    if (s_depth >= Event::maxDepth) {
+        qelLogLine("Event nesting too deep, not delivered: " + toUtf8(eventClassName(this)));
+        return;
+    }
+    ++s_depth;
+    directCall(entity, sender, module);
+    --s_depth;
 }
 
 void Event::sendToEntityDelayed(Entity* sender, Entity* target, double delay)

@@ -4,6 +4,7 @@
 // every event class by name and numeric id.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -22,6 +23,12 @@ class EntityModul;
 class Event : public ReferenceADR {
 public:
     ~Event() override = default;
+
+    // Sources make an event per connection at every firing and drop it after
+    // the call: the blocks of dropped events (up to 256 bytes) are kept per
+    // thread for the next events of the same size class.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     virtual int getEventID() { return -1; }
     virtual bool isRecursive() { return false; }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "core/Log.h"
 #include "event/EventDeliver.h"
 #include "io/ClassRegistry.h"
@@ -93,6 +99,69 @@ TEST(Event, SelfSendingLoopStopsAtTheDepthBound)
     };
     ev->callDirect(e, e, m);
     EXPECT_EQ(ev->calls, 10);
+}
+
+} // namespace
+
+namespace {
+
+// Events of several sizes, each holding a pattern over its whole size.
+template <size_t N>
+struct SizedEvent : Event {
+    SizedEvent(unsigned char fill) { std::fill(std::begin(bytes), std::end(bytes), fill); }
+    bool intact(unsigned char fill) const
+    {
+        return std::all_of(std::begin(bytes), std::end(bytes), [&](unsigned char b) { return b == fill; });
+    }
+    unsigned char bytes[N];
+};
+
+// Made and dropped at every firing, events reuse the blocks of dropped ones
+// of the same size class; a block never serves a larger event, events made
+// together never share one, and events dropped on another thread are fine.
+TEST(Event, BlocksOfDroppedEventsServeTheNextOfTheirSize)
+{
+    std::vector<qel_refptr<Event>> live;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<SizedEvent<8>*> small;
+        std::vector<SizedEvent<200>*> large;
+        std::vector<SizedEvent<600>*> huge; // beyond the kept sizes
+        for (int i = 0; i < 300; ++i) {
+            small.push_back(new SizedEvent<8>(static_cast<unsigned char>(i)));
+            large.push_back(new SizedEvent<200>(static_cast<unsigned char>(i + 1)));
+            huge.push_back(new SizedEvent<600>(static_cast<unsigned char>(i + 2)));
+            live.emplace_back(small.back());
+            live.emplace_back(large.back());
+            live.emplace_back(huge.back());
+        }
+        std::set<const void*> blocks;
+        for (int i = 0; i < 300; ++i) {
+            EXPECT_TRUE(small[size_t(i)]->intact(static_cast<unsigned char>(i)));
+            EXPECT_TRUE(large[size_t(i)]->intact(static_cast<unsigned char>(i + 1)));
+            EXPECT_TRUE(huge[size_t(i)]->intact(static_cast<unsigned char>(i + 2)));
+            blocks.insert(small[size_t(i)]);
+            blocks.insert(large[size_t(i)]);
+            blocks.insert(huge[size_t(i)]);
+        }
+        EXPECT_EQ(blocks.size(), 900u);
+        if (round == 1) {
+            // Dropped on another thread: its blocks stay there.
+            std::thread([&] { live.clear(); }).join();
+        } else {
+            live.clear();
+        }
+    }
+    // The next event of a size class gets a block a dropped one of its class
+    // left (not in the sanitizer builds, which keep none).
+    auto* first = new SizedEvent<24>(1);
+    const void* block = first;
+    delete first;
+    auto* second = new SizedEvent<24>(2);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(static_cast<const void*>(second), block);
+#endif
+    EXPECT_TRUE(second->intact(2));
+    delete second;
 }
 
 } // namespace

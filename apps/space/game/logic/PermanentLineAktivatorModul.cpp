@@ -1,8 +1,8 @@
 #include "logic/PermanentLineAktivatorModul.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <charconv>
+#include <iterator>
 
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
@@ -37,12 +37,11 @@ FirstPersonGameRules* firstPersonRulesOf(Entity* entity)
     return game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
 }
 
-// The digging progress, in percent, that the voxel tool in the user's hand
-// (use slot 0, its module "voxelmodul") found: false when there is none to
-// show.
-bool toolFoundHealth(EntityInterface* user, float* value)
+// The digging progress, in percent, that the voxel tool in the hand of the
+// user (of game class game; use slot 0, its module "voxelmodul") found:
+// false when there is none to show.
+bool toolFoundHealth(EntityInterface* user, GameEntity* game, float* value)
 {
-    GameEntity* game = gameClassOf(user);
     UseItemModul* useItem = game ? game->getUseItemModul() : nullptr;
     Entity* tool = useItem ? useItem->getSlotEntity(user, 0) : nullptr;
     EntityClass* toolClass = tool ? tool->getEntityClass() : nullptr;
@@ -53,6 +52,54 @@ bool toolFoundHealth(EntityInterface* user, float* value)
     *value = found * 100.0f;
     return true;
 }
+
+// The status text as it is built: in a local buffer while it fits, then in
+// a string; one string is made at the end.
+class StatusText {
+public:
+    bool isEmpty() const { return m_length == 0 && m_spill.isEmpty(); }
+    void append(const char16_t* units, int n)
+    {
+        if (m_spill.isEmpty() && n <= kRoom - m_length) {
+            for (int i = 0; i < n; ++i)
+                m_units[m_length + i] = units[i];
+            m_length += n;
+            return;
+        }
+        spill();
+        m_spill.append(units, n);
+    }
+    void append(char16_t c) { append(&c, 1); }
+    // A piece that may hold the unit 0 is appended whole.
+    void append(const CQelString& text)
+    {
+        for (int i = 0; i < text.length(); ++i)
+            if (*text.at(i) == 0) {
+                spill();
+                m_spill.append(text);
+                return;
+            }
+        append(text.c_str(), text.length());
+    }
+    CQelString take()
+    {
+        spill();
+        return m_spill;
+    }
+
+private:
+    void spill()
+    {
+        if (m_length == 0)
+            return;
+        m_spill.append(m_units, m_length);
+        m_length = 0;
+    }
+    static constexpr int kRoom = 256;
+    char16_t m_units[kRoom];
+    int m_length = 0;
+    CQelString m_spill;
+};
 
 } // namespace
 
@@ -120,29 +167,36 @@ void PermanentLineAktivatorModul::castStatusRays(EntityInterface* user)
 
 void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Entity* hit, NetRayResult* ray)
 {
-    std::vector<CQelString> lines;
+    // The lines are joined as they come, empty ones left out, each after the
+    // first on a line of its own.
+    StatusText text;
 
-    CQelString hints;
+    // The hints line, written in place: it is the first line.
     int hintCount = 0;
     for (int i = 0; i < getTargetCount(); ++i) {
         if (!getTarget(i)->modify(user, hit, true, ray))
             continue;
         if (hintCount == maxHints)
             break;
-        hints.append(u"(");
-        hints.append(kHintKeys[hintCount]);
-        hints.append(u") ");
-        hints.append(getLabel(i));
-        hints.append(u" ");
+        text.append(u'(');
+        text.append(kHintKeys[hintCount], 1);
+        text.append(u") ", 2);
+        text.append(getLabel(i));
+        text.append(u' ');
         ++hintCount;
     }
-    lines.push_back(hints);
 
     bool hasValue = false;
     float value = 0;
     if (hintCount == 0 && hit) {
-        if (EntityClass* cls = hit->getEntityClass())
-            lines.push_back(cls->getCalcedVisibleName());
+        if (EntityClass* cls = hit->getEntityClass()) {
+            const CQelString name = cls->getCalcedVisibleName();
+            if (!name.isEmpty()) {
+                if (!text.isEmpty())
+                    text.append(u'\n');
+                text.append(name);
+            }
+        }
         FirstPersonGameRules* rules = firstPersonRulesOf(hit);
         auto* target = dynamic_cast<EntityInterface*>(hit);
         if (rules && target && rules->getHurtAble()) {
@@ -150,28 +204,30 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
             hasValue = true;
         }
     }
-    if (!hasValue)
-        hasValue = toolFoundHealth(user, &value);
-    if (hasValue) {
-        CQelString line(u"$%");
-        appendInt(line, saturatedToInt(double(value)));
-        lines.push_back(line);
-    }
-
     GameEntity* game = gameClassOf(user);
-    InventoryModul* inventory = game ? game->getInventory() : nullptr;
-    if (inventory && inventory->isOverweight(user))
-        lines.push_back(CQelString(u"Overweight: You can't move because you carry to much."));
-
-    CQelString text;
-    for (const CQelString& line : lines) {
-        if (line.isEmpty())
-            continue;
+    if (!hasValue)
+        hasValue = toolFoundHealth(user, game, &value);
+    if (hasValue) {
         if (!text.isEmpty())
-            text.append(u"\n");
-        text.append(line);
+            text.append(u'\n');
+        text.append(u"$%", 2);
+        char digits[16];
+        const int n = static_cast<int>(
+            std::to_chars(digits, digits + sizeof digits, saturatedToInt(double(value))).ptr - digits);
+        char16_t units[16];
+        for (int i = 0; i < n; ++i)
+            units[i] = static_cast<char16_t>(digits[i]);
+        text.append(units, n);
     }
-    setStatusString(user, text);
+
+    InventoryModul* inventory = game ? game->getInventory() : nullptr;
+    if (inventory && inventory->isOverweight(user)) {
+        static constexpr char16_t kOverweight[] = u"Overweight: You can't move because you carry to much.";
+        if (!text.isEmpty())
+            text.append(u'\n');
+        text.append(kOverweight, static_cast<int>(std::size(kOverweight)) - 1);
+    }
+    setStatusString(user, text.take());
 }
 
 } // namespace QelGame

@@ -170,6 +170,20 @@ TEST_F(StatusLineTest, WithoutHintsTheNameAndTheHealthOfAHurtableEntityShow)
     EXPECT_EQ(status(), "") << "nothing on any line";
 }
 
+// A text longer than is built in place keeps every line in its order.
+TEST_F(StatusLineTest, ALongNameKeepsTheLinesAfterIt)
+{
+    auto* cls = static_cast<GameEntity*>(wolf->getEntityClass());
+    const std::u16string longName(300, u'w');
+    cls->setVisibleName(CQelString(longName.c_str(), false));
+    static_cast<FirstPersonGameRules*>(cls->getGameRules())->setHealth(wolf, 45.7f);
+    aimAt(wolf);
+    EXPECT_EQ(status(), std::string(300, 'w') + "\n$%45");
+    gametest::FixedValue<float> tooLittle(-1.0f);
+    inventory->setMaxWeightSource(&tooLittle);
+    EXPECT_EQ(status(), std::string(300, 'w') + "\n$%45\nOverweight: You can't move because you carry to much.");
+}
+
 TEST_F(StatusLineTest, TheOverweightLineShowsOutsideBuildModeOnly)
 {
     gametest::FixedValue<float> tooLittle(-1.0f);

@@ -1,5 +1,6 @@
 #include "text/StringCreator.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "entity/Entity.h"
@@ -18,14 +19,50 @@ CQelString FixedStringSource::getString(Entity* /*entity*/)
     return m_text;
 }
 
+FixedStringSource::FixedStringSource(const CQelString& text) : m_text(text), m_plain(true)
+{
+    for (int i = 0; i < m_text.length(); ++i)
+        if (*m_text.at(i) == 0)
+            m_plain = false;
+}
+
 void FixedStringSource::appendString(Entity* /*entity*/, CQelString& text)
 {
-    text.append(m_text);
+    // Appending the units takes no share of the text.
+    if (m_plain)
+        text.append(m_text.c_str(), m_text.length());
+    else
+        text.append(m_text);
 }
 
 CQelString ValueStringSource::getString(Entity* entity)
 {
     return m_input ? m_input->getValue(entity) : CQelString();
+}
+
+int FixedStringSource::writeUnits(Entity* /*entity*/, char16_t* out, int room)
+{
+    const int n = m_text.length();
+    if (!m_plain || n > room)
+        return -1;
+    // Pieces are a few units: a plain loop beats a call to memmove.
+    const char16_t* units = m_text.c_str();
+    for (int i = 0; i < n; ++i)
+        out[i] = units[i];
+    return n;
+}
+
+int ValueIntSource::writeUnits(Entity* entity, char16_t* out, int room)
+{
+    // The widest int has 11 characters.
+    if (room < 11)
+        return -1;
+    char digits[16];
+    const int value = m_input ? m_input->getValue(entity) : 0;
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<char16_t>(digits[i]);
+    return n;
 }
 
 CQelString ValueIntSource::getString(Entity* entity)
@@ -122,11 +159,37 @@ void StringCreator::addBool(IValue<bool>* input, const CQelString& trueText, con
 
 CQelString StringCreator::getValue(Entity* entity)
 {
-    CQelString text;
-    text.reserve(32);
-    for (const auto& source : m_sources)
-        source->appendString(entity, text);
-    return text;
+    if (m_building) {
+        CQelString text;
+        text.reserve(32);
+        for (const auto& source : m_sources)
+            source->appendString(entity, text);
+        return text;
+    }
+    m_building = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_building};
+    // A text still held elsewhere stays as it is; this one gets a new buffer.
+    if (m_text.getShareCount() > 1)
+        m_text = CQelString();
+    // The leading sources that write in place go through a local buffer,
+    // copied once; the others append.
+    constexpr int kInPlace = 128;
+    char16_t units[kInPlace];
+    int n = 0;
+    size_t i = 0;
+    for (; i < m_sources.size(); ++i) {
+        const int written = m_sources[i]->writeUnits(entity, units + n, kInPlace - n);
+        if (written < 0)
+            break;
+        n += written;
+    }
+    m_text.assign(units, n);
+    for (; i < m_sources.size(); ++i)
+        m_sources[i]->appendString(entity, m_text);
+    return m_text;
 }
 
 } // namespace QelGame

@@ -21,16 +21,22 @@ public:
     virtual CQelString getString(Entity* entity);
     // Appends getString's text; sources that can write it in place do.
     virtual void appendString(Entity* entity, CQelString& text) { text.append(getString(entity)); }
+    // Writes the text into out (room units) and gives its length; -1, before
+    // any input is asked, when the source cannot or the text may not fit.
+    virtual int writeUnits(Entity* /*entity*/, char16_t* /*out*/, int /*room*/) { return -1; }
 };
 
 class FixedStringSource : public StringSource {
 public:
-    explicit FixedStringSource(const CQelString& text) : m_text(text) {}
+    explicit FixedStringSource(const CQelString& text);
     CQelString getString(Entity* entity) override;
     void appendString(Entity* entity, CQelString& text) override;
+    int writeUnits(Entity* entity, char16_t* out, int room) override;
 
 private:
     CQelString m_text;
+    // The text holds no unit 0: it is appended from its units directly.
+    bool m_plain;
 };
 
 // The inputs of the value sources are other modules of the class, not owned
@@ -50,6 +56,7 @@ public:
     explicit ValueIntSource(IValue<int>* input) : m_input(input) {}
     CQelString getString(Entity* entity) override;
     void appendString(Entity* entity, CQelString& text) override;
+    int writeUnits(Entity* entity, char16_t* out, int room) override;
 
 private:
     IValue<int>* m_input;
@@ -136,6 +143,13 @@ public:
 
 private:
     std::vector<std::unique_ptr<StringSource>> m_sources;
+    // The last text made. When nobody else holds it any more the next text
+    // is built in its buffer, so a text asked for every frame or tick costs
+    // no allocation.
+    CQelString m_text;
+    // getValue is running (a source that asks this creator again gets a
+    // text of its own).
+    bool m_building = false;
 };
 
 } // namespace QelGame

@@ -177,6 +177,66 @@ TEST(SpatialHash, OnlyContainingBoxAgreesWithAScan)
     }
 }
 
+// The holder index follows removals and moves: after heavy churn (every
+// cell table grown and emptied again) the one holder still agrees with a
+// scan of the boxes that stay, for voxels in removed, moved and kept boxes.
+TEST(SpatialHash, OnlyContainingBoxFollowsRemovalsAndMoves)
+{
+    qel_refptr<Table> table = new Table(Table::kOwnerBucketCounts);
+    std::map<int, CIntBox> live;
+    std::vector<CIntBox> gone;
+    CQelRandom rng(99);
+    for (int round = 0; round < 3; ++round) {
+        for (int id = 1; id <= 2000; ++id) {
+            const CIntBox box = randomBox(rng);
+            if (live.count(id)) {
+                if (rng.next() % 3 == 0) {
+                    table->remove(id);
+                    gone.push_back(live[id]);
+                    live.erase(id);
+                } else if (rng.next() % 2 == 0) {
+                    table->move(id, box);
+                    gone.push_back(live[id]);
+                    live[id] = box;
+                }
+            } else {
+                table->add(id, box);
+                live[id] = box;
+            }
+        }
+    }
+    table->remove(123456); // never filed: nothing changes
+    int singles = 0;
+    auto check = [&](const CIVector3& v) {
+        int holders = 0, holder = 0;
+        for (const auto& [id, b] : live)
+            if (b.m_min.x <= v.x && v.x < b.m_max.x && b.m_min.y <= v.y && v.y < b.m_max.y && b.m_min.z <= v.z &&
+                v.z < b.m_max.z) {
+                ++holders;
+                holder = id;
+            }
+        int found = -1;
+        const bool single = table->findOnlyContaining(v, &found);
+        ASSERT_EQ(single, holders == 1) << v.x << " " << v.y << " " << v.z;
+        EXPECT_EQ(found, single ? holder : -1);
+        singles += single;
+    };
+    for (const CIntBox& b : gone)
+        if (b.width() > 0 && b.height() > 0 && b.depth() > 0)
+            check(b.m_min);
+    for (const auto& [id, b] : live)
+        if (b.width() > 0 && b.height() > 0 && b.depth() > 0)
+            check(CIVector3(b.m_max.x - 1, b.m_max.y - 1, b.m_max.z - 1));
+    EXPECT_GT(singles, 100);
+    for (const auto& [id, b] : live)
+        table->remove(id);
+    EXPECT_EQ(table->getElementCount(), 0);
+    for (const CIntBox& b : gone) {
+        int found = -1;
+        EXPECT_FALSE(table->findOnlyContaining(b.m_min, &found));
+    }
+}
+
 TEST(SpatialHash, OnlyContainingBoxEdgeCases)
 {
     qel_refptr<Table> t = new Table(Table::kOwnerBucketCounts);
