@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/Canvas.h"
 #include "canvas/DrawInfo.h"
 #include "font/QelFont.h"
 #include "desktop/Desktop.h"
