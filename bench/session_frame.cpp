@@ -11,8 +11,12 @@
 // Counters (informational, no aim and no reference): start_s (the session's
 // start on the copied world, the start-up work included), frame_ms (median
 // frame over the measured frames after the warm-up), tick_ms (median of the
-// session's think in those frames), monsters (placed), frames (measured) and
-// colours (distinct colours the world's paint leaves in one more frame,
+// session's think in those frames; with blocks to load near the player most
+// of it is the working set's budget of 25 ms), monsters (placed), frames
+// (measured), blocks_at_start and blocks (blocks meshed when the frames
+// begin and after the measured ones: the terrain streams in meanwhile, and
+// more meshed blocks make a dearer frame) and colours (distinct colours the
+// world's paint leaves in one more frame,
 // read before the client's 2D drawing; fewer than 16 stops the benchmark
 // with an error: the world was not drawn). The client's 2D drawing covers the
 // first seconds of game time with its fade from black, so the whole window
@@ -108,6 +112,7 @@ public:
 protected:
     void runStartUpWork(COstrelController* controller, const CQelString& worldName) override
     {
+        m_controller = controller;
 #if defined(__SANITIZE_ADDRESS__)
         for (int pass = 0; pass < kStartUpPasses; ++pass)
             if (!controller->runWorkingSet(false))
@@ -117,6 +122,13 @@ protected:
         LocalClientServer::runStartUpWork(controller, worldName);
 #endif
     }
+
+public:
+    // The blocks meshed so far (the controller lives until the shutdown).
+    int meshedBlocks() const { return m_controller ? m_controller->getMeshedSegmentCount() : 0; }
+
+private:
+    COstrelController* m_controller = nullptr;
 };
 
 // The world's paint hands the frame's 3D drawing to the session, as the game
@@ -252,7 +264,7 @@ void BM_PlayerFrame(benchmark::State& state)
     }
     std::string error;
     double startS = 0;
-    int monsters = 0;
+    int monsters = 0, blocksAtStart = 0, blocks = 0;
     size_t colours = 0;
     std::vector<double> frames, ticks;
     {
@@ -274,6 +286,7 @@ void BM_PlayerFrame(benchmark::State& state)
                 error = "only " + std::to_string(monsters) + " of " + std::to_string(kMonsters) + " monsters placed";
         }
         if (error.empty()) {
+            blocksAtStart = f.session->meshedBlocks();
             double tick = 0;
             for (int i = 0; i < kWarmUpFrames; ++i)
                 f.frame(tick);
@@ -288,6 +301,7 @@ void BM_PlayerFrame(benchmark::State& state)
                 }
                 state.SetIterationTime(medianOf(frames) / 1000.0);
             }
+            blocks = f.session->meshedBlocks();
             // One more frame, not measured, read after the world's paint.
             f.frame(tick, &colours);
             if (glGetError() != GL_NO_ERROR)
@@ -306,6 +320,8 @@ void BM_PlayerFrame(benchmark::State& state)
     state.counters["monsters"] = monsters;
     state.counters["frames"] = double(frames.size());
     state.counters["colours"] = double(colours);
+    state.counters["blocks_at_start"] = blocksAtStart;
+    state.counters["blocks"] = blocks;
 }
 BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -183,25 +183,52 @@ void CCalculatedHeightJob::executeJob(int, int)
     for (SRecord& record : m_records) {
         try {
             computeRecord(record);
+            pack(record);
         } catch (...) {
             record.done = false;
             record.cells.clear();
+            record.packed.clear();
         }
     }
 }
 
+void CCalculatedHeightJob::pack(SRecord& record)
+{
+    // The compression the column record's grid does, done here on the
+    // worker so that the hand-over on the main thread only adopts the bytes.
+    record.packed.clear();
+    if (!record.done || record.cells.size() != size_t(kEdge) * kEdge)
+        return;
+    ZipArray2D<TGenerationInfo> grid;
+    grid.setSize(kEdge, kEdge);
+    std::memcpy(static_cast<void*>(grid.getData()), record.cells.data(), record.cells.size() * sizeof(TGenerationInfo));
+    if (!grid.compress() || grid.getState() != ZipArrayStore::StateCompressed)
+        return;
+    const Array<unsigned char>& bytes = grid.getCompressedBytes();
+    record.packed.assign(bytes.getData(), bytes.getData() + bytes.size());
+    record.cells.clear();
+    record.cells.shrink_to_fit();
+}
+
 bool CCalculatedHeightJob::store(const SRecord& record, COstrelSegmentData128* target) const
 {
-    if (!record.done || record.cells.size() != size_t(kEdge) * kEdge)
+    if (!record.done)
         return false;
     ZipArray2D<TGenerationInfo>& grid = target->generationInfo();
-    if (grid.width() != kEdge || grid.height() != kEdge || grid.getLineLength() != kEdge)
-        grid.setSize(kEdge, kEdge);
-    else
-        grid.beginWrite(); // damaged bytes give a zeroed block, overwritten here
-    std::memcpy(static_cast<void*>(grid.getData()), record.cells.data(), record.cells.size() * sizeof(TGenerationInfo));
-    grid.resetError();
-    grid.compress(); // a failed compression keeps the open grid
+    if (!record.packed.empty()) {
+        grid.takeCompressed(kEdge, kEdge, record.packed.data(), record.packed.size());
+    } else {
+        if (record.cells.size() != size_t(kEdge) * kEdge)
+            return false;
+        if (grid.width() != kEdge || grid.height() != kEdge || grid.getLineLength() != kEdge)
+            grid.setSize(kEdge, kEdge);
+        else
+            grid.beginWrite(); // damaged bytes give a zeroed block, overwritten here
+        std::memcpy(static_cast<void*>(grid.getData()), record.cells.data(),
+                    record.cells.size() * sizeof(TGenerationInfo));
+        grid.resetError();
+        grid.compress(); // a failed compression keeps the open grid
+    }
     target->m_heightMin = target->m_heightMin2 = record.lowest;
     target->m_heightMax = target->m_heightMax2 = record.highest;
     target->setFarViewOutdated(true);

@@ -59,6 +59,9 @@ public:
     struct SRecord {
         CIVector2 column;
         std::vector<TGenerationInfo> cells;
+        // The cells as the column record keeps them, packed by the worker
+        // (empty when packing failed: the hand-over packs the cells then).
+        std::vector<unsigned char> packed;
         int32_t lowest = 0;
         int32_t highest = 0;
         bool done = false;
@@ -68,6 +71,8 @@ public:
     void computeRecord(SRecord& record) const;
 
 private:
+    // Packs a computed record's cells (worker thread).
+    static void pack(SRecord& record);
     // Hands the record over (main thread); false when it was not computed.
     bool store(const SRecord& record, COstrelSegmentData128* target) const;
     void releaseRecords();

@@ -691,6 +691,9 @@ private:
     qel_refptr<C2DResourceController> m_farViewControllers[kFarViewManagerCount];
     SBlockWorker m_workers[kWorkerCount];
     int m_segmentCount = 0;
+    // Big segments made so far (a pass tells by it that a round changed
+    // what the next one chooses from).
+    int64_t m_bigSegmentsMade = 0;
     double m_segmentTime = 0.0;
     qel_refptr<CThreadNormalJobQueue> m_farViewQueues[kFarViewQueueCount];
     CQelString m_worldInfoPath;
@@ -708,6 +711,8 @@ private:
     std::vector<CIntBox> m_changedAreas;
     // The working set.
     bool workerStep(int index);
+    // A block worker's job, or one dropped, is queued or running.
+    bool jobsInFlight() const;
     void releaseWorker(int index);
     bool neighbourhoodIdle(const CIVector2& column) const;
     bool insideWorldColumns(const CIVector3& block) const;

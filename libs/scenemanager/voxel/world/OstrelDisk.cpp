@@ -54,6 +54,7 @@ void COstrelController::createTerrainSegment(const CIVector2& bigSegment)
     m_storage->createBigSegment(bigSegment);
     if (!m_storage->hasBigSegment(bigSegment))
         return; // outside the grid
+    ++m_bigSegmentsMade;
     if (m_terrainListener) {
         std::vector<CIVector2> columns;
         m_storage->listColumns(bigSegment, columns);

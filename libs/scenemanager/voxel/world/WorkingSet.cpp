@@ -3,9 +3,11 @@
 // around the players within a time budget; the slow step unloads big
 // segments nobody uses.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "core/Log.h"
@@ -33,6 +35,11 @@ constexpr int kBlocks = 16;
 constexpr int kApplyCells = 100000;
 // Slow steps an idle big segment waits before it is unloaded.
 constexpr int kUnloadTries = 40;
+// A pass whose workers only wait for their threads sleeps in slices of
+// this length, at most kIdleWaitSeconds in all (then the caller's loop
+// shows its progress and comes back).
+constexpr double kIdleSliceSeconds = 0.00025;
+constexpr double kIdleWaitSeconds = 0.01;
 
 // A job a queue still holds (waiting or running); the queue keeps no
 // reference of it.
@@ -252,17 +259,64 @@ bool COstrelController::updateworking()
     m_droppedJobs.erase(std::remove_if(m_droppedJobs.begin(), m_droppedJobs.end(),
                                        [](const qel_refptr<CBaseJob>& job) { return !stillQueued(job.get()); }),
                         m_droppedJobs.end());
+    // A round in which nothing moved only waits for the workers' threads:
+    // the main thread then sleeps in short slices instead of spinning on a
+    // processor the workers need, and a round that changed nothing while no
+    // job is in flight would be repeated unchanged by every later one, so
+    // the pass ends there.
+    double waited = 0.0;
     for (int round = 0; round < 2000; ++round) {
         const double elapsed = now() - start;
         if (round >= 2 && elapsed > m_workBudgetSeconds)
             break;
-        if (m_storage)
-            m_storage->runBackgroundTraversal(int32_t(m_traversalSteps), m_workBudgetSeconds - elapsed);
-        for (int i = 0; i < kWorkerCount; ++i)
+        bool moved = false;
+        if (m_storage) {
+            const int32_t steps = m_storage->getBackgroundStepCount();
+            moved = m_storage->runBackgroundTraversal(int32_t(m_traversalSteps), m_workBudgetSeconds - elapsed);
+            moved = moved || steps != m_storage->getBackgroundStepCount();
+        }
+        const int phase = m_phase;
+        const int64_t made = m_bigSegmentsMade;
+        for (int i = 0; i < kWorkerCount; ++i) {
+            const SBlockWorker& w = m_workers[i];
+            const bool busy = w.busy;
+            const CIVector3 block = w.block;
+            const CBaseJob* job = w.job.get();
+            const COstrelHeightSegment* s = busy ? getHeightSegment(block) : nullptr;
+            const int step = s ? s->getWorkStep() : -1;
             worked = workerStep(i) || worked;
+            // Step 3 writes a slice of its result without changing the step.
+            moved = moved || busy != w.busy || !(block == w.block) || job != w.job.get() || step == 3 ||
+                    (s && s->getWorkStep() != step);
+        }
+        if (moved || phase != m_phase || made != m_bigSegmentsMade)
+            continue;
+        if (!jobsInFlight()) {
+            if (round >= 1)
+                break;
+            continue;
+        }
+        const double left = m_workBudgetSeconds - (now() - start);
+        if (round >= 1 && (waited >= kIdleWaitSeconds || left <= 0.0))
+            break;
+        const double slice = std::min(kIdleSliceSeconds, std::max(left, 0.0));
+        const double before = now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(slice));
+        waited += now() - before;
     }
     m_segmentTime += now() - start;
     return worked;
+}
+
+bool COstrelController::jobsInFlight() const
+{
+    for (const SBlockWorker& w : m_workers)
+        if (w.job && stillQueued(w.job.get()))
+            return true;
+    for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
+        if (stillQueued(job.get()))
+            return true;
+    return false;
 }
 
 bool COstrelController::areJobsIdle() { return busyJobs() == nullptr; }
