@@ -367,9 +367,15 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
     switch (node->m_kind) {
     case COzeOctreeNode::KindInner: {
         auto* inner = static_cast<COzeInnerNode*>(node);
-        inner->recomputeFlags();
-        for (int i = 0; i < 8; ++i)
+        // The children's flags, and from them the node's own (what
+        // recomputeFlags gives), in one look at each child.
+        uint16_t own = inner->m_summary.m_updateFlags1;
+        for (int i = 0; i < 8; ++i) {
             info.childFlags[i] = flagsOf(inner->m_children[i].get());
+            own = uint16_t(own | info.childFlags[i]);
+        }
+        if (inner->m_children[0])
+            inner->m_summary.m_updateFlags0 = own;
         m_visitor->selectChildren(inner, &info);
         if (info.mask == 0) {
             inner->recomputeFlags();
