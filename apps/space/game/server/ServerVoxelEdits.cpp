@@ -81,18 +81,21 @@ public:
         if (type == 0)
             return false;
         Known& k = known(type);
-        if (k.solid < 0) {
+        if (k.solid == kUnknown) {
             const COstrelInfo* info = m_controller ? m_controller->getBlockInfo(int32_t(type)) : nullptr;
-            k.solid = !info || info->totalFilled ? 1 : 0;
+            k.solid = !info || info->totalFilled ? kSolid : kNotSolid;
         }
-        return k.solid == 1;
+        return k.solid == kSolid;
     }
 
 private:
+    // All zero: nothing known yet (the table starts zeroed, without a
+    // pass over its entries).
+    static constexpr uint8_t kUnknown = 0, kSolid = 1, kNotSolid = 2;
     struct Known {
         bool flagsKnown = false;
         UpdateFlags flags;
-        int8_t solid = -1;
+        uint8_t solid = kUnknown;
     };
     // The block table's types in a flat table, the rare others by type.
     Known& known(uint32_t type) { return type < kTableTypes ? m_table[type] : m_others[type]; }
