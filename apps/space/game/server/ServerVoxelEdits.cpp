@@ -13,7 +13,6 @@
 #include "io/ValueText.h"
 #include "math/Numeric.h"
 #include "server/Server.h"
-#include "text/TextConvert.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
@@ -245,6 +244,9 @@ void markNearWater(EditArrays& a)
                     flags[y] = out[y].getWaterAmount() != 0;
             }
         }
+    // No water anywhere in the grown box: nothing gets the mark.
+    if (!std::memchr(wet.data(), 1, wet.size()))
+        return;
     // Along y, then x, then z.
     for (int z = 0; z < d; ++z)
         for (int x = 0; x < w; ++x) {
@@ -287,7 +289,7 @@ void markNearWater(EditArrays& a)
 
 bool refuseEdit(const CIntBox& box, const char* why)
 {
-    qelLogLine("markVoxelUpdates: " + std::string(why) + "; nothing written for " + toUtf8(intBoxToString(box)));
+    qelLogLine("markVoxelUpdates: " + std::string(why) + "; nothing written for " + intBoxText(box));
     return false;
 }
 
@@ -307,7 +309,7 @@ bool Server::markVoxelUpdates(const CIntBox& box, const CIVector3& /*unused*/, A
     if (box.width() == 0 || box.height() == 0 || box.depth() == 0 || !changedAnything(arrays))
         return true;
     // One line per edit: what a player dug or placed can be found again.
-    qelLogLine("markVoxelUpdates: voxels edited in " + toUtf8(intBoxToString(box)));
+    qelLogLine("markVoxelUpdates: voxels edited in " + intBoxText(box));
     NetSystem* system = getNetSystem();
     BlockFacts facts(*this, system ? system->getVoxelController() : nullptr);
     markChangedTypes(arrays, facts);
