@@ -53,6 +53,7 @@
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
 #include "io/ZipMemoryStream.h"
+#include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
 #include "voxel/world/SegmentData.h"
@@ -349,6 +350,9 @@ struct WriteWorld {
     {
         rememberMainThread();
         QuietLog quiet;
+        // The passes after a write (recalculation, reduction, marks) as the
+        // game's controller installs them, whatever area ran before.
+        installVoxelJobFactory();
         storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
         storage->createBigSegment(CIVector2(0, 0));
         storage->setSingleData(CIntBox(0, kWriteEdge, 0, 1024, 1024, 1024), TOstrelData());

@@ -189,6 +189,8 @@ public:
     // axes (boxes that only touch do not overlap), once, in the order met.
     void collectInBox(const Box& box, std::vector<T>& out) const
     {
+        if (m_records.empty())
+            return;
         std::vector<T> candidates;
         collectCandidates(box, candidates);
         std::unordered_set<T> taken;

@@ -311,12 +311,13 @@ CQelString boxToString(const CBox& b)
     std::string q[] = {fixedF(b.m_max.x), fixedF(b.m_max.y), fixedF(b.m_max.z)};
     return ascii("(" + join(p, 3) + ") - (" + join(q, 3) + ")");
 }
-CQelString intBoxToString(const CIntBox& b)
+std::string intBoxText(const CIntBox& b)
 {
     std::string p[] = {qel_text::formatInt(b.m_min.x), qel_text::formatInt(b.m_min.y), qel_text::formatInt(b.m_min.z)};
     std::string q[] = {qel_text::formatInt(b.m_max.x), qel_text::formatInt(b.m_max.y), qel_text::formatInt(b.m_max.z)};
-    return ascii("(" + join(p, 3) + ") - (" + join(q, 3) + ")");
+    return "(" + join(p, 3) + ") - (" + join(q, 3) + ")";
 }
+CQelString intBoxToString(const CIntBox& b) { return ascii(intBoxText(b)); }
 CQelString matrixToString(const CMatrix& m)
 {
     std::string out = "[";

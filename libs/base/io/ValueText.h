@@ -63,6 +63,8 @@ CQelString rectToString(const CRect& r);
 CQelString intRectToString(const CIntRect& r);
 CQelString boxToString(const CBox& b);
 CQelString intBoxToString(const CIntBox& b);
+// The same text as intBoxToString, as narrow (ASCII) text for log lines.
+std::string intBoxText(const CIntBox& b);
 CQelString matrixToString(const CMatrix& m);
 CQelString stringToCodeLiteral(const CQelString& text);
 

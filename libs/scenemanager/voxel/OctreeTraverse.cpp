@@ -243,6 +243,11 @@ bool CTraverseOctree::walk(int steps, double seconds)
     int counter = 1;
     double elapsed = 0.0;
     m_left = steps;
+    // A budget of a second or more (the immediate walks' 20 s) is a guard,
+    // never a slice: the clock is then read every 256 steps instead of at
+    // every cube of edge 16, which a short write would otherwise pay for
+    // several times over.
+    const bool guardOnly = seconds >= 1.0;
     while (m_depth > 0) {
         if (!(m_left > 0 && seconds > elapsed) && edgeOf(m_stack[m_depth - 1].box) > 8)
             break;
@@ -253,7 +258,7 @@ bool CTraverseOctree::walk(int steps, double seconds)
         bool measure = true;
         if (m_depth > 0) {
             const int e = edgeOf(m_stack[m_depth - 1].box);
-            measure = e == 16 || (e > 8 && counter % 32 == 0);
+            measure = guardOnly ? e > 8 && counter % 256 == 0 : e == 16 || (e > 8 && counter % 32 == 0);
         }
         if (measure)
             elapsed = now() - start;
@@ -362,9 +367,15 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
     switch (node->m_kind) {
     case COzeOctreeNode::KindInner: {
         auto* inner = static_cast<COzeInnerNode*>(node);
-        inner->recomputeFlags();
-        for (int i = 0; i < 8; ++i)
+        // The children's flags, and from them the node's own (what
+        // recomputeFlags gives), in one look at each child.
+        uint16_t own = inner->m_summary.m_updateFlags1;
+        for (int i = 0; i < 8; ++i) {
             info.childFlags[i] = flagsOf(inner->m_children[i].get());
+            own = uint16_t(own | info.childFlags[i]);
+        }
+        if (inner->m_children[0])
+            inner->m_summary.m_updateFlags0 = own;
         m_visitor->selectChildren(inner, &info);
         if (info.mask == 0) {
             inner->recomputeFlags();

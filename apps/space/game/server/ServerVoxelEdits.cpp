@@ -13,7 +13,6 @@
 #include "io/ValueText.h"
 #include "math/Numeric.h"
 #include "server/Server.h"
-#include "text/TextConvert.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
@@ -81,18 +80,21 @@ public:
         if (type == 0)
             return false;
         Known& k = known(type);
-        if (k.solid < 0) {
+        if (k.solid == kUnknown) {
             const COstrelInfo* info = m_controller ? m_controller->getBlockInfo(int32_t(type)) : nullptr;
-            k.solid = !info || info->totalFilled ? 1 : 0;
+            k.solid = !info || info->totalFilled ? kSolid : kNotSolid;
         }
-        return k.solid == 1;
+        return k.solid == kSolid;
     }
 
 private:
+    // All zero: nothing known yet (the table starts zeroed, without a
+    // pass over its entries).
+    static constexpr uint8_t kUnknown = 0, kSolid = 1, kNotSolid = 2;
     struct Known {
         bool flagsKnown = false;
         UpdateFlags flags;
-        int8_t solid = -1;
+        uint8_t solid = kUnknown;
     };
     // The block table's types in a flat table, the rare others by type.
     Known& known(uint32_t type) { return type < kTableTypes ? m_table[type] : m_others[type]; }
@@ -242,6 +244,9 @@ void markNearWater(EditArrays& a)
                     flags[y] = out[y].getWaterAmount() != 0;
             }
         }
+    // No water anywhere in the grown box: nothing gets the mark.
+    if (!std::memchr(wet.data(), 1, wet.size()))
+        return;
     // Along y, then x, then z.
     for (int z = 0; z < d; ++z)
         for (int x = 0; x < w; ++x) {
@@ -284,7 +289,7 @@ void markNearWater(EditArrays& a)
 
 bool refuseEdit(const CIntBox& box, const char* why)
 {
-    qelLogLine("markVoxelUpdates: " + std::string(why) + "; nothing written for " + toUtf8(intBoxToString(box)));
+    qelLogLine("markVoxelUpdates: " + std::string(why) + "; nothing written for " + intBoxText(box));
     return false;
 }
 
@@ -304,7 +309,7 @@ bool Server::markVoxelUpdates(const CIntBox& box, const CIVector3& /*unused*/, A
     if (box.width() == 0 || box.height() == 0 || box.depth() == 0 || !changedAnything(arrays))
         return true;
     // One line per edit: what a player dug or placed can be found again.
-    qelLogLine("markVoxelUpdates: voxels edited in " + toUtf8(intBoxToString(box)));
+    qelLogLine("markVoxelUpdates: voxels edited in " + intBoxText(box));
     NetSystem* system = getNetSystem();
     BlockFacts facts(*this, system ? system->getVoxelController() : nullptr);
     markChangedTypes(arrays, facts);

@@ -119,6 +119,23 @@ TEST_F(VoxelModulTest, ADigSpreadsTheStrengthOverTheBrushVolume)
     EXPECT_TRUE(messages().empty());
 }
 
+// Voxels that break at their first hit leave no damage record; the stamps
+// their records would have taken are used up all the same, so the next
+// record gets the stamp it always got.
+TEST_F(VoxelModulTest, VoxelsBrokenAtTheFirstHitLeaveNoRecordAndUseUpTheirStamps)
+{
+    pen.value = 2;
+    EntityInstance* t = heldTool();
+    Voxel_TempMemory* memory = gameServer()->getVoxelTempMemory();
+    ASSERT_NE(memory, nullptr);
+    const int32_t first = memory->getOrCreate(CIVector3(20, 3, 20))->getStampId();
+    use(t, CIVector3(5, 3, 5));
+    EXPECT_EQ(countType(CIntBox(4, 0, 4, 8, 4, 8), kStone), 0);
+    EXPECT_EQ(countOf(itemClassOf(kStone)), 64);
+    EXPECT_EQ(memory->getCount(), 1);
+    EXPECT_EQ(memory->getOrCreate(CIVector3(21, 3, 20))->getStampId(), first + 65);
+}
+
 TEST_F(VoxelModulTest, AFactorOfOneHundredthLeavesHealthZeroAndTheNextUseDigs)
 {
     // The default strength 10000 on a full brush of health 100: in single

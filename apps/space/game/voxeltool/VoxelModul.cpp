@@ -564,16 +564,24 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
             const SToolInfo entry = b->getToolInfo() ? b->getToolInfo()->getEntry(K) : SToolInfo();
             if (entry.m_mode == 1) {
                 const float H = b->getHealth();
-                Voxel_BaseTemporary* record = memory ? memory->getOrCreate(p) : nullptr;
+                // A voxel without a record has health 1; its record is made
+                // only when it outlives the hit.
+                Voxel_BaseTemporary* record = memory ? memory->find(p) : nullptr;
+                if (record)
+                    memory->touch(record);
                 const float health = record ? record->getHealth() : 1.0f;
                 const float x = H * health - d * entry.m_breakpropability;
+                if (!record && memory && !(x < 0))
+                    record = memory->getOrCreate(p);
                 if (record)
                     record->setHealth(x / H);
                 if (x < 0) {
                     collectVoxel(v, b, gained, level, lost, experience);
                     replaceTakenVoxel(v, b->getReplacementType());
-                    if (memory && record)
+                    if (record)
                         memory->remove(record);
+                    else if (memory)
+                        memory->passOver();
                 }
                 v.setWaterAmount(0);
                 N->setData(p, v);

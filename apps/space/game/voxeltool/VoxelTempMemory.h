@@ -63,6 +63,10 @@ public:
     void touch(Voxel_BaseTemporary* record);
     // Takes the record out (it goes when nothing else holds it).
     void remove(Voxel_BaseTemporary* record);
+    // In place of a record made for the voxel and taken out at once (a
+    // voxel that breaks at its first hit): only the stamp number that the
+    // record would have taken is used up, so later stamps stay the same.
+    void passOver() { ++m_nextId; }
     // Drops every record untouched for more than kLifetime seconds; the
     // time step is not used.
     void expire(double timeStep = 0.0);

@@ -36,6 +36,8 @@ TEST(ValueText, FormsAndRoundTrips)
     EXPECT_EQ(b.m_max.z, 6.0f);
     CIntBox ib = stringToIntBox(intBoxToString(CIntBox(CIVector3(1, 2, 3), CIVector3(4, 5, 6))));
     EXPECT_EQ(ib.m_max.z, 6);
+    EXPECT_EQ(intBoxText(CIntBox(CIVector3(-1, 2, 3), CIVector3(4, 5, -6))), "(-1, 2, 3) - (4, 5, -6)");
+    EXPECT_EQ(toUtf8(intBoxToString(CIntBox(CIVector3(-1, 2, 3), CIVector3(4, 5, -6)))), "(-1, 2, 3) - (4, 5, -6)");
     CIntRect ir = stringToIntRect(intRectToString(CIntRect(1, 2, 3, 4)));
     EXPECT_EQ(ir.m_max.y, 4);
     EXPECT_EQ(stringToIVector4(ivector4ToString(CIVector4(1, 2, 3, 4))).w, 4);

@@ -132,8 +132,6 @@ CRecalcSpeedUp::CRecalcSpeedUp(COzeRootNode* root, const CIntBox& recalcBox, Arr
                                const CIntBox& sourceBox)
     : m_recalcBox(recalcBox), m_root(root)
 {
-    m_scratch = new Array3DYContainer<TOstrelData>;
-    m_scratch->m_array.setSize(10, 10, 10);
     // Only cells the source really holds are read from it: a source smaller
     // than the written box grown by 2 (one cell of setData) is not read
     // beyond its end.
@@ -158,17 +156,40 @@ void CRecalcSpeedUp::prepare(const CIntBox& nodeBox)
         ++m_sourceUses;
         return;
     }
+    if (m_wholeOnce) {
+        const CIntBox whole = grown(m_recalcBox, 1);
+        const int64_t cells = int64_t(whole.width()) * whole.height() * whole.depth();
+        if (cells > 0 && cells <= kWholeBoxCells) {
+            if (!m_whole) {
+                m_whole = new Array3DYContainer<TOstrelData>;
+                m_whole->m_array.setSize(whole.size());
+                copyOut(m_whole.get(), whole);
+            }
+            m_neighbourBox = whole;
+            m_current = m_whole;
+            return;
+        }
+    }
+    if (!m_scratch) {
+        m_scratch = new Array3DYContainer<TOstrelData>;
+        m_scratch->m_array.setSize(10, 10, 10);
+    }
+    copyOut(m_scratch.get(), m_neighbourBox);
+    m_current = m_scratch;
+}
+
+void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox& box)
+{
     // Cells no loaded big segment holds stay type 7 (not known).
-    m_scratch->m_origin = m_neighbourBox.m_min;
+    into->m_origin = box.m_min;
     const TOstrelData unknown(7, 0, 0);
-    for (int z = 0; z < m_neighbourBox.depth(); ++z)
-        for (int x = 0; x < m_neighbourBox.width(); ++x) {
-            TOstrelData* column = m_scratch->m_array.column(x, z);
-            std::fill(column, column + m_neighbourBox.height(), unknown);
+    for (int z = 0; z < box.depth(); ++z)
+        for (int x = 0; x < box.width(); ++x) {
+            TOstrelData* column = into->m_array.column(x, z);
+            std::fill(column, column + box.height(), unknown);
         }
     if (m_root)
-        m_root->getVoxelArray(m_neighbourBox, CIVector3(0, 0, 0), m_scratch.get(), true, nullptr);
-    m_current = m_scratch;
+        m_root->getVoxelArray(box, CIVector3(0, 0, 0), into, true, nullptr);
     ++m_copies;
 }
 

@@ -31,7 +31,7 @@ class CVoxelBlockTypeTable;
 // The 3 x 3 x 3 neighbourhood source of the voxels of one cube of edge 8:
 // the array the caller wrote when it holds the cube grown by 1, else a copy
 // of that box out of the octree into a 10 x 10 x 10 scratch array (cells the
-// octree does not have read as type 7).
+// octree does not have read as type 7), made on first need.
 class CRecalcSpeedUp : public ReferenceQelOB {
 public:
     // source may be null (recalculation of stored voxels); sourceBox is the
@@ -41,6 +41,11 @@ public:
 
     // The neighbourhood of the part of a cube inside the recalculation box.
     void prepare(const CIntBox& nodeBox);
+    // For a pass that runs to its end at once (nothing writes cells
+    // meanwhile): a small recalculation box grown by 1 is copied out of the
+    // octree once, at the first cube that needs a copy, instead of once per
+    // cube. The cells are the same as the per-cube copies.
+    void readWholeBoxOnce() { m_wholeOnce = true; }
     // A cell of the current neighbourhood; null outside it.
     const TOstrelData* cell(const CIVector3& p) const
     {
@@ -66,6 +71,11 @@ public:
     COzeRootNode* m_root = nullptr;
 
 private:
+    // The copy of the whole recalculation box grown by 1 (readWholeBoxOnce).
+    static constexpr int kWholeBoxCells = 16 * 16 * 16;
+    bool m_wholeOnce = false;
+    qel_refptr<Array3DYContainer<TOstrelData>> m_whole;
+    void copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox& box);
     int m_sourceUses = 0;
     int m_copies = 0;
 };

@@ -34,6 +34,8 @@ qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& 
             request.controller, request.root, request.box, request.targetBox, request.container.get(),
             request.engine.get(), request.level, request.markForDeletion));
         v->m_updateList = request.updateList;
+        if (request.immediate)
+            v->m_speedUp->readWholeBoxOnce();
         return qel_refptr<COzeOctreeTraverse>(v.get());
     }
     case EVoxelJob::FastRecalc: {

@@ -118,6 +118,8 @@ struct SVoxelJobRequest {
     int level = 0;
     int limit = 1000;
     bool markForDeletion = true;
+    // Recalc: the pass runs to its end at once (no cell changes meanwhile).
+    bool immediate = false;
     // FastRecalc: its flag byte.
     uint8_t flagByte = 0;
     qel_refptr<CVoxelUpdateList> updateList;

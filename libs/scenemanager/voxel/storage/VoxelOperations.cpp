@@ -708,6 +708,7 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, c
         recalc.container = source;
         recalc.targetBox = box;
         recalc.markForDeletion = markForDeletion;
+        recalc.immediate = immediate;
         if (type == 5 && immediate && m_controller)
             m_controller->recordChangedArea(g, true, true);
         CIntBox reduceBox = grown(g, 1);

@@ -551,6 +551,40 @@ TEST_F(GeneratedBlockTest, WritingRecalculatingAndTheFastRecalculationGiveTheSam
     EXPECT_EQ(differences(written, snapshot(), "recalcBox after the fast write", false, nullptr, 4), 0);
 }
 
+// Single voxels written at once (the recalculation copies its small box out
+// of the octree once) and the same writes in background slices (a copy per
+// cube of edge 8) give the same records, marks included: spots on cube
+// corners and faces, on the ground's surface, in the air and in the rock.
+TEST_F(GeneratedBlockTest, SingleWritesGiveTheSameRecordsAtOnceAndInTheBackground)
+{
+    const CIVector3 spots[] = {{7, 120, 7},   {8, 130, 15},  {64, 100, 64}, {15, 127, 16},
+                               {40, 150, 41}, {127, 96, 0},  {31, 159, 32}, {72, 118, 8}};
+    const TOstrelData values[] = {kAir, terrain(kRock), water(7), TOstrelData(kCube, 0, 0)};
+    const auto writeSpots = [&](bool immediate) {
+        writeGround();
+        int i = 0;
+        for (const CIVector3& p : spots)
+            root()->setData(p, values[i++ % 4], false, immediate);
+        // Each spot once more with the ground's own cell.
+        for (const CIVector3& p : spots)
+            root()->setData(p, cellAt(p), false, immediate);
+        root()->setData(CIVector3(15, 127, 16), kAir, false, immediate);
+        if (immediate)
+            return;
+        CTraverseOctree* walker = root()->getBackgroundWalker();
+        double clock = 0.0;
+        walker->setClock([&clock] { return clock += 0.0004; });
+        for (int slices = 0; walker->walk(20000, 0.004) && slices < 1000000; ++slices) {
+        }
+        walker->setClock(nullptr);
+    };
+    writeSpots(true);
+    const Snapshot atOnce = snapshot();
+    makeStorage();
+    writeSpots(false);
+    EXPECT_EQ(differences(atOnce, snapshot(), "single writes in the background"), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Slots of keys per pass
 
