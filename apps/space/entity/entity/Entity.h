@@ -33,6 +33,7 @@ enum : int {
 };
 
 class Entity;
+class EntityInterface;
 
 // Carries the messages of an entity's world object back to the entity.
 class EntityCallback : public NetEntityCallback {
@@ -85,6 +86,10 @@ public:
     CQelString getClassName() override { return CQelString(u"Entity"); }
 
     // ---- virtual operations
+    // This entity as the kind handed to module operations (an
+    // EntityInterface answers itself), null for any other: what the hot
+    // paths asked dynamic_cast for.
+    virtual EntityInterface* asEntityInterface() { return nullptr; }
     // Replaces the world object; the old one is not destroyed.
     virtual void setEntity(NetEntity* net);
     virtual bool isDestroyed() { return m_destroyed; }
@@ -279,6 +284,7 @@ private:
 class EntityInterface : public Entity {
 public:
     explicit EntityInterface(ServerCore* server) : Entity(server) {}
+    EntityInterface* asEntityInterface() override { return this; }
     // Thinking ends; a created entity runs its class's destroy.
     ~EntityInterface() override;
 
@@ -297,6 +303,13 @@ public:
     using Entity::receiveEvent;
     void receiveEvent(Entity* sender, Event* event) override;
 };
+
+// The entity as an EntityInterface, null for none or another kind (what a
+// dynamic_cast answers, at the cost of one virtual call).
+inline EntityInterface* interfaceOf(Entity* entity)
+{
+    return entity ? entity->asEntityInterface() : nullptr;
+}
 
 // Entity code -> entity, for everything that keeps entities by code.
 class EntityCodeManager : public ReferenceQelOB {

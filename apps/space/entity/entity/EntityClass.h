@@ -24,6 +24,7 @@ class ServerCore;
 class NetSystem;
 class BaseDeliverParam;
 class GameEntityEditor;
+class GameEntity;
 
 class EntityClass : public ClassSystem {
 public:
@@ -102,13 +103,17 @@ public:
     // Game entity classes (in the game library) answer true and give their
     // standard module slots by event target kind (2 model .. 12 hudmanager).
     virtual bool isGameEntity() { return false; }
+    // The game entity class this is (the game library's class answers
+    // itself), null for any other: a virtual call where the hot paths asked
+    // dynamic_cast at every position read.
+    virtual GameEntity* asGameEntityClass() { return nullptr; }
     virtual EntityModul* getStandardModul(int /*kind*/) { return nullptr; }
     // The editor declaration collector of a game entity class; null for
     // other classes and while no editor is attached.
     virtual GameEntityEditor* getEditor() { return nullptr; }
 
     // ---- plain operations
-    CQelString getName() const { return m_entityName; }
+    const CQelString& getName() const { return m_entityName; }
     int getClassModulCount() const { return static_cast<int>(m_allModules.size()); }
     int getModulCount() const { return static_cast<int>(m_modules.size()); }
     EntityModul* getModul(int index) const;

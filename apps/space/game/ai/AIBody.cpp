@@ -48,7 +48,7 @@ CAIControllerClass* aiBodyOf(Entity* entity)
 
 void fireForEntity(EventSource* source, Entity* entity)
 {
-    if (auto* target = dynamic_cast<EntityInterface*>(entity); source && target)
+    if (auto* target = interfaceOf(entity); source && target)
         source->sendEvents(target);
 }
 

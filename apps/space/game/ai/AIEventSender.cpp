@@ -25,7 +25,7 @@ void BaseAIEventSender::notify(Entity* entity, int id)
 {
     // Entities that are no interface (none in the world) have nobody to
     // send the output's events to.
-    if (auto* target = dynamic_cast<EntityInterface*>(entity); target && m_notifySource)
+    if (auto* target = interfaceOf(entity); target && m_notifySource)
         m_notifySource->fire(target, id);
     for (size_t i = 0; i < m_receivers.size(); ++i) {
         // Held while it is told: a receiver may leave the list meanwhile.

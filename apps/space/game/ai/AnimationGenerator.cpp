@@ -20,7 +20,7 @@ constexpr int kBeginIds[WalkInfo::motionKindCount] = {1027, 1018, 1019, 1020, 10
 constexpr int kEndIds[WalkInfo::motionKindCount] = {1041, 1032, 1033, 1034, 1035, 1043,
                                                     1044, 1045, 1036, 1037, 1038, 1039};
 
-EntityInterface* generatorTargetOf(Entity* entity) { return dynamic_cast<EntityInterface*>(entity); }
+EntityInterface* generatorTargetOf(Entity* entity) { return interfaceOf(entity); }
 
 GameEntity* generatorGameOf(Entity* entity) { return entity ? asGameEntity(entity->getGameEntity()) : nullptr; }
 

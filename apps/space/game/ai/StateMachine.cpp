@@ -1,5 +1,6 @@
 #include "ai/StateMachine.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ai/AIBody.h"
@@ -25,7 +26,7 @@ long long s_mapLookups = 0;
 
 EntityInterface* asInterface(Entity* entity)
 {
-    return dynamic_cast<EntityInterface*>(entity);
+    return interfaceOf(entity);
 }
 
 void fire(EventSource* source, Entity* entity)
@@ -53,8 +54,7 @@ BaseStateMachine::BaseStateMachine(EntityClass* owner)
 
 BaseStateMachine::~BaseStateMachine()
 {
-    m_notifyEvents.clear();
-    m_transitions.clear();
+    m_notifyTable.clear();
     m_notifyCallers.clear();
     m_changeActions.clear();
 }
@@ -125,13 +125,33 @@ EventSource* BaseStateMachine::addNotifyEvent(int id)
     qel_refptr<BaseStateMachine_BaseNotifyCaller> caller(new BaseStateMachine_BaseNotifyCaller(source, id));
     m_notifyCallers.pushBack(caller.get());
     registerModul(source);
-    m_notifyEvents.emplace(id, caller.get());
+    NotifyEntry& entry = notifyEntry(id);
+    if (!entry.caller)
+        entry.caller = caller.get();
     return source;
 }
 
 void BaseStateMachine::addTransition(int id, int stateIndex)
 {
-    m_transitions.emplace(id, qel_refptr<BaseAIChangeAction>(new AIChangeAction(id, stateIndex)));
+    NotifyEntry& entry = notifyEntry(id);
+    if (!entry.transition)
+        entry.transition = qel_refptr<BaseAIChangeAction>(new AIChangeAction(id, stateIndex));
+}
+
+BaseStateMachine::NotifyEntry* BaseStateMachine::findNotify(int id)
+{
+    auto it = std::lower_bound(m_notifyTable.begin(), m_notifyTable.end(), id,
+                               [](const NotifyEntry& entry, int key) { return entry.id < key; });
+    return it != m_notifyTable.end() && it->id == id ? &*it : nullptr;
+}
+
+BaseStateMachine::NotifyEntry& BaseStateMachine::notifyEntry(int id)
+{
+    auto it = std::lower_bound(m_notifyTable.begin(), m_notifyTable.end(), id,
+                               [](const NotifyEntry& entry, int key) { return entry.id < key; });
+    if (it == m_notifyTable.end() || it->id != id)
+        it = m_notifyTable.insert(it, NotifyEntry{id, nullptr, nullptr});
+    return *it;
 }
 
 void BaseStateMachine::sendEnterEvent(Entity* entity)
@@ -163,16 +183,20 @@ void BaseStateMachine::notify(Entity* entity, int id)
 
 void BaseStateMachine::handleNotify(Entity* entity, int id)
 {
-    ++s_mapLookups;
-    auto transition = m_transitions.find(id);
-    if (transition != m_transitions.end()) {
-        qel_refptr<BaseAIChangeAction> action = transition->second;
-        action->execute(this, entity);
+    // A state that handles no id searches nothing.
+    if (!m_notifyTable.empty()) {
+        ++s_mapLookups;
+        NotifyEntry* entry = findNotify(id);
+        if (entry && entry->transition) {
+            qel_refptr<BaseAIChangeAction> action = entry->transition;
+            action->execute(this, entity);
+            // The transition may have added outputs: search again.
+            ++s_mapLookups;
+            entry = findNotify(id);
+        }
+        if (entry && entry->caller)
+            fire(entry->caller->getSource(), entity);
     }
-    ++s_mapLookups;
-    auto caller = m_notifyEvents.find(id);
-    if (caller != m_notifyEvents.end())
-        fire(caller->second->getSource(), entity);
     runChangeActions(entity, id);
 }
 
@@ -427,12 +451,30 @@ void StateMachineModul::notify(Entity* entity, int id)
 
 // ------------------------------------------------------------ ParallelStateModul
 
+const std::vector<BaseStateMachine*>& BaseStateMachine::stateChildren()
+{
+    const int count = getModulCount();
+    if (count != m_stateListCount) {
+        m_stateList.clear();
+        for (int i = 0; i < count; ++i)
+            if (auto* state = stateChildAt(i))
+                m_stateList.push_back(state);
+        m_stateListCount = count;
+    }
+    return m_stateList;
+}
+
 template <class F>
 void ParallelStateModul::forEachState(F f)
 {
-    for (int i = 0; i < getModulCount(); ++i)
-        if (auto* state = stateChildAt(i))
-            f(state);
+    // Children added during the walk (they are only ever added, behind the
+    // others) are met as before: the list is renewed when the count moves.
+    for (size_t k = 0;; ++k) {
+        const std::vector<BaseStateMachine*>& states = stateChildren();
+        if (k >= states.size())
+            break;
+        f(states[k]);
+    }
 }
 
 void ParallelStateModul::describeProperties(CEntityModulDescOperator* op, int flags)

@@ -131,8 +131,17 @@ private:
     EventSourceNP<int>* m_notifyEvent;
     ChangeActionList m_changeActions;
     CReferenceGrowList<BaseStateMachine_BaseNotifyCaller> m_notifyCallers;
-    std::map<int, BaseStateMachine_BaseNotifyCaller*> m_notifyEvents;
-    std::map<int, qel_refptr<BaseAIChangeAction>> m_transitions;
+    // What a notify id does here, sorted by id: its transition and its
+    // event output (the first made for the id of each). Few ids per state,
+    // so one binary search over a small array answers both.
+    struct NotifyEntry {
+        int id;
+        qel_refptr<BaseAIChangeAction> transition;
+        BaseStateMachine_BaseNotifyCaller* caller;
+    };
+    std::vector<NotifyEntry> m_notifyTable;
+    NotifyEntry* findNotify(int id);
+    NotifyEntry& notifyEntry(int id);
     // What the parent is, found at the first question after registration
     // (it is asked at every think of every state).
     enum class ParentKind : uint8_t { unknown, machine, state, other };
@@ -140,6 +149,15 @@ private:
     BaseStateMachine* m_parentState = nullptr;
     // By child index: the child seen there and what it is as a state.
     std::vector<std::pair<EntityModul*, BaseStateMachine*>> m_stateChildren;
+
+protected:
+    // The state children in index order, for the walks over all of them;
+    // made again whenever the child count has moved since.
+    const std::vector<BaseStateMachine*>& stateChildren();
+
+private:
+    std::vector<BaseStateMachine*> m_stateList;
+    int m_stateListCount = -1;
 };
 
 class StateMachineModul : public BaseStateMachine {

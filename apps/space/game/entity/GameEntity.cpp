@@ -266,7 +266,7 @@ void GameEntity::entityStateChanged(EntityInterface* entity, int oldState, int n
 
 GameEntity* asGameEntity(EntityClass* cls)
 {
-    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    return cls ? cls->asGameEntityClass() : nullptr;
 }
 
 GameEntity* gameClassOf(Entity* entity)

@@ -146,6 +146,7 @@ public:
 
     // ---- overrides
     bool isGameEntity() override { return true; }
+    GameEntity* asGameEntityClass() override { return this; }
     // Event target kinds 2 (model) to 12 (HUD manager); null otherwise.
     EntityModul* getStandardModul(int kind) override;
     GameEntityEditor* getEditor() override { return m_editor.get(); }

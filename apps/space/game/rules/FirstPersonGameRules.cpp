@@ -1,6 +1,7 @@
 #include "rules/FirstPersonGameRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -72,10 +73,42 @@ void logOutsideTypes(const char* operation, int type, const char* outcome = "ign
                " outside 0..16; " + outcome);
 }
 
-CQelString classNameOf(Entity* entity)
+// "EntityHurt(<class name>) = <amount>", logged at every hit. The UTF-8
+// form of the last class name seen is kept by the thread, and the line is
+// put together on the stack, so that a hit allocates nothing once warm (a
+// sink that hurts again while it writes the line finds it untouched).
+void logHurt(Entity* entity, float amount)
 {
+    struct KeptName {
+        CQelString name;
+        std::string utf8;
+    };
+    thread_local KeptName kept;
+    static const CQelString noName;
     EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    return cls ? cls->getName() : CQelString();
+    const CQelString& name = cls ? cls->getName() : noName;
+    if (!(name == kept.name)) {
+        kept.name = name;
+        kept.utf8 = toUtf8(name);
+    }
+    char number[32];
+    const auto written = std::to_chars(number, number + sizeof(number), static_cast<double>(amount),
+                                       std::chars_format::general, 6);
+    const std::string_view amountText =
+        written.ec == std::errc() ? std::string_view(number, static_cast<size_t>(written.ptr - number))
+                                  : std::string_view();
+    constexpr std::string_view head = "EntityHurt(";
+    constexpr std::string_view middle = ") = ";
+    char line[256];
+    const size_t length = head.size() + kept.utf8.size() + middle.size() + amountText.size();
+    if (length > sizeof(line)) {
+        qelLogLine(std::string(head) + kept.utf8 + std::string(middle) + std::string(amountText));
+        return;
+    }
+    char* at = line;
+    for (std::string_view part : {head, std::string_view(kept.utf8), middle, amountText})
+        at = std::copy(part.begin(), part.end(), at);
+    qelLogLine(std::string_view(line, length));
 }
 
 // Unit length when long enough; as it is otherwise.
@@ -126,7 +159,7 @@ public:
     bool onEntity(Entity* entity) override
     {
         FirstPersonGameRules* rules = firstPersonRulesOf(entity);
-        auto* target = dynamic_cast<EntityInterface*>(entity);
+        auto* target = interfaceOf(entity);
         if (!rules || !target)
             return true;
         const float distance = (entity->getPosition() - m_center).length();
@@ -457,7 +490,7 @@ void FirstPersonGameRules::setShield(EntityInterface* entity, float shield)
 namespace {
 EntityInterface* asInterface(Entity* entity)
 {
-    return dynamic_cast<EntityInterface*>(entity);
+    return interfaceOf(entity);
 }
 } // namespace
 
@@ -478,7 +511,7 @@ void FirstPersonGameRules::hurt(EntityInterface* entity, Entity* source, float a
         logOutsideTypes("hurt", damageType, "counted as type 0");
         damageType = damageGeneric;
     }
-    qelLogLine("EntityHurt(" + toUtf8(classNameOf(entity)) + ") = " + formatShortest6(amount));
+    logHurt(entity, amount);
     if (source == entity)
         qelLogLine("Warnung: SelfHurt");
     amount *= m_damageFactors[damageType];

@@ -42,7 +42,7 @@ public:
     explicit RulesValueSource(M* modul) : m_modul(modul) {}
     RulesValueSource(const RulesValueSource&) = delete;
     RulesValueSource& operator=(const RulesValueSource&) = delete;
-    T getValue(Entity* context) override { return (m_modul->*Get)(dynamic_cast<EntityInterface*>(context)); }
+    T getValue(Entity* context) override { return (m_modul->*Get)(interfaceOf(context)); }
 
 private:
     M* m_modul; // not held: the source is a member of it

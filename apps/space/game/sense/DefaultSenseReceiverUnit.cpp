@@ -1,6 +1,7 @@
 #include "sense/DefaultSenseReceiverUnit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
@@ -24,10 +25,22 @@ Entity* SensedEntity::getEntity() const
 
 // ------------------------------------------------------------ the iterator
 
+namespace {
+
+// The first record whose key is not below the key.
+template <class Records>
+auto firstAtOrAfter(Records& records, uint64_t key)
+{
+    return std::lower_bound(records.begin(), records.end(), key,
+                            [](const auto& record, uint64_t k) { return record.first < k; });
+}
+
+} // namespace
+
 SensedEntityMap::const_iterator SRU_Iterator::position() const
 {
     if (!m_placed || m_changes != m_record->changes) {
-        m_it = m_record->sensed.lower_bound(m_at);
+        m_it = firstAtOrAfter(std::as_const(m_record->sensed), m_at);
         m_changes = m_record->changes;
         m_placed = true;
     }
@@ -131,8 +144,12 @@ void DefaultSenseReceiverUnit::senseBegin(Entity* entity, QelGraph::TriggerConne
         sensed.name = data->getName();
         sensed.number = data->getNumber();
     }
-    if (record->sensed.try_emplace(connection->getSequence(), std::move(sensed)).second)
+    const uint64_t key = connection->getSequence();
+    auto at = firstAtOrAfter(record->sensed, key);
+    if (at == record->sensed.end() || at->first != key) {
+        record->sensed.emplace(at, key, std::move(sensed));
         ++record->changes;
+    }
     tellListeners(record, [&](SenseReceiverEvent* listener) { listener->senseBegin(entity, connection); });
 }
 
@@ -142,8 +159,12 @@ void DefaultSenseReceiverUnit::senseEnd(Entity* entity, QelGraph::TriggerConnect
     if (!record || !connection)
         return;
     tellListeners(record, [&](SenseReceiverEvent* listener) { listener->senseEnd(entity, connection); });
-    if (record->sensed.erase(connection->getSequence()) != 0)
+    const uint64_t key = connection->getSequence();
+    auto at = firstAtOrAfter(record->sensed, key);
+    if (at != record->sensed.end() && at->first == key) {
+        record->sensed.erase(at);
         ++record->changes;
+    }
 }
 
 void DefaultSenseReceiverUnit::addListener(Entity* entity, SenseReceiverEvent* listener)

@@ -9,13 +9,17 @@
 // goes with the entity's instance data (a load drops it). Listeners are
 // held with a reference and told over a copy of the set, so one that is
 // removed or released during a notice is not called afterwards and never
-// dangles. The sensed map is keyed by the connections' creation sequence
-// and holds each connection, so an iteration (SRU_Iterator) that keeps its
-// place by key stays valid when connections end meanwhile.
+// dangles. The sensed records are kept sorted by the connections' creation
+// sequence and hold each connection, so an iteration (SRU_Iterator) that
+// keeps its place by key stays valid when connections end meanwhile. They
+// lie in one array (new connections mostly go to its end), which the
+// steering behaviours walk for every entity at every think; a record's
+// address therefore holds only until the next change of the entity's
+// records.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -45,8 +49,8 @@ struct SensedEntity {
     Entity* getEntity() const;
 };
 
-// By the connections' creation sequence.
-using SensedEntityMap = std::map<uint64_t, SensedEntity>;
+// Sorted by the connections' creation sequence, each key once.
+using SensedEntityMap = std::vector<std::pair<uint64_t, SensedEntity>>;
 
 class DefaultSenseReceiverUnitTemp : public ReferenceQelOB {
 public:
@@ -57,7 +61,7 @@ public:
     Entity* getEntity() const { return m_entity; }
     SensedEntityMap sensed;
     // Counts every insertion into and removal from `sensed` (whoever changes
-    // the map counts it): a walk keeps its map position while the count
+    // the records counts it): a walk keeps its position while the count
     // stands.
     uint64_t changes = 0;
     std::vector<qel_refptr<SenseReceiverEvent>> listeners; // in the order added

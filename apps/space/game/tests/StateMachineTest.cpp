@@ -242,6 +242,26 @@ TEST_F(StateMachineTest, NotifyIdsReachTransitionsAndOutputsOfTheCurrentStates)
     EXPECT_TRUE(log.firings.empty());
 }
 
+TEST_F(StateMachineTest, EachNotifyIdFindsItsOwnOutputAndTransition)
+{
+    auto* a = addState(root, "A");
+    auto* b = addState(root, "B");
+    // Made out of id order; 3003 has an output and a transition.
+    for (int id : {3005, 3001, 3003})
+        log.watch(a->addNotifyEvent(id), a, "A " + std::to_string(id));
+    a->addTransition(3003, b->getStateIndex());
+    EntityInstance* monster = spawnMonster();
+    for (int id : {3001, 3002, 3005, 3006}) {
+        log.firings.clear();
+        root->trigger_notifyEvent(monster, id);
+        EXPECT_EQ(log.names(), id == 3001 || id == 3005 ? Names({"A " + std::to_string(id)}) : Names()) << id;
+    }
+    log.firings.clear();
+    root->trigger_notifyEvent(monster, 3003);
+    // The transition first, then the output of the state that handled it.
+    EXPECT_EQ(log.names(), Names({"A exit", "B enter", "A 3003"}));
+}
+
 TEST_F(StateMachineTest, EveryChangeActionThatHoldsTransitionsAndTheLastDecides)
 {
     auto* a = addState(root, "A");
