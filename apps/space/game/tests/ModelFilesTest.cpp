@@ -63,6 +63,19 @@ struct LoadedFile {
     }
 };
 
+// The model files read once each, as the groups ask for them.
+struct LoadedFiles {
+    std::map<std::string, std::unique_ptr<LoadedFile>> byName;
+    // The group g names, a direct child of its file's root (null if none).
+    CGroup* group(const modelgen::Group& g)
+    {
+        auto& f = byName[g.file];
+        if (!f)
+            f = std::make_unique<LoadedFile>(g.file);
+        return f->root->findChild(fromUtf8(g.name).c_str(), false);
+    }
+};
+
 struct Faces {
     int count = 0;
     Box3 bounds{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f};
@@ -161,13 +174,10 @@ TEST_F(ModelFiles, EveryGroupLoadsAsADirectChildWithFacesInsideItsBox)
 TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
 {
     ASSERT_TRUE(game.mounted());
-    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    LoadedFiles files;
     for (const modelgen::Group& g : modelgen::modelGroups()) {
         SCOPED_TRACE(g.file + "$" + g.name);
-        auto& f = files[g.file];
-        if (!f)
-            f = std::make_unique<LoadedFile>(g.file);
-        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        CGroup* group = files.group(g);
         ASSERT_NE(group, nullptr);
         const bool open = std::any_of(g.parts.begin(), g.parts.end(), [](const modelgen::Part& p) {
             return p.kind == modelgen::Kind::faceX || p.kind == modelgen::Kind::cloudRing;
@@ -229,7 +239,7 @@ TEST_F(ModelFiles, FacesAreClosedOutwardWithAreaAndWithinTheirBudgets)
 TEST_F(ModelFiles, TurnedShapesReachTheExtentsOfTheirProfiles)
 {
     ASSERT_TRUE(game.mounted());
-    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    LoadedFiles files;
     std::set<modelgen::Kind> seen;
     for (const modelgen::Group& g : modelgen::modelGroups()) {
         if (g.parts.size() != 1)
@@ -240,10 +250,7 @@ TEST_F(ModelFiles, TurnedShapesReachTheExtentsOfTheirProfiles)
             && part.kind != K::cylinderY && part.kind != K::cylinderZ)
             continue;
         SCOPED_TRACE(g.file + "$" + g.name);
-        auto& f = files[g.file];
-        if (!f)
-            f = std::make_unique<LoadedFile>(g.file);
-        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        CGroup* group = files.group(g);
         ASSERT_NE(group, nullptr);
         const auto lerp = [](float a, float b, float t) { return a + (b - a) * t; };
         Box3 want{lerp(g.box.x0, g.box.x1, part.at.x0), lerp(g.box.y0, g.box.y1, part.at.y0), lerp(g.box.z0, g.box.z1, part.at.z0),
@@ -618,7 +625,7 @@ std::string wrongWay(CPolygon* p, const std::vector<Solid>& solids)
 TEST_F(ModelFiles, EveryFaceLooksOutOfItsPrimitive)
 {
     ASSERT_TRUE(game.mounted());
-    std::map<std::string, std::unique_ptr<LoadedFile>> files;
+    LoadedFiles files;
     std::set<modelgen::Kind> seen;
     const auto check = [&](CGroup* group, const std::vector<Solid>& solids) {
         int wrong = 0;
@@ -637,10 +644,7 @@ TEST_F(ModelFiles, EveryFaceLooksOutOfItsPrimitive)
         if (g.handHeld >= 0)
             continue;
         SCOPED_TRACE(g.file + "$" + g.name);
-        auto& f = files[g.file];
-        if (!f)
-            f = std::make_unique<LoadedFile>(g.file);
-        CGroup* group = f->root->findChild(fromUtf8(g.name).c_str(), false);
+        CGroup* group = files.group(g);
         ASSERT_NE(group, nullptr);
         check(group, solidsOf(g.parts, g.box));
     }
