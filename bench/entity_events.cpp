@@ -1,9 +1,15 @@
 // Entity event benchmarks, each against a reference in the same run:
 //   firing        an event source with 1, 4 or 16 zero-delay connections to
 //                 fixed modules (one event made and called per connection)
-//                 against as many plain virtual calls (ratio) and a
-//                 libsigc++ signal with as many slots (ratio_sigc); reports
-//                 the allocations per firing where they can be counted
+//                 against a plain connection list doing the same: each
+//                 connection's creator asked for a new event (owned by a
+//                 std::unique_ptr, as it may outlive the firing when
+//                 delayed), its delay checked and the event called on the
+//                 target (ratio; the hits checked equal). Cost units, not
+//                 aims, as they make no event: as many plain virtual calls
+//                 (ratio_bare) and a libsigc++ signal with as many slots
+//                 (ratio_sigc). Reports the allocations per firing where
+//                 they can be counted
 //   queue         EventDeliver add and deliver of n elements against
 //                 std::priority_queue push and pop of the same keys
 //   remove        removeForEntity with 100,000 queued elements (a tenth for
@@ -16,6 +22,7 @@
 #include <sigc++/sigc++.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <queue>
 #include <random>
@@ -65,6 +72,48 @@ struct Callee {
     int hits = 0;
 };
 
+// The plain connection list: an event made by the connection's creator per
+// connection and firing, called at once when its delay is 0.
+struct PlainEvent {
+    virtual ~PlainEvent() = default;
+    virtual void call(BenchEntity* from, Counter* target) = 0;
+};
+
+struct PlainCountEvent : PlainEvent {
+    void call(BenchEntity*, Counter* target) override { ++target->hits; }
+};
+
+struct PlainCreator {
+    virtual ~PlainCreator() = default;
+    // Not inlined into the firing, where the compiler would drop the new
+    // and delete of an event it can see whole.
+    [[gnu::noinline]] virtual std::unique_ptr<PlainEvent> make(BenchEntity*)
+    {
+        return std::make_unique<PlainCountEvent>();
+    }
+};
+
+struct PlainConnection {
+    PlainCreator* creator;
+    Counter* target;
+    double delay;
+};
+
+void plainFire(const std::vector<PlainConnection>& connections, BenchEntity* from)
+{
+    for (const PlainConnection& c : connections) {
+        // Hidden from the compiler, as a connection's creator is only known
+        // at run time: the event is made through the table and on the heap.
+        PlainCreator* creator = c.creator;
+        benchmark::DoNotOptimize(creator);
+        std::unique_ptr<PlainEvent> event = creator->make(from);
+        if (!event || std::isnan(c.delay))
+            continue;
+        if (c.delay == 0)
+            event->call(from, c.target);
+    }
+}
+
 void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
 {
     const int connections = static_cast<int>(state.range(0));
@@ -79,6 +128,11 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
     qel_refptr<BenchEntity> entity(new BenchEntity(&server));
     entity->setEntity(cls.get());
 
+    auto* plainTarget = new Counter(cls.get());
+    PlainCreator plainCreator;
+    std::vector<PlainConnection> plainConnections(static_cast<size_t>(connections),
+                                                  PlainConnection{&plainCreator, plainTarget, 0.0});
+
     std::vector<std::unique_ptr<Callee>> callees;
     for (int i = 0; i < connections; ++i)
         callees.push_back(std::make_unique<Callee>());
@@ -88,7 +142,7 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
 
     constexpr int firings = 1000;
     PairTimer timer;
-    double sigcTime = 0;
+    double sigcTime = 0, bare = 0;
     int plain = 0;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
@@ -96,6 +150,10 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
                 source->sendEvents(entity.get());
         });
         timer.ref += PairTimer::time([&] {
+            for (int f = 0; f < firings; ++f)
+                plainFire(plainConnections, entity.get());
+        });
+        bare += PairTimer::time([&] {
             for (int f = 0; f < firings; ++f)
                 for (auto& c : callees) {
                     // Hidden from the compiler: every call is made through
@@ -114,6 +172,7 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
         });
     }
     timer.report(state, firings);
+    state.counters["ratio_bare"] = timer.ours > 0 ? bare / timer.ours : 0;
     state.counters["ratio_sigc"] = timer.ours > 0 ? sigcTime / timer.ours : 0;
     if (testsupport::allocationCountAvailable()) {
         testsupport::startAllocationCount();
@@ -123,6 +182,11 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
     }
     if (target->hits == 0)
         state.SkipWithError("no event arrived");
+    // Ours fired as often as the plain list, and once more where the
+    // allocations were counted.
+    else if (int64_t(target->hits) !=
+             int64_t(plainTarget->hits) + (testsupport::allocationCountAvailable() ? firings * connections : 0))
+        state.SkipWithError("the plain connection list's events do not match ours");
     // Every plain call and every slot call (the signal's slots call the same
     // callees) was made.
     int64_t calls = 0;

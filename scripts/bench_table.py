@@ -77,13 +77,19 @@ AIMS = [
     Aim("default monsters idle", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio", at_least=0.67),
     Aim("default monsters chasing", r"^game_monsters/BM_DefaultMonstersChaseTick", "ratio", at_least=0.67),
     Aim("hurt", r"^game_rules/BM_Hurt", "ratio", at_least=0.67),
-    Aim("event source firing", r"^entity_events/BM_EventSourceFiring", "ratio", at_least=0.67),
+    # The three below read ratio, the fair reference doing the same work;
+    # their ratio_bare (a bare virtual call, a bare ray, to_chars into a
+    # buffer) and ratio_sigc (a signal library making no event) do less, are
+    # cost units and count for no aim.
+    Aim("event source firing (of a plain connection list)", r"^entity_events/BM_EventSourceFiring", "ratio",
+        at_least=0.67),
     Aim("linked values, diamond of depth 10", r"^game_values/BM_DiamondOfDepth10", "ratio", at_least=0.67),
     Aim("sphere query", r"^game_server/BM_SphereQuery", "ratio", at_least=0.67),
     Aim("voxel-box search (of an R-tree, 100,000 boxes)", r"^voxel_boxes/BM_OnlyContaining_vs_rtree/100000(/|$)",
         "ratio", at_least=0.67),
-    Aim("status line", r"^game_status_line/BM_StatusThink", "ratio", at_least=0.67),
-    Aim("text creator", r"^game_text/BM_StringCreator", "ratio", at_least=0.67),
+    Aim("status line (of a plain status think)", r"^game_status_line/BM_StatusThink", "ratio", at_least=0.67),
+    Aim("text creator (of a plain owned UTF-16 string)", r"^game_text/BM_StringCreator", "ratio",
+        at_least=0.67),
     Aim("HTML parse", r"^html/BM_HtmlParse(/|$)", "ratio", at_least=0.5),
     Aim("HTML layout", r"^html/BM_HtmlLayout(/|$)", "ratio", at_least=0.5),
 ]

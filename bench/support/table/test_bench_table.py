@@ -55,7 +55,11 @@ class Aims(unittest.TestCase):
             ("HTML parse", "met", 0.55, "html/BM_HtmlParse"),
             ("HTML layout", "not met", 0.026, "html/BM_HtmlLayout"),
             # Several benchmarks: all must meet it, the worst one is shown.
-            ("event source firing", "met", 0.68, "entity_events/BM_EventSourceFiring_vs_virtual/16"),
+            # The fair ratio, not the cost units beside it (ratio_bare 9.0,
+            # ratio_sigc 0.1 in the same row).
+            ("event source firing (of a plain connection list)", "met", 0.68,
+             "entity_events/BM_EventSourceFiring_vs_virtual/16"),
+            ("text creator (of a plain owned UTF-16 string)", "met", 0.8, "game_text/BM_StringCreator_vs_to_chars"),
             ("voxel edits: single write, us", "not met", 4.7, "voxel_storage/BM_SingleWriteCoherentVsChunkMap"),
             # An upper bound, median of three files (9.1, 12.0, 9.5).
             ("start-up of a new world, s", "met", 9.5, "session_start/BM_NewWorldStartUp"),

@@ -214,14 +214,17 @@ Entity* Entity::getTopHolder()
 
 NetEntity* Entity::ei_getUseEntity()
 {
+    // Asked by every ray and status think: the holders seen are kept on the
+    // stack (the walk is at most maxHolderDepth + 1 long).
     Entity* entity = this;
-    std::vector<Entity*> seen;
+    Entity* seen[maxHolderDepth + 1];
+    int count = 0;
     for (int depth = 0; entity && depth <= maxHolderDepth; ++depth) {
-        if (std::find(seen.begin(), seen.end(), entity) != seen.end())
+        if (std::find(seen, seen + count, entity) != seen + count)
             return nullptr;
         if (NetEntity* net = entity->getEntity())
             return net;
-        seen.push_back(entity);
+        seen[count++] = entity;
         entity = entity->getInventoryParent();
     }
     return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <optional>
 
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
@@ -57,17 +58,17 @@ bool toolFoundHealth(EntityInterface* user, GameEntity* game, float* value)
 // a string; one string is made at the end.
 class StatusText {
 public:
-    bool isEmpty() const { return m_length == 0 && m_spill.isEmpty(); }
+    bool isEmpty() const { return m_length == 0 && !spilled(); }
     void append(const char16_t* units, int n)
     {
-        if (m_spill.isEmpty() && n <= kRoom - m_length) {
+        if (!spilled() && n <= kRoom - m_length) {
             for (int i = 0; i < n; ++i)
                 m_units[m_length + i] = units[i];
             m_length += n;
             return;
         }
         spill();
-        m_spill.append(units, n);
+        m_spill->append(units, n);
     }
     void append(char16_t c) { append(&c, 1); }
     // A piece that may hold the unit 0 is appended whole.
@@ -76,29 +77,47 @@ public:
         for (int i = 0; i < text.length(); ++i)
             if (*text.at(i) == 0) {
                 spill();
-                m_spill.append(text);
+                m_spill->append(text);
                 return;
             }
         append(text.c_str(), text.length());
     }
+    // Whether the text as built so far reads as text, unit for unit.
+    bool equals(const CQelString& text) const
+    {
+        if (spilled())
+            return false;
+        if (text.length() != m_length)
+            return false;
+        const char16_t* units = text.c_str();
+        for (int i = 0; i < m_length; ++i)
+            if (units[i] != m_units[i])
+                return false;
+        return true;
+    }
     CQelString take()
     {
         spill();
-        return m_spill;
+        return *m_spill;
     }
 
 private:
+    bool spilled() const { return m_spill && !m_spill->isEmpty(); }
+    // The string is only made once the text needs one (an empty string
+    // costs an allocation).
     void spill()
     {
+        if (!m_spill)
+            m_spill.emplace();
         if (m_length == 0)
             return;
-        m_spill.append(m_units, m_length);
+        m_spill->append(m_units, m_length);
         m_length = 0;
     }
     static constexpr int kRoom = 256;
     char16_t m_units[kRoom];
     int m_length = 0;
-    CQelString m_spill;
+    std::optional<CQelString> m_spill;
 };
 
 } // namespace
@@ -227,6 +246,12 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
             text.append(u'\n');
         text.append(kOverweight, static_cast<int>(std::size(kOverweight)) - 1);
     }
+    // The line mostly reads as at the last think: the stored text is then
+    // kept as it is, with no new string made.
+    // Where the user's block has no room for the text, nothing is stored.
+    CNode* node = user ? user->getNode() : nullptr;
+    if (!nodeHoldsItem(node, m_status) || text.equals(m_status->get(node)))
+        return;
     setStatusString(user, text.take());
 }
 

@@ -291,3 +291,19 @@ TEST_F(StatusWithToolTest, TheToolsFoundHealthIsTheValueUnlessAHurtableEntityIsH
 }
 
 } // namespace
+
+TEST_F(StatusLineTest, ALineReadAsBeforeStaysAndAChangedOneReplacesIt)
+{
+    aimAt(crate);
+    accept({0});
+    EXPECT_EQ(status(), "(E) PickUp ");
+    EXPECT_EQ(status(), "(E) PickUp ");
+    targets[0].applies = false;
+    EXPECT_EQ(status(), "Crate");
+    EXPECT_EQ(status(), "Crate");
+    accept({0});
+    EXPECT_EQ(status(), "(E) PickUp ");
+    // A text set from outside, one unit longer, is replaced by the think's.
+    use->setStatusString(user, u"(E) PickUp  ");
+    EXPECT_EQ(status(), "(E) PickUp ");
+}
