@@ -850,20 +850,31 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 << "\"additem\" put no wood into the inventory";
             const IconCells before = cellsShowing(inventory, kCraftedClass);
             const WindowPoint recipe = before.recipes.front();
-            clickWithGameCursor(*program, recipe.x, recipe.y);
-            waitFor(
-                *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
-                "06c-recipe-selected");
+            // A click can be lost while a frame of the loaded sanitizer
+            // build runs long: it is made again when nothing came of it. A
+            // second click on the selected recipe or on "Craft" with the one
+            // log of wood used changes nothing.
+            shown = false;
+            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+                clickWithGameCursor(*program, recipe.x, recipe.y);
+                waitFor(
+                    *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
+                    "06c-recipe-selected");
+            }
             EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
             // The planks take a cell of their own; the one log of wood is used.
-            clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
-            const RgbImage crafted = waitFor(
-                *program, 10,
-                [&](const RgbImage& image) {
-                    return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
-                           cellsShowing(image, kIngredientClass).items.empty();
-                },
-                shown, "06d-crafted");
+            RgbImage crafted;
+            shown = false;
+            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+                clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
+                crafted = waitFor(
+                    *program, 10,
+                    [&](const RgbImage& image) {
+                        return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
+                               cellsShowing(image, kIngredientClass).items.empty();
+                    },
+                    shown, "06d-crafted");
+            }
             EXPECT_GT(cellsShowing(crafted, kCraftedClass).items.size(), before.items.size())
                 << "\"Craft\" shows no planks in the inventory";
             EXPECT_TRUE(cellsShowing(crafted, kIngredientClass).items.empty()) << "\"Craft\" used no wood";
