@@ -160,6 +160,8 @@ void COzeMeshVoxelArray::prepareCellCache()
     }
     m_cellPoolUsed = 0;
     m_slotDim = CIVector3(0, 0, 0);
+    m_wordsStale = true;
+    m_denseWords = false;
     if (!m_root || m_box.m_max.x <= m_box.m_min.x || m_box.m_max.y <= m_box.m_min.y ||
         m_box.m_max.z <= m_box.m_min.z)
         return;
@@ -179,41 +181,144 @@ void COzeMeshVoxelArray::prepareCellCache()
 void COzeMeshVoxelArray::fillCellSlot(SCellSlot& slot, const CIVector3& p) const
 {
     slot.stamp = m_cellStamp;
-    slot.kind = SCellSlot::kStored;
+    TOstrelData* cells = nullptr;
+    if (m_cellPoolUsed < kMaxPoolLeaves) {
+        if (m_cellPool.size() < (m_cellPoolUsed + 1) * 512)
+            m_cellPool.resize((m_cellPoolUsed + 1) * 512);
+        cells = m_cellPool.data() + m_cellPoolUsed * 512;
+    }
+    slot.kind = decodeCube(p, cells, &slot.value);
+    if (slot.kind == SCellSlot::kFull) {
+        slot.offset = int32_t(m_cellPoolUsed * 512);
+        ++m_cellPoolUsed;
+    }
+}
+
+int32_t COzeMeshVoxelArray::decodeCube(const CIVector3& p, TOstrelData* cells, TOstrelData* value) const
+{
     const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
     if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop)
-        return;
+        return SCellSlot::kStored;
     const TOstrelData stored = m_root->getVoxel(p);
     COzeLeafNode* leaf = m_root->getCachedLeaf();
     if (!leaf)
-        return;
+        return SCellSlot::kStored;
     const CIntBox cube = leaf->cube();
     if (!cube.contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
-        return;
+        return SCellSlot::kStored;
     if (leaf->m_kind == COzeOctreeNode::KindSingle) {
-        slot.value = static_cast<COzeSingleNode*>(leaf)->m_value;
-        if (slot.value == stored)
-            slot.kind = SCellSlot::kSingle;
-        return;
+        *value = static_cast<COzeSingleNode*>(leaf)->m_value;
+        return *value == stored ? SCellSlot::kSingle : SCellSlot::kStored;
     }
-    if (leaf->m_kind != COzeOctreeNode::KindFull || cube.width() != 8 || m_cellPoolUsed >= kMaxPoolLeaves)
-        return;
+    if (leaf->m_kind != COzeOctreeNode::KindFull || cube.width() != 8 || !cells)
+        return SCellSlot::kStored;
     const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
     if (code.getEdge() != 8)
-        return;
-    if (m_cellPool.size() < (m_cellPoolUsed + 1) * 512)
-        m_cellPool.resize((m_cellPoolUsed + 1) * 512);
-    TOstrelData* cells = m_cellPool.data() + m_cellPoolUsed * 512;
+        return SCellSlot::kStored;
     if (const CCacheElement* element = code.getElement())
         std::copy(element->m_array.getData(), element->m_array.getData() + 512, cells);
     else
         code.decodeInto(cells);
     // The cache answers what the storage answers.
     if (!(cells[(p.y & 7) + (p.x & 7) * 8 + (p.z & 7) * 64] == stored))
+        return SCellSlot::kStored;
+    return SCellSlot::kFull;
+}
+
+COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData& cell) const
+{
+    const STypeFaces& t = typeFaces(cell.getType());
+    SHiderWord w;
+    w.cls = voxelClass(t.info, cell);
+    if (!t.info)
+        return w;
+    w.word = uint32_t(t.group + 1) << 24;
+    for (int s = 0; s < 6; ++s)
+        if (showsFace(t, cell, t.firstSide + s))
+            w.word |= 1u << (t.firstSide + s);
+    return w;
+}
+
+int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
+{
+    for (int i = 0; i < m_wordCount; ++i)
+        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls)
+            return i;
+    if (m_wordCount == 256)
+        return -1;
+    m_wordTable[m_wordCount] = word;
+    return m_wordCount++;
+}
+
+void COzeMeshVoxelArray::prepareHiderWords()
+{
+    m_wordsStale = false;
+    m_denseWords = false;
+    m_wordCount = 0;
+    if (!m_typeFacesFit || m_slotDim.x == 0)
         return;
-    slot.offset = int32_t(m_cellPoolUsed * 512);
-    slot.kind = SCellSlot::kFull;
-    ++m_cellPoolUsed;
+    const CIVector3 lo(m_box.m_min.x - 1, m_box.m_min.y - 1, m_box.m_min.z - 1);
+    const int64_t dx = int64_t(m_box.m_max.x) - m_box.m_min.x + 2, dy = int64_t(m_box.m_max.y) - m_box.m_min.y + 2,
+                  dz = int64_t(m_box.m_max.z) - m_box.m_min.z + 2;
+    if (dx * dy * dz > kDenseMaskVoxels)
+        return;
+    m_wordMin = lo;
+    m_wordDim = CIVector3(int32_t(dx), int32_t(dy), int32_t(dz));
+    if (m_hiderWords.size() < size_t(dx * dy * dz))
+        m_hiderWords.resize(size_t(dx * dy * dz));
+    const CIVector3 hi(m_box.m_max.x + 1, m_box.m_max.y + 1, m_box.m_max.z + 1);
+    const size_t strideX = size_t(dy), strideZ = size_t(dx * dy);
+    TOstrelData last;
+    int lastIndex = hiderIndexOf(hiderWordOf(last));
+    // Cube by cube over the cell cache's slots (they cover the same cells).
+    for (int32_t cz = lo.z >> 3; cz <= (hi.z - 1) >> 3; ++cz)
+        for (int32_t cx = lo.x >> 3; cx <= (hi.x - 1) >> 3; ++cx)
+            for (int32_t cy = lo.y >> 3; cy <= (hi.y - 1) >> 3; ++cy) {
+                const CIVector3 a(std::max(cx * 8, lo.x), std::max(cy * 8, lo.y), std::max(cz * 8, lo.z));
+                const CIVector3 b(std::min(cx * 8 + 8, hi.x), std::min(cy * 8 + 8, hi.y),
+                                  std::min(cz * 8 + 8, hi.z));
+                SCellSlot& slot =
+                    m_cellSlots[size_t(cx - m_slotMin.x) + size_t(cy - m_slotMin.y) * size_t(m_slotDim.x) +
+                                size_t(cz - m_slotMin.z) * size_t(m_slotDim.x) * size_t(m_slotDim.y)];
+                // A cube not read yet is decoded into the scratch cells, so
+                // the pool holds only what the face tests go on to read.
+                int32_t kind = slot.kind;
+                TOstrelData value = slot.value;
+                const TOstrelData* cells = m_cellPool.data() + size_t(slot.offset);
+                if (slot.stamp != m_cellStamp) {
+                    kind = decodeCube(a, m_cubeScratch, &value);
+                    cells = m_cubeScratch;
+                }
+                const bool single = kind == SCellSlot::kSingle;
+                if (single && !(value == last)) {
+                    last = value;
+                    lastIndex = hiderIndexOf(hiderWordOf(last));
+                }
+                for (int32_t z = a.z; z < b.z; ++z)
+                    for (int32_t x = a.x; x < b.x; ++x) {
+                        uint8_t* out = m_hiderWords.data() + size_t(x - lo.x) * strideX +
+                                       size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                        if (single) {
+                            if (lastIndex < 0)
+                                return;
+                            std::fill(out, out + (b.y - a.y), uint8_t(lastIndex));
+                            continue;
+                        }
+                        const TOstrelData* row =
+                            kind == SCellSlot::kFull ? cells + size_t(x & 7) * 8 + size_t(z & 7) * 64 : nullptr;
+                        for (int32_t y = a.y; y < b.y; ++y, ++out) {
+                            const TOstrelData cell = row ? row[y & 7] : readStoredCell(CIVector3(x, y, z));
+                            if (!(cell == last)) {
+                                last = cell;
+                                lastIndex = hiderIndexOf(hiderWordOf(cell));
+                            }
+                            if (lastIndex < 0)
+                                return;
+                            *out = uint8_t(lastIndex);
+                        }
+                    }
+            }
+    m_denseWords = true;
 }
 
 void COzeMeshVoxelArray::hashedFaceBit(const CIVector3& p, int32_t face)
@@ -751,6 +856,11 @@ void COzeMeshVoxelArray::prepareTypeFaces()
         t.drawn = T->isDrawn;
         t.cube = T->blockKind == 0;
     }
+    // The hider words hold face numbers below 24 and groups below 4.
+    m_typeFacesFit = !m_typeFaces.empty();
+    for (const STypeFaces& t : m_typeFaces)
+        if (t.info && (t.firstSide < 0 || t.firstSide > 18))
+            m_typeFacesFit = false;
 }
 
 bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int s) const
@@ -758,8 +868,18 @@ bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int
     const COstrelSideInfo* info = side(s);
     if (!info)
         return true;
+    const bool words = m_denseWords && !rule.water && rule.firstFace >= 0 && rule.firstFace <= 18;
     for (int i = 0; i < info->hiders.count && i < 4; ++i) {
         const SOstrelSideNeighbour& h = info->hiders.entries[i];
+        if (words) {
+            if (const SHiderWord* e = hiderWordAt(CIVector3(p.x + h.dx, p.y + h.dy, p.z + h.dz))) {
+                const uint32_t w = e->word;
+                const uint32_t f = uint32_t(rule.firstFace + h.side);
+                if ((w >> 24) == uint32_t(rule.group + 1) && f < 24 && ((w >> f) & 1u))
+                    return true;
+                continue;
+            }
+        }
         const TOstrelData n = readCell(CIVector3(p.x + h.dx, p.y + h.dy, p.z + h.dz));
         const STypeFaces& Tn = typeFaces(n.getType());
         if (rule.water) {
@@ -785,6 +905,14 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
     const int32_t f = rule.firstFace + s;
     if (faceMaskOf(k) & (1u << f))
         return false;
+    if (!rule.water)
+        if (const SHiderWord* e = hiderWordAt(k)) {
+            // The cell's shown faces and class from the run's words.
+            if (uint32_t(f) >= 24 || !((e->word >> f) & 1u) || e->cls != rule.cls || isHidden(rule, k, s))
+                return false;
+            *out = SExpandInfo{k.x, k.y, k.z, f};
+            return true;
+        }
     TOstrelData cell = readCell(k);
     if (rule.water) {
         if (cell.getWaterAmount() == 0)
@@ -979,6 +1107,8 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
 {
     if (m_typeFacesStale)
         prepareTypeFaces();
+    if (!water && m_wordsStale)
+        prepareHiderWords();
     const STypeFaces& faces = typeFaces(cell.getType());
     const bool known = faces.info == T;
     SFaceRule rule;

@@ -296,12 +296,53 @@ private:
     static constexpr size_t kMaxPoolLeaves = 4096;
     void prepareCellCache();
     void fillCellSlot(SCellSlot& slot, const CIVector3& p) const;
+    // The cube holding p as the storage's leaf holds it: kSingle (its value
+    // in *value), kFull (its 512 cells decoded into cells, if given) or
+    // kStored (to be read from the storage).
+    int32_t decodeCube(const CIVector3& p, TOstrelData* cells, TOstrelData* value) const;
     mutable std::vector<SCellSlot> m_cellSlots;
     mutable std::vector<TOstrelData> m_cellPool;
     mutable size_t m_cellPoolUsed = 0;
     CIVector3 m_slotMin{0, 0, 0};
     CIVector3 m_slotDim{0, 0, 0};
     uint32_t m_cellStamp = 1;
+
+    // The run's hider words, for the block faces' occluder tests: per voxel
+    // of the run box and one voxel beyond, the face numbers its cell shows
+    // (bit f as showsFace answers for face f) with its type's group + 1 in
+    // the top byte (0: no type record), and its material record index
+    // (voxelClass), kept as a byte index into the run's table of the
+    // distinct pairs. Filled once per run, cube by cube from the cell cache,
+    // when the box holds at most kDenseMaskVoxels, every block type's faces
+    // lie below bit 24 and the run has at most 256 distinct pairs;
+    // otherwise the tests read the cells. Stale with the cell cache.
+    struct SHiderWord {
+        uint32_t word = 0;
+        int32_t cls = 0;
+    };
+    void prepareHiderWords();
+    SHiderWord hiderWordOf(const TOstrelData& cell) const;
+    // The table index of a pair (added when new); -1 when the table is full.
+    int hiderIndexOf(const SHiderWord& word);
+    // The pair at p, or null outside the words' box or without words.
+    const SHiderWord* hiderWordAt(const CIVector3& p) const
+    {
+        const uint32_t x = uint32_t(p.x - m_wordMin.x), y = uint32_t(p.y - m_wordMin.y),
+                       z = uint32_t(p.z - m_wordMin.z);
+        if (!m_denseWords || x >= uint32_t(m_wordDim.x) || y >= uint32_t(m_wordDim.y) ||
+            z >= uint32_t(m_wordDim.z))
+            return nullptr;
+        return &m_wordTable[m_hiderWords[y + (size_t(x) + size_t(z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y)]];
+    }
+    std::vector<uint8_t> m_hiderWords;
+    TOstrelData m_cubeScratch[512];
+    SHiderWord m_wordTable[256] = {};
+    int m_wordCount = 0;
+    CIVector3 m_wordMin{0, 0, 0};
+    CIVector3 m_wordDim{0, 0, 0};
+    bool m_wordsStale = true;
+    bool m_denseWords = false;
+    bool m_typeFacesFit = false;
 
     COstrelController* m_world = nullptr;
     COstrelTables* m_tables = nullptr;
