@@ -494,9 +494,7 @@ public:
     // --- the tick and the working set (WorkingSet.cpp)
     // Per frame: far-view managers, storage, one idle segment deactivated,
     // edited blocks re-meshed, debug boxes, the budget, the working set, and
-    // every 0.2 s of clamped time the slow step. Its working-set pass never
-    // waits for the workers' threads: it returns once no worker can move
-    // until a job finishes.
+    // every 0.2 s of clamped time the slow step.
     void tick(double dt);
     // One pass of the working set; true when a worker did more than wait.
     bool updateworking();
@@ -672,10 +670,6 @@ private:
     float m_workBudget = 0.01f;
     float m_traversalSteps = 100000.0f;
     double m_workBudgetSeconds = 10.0;
-    // Set while the tick runs its pass: a round that can only wait for the
-    // workers' threads ends the pass (the frame goes on; what they finish
-    // is taken by the next tick). Start-up, teleport and finishing wait.
-    bool m_passEndsWhenWaiting = false;
     double m_slowTickTime = 0.0;
     bool m_advancedMaterials = false;
     qel_refptr<CVoxelStorage> m_storage;

@@ -219,9 +219,7 @@ void COstrelController::tick(double dt)
     m_workBudgetSeconds = m_workBudget;
     m_traversalSteps = 10000000.0f;
 
-    m_passEndsWhenWaiting = true;
     updateworking();
-    m_passEndsWhenWaiting = false;
 
     const double t = m_slowTickTime + std::min(dt, 0.25);
     if (t >= 1.0)
@@ -265,9 +263,7 @@ bool COstrelController::updateworking()
     // the main thread then sleeps in short slices instead of spinning on a
     // processor the workers need, and a round that changed nothing while no
     // job is in flight would be repeated unchanged by every later one, so
-    // the pass ends there. The tick's pass does not wait at all: a frame
-    // that slept here would wait for the workers instead of drawing, and
-    // the jobs go on in the background until the next tick takes them.
+    // the pass ends there.
     double waited = 0.0;
     for (int round = 0; round < 2000; ++round) {
         const double elapsed = now() - start;
@@ -300,8 +296,6 @@ bool COstrelController::updateworking()
                 break;
             continue;
         }
-        if (m_passEndsWhenWaiting)
-            break;
         const double left = m_workBudgetSeconds - (now() - start);
         if (round >= 1 && (waited >= kIdleWaitSeconds || left <= 0.0))
             break;

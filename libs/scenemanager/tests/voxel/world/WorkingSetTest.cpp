@@ -569,12 +569,9 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
                 }
         return true;
     };
-    // A tick does not wait for the workers' threads; each one here waits
-    // for them after it, so that the bound counts rounds of work.
     int ticks = 0;
     for (; ticks < 20000 && !loaded(); ++ticks) {
         controller->tick(0.01);
-        ASSERT_TRUE(controller->waitForIdleJobs(60.0));
         if (controller->getUnloadTries() == 0)
             controller->setUnloadTries(3); // as if far big segments were waiting
     }
