@@ -15,7 +15,10 @@
 // of it is the working set's budget of 25 ms), monsters (placed), frames
 // (measured), blocks_at_start and blocks (blocks meshed when the frames
 // begin and after the measured ones: the terrain streams in meanwhile, and
-// more meshed blocks make a dearer frame) and colours (distinct colours the
+// more meshed blocks make a dearer frame), blocks_per_game_s and
+// blocks_per_wall_s (the blocks meshed from the first warm-up frame to the
+// last measured one, per second of game time, 1/60 s a frame, and per
+// second of the frames' wall time) and colours (distinct colours the
 // world's paint leaves in one more frame,
 // read before the client's 2D drawing; fewer than 16 stops the benchmark
 // with an error: the world was not drawn). The client's 2D drawing covers the
@@ -265,6 +268,8 @@ void BM_PlayerFrame(benchmark::State& state)
     std::string error;
     double startS = 0;
     int monsters = 0, blocksAtStart = 0, blocks = 0;
+    double framesWallS = 0;
+    int framesRun = 0;
     size_t colours = 0;
     std::vector<double> frames, ticks;
     {
@@ -288,8 +293,10 @@ void BM_PlayerFrame(benchmark::State& state)
         if (error.empty()) {
             blocksAtStart = f.session->meshedBlocks();
             double tick = 0;
+            const auto streaming = Clock::now();
             for (int i = 0; i < kWarmUpFrames; ++i)
                 f.frame(tick);
+            framesRun = kWarmUpFrames;
             for (auto _ : state) {
                 frames.clear();
                 ticks.clear();
@@ -299,9 +306,11 @@ void BM_PlayerFrame(benchmark::State& state)
                     frames.push_back(msSince(t0));
                     ticks.push_back(tick);
                 }
+                framesRun += kFrames;
                 state.SetIterationTime(medianOf(frames) / 1000.0);
             }
             blocks = f.session->meshedBlocks();
+            framesWallS = msSince(streaming) / 1000.0;
             // One more frame, not measured, read after the world's paint.
             f.frame(tick, &colours);
             if (glGetError() != GL_NO_ERROR)
@@ -322,6 +331,8 @@ void BM_PlayerFrame(benchmark::State& state)
     state.counters["colours"] = double(colours);
     state.counters["blocks_at_start"] = blocksAtStart;
     state.counters["blocks"] = blocks;
+    state.counters["blocks_per_game_s"] = double(blocks - blocksAtStart) / (framesRun * kFrameTime);
+    state.counters["blocks_per_wall_s"] = framesWallS > 0 ? double(blocks - blocksAtStart) / framesWallS : 0.0;
 }
 BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

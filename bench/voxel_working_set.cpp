@@ -785,4 +785,59 @@ BENCHMARK(BM_GenerationPerWorker)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMill
 BENCHMARK(BM_GenerationScaling)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
+// The walk: after the start-up, the player walks along +x at 6 units a
+// second (a block is 32 units) for 600 ticks of 1/60 s, the ticks paced as
+// a game frame at 60 Hz paces them (after a tick shorter than 1/60 s the
+// rest of the frame's time passes before the next one; the workers go on
+// meanwhile). No reference: counters tick_ms (median tick), blocks (meshed
+// in the walk), blocks_per_game_s (per second of the walk's game time) and
+// blocks_per_wall_s. Under AddressSanitizer (the smoke run) 30 ticks.
+void BM_Walk(benchmark::State& state)
+{
+    QuietLog quiet;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kTicks = 30;
+#else
+    constexpr int kTicks = 600;
+#endif
+    constexpr double kTick = 1.0 / 60.0;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ticks;
+    int blocks = 0;
+    double wallS = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>(8);
+        if (!world->ok) {
+            state.SkipWithError("the world could not be made");
+            return;
+        }
+        world->startUp();
+        const int before = world->controller->getMeshedSegmentCount();
+        state.ResumeTiming();
+        ticks.clear();
+        const auto walk = Clock::now();
+        for (int i = 0; i < kTicks; ++i) {
+            const auto t0 = Clock::now();
+            world->player->setPosition(CVector3(16.0f + 6.0f * float(i * kTick), 30.0f, 16.0f), CVector3(1, 0, 0));
+            world->controller->tick(kTick);
+            const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+            ticks.push_back(took * 1000.0);
+            if (took < kTick)
+                std::this_thread::sleep_for(std::chrono::duration<double>(kTick - took));
+        }
+        wallS = std::chrono::duration<double>(Clock::now() - walk).count();
+        blocks = world->controller->getMeshedSegmentCount() - before;
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    std::sort(ticks.begin(), ticks.end());
+    state.counters["tick_ms"] = ticks.empty() ? 0.0 : ticks[ticks.size() / 2];
+    state.counters["blocks"] = blocks;
+    state.counters["blocks_per_game_s"] = double(blocks) / (kTicks * kTick);
+    state.counters["blocks_per_wall_s"] = wallS > 0 ? double(blocks) / wallS : 0.0;
+}
+BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
