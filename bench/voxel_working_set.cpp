@@ -233,6 +233,16 @@ size_t plainGeneration(std::vector<TOstrelData>& cells)
     return solid;
 }
 
+// The start-up world of the benchmarks, or null with the benchmark stopped.
+std::unique_ptr<World> madeWorld(benchmark::State& state)
+{
+    auto world = std::make_unique<World>(8);
+    if (world->ok)
+        return world;
+    state.SkipWithError("the world could not be made");
+    return nullptr;
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     QuietLog quiet;
@@ -244,11 +254,9 @@ void BM_StartUp(benchmark::State& state)
     std::vector<int32_t> quads;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<World>(8);
-        if (!world->ok) {
-            state.SkipWithError("the world could not be made");
+        auto world = madeWorld(state);
+        if (!world)
             return;
-        }
         state.ResumeTiming();
         const double t = PairTimer::time([&] { rounds = world->startUp(); });
         timer.ours += t;
@@ -807,11 +815,9 @@ void BM_Walk(benchmark::State& state)
     double wallS = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<World>(8);
-        if (!world->ok) {
-            state.SkipWithError("the world could not be made");
+        auto world = madeWorld(state);
+        if (!world)
             return;
-        }
         world->startUp();
         const int before = world->controller->getMeshedSegmentCount();
         state.ResumeTiming();
