@@ -297,6 +297,13 @@ int Server::ostrel_createBlock(const TOstrelBlockInfo& info)
                    toUtf8(info.Name) + " lies outside the material table; nothing made");
         return -1;
     }
+    // A node type paints and updates the cells of one voxel world only.
+    COstrelNodeInfo* nodeInfo = info.NodeInfo.get();
+    if (nodeInfo && nodeInfo->getOwner() != controllerOf(this)) {
+        qelLogLine("ostrel_createBlock: the node info of " + toUtf8(info.Name) +
+                   " belongs to another voxel world; nothing made");
+        return -1;
+    }
     const int blockType = getGlobalMaterialID(info.Name);
     if (blockType < kFirstModBlockType || blockType >= kBlockTypeCount) {
         qelLogLine("ostrel_createBlock: no free block type for " + toUtf8(info.Name) + " (mod blocks take " +
@@ -308,13 +315,6 @@ int Server::ostrel_createBlock(const TOstrelBlockInfo& info)
     if (COstrelController* controller = controllerOf(this)) {
         if (COstrelMaterialInfo* record = controller->getMaterialInfo(info.Material))
             globalMaterial = record->globalMaterial;
-    }
-    // A node type paints and updates the cells of one voxel world only.
-    COstrelNodeInfo* nodeInfo = info.NodeInfo.get();
-    if (nodeInfo && nodeInfo->getOwner() != controllerOf(this)) {
-        qelLogLine("ostrel_createBlock: the node info of " + toUtf8(info.Name) +
-                   " belongs to another voxel world; nothing made");
-        return -1;
     }
     qel_refptr<CVoxelBlockDescription> description(describeBlockInfo(info));
     GameEntity* cls = createBlockItemClass(blockType, globalMaterial, info.Material, info.Name, description.get(),
