@@ -122,8 +122,7 @@ public:
         bool filed = false;
         try {
             filed = m_records.emplace(element, record).second;
-            // The holder index follows the element's record: a second filing
-            // of an element (which the owners never make) is not indexed.
+            // The holder index follows the element's record.
             if (filed)
                 addHolder(element, box, level);
         } catch (...) {
@@ -133,6 +132,11 @@ public:
             }
             delete record;
             throw;
+        }
+        if (!filed) {
+            // Filed before: the first filing stands.
+            delete record;
+            return;
         }
         bool first = true;
         forEachCell(box, level, [&](const CIVector3& cell) {
