@@ -625,15 +625,24 @@ void BM_HtmlLayout(benchmark::State& state)
         canvas.Font()->setColor(CVector3(0, 0, 0));
         canvas.Font()->style().fitPixelSize = true;
     };
-    auto ours = [&] {
+    // The measuring pass and the painting pass; the allocations of the
+    // painting one in *allocations when it is given.
+    auto ours = [&](long* allocations = nullptr) {
         base();
         renderer->setPaint(false);
         benchmark::DoNotOptimize(renderer->renderHeight(&canvas, root.get(), 600.0f, CMatrix(), CVector4(1, 1, 1, 1),
                                                         CVector4(0, 0, 0, 1)));
         base();
         renderer->setPaint(true);
-        return renderer->renderHeight(&canvas, root.get(), 600.0f, CMatrix(), CVector4(1, 1, 1, 1),
-                                      CVector4(0, 0, 0, 1));
+        if (allocations)
+            testsupport::startAllocationCount();
+        const int32_t height = renderer->renderHeight(&canvas, root.get(), 600.0f, CMatrix(), CVector4(1, 1, 1, 1),
+                                                      CVector4(0, 0, 0, 1));
+        if (allocations) {
+            const long counted = testsupport::stopAllocationCount();
+            *allocations = testsupport::allocationCountAvailable() ? counted : -1;
+        }
+        return height;
     };
     PlainLayout reference{&canvas, {}};
     auto plainRender = [&] {
@@ -677,19 +686,7 @@ void BM_HtmlLayout(benchmark::State& state)
     double sum = 0;
     long perRender = 0;
     for (auto _ : state) {
-        timer.ours += PairTimer::time([&] {
-            base();
-            renderer->setPaint(false);
-            benchmark::DoNotOptimize(renderer->renderHeight(&canvas, root.get(), 600.0f, CMatrix(),
-                                                            CVector4(1, 1, 1, 1), CVector4(0, 0, 0, 1)));
-            base();
-            renderer->setPaint(true);
-            testsupport::startAllocationCount();
-            benchmark::DoNotOptimize(renderer->renderHeight(&canvas, root.get(), 600.0f, CMatrix(),
-                                                            CVector4(1, 1, 1, 1), CVector4(0, 0, 0, 1)));
-            const long counted = testsupport::stopAllocationCount();
-            perRender = testsupport::allocationCountAvailable() ? counted : -1;
-        });
+        timer.ours += PairTimer::time([&] { benchmark::DoNotOptimize(ours(&perRender)); });
         canvas.clearJournal();
         timer.ref += PairTimer::time([&] { benchmark::DoNotOptimize(plainRender()); });
         canvas.clearJournal();

@@ -55,15 +55,16 @@
 //                workers the processors this process may use can run at once
 //                (2 under taskset -c 0,1); ref_speed_up and ref_scaling are
 //                the plain loop's on as many threads
-// Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
-// ours is faster).
+//   walk         after the start-up, 600 ticks of a player walking along +x
+//                (see BM_Walk); no reference
+// Every benchmark but the walk reports ours_ns, ref_ns and ratio = ref /
+// ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 #include "VoxelBenchSupport.h"
 #include "ReferencePool.h"
 
-#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -82,6 +83,7 @@
 #include "io/FolderMountScope.h"
 #include "math/Noise.h"
 #include "system/JobQueue.h"
+#include "system/Thread.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "port/SystemPort.h"
@@ -550,16 +552,6 @@ BENCHMARK(BM_WorldCreation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMi
 // ---------------------------------------------------------------------------
 // Generation per worker and its scaling.
 
-// The processors this process may run on.
-int usableProcessors()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
-
 // A 4 x 4-column world from seed 1 with generator version 3, its landscape
 // created once; the blocks of the test are the surface blocks of its first
 // columns (where the generator's work is: the deep rock and the air are
@@ -727,15 +719,22 @@ double solidAgreement(GenerationWorld& g)
     return total ? double(same) / double(total) : 0;
 }
 
+// False, with the benchmark stopped, when the world has no blocks to give.
+bool generationWorldReady(benchmark::State& state, const GenerationWorld& g)
+{
+    if (g.ok)
+        return true;
+    state.SkipWithError("no world of generator version 3 or no surface blocks (is the game folder built?)");
+    return false;
+}
+
 void BM_GenerationPerWorker(benchmark::State& state)
 {
     QuietLog quiet;
     const int workers = int(state.range(0));
     GenerationWorld g(kGenerationBlocks);
-    if (!g.ok) {
-        state.SkipWithError("no world of generator version 3 or no surface blocks (is the game folder built?)");
+    if (!generationWorldReady(state, g))
         return;
-    }
     const double agreement = solidAgreement(g);
     if (agreement < 0.97) {
         state.SkipWithError("our generation and the plain loop do not give the same landscape");
@@ -754,7 +753,7 @@ void BM_GenerationPerWorker(benchmark::State& state)
     state.counters["ms_per_block"] = seconds * 1e3 / double(g.blocks.size());
     state.counters["voxels_per_block"] = g.voxelsPerBlock();
     state.counters["solid_agreement"] = agreement;
-    state.counters["processors"] = usableProcessors();
+    state.counters["processors"] = getProcessorCount();
 }
 
 // Registered only outside the smoke run (one block tells no scaling).
@@ -763,10 +762,8 @@ void BM_GenerationPerWorker(benchmark::State& state)
     QuietLog quiet;
     const int workers = int(state.range(0));
     GenerationWorld g(kGenerationBlocks);
-    if (!g.ok) {
-        state.SkipWithError("no world of generator version 3 or no surface blocks (is the game folder built?)");
+    if (!generationWorldReady(state, g))
         return;
-    }
     PairTimer timer;
     double plainOne = 0, plainMany = 0;
     for (auto _ : state) {
@@ -778,7 +775,7 @@ void BM_GenerationPerWorker(benchmark::State& state)
         plainOne += PairTimer::time([&] { plainBlocks(g, 1, nullptr); });
     }
     timer.report(state, double(g.blocks.size()));
-    const int linear = std::min(workers, usableProcessors());
+    const int linear = std::min(workers, getProcessorCount());
     const double speedUp = timer.ours > 0 ? timer.ref / timer.ours : 0;
     state.counters["speed_up"] = speedUp;
     state.counters["linear"] = linear;

@@ -77,10 +77,10 @@ AIMS = [
     Aim("default monsters idle", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio", at_least=0.67),
     Aim("default monsters chasing", r"^game_monsters/BM_DefaultMonstersChaseTick", "ratio", at_least=0.67),
     Aim("hurt", r"^game_rules/BM_Hurt", "ratio", at_least=0.67),
-    # The three below read ratio, the fair reference doing the same work;
-    # their ratio_bare (a bare virtual call, a bare ray, to_chars into a
-    # buffer) and ratio_sigc (a signal library making no event) do less, are
-    # cost units and count for no aim.
+    # The event source, status line and text creator aims read ratio, the
+    # fair reference doing the same work; their ratio_bare (a bare virtual
+    # call, a bare ray, to_chars into a buffer) and ratio_sigc (a signal
+    # library making no event) do less, are cost units and count for no aim.
     Aim("event source firing (of a plain connection list)", r"^entity_events/BM_EventSourceFiring", "ratio",
         at_least=0.67),
     Aim("linked values, diamond of depth 10", r"^game_values/BM_DiamondOfDepth10", "ratio", at_least=0.67),

@@ -113,8 +113,8 @@ struct HandHeld {
 // at "Gruppe" (the pistol has its own first-person model).
 inline const std::vector<HandHeld>& handHeldRows()
 {
-    const std::string I = "models/items/ozeitems.qel3d$", H = "models/items/handtools.qel3d$",
-                      W = "models/items/handtoolsworld.qel3d$";
+    const std::string I = std::string(kItems) + "$", H = std::string(kHandTools) + "$",
+                      W = std::string(kHandToolsWorld) + "$";
     static const std::vector<HandHeld> rows = {
         {I + "STICK", I + "STICK", {-2.08567f, 3.55845f, -6.81775f}, {-1.30769f, -23.4583f, 18.8593f}, 7.46175f},
         {I + "SHORTSWORDFINISHED", I + "SHORTSWORDFINISHED", {-1.38973f, 4.93407f, -6.9664f}, {261.436f, 31.9805f, 94.6725f}, 11.2742f},
@@ -124,7 +124,7 @@ inline const std::vector<HandHeld>& handHeldRows()
         {I + "LONGSWORDFINISHED", I + "LONGSWORDFINISHED", {-1.7525f, 7.01457f, -6.95889f}, {263.577f, 14.1873f, 94.7521f}, 11.1411f},
         {I + "TORCH", I + "TORCH", {-1.49524f, 0.902457f, -8.70404f}, {-25.2237f, 265.961f, -95.8313f}, 12.3484f},
         {I + "LAMP", I + "LAMP", {-0.870382f, 1.84812f, -6.69123f}, {8.90693f, 72.4681f, -17.1336f}, 12.3484f},
-        {"models/items/laternhangin.qel3d$latern3.dae", "models/items/latern.qel3d$LAMP", {-1.68305f, 0.47583f, -8.7826f},
+        {std::string(kLanternHangIn) + "$latern3.dae", std::string(kLantern) + "$LAMP", {-1.68305f, 0.47583f, -8.7826f},
          {0.45321f, 87.682f, 88.8551f}, 11.2294f, Hold::byMiddle},
         {I + "LIGHTER", I + "LIGHTER", {-1.00297f, 1.94333f, -6.79735f}, {259.355f, 4.93434f, -181.604f}, 29.4435f},
         {H + "pickaxe.dae", W + "pickaxeworld.dae", {-1.23467f, 3.12507f, -6.82635f}, {-1.04845f, -16.1653f, 282.948f}, 11.4434f, Hold::byHandle},

@@ -337,7 +337,7 @@ public:
 };
 
 // An effect the client keeps once; its instances show it. Destroy ends its
-// instances too.
+// timed instances; the others stay, cut off from it.
 %nodefaultctor NetEffect;
 class NetEffect {
 public:

@@ -119,21 +119,11 @@ double changedShare(const RgbImage& a, const RgbImage& b, const Box& box, int no
 // false when the log has none (or an empty one).
 bool controlRect(const std::string& log, const std::string& name, Box& box)
 {
-    const std::string key = "control " + name + " ";
-    size_t at = log.size();
-    while (at > 0 && (at = log.rfind(key, at - 1)) != std::string::npos) {
-        if (at == 0 || log[at - 1] == '\n') {
-            int l = 0, t = 0, r = 0, b = 0;
-            if (std::sscanf(log.c_str() + at + key.size(), "%d,%d,%d,%d", &l, &t, &r, &b) != 4 || r <= l || b <= t)
-                return false;
-            box = Box{LoggedProgram::window(l), LoggedProgram::window(t), LoggedProgram::window(r),
-                      LoggedProgram::window(b)};
-            return true;
-        }
-        if (at == 0)
-            break;
-    }
-    return false;
+    int l = 0, t = 0, r = 0, b = 0;
+    if (!spacetest::lastControlRect(log, name, l, t, r, b))
+        return false;
+    box = Box{LoggedProgram::window(l), LoggedProgram::window(t), LoggedProgram::window(r), LoggedProgram::window(b)};
+    return true;
 }
 
 // The path of the menu entry whose last caption is the leaf

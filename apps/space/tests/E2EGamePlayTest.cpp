@@ -46,7 +46,6 @@
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/RootNode.h"
-#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/SegmentData.h"
@@ -330,23 +329,36 @@ bool readSavedBigSegment(COstrelController& controller, const CIVector2& big, st
     return true;
 }
 
+// A saved world opened with the voxel controller, as the game opens it.
+struct SavedWorld {
+    qel_refptr<scenetest::RecordingEntityControl> entities{new scenetest::RecordingEntityControl()};
+    qel_refptr<COstrelController> controller;
+    // False, with why set, when the world does not open.
+    bool open(const std::string& worldFile, std::string& why)
+    {
+        // The voxel tree's pools belong to the thread that reads the world.
+        rememberMainThread();
+        static const int32_t cell[2] = {128, 128};
+        controller = new COstrelController(nullptr, entities.get(), nullptr, cell);
+        const int opened = controller->loadWorld(fromUtf8(worldFile));
+        if (opened == kWorldInfoOk && controller->getStorage())
+            return true;
+        why = "the saved world does not open: " + std::to_string(opened);
+        return false;
+    }
+};
+
 // The saved world opened with the voxel controller, as the game opens it:
 // the type of every voxel of each box (z, then x, then y), read from the
 // big segments' files.
 std::vector<std::vector<uint32_t>> savedVoxelTypes(const std::string& worldFile, const std::vector<VoxelBox>& boxes,
                                                    std::string& why)
 {
-    // The voxel tree's pools belong to the thread that reads the world.
-    rememberMainThread();
     std::vector<std::vector<uint32_t>> types;
-    static const int32_t cell[2] = {128, 128};
-    qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
-    qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
-    const int opened = controller->loadWorld(fromUtf8(worldFile));
-    if (opened != kWorldInfoOk || !controller->getStorage()) {
-        why = "the saved world does not open: " + std::to_string(opened);
+    SavedWorld world;
+    if (!world.open(worldFile, why))
         return types;
-    }
+    COstrelController* controller = world.controller.get();
     std::vector<CIVector2> read;
     for (const VoxelBox& box : boxes) {
         std::vector<uint32_t>& out = types.emplace_back();
@@ -394,14 +406,17 @@ bool cellHighlighted(const RgbImage& image, WindowPoint cell)
     return left.g > left.r + 40 && right.g > right.r + 40;
 }
 
-// An icon's colour in the item atlas.
+// An icon's colour in the item atlas (a failure when the atlas has no such
+// icon).
 itematlas::Rgba atlasColour(const char* name)
 {
     for (const itematlas::Icon& icon : itematlas::kIcons)
         if (std::strcmp(icon.name, name) == 0)
             return icon.colour;
+    ADD_FAILURE() << "the item atlas has no icon " << name;
     return {};
 }
+
 bool near(const Mean& m, itematlas::Rgba c, double tolerance = 30)
 {
     return std::abs(m.r - c.r) + std::abs(m.g - c.g) + std::abs(m.b - c.b) < tolerance;
@@ -465,14 +480,10 @@ bool holdsEntityOf(CXNode* node, const CQelString& cls, int depth = 0)
 // its low corner); -1 when the world or a big segment does not read.
 int savedEntitiesAround(const std::string& worldFile, const VoxelBox& box, std::string& why)
 {
-    rememberMainThread();
-    static const int32_t cell[2] = {128, 128};
-    qel_refptr<scenetest::RecordingEntityControl> entities(new scenetest::RecordingEntityControl());
-    qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
-    if (controller->loadWorld(fromUtf8(worldFile)) != kWorldInfoOk || !controller->getStorage()) {
-        why = "the saved world does not open";
+    SavedWorld world;
+    if (!world.open(worldFile, why))
         return -1;
-    }
+    COstrelController* controller = world.controller.get();
     const CIVector3 centre = controller->voxelToBlock(CIVector3(box.x0, box.y0, box.z0));
     std::vector<CIVector2> read;
     int count = 0;

@@ -249,15 +249,6 @@ void expectCleanEndWithConfiguration(RunningProgram& program, const std::string&
         EXPECT_TRUE(std::filesystem::exists(home + "/config/orbendal/ombry/config/" + file)) << file;
 }
 
-// The desktop rectangle of "control <name> l,t,r,b" in the log; false when
-// the log has no such line.
-bool loggedRect(const std::string& log, const std::string& name, int& l, int& t, int& r, int& b)
-{
-    const std::string key = "control " + name + " ";
-    const size_t at = log.find(key);
-    return at != std::string::npos && std::sscanf(log.c_str() + at + key.size(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4;
-}
-
 } // namespace
 
 TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
@@ -276,7 +267,7 @@ TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
     // The logged rectangle in window pixels, a few pixels of the frame left
     // out as the suites' fixed box does, is that box, and shows the button.
     int l = 0, t = 0, r = 0, b = 0;
-    ASSERT_TRUE(loggedRect(log, "button/Create World", l, t, r, b)) << log;
+    ASSERT_TRUE(spacetest::lastControlRect(log, "button/Create World", l, t, r, b)) << log;
     const auto window = spacetest::LoggedProgram::window;
     const Box fixed = spacetest::buttonBox(50, 300);
     const Box logged{window(l) + 3, window(t) + 3, window(r) - 3, window(b) - 3};
@@ -298,7 +289,7 @@ TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
     ASSERT_TRUE(program.send({"click", "1"}));
     testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click in the logged rectangle";
-    ASSERT_TRUE(loggedRect(program.log(), "button/Close", l, t, r, b));
+    ASSERT_TRUE(spacetest::lastControlRect(program.log(), "button/Close", l, t, r, b));
     ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window(l + 50)),
                               std::to_string(window((t + b) / 2))}));
     usleep(300000);

@@ -294,13 +294,8 @@ CVector3 parseHtmlColor(const CQelString& original)
         return parseHtmlColor(original.c_str(), length);
     const CQelString text = original.lowerCaseCopy();
     const int n = text.length();
-    const char16_t* c = text.c_str();
     if (n == 0)
         return CVector3(1.0f, 1.0f, 1.0f);
-    if (n == 7 && c[0] == u'#')
-        return CVector3(hexPair(c + 1) / 255.0f, hexPair(c + 3) / 255.0f, hexPair(c + 5) / 255.0f);
-    if (n == 4 && c[0] == u'#')
-        return CVector3(hexDigit(c[1]) / 15.0f, hexDigit(c[2]) / 15.0f, hexDigit(c[3]) / 15.0f);
     if (n > 4 && text.startsWith(CQelString(u"rgb("))) {
         const int first = text.indexOf(4, CQelString(u","));
         const int second = first < 0 ? -1 : text.indexOf(first + 1, CQelString(u","));

@@ -393,8 +393,6 @@ void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
     updateAnimation();
     updateJointMatrices();
     const int slots = getHangInSlotCount();
-    if (static_cast<int>(m_jointBlocks.size()) < slots)
-        m_jointBlocks.resize(static_cast<size_t>(slots));
     for (int i = 0; i < slots; ++i) {
         CGroup* group = m_slots[static_cast<size_t>(i)].group;
         if (!group)

@@ -2,8 +2,8 @@
 // lights, effects, effect instances, box markers), for a holder that cannot
 // follow an object's end: the mods' binding. Some clients free such an
 // object in its Destroy whatever its count, and some free an object by
-// themselves (a timed effect instance, an effect's instances when the effect
-// goes), so a raw pointer kept across calls may name freed memory, and a new
+// themselves (a timed effect instance at its end, or when its effect goes),
+// so a raw pointer kept across calls may name freed memory, and a new
 // object at the same address later.
 //
 // A handle is a slot of one table with a generation: it names one object

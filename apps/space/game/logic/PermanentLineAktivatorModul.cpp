@@ -1,7 +1,6 @@
 #include "logic/PermanentLineAktivatorModul.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <optional>
 
@@ -230,13 +229,8 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
         if (!text.isEmpty())
             text.append(u'\n');
         text.append(u"$%", 2);
-        char digits[16];
-        const int n = static_cast<int>(
-            std::to_chars(digits, digits + sizeof digits, saturatedToInt(double(value))).ptr - digits);
         char16_t units[16];
-        for (int i = 0; i < n; ++i)
-            units[i] = static_cast<char16_t>(digits[i]);
-        text.append(units, n);
+        text.append(units, intToText(saturatedToInt(double(value)), units, 16));
     }
 
     InventoryModul* inventory = game ? game->getInventory() : nullptr;

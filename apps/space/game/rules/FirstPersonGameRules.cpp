@@ -1,7 +1,6 @@
 #include "rules/FirstPersonGameRules.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -91,22 +90,18 @@ void logHurt(Entity* entity, float amount)
         kept.name = name;
         kept.utf8 = toUtf8(name);
     }
-    char number[32];
-    const auto written = std::to_chars(number, number + sizeof(number), static_cast<double>(amount),
-                                       std::chars_format::general, 6);
-    const std::string_view amountText =
-        written.ec == std::errc() ? std::string_view(number, static_cast<size_t>(written.ptr - number))
-                                  : std::string_view();
+    // At most 13 characters: kept in the string itself, no allocation.
+    const std::string amountText = formatShortest6(static_cast<double>(amount));
     constexpr std::string_view head = "EntityHurt(";
     constexpr std::string_view middle = ") = ";
     char line[256];
     const size_t length = head.size() + kept.utf8.size() + middle.size() + amountText.size();
     if (length > sizeof(line)) {
-        qelLogLine(std::string(head) + kept.utf8 + std::string(middle) + std::string(amountText));
+        qelLogLine(std::string(head) + kept.utf8 + std::string(middle) + amountText);
         return;
     }
     char* at = line;
-    for (std::string_view part : {head, std::string_view(kept.utf8), middle, amountText})
+    for (std::string_view part : {head, std::string_view(kept.utf8), middle, std::string_view(amountText)})
         at = std::copy(part.begin(), part.end(), at);
     qelLogLine(std::string_view(line, length));
 }

@@ -223,7 +223,7 @@ void markNearWater(EditArrays& a)
     const int w = g.width(), h = g.height(), d = g.depth();
     const size_t column = size_t(h);
     const auto at = [&](int x, int z) { return (size_t(z) * size_t(w) + size_t(x)) * column; };
-    std::vector<uint8_t> wet(size_t(w) * size_t(h) * size_t(d)), spread(wet.size());
+    std::vector<uint8_t> wet(size_t(w) * size_t(h) * size_t(d));
     // The box's rows within a grown column: [inLow, inHigh).
     const int inLow = b.m_min.y - g.m_min.y, inHigh = b.m_max.y - g.m_min.y;
     const auto inBoxColumn = [&](int gx, int gz) {
@@ -247,6 +247,7 @@ void markNearWater(EditArrays& a)
     // No water anywhere in the grown box: nothing gets the mark.
     if (!std::memchr(wet.data(), 1, wet.size()))
         return;
+    std::vector<uint8_t> spread(wet.size());
     // Along y, then x, then z.
     for (int z = 0; z < d; ++z)
         for (int x = 0; x < w; ++x) {

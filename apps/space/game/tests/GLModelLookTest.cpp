@@ -789,12 +789,9 @@ bool isLimb(const std::string& joint)
 // holds its body (every part that follows no limb joint), the silhouette
 // falls into one piece per leg. Pieces of a few pixels (a seam's speck)
 // are no legs.
-void expectLegsFromAbove(GLRigLooks& fixture, CGroup* skin, const modelgen::RigSet& set, const CMatrix& m,
-                         const Frame& frame, int legs, const std::function<bool(float, float, float&, float&)>& toPixel)
+void expectLegsFromAbove(const modelgen::RigSet& set, const Frame& frame, int legs,
+                         const std::function<bool(float, float, float&, float&)>& toPixel)
 {
-    (void)fixture;
-    (void)skin;
-    (void)m;
     // The body's parts: their middle and the radius that holds them.
     float x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f;
     for (const auto& part : set.built.parts)
@@ -845,7 +842,7 @@ TEST_F(GLRigLooks, SpidersAndFrogsShowTheirLegsFromAbove)
         const CMatrix m = fromAbove(b);
         showThroughInstance(skinFile, std::string(modelgen::kMonsterFolder) + c.skeleton, u"WALK", m);
         const Frame frame = paint();
-        expectLegsFromAbove(*this, skin, *set, m, frame, c.legs, [&](float x, float z, float& px, float& py) {
+        expectLegsFromAbove(*set, frame, c.legs, [&](float x, float z, float& px, float& py) {
             return pixelOf(m, CVector3(x, (b.lo.y + b.hi.y) / 2, z), px, py);
         });
         freshWorld();
@@ -1053,11 +1050,7 @@ TEST_F(GLRigLooks, TheSpiderDrawnThroughItsJointInstanceMatchesItsPosedFaces)
     const Frame posed = spider(false);
     freshWorld();
     const Frame drawn = spider(true);
-    int lit = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            lit += drawn.brightness(x, y) >= kLitThreshold;
-    EXPECT_GT(lit, 500) << "the joint instance shows no spider";
+    EXPECT_GT(litPixels(drawn, ScreenBox{0, 0, kWidth - 1, kHeight - 1}), 500) << "the joint instance shows no spider";
     EXPECT_EQ(pixelsAwayFrom(drawn, posed, 2, 1), 0);
     EXPECT_EQ(pixelsAwayFrom(posed, drawn, 2, 1), 0);
 }

@@ -349,14 +349,8 @@ TEST_F(RigFiles, MonstersWalkOnTheirFeetAttackWithTheHeadAndDieOnTheGround)
     }
 }
 
-// Inside the first-person view: in front of the eye within the camera's
-// default opening angle (60 degrees, vertically and horizontally at the
-// test window's 4:3).
-bool inView(Vec p)
-{
-    const float t = std::tan(30.0f * 3.14159265f / 180.0f);
-    return p.z > 0.05f && std::fabs(p.y) <= p.z * t && std::fabs(p.x) <= p.z * t * 4.0f / 3.0f;
-}
+// Inside the first-person view, as the model tool keeps its hand-held items.
+bool inView(Vec p) { return modelgen::inFirstPersonView(p.x, p.y, p.z); }
 
 TEST_F(RigFiles, TheFirstPersonHandHoldsGruppeAndLoadRaisesItIntoView)
 {

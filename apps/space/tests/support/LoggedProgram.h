@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -129,6 +130,20 @@ private:
     int m_status = 0;
     bool m_ended = false;
 };
+
+// The last rectangle the control log ("--log-controls") gave the control, in
+// desktop units ("control <name> l,t,r,b" at the start of a line); false
+// when the log has none, or an empty one.
+inline bool lastControlRect(const std::string& log, const std::string& name, int& l, int& t, int& r, int& b)
+{
+    const std::string key = "control " + name + " ";
+    for (size_t at = log.rfind(key); at != std::string::npos; at = at ? log.rfind(key, at - 1) : std::string::npos) {
+        if (at != 0 && log[at - 1] != '\n')
+            continue;
+        return std::sscanf(log.c_str() + at + key.size(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4 && r > l && b > t;
+    }
+    return false;
+}
 
 } // namespace spacetest
 #endif

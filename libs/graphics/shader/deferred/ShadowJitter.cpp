@@ -84,7 +84,7 @@ CQelBitmap* CShadowJitterTable::ensure(CQelCanvas* canvas, int width, int height
     bitmap->setMinFilter(0);
     bitmap->setSize(width + kMargin, height + kMargin, kJitterFormat);
     m_bitmap = bitmap;
-    if (!draw(canvas)) {
+    if (!draw()) {
         m_bitmap = nullptr;
         return nullptr;
     }
@@ -93,7 +93,7 @@ CQelBitmap* CShadowJitterTable::ensure(CQelCanvas* canvas, int width, int height
     return m_bitmap.get();
 }
 
-bool CShadowJitterTable::draw(CQelCanvas*)
+bool CShadowJitterTable::draw()
 {
     const int w = m_bitmap->getWidth(), h = m_bitmap->getHeight();
     CFrameBufferObject* previous = CFrameBufferObject::current();

@@ -45,7 +45,7 @@ public:
     void release();
 
 private:
-    bool draw(CQelCanvas* canvas);
+    bool draw();
 
     qel_refptr<CQelBitmap> m_bitmap;
     qel_refptr<GLSLProgram> m_program;

@@ -238,7 +238,7 @@ TEST_F(TextureLookup, MaterialDocumentRoundTripKeepsEveryColourAndTexture)
 
     const std::string file = tmp.file("material.xml");
     {
-        std::ofstream(file) << text;
+        testsupport::writeFile(file, text);
     }
     std::string keys;
     ASSERT_EQ(runTool({"/usr/bin/python3", "-c",

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "html/HtmlDocument.h"
 #include "html/HtmlRenderer.h"
 #include "math/Matrix.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
 // The game's manual pages and a long help page laid out and painted on the
@@ -27,13 +27,7 @@ namespace {
 
 using testsupport::Record;
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::readFile;
 
 std::string num(float v) { return testsupport::callNumber(v); }
 
@@ -142,7 +136,7 @@ TEST(HtmlPageJournal, ManualPagesAndALongHelpPageLayOutAsRecorded)
     const std::filesystem::path kept =
         std::filesystem::path(ORB_SOURCE_ROOT) / "libs/graphics/tests/html/data/page_journal.txt";
     if (const char* write = std::getenv("ORB_WRITE_PAGE_JOURNAL"); write && std::string(write) == "1") {
-        std::ofstream(kept, std::ios::binary) << out.str();
+        testsupport::writeFile(kept, out.str());
         GTEST_SKIP() << "written " << kept;
     }
     const std::string expected = readFile(kept);
