@@ -4,11 +4,18 @@
 //            turn, over a leaf source
 //   diamond  10 AddVector3Modul, each adding the one before to itself
 //   ours     getValue of the last module for an entity
-//   ref      the same arithmetic written inline
-// The set-up checks that both give the same vector. The diamond reports how
-// often one read evaluates modules ("evaluations") and the leaf
-// ("leaf_reads"): nothing is cached, so each level doubles them.
-// ratio = ref / ours.
+//   ref      the chain: the same arithmetic written inline (a cost unit);
+//            the diamond: plain nodes that also evaluate both inputs again
+//            at every read (no cache), through virtual calls, with the same
+//            fallback for an unlinked input and the same nesting bound (a
+//            read deeper than maxValueDepth answers the zero vector), over
+//            a leaf that counts its reads
+//   inline   the diamond's arithmetic written inline: 10 additions, a cost
+//            unit (ratio_inline)
+// The set-up checks that all give the same vector and the plain diamond
+// the same leaf reads. The diamond reports how often one read evaluates
+// modules ("evaluations") and the leaf ("leaf_reads"): nothing is cached,
+// so each level doubles them. ratio = ref / ours.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -19,6 +26,7 @@
 #include "core/RefPtr.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
+#include "value/ValueModul.h"
 #include "value/VectorValues.h"
 
 namespace {
@@ -98,6 +106,37 @@ CVector3 diamondInline(CVector3 v)
     return v;
 }
 
+// The plain diamond's nodes. The nesting bound travels down the calls as
+// the depth of the read.
+struct PlainValue {
+    virtual ~PlainValue() = default;
+    virtual CVector3 value(void* context, int depth) = 0;
+};
+
+struct PlainCountingLeaf final : PlainValue {
+    explicit PlainCountingLeaf(const CVector3& v) : v(v) {}
+    CVector3 value(void* /*context*/, int /*depth*/) override
+    {
+        ++reads;
+        return v;
+    }
+    CVector3 v;
+    long long reads = 0;
+};
+
+struct PlainSum final : PlainValue {
+    CVector3 value(void* context, int depth) override
+    {
+        if (++depth > maxValueDepth)
+            return CVector3();
+        const CVector3 x = a ? a->value(context, depth) : CVector3();
+        const CVector3 y = b ? b->value(context, depth) : CVector3();
+        return CVector3(x.x + y.x, x.y + y.y, x.z + y.z);
+    }
+    PlainValue* a = nullptr;
+    PlainValue* b = nullptr;
+};
+
 bool same(const CVector3& a, const CVector3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -165,7 +204,7 @@ IValue<CVector3>* buildDiamond(IValue<CVector3>* leaf, std::vector<qel_refptr<Ad
     return last;
 }
 
-void BM_DiamondOfDepth10_vs_inline(benchmark::State& state)
+void BM_DiamondOfDepth10_vs_plain_nodes(benchmark::State& state)
 {
     CountingLeaf leaf(CVector3(1.0f, -2.0f, 0.5f));
     std::vector<qel_refptr<AddVector3Modul>> moduls;
@@ -185,19 +224,36 @@ void BM_DiamondOfDepth10_vs_inline(benchmark::State& state)
     }
     const long long leafReads = leaf.reads;
 
+    PlainCountingLeaf plainLeaf(leaf.value);
+    std::vector<std::unique_ptr<PlainSum>> plainNodes;
+    PlainValue* plainTop = &plainLeaf;
+    for (int i = 0; i < kDepth; ++i) {
+        plainNodes.push_back(std::make_unique<PlainSum>());
+        plainNodes.back()->a = plainNodes.back()->b = plainTop;
+        plainTop = plainNodes.back().get();
+    }
+    if (!same(plainTop->value(nullptr, 0), diamondInline(leaf.value)) || plainLeaf.reads != leafReads) {
+        state.SkipWithError("the plain diamond reads otherwise than the module diamond");
+        return;
+    }
+
     PairTimer timer;
+    double inlineNs = 0;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] { benchmark::DoNotOptimize(last->getValue(nullptr)); });
-        timer.ref += PairTimer::time([&] {
+        timer.ref += PairTimer::time([&] { benchmark::DoNotOptimize(plainTop->value(nullptr, 0)); });
+        inlineNs += PairTimer::time([&] {
             CVector3 base = leaf.value;
             benchmark::DoNotOptimize(base);
             benchmark::DoNotOptimize(diamondInline(base));
         });
     }
     timer.report(state, 1);
+    state.counters["inline_ns"] = inlineNs / static_cast<double>(state.iterations());
+    state.counters["ratio_inline"] = timer.ours > 0 ? inlineNs / timer.ours : 0;
     state.counters["evaluations"] = static_cast<double>(evaluations);
     state.counters["leaf_reads"] = static_cast<double>(leafReads);
 }
-BENCHMARK(BM_DiamondOfDepth10_vs_inline);
+BENCHMARK(BM_DiamondOfDepth10_vs_plain_nodes);
 
 } // namespace

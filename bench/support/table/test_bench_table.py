@@ -80,6 +80,31 @@ class Aims(unittest.TestCase):
                     self.assertAlmostEqual(got[1], value)
                 self.assertEqual(got[2], shown)
 
+    def test_the_server_tick_aims_read_the_fair_ratio_not_the_cost_units(self):
+        results = {
+            "game_states/BM_NotifyThrough15States_vs_plain_machine": {
+                "values": {"ratio": 0.7, "ratio_flat": 0.02}, "runs": 3, "error": None},
+            "game_rules/BM_Hurt_vs_plain_hit": {
+                "values": {"ratio": 0.5, "ratio_bare": 0.04}, "runs": 3, "error": None},
+            "game_values/BM_DiamondOfDepth10_vs_plain_nodes": {
+                "values": {"ratio_inline": 0.003}, "runs": 3, "error": None},
+        }
+        by_text = {aim.text: aim for aim in bench_table.AIMS}
+        cases = [
+            ("state machine notify (of a plain hierarchical machine)", "met", 0.7),
+            ("hurt (of a plain hit with the same line and outputs)", "not met", 0.5),
+            # A run with only the cost unit has not measured the aim.
+            ("linked values, diamond of depth 10 (of plain uncached nodes)", "failed", None),
+        ]
+        for text, status, value in cases:
+            with self.subTest(aim=text):
+                got = bench_table.evaluate(by_text[text], results)
+                self.assertEqual(got[0], status)
+                if value is None:
+                    self.assertIsNone(got[1])
+                else:
+                    self.assertAlmostEqual(got[1], value)
+
     def test_every_aim_pattern_compiles_and_bounds_one_side(self):
         for aim in bench_table.AIMS:
             with self.subTest(aim=aim.text):
