@@ -197,7 +197,8 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
         if (entry && entry->caller)
             fire(entry->caller->getSource(), entity);
     }
-    runChangeActions(entity, id);
+    if (m_changeActions.getCount() != 0)
+        runChangeActions(entity, id);
 }
 
 void BaseStateMachine::trigger_notifyEvent(Entity* entity, int id)
@@ -451,17 +452,14 @@ void StateMachineModul::notify(Entity* entity, int id)
 
 // ------------------------------------------------------------ ParallelStateModul
 
-const std::vector<BaseStateMachine*>& BaseStateMachine::stateChildren()
+void BaseStateMachine::renewStateChildren()
 {
     const int count = getModulCount();
-    if (count != m_stateListCount) {
-        m_stateList.clear();
-        for (int i = 0; i < count; ++i)
-            if (auto* state = stateChildAt(i))
-                m_stateList.push_back(state);
-        m_stateListCount = count;
-    }
-    return m_stateList;
+    m_stateList.clear();
+    for (int i = 0; i < count; ++i)
+        if (auto* state = stateChildAt(i))
+            m_stateList.push_back(state);
+    m_stateListCount = count;
 }
 
 template <class F>

@@ -153,9 +153,15 @@ private:
 protected:
     // The state children in index order, for the walks over all of them;
     // made again whenever the child count has moved since.
-    const std::vector<BaseStateMachine*>& stateChildren();
+    const std::vector<BaseStateMachine*>& stateChildren()
+    {
+        if (getModulCount() != m_stateListCount)
+            renewStateChildren();
+        return m_stateList;
+    }
 
 private:
+    void renewStateChildren();
     std::vector<BaseStateMachine*> m_stateList;
     int m_stateListCount = -1;
 };
