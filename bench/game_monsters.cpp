@@ -41,6 +41,7 @@
 #include "monster/DefaultMonsterStates.h"
 #include "support/DefaultMonsterWorld.h"
 #include "support/FixedValue.h"
+#include "support/RecordingNet.h"
 
 namespace {
 
@@ -61,8 +62,11 @@ struct Monsters {
         for (int i = 0; i < WalkInfo::outputCount; ++i)
             walk->getOutput(i)->addEventToModul(walk, new CountingEventCreator(&events), 0, 0);
         cls->getDefaultAISensor()->getNotifySource()->addEventToModul(walk, new CountingEventCreator(&events), 0, 0);
-        for (int i = 0; i < kMonsters; ++i)
+        for (int i = 0; i < kMonsters; ++i) {
             monsters.push_back(world.placeMonster(CVector3(float(i % 40) * 3.0f, 0, float(i / 40) * 3.0f)));
+            if (auto* body = dynamic_cast<entitytest::RecordingNetEntity*>(monsters.back()->getEntity()))
+                bodies.push_back(body);
+        }
         if (chase) {
             // Heard by every monster.
             world.voice->setStrength(&loud);
@@ -82,6 +86,10 @@ struct Monsters {
     gametest::FixedValue<float> loud{1000.0f};
     gametest::DefaultMonsterWorld world;
     std::vector<EntityInstance*> monsters;
+    // The recording world objects: their records of repeated calls are
+    // dropped between ticks (not timed), so that the double's growing
+    // records stay out of the tick's time.
+    std::vector<entitytest::RecordingNetEntity*> bodies;
     long events = 0;
 };
 
@@ -110,6 +118,8 @@ void runTicks(benchmark::State& state, bool chase)
     PairTimer timer;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] { world.world.server->think(kTick); });
+        for (entitytest::RecordingNetEntity* body : world.bodies)
+            body->forgetRepeatedCalls();
         timer.ref += PairTimer::time([&] { flat.think(static_cast<float>(kTick)); });
         benchmark::DoNotOptimize(flat.monsters.data());
     }

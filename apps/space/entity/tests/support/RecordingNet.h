@@ -405,6 +405,34 @@ public:
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
+
+    // Forgets the recorded calls that every tick repeats, all but the last
+    // of each kind (what the getters answer stays the same), so that a long
+    // benchmark run does not grow them without end.
+    void forgetRepeatedCalls()
+    {
+        keepLast(rotations);
+        keepLast(selfMoves);
+        keepLast(flyModes);
+        keepLast(selfMoveInfos);
+        keepLast(impulses);
+        keepLast(impulsesAtPos);
+        keepLast(crouchAsks);
+        keepLast(crouchIndexes);
+        keepLast(waterMoveTypes);
+        keepLast(plays);
+        keepLast(blendTimes);
+        keepLast(dataSets);
+        keepLast(pointVelocityAsks);
+    }
+
+private:
+    template <class V>
+    static void keepLast(V& calls)
+    {
+        if (calls.size() > 1)
+            calls.erase(calls.begin(), calls.end() - 1);
+    }
 };
 
 // The recorded texts of settings: "<operation> <values>", numbers as %g.
