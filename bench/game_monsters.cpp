@@ -1,14 +1,26 @@
 // Default monster benchmark: one server tick (1/60 s) of 1,000 monsters
 // built by Server::createDefaultMonster on the real game server over a
-// recording net system, against a flat array of structs running the same
-// arrive, face and integrate arithmetic per monster.
+// recording net system, against plain per-monster state machines doing the
+// same think.
 //   idle   no enemy: the monsters decide, walk and look about at random
 //   chase  every monster senses one human far away and walks towards it
+//   ref    a plain record per monster and one pass over them: the decision
+//          state's countdown and random choice of an activity and its
+//          duration (the frog's settings), the random walk and look
+//          targets, the chase of the enemy, walk-to-position (near and far
+//          tests, arrive along the heading, face the target with the
+//          angular limits), the movement's integration of position and
+//          yaw, the needs (hunger, fear, activity) and the animation's
+//          choice (ground, speed, forward, backward or side) with a
+//          callback when it changes
+//   flat   the arrive, face and integrate arithmetic alone over flat
+//          structs (a cost unit, ratio_flat)
 // Reported: ratio = ref / ours, and the events fired per tick (the walk
 // info's animation hooks and the AI notifications of the sensors). The
-// run checks its frame: in the idle run the monsters left the decision
-// state, in the chase run every monster goes for the human and nearly all
-// walk ("walking": those whose walk velocity is not zero at the end).
+// run checks its frame on both sides: in the idle run the monsters left
+// the decision state, in the chase run every monster goes for the human
+// and nearly all walk ("walking": those whose walk velocity is not zero
+// at the end).
 //
 // Built-in monsters: 200 monsters of the sixteen built-in classes (in slot
 // order, round and round) think for 60 frames (1/60 s each) against 200
@@ -24,6 +36,7 @@
 #include "FlatMonster.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ai/AIEventSender.h"
@@ -110,20 +123,225 @@ struct FlatMonsters {
     std::vector<FlatMonster> monsters;
 };
 
+// The plain per-monster state machines.
+struct PlainMonsters {
+    using State = CDefaultMonster_Controller::State;
+    struct Monster {
+        int state = CDefaultMonster_Controller::stDeciding;
+        float nextThink = 0;
+        CVector3 position, target, selfMove;
+        float yaw = 0, lookSpeed = 0;
+        float hunger = 0, fear = 0, activity = 0;
+        int animation = -1;
+        bool onGround = true;
+    };
+    struct Settings {
+        bool randomWalk, randomLook, eat, lookAtPlayer, chaseAlways;
+        CVector3 walkExtent, lookExtent;
+        float walkMin, walkMax, lookMin, lookMax, eatMin, eatMax, lookAtMin, lookAtMax;
+    };
+
+    PlainMonsters(const std::vector<EntityInstance*>& from, const CDefaultMonster& m, bool chase,
+                  void (*animationChanged)(void*, int), void* context)
+        : settings{m.RandomWalk, m.RandomLook, m.Eat, m.LookAtPlayer, chase && m.Hostile == CDefaultMonster::hostileAlways,
+                   m.RandomWalkDistance, m.RandomLookDistance, m.RandomWalkMinTime, m.RandomWalkMaxTime,
+                   m.RandomLookMinTime, m.RandomLookMaxTime, m.EatMinTime, m.EatMaxTime, m.LookAtPlayerMinTime,
+                   m.LookAtPlayerMaxTime},
+          hasEnemy(chase), animationChanged(animationChanged), context(context)
+    {
+        for (EntityInstance* e : from) {
+            Monster plain;
+            plain.position = e->ei_getPosition();
+            monsters.push_back(plain);
+        }
+    }
+    float randomUnit()
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<float>(seed >> 8) * (1.0f / 16777216.0f);
+    }
+    void decide(Monster& m, float next)
+    {
+        if (hasEnemy && settings.chaseAlways) {
+            m.state = CDefaultMonster_Controller::stGoForEnemy;
+            m.target = kHumanAt;
+            m.nextThink = next;
+            return;
+        }
+        int activity = CDefaultMonster_Controller::stIdle;
+        float minTime = 0, maxTime = 0;
+        bool fixedZero = false;
+        const float r = randomUnit();
+        if (r < 0.3f) {
+            activity = settings.randomWalk ? CDefaultMonster_Controller::stRandomWalk : activity;
+            minTime = settings.walkMin;
+            maxTime = settings.walkMax;
+        } else if (r < 0.4f) {
+            activity = settings.eat ? CDefaultMonster_Controller::stEat : activity;
+            minTime = settings.eatMin;
+            maxTime = settings.eatMax;
+        } else if (r < 0.6f) {
+            activity = settings.randomLook ? CDefaultMonster_Controller::stRandomLook : activity;
+            minTime = settings.lookMin;
+            maxTime = settings.lookMax;
+        } else if (settings.lookAtPlayer && hasEnemy) {
+            activity = CDefaultMonster_Controller::stLookAtPlayer;
+            minTime = settings.lookAtMin;
+            maxTime = settings.lookAtMax;
+        } else {
+            fixedZero = true;
+        }
+        const float duration = fixedZero ? 0.0f : minTime + randomUnit() * (maxTime - minTime);
+        m.state = activity;
+        if (activity == CDefaultMonster_Controller::stRandomWalk || activity == CDefaultMonster_Controller::stRandomLook) {
+            const CVector3& extent =
+                activity == CDefaultMonster_Controller::stRandomWalk ? settings.walkExtent : settings.lookExtent;
+            const float z = (randomUnit() - 0.5f) * 2.0f * extent.z;
+            const float y = (randomUnit() - 0.5f) * 2.0f * extent.y;
+            const float x = (randomUnit() - 0.5f) * 2.0f * extent.x;
+            m.target = m.position + CVector3(x, y, z);
+        }
+        m.nextThink = duration;
+    }
+    // Face the target: turn towards its yaw within the angular limits.
+    static void face(Monster& m, const CVector3& d, float dt)
+    {
+        const float want = d.length() > 0.0001f ? std::atan2(d.x, d.z) * 180.0f / 3.1415927f : m.yaw;
+        float e = std::fmod(want - m.yaw, 360.0f);
+        e = e < -180 ? e + 360 : (e > 180 ? e - 360 : e);
+        const float f = std::fabs(e);
+        const float rate = f < 5 ? 0.0f : (f > 40 ? 180.0f : f * 180.0f / 40.0f);
+        float accel = ((e < 0 ? -rate : rate) - m.lookSpeed) / 0.1f;
+        accel = std::fabs(accel) > 1024 ? (accel < 0 ? -1024.0f : 1024.0f) : accel;
+        m.lookSpeed = std::fmax(-180.0f, std::fmin(180.0f, m.lookSpeed + accel * dt));
+    }
+    // Walk to the target: the near and far tests, arrive along the heading
+    // and face it.
+    static void walkTo(Monster& m, float dt, float near, float far)
+    {
+        CVector3 d = m.target - m.position;
+        d.y = 0;
+        const float dist = d.length();
+        if ((near > dist) || (far >= 0 && dist > far)) {
+            m.selfMove = CVector3(0, 0, 0);
+            return;
+        }
+        const float speed = dist < 0.25f ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
+        const float rad = m.yaw * 3.1415927f / 180.0f;
+        m.selfMove = CVector3(std::sin(rad), 0, std::cos(rad)) * speed;
+        face(m, d, dt);
+    }
+    void think(float dt)
+    {
+        for (Monster& m : monsters) {
+            // The controller.
+            const float next = m.nextThink - dt;
+            if (next > 0.0f || m.state < CDefaultMonster_Controller::stDeciding ||
+                m.state > CDefaultMonster_Controller::stFlee) {
+                m.nextThink = next;
+            } else if (m.state == CDefaultMonster_Controller::stDeciding) {
+                decide(m, next);
+            } else if (m.state == CDefaultMonster_Controller::stGoForEnemy ||
+                       m.state == CDefaultMonster_Controller::stAttack) {
+                m.nextThink = CDefaultMonster_Controller::fleeCheckSeconds;
+            } else {
+                m.state = CDefaultMonster_Controller::stDeciding;
+                m.nextThink = next;
+            }
+            // The current state.
+            switch (m.state) {
+            case CDefaultMonster_Controller::stRandomWalk:
+            case CDefaultMonster_Controller::stGoForEnemy:
+                walkTo(m, dt, -1.0f, -1.0f);
+                break;
+            case CDefaultMonster_Controller::stRandomLook:
+            case CDefaultMonster_Controller::stLookAtPlayer: {
+                m.selfMove = CVector3(0, 0, 0);
+                CVector3 d = m.target - m.position;
+                d.y = 0;
+                face(m, d, dt);
+                break;
+            }
+            default:
+                m.selfMove = CVector3(0, 0, 0);
+                m.lookSpeed = 0;
+                break;
+            }
+            // The movement.
+            m.position = m.position + m.selfMove * dt;
+            m.yaw += m.lookSpeed * dt;
+            // The needs.
+            m.hunger = std::fmin(2.0f, m.hunger + dt * (1.0f / 3600.0f));
+            m.fear -= dt;
+            m.activity -= dt;
+            // The animation.
+            int kind = 0; // idle
+            if (!m.onGround) {
+                kind = 1;
+            } else if (m.selfMove.length() > 0.1f) {
+                CVector3 v = m.selfMove;
+                const float speed = v.normalize();
+                const float rad = m.yaw * 3.1415927f / 180.0f;
+                const float forward = std::sin(rad) * v.x + std::cos(rad) * v.z;
+                kind = forward > 0.7f ? (speed > 100000.0f ? 3 : 2) : forward < -0.7f ? 4 : 5;
+            }
+            if (kind != m.animation) {
+                m.animation = kind;
+                animationChanged(context, kind);
+            }
+        }
+    }
+    int count(int state) const
+    {
+        int n = 0;
+        for (const Monster& m : monsters)
+            n += m.state == state;
+        return n;
+    }
+    int walking() const
+    {
+        int n = 0;
+        for (const Monster& m : monsters)
+            n += m.selfMove.length() > 0.0f;
+        return n;
+    }
+
+    Settings settings;
+    bool hasEnemy;
+    void (*animationChanged)(void*, int);
+    void* context;
+    uint32_t seed = 5;
+    std::vector<Monster> monsters;
+};
+
+void countAnimation(void* context, int /*kind*/)
+{
+    ++*static_cast<long*>(context);
+}
+
 void runTicks(benchmark::State& state, bool chase)
 {
     Monsters world(chase);
     FlatMonsters flat(world.monsters, chase);
+    long plainEvents = 0;
+    PlainMonsters plain(world.monsters, *world.world.frog, chase, &countAnimation, &plainEvents);
     world.events = 0;
     PairTimer timer;
+    double flatNs = 0;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] { world.world.server->think(kTick); });
         for (entitytest::RecordingNetEntity* body : world.bodies)
             body->forgetRepeatedCalls();
-        timer.ref += PairTimer::time([&] { flat.think(static_cast<float>(kTick)); });
+        timer.ref += PairTimer::time([&] { plain.think(static_cast<float>(kTick)); });
+        benchmark::DoNotOptimize(plain.monsters.data());
+        flatNs += PairTimer::time([&] { flat.think(static_cast<float>(kTick)); });
         benchmark::DoNotOptimize(flat.monsters.data());
     }
     timer.report(state, kMonsters);
+    state.counters["flat_ns"] = flatNs / static_cast<double>(state.iterations());
+    state.counters["ratio_flat"] = timer.ours > 0 ? flatNs / timer.ours : 0;
     state.counters["events_per_tick"] = static_cast<double>(world.events) / static_cast<double>(state.iterations());
 
     CDefaultMonster_Controller* controller = world.world.controller();
@@ -139,19 +357,25 @@ void runTicks(benchmark::State& state, bool chase)
         state.SkipWithError("the monsters do not go for the human");
     if (!chase && deciding == kMonsters)
         state.SkipWithError("no monster took up an idle activity");
+    // The plain machines end in the same kind of frame.
+    if (chase && (plain.count(CDefaultMonster_Controller::stGoForEnemy) != kMonsters ||
+                  plain.walking() < kMonsters * 9 / 10))
+        state.SkipWithError("the plain monsters do not go for the human");
+    if (!chase && plain.count(CDefaultMonster_Controller::stDeciding) == kMonsters)
+        state.SkipWithError("no plain monster took up an idle activity");
 }
 
-void BM_DefaultMonstersIdleTick_vs_FlatStructs(benchmark::State& state)
+void BM_DefaultMonstersIdleTick_vs_plain_machines(benchmark::State& state)
 {
     runTicks(state, false);
 }
-BENCHMARK(BM_DefaultMonstersIdleTick_vs_FlatStructs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultMonstersIdleTick_vs_plain_machines)->Unit(benchmark::kMicrosecond);
 
-void BM_DefaultMonstersChaseTick_vs_FlatStructs(benchmark::State& state)
+void BM_DefaultMonstersChaseTick_vs_plain_machines(benchmark::State& state)
 {
     runTicks(state, true);
 }
-BENCHMARK(BM_DefaultMonstersChaseTick_vs_FlatStructs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultMonstersChaseTick_vs_plain_machines)->Unit(benchmark::kMicrosecond);
 
 // The decision controller of a monster class.
 CDefaultMonster_Controller* controllerOf(EntityClass* cls)
