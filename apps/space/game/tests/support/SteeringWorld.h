@@ -14,6 +14,7 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "logic/TriggerActivator.h"
+#include "math/Matrix.h"
 #include "math/Rotation.h"
 #include "math/Vector.h"
 #include "movement/WalkMovement.h"
@@ -65,14 +66,24 @@ struct SteeringWorld : GameFixture {
     }
     // A walker in the world at the position, facing +z, at rest (the class
     // compiled first). Its world object turns directions by its rotation
-    // angles.
+    // angles, through the matrix of rotateByEulerAngles made again only when
+    // the angles change (as a body keeps its transform between moves).
     QelGame::EntityInstance* spawnWalker(const CVector3& position = CVector3(0, 0, 0))
     {
         walkers->compile();
         QelGame::EntityInstance* walker = spawnInstance(walkers, position);
         entitytest::RecordingNetEntity* body = bodyOf(walker);
         body->position = position;
-        body->turn = [body](const CVector3& v) { return rotateByEulerAngles(body->rotation.angles, v); };
+        body->turn = [body, made = false, angles = CVector3(0, 0, 0), m = CMatrix()](const CVector3& v) mutable {
+            const CVector3& now = body->rotation.angles;
+            if (!made || !(now.x == angles.x && now.y == angles.y && now.z == angles.z)) {
+                made = true;
+                angles = now;
+                m = CMatrix();
+                m.Rotate(angles);
+            }
+            return m.TransformP(v);
+        };
         return walker;
     }
     // A walker of the flock, sensed by every walker of it from now on.
