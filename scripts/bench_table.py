@@ -72,17 +72,20 @@ AIMS = [
         "ratio", at_least=1 / 3),
     Aim("server tick of 500 entities, us", r"^game_tick_scenario/BM_PopulatedTick500(_|/|$)", "tick_us",
         at_most=2000),
-    # The notify, hurt and diamond aims read ratio, the plain code doing the
-    # same work (a plain hierarchical machine of the same states, a plain
-    # hit building the same line and calling the same outputs, plain nodes
-    # evaluating every read again); their ratio_flat (flat handlers),
-    # ratio_bare (the bare arithmetic) and ratio_inline (inline additions)
-    # do less, are cost units and count for no aim.
+    # The notify, monster, hurt and diamond aims read ratio, the plain code
+    # doing the same work (a plain hierarchical machine of the same states,
+    # plain per-monster machines with the same think, a plain hit building
+    # the same line and calling the same outputs, plain nodes evaluating
+    # every read again); their ratio_flat (flat handlers, the bare monster
+    # arithmetic), ratio_bare (the bare hurt arithmetic) and ratio_inline
+    # (inline additions) do less, are cost units and count for no aim.
     Aim("state machine notify (of a plain hierarchical machine)", r"^game_states/BM_NotifyThrough15States", "ratio",
         at_least=0.67),
     Aim("flocking", r"^game_flocking/BM_FlockingTick", "ratio", at_least=0.67),
-    Aim("default monsters idle", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio", at_least=0.67),
-    Aim("default monsters chasing", r"^game_monsters/BM_DefaultMonstersChaseTick", "ratio", at_least=0.67),
+    Aim("default monsters idle (of plain per-monster machines)", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio",
+        at_least=0.67),
+    Aim("default monsters chasing (of plain per-monster machines)", r"^game_monsters/BM_DefaultMonstersChaseTick",
+        "ratio", at_least=0.67),
     Aim("hurt (of a plain hit with the same line and outputs)", r"^game_rules/BM_Hurt", "ratio", at_least=0.67),
     # The event source, status line and text creator aims read ratio, the
     # fair reference doing the same work; their ratio_bare (a bare virtual
