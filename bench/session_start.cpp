@@ -35,7 +35,7 @@
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "io/FolderMountScope.h"
-#include "manager/LocalEntityManager.h"
+#include "player/LocalPlayer.h"
 #include "math/Noise.h"
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
@@ -45,7 +45,6 @@
 #include "system/TempFolder.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/OstrelController.h"
-#include "voxel/world/OstrelPlayer.h"
 
 namespace {
 
@@ -136,8 +135,9 @@ StartUp startOnce(const CQelString& worldFile, CMapInfo* settings)
         result.work = session->workSeconds;
         result.generate = std::chrono::duration<double>(session->workStart - t0).count();
         result.blocks = session->blocks;
-        if (COstrelPlayer* player = session->getEntityManager()->getVoxelPlayer())
-            result.playerY = player->getPosition().y;
+        auto* player = dynamic_cast<QelGame::LocalPlayer*>(session->getPlayer());
+        if (QelGame::NetEntity* entity = player ? player->getEntity() : nullptr)
+            result.playerY = entity->getPosition().y;
         session->shutdown();
         session->setGame(nullptr);
     }
