@@ -12,9 +12,10 @@
 //                 its files, then the same start-up work
 // Counters: start_s (the whole start), generate_s (up to the start-up work:
 // for a new world mostly its generation), work_s (the start-up work),
-// blocks (blocks meshed by then), player_y (the height the player stands at
-// after the start: on the ground, not the world's floor), progress_pages (loading pages shown or
-// updated on the way; none is a failure) and ratio = the aim / start_s
+// blocks (blocks meshed by then), player_y (the height the player's entity
+// stands at after the start: on the ground, not the world's floor),
+// progress_pages (loading pages shown or updated on the way; none is a
+// failure) and ratio = the aim / start_s
 // (10 s for a new world, 3 s for a loaded one; a cost unit, above 1: within
 // the aim). The size is 1 (16 x 16 columns); ORB_BENCH_WORLD_SIZE=<n> sets
 // another (the dialog's default is 8). The loaded world is the one the
@@ -35,8 +36,8 @@
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "io/FolderMountScope.h"
-#include "player/LocalPlayer.h"
 #include "math/Noise.h"
+#include "player/LocalPlayer.h"
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "session/LocalClientServer.h"
