@@ -12,8 +12,10 @@
 //                 its files, then the same start-up work
 // Counters: start_s (the whole start), generate_s (up to the start-up work:
 // for a new world mostly its generation), work_s (the start-up work),
-// blocks (blocks meshed by then), progress_pages (loading pages shown or
-// updated on the way; none is a failure) and ratio = the aim / start_s
+// blocks (blocks meshed by then), player_y (the height the player's entity
+// stands at after the start: on the ground, not the world's floor),
+// progress_pages (loading pages shown or updated on the way; none is a
+// failure) and ratio = the aim / start_s
 // (10 s for a new world, 3 s for a loaded one; a cost unit, above 1: within
 // the aim). The size is 1 (16 x 16 columns); ORB_BENCH_WORLD_SIZE=<n> sets
 // another (the dialog's default is 8). The loaded world is the one the
@@ -29,11 +31,13 @@
 #include <memory>
 #include <string>
 
+#include "bullet/BulletEngine.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "io/FolderMountScope.h"
 #include "math/Noise.h"
+#include "player/LocalPlayer.h"
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "session/LocalClientServer.h"
@@ -103,6 +107,7 @@ protected:
 struct StartUp {
     double start = 0, generate = 0, work = 0;
     int blocks = 0, pages = 0;
+    double playerY = 0;
     bool running = false;
 };
 
@@ -110,6 +115,10 @@ struct StartUp {
 StartUp startOnce(const CQelString& worldFile, CMapInfo* settings)
 {
     StartUp result;
+    // The game's physics engine, as the application installs it: the
+    // player's start drops to the ground it finds there (without one every
+    // box is free and the player falls to the world's floor).
+    qel_refptr<CQelPHBulletEngine> physics(new CQelPHBulletEngine);
     qel_refptr<testsupport::RecordingCanvas> canvas(new testsupport::RecordingCanvas());
     qel_refptr<C3DEngine> engine(new C3DEngine(canvas.get()));
     CWorld world(engine.get(), nullptr);
@@ -127,6 +136,9 @@ StartUp startOnce(const CQelString& worldFile, CMapInfo* settings)
         result.work = session->workSeconds;
         result.generate = std::chrono::duration<double>(session->workStart - t0).count();
         result.blocks = session->blocks;
+        auto* player = dynamic_cast<QelGame::LocalPlayer*>(session->getPlayer());
+        if (QelGame::NetEntity* entity = player ? player->getEntity() : nullptr)
+            result.playerY = entity->getPosition().y;
         session->shutdown();
         session->setGame(nullptr);
     }
@@ -143,6 +155,7 @@ void report(benchmark::State& state, const StartUp& s, double aim)
     state.counters["work_s"] = s.work;
     state.counters["blocks"] = s.blocks;
     state.counters["progress_pages"] = s.pages;
+    state.counters["player_y"] = s.playerY;
     state.counters["ratio"] = s.start > 0 ? aim / s.start : 0;
 }
 
