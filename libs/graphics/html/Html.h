@@ -14,11 +14,13 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "html/HtmlArena.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
@@ -44,9 +46,14 @@ public:
     virtual CQelString resolvePath(const CQelString& name);
 };
 
-// A node of a parsed document: a tag or a text (html/HtmlDocument.h).
+// A node of a parsed document: a tag or a text (html/HtmlDocument.h). The
+// nodes of a parse live in its slabs (html/HtmlArena.h); a node made
+// elsewhere lives on the heap. Either way it goes with its last holder.
 class CHtmlNode : public ReferenceQelOB {
 public:
+    static void* operator new(std::size_t size) { return htmlarena::allocate(size); }
+    static void operator delete(void* block) noexcept { htmlarena::release(block); }
+
     // Loads what the node and its children refer to through the resolver
     // (may be null); the names of a document are resolved as they are
     // written, basePath is not read. Each image is asked for once.
@@ -81,9 +88,14 @@ public:
     // The first child tag with the id, or null.
     CHtmlTag* findChildTag(int32_t tagId) const;
 
+    // Lists of the tag's own memory (html/HtmlArena.h): cut from the slabs
+    // of the parse that made them, else from the heap.
+    using NodeList = std::vector<qel_refptr<CHtmlNode>, htmlarena::Allocator<qel_refptr<CHtmlNode>>>;
+    using PropertyList = std::vector<qel_refptr<CHtmlProperty>, htmlarena::Allocator<qel_refptr<CHtmlProperty>>>;
+
     int32_t id = 2;
-    std::vector<qel_refptr<CHtmlNode>> children;
-    std::vector<qel_refptr<CHtmlProperty>> properties;
+    NodeList children;
+    PropertyList properties;
 };
 
 // Parses the dialect (html/HtmlParser.cpp). The resolver, when given, turns

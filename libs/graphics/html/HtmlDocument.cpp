@@ -65,7 +65,7 @@ CHtmlTag::~CHtmlTag()
 {
     // Children only this tag holds are emptied before they go, so that
     // releasing a deep tree never nests destructors.
-    std::vector<qel_refptr<CHtmlNode>> pending = std::move(children);
+    NodeList pending = std::move(children);
     children.clear();
     while (!pending.empty()) {
         qel_refptr<CHtmlNode> node = std::move(pending.back());

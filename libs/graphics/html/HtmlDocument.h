@@ -6,6 +6,7 @@
 // the check and give null for a property of another class.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,14 +19,19 @@
 class CHtmlText : public CHtmlNode {
 public:
     explicit CHtmlText(const CQelString& text) : text(text) {}
+    // The count units of source from index (CQelString's substring).
+    CHtmlText(const CQelString& source, int index, int count) : text(source, index, count) {}
     CHtmlText* asText() override { return this; }
     using CHtmlNode::asText;
     CQelString text;
 };
 
-// One attribute of a tag.
+// One attribute of a tag; in memory like the nodes (html/Html.h).
 class CHtmlProperty : public ReferenceQelOB {
 public:
+    static void* operator new(std::size_t size) { return htmlarena::allocate(size); }
+    static void operator delete(void* block) noexcept { htmlarena::release(block); }
+
     explicit CHtmlProperty(int32_t id) : id(id) {}
     // Part of the resolve pass; only image names load anything.
     virtual void resolve(std::vector<CBitmapReference*>& list, CHtmlDocResolver* resolver);

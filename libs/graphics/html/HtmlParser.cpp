@@ -96,18 +96,14 @@ namespace {
 
 constexpr int32_t kFaceAttribute = 6;
 
-// The property of one attribute by its kind from its value's code units
-// (none: no value); null for style sheets. Colours and sizes are read in
-// place; the kinds that keep their text make it.
-CHtmlProperty* makeProperty(int32_t kind, int32_t id, const char16_t* data, int32_t length,
-                            CHtmlDocResolver* resolver)
+// The property of one attribute by its kind from its value, the length
+// code units of source at start (none: no value, data null); null for style
+// sheets. Colours and sizes are read in place; the kinds that keep their
+// text make it, as one substring of the source.
+CHtmlProperty* makeProperty(int32_t kind, int32_t id, const CQelString& source, int32_t start, int32_t length,
+                            const char16_t* data, CHtmlDocResolver* resolver)
 {
-    auto text = [&] {
-        CQelString value;
-        if (data && length > 0)
-            value.assign(data, length);
-        return value;
-    };
+    auto text = [&] { return data && length > 0 ? CQelString(source, start, length) : CQelString(); };
     switch (kind) {
     case HtmlKindString:
         return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(text()) : text());
@@ -215,6 +211,7 @@ CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode
             bool quoted = false;
             // The value in place: the lexer's text outlives the property's making.
             const char16_t* value = nullptr;
+            int32_t valueStart = 0;
             int32_t valueLength = 0;
             if (lexer.getType() == HtmlTokenEquals) {
                 if (!lexer.advance())
@@ -222,11 +219,13 @@ CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode
                 if (lexer.getType() != HtmlTokenString)
                     continue; // the attribute is dropped; the token is read again
                 value = lexer.tokenData();
+                valueStart = lexer.tokenStart();
                 valueLength = lexer.tokenLength();
                 quoted = true;
             }
             if (CHtmlProperty* property =
-                    known ? makeProperty(kind, attribute, value, valueLength, resolver) : nullptr)
+                    known ? makeProperty(kind, attribute, lexer.source(), valueStart, valueLength, value, resolver)
+                          : nullptr)
                 properties.emplace_back(property);
             if (quoted && !lexer.advance())
                 return nullptr;
@@ -244,6 +243,9 @@ CHtmlTag* parseTagProperties(CHtmlLexer& lexer, std::vector<qel_refptr<CHtmlNode
 
 CHtmlTag* CHtmlParser::parse(const CQelString& text)
 {
+    // The tree and its lists are cut from slabs of this parse; they stay
+    // while any of their nodes is held.
+    htmlarena::Scope scope;
     // Handed back at the count 0: the caller takes the first reference.
     auto* root = new CHtmlTag(0);
     CHtmlLexer lexer(text);
@@ -267,7 +269,7 @@ CHtmlTag* CHtmlParser::parse(const CQelString& text)
             open.close();
             break;
         case HtmlTokenText:
-            open.innermost().emplace_back(new CHtmlText(lexer.getText()));
+            open.innermost().emplace_back(new CHtmlText(lexer.source(), lexer.tokenStart(), lexer.tokenLength()));
             break;
         default:
             break; // left over from a skipped tag

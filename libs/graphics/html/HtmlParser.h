@@ -35,7 +35,10 @@ public:
     CQelString getText() const { return CQelString(m_text, m_tokenStart, m_tokenLength); }
     // The same text in place: valid while the lexer lives.
     const char16_t* tokenData() const { return m_text.c_str() + m_tokenStart; }
+    int32_t tokenStart() const { return m_tokenStart; }
     int32_t tokenLength() const { return m_tokenLength; }
+    // The text being read.
+    const CQelString& source() const { return m_text; }
 
 private:
     CQelString m_text;

@@ -330,8 +330,20 @@ float parseHtmlSize(const char16_t* c, int32_t n, int32_t* unit)
     int32_t& out = unit ? *unit : ignored;
     if (n < 0 || (n > 0 && !c))
         n = 0;
-    // The number before the unit, read as a text of its own.
-    auto number = [&](int length) { return toDouble(unitsOf(c, length)); };
+    // The number before the unit, read as a text of its own; a plain run of
+    // at most 15 digits (the usual size) is read in place, to the same
+    // value: its double is exact.
+    auto number = [&](int length) {
+        if (length > 0 && length <= 15) {
+            int64_t value = 0;
+            int i = 0;
+            for (; i < length && c[i] >= u'0' && c[i] <= u'9'; ++i)
+                value = value * 10 + (c[i] - u'0');
+            if (i == length)
+                return static_cast<double>(value);
+        }
+        return toDouble(unitsOf(c, length));
+    };
     const int percent = indexOfUnit(c, n, u'%', 0);
     if (percent >= 0) {
         out = HtmlUnitPercent;

@@ -186,6 +186,72 @@ TEST(HtmlTree, FontNamesWithTheTtfExtensionGoThroughThePath)
     EXPECT_EQ(describe(root.get()), "0[4{6:str fonts/dejavu.ttf}['x']]");
 }
 
+// Parses a document from within a parse: the face names of the outer page
+// are resolved through a page of their own, kept by the resolver.
+class ParsingResolver : public CHtmlDocResolver {
+public:
+    CBitmapReference* resolveBitmap(const CQelString&) override { return nullptr; }
+    CQelString resolvePath(const CQelString& name) override
+    {
+        qel_refptr<CHtmlParser> parser = new CHtmlParser();
+        pages.emplace_back(parser->parse(CQelString(u"<b>") + name + CQelString(u"</b>")));
+        return name;
+    }
+    std::vector<qel_refptr<CHtmlTag>> pages;
+};
+
+TEST(HtmlTree, NodesHeldAloneOutliveTheirDocument)
+{
+    // Long enough for the nodes to spread over many blocks of memory, with a
+    // list of children too long for one of them.
+    std::string text = "<body>";
+    for (int k = 0; k < 3000; ++k)
+        text += "<p align=\"center\">text " + std::to_string(k) + " <font color=\"#102030\">x</font></p>";
+    text += "<ul>";
+    for (int k = 0; k < 2000; ++k)
+        text += "<li>" + std::to_string(k) + "</li>";
+    text += "</ul></body>";
+    qel_refptr<CHtmlParser> parser = new CHtmlParser();
+    qel_refptr<CHtmlTag> root = parser->parse(fromUtf8(text));
+    CHtmlTag* body = root->findChildTag(2);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->children.size(), 3001u);
+    qel_refptr<CHtmlTag> first = body->children[0]->asTag();
+    qel_refptr<CHtmlNode> middle = body->children[1500];
+    qel_refptr<CHtmlTag> list = body->children[3000]->asTag();
+    qel_refptr<CHtmlProperty> colour = middle->asTag()->findChildTag(4)->properties[0];
+    root.release();
+
+    // What a holder keeps reads as parsed, also after another parse.
+    qel_refptr<CHtmlTag> other = parser->parse(fromUtf8(text));
+    other.release();
+    EXPECT_EQ(describe(first.get()), "18{0:enum center=2}['text 0' 4{5:rgb 16,32,48}['x']]");
+    EXPECT_EQ(describe(middle.get()), "18{0:enum center=2}['text 1500' 4{5:rgb 16,32,48}['x']]");
+    ASSERT_EQ(list->children.size(), 2000u);
+    EXPECT_EQ(describe(list->children[1999].get()), "17['1999']");
+    EXPECT_EQ(colour->id, 5);
+    // A held tree grows as any other, with nodes made outside a parse.
+    first->children.emplace_back(new CHtmlText(CQelString(u"added")));
+    list->children.clear();
+    list->children.shrink_to_fit();
+    list->children.emplace_back(new CHtmlTag(17));
+    EXPECT_EQ(describe(first.get()), "18{0:enum center=2}['text 0' 4{5:rgb 16,32,48}['x'] 'added']");
+    EXPECT_EQ(describe(list.get()), "16[17]");
+}
+
+TEST(HtmlTree, AParseWithinAParseKeepsBothTrees)
+{
+    qel_refptr<ParsingResolver> resolver = new ParsingResolver();
+    qel_refptr<CHtmlParser> parser = new CHtmlParser(resolver.get());
+    qel_refptr<CHtmlTag> root =
+        parser->parse(fromUtf8("<font face=\"one.ttf\">a</font><p>b</p><font face=\"two.ttf\">c</font>"));
+    EXPECT_EQ(describe(root.get()), "0[4{6:str one.ttf}['a'] 18['b'] 4{6:str two.ttf}['c']]");
+    ASSERT_EQ(resolver->pages.size(), 2u);
+    root.release();
+    EXPECT_EQ(describe(resolver->pages[0].get()), "0[10['one.ttf']]");
+    EXPECT_EQ(describe(resolver->pages[1].get()), "0[10['two.ttf']]");
+}
+
 TEST(HtmlParser, DeepNestingParsesAndReleasesInLinearTime)
 {
     std::string text;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "html/HtmlSystem.h"
+#include "text/NumberFormat.h"
 #include "text/QelString.h"
 #include "text/TextConvert.h"
 
@@ -62,6 +63,18 @@ TEST(HtmlVocabulary, SizesCarryTheirUnit)
         int32_t unit = -1;
         EXPECT_FLOAT_EQ(parseHtmlSize(fromUtf8(c.text), &unit), c.value) << c.text;
         EXPECT_EQ(unit, c.unit) << c.text;
+    }
+    // The number reads as the number conversion reads it, plain digits or not.
+    for (const char* number : {"0", "007", "14", "999999999999999", "9999999999999999", "12345678901234567890",
+                               "1.5", " 5", "5 ", "-3", "1e3", "0x10", "x", "."}) {
+        for (const char* unit : {"", "px", "%", "cm"}) {
+            int32_t parsed = -1;
+            const std::string text = std::string(number) + unit;
+            const double value = toDouble(fromUtf8(number));
+            EXPECT_EQ(parseHtmlSize(fromUtf8(text), &parsed),
+                      *unit == '%' ? static_cast<float>(value) / 100.0f : static_cast<float>(value))
+                << text;
+        }
     }
     EXPECT_FLOAT_EQ(parseColorComponent(CQelString(u"50%"), 255.0f), 127.5f);
     EXPECT_FLOAT_EQ(parseColorComponent(CQelString(u" 7"), 255.0f), 7.0f);
