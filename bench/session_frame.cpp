@@ -12,7 +12,8 @@
 // start on the copied world, the start-up work included), frame_ms (median
 // frame over the measured frames after the warm-up), tick_ms (median of the
 // session's think in those frames; with blocks to load near the player most
-// of it is the working set's budget of 25 ms), monsters (placed), frames
+// of it is the working set's share of its 25 ms budget at a step of 1/60 s,
+// 8.3 ms), monsters (placed), frames
 // (measured), blocks_at_start and blocks (blocks meshed when the frames
 // begin and after the measured ones: the terrain streams in meanwhile, and
 // more meshed blocks make a dearer frame), blocks_per_game_s and

@@ -557,6 +557,11 @@ public:
     double getSlowTickTime() const { return m_slowTickTime; }
     void setSlowTickTime(double v) { m_slowTickTime = v; }
     double getWorkBudgetSeconds() const { return m_workBudgetSeconds; }
+    // The budget of the last tick's pass: in play (phase 1) the work
+    // budget's share of the frame step (tickBudget: the whole budget from a
+    // step of 50 ms on, at least 2 ms), else the whole budget.
+    double getTickBudgetSeconds() const { return m_tickBudgetSeconds; }
+    static double tickBudget(float budget, double dt);
     float getTraversalSteps() const { return m_traversalSteps; }
     // Slow steps run so far.
     int64_t getSlowStepCount() const { return m_slowSteps; }
@@ -670,6 +675,7 @@ private:
     float m_workBudget = 0.01f;
     float m_traversalSteps = 100000.0f;
     double m_workBudgetSeconds = 10.0;
+    double m_tickBudgetSeconds = 0.0;
     double m_slowTickTime = 0.0;
     bool m_advancedMaterials = false;
     qel_refptr<CVoxelStorage> m_storage;

@@ -40,6 +40,10 @@ constexpr int kUnloadTries = 40;
 // shows its progress and comes back).
 constexpr double kIdleSliceSeconds = 0.00025;
 constexpr double kIdleWaitSeconds = 0.01;
+// The frame step that gets the whole work budget in a tick, and the least
+// budget of a tick's pass.
+constexpr double kBudgetFrameSeconds = 0.05;
+constexpr double kBudgetFloorSeconds = 0.002;
 
 // A job a queue still holds (waiting or running); the queue keeps no
 // reference of it.
@@ -216,10 +220,20 @@ void COstrelController::tick(double dt)
     const float budget = nearest < 2 ? 0.025f : 0.01f;
     if (std::fabs(budget - m_workBudget) > 0.0001f)
         m_workBudget = budget;
-    m_workBudgetSeconds = m_workBudget;
     m_traversalSteps = 10000000.0f;
 
+    // In play the tick's pass keeps to the budget's share of the frame
+    // step: the budget is a share of a frame of kBudgetFrameSeconds (25 ms
+    // of 50 ms next to a player, 10 ms otherwise); a shorter frame gets as
+    // much less (at 60 frames a second 8.3 and 3.3 ms), a longer one the
+    // whole budget, so the working set's time per second of game time stays
+    // what the budget gives a frame of 50 ms. While an area loads (the
+    // start-up, a teleport: nobody walks yet) a tick takes the whole budget,
+    // as do the passes of runWorkingSet, loadArea and finishAllWork.
+    m_tickBudgetSeconds = m_phase == 1 ? tickBudget(m_workBudget, dt) : double(m_workBudget);
+    m_workBudgetSeconds = m_tickBudgetSeconds;
     updateworking();
+    m_workBudgetSeconds = m_workBudget;
 
     const double t = m_slowTickTime + std::min(dt, 0.25);
     if (t >= 1.0)
@@ -233,6 +247,14 @@ void COstrelController::tick(double dt)
     ++m_slowSteps;
     slowStepUpdates();
     unloadIdleBigSegments();
+}
+
+double COstrelController::tickBudget(float budget, double dt)
+{
+    const double whole = budget;
+    const double floor = std::min(whole, kBudgetFloorSeconds);
+    const double share = dt > 0.0 ? whole * std::min(1.0, dt / kBudgetFrameSeconds) : floor;
+    return std::max(floor, share);
 }
 
 // ---------------------------------------------------------------------------

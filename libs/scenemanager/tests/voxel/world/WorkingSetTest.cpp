@@ -195,6 +195,39 @@ TEST_F(WorkingSetTest, TheBudgetAndTheSlowStepFollowTheClampedTime)
     EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.01f);
 }
 
+TEST_F(WorkingSetTest, ATicksPassKeepsToTheBudgetsShareOfTheFrameStep)
+{
+    // The budget belongs to a frame of 50 ms; shorter frames get their
+    // share, never less than 2 ms (nor more than the budget).
+    struct Case {
+        float budget;
+        double dt, seconds;
+    };
+    const Case cases[] = {{0.025f, 1.0 / 60.0, double(0.025f) / 3.0}, {0.01f, 1.0 / 60.0, double(0.01f) / 3.0},
+                          {0.025f, 0.05, double(0.025f)},             {0.025f, 0.25, double(0.025f)},
+                          {0.01f, 0.001, 0.002},                      {0.01f, 0.0, 0.002},
+                          {0.001f, 0.001, double(0.001f)}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(COstrelController::tickBudget(c.budget, c.dt), c.seconds, 1e-9) << c.budget << " " << c.dt;
+
+    // The tick's pass takes the share; the budget itself stays the whole one
+    // for the passes of the start-up, a teleport and the drain.
+    activateBigSegment(CIVector2(0, 0));
+    controller->setPhase(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(100, 40, 100)); // block (3, 2, 3)
+    controller->setWorkerBlock(0, CIVector3(4, 3, 3), true);
+    controller->tick(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.025f);
+    EXPECT_NEAR(controller->getTickBudgetSeconds(), double(0.025f) / 3.0, 1e-9);
+    EXPECT_DOUBLE_EQ(controller->getWorkBudgetSeconds(), double(0.025f));
+    // While an area loads nobody walks yet: the whole budget.
+    controller->setPhase(2);
+    controller->setWorkerBlock(0, CIVector3(4, 3, 3), true);
+    controller->tick(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.025f);
+    EXPECT_DOUBLE_EQ(controller->getTickBudgetSeconds(), double(0.025f));
+}
+
 TEST_F(WorkingSetTest, DebugBoxesAreDrawnInOrderByTheNextTickAndThenForgotten)
 {
     controller->setPhase(1);
