@@ -146,7 +146,7 @@ bool COzeInnerNode::recomputeFlags()
     for (const auto& child : m_children) {
         if (!child)
             continue;
-        if (const SPropertyRecord* s = child->getSummary())
+        if (const SPropertyRecord* s = summaryOfNode(child.get()))
             flags |= s->m_updateFlags0;
     }
     const bool changed = flags != m_summary.m_updateFlags0;

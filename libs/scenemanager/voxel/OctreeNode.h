@@ -191,6 +191,24 @@ public:
     CRunLengthCode m_code;
 };
 
+// What node->getSummary() gives, read through the node's kind for the kinds
+// whose answer is fixed (inner nodes and leaves) without the virtual call:
+// the walks read it for every child of every node they pass.
+inline const SPropertyRecord* summaryOfNode(const COzeOctreeNode* node)
+{
+    switch (node->m_kind) {
+    case COzeOctreeNode::KindInner:
+        return &static_cast<const COzeInnerNode*>(node)->m_summary;
+    case COzeOctreeNode::KindSingle:
+    case COzeOctreeNode::KindFull: {
+        const CSysIProperty* p = static_cast<const COzeLeafNode*>(node)->m_property.get();
+        return p ? &p->m_record : nullptr;
+    }
+    default:
+        return node->getSummary();
+    }
+}
+
 // The part of the voxel world's root node that walks over the big segments
 // read: the grid of big segments, the octree depth and the segment edge. The
 // root node derives from it; while a root exists, current() names it. Top

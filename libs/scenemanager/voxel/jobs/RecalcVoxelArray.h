@@ -133,7 +133,9 @@ private:
     // The per-voxel selection of a node of a full leaf or a single leaf.
     void selectVoxels(CSysIProperty* node, STraverseNodeInfo* info);
     void recalcUniform(CSysIProperty* node, STraverseNodeInfo* info, const TOstrelData& value);
-    bool surroundingsAgree(const CIntBox& cube, const TOstrelData& value) const;
+    // Whether the 27 cubes of the cube's edge around it (the cube's own
+    // included) hold the value; leafBox is the single leaf's cube.
+    bool surroundingsAgree(const CIntBox& cube, const TOstrelData& value, const CIntBox& leafBox) const;
     bool leftAlone(int level, const CIntBox& box) const;
 
     int m_uniformNodes = 0;

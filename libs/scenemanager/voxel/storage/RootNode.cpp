@@ -637,7 +637,7 @@ void COzeRootNode::walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, c
     STraverseNodeInfo info;
     info.box = &box;
     info.level = level;
-    info.summary = const_cast<SPropertyRecord*>(node->getSummary());
+    info.summary = const_cast<SPropertyRecord*>(summaryOfNode(node));
     switch (node->m_kind) {
     case COzeOctreeNode::KindSingle: {
         auto* leaf = static_cast<COzeSingleNode*>(node);
@@ -670,7 +670,7 @@ void COzeRootNode::walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, c
         auto* inner = static_cast<COzeInnerNode*>(node);
         const bool pinned = nodeBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner);
         for (int i = 0; i < 8; ++i) {
-            const SPropertyRecord* s = inner->m_children[i] ? inner->m_children[i]->getSummary() : nullptr;
+            const SPropertyRecord* s = inner->m_children[i] ? summaryOfNode(inner->m_children[i].get()) : nullptr;
             info.childFlags[i] = s ? s->m_updateFlags0 : 0;
         }
         visitor->selectChildren(inner, &info);
