@@ -282,7 +282,7 @@ void COzeRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* i
     selectVoxels(node, info);
 }
 
-bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelData& value,
+bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelData& value, COzeLeafNode* leaf,
                                              const CIntBox& leafBox) const
 {
     if (!m_root)
@@ -299,7 +299,7 @@ bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelD
         // this leaf, which holds the value.
         if (leafBox.contains(centre))
             continue;
-        if (!m_root->isUniformRegion(centre, edge, value))
+        if (!m_root->isUniformRegionNear(leaf, leafBox, centre, edge, value))
             return false;
     }
     return true;
@@ -333,7 +333,7 @@ void COzeRecalcVoxelArray::recalcUniform(CSysIProperty* node, STraverseNodeInfo*
     ++m_uniformNodes;
 }
 
-void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
+void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* leaf,
                                          const CIntBox& leafBox, const TOstrelData& leafValue)
 {
     if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
@@ -354,7 +354,7 @@ void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo*
     else if (leafValue.getType() == 7)
         uniform = true;
     else
-        uniform = surroundingsAgree(cube, leafValue, leafBox);
+        uniform = surroundingsAgree(cube, leafValue, leaf, leafBox);
     // A split node is made uniform through the slot that holds it.
     if (uniform && (info->slot || !node->isSplit()))
         recalcUniform(node, info, leafValue);

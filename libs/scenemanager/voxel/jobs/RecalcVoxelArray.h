@@ -134,8 +134,9 @@ private:
     void selectVoxels(CSysIProperty* node, STraverseNodeInfo* info);
     void recalcUniform(CSysIProperty* node, STraverseNodeInfo* info, const TOstrelData& value);
     // Whether the 27 cubes of the cube's edge around it (the cube's own
-    // included) hold the value; leafBox is the single leaf's cube.
-    bool surroundingsAgree(const CIntBox& cube, const TOstrelData& value, const CIntBox& leafBox) const;
+    // included) hold the value; leaf is the single leaf, leafBox its cube.
+    bool surroundingsAgree(const CIntBox& cube, const TOstrelData& value, COzeLeafNode* leaf,
+                           const CIntBox& leafBox) const;
     bool leftAlone(int level, const CIntBox& box) const;
 
     int m_uniformNodes = 0;
