@@ -181,7 +181,10 @@ public:
     TOstrelData getVoxelAtWorld(const CIVector3& pos) { return getVoxelAt(pos.sub(origin())); }
     void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) override;
     int getEdge() const override { return m_code.getEdge(); }
-    void writeBox(const CIntBox& box, const CIVector3& srcPos, const Array3DY<TOstrelData>& src, bool replaceOnlyType7);
+    // codeAtOnce: a smaller box into a leaf without a decoded array is coded
+    // at once too (a recalculation that decodes the leaf follows).
+    void writeBox(const CIntBox& box, const CIVector3& srcPos, const Array3DY<TOstrelData>& src, bool replaceOnlyType7,
+                  bool codeAtOnce = false);
     void setVoxel(const CIVector3& local, const TOstrelData& value);
     int readNode(SOctreeStreamContext& context) override;
     int writeNode(SOctreeStreamContext& context) override;
