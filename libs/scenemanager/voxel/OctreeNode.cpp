@@ -146,7 +146,7 @@ bool COzeInnerNode::recomputeFlags()
     for (const auto& child : m_children) {
         if (!child)
             continue;
-        if (const SPropertyRecord* s = child->getSummary())
+        if (const SPropertyRecord* s = summaryOfNode(child.get()))
             flags |= s->m_updateFlags0;
     }
     const bool changed = flags != m_summary.m_updateFlags0;
@@ -471,7 +471,7 @@ void COzeFullNode::copyToArray(const CIntBox& box, const CIVector3& dstPos, Arra
 }
 
 void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const Array3DY<TOstrelData>& src,
-                            bool replaceOnlyType7)
+                            bool replaceOnlyType7, bool codeAtOnce)
 {
     CIntBox c;
     CIVector3 gain;
@@ -482,9 +482,12 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     // buffer of its own), so that a box write neither takes arrays from the
     // cache nor makes it re-encode older ones. Smaller writes (single voxels)
     // go through the cache, where writes that follow one another into a leaf
-    // meet its decoded array.
+    // meet its decoded array; unless the caller codes them at once (its
+    // recalculation reads the leaf right after and decodes it then, clean,
+    // so that the write is never coded a second time when the array leaves
+    // the cache).
     const int n = m_code.getEdge();
-    const bool bulk = int64_t(box.width()) * box.height() * box.depth() >= int64_t(n) * n * n;
+    const bool bulk = codeAtOnce || int64_t(box.width()) * box.height() * box.depth() >= int64_t(n) * n * n;
     // Left unset (no zeroing of 6 KB): decoding writes every cell.
     union Buffer {
         Buffer() {}

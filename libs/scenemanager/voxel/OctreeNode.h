@@ -181,7 +181,10 @@ public:
     TOstrelData getVoxelAtWorld(const CIVector3& pos) { return getVoxelAt(pos.sub(origin())); }
     void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) override;
     int getEdge() const override { return m_code.getEdge(); }
-    void writeBox(const CIntBox& box, const CIVector3& srcPos, const Array3DY<TOstrelData>& src, bool replaceOnlyType7);
+    // codeAtOnce: a smaller box into a leaf without a decoded array is coded
+    // at once too (a recalculation that decodes the leaf follows).
+    void writeBox(const CIntBox& box, const CIVector3& srcPos, const Array3DY<TOstrelData>& src, bool replaceOnlyType7,
+                  bool codeAtOnce = false);
     void setVoxel(const CIVector3& local, const TOstrelData& value);
     int readNode(SOctreeStreamContext& context) override;
     int writeNode(SOctreeStreamContext& context) override;
@@ -190,6 +193,24 @@ public:
 
     CRunLengthCode m_code;
 };
+
+// What node->getSummary() gives, read through the node's kind for the kinds
+// whose answer is fixed (inner nodes and leaves) without the virtual call:
+// the walks read it for every child of every node they pass.
+inline const SPropertyRecord* summaryOfNode(const COzeOctreeNode* node)
+{
+    switch (node->m_kind) {
+    case COzeOctreeNode::KindInner:
+        return &static_cast<const COzeInnerNode*>(node)->m_summary;
+    case COzeOctreeNode::KindSingle:
+    case COzeOctreeNode::KindFull: {
+        const CSysIProperty* p = static_cast<const COzeLeafNode*>(node)->m_property.get();
+        return p ? &p->m_record : nullptr;
+    }
+    default:
+        return node->getSummary();
+    }
+}
 
 // The part of the voxel world's root node that walks over the big segments
 // read: the grid of big segments, the octree depth and the segment edge. The

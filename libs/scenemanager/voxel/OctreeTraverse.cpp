@@ -24,12 +24,12 @@ CIntBox childBox(const CIntBox& box, int index)
 // results there); the nodes only offer them read-only.
 SPropertyRecord* summaryOf(const COzeOctreeNode* node)
 {
-    return const_cast<SPropertyRecord*>(node->getSummary());
+    return const_cast<SPropertyRecord*>(summaryOfNode(node));
 }
 
 int32_t flagsOf(const COzeOctreeNode* node)
 {
-    const SPropertyRecord* s = node ? node->getSummary() : nullptr;
+    const SPropertyRecord* s = node ? summaryOfNode(node) : nullptr;
     return s ? s->m_updateFlags0 : 0;
 }
 
@@ -239,15 +239,18 @@ bool CTraverseOctree::walk(int steps, double seconds)
 {
     if (!m_visitor)
         return false;
-    const double start = now();
-    int counter = 1;
-    double elapsed = 0.0;
-    m_left = steps;
     // A budget of a second or more (the immediate walks' 20 s) is a guard,
     // never a slice: the clock is then read every 256 steps instead of at
     // every cube of edge 16, which a short write would otherwise pay for
-    // several times over.
+    // several times over. The guard's time runs from its first reading (256
+    // steps in) and it is not read when the walk ends, so that a short walk
+    // (a single voxel's passes) does not read the clock at all.
     const bool guardOnly = seconds >= 1.0;
+    bool started = !guardOnly;
+    double start = started ? now() : 0.0;
+    int counter = 1;
+    double elapsed = 0.0;
+    m_left = steps;
     while (m_depth > 0) {
         if (!(m_left > 0 && seconds > elapsed) && edgeOf(m_stack[m_depth - 1].box) > 8)
             break;
@@ -255,13 +258,19 @@ bool CTraverseOctree::walk(int steps, double seconds)
         ++counter;
         const STraverseStackElement element = m_stack[--m_depth];
         handle(element);
-        bool measure = true;
+        bool measure = !guardOnly;
         if (m_depth > 0) {
             const int e = edgeOf(m_stack[m_depth - 1].box);
             measure = guardOnly ? e > 8 && counter % 256 == 0 : e == 16 || (e > 8 && counter % 32 == 0);
         }
-        if (measure)
-            elapsed = now() - start;
+        if (measure) {
+            const double t = now();
+            if (!started) {
+                start = t;
+                started = true;
+            }
+            elapsed = t - start;
+        }
     }
 
     const int used = steps - m_left;

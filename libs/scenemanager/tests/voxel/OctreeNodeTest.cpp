@@ -293,6 +293,15 @@ TEST_F(OctreeNodeTest, BoxWritesIntoALeafWithoutADecodedArrayKeepTheCellRules)
     small->writeBox(CIntBox(1, 1, 1, 2, 2, 2), CIVector3(0, 0, 0), src, false);
     ASSERT_NE(small->m_code.getElement(), nullptr);
     EXPECT_EQ(small->getVoxelAt(CIVector3(1, 1, 1)), srcAt(0, 0, 0));
+    // Coded at once when asked (a recalculation follows): no decoded array,
+    // and the runs are those the cache path codes when its array leaves.
+    small->m_code.flush();
+    qel_refptr<COzeFullNode> coded = leafOf(kStone, kStone);
+    coded->writeBox(CIntBox(1, 1, 1, 2, 2, 2), CIVector3(0, 0, 0), src, false, true);
+    EXPECT_EQ(coded->m_code.getElement(), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(coded->m_code.codedBytes(), coded->m_code.codedBytes() + coded->m_code.codedLength()),
+              std::vector<uint8_t>(small->m_code.codedBytes(), small->m_code.codedBytes() + small->m_code.codedLength()));
+    EXPECT_EQ(coded->m_code.getAxisOrder(), small->m_code.getAxisOrder());
 
     // A leaf made uniform by a box write becomes a single leaf from its runs.
     for (size_t i = 0; i < src.getCellCount(); ++i)

@@ -470,6 +470,50 @@ TEST_F(VoxelStorageTest, ALeafReplacedWhileHeldIsNotAnsweredFromTheCache)
     EXPECT_EQ(storage->getData(CIVector3(3, 4, 3)), kBelow);
 }
 
+// The uniformity look-up asked from a leaf near the voxel (the recalculation
+// asks it of the cubes around a single leaf's) gives what the descent from
+// the top gives: leaves of several edges and values across two big
+// segments, voxels around each leaf at several levels, in and beyond the
+// big segments.
+TEST_F(VoxelStorageTest, UniformRegionNearALeafAnswersAsFromTheTop)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->createBigSegment(CIVector2(1, 0));
+    FlatReference draw(CIntBox(0, 0, 0, 1, 1, 1), 91);
+    const TOstrelData values[3] = {TOstrelData(3, 0, 0), TOstrelData(4, 1, 0), kBelow};
+    for (int i = 0; i < 60; ++i) {
+        const int edge = 1 << (1 + draw.next(5)); // 2 to 32
+        const CIVector3 at(1024 - 64 + draw.next(128) / edge * edge, draw.next(96) / edge * edge,
+                           draw.next(96) / edge * edge);
+        storage->setSingleData(CIntBox(at, at.add(CIVector3(edge, edge, edge))), values[draw.next(3)]);
+    }
+    for (int i = 0; i < 40; ++i)
+        storage->setData(CIVector3(1024 - 64 + draw.next(128), draw.next(96), draw.next(96)), values[draw.next(2)],
+                         false, true);
+    int compared = 0, uniform = 0;
+    for (int i = 0; i < 300; ++i) {
+        const CIVector3 p(1024 - 64 + draw.next(128), draw.next(96), draw.next(96));
+        storage->getData(p);
+        COzeLeafNode* leaf = root()->getCachedLeaf();
+        ASSERT_NE(leaf, nullptr);
+        const CIntBox leafBox = leaf->cube();
+        ASSERT_TRUE(leafBox.contains(p));
+        for (int level : {2, 4, 8, 16}) {
+            const CIVector3 v(p.x + draw.next(81) - 40, p.y + draw.next(81) - 40, p.z + draw.next(81) - 40);
+            for (const TOstrelData& value : values) {
+                const bool top = root()->isUniformRegion(v, level, value);
+                ASSERT_EQ(root()->isUniformRegionNear(leaf, leafBox, v, level, value), top)
+                    << v.x << " " << v.y << " " << v.z << " level " << level << " leaf edge " << leafBox.width();
+                ++compared;
+                uniform += top ? 1 : 0;
+            }
+        }
+    }
+    // Both answers occur.
+    EXPECT_GT(uniform, compared / 10);
+    EXPECT_LT(uniform, compared - compared / 10);
+}
+
 TEST_F(VoxelStorageTest, UniformRegionsAndVoxelFlags)
 {
     storage->createBigSegment(CIVector2(0, 0));

@@ -93,7 +93,7 @@ void childrenOf(CSysIProperty* node, float density[8], uint16_t material[8])
 void childrenOf(COzeInnerNode* node, float density[8], uint16_t material[8])
 {
     for (int i = 0; i < 8; ++i) {
-        const SPropertyRecord* s = node->m_children[i] ? node->m_children[i]->getSummary() : nullptr;
+        const SPropertyRecord* s = node->m_children[i] ? summaryOfNode(node->m_children[i].get()) : nullptr;
         density[i] = s ? s->m_density : kNoDensity;
         material[i] = s ? s->m_shapeClass : 0;
     }
@@ -282,7 +282,8 @@ void COzeRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* i
     selectVoxels(node, info);
 }
 
-bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelData& value) const
+bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelData& value, COzeLeafNode* leaf,
+                                             const CIntBox& leafBox) const
 {
     if (!m_root)
         return false;
@@ -294,7 +295,11 @@ bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelD
                                cube.m_min.z + o.z * edge + edge / 2);
         if (centre.y < 0 || centre.y >= top)
             continue;
-        if (!m_root->isUniformRegion(centre, edge, value))
+        // A neighbour in the single leaf itself: the look-up would end at
+        // this leaf, which holds the value.
+        if (leafBox.contains(centre))
+            continue;
+        if (!m_root->isUniformRegionNear(leaf, leafBox, centre, edge, value))
             return false;
     }
     return true;
@@ -328,7 +333,7 @@ void COzeRecalcVoxelArray::recalcUniform(CSysIProperty* node, STraverseNodeInfo*
     ++m_uniformNodes;
 }
 
-void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
+void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* leaf,
                                          const CIntBox& leafBox, const TOstrelData& leafValue)
 {
     if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
@@ -349,7 +354,7 @@ void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo*
     else if (leafValue.getType() == 7)
         uniform = true;
     else
-        uniform = surroundingsAgree(cube, leafValue);
+        uniform = surroundingsAgree(cube, leafValue, leaf, leafBox);
     // A split node is made uniform through the slot that holds it.
     if (uniform && (info->slot || !node->isSplit()))
         recalcUniform(node, info, leafValue);

@@ -133,7 +133,10 @@ private:
     // The per-voxel selection of a node of a full leaf or a single leaf.
     void selectVoxels(CSysIProperty* node, STraverseNodeInfo* info);
     void recalcUniform(CSysIProperty* node, STraverseNodeInfo* info, const TOstrelData& value);
-    bool surroundingsAgree(const CIntBox& cube, const TOstrelData& value) const;
+    // Whether the 27 cubes of the cube's edge around it (the cube's own
+    // included) hold the value; leaf is the single leaf, leafBox its cube.
+    bool surroundingsAgree(const CIntBox& cube, const TOstrelData& value, COzeLeafNode* leaf,
+                           const CIntBox& leafBox) const;
     bool leftAlone(int level, const CIntBox& box) const;
 
     int m_uniformNodes = 0;

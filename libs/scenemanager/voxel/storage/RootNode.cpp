@@ -540,7 +540,40 @@ bool COzeRootNode::isUniformRegion(const CIVector3& voxel, int level, const TOst
     COzeOctreeNode* node = segment->m_octree.get();
     if (!node)
         return true;
-    CIntBox box = segment->m_box;
+    return uniformBelow(node, segment->m_box, voxel, level, value);
+}
+
+bool COzeRootNode::isUniformRegionNear(COzeLeafNode* leaf, const CIntBox& leafBox, const CIVector3& voxel, int level,
+                                       const TOstrelData& value)
+{
+    if (value.getType() == 7 || voxel.y < 0 || voxel.y >= m_segmentEdge.y)
+        return true;
+    // Up from the leaf while its cube does not hold the voxel; the nodes
+    // passed on the way down from there are the ones the descent from the
+    // top passes (all inner nodes above a leaf in the tree).
+    if (!leaf || leaf->getEdge() != leafBox.width())
+        return isUniformRegion(voxel, level, value);
+    COzeOctreeNode* node = leaf;
+    CIntBox box = leafBox;
+    while (!box.contains(voxel)) {
+        COzeInnerNode* parent = node->m_parent;
+        const int index = node->m_indexInParent;
+        // The top of a big segment (its parent is the root) or a node not in
+        // a tree: the descent from the top answers.
+        if (!parent || parent == this || index < 0 || index > 7 || box.width() >= m_segmentEdge.y)
+            return isUniformRegion(voxel, level, value);
+        const int e = box.width();
+        const CIVector3 min(box.m_min.x - ((index & 1) ? e : 0), box.m_min.y - ((index & 2) ? e : 0),
+                            box.m_min.z - ((index & 4) ? e : 0));
+        box = CIntBox(min, CIVector3(min.x + 2 * e, min.y + 2 * e, min.z + 2 * e));
+        node = parent;
+    }
+    return uniformBelow(node, box, voxel, level, value);
+}
+
+bool COzeRootNode::uniformBelow(COzeOctreeNode* node, CIntBox box, const CIVector3& voxel, int level,
+                                const TOstrelData& value)
+{
     while (box.width() >= level) {
         node = expandIfCompressed(node);
         if (!node)
@@ -637,7 +670,7 @@ void COzeRootNode::walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, c
     STraverseNodeInfo info;
     info.box = &box;
     info.level = level;
-    info.summary = const_cast<SPropertyRecord*>(node->getSummary());
+    info.summary = const_cast<SPropertyRecord*>(summaryOfNode(node));
     switch (node->m_kind) {
     case COzeOctreeNode::KindSingle: {
         auto* leaf = static_cast<COzeSingleNode*>(node);
@@ -670,7 +703,7 @@ void COzeRootNode::walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, c
         auto* inner = static_cast<COzeInnerNode*>(node);
         const bool pinned = nodeBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner);
         for (int i = 0; i < 8; ++i) {
-            const SPropertyRecord* s = inner->m_children[i] ? inner->m_children[i]->getSummary() : nullptr;
+            const SPropertyRecord* s = inner->m_children[i] ? summaryOfNode(inner->m_children[i].get()) : nullptr;
             info.childFlags[i] = s ? s->m_updateFlags0 : 0;
         }
         visitor->selectChildren(inner, &info);

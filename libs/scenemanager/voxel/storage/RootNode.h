@@ -174,6 +174,11 @@ public:
         return value;
     }
     bool isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value);
+    // The same answer for a voxel of the world, asked from a leaf near it
+    // (leafBox its cube): the descent starts at the lowest node above the
+    // leaf whose cube holds the voxel instead of at the big segment's top.
+    bool isUniformRegionNear(COzeLeafNode* leaf, const CIntBox& leafBox, const CIVector3& voxel, int level,
+                             const TOstrelData& value);
     void setVoxelFlags(const CIVector3& voxel, int size, uint16_t mask, bool set);
     COzeLeafNode* getCachedLeaf() const { return m_cachedLeaf; }
     // Lookups that had to descend the tree (the cache did not answer).
@@ -284,6 +289,8 @@ public:
     }
 
 private:
+    // isUniformRegion's descent from a node whose cube (box) holds the voxel.
+    bool uniformBelow(COzeOctreeNode* node, CIntBox box, const CIVector3& voxel, int level, const TOstrelData& value);
     qel_refptr<CQelOzeWaterDepthCalculator> m_waterCalculator;
     qel_refptr<CPropertyModuloHash> m_representativeCaches[2];
 

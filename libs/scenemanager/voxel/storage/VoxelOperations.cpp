@@ -190,7 +190,7 @@ int COzeSetVoxelArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info
     CIntBox local = m_box;
     local.subto(leaf->origin());
     const bool direct = m_hasSecondBox && m_secondBox.contains(*info->box);
-    leaf->writeBox(local, m_sourceOffset, m_source->m_array, m_replaceOnlyType7 && !direct);
+    leaf->writeBox(local, m_sourceOffset, m_source->m_array, m_replaceOnlyType7 && !direct, m_codeAtOnce);
     info->simplify = true;
     return 0;
 }
@@ -658,6 +658,8 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, c
     qel_refptr<COzeSetVoxelArray> write(new COzeSetVoxelArray(source, offset, replaceOnlyType7, b));
     if (replaceOnlyType7 && secondBox.m_min.x != secondBox.m_max.x)
         write->setSecondBox(secondBox);
+    // The full recalculation below decodes the written leaves at once.
+    write->m_codeAtOnce = immediate && (type == 2 || type == 4 || type == 5);
 
     int32_t key = 0;
     if (!immediate)

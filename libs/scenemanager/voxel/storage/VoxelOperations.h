@@ -74,6 +74,9 @@ public:
     CIntBox m_box;
     CIntBox m_secondBox;
     bool m_hasSecondBox = false;
+    // Leaves without a decoded array are coded at once however small the
+    // box (a recalculation of the box follows; see COzeFullNode::writeBox).
+    bool m_codeAtOnce = false;
 };
 
 // One value over a box: single leaves inside the box take it, single leaves
