@@ -162,6 +162,7 @@ void COzeMeshVoxelArray::prepareCellCache()
     m_slotDim = CIVector3(0, 0, 0);
     m_wordsStale = true;
     m_denseWords = false;
+    m_denseVisible = false;
     if (!m_root || m_box.m_max.x <= m_box.m_min.x || m_box.m_max.y <= m_box.m_min.y ||
         m_box.m_max.z <= m_box.m_min.z)
         return;
@@ -250,10 +251,19 @@ int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
     return m_wordCount++;
 }
 
+uint8_t COzeMeshVoxelArray::faceCodeOf(const SHiderWord& word)
+{
+    const uint32_t group = word.word >> 24;
+    if (group == 0 || group > 3)
+        return 0;
+    return uint8_t(((word.word >> ((group - 1) * 6)) & 63u) | (group << 6));
+}
+
 void COzeMeshVoxelArray::prepareHiderWords()
 {
     m_wordsStale = false;
     m_denseWords = false;
+    m_denseVisible = false;
     m_wordCount = 0;
     if (!m_typeFacesFit || m_slotDim.x == 0)
         return;
@@ -266,10 +276,14 @@ void COzeMeshVoxelArray::prepareHiderWords()
     m_wordDim = CIVector3(int32_t(dx), int32_t(dy), int32_t(dz));
     if (m_hiderWords.size() < size_t(dx * dy * dz))
         m_hiderWords.resize(size_t(dx * dy * dz));
+    const bool codes = m_codesFit;
+    if (codes && m_faceCodes.size() < size_t(dx * dy * dz))
+        m_faceCodes.resize(size_t(dx * dy * dz));
     const CIVector3 hi(m_box.m_max.x + 1, m_box.m_max.y + 1, m_box.m_max.z + 1);
     const size_t strideX = size_t(dy), strideZ = size_t(dx * dy);
     TOstrelData last;
     int lastIndex = hiderIndexOf(hiderWordOf(last));
+    uint8_t lastCode = lastIndex >= 0 ? faceCodeOf(m_wordTable[lastIndex]) : 0;
     // Cube by cube over the cell cache's slots (they cover the same cells).
     for (int32_t cz = lo.z >> 3; cz <= (hi.z - 1) >> 3; ++cz)
         for (int32_t cx = lo.x >> 3; cx <= (hi.x - 1) >> 3; ++cx)
@@ -293,15 +307,20 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 if (single && !(value == last)) {
                     last = value;
                     lastIndex = hiderIndexOf(hiderWordOf(last));
+                    if (lastIndex >= 0)
+                        lastCode = faceCodeOf(m_wordTable[lastIndex]);
                 }
                 for (int32_t z = a.z; z < b.z; ++z)
                     for (int32_t x = a.x; x < b.x; ++x) {
-                        uint8_t* out = m_hiderWords.data() + size_t(x - lo.x) * strideX +
-                                       size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                        const size_t at = size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                        uint8_t* out = m_hiderWords.data() + at;
+                        uint8_t* code = codes ? m_faceCodes.data() + at : nullptr;
                         if (single) {
                             if (lastIndex < 0)
                                 return;
                             std::fill(out, out + (b.y - a.y), uint8_t(lastIndex));
+                            if (code)
+                                std::fill(code, code + (b.y - a.y), lastCode);
                             continue;
                         }
                         const TOstrelData* row =
@@ -311,14 +330,102 @@ void COzeMeshVoxelArray::prepareHiderWords()
                             if (!(cell == last)) {
                                 last = cell;
                                 lastIndex = hiderIndexOf(hiderWordOf(cell));
+                                if (lastIndex >= 0)
+                                    lastCode = faceCodeOf(m_wordTable[lastIndex]);
                             }
                             if (lastIndex < 0)
                                 return;
                             *out = uint8_t(lastIndex);
+                            if (code)
+                                code[y - a.y] = lastCode;
                         }
                     }
             }
     m_denseWords = true;
+    if (codes)
+        prepareVisibleSides();
+}
+
+namespace {
+
+// Sixteen face codes as two 64-bit lanes: the byte-wise arithmetic of the
+// visible sides, eight cells to a lane (no shift below carries a bit into
+// the bit of another byte that is kept).
+typedef uint64_t CodeLanes __attribute__((vector_size(16)));
+
+inline CodeLanes loadLanes(const uint8_t* p)
+{
+    CodeLanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bit s of each byte of the result: the neighbour n of the own code hides
+// the own side s (same group, shows side back).
+inline CodeLanes hiddenLanes(CodeLanes own, CodeLanes n, int back, int s)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    const CodeLanes x = n ^ own;
+    const CodeLanes same = (((x >> 6) | (x >> 7)) & ones) ^ ones;
+    return (((n >> back) & ones) & same) << s;
+}
+
+} // namespace
+
+void COzeMeshVoxelArray::prepareVisibleSides()
+{
+    // Every voxel of the run box has its six neighbours inside the words'
+    // box. Side s is hidden when the neighbour across it has the same group
+    // and shows the side facing back (s ^ 1). The faces merged before (a
+    // walk that was suspended goes on) are left out after.
+    const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    if (m_visibleSides.size() < m_faceCodes.size())
+        m_visibleSides.resize(m_faceCodes.size());
+    const int32_t rows = m_box.m_max.y - m_box.m_min.y;
+    for (int32_t z = m_box.m_min.z; z < m_box.m_max.z; ++z)
+        for (int32_t x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
+            const size_t at = wordIndex(CIVector3(x, m_box.m_min.y, z));
+            const uint8_t* c = m_faceCodes.data() + at;
+            const uint8_t* nx = c - strideX;
+            const uint8_t* px = c + strideX;
+            const uint8_t* nz = c - strideZ;
+            const uint8_t* pz = c + strideZ;
+            uint8_t* out = m_visibleSides.data() + at;
+            int32_t j = 0;
+            for (; j + 16 <= rows; j += 16) {
+                const CodeLanes own = loadLanes(c + j);
+                const CodeLanes hidden = hiddenLanes(own, loadLanes(nx + j), 1, 0) |
+                                         hiddenLanes(own, loadLanes(px + j), 0, 1) |
+                                         hiddenLanes(own, loadLanes(c + j - 1), 3, 2) |
+                                         hiddenLanes(own, loadLanes(c + j + 1), 2, 3) |
+                                         hiddenLanes(own, loadLanes(nz + j), 5, 4) |
+                                         hiddenLanes(own, loadLanes(pz + j), 4, 5);
+                const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
+                __builtin_memcpy(out + j, &visible, sizeof visible);
+            }
+            for (; j < rows; ++j) {
+                const uint8_t own = c[j];
+                auto hides = [own](uint8_t n, int back) {
+                    return uint8_t(((n >> back) & 1u) & uint8_t(((n ^ own) & 0xC0u) == 0));
+                };
+                const uint8_t hidden = uint8_t(hides(nx[j], 1) | hides(px[j], 0) << 1 | hides(c[j - 1], 3) << 2 |
+                                               hides(c[j + 1], 2) << 3 | hides(nz[j], 5) << 4 |
+                                               hides(pz[j], 4) << 5);
+                out[j] = uint8_t(own & 63u & ~hidden);
+            }
+        }
+    m_denseVisible = true;
+    if (m_maskStamp != m_runStamp || !m_denseMasks)
+        return;
+    const size_t sx = size_t(m_maskStrideY), sxy = size_t(m_maskStrideZ);
+    for (uint32_t i : m_maskTouched) {
+        const CIVector3 p(m_maskBox.m_min.x + int32_t(i % sx), m_maskBox.m_min.y + int32_t(i % sxy / sx),
+                          m_maskBox.m_min.z + int32_t(i / sxy));
+        if (!m_box.contains(p))
+            continue;
+        for (uint32_t bits = m_masks[i]; bits != 0; bits &= bits - 1)
+            clearVisibleSide(wordIndex(p), int32_t(__builtin_ctz(bits)));
+    }
 }
 
 void COzeMeshVoxelArray::hashedFaceBit(const CIVector3& p, int32_t face)
@@ -858,9 +965,25 @@ void COzeMeshVoxelArray::prepareTypeFaces()
     }
     // The hider words hold face numbers below 24 and groups below 4.
     m_typeFacesFit = !m_typeFaces.empty();
-    for (const STypeFaces& t : m_typeFaces)
+    m_codesFit = m_typeFacesFit;
+    for (const STypeFaces& t : m_typeFaces) {
         if (t.info && (t.firstSide < 0 || t.firstSide > 18))
             m_typeFacesFit = false;
+        if (t.info && t.firstSide != 0 && t.firstSide != 6 && t.firstSide != 12)
+            m_codesFit = false;
+    }
+    // The visible sides assume the plain cube's side records: one hider,
+    // the neighbour across, showing the side facing back.
+    static const int across[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    const std::vector<COstrelSideInfo>* sides = m_tables ? &m_tables->getSideInfos() : nullptr;
+    if (!sides || sides->size() < 6)
+        m_codesFit = false;
+    for (size_t s = 0; s < 6 && m_codesFit; ++s) {
+        const SOstrelSideList& h = (*sides)[s].hiders;
+        if (h.count != 1 || h.entries[0].side != int32_t(s ^ 1) || h.entries[0].dx != across[s][0] ||
+            h.entries[0].dy != across[s][1] || h.entries[0].dz != across[s][2])
+            m_codesFit = false;
+    }
 }
 
 bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int s) const
@@ -903,6 +1026,16 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
         floorDiv(k.z, R) != floorDiv(rule.start.z, R))
         return false;
     const int32_t f = rule.firstFace + s;
+    if (!rule.water && m_denseVisible) {
+        // Inside the run box: shown and not hidden from the visible sides,
+        // of the rule's group, and the class from the run's words.
+        const size_t at = wordIndex(k);
+        if (!((m_visibleSides[at] >> s) & 1u) || (m_faceCodes[at] >> 6) != uint32_t(rule.group + 1) ||
+            m_wordTable[m_hiderWords[at]].cls != rule.cls)
+            return false;
+        *out = SExpandInfo{k.x, k.y, k.z, f};
+        return true;
+    }
     if (faceMaskOf(k) & (1u << f))
         return false;
     if (!rule.water)
@@ -1120,6 +1253,19 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.level = level;
     rule.water = water;
     rule.start = p;
+    if (!water && known && m_denseVisible && m_box.contains(p)) {
+        // The sides left: each merge clears the sides it takes.
+        const size_t at = wordIndex(p);
+        for (int s = 0; s < 6; ++s) {
+            const uint32_t visible = m_visibleSides[at];
+            const int32_t f = rule.firstFace + s;
+            if (!((visible >> s) & 1u) || !showsFace(faces, cell, f))
+                continue;
+            setFaceBit(p, f);
+            mergeAndEmit(rule, p, s);
+        }
+        return;
+    }
     for (int s = 0; s < 6; ++s) {
         const int32_t f = rule.firstFace + s;
         if (!(known ? showsFace(faces, cell, f) : hasFace(T, cell, f)) || (faceMaskOf(p) & (1u << f)) || isHidden(rule, p, s))

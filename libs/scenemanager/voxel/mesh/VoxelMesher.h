@@ -256,6 +256,8 @@ private:
     {
         if (m_maskStamp != m_runStamp)
             prepareFaceMasks();
+        if (m_denseVisible && m_box.contains(p))
+            clearVisibleSide(wordIndex(p), face);
         if (!m_denseMasks || !m_maskBox.contains(p))
             return hashedFaceBit(p, face);
         uint32_t& word = m_masks[maskIndex(p)];
@@ -335,6 +337,34 @@ private:
         return &m_wordTable[m_hiderWords[y + (size_t(x) + size_t(z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y)]];
     }
     std::vector<uint8_t> m_hiderWords;
+    // The run's visible sides: with the hider words, when every block type
+    // numbers its faces from 0, 6 or 12 and the side records are the plain
+    // cube's (one hider each, the neighbour across), a face code per voxel
+    // of the words' box (bit s: the cell shows side s; the group + 1 in the
+    // top two bits; 0 without a type record) and, for the voxels of the run
+    // box, the sides shown and not hidden by the neighbour across (bit s as
+    // showsFace for the type's first face + s and not isHidden), computed
+    // a row of cells at a time from the codes.
+    // The visible sides also leave out the faces already merged in this run
+    // (the face masks' bits of the cell's own group): setFaceBit clears them.
+    static uint8_t faceCodeOf(const SHiderWord& word);
+    void prepareVisibleSides();
+    void clearVisibleSide(size_t at, int32_t face)
+    {
+        const uint32_t group = m_faceCodes[at] >> 6;
+        const uint32_t s = uint32_t(face) - (group - 1) * 6;
+        if (group != 0 && s < 6)
+            m_visibleSides[at] = uint8_t(m_visibleSides[at] & ~(1u << s));
+    }
+    size_t wordIndex(const CIVector3& p) const
+    {
+        return size_t(p.y - m_wordMin.y) +
+               (size_t(p.x - m_wordMin.x) + size_t(p.z - m_wordMin.z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y);
+    }
+    std::vector<uint8_t> m_faceCodes;
+    std::vector<uint8_t> m_visibleSides;
+    bool m_denseVisible = false;
+    bool m_codesFit = false;
     TOstrelData m_cubeScratch[512];
     SHiderWord m_wordTable[256] = {};
     int m_wordCount = 0;
