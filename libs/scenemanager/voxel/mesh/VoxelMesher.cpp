@@ -139,6 +139,10 @@ void COzeMeshVoxelArray::start()
     m_combiner->setVoxelSize(m_voxelSize);
     m_leaf = nullptr;
     m_nodeStates.clear();
+    // The merged faces of the pass before (same run) go into the masks; a
+    // new run's masks start empty.
+    if (m_maskStamp == m_runStamp)
+        flushVisibleSides();
     prepareFaceMasks();
     prepareCellCache();
     m_typeFacesStale = true;
@@ -147,6 +151,7 @@ void COzeMeshVoxelArray::start()
 void COzeMeshVoxelArray::suspend()
 {
     COzeCreateVoxelArray::suspend();
+    flushVisibleSides();
     prepareCellCache();
     m_typeFacesStale = true;
 }
@@ -163,6 +168,7 @@ void COzeMeshVoxelArray::prepareCellCache()
     m_wordsStale = true;
     m_denseWords = false;
     m_denseVisible = false;
+    m_visibleTouched.clear();
     if (!m_root || m_box.m_max.x <= m_box.m_min.x || m_box.m_max.y <= m_box.m_min.y ||
         m_box.m_max.z <= m_box.m_min.z)
         return;
@@ -372,6 +378,35 @@ inline CodeLanes hiddenLanes(CodeLanes own, CodeLanes n, int back, int s)
 
 } // namespace
 
+uint8_t COzeMeshVoxelArray::visibleSidesOf(size_t at) const
+{
+    const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    const uint8_t* c = m_faceCodes.data() + at;
+    const uint8_t own = *c;
+    auto hides = [own](uint8_t n, int back) {
+        return uint8_t(((n >> back) & 1u) & uint8_t(((n ^ own) & 0xC0u) == 0));
+    };
+    const uint8_t hidden = uint8_t(hides(c[-ptrdiff_t(strideX)], 1) | hides(c[strideX], 0) << 1 | hides(c[-1], 3) << 2 |
+                                   hides(c[1], 2) << 3 | hides(c[-ptrdiff_t(strideZ)], 5) << 4 |
+                                   hides(c[strideZ], 4) << 5);
+    return uint8_t(own & 63u & ~hidden);
+}
+
+void COzeMeshVoxelArray::flushVisibleSides()
+{
+    for (uint32_t at : m_visibleTouched) {
+        uint8_t& v = m_visibleSides[at];
+        v = uint8_t(v & 0x7F);
+        const uint32_t group = m_faceCodes[at] >> 6;
+        const size_t dy = size_t(m_wordDim.y), dx = size_t(m_wordDim.x);
+        const CIVector3 p(m_wordMin.x + int32_t(at / dy % dx), m_wordMin.y + int32_t(at % dy),
+                          m_wordMin.z + int32_t(at / dy / dx));
+        for (uint32_t merged = visibleSidesOf(at) & ~uint32_t(v) & 63u; merged != 0; merged &= merged - 1)
+            setMaskBit(p, int32_t((group - 1) * 6 + uint32_t(__builtin_ctz(merged))));
+    }
+    m_visibleTouched.clear();
+}
+
 void COzeMeshVoxelArray::prepareVisibleSides()
 {
     // Every voxel of the run box has its six neighbours inside the words'
@@ -403,16 +438,8 @@ void COzeMeshVoxelArray::prepareVisibleSides()
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
                 __builtin_memcpy(out + j, &visible, sizeof visible);
             }
-            for (; j < rows; ++j) {
-                const uint8_t own = c[j];
-                auto hides = [own](uint8_t n, int back) {
-                    return uint8_t(((n >> back) & 1u) & uint8_t(((n ^ own) & 0xC0u) == 0));
-                };
-                const uint8_t hidden = uint8_t(hides(nx[j], 1) | hides(px[j], 0) << 1 | hides(c[j - 1], 3) << 2 |
-                                               hides(c[j + 1], 2) << 3 | hides(nz[j], 5) << 4 |
-                                               hides(pz[j], 4) << 5);
-                out[j] = uint8_t(own & 63u & ~hidden);
-            }
+            for (; j < rows; ++j)
+                out[j] = visibleSidesOf(at + size_t(j));
         }
     m_denseVisible = true;
     if (m_maskStamp != m_runStamp || !m_denseMasks)
@@ -423,8 +450,14 @@ void COzeMeshVoxelArray::prepareVisibleSides()
                           m_maskBox.m_min.z + int32_t(i / sxy));
         if (!m_box.contains(p))
             continue;
-        for (uint32_t bits = m_masks[i]; bits != 0; bits &= bits - 1)
-            clearVisibleSide(wordIndex(p), int32_t(__builtin_ctz(bits)));
+        // The masks hold these already: the cell is not listed.
+        const size_t at = wordIndex(p);
+        const uint32_t group = m_faceCodes[at] >> 6;
+        for (uint32_t bits = m_masks[i]; bits != 0 && group != 0; bits &= bits - 1) {
+            const uint32_t side = uint32_t(__builtin_ctz(bits)) - (group - 1) * 6;
+            if (side < 6)
+                m_visibleSides[at] = uint8_t(m_visibleSides[at] & ~(1u << side));
+        }
     }
 }
 

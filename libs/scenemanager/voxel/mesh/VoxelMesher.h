@@ -250,14 +250,20 @@ private:
     {
         if (m_maskStamp != m_runStamp)
             prepareFaceMasks();
+        if (!m_visibleTouched.empty() && m_box.contains(p))
+            flushVisibleSides();
         return m_denseMasks && m_maskBox.contains(p) ? m_masks[maskIndex(p)] : hashedFaceMask(p);
     }
     void setFaceBit(const CIVector3& p, int32_t face)
     {
         if (m_maskStamp != m_runStamp)
             prepareFaceMasks();
-        if (m_denseVisible && m_box.contains(p))
-            clearVisibleSide(wordIndex(p), face);
+        if (m_denseVisible && m_box.contains(p) && clearVisibleSide(wordIndex(p), face))
+            return;
+        setMaskBit(p, face);
+    }
+    void setMaskBit(const CIVector3& p, int32_t face)
+    {
         if (!m_denseMasks || !m_maskBox.contains(p))
             return hashedFaceBit(p, face);
         uint32_t& word = m_masks[maskIndex(p)];
@@ -346,16 +352,31 @@ private:
     // showsFace for the type's first face + s and not isHidden), computed
     // a row of cells at a time from the codes.
     // The visible sides also leave out the faces already merged in this run
-    // (the face masks' bits of the cell's own group): setFaceBit clears them.
+    // (the face masks' bits of the cell's own group): while they are in use,
+    // setFaceBit clears a merged face there (bit 7 marks a cell so changed,
+    // listed once) in place of its mask bit; the listed cells' merged faces
+    // go into the face masks before the masks are read inside the run box,
+    // and when the walk is suspended or the next pass begins.
     static uint8_t faceCodeOf(const SHiderWord& word);
     void prepareVisibleSides();
-    void clearVisibleSide(size_t at, int32_t face)
+    // The sides of the voxel at index at shown and not hidden.
+    uint8_t visibleSidesOf(size_t at) const;
+    bool clearVisibleSide(size_t at, int32_t face)
     {
         const uint32_t group = m_faceCodes[at] >> 6;
         const uint32_t s = uint32_t(face) - (group - 1) * 6;
-        if (group != 0 && s < 6)
-            m_visibleSides[at] = uint8_t(m_visibleSides[at] & ~(1u << s));
+        if (group == 0 || s >= 6)
+            return false;
+        uint8_t& v = m_visibleSides[at];
+        if (!(v & 0x80)) {
+            v = uint8_t(v | 0x80);
+            m_visibleTouched.push_back(uint32_t(at));
+        }
+        v = uint8_t(v & ~(1u << s));
+        return true;
     }
+    void flushVisibleSides();
+    std::vector<uint32_t> m_visibleTouched;
     size_t wordIndex(const CIVector3& p) const
     {
         return size_t(p.y - m_wordMin.y) +
