@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/Endian.h"
 #include "core/Log.h"
 #include "math/Numeric.h"
 #include "voxel/OctreeNode.h"
@@ -290,6 +291,50 @@ void COzeMeshVoxelArray::prepareHiderWords()
     TOstrelData last;
     int lastIndex = hiderIndexOf(hiderWordOf(last));
     uint8_t lastCode = lastIndex >= 0 ? faceCodeOf(m_wordTable[lastIndex]) : 0;
+    const int zeroIndex = lastIndex;
+    const uint8_t zeroCode = lastCode;
+    // A full leaf cube of edge 8 whose runs hold its cells is numbered run by
+    // run (index | code << 8 per cell into m_cubeNumbers): 1, or 0 when the
+    // cube is another kind of leaf (or its runs do not answer what the
+    // storage answers), 2 for a single-value leaf that holds the cube (its
+    // value in *single), -1 when the table is full.
+    const auto numberRuns = [&](const CIVector3& p, TOstrelData* single) -> int {
+        const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
+        if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop || zeroIndex < 0)
+            return 0;
+        const TOstrelData stored = m_root->getVoxel(p);
+        COzeLeafNode* leaf = m_root->getCachedLeaf();
+        if (!leaf || !leaf->cube().contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
+            return 0;
+        if (leaf->m_kind == COzeOctreeNode::KindSingle) {
+            *single = static_cast<COzeSingleNode*>(leaf)->m_value;
+            return *single == stored ? 2 : 0;
+        }
+        if (leaf->m_kind != COzeOctreeNode::KindFull || leaf->cube().width() != 8)
+            return 0;
+        const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
+        // A decoded array that changed holds cells the runs do not.
+        const CCacheElement* element = code.getElement();
+        if (code.getEdge() != 8 || (element && element->m_changed) ||
+            !(code.readCell(p.x & 7, p.y & 7, p.z & 7) == stored))
+            return 0;
+        const uint8_t* bytes = code.codedBytes();
+        const int runs = std::min(code.getRunCount(), 512);
+        for (int r = 0; r < runs; ++r) {
+            const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
+            const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
+                                    qel_le::get<uint32_t>(at + 10));
+            if (!(value == last)) {
+                last = value;
+                lastIndex = hiderIndexOf(hiderWordOf(last));
+                if (lastIndex < 0)
+                    return -1;
+                lastCode = faceCodeOf(m_wordTable[lastIndex]);
+            }
+            m_runNumbers[r] = uint16_t(lastIndex | lastCode << 8);
+        }
+        return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
+    };
     // Cube by cube over the cell cache's slots (they cover the same cells).
     for (int32_t cz = lo.z >> 3; cz <= (hi.z - 1) >> 3; ++cz)
         for (int32_t cx = lo.x >> 3; cx <= (hi.x - 1) >> 3; ++cx)
@@ -306,7 +351,25 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 TOstrelData value = slot.value;
                 const TOstrelData* cells = m_cellPool.data() + size_t(slot.offset);
                 if (slot.stamp != m_cellStamp) {
-                    kind = decodeCube(a, m_cubeScratch, &value);
+                    const int numbered = numberRuns(a, &value);
+                    if (numbered < 0)
+                        return;
+                    if (numbered == 1) {
+                        for (int32_t z = a.z; z < b.z; ++z)
+                            for (int32_t x = a.x; x < b.x; ++x) {
+                                const size_t at =
+                                    size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                                const uint16_t* n = m_cubeNumbers + size_t(x & 7) * 8 + size_t(z & 7) * 64 +
+                                                    size_t(a.y & 7);
+                                for (int32_t i = 0; i < b.y - a.y; ++i)
+                                    m_hiderWords[at + size_t(i)] = uint8_t(n[i]);
+                                if (codes)
+                                    for (int32_t i = 0; i < b.y - a.y; ++i)
+                                        m_faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
+                            }
+                        continue;
+                    }
+                    kind = numbered == 2 ? SCellSlot::kSingle : decodeCube(a, m_cubeScratch, &value);
                     cells = m_cubeScratch;
                 }
                 const bool single = kind == SCellSlot::kSingle;

@@ -387,6 +387,9 @@ private:
     bool m_denseVisible = false;
     bool m_codesFit = false;
     TOstrelData m_cubeScratch[512];
+    // A cube's cells numbered from its runs, and the runs' numbers.
+    uint16_t m_cubeNumbers[512] = {};
+    uint16_t m_runNumbers[512] = {};
     SHiderWord m_wordTable[256] = {};
     int m_wordCount = 0;
     CIVector3 m_wordMin{0, 0, 0};
