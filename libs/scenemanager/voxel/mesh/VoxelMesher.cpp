@@ -266,12 +266,33 @@ uint8_t COzeMeshVoxelArray::faceCodeOf(const SHiderWord& word)
     return uint8_t(((word.word >> ((group - 1) * 6)) & 63u) | (group << 6));
 }
 
+int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
+{
+    const uint32_t h = (cell.m_data[0] * 0x9E3779B1u ^ cell.m_data[1] * 0x85EBCA77u ^ cell.m_data[2] * 0xC2B2AE3Du) >>
+                       (32 - kNumberMemoBits);
+    SNumberMemo& m = m_numberMemo[h];
+    if (m.stamp == m_numberStamp && m.cell == cell)
+        return m.index;
+    const int index = hiderIndexOf(hiderWordOf(cell));
+    if (index >= 0) {
+        m.stamp = m_numberStamp;
+        m.cell = cell;
+        m.index = index;
+    }
+    return index;
+}
+
 void COzeMeshVoxelArray::prepareHiderWords()
 {
     m_wordsStale = false;
     m_denseWords = false;
     m_denseVisible = false;
     m_wordCount = 0;
+    if (++m_numberStamp == 0) {
+        for (SNumberMemo& m : m_numberMemo)
+            m.stamp = 0;
+        m_numberStamp = 1;
+    }
     if (!m_typeFacesFit || m_slotDim.x == 0)
         return;
     const CIVector3 lo(m_box.m_min.x - 1, m_box.m_min.y - 1, m_box.m_min.z - 1);
@@ -289,7 +310,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
     const CIVector3 hi(m_box.m_max.x + 1, m_box.m_max.y + 1, m_box.m_max.z + 1);
     const size_t strideX = size_t(dy), strideZ = size_t(dx * dy);
     TOstrelData last;
-    int lastIndex = hiderIndexOf(hiderWordOf(last));
+    int lastIndex = numberOf(last);
     uint8_t lastCode = lastIndex >= 0 ? faceCodeOf(m_wordTable[lastIndex]) : 0;
     const int zeroIndex = lastIndex;
     const uint8_t zeroCode = lastCode;
@@ -326,7 +347,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                                     qel_le::get<uint32_t>(at + 10));
             if (!(value == last)) {
                 last = value;
-                lastIndex = hiderIndexOf(hiderWordOf(last));
+                lastIndex = numberOf(last);
                 if (lastIndex < 0)
                     return -1;
                 lastCode = faceCodeOf(m_wordTable[lastIndex]);
@@ -375,7 +396,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 const bool single = kind == SCellSlot::kSingle;
                 if (single && !(value == last)) {
                     last = value;
-                    lastIndex = hiderIndexOf(hiderWordOf(last));
+                    lastIndex = numberOf(last);
                     if (lastIndex >= 0)
                         lastCode = faceCodeOf(m_wordTable[lastIndex]);
                 }
@@ -398,7 +419,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                             const TOstrelData cell = row ? row[y & 7] : readStoredCell(CIVector3(x, y, z));
                             if (!(cell == last)) {
                                 last = cell;
-                                lastIndex = hiderIndexOf(hiderWordOf(cell));
+                                lastIndex = numberOf(cell);
                                 if (lastIndex >= 0)
                                     lastCode = faceCodeOf(m_wordTable[lastIndex]);
                             }

@@ -332,6 +332,17 @@ private:
     SHiderWord hiderWordOf(const TOstrelData& cell) const;
     // The table index of a pair (added when new); -1 when the table is full.
     int hiderIndexOf(const SHiderWord& word);
+    // The table index of a cell's pair, through a small memo of the cells
+    // numbered in this filling (the table starts afresh with each).
+    int numberOf(const TOstrelData& cell);
+    struct SNumberMemo {
+        TOstrelData cell;
+        int32_t index = 0;
+        uint32_t stamp = 0;
+    };
+    static constexpr int kNumberMemoBits = 6;
+    SNumberMemo m_numberMemo[1 << kNumberMemoBits];
+    uint32_t m_numberStamp = 0;
     // The pair at p, or null outside the words' box or without words.
     const SHiderWord* hiderWordAt(const CIVector3& p) const
     {
