@@ -284,6 +284,9 @@ int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
 
 void COzeMeshVoxelArray::prepareHiderWords()
 {
+    // Nothing merged may be lost with the old visible sides.
+    if (m_denseVisible)
+        flushVisibleSides();
     m_wordsStale = false;
     m_denseWords = false;
     m_denseVisible = false;
