@@ -876,6 +876,24 @@ void CRunLengthCode::touch()
     m_element->touch();
 }
 
+bool CRunLengthCode::decodeRunNumbers(const uint16_t* numbers, uint16_t past, uint16_t* cells) const
+{
+    const uint16_t* places = validOrder(m_axisOrder) ? orderTables().places(m_axisOrder, m_edge) : nullptr;
+    if (!places)
+        return false;
+    // As decodeInto: a run of length 0 covers one cell.
+    const int count = m_edge * m_edge * m_edge;
+    int place = 0;
+    for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r) {
+        const int run = std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(m_bytes + at)));
+        for (const int end = place + run; place < end; ++place)
+            cells[places[place]] = numbers[r];
+    }
+    for (; place < count; ++place)
+        cells[places[place]] = past;
+    return true;
+}
+
 TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
 {
     const int n = m_edge;

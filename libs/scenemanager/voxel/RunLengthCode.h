@@ -158,6 +158,12 @@ public:
     // Writes the cells the runs hold (index y + x * N + z * N * N) into
     // cells, without taking an array from the cache.
     void decodeInto(TOstrelData* cells) const;
+    // The same walk for readers that number the runs' values: writes
+    // numbers[r] (r the run's place in the coded bytes) into the cells of
+    // run r and past into the cells past the runs (index y + x * N +
+    // z * N * N). False, with nothing written, for an order without a walk
+    // table.
+    bool decodeRunNumbers(const uint16_t* numbers, uint16_t past, uint16_t* cells) const;
     // The runs as bytes (kRunRecordBytes each; null without runs) and, for
     // the axis order, the step of the walk place per x, y and z (false for
     // an order the code does not know).

@@ -528,3 +528,49 @@ TEST_F(RunLengthCodeTest, MalformedStreamIsRefusedAndTheCodeKeepsItsCells)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
+{
+    // Codes of several axis orders: each cell gets the number of the run
+    // that decodeInto takes its value from.
+    const std::vector<std::function<uint32_t(int, int, int)>> patterns = {
+        [](int x, int, int) { return uint32_t(x / 3); },      [](int, int y, int) { return uint32_t(y / 3); },
+        [](int, int, int z) { return uint32_t(z / 3); },      [](int x, int y, int) { return uint32_t((x + y) % 3); },
+        [](int x, int y, int z) { return uint32_t((x ^ y ^ z) & 1); },
+        [](int x, int y, int z) { return uint32_t(x * 7 + y * 3 + z) % 5; },
+    };
+    std::set<int> orders;
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<TOstrelData> cells(512);
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x)
+                for (int y = 0; y < 8; ++y)
+                    cells[size_t(y + x * 8 + z * 64)] = cellOf(patterns[i](x, y, z));
+        CRunLengthCode code(8);
+        code.setCells(cells.data());
+        orders.insert(code.getAxisOrder());
+        std::vector<uint16_t> numbers(size_t(code.getRunCount()));
+        for (size_t r = 0; r < numbers.size(); ++r)
+            numbers[r] = uint16_t(r);
+        std::vector<uint16_t> runOf(512, 0xFFFF);
+        ASSERT_TRUE(code.decodeRunNumbers(numbers.data(), 0xFFFF, runOf.data()));
+        std::vector<TOstrelData> decoded(512);
+        code.decodeInto(decoded.data());
+        const uint8_t* bytes = code.codedBytes();
+        for (size_t c = 0; c < 512; ++c) {
+            ASSERT_LT(runOf[c], numbers.size()) << c;
+            const uint8_t* run = bytes + size_t(runOf[c]) * kRunRecordBytes;
+            const TOstrelData value(uint32_t(run[2] | run[3] << 8 | run[4] << 16 | uint32_t(run[5]) << 24),
+                                    uint32_t(run[6] | run[7] << 8 | run[8] << 16 | uint32_t(run[9]) << 24),
+                                    uint32_t(run[10] | run[11] << 8 | run[12] << 16 | uint32_t(run[13]) << 24));
+            ASSERT_EQ(value, decoded[c]) << c;
+            ASSERT_EQ(value, cells[c]) << c;
+        }
+    }
+    EXPECT_GE(orders.size(), 3u);
+}
+
+} // namespace

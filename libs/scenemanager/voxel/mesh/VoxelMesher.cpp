@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/Endian.h"
 #include "core/Log.h"
 #include "math/Numeric.h"
 #include "voxel/OctreeNode.h"
@@ -139,6 +140,10 @@ void COzeMeshVoxelArray::start()
     m_combiner->setVoxelSize(m_voxelSize);
     m_leaf = nullptr;
     m_nodeStates.clear();
+    // The merged faces of the pass before (same run) go into the masks; a
+    // new run's masks start empty.
+    if (m_maskStamp == m_runStamp)
+        flushVisibleSides();
     prepareFaceMasks();
     prepareCellCache();
     m_typeFacesStale = true;
@@ -147,6 +152,7 @@ void COzeMeshVoxelArray::start()
 void COzeMeshVoxelArray::suspend()
 {
     COzeCreateVoxelArray::suspend();
+    flushVisibleSides();
     prepareCellCache();
     m_typeFacesStale = true;
 }
@@ -162,6 +168,8 @@ void COzeMeshVoxelArray::prepareCellCache()
     m_slotDim = CIVector3(0, 0, 0);
     m_wordsStale = true;
     m_denseWords = false;
+    m_denseVisible = false;
+    m_visibleTouched.clear();
     if (!m_root || m_box.m_max.x <= m_box.m_min.x || m_box.m_max.y <= m_box.m_min.y ||
         m_box.m_max.z <= m_box.m_min.z)
         return;
@@ -250,11 +258,44 @@ int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
     return m_wordCount++;
 }
 
+uint8_t COzeMeshVoxelArray::faceCodeOf(const SHiderWord& word)
+{
+    const uint32_t group = word.word >> 24;
+    if (group == 0 || group > 3)
+        return 0;
+    return uint8_t(((word.word >> ((group - 1) * 6)) & 63u) | (group << 6));
+}
+
+int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
+{
+    const uint32_t h = (cell.m_data[0] * 0x9E3779B1u ^ cell.m_data[1] * 0x85EBCA77u ^ cell.m_data[2] * 0xC2B2AE3Du) >>
+                       (32 - kNumberMemoBits);
+    SNumberMemo& m = m_numberMemo[h];
+    if (m.stamp == m_numberStamp && m.cell == cell)
+        return m.index;
+    const int index = hiderIndexOf(hiderWordOf(cell));
+    if (index >= 0) {
+        m.stamp = m_numberStamp;
+        m.cell = cell;
+        m.index = index;
+    }
+    return index;
+}
+
 void COzeMeshVoxelArray::prepareHiderWords()
 {
+    // Nothing merged may be lost with the old visible sides.
+    if (m_denseVisible)
+        flushVisibleSides();
     m_wordsStale = false;
     m_denseWords = false;
+    m_denseVisible = false;
     m_wordCount = 0;
+    if (++m_numberStamp == 0) {
+        for (SNumberMemo& m : m_numberMemo)
+            m.stamp = 0;
+        m_numberStamp = 1;
+    }
     if (!m_typeFacesFit || m_slotDim.x == 0)
         return;
     const CIVector3 lo(m_box.m_min.x - 1, m_box.m_min.y - 1, m_box.m_min.z - 1);
@@ -266,10 +307,58 @@ void COzeMeshVoxelArray::prepareHiderWords()
     m_wordDim = CIVector3(int32_t(dx), int32_t(dy), int32_t(dz));
     if (m_hiderWords.size() < size_t(dx * dy * dz))
         m_hiderWords.resize(size_t(dx * dy * dz));
+    const bool codes = m_codesFit;
+    if (codes && m_faceCodes.size() < size_t(dx * dy * dz))
+        m_faceCodes.resize(size_t(dx * dy * dz));
     const CIVector3 hi(m_box.m_max.x + 1, m_box.m_max.y + 1, m_box.m_max.z + 1);
     const size_t strideX = size_t(dy), strideZ = size_t(dx * dy);
     TOstrelData last;
-    int lastIndex = hiderIndexOf(hiderWordOf(last));
+    int lastIndex = numberOf(last);
+    uint8_t lastCode = lastIndex >= 0 ? faceCodeOf(m_wordTable[lastIndex]) : 0;
+    const int zeroIndex = lastIndex;
+    const uint8_t zeroCode = lastCode;
+    // A full leaf cube of edge 8 whose runs hold its cells is numbered run by
+    // run (index | code << 8 per cell into m_cubeNumbers): 1, or 0 when the
+    // cube is another kind of leaf (or its runs do not answer what the
+    // storage answers), 2 for a single-value leaf that holds the cube (its
+    // value in *single), -1 when the table is full.
+    const auto numberRuns = [&](const CIVector3& p, TOstrelData* single) -> int {
+        const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
+        if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop || zeroIndex < 0)
+            return 0;
+        const TOstrelData stored = m_root->getVoxel(p);
+        COzeLeafNode* leaf = m_root->getCachedLeaf();
+        if (!leaf || !leaf->cube().contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
+            return 0;
+        if (leaf->m_kind == COzeOctreeNode::KindSingle) {
+            *single = static_cast<COzeSingleNode*>(leaf)->m_value;
+            return *single == stored ? 2 : 0;
+        }
+        if (leaf->m_kind != COzeOctreeNode::KindFull || leaf->cube().width() != 8)
+            return 0;
+        const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
+        // A decoded array that changed holds cells the runs do not.
+        const CCacheElement* element = code.getElement();
+        if (code.getEdge() != 8 || (element && element->m_changed) ||
+            !(code.readCell(p.x & 7, p.y & 7, p.z & 7) == stored))
+            return 0;
+        const uint8_t* bytes = code.codedBytes();
+        const int runs = std::min(code.getRunCount(), 512);
+        for (int r = 0; r < runs; ++r) {
+            const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
+            const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
+                                    qel_le::get<uint32_t>(at + 10));
+            if (!(value == last)) {
+                last = value;
+                lastIndex = numberOf(last);
+                if (lastIndex < 0)
+                    return -1;
+                lastCode = faceCodeOf(m_wordTable[lastIndex]);
+            }
+            m_runNumbers[r] = uint16_t(lastIndex | lastCode << 8);
+        }
+        return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
+    };
     // Cube by cube over the cell cache's slots (they cover the same cells).
     for (int32_t cz = lo.z >> 3; cz <= (hi.z - 1) >> 3; ++cz)
         for (int32_t cx = lo.x >> 3; cx <= (hi.x - 1) >> 3; ++cx)
@@ -286,22 +375,45 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 TOstrelData value = slot.value;
                 const TOstrelData* cells = m_cellPool.data() + size_t(slot.offset);
                 if (slot.stamp != m_cellStamp) {
-                    kind = decodeCube(a, m_cubeScratch, &value);
+                    const int numbered = numberRuns(a, &value);
+                    if (numbered < 0)
+                        return;
+                    if (numbered == 1) {
+                        for (int32_t z = a.z; z < b.z; ++z)
+                            for (int32_t x = a.x; x < b.x; ++x) {
+                                const size_t at =
+                                    size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                                const uint16_t* n = m_cubeNumbers + size_t(x & 7) * 8 + size_t(z & 7) * 64 +
+                                                    size_t(a.y & 7);
+                                for (int32_t i = 0; i < b.y - a.y; ++i)
+                                    m_hiderWords[at + size_t(i)] = uint8_t(n[i]);
+                                if (codes)
+                                    for (int32_t i = 0; i < b.y - a.y; ++i)
+                                        m_faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
+                            }
+                        continue;
+                    }
+                    kind = numbered == 2 ? SCellSlot::kSingle : decodeCube(a, m_cubeScratch, &value);
                     cells = m_cubeScratch;
                 }
                 const bool single = kind == SCellSlot::kSingle;
                 if (single && !(value == last)) {
                     last = value;
-                    lastIndex = hiderIndexOf(hiderWordOf(last));
+                    lastIndex = numberOf(last);
+                    if (lastIndex >= 0)
+                        lastCode = faceCodeOf(m_wordTable[lastIndex]);
                 }
                 for (int32_t z = a.z; z < b.z; ++z)
                     for (int32_t x = a.x; x < b.x; ++x) {
-                        uint8_t* out = m_hiderWords.data() + size_t(x - lo.x) * strideX +
-                                       size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                        const size_t at = size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
+                        uint8_t* out = m_hiderWords.data() + at;
+                        uint8_t* code = codes ? m_faceCodes.data() + at : nullptr;
                         if (single) {
                             if (lastIndex < 0)
                                 return;
                             std::fill(out, out + (b.y - a.y), uint8_t(lastIndex));
+                            if (code)
+                                std::fill(code, code + (b.y - a.y), lastCode);
                             continue;
                         }
                         const TOstrelData* row =
@@ -310,15 +422,130 @@ void COzeMeshVoxelArray::prepareHiderWords()
                             const TOstrelData cell = row ? row[y & 7] : readStoredCell(CIVector3(x, y, z));
                             if (!(cell == last)) {
                                 last = cell;
-                                lastIndex = hiderIndexOf(hiderWordOf(cell));
+                                lastIndex = numberOf(cell);
+                                if (lastIndex >= 0)
+                                    lastCode = faceCodeOf(m_wordTable[lastIndex]);
                             }
                             if (lastIndex < 0)
                                 return;
                             *out = uint8_t(lastIndex);
+                            if (code)
+                                code[y - a.y] = lastCode;
                         }
                     }
             }
     m_denseWords = true;
+    if (codes)
+        prepareVisibleSides();
+}
+
+namespace {
+
+// Sixteen face codes as two 64-bit lanes: the byte-wise arithmetic of the
+// visible sides, eight cells to a lane (no shift below carries a bit into
+// the bit of another byte that is kept).
+typedef uint64_t CodeLanes __attribute__((vector_size(16)));
+
+inline CodeLanes loadLanes(const uint8_t* p)
+{
+    CodeLanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bit s of each byte of the result: the neighbour n of the own code hides
+// the own side s (same group, shows side back).
+inline CodeLanes hiddenLanes(CodeLanes own, CodeLanes n, int back, int s)
+{
+    const uint64_t ones = 0x0101010101010101ull;
+    const CodeLanes x = n ^ own;
+    const CodeLanes same = (((x >> 6) | (x >> 7)) & ones) ^ ones;
+    return (((n >> back) & ones) & same) << s;
+}
+
+} // namespace
+
+uint8_t COzeMeshVoxelArray::visibleSidesOf(size_t at) const
+{
+    const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    const uint8_t* c = m_faceCodes.data() + at;
+    const uint8_t own = *c;
+    auto hides = [own](uint8_t n, int back) {
+        return uint8_t(((n >> back) & 1u) & uint8_t(((n ^ own) & 0xC0u) == 0));
+    };
+    const uint8_t hidden = uint8_t(hides(c[-ptrdiff_t(strideX)], 1) | hides(c[strideX], 0) << 1 | hides(c[-1], 3) << 2 |
+                                   hides(c[1], 2) << 3 | hides(c[-ptrdiff_t(strideZ)], 5) << 4 |
+                                   hides(c[strideZ], 4) << 5);
+    return uint8_t(own & 63u & ~hidden);
+}
+
+void COzeMeshVoxelArray::flushVisibleSides()
+{
+    for (uint32_t at : m_visibleTouched) {
+        uint8_t& v = m_visibleSides[at];
+        v = uint8_t(v & 0x7F);
+        const uint32_t group = m_faceCodes[at] >> 6;
+        const size_t dy = size_t(m_wordDim.y), dx = size_t(m_wordDim.x);
+        const CIVector3 p(m_wordMin.x + int32_t(at / dy % dx), m_wordMin.y + int32_t(at % dy),
+                          m_wordMin.z + int32_t(at / dy / dx));
+        for (uint32_t merged = visibleSidesOf(at) & ~uint32_t(v) & 63u; merged != 0; merged &= merged - 1)
+            setMaskBit(p, int32_t((group - 1) * 6 + uint32_t(__builtin_ctz(merged))));
+    }
+    m_visibleTouched.clear();
+}
+
+void COzeMeshVoxelArray::prepareVisibleSides()
+{
+    // Every voxel of the run box has its six neighbours inside the words'
+    // box. Side s is hidden when the neighbour across it has the same group
+    // and shows the side facing back (s ^ 1). The faces merged before (a
+    // walk that was suspended goes on) are left out after.
+    const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    if (m_visibleSides.size() < m_faceCodes.size())
+        m_visibleSides.resize(m_faceCodes.size());
+    const int32_t rows = m_box.m_max.y - m_box.m_min.y;
+    for (int32_t z = m_box.m_min.z; z < m_box.m_max.z; ++z)
+        for (int32_t x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
+            const size_t at = wordIndex(CIVector3(x, m_box.m_min.y, z));
+            const uint8_t* c = m_faceCodes.data() + at;
+            const uint8_t* nx = c - strideX;
+            const uint8_t* px = c + strideX;
+            const uint8_t* nz = c - strideZ;
+            const uint8_t* pz = c + strideZ;
+            uint8_t* out = m_visibleSides.data() + at;
+            int32_t j = 0;
+            for (; j + 16 <= rows; j += 16) {
+                const CodeLanes own = loadLanes(c + j);
+                const CodeLanes hidden = hiddenLanes(own, loadLanes(nx + j), 1, 0) |
+                                         hiddenLanes(own, loadLanes(px + j), 0, 1) |
+                                         hiddenLanes(own, loadLanes(c + j - 1), 3, 2) |
+                                         hiddenLanes(own, loadLanes(c + j + 1), 2, 3) |
+                                         hiddenLanes(own, loadLanes(nz + j), 5, 4) |
+                                         hiddenLanes(own, loadLanes(pz + j), 4, 5);
+                const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
+                __builtin_memcpy(out + j, &visible, sizeof visible);
+            }
+            for (; j < rows; ++j)
+                out[j] = visibleSidesOf(at + size_t(j));
+        }
+    m_denseVisible = true;
+    if (m_maskStamp != m_runStamp || !m_denseMasks)
+        return;
+    const size_t sx = size_t(m_maskStrideY), sxy = size_t(m_maskStrideZ);
+    for (uint32_t i : m_maskTouched) {
+        const CIVector3 p(m_maskBox.m_min.x + int32_t(i % sx), m_maskBox.m_min.y + int32_t(i % sxy / sx),
+                          m_maskBox.m_min.z + int32_t(i / sxy));
+        if (!m_box.contains(p))
+            continue;
+        // The masks hold these already: the cell is not listed.
+        const size_t at = wordIndex(p);
+        const uint32_t group = m_faceCodes[at] >> 6;
+        for (uint32_t bits = m_masks[i]; bits != 0 && group != 0; bits &= bits - 1) {
+            const uint32_t side = uint32_t(__builtin_ctz(bits)) - (group - 1) * 6;
+            if (side < 6)
+                m_visibleSides[at] = uint8_t(m_visibleSides[at] & ~(1u << side));
+        }
+    }
 }
 
 void COzeMeshVoxelArray::hashedFaceBit(const CIVector3& p, int32_t face)
@@ -858,9 +1085,25 @@ void COzeMeshVoxelArray::prepareTypeFaces()
     }
     // The hider words hold face numbers below 24 and groups below 4.
     m_typeFacesFit = !m_typeFaces.empty();
-    for (const STypeFaces& t : m_typeFaces)
+    m_codesFit = m_typeFacesFit;
+    for (const STypeFaces& t : m_typeFaces) {
         if (t.info && (t.firstSide < 0 || t.firstSide > 18))
             m_typeFacesFit = false;
+        if (t.info && t.firstSide != 0 && t.firstSide != 6 && t.firstSide != 12)
+            m_codesFit = false;
+    }
+    // The visible sides assume the plain cube's side records: one hider,
+    // the neighbour across, showing the side facing back.
+    static const int across[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    const std::vector<COstrelSideInfo>* sides = m_tables ? &m_tables->getSideInfos() : nullptr;
+    if (!sides || sides->size() < 6)
+        m_codesFit = false;
+    for (size_t s = 0; s < 6 && m_codesFit; ++s) {
+        const SOstrelSideList& h = (*sides)[s].hiders;
+        if (h.count != 1 || h.entries[0].side != int32_t(s ^ 1) || h.entries[0].dx != across[s][0] ||
+            h.entries[0].dy != across[s][1] || h.entries[0].dz != across[s][2])
+            m_codesFit = false;
+    }
 }
 
 bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int s) const
@@ -903,6 +1146,16 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
         floorDiv(k.z, R) != floorDiv(rule.start.z, R))
         return false;
     const int32_t f = rule.firstFace + s;
+    if (!rule.water && m_denseVisible) {
+        // Inside the run box: shown and not hidden from the visible sides,
+        // of the rule's group, and the class from the run's words.
+        const size_t at = wordIndex(k);
+        if (!((m_visibleSides[at] >> s) & 1u) || (m_faceCodes[at] >> 6) != uint32_t(rule.group + 1) ||
+            m_wordTable[m_hiderWords[at]].cls != rule.cls)
+            return false;
+        *out = SExpandInfo{k.x, k.y, k.z, f};
+        return true;
+    }
     if (faceMaskOf(k) & (1u << f))
         return false;
     if (!rule.water)
@@ -1120,6 +1373,19 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.level = level;
     rule.water = water;
     rule.start = p;
+    if (!water && known && m_denseVisible && m_box.contains(p)) {
+        // The sides left: each merge clears the sides it takes.
+        const size_t at = wordIndex(p);
+        for (int s = 0; s < 6; ++s) {
+            const uint32_t visible = m_visibleSides[at];
+            const int32_t f = rule.firstFace + s;
+            if (!((visible >> s) & 1u) || !showsFace(faces, cell, f))
+                continue;
+            setFaceBit(p, f);
+            mergeAndEmit(rule, p, s);
+        }
+        return;
+    }
     for (int s = 0; s < 6; ++s) {
         const int32_t f = rule.firstFace + s;
         if (!(known ? showsFace(faces, cell, f) : hasFace(T, cell, f)) || (faceMaskOf(p) & (1u << f)) || isHidden(rule, p, s))

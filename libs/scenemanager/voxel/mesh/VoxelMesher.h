@@ -250,12 +250,20 @@ private:
     {
         if (m_maskStamp != m_runStamp)
             prepareFaceMasks();
+        if (!m_visibleTouched.empty() && m_box.contains(p))
+            flushVisibleSides();
         return m_denseMasks && m_maskBox.contains(p) ? m_masks[maskIndex(p)] : hashedFaceMask(p);
     }
     void setFaceBit(const CIVector3& p, int32_t face)
     {
         if (m_maskStamp != m_runStamp)
             prepareFaceMasks();
+        if (m_denseVisible && m_box.contains(p) && clearVisibleSide(wordIndex(p), face))
+            return;
+        setMaskBit(p, face);
+    }
+    void setMaskBit(const CIVector3& p, int32_t face)
+    {
         if (!m_denseMasks || !m_maskBox.contains(p))
             return hashedFaceBit(p, face);
         uint32_t& word = m_masks[maskIndex(p)];
@@ -324,6 +332,17 @@ private:
     SHiderWord hiderWordOf(const TOstrelData& cell) const;
     // The table index of a pair (added when new); -1 when the table is full.
     int hiderIndexOf(const SHiderWord& word);
+    // The table index of a cell's pair, through a small memo of the cells
+    // numbered in this filling (the table starts afresh with each).
+    int numberOf(const TOstrelData& cell);
+    struct SNumberMemo {
+        TOstrelData cell;
+        int32_t index = 0;
+        uint32_t stamp = 0;
+    };
+    static constexpr int kNumberMemoBits = 6;
+    SNumberMemo m_numberMemo[1 << kNumberMemoBits];
+    uint32_t m_numberStamp = 0;
     // The pair at p, or null outside the words' box or without words.
     const SHiderWord* hiderWordAt(const CIVector3& p) const
     {
@@ -335,7 +354,53 @@ private:
         return &m_wordTable[m_hiderWords[y + (size_t(x) + size_t(z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y)]];
     }
     std::vector<uint8_t> m_hiderWords;
+    // The run's visible sides: with the hider words, when every block type
+    // numbers its faces from 0, 6 or 12 and the side records are the plain
+    // cube's (one hider each, the neighbour across), a face code per voxel
+    // of the words' box (bit s: the cell shows side s; the group + 1 in the
+    // top two bits; 0 without a type record) and, for the voxels of the run
+    // box, the sides shown and not hidden by the neighbour across (bit s as
+    // showsFace for the type's first face + s and not isHidden), computed
+    // a row of cells at a time from the codes.
+    // The visible sides also leave out the faces already merged in this run
+    // (the face masks' bits of the cell's own group): while they are in use,
+    // setFaceBit clears a merged face there (bit 7 marks a cell so changed,
+    // listed once) in place of its mask bit; the listed cells' merged faces
+    // go into the face masks before the masks are read inside the run box,
+    // and when the walk is suspended or the next pass begins.
+    static uint8_t faceCodeOf(const SHiderWord& word);
+    void prepareVisibleSides();
+    // The sides of the voxel at index at shown and not hidden.
+    uint8_t visibleSidesOf(size_t at) const;
+    bool clearVisibleSide(size_t at, int32_t face)
+    {
+        const uint32_t group = m_faceCodes[at] >> 6;
+        const uint32_t s = uint32_t(face) - (group - 1) * 6;
+        if (group == 0 || s >= 6)
+            return false;
+        uint8_t& v = m_visibleSides[at];
+        if (!(v & 0x80)) {
+            v = uint8_t(v | 0x80);
+            m_visibleTouched.push_back(uint32_t(at));
+        }
+        v = uint8_t(v & ~(1u << s));
+        return true;
+    }
+    void flushVisibleSides();
+    std::vector<uint32_t> m_visibleTouched;
+    size_t wordIndex(const CIVector3& p) const
+    {
+        return size_t(p.y - m_wordMin.y) +
+               (size_t(p.x - m_wordMin.x) + size_t(p.z - m_wordMin.z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y);
+    }
+    std::vector<uint8_t> m_faceCodes;
+    std::vector<uint8_t> m_visibleSides;
+    bool m_denseVisible = false;
+    bool m_codesFit = false;
     TOstrelData m_cubeScratch[512];
+    // A cube's cells numbered from its runs, and the runs' numbers.
+    uint16_t m_cubeNumbers[512] = {};
+    uint16_t m_runNumbers[512] = {};
     SHiderWord m_wordTable[256] = {};
     int m_wordCount = 0;
     CIVector3 m_wordMin{0, 0, 0};
