@@ -43,8 +43,24 @@ struct TNoiseCell {
     float interpolate(const CVector3& p);
     // The same value, reusing the corners while p stays in the cell, the
     // z-interpolations while p.z is unchanged and the x-interpolations while
-    // p.x is unchanged too.
-    float interpolateCached(const CVector3& p);
+    // p.x is unchanged too. Inline for the common case (same cell, same z);
+    // a new cell or a new z goes through interpolateMoved.
+    float interpolateCached(const CVector3& p)
+    {
+        const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
+        if (x0 != keyX || y0 != keyY || z0 != keyZ || !(p.z == lastZ))
+            return interpolateMoved(p, x0, y0, z0);
+        if (!(p.x == lastX)) {
+            const float fx = p.x - static_cast<float>(x0);
+            xLerp[0] = noiseLerp(zLerp[0], zLerp[2], fx);
+            xLerp[1] = noiseLerp(zLerp[1], zLerp[3], fx);
+            lastX = p.x;
+        }
+        return noiseLerp(xLerp[0], xLerp[1], p.y - static_cast<float>(y0));
+    }
+    // interpolateCached for p in the cell (x0, y0, z0) when that is not the
+    // key's cell or p.z moved.
+    float interpolateMoved(const CVector3& p, int x0, int y0, int z0);
 };
 
 // A fractal sum of N octaves: octave k at 2^k times the position, weighted
