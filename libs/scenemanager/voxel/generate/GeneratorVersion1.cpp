@@ -146,14 +146,32 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
     if (airAnyway)
         return airOrBedrock();
 
-    const float o = -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+    // Each noise below depends on the position alone: a memo answers it for
+    // a position asked before.
+    TProbeNoiseMemo::Slot* memo = cache->probeMemo ? &cache->probeMemo->at(in->position) : nullptr;
+    auto remembered = [memo](uint32_t bit, float TProbeNoiseMemo::Slot::*value, auto compute) {
+        if (memo && (memo->have & bit))
+            return memo->*value;
+        const float v = compute();
+        if (memo) {
+            memo->*value = v;
+            memo->have |= bit;
+        }
+        return v;
+    };
+
+    const float o = remembered(TProbeNoiseMemo::kOffset, &TProbeNoiseMemo::Slot::offset, [&] {
+        return -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+    });
     dT += o;
     dC += o;
     if (clampTo(dT, -1.0f, 2.0f) - bMin < 1.0f && clampTo(dC, -1.0f, 2.0f) - bMin < 1.0f)
         return airOrBedrock();
 
     // Erosion.
-    const float n = cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+    const float n = remembered(TProbeNoiseMemo::kErosion, &TProbeNoiseMemo::Slot::erosion, [&] {
+        return cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+    });
     const float e = n < 0.0f ? -0.3f : (n > 1.0f ? 0.8f : 1.1f * n - 0.3f);
     const float b = e * cv.tableValue0 * 2.6f * f;
     const float u = clampTo(dT, -1.0f, 2.0f) - b;
@@ -182,15 +200,23 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
         // a cave without the noises.
         bool cave = false;
         if (!(E > 1.0f)) {
-            const float Lc = clamp01(cache->noise10.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
-            const float P =
-                clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
-            const float R = clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
+            const float Lc = remembered(TProbeNoiseMemo::kShape, &TProbeNoiseMemo::Slot::shape, [&] {
+                return clamp01(cache->noise10.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+            });
+            const float P = remembered(TProbeNoiseMemo::kPhase, &TProbeNoiseMemo::Slot::phase, [&] {
+                return clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+            });
+            const float R = remembered(TProbeNoiseMemo::kRoughness, &TProbeNoiseMemo::Slot::roughness, [&] {
+                return clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
+            });
             const float S = (roundedCos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
             if (E <= S) {
-                const float Z =
-                    cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
-                const float Z2 = cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
+                const float Z = remembered(TProbeNoiseMemo::kDetail, &TProbeNoiseMemo::Slot::detail, [&] {
+                    return cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
+                });
+                const float Z2 = remembered(TProbeNoiseMemo::kFine, &TProbeNoiseMemo::Slot::fine, [&] {
+                    return cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
+                });
                 const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
                 cave = S2 > E && (u >= 1.0f || a < 0.5f);
             }
