@@ -111,6 +111,20 @@ void noiseCellCornersAbove(int x0, int y0, int z0, float* c)
     c[7] = latticeHash(n + 1u + 34522u + 5683732u);
 }
 
+void noiseCellCornersBelow(int x0, int y0, int z0, float* c)
+{
+    const uint32_t n = static_cast<uint32_t>(y0) * 34522u + static_cast<uint32_t>(x0) +
+                       static_cast<uint32_t>(z0) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
+    c[2] = c[0];
+    c[3] = c[1];
+    c[6] = c[4];
+    c[7] = c[5];
+    c[0] = latticeHash(n);
+    c[1] = latticeHash(n + 5683732u);
+    c[4] = latticeHash(n + 1u);
+    c[5] = latticeHash(n + 1u + 5683732u);
+}
+
 float interpolatedNoise2D(const CVector2& p)
 {
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y);

@@ -51,6 +51,9 @@ void noiseCellCorners(int x0, int y0, int z0, float* corners);
 // The same for the cell (x0, y0, z0) when `corners` holds those of the cell
 // below it (x0, y0 - 1, z0): its upper corners move down, four are new.
 void noiseCellCornersAbove(int x0, int y0, int z0, float* corners);
+// The same for the cell (x0, y0, z0) when `corners` holds those of the cell
+// above it (x0, y0 + 1, z0): its lower corners move up, four are new.
+void noiseCellCornersBelow(int x0, int y0, int z0, float* corners);
 
 // Bilinear value noise of noise2D; no state.
 float interpolatedNoise2D(const CVector2& p);

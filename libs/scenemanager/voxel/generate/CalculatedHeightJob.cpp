@@ -120,6 +120,9 @@ void CCalculatedHeightJob::computeRecord(SRecord& record) const
     record.cells.assign(size_t(kEdge) * kEdge, TGenerationInfo());
     CGeneratorCache cache;
     cache.surfaceDetail = 0; // heights need no ores
+    // The snow cover's search probes the positions of the first one again.
+    TProbeNoiseMemo memo;
+    cache.probeMemo = &memo;
     const float v = m_world.voxelSize;
     TGeneratorInput in = TGeneratorInput::make(m_world, CIVector3(0, 0, 0), false);
     const uint32_t water = heightBits(int(m_world.waterPosition * float(m_world.meter)));
@@ -129,6 +132,7 @@ void CCalculatedHeightJob::computeRecord(SRecord& record) const
         for (int x = 0; x < kEdge; ++x) {
             const CIVector3 voxel(record.column.x * kEdge + x, 0, record.column.y * kEdge + z);
             TGeneratorSliceOutput slice{};
+            memo.clear();
             in.setVoxel(voxel, v);
             in.withCover = false;
             m_generator->generateColumn(&in, &slice, &generated, &cache);

@@ -125,14 +125,54 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
     const float l = -((1.0f - sf) * 0.2f + sf * 0.015f);
     float dT = l * (y - column->height) + 1.0f;
     float dC = l * (y - (column->height + cv.coverValue)) + 1.0f;
-    const float o = -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+
+    // The erosion below is b(e) = e * tableValue0 * 2.6 * f for an e in
+    // [-0.3, 0.8]; every step of it is monotonic in e, so its bounds are the
+    // ends. The offset o of the next noise is at most 0. Where even the
+    // smallest erosion and no offset leave both solidities below 1, the
+    // voxel is air whatever the noises say, and they are not evaluated.
+    const float f = y >= column->height ? 1.0f : std::max(0.0f, 1.0f - (column->height - y) * 0.01f);
+    const float eTop = std::max(0.8f, 1.1f * 1.0f - 0.3f);
+    const float bLow = -0.3f * cv.tableValue0 * 2.6f * f, bHigh = eTop * cv.tableValue0 * 2.6f * f;
+    const float bMin = std::min(bLow, bHigh);
+    const bool airAnyway = clampTo(dT, -1.0f, 2.0f) - bMin < 1.0f && clampTo(dC, -1.0f, 2.0f) - bMin < 1.0f;
+    auto airOrBedrock = [&] {
+        if (y <= 1.0f) {
+            *type = btVisibleNeutronium;
+            return false;
+        }
+        return true;
+    };
+    if (airAnyway)
+        return airOrBedrock();
+
+    // Each noise below depends on the position alone: a memo answers it for
+    // a position asked before.
+    TProbeNoiseMemo::Slot* memo = cache->probeMemo ? &cache->probeMemo->at(in->position) : nullptr;
+    auto remembered = [memo](uint32_t bit, float TProbeNoiseMemo::Slot::*value, auto compute) {
+        if (memo && (memo->have & bit))
+            return memo->*value;
+        const float v = compute();
+        if (memo) {
+            memo->*value = v;
+            memo->have |= bit;
+        }
+        return v;
+    };
+
+    const float o = remembered(TProbeNoiseMemo::kOffset, &TProbeNoiseMemo::Slot::offset, [&] {
+        return -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+    });
     dT += o;
     dC += o;
+    if (clampTo(dT, -1.0f, 2.0f) - bMin < 1.0f && clampTo(dC, -1.0f, 2.0f) - bMin < 1.0f)
+        return airOrBedrock();
 
     // Erosion.
-    const float n = cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+    const float n = remembered(TProbeNoiseMemo::kErosion, &TProbeNoiseMemo::Slot::erosion, [&] {
+        return cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+    });
     const float e = n < 0.0f ? -0.3f : (n > 1.0f ? 0.8f : 1.1f * n - 0.3f);
-    const float f = y >= column->height ? 1.0f : std::max(0.0f, 1.0f - (column->height - y) * 0.01f);
     const float b = e * cv.tableValue0 * 2.6f * f;
     const float u = clampTo(dT, -1.0f, 2.0f) - b;
     const float v = clampTo(dC, -1.0f, 2.0f) - b;
@@ -156,16 +196,30 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
             const float yf = y / 5.0f;
             E = (1.0f - yf) * 1.05f + G * yf;
         }
-        const float Lc = clamp01(cache->noise10.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
-        const float P = clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
-        const float R = clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
-        const float S = (roundedCos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
+        // S below is (cos + 1) / 2, never above 1: above it, E rules out
+        // a cave without the noises.
         bool cave = false;
-        if (E <= S) {
-            const float Z = cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
-            const float Z2 = cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
-            const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
-            cave = S2 > E && (u >= 1.0f || a < 0.5f);
+        if (!(E > 1.0f)) {
+            const float Lc = remembered(TProbeNoiseMemo::kShape, &TProbeNoiseMemo::Slot::shape, [&] {
+                return clamp01(cache->noise10.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+            });
+            const float P = remembered(TProbeNoiseMemo::kPhase, &TProbeNoiseMemo::Slot::phase, [&] {
+                return clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+            });
+            const float R = remembered(TProbeNoiseMemo::kRoughness, &TProbeNoiseMemo::Slot::roughness, [&] {
+                return clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
+            });
+            const float S = (roundedCos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
+            if (E <= S) {
+                const float Z = remembered(TProbeNoiseMemo::kDetail, &TProbeNoiseMemo::Slot::detail, [&] {
+                    return cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
+                });
+                const float Z2 = remembered(TProbeNoiseMemo::kFine, &TProbeNoiseMemo::Slot::fine, [&] {
+                    return cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
+                });
+                const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
+                cave = S2 > E && (u >= 1.0f || a < 0.5f);
+            }
         }
         if (!cave) {
             if (u >= 1.0f)

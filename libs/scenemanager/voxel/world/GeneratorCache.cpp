@@ -55,14 +55,17 @@ float TNoiseCell::interpolate(const CVector3& p)
     return noiseLerp(xLerp[0], xLerp[1], p.y - static_cast<float>(y0));
 }
 
-float TNoiseCell::interpolateCached(const CVector3& p)
+float TNoiseCell::interpolateMoved(const CVector3& p, int x0, int y0, int z0)
 {
-    const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
     if (x0 != keyX || y0 != keyY || z0 != keyZ) {
-        // Up a column: the cell below's upper corners are this one's lower.
+        // Along a column: the cell below's upper corners are this one's
+        // lower, the cell above's lower corners this one's upper.
         const int32_t seed = getNoiseSeed();
-        if (cornersKeyed && cornerSeed == seed && x0 == keyX && z0 == keyZ && y0 == keyY + 1)
+        const bool column = cornersKeyed && cornerSeed == seed && x0 == keyX && z0 == keyZ;
+        if (column && y0 == keyY + 1)
             noiseCellCornersAbove(x0, y0, z0, corner);
+        else if (column && y0 == keyY - 1)
+            noiseCellCornersBelow(x0, y0, z0, corner);
         else
             noiseCellCorners(x0, y0, z0, corner);
         cornersKeyed = true;
@@ -70,17 +73,11 @@ float TNoiseCell::interpolateCached(const CVector3& p)
         keyX = x0;
         keyY = y0;
         keyZ = z0;
-        lastZ = std::numeric_limits<float>::quiet_NaN();
     }
-    if (!(p.z == lastZ)) {
-        alongZ(corner, p.z - static_cast<float>(z0), zLerp);
-        alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
-        lastZ = p.z;
-        lastX = p.x;
-    } else if (!(p.x == lastX)) {
-        alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
-        lastX = p.x;
-    }
+    alongZ(corner, p.z - static_cast<float>(z0), zLerp);
+    alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
+    lastZ = p.z;
+    lastX = p.x;
     return noiseLerp(xLerp[0], xLerp[1], p.y - static_cast<float>(y0));
 }
 

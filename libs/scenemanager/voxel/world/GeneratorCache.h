@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "math/Noise.h"
 #include "math/Vector.h"
@@ -43,8 +44,24 @@ struct TNoiseCell {
     float interpolate(const CVector3& p);
     // The same value, reusing the corners while p stays in the cell, the
     // z-interpolations while p.z is unchanged and the x-interpolations while
-    // p.x is unchanged too.
-    float interpolateCached(const CVector3& p);
+    // p.x is unchanged too. Inline for the common case (same cell, same z);
+    // a new cell or a new z goes through interpolateMoved.
+    float interpolateCached(const CVector3& p)
+    {
+        const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
+        if (x0 != keyX || y0 != keyY || z0 != keyZ || !(p.z == lastZ))
+            return interpolateMoved(p, x0, y0, z0);
+        if (!(p.x == lastX)) {
+            const float fx = p.x - static_cast<float>(x0);
+            xLerp[0] = noiseLerp(zLerp[0], zLerp[2], fx);
+            xLerp[1] = noiseLerp(zLerp[1], zLerp[3], fx);
+            lastX = p.x;
+        }
+        return noiseLerp(xLerp[0], xLerp[1], p.y - static_cast<float>(y0));
+    }
+    // interpolateCached for p in the cell (x0, y0, z0) when that is not the
+    // key's cell or p.z moved.
+    float interpolateMoved(const CVector3& p, int x0, int y0, int z0);
 };
 
 // A fractal sum of N octaves: octave k at 2^k times the position, weighted
@@ -85,6 +102,45 @@ struct TFractalNoise {
     }
 };
 
+// The noises of the voxel rule (CGeneratorVersion1::solidType) at recent
+// positions, for a caller that asks the same positions again: the surface
+// search of a column probes it without and then with the snow cover. The
+// values depend on the position alone; the owner clears the memo whenever
+// the noises' settings could differ (the surface search: per column).
+struct TProbeNoiseMemo {
+    static constexpr int kSlots = 64;
+    // One bit per value of a slot.
+    enum : uint32_t { kOffset = 1, kErosion = 2, kShape = 4, kPhase = 8, kRoughness = 16, kDetail = 32, kFine = 64 };
+    struct Slot {
+        uint32_t x, y, z; // the position's bits
+        uint32_t have;    // which values below are set
+        float offset, erosion, shape, phase, roughness, detail, fine;
+    };
+    Slot slots[kSlots];
+
+    void clear()
+    {
+        for (Slot& slot : slots)
+            slot.have = 0;
+    }
+    // The slot of the position, emptied first when it held another one.
+    Slot& at(const CVector3& p)
+    {
+        uint32_t x, y, z;
+        std::memcpy(&x, &p.x, 4);
+        std::memcpy(&y, &p.y, 4);
+        std::memcpy(&z, &p.z, 4);
+        Slot& slot = slots[(y ^ (y >> 9) ^ (y >> 17)) & (kSlots - 1)];
+        if (!slot.have || slot.x != x || slot.y != y || slot.z != z) {
+            slot.x = x;
+            slot.y = y;
+            slot.z = z;
+            slot.have = 0;
+        }
+        return slot;
+    }
+};
+
 // The scratch block of fractal-noise caches: 29 sums, 125 cells, nothing
 // allocated. The members differ only in their octave count; which user takes
 // which member is that user's business (the climate fields: noise0, noise1,
@@ -94,6 +150,8 @@ struct CGeneratorCache {
 
     // The generators turn stone into ores only while this is non-zero.
     int32_t surfaceDetail;
+    // Null, or the memo the voxel rule keeps its noises in (not owned).
+    TProbeNoiseMemo* probeMemo = nullptr;
     TFractalNoise<3> noise0;
     TFractalNoise<3> noise1;
     TFractalNoise<3> noise2;

@@ -10,6 +10,8 @@
 #include "resource/ResourceManager.h"
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
+#include "voxel/far/FarData.h"
+#include "voxel/far/FarImageJobs.h"
 #include "voxel/far/FarUpdate.h"
 #include "voxel/far/Root2DInterface.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -131,19 +133,84 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
     finishAllWork();
     if (stopWorking)
         m_phase = 3;
-    int firstFailure = 0;
     std::vector<CIVector2> bigSegments;
     if (m_storage)
         m_storage->listBigSegments(bigSegments);
     const size_t n = bigSegments.size();
+
+    // Each big segment's file is written in order on this thread, as
+    // writeTerrainSegment does; the far view's two images of a written one
+    // (its map, then its mesh texture) are made on the far-view queues
+    // meanwhile. Each image job copies the segment's cells when it is made
+    // here and touches only its own far data and records, so the images are
+    // the ones the one-by-one order makes. The far files are saved in order
+    // at the end.
+    struct SFarWork {
+        COzeFarData* far = nullptr;
+        qel_refptr<CBaseJob> job;
+        bool queued = false;
+    };
+    std::vector<int> results(n, 0);
+    std::vector<SFarWork> farWork(n);
+    COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
+    auto queueJob = [&](size_t i, CBaseJob* job) {
+        farWork[i].job = job;
+        farWork[i].queued = false;
+        if (!job)
+            return;
+        if (CThreadNormalJobQueue* queue = getFarViewQueue(int(i % kFarViewQueueCount))) {
+            queue->addJob(job);
+            farWork[i].queued = true;
+        } else {
+            job->executeJob(0, 0);
+        }
+    };
+    // Waits for the job (running it here when no queue ran it) and hands its
+    // results over.
+    auto finishJob = [&](size_t i) {
+        qel_refptr<CBaseJob> job = std::move(farWork[i].job);
+        if (!job)
+            return;
+        if (farWork[i].queued && !job->waitFinished())
+            job->executeJob(0, 0); // its queue went away before it ran
+        job->finishJob();
+    };
     for (size_t i = 0; i < n; ++i) {
         const CIVector2& b = bigSegments[i];
         const float fraction = 0.1f + 0.9f * float(i) / float(n);
         if (!silent && control)
             control->showProgress(title, fromUtf8("Saving big segment " + indexText(b)), fraction, false);
-        const int result = writeTerrainSegment(b, saveFarView);
+        const TBigSegmentState* state = m_storage->getBigSegmentData(b);
+        const bool writable = state && !state->pendingLoad && !state->loading && !state->unreadable;
+        results[i] = writeTerrainSegment(b, false);
+        if (!writable || results[i] != 0 || !saveFarView || !root)
+            continue;
+        COzeFarData* far = root->getFarDataEntry(b);
+        if (!far || !far->m_infoLoaded)
+            continue;
+        farWork[i].far = far;
+        queueJob(i, far->createMapJob());
+    }
+    if (saveFarView) {
+        for (size_t i = 0; i < n; ++i)
+            if (farWork[i].far) {
+                finishJob(i);
+                queueJob(i, farWork[i].far->createMeshTextureJob());
+            }
+        for (size_t i = 0; i < n; ++i)
+            if (farWork[i].far) {
+                finishJob(i);
+                results[i] = farWork[i].far->save();
+            }
+    }
+
+    int firstFailure = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int result = results[i];
         if (result == 0)
             continue;
+        const CIVector2& b = bigSegments[i];
+        const float fraction = 0.1f + 0.9f * float(i) / float(n);
         qelLogLine("writeAllSegments: big segment " + indexText(b) + " could not be saved (result " +
                    std::to_string(result) + "); its previous file is kept");
         if (!silent && control)

@@ -243,6 +243,33 @@ TEST_F(TerrainGeneratorTest, CachesGiveTheSameAnswersWhereverTheyWalked)
         }
 }
 
+TEST_F(TerrainGeneratorTest, AProbeMemoGivesTheSameTypesOnEveryPass)
+{
+    // As the surface search asks: a column's voxels downwards without the
+    // cover, then again with it and back up; one cache keeps a memo of the
+    // voxel rule's noises, the other none. Every version, deep enough for
+    // caves and bedrock.
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        world.generatorVersion = version;
+        generator = createTerrainGenerator(nullptr, world);
+        ASSERT_TRUE(generator);
+        CGeneratorCache plain, remembering;
+        TProbeNoiseMemo memo;
+        remembering.probeMemo = &memo;
+        for (int x = -40; x < 40; x += 13)
+            for (int z = -30; z < 30; z += 11) {
+                memo.clear();
+                TGenerationInfo info;
+                const TGeneratorSliceOutput out = column(x, z, info, plain, true);
+                for (bool withCover : {false, true, true})
+                    for (float y = out.heightTop + 3.0f; y > 0.0f; y -= withCover ? 0.5f : 1.0f)
+                        ASSERT_EQ(typeAt(x, y, z, out, remembering, withCover), typeAt(x, y, z, out, plain, withCover))
+                            << x << " " << y << " " << z << " " << withCover;
+            }
+    }
+}
+
 TEST_F(TerrainGeneratorTest, OnlyKnownVersionsAndRunnableSettingsMakeAGenerator)
 {
     for (int version : {0, 4, -1, 7}) {

@@ -81,6 +81,8 @@ TEST_F(ClimateFieldsTest, CachedCellsGiveThePlainValueBitForBit)
     for (int i = 0; i < 40; ++i)
         walk.emplace_back(1.0f, -2.0f + 0.13f * i, 2.5f);       // along y
     for (int i = 0; i < 40; ++i)
+        walk.emplace_back(1.0f, 3.0f - 0.37f * i, 2.5f);        // down y, as the surface search
+    for (int i = 0; i < 40; ++i)
         walk.emplace_back(1.0f, 1.25f, 4.0f - 0.21f * i);       // along z
     walk.emplace_back(1.0f, 1.25f, 4.0f);
     walk.emplace_back(1.0f, 1.25f, 4.0f);
