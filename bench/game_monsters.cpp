@@ -208,14 +208,7 @@ struct PlainMonsters {
     // Face the target: turn towards its yaw within the angular limits.
     static void face(Monster& m, const CVector3& d, float dt)
     {
-        const float want = d.length() > 0.0001f ? std::atan2(d.x, d.z) * 180.0f / 3.1415927f : m.yaw;
-        float e = std::fmod(want - m.yaw, 360.0f);
-        e = e < -180 ? e + 360 : (e > 180 ? e - 360 : e);
-        const float f = std::fabs(e);
-        const float rate = f < 5 ? 0.0f : (f > 40 ? 180.0f : f * 180.0f / 40.0f);
-        float accel = ((e < 0 ? -rate : rate) - m.lookSpeed) / 0.1f;
-        accel = std::fabs(accel) > 1024 ? (accel < 0 ? -1024.0f : 1024.0f) : accel;
-        m.lookSpeed = std::fmax(-180.0f, std::fmin(180.0f, m.lookSpeed + accel * dt));
+        benchsupport::flatFace(m.yaw, m.lookSpeed, d, d.length(), dt);
     }
     // Walk to the target: the near and far tests, arrive along the heading
     // and face it.
