@@ -21,9 +21,14 @@ template <class T>
 class IValue {
 public:
     virtual T getValue(Entity* context) = 0;
+    // True for the game's value modules (value/ValueModul.h): another value
+    // module reading one as its input enters it with the nesting depth of
+    // the read instead of the thread's count.
+    bool countsNesting() const { return m_countsNesting; }
 
 protected:
     ~IValue() = default;
+    bool m_countsNesting = false;
 };
 
 // A module holding one constant.

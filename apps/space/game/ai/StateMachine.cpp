@@ -138,7 +138,7 @@ void BaseStateMachine::addTransition(int id, int stateIndex)
         entry.transition = qel_refptr<BaseAIChangeAction>(new AIChangeAction(id, stateIndex));
 }
 
-BaseStateMachine::NotifyEntry* BaseStateMachine::findNotify(int id)
+inline BaseStateMachine::NotifyEntry* BaseStateMachine::findNotify(int id)
 {
     auto it = std::lower_bound(m_notifyTable.begin(), m_notifyTable.end(), id,
                                [](const NotifyEntry& entry, int key) { return entry.id < key; });
@@ -186,17 +186,24 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
     // A state that handles no id searches nothing.
     if (!m_notifyTable.empty()) {
         ++s_mapLookups;
-        NotifyEntry* entry = findNotify(id);
-        if (entry && entry->transition) {
-            qel_refptr<BaseAIChangeAction> action = entry->transition;
-            action->execute(this, entity);
-            // The transition may have added outputs: search again.
-            ++s_mapLookups;
-            entry = findNotify(id);
-        }
-        if (entry && entry->caller)
-            fire(entry->caller->getSource(), entity);
+        if (NotifyEntry* entry = findNotify(id))
+            return handleNotifyEntry(entry, entity, id);
     }
+    if (m_changeActions.getCount() != 0)
+        runChangeActions(entity, id);
+}
+
+[[gnu::noinline]] void BaseStateMachine::handleNotifyEntry(NotifyEntry* entry, Entity* entity, int id)
+{
+    if (entry->transition) {
+        qel_refptr<BaseAIChangeAction> action = entry->transition;
+        action->execute(this, entity);
+        // The transition may have added outputs: search again.
+        ++s_mapLookups;
+        entry = findNotify(id);
+    }
+    if (entry && entry->caller)
+        fire(entry->caller->getSource(), entity);
     if (m_changeActions.getCount() != 0)
         runChangeActions(entity, id);
 }

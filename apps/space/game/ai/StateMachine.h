@@ -141,6 +141,10 @@ private:
     };
     std::vector<NotifyEntry> m_notifyTable;
     NotifyEntry* findNotify(int id);
+    // What handleNotify does for an id the table holds (its transition and
+    // output, then the change actions), out of the way of the states that
+    // do not handle it.
+    void handleNotifyEntry(NotifyEntry* entry, Entity* entity, int id);
     NotifyEntry& notifyEntry(int id);
     // What the parent is, found at the first question after registration
     // (it is asked at every think of every state).

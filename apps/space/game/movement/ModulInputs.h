@@ -8,12 +8,18 @@
 #include "property/EntityInstanceProperty.h"
 #include "store/Accessors.h"
 #include "store/DescOperator.h"
+#include "value/ValueModul.h"
 
 #define ORB_MODUL_INPUT(Type, Name, fallback)                                                               \
 public:                                                                                                     \
     IValue<Type>* get##Name() const { return m_##Name; }                                                    \
     void set##Name(IValue<Type>* source) { m_##Name = source; }                                             \
     Type get##Name##Value(Entity* entity) const { return m_##Name ? m_##Name->getValue(entity) : Type(fallback); } \
+    /* a value module's read, at its nesting depth */                                                       \
+    Type get##Name##Value(Entity* entity, int depth) const                                                  \
+    {                                                                                                       \
+        return ::QelGame::value_detail::readInput<Type>(m_##Name, entity, depth, Type(fallback));           \
+    }                                                                                                       \
     bool write##Name(Entity* entity, const Type& value) { return writeInstanceValue(m_##Name, entity, value); } \
                                                                                                             \
 private:                                                                                                    \

@@ -389,6 +389,61 @@ TEST(ValueModuls, ALoopOfLinksEndsAtTheDepthBound)
     EXPECT_EQ(log.countContaining("nest deeper than"), 1);
 }
 
+// A value that is no value module, between two modules: it passes the read
+// on, as an instance property or a case value does.
+class Forward : public IValue<float> {
+public:
+    IValue<float>* inner = nullptr;
+    float getValue(Entity* context) override { return inner ? inner->getValue(context) : 0.0f; }
+};
+
+// Value modules count towards the bound also when the reads between them
+// pass through values that are none, and a read that stops at the bound
+// leaves the count as it was: the next reads reach as deep again.
+TEST(ValueModuls, TheDepthBoundCountsModulesBehindOtherValues)
+{
+    testsupport::LogCapture log;
+    Inputs in;
+    // modules[i] adds 1 to modules[i + 1], read through a forwarding value
+    // for every other link.
+    std::vector<qel_refptr<AddFloatModul>> modules;
+    std::vector<std::unique_ptr<Forward>> forwards;
+    auto build = [&](int count) {
+        modules.clear();
+        forwards.clear();
+        for (int i = 0; i < count; ++i) {
+            modules.push_back(make<AddFloatModul>());
+            modules.back()->setSource2(in.of(1.0f));
+        }
+        for (int i = 0; i + 1 < count; ++i) {
+            IValue<float>* next = modules[static_cast<size_t>(i) + 1].get();
+            if (i % 2 == 0) {
+                forwards.push_back(std::make_unique<Forward>());
+                forwards.back()->inner = next;
+                next = forwards.back().get();
+            }
+            modules[static_cast<size_t>(i)]->setSource1(next);
+        }
+    };
+    build(maxValueDepth);
+    EXPECT_FLOAT_EQ(modules.front()->getValue(nullptr), static_cast<float>(maxValueDepth));
+    // Entered from a forwarding value, the chain starts at the count of the
+    // reads around it (none here).
+    Forward outside;
+    outside.inner = modules.front().get();
+    EXPECT_FLOAT_EQ(outside.getValue(nullptr), static_cast<float>(maxValueDepth));
+    EXPECT_EQ(log.countContaining("nest deeper than"), 0);
+
+    // One module more: the innermost one answers 0, once in the log.
+    build(maxValueDepth + 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FLOAT_EQ(modules.front()->getValue(nullptr), static_cast<float>(maxValueDepth));
+    EXPECT_EQ(log.countContaining("nest deeper than"), 1);
+    // A read of the second module is one level less deep and reaches the end.
+    EXPECT_FLOAT_EQ(modules[1]->getValue(nullptr), static_cast<float>(maxValueDepth));
+    EXPECT_EQ(log.countContaining("nest deeper than"), 1);
+}
+
 // Two entities of one class whose inputs read per-entity properties get
 // their own results from the same module; the input's writer reaches the
 // property for one entity only.

@@ -54,9 +54,9 @@ void EntityDataVector3Modul::describeProperties(CEntityModulDescOperator* op, in
     describeInput(op, u"Vector", &m_Vector, vector3ToString(CVector3()));
 }
 
-CVector3 EntityDataVector3Modul::compute(Entity* context)
+CVector3 EntityDataVector3Modul::compute(Entity* context, int depth)
 {
-    const CVector3 vector = getVectorValue(context);
+    const CVector3 vector = getVectorValue(context, depth);
     NetEntity* net = netOf(context);
     if (!net)
         return CVector3();
@@ -81,7 +81,7 @@ void EntityYRotationModul::describeProperties(CEntityModulDescOperator* op, int 
     describeResult(op, flags);
 }
 
-float EntityYRotationModul::compute(Entity* context)
+float EntityYRotationModul::compute(Entity* context, int /*depth*/)
 {
     return context ? context->ei_getRotation().angles.y : 0.0f;
 }

@@ -26,10 +26,10 @@ void describeChoice(CEntityModulDescOperator* op, IValue<bool>** input, IValue<T
 
 // The chosen input's value; only that one is read.
 template <class T>
-T choose(IValue<bool>* input, IValue<T>* whenFalse, IValue<T>* whenTrue, Entity* context)
+T choose(IValue<bool>* input, IValue<T>* whenFalse, IValue<T>* whenTrue, Entity* context, int depth)
 {
-    IValue<T>* chosen = input && input->getValue(context) ? whenTrue : whenFalse;
-    return chosen ? chosen->getValue(context) : T{};
+    IValue<T>* chosen = value_detail::readInput(input, context, depth, false) ? whenTrue : whenFalse;
+    return value_detail::readInput(chosen, context, depth, T{});
 }
 
 } // namespace
@@ -40,10 +40,10 @@ void AddFloatModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeTwo(op, &m_Source1, &m_Source2, floatToString(0.0f));
 }
 
-float AddFloatModul::compute(Entity* context)
+float AddFloatModul::compute(Entity* context, int depth)
 {
-    const float a = getSource1Value(context);
-    return m_Source2 ? a + m_Source2->getValue(context) : a;
+    const float a = getSource1Value(context, depth);
+    return m_Source2 ? a + getSource2Value(context, depth) : a;
 }
 
 void MulFloatModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -52,10 +52,10 @@ void MulFloatModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeTwo(op, &m_Source1, &m_Source2, floatToString(0.0f));
 }
 
-float MulFloatModul::compute(Entity* context)
+float MulFloatModul::compute(Entity* context, int depth)
 {
-    const float a = getSource1Value(context);
-    return m_Source2 ? a * m_Source2->getValue(context) : a * 0.0f;
+    const float a = getSource1Value(context, depth);
+    return m_Source2 ? a * getSource2Value(context, depth) : a * 0.0f;
 }
 
 void BlendFloatModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -65,11 +65,11 @@ void BlendFloatModul::describeProperties(CEntityModulDescOperator* op, int flags
     describeInput(op, u"Value", &m_Value, floatToString(0.0f));
 }
 
-float BlendFloatModul::compute(Entity* context)
+float BlendFloatModul::compute(Entity* context, int depth)
 {
-    const float v = getValueValue(context);
-    const float a = getSource1Value(context) * (1.0f - v);
-    return m_Source2 ? a + m_Source2->getValue(context) * v : a;
+    const float v = getValueValue(context, depth);
+    const float a = getSource1Value(context, depth) * (1.0f - v);
+    return m_Source2 ? a + getSource2Value(context, depth) * v : a;
 }
 
 void AddIntModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -78,12 +78,12 @@ void AddIntModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeTwo(op, &m_Source1, &m_Source2, intToString(0));
 }
 
-int AddIntModul::compute(Entity* context)
+int AddIntModul::compute(Entity* context, int depth)
 {
-    const int a = getSource1Value(context);
+    const int a = getSource1Value(context, depth);
     if (!m_Source2)
         return a;
-    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(m_Source2->getValue(context)));
+    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(getSource2Value(context, depth)));
 }
 
 void MulIntModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -92,12 +92,12 @@ void MulIntModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeTwo(op, &m_Source1, &m_Source2, intToString(0));
 }
 
-int MulIntModul::compute(Entity* context)
+int MulIntModul::compute(Entity* context, int depth)
 {
-    const int a = getSource1Value(context);
+    const int a = getSource1Value(context, depth);
     if (!m_Source2)
         return 0;
-    return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(m_Source2->getValue(context)));
+    return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(getSource2Value(context, depth)));
 }
 
 void BoolToFloatModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -106,9 +106,9 @@ void BoolToFloatModul::describeProperties(CEntityModulDescOperator* op, int flag
     describeChoice(op, &m_Input, &m_False, &m_True, floatToString(0.0f));
 }
 
-float BoolToFloatModul::compute(Entity* context)
+float BoolToFloatModul::compute(Entity* context, int depth)
 {
-    return choose(m_Input, m_False, m_True, context);
+    return choose(m_Input, m_False, m_True, context, depth);
 }
 
 void BoolToIntModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -117,9 +117,9 @@ void BoolToIntModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeChoice(op, &m_Input, &m_False, &m_True, intToString(0));
 }
 
-int BoolToIntModul::compute(Entity* context)
+int BoolToIntModul::compute(Entity* context, int depth)
 {
-    return choose(m_Input, m_False, m_True, context);
+    return choose(m_Input, m_False, m_True, context, depth);
 }
 
 void BoolToVector3Modul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -128,9 +128,9 @@ void BoolToVector3Modul::describeProperties(CEntityModulDescOperator* op, int fl
     describeChoice(op, &m_Input, &m_False, &m_True, vector3ToString(CVector3()));
 }
 
-CVector3 BoolToVector3Modul::compute(Entity* context)
+CVector3 BoolToVector3Modul::compute(Entity* context, int depth)
 {
-    return choose(m_Input, m_False, m_True, context);
+    return choose(m_Input, m_False, m_True, context, depth);
 }
 
 } // namespace QelGame

@@ -20,11 +20,11 @@ void TimeModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeInput(op, u"Scal", &m_Scal, floatToString(1.0f));
 }
 
-float TimeModul::compute(Entity* context)
+float TimeModul::compute(Entity* context, int depth)
 {
     ServerCore* server = getServer();
     const double time = server ? server->getGameTime() : 0.0;
-    return static_cast<float>(time) * getScalValue(context);
+    return static_cast<float>(time) * getScalValue(context, depth);
 }
 
 void DayTimeModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -33,11 +33,11 @@ void DayTimeModul::describeProperties(CEntityModulDescOperator* op, int flags)
     describeInput(op, u"Scal", &m_Scal, floatToString(1.0f));
 }
 
-float DayTimeModul::compute(Entity* context)
+float DayTimeModul::compute(Entity* context, int depth)
 {
     ServerCore* server = getServer();
     const double time = server ? server->getDayTime() : 12.0;
-    return static_cast<float>(time) * getScalValue(context);
+    return static_cast<float>(time) * getScalValue(context, depth);
 }
 
 // ---- clock

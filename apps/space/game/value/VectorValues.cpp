@@ -51,10 +51,10 @@ void AddVector3Modul::describeProperties(CEntityModulDescOperator* op, int flags
     describeInput(op, u"Source2", &m_Source2, zero3());
 }
 
-CVector3 AddVector3Modul::compute(Entity* context)
+CVector3 AddVector3Modul::compute(Entity* context, int depth)
 {
-    const CVector3 a = getSource1Value(context);
-    const CVector3 b = getSource2Value(context);
+    const CVector3 a = getSource1Value(context, depth);
+    const CVector3 b = getSource2Value(context, depth);
     return CVector3(a.x + b.x, a.y + b.y, a.z + b.z);
 }
 
@@ -65,9 +65,9 @@ void AddVector4Modul::describeProperties(CEntityModulDescOperator* op, int flags
     describeInput(op, u"Source2", &m_Source2, zero4());
 }
 
-CVector4 AddVector4Modul::compute(Entity* context)
+CVector4 AddVector4Modul::compute(Entity* context, int depth)
 {
-    return add4(getSource1Value(context), getSource2Value(context));
+    return add4(getSource1Value(context, depth), getSource2Value(context, depth));
 }
 
 // ---- blends
@@ -79,11 +79,11 @@ void BlendVector3Modul::describeProperties(CEntityModulDescOperator* op, int fla
     describeInput(op, u"Value", &m_Value, zeroFloat());
 }
 
-CVector3 BlendVector3Modul::compute(Entity* context)
+CVector3 BlendVector3Modul::compute(Entity* context, int depth)
 {
-    const float v = getValueValue(context);
-    const CVector3 a = getSource1Value(context);
-    const CVector3 b = getSource2Value(context);
+    const float v = getValueValue(context, depth);
+    const CVector3 a = getSource1Value(context, depth);
+    const CVector3 b = getSource2Value(context, depth);
     const float keep = 1.0f - v;
     return CVector3(a.x * keep + b.x * v, a.y * keep + b.y * v, a.z * keep + b.z * v);
 }
@@ -96,10 +96,10 @@ void BlendVector4Modul::describeProperties(CEntityModulDescOperator* op, int fla
     describeInput(op, u"Value", &m_Value, zeroFloat());
 }
 
-CVector4 BlendVector4Modul::compute(Entity* context)
+CVector4 BlendVector4Modul::compute(Entity* context, int depth)
 {
-    const float v = getValueValue(context);
-    return add4(scale4(getSource1Value(context), 1.0f - v), scale4(getSource2Value(context), v));
+    const float v = getValueValue(context, depth);
+    return add4(scale4(getSource1Value(context, depth), 1.0f - v), scale4(getSource2Value(context, depth), v));
 }
 
 // ---- scalings
@@ -110,9 +110,9 @@ void ScalVector3Modul::describeProperties(CEntityModulDescOperator* op, int flag
     describeInput(op, u"Scal", &m_Scal, zeroFloat());
 }
 
-CVector3 ScalVector3Modul::compute(Entity* context)
+CVector3 ScalVector3Modul::compute(Entity* context, int depth)
 {
-    return getSourceValue(context) * getScalValue(context);
+    return getSourceValue(context, depth) * getScalValue(context, depth);
 }
 
 void ScalVector4Modul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -122,9 +122,9 @@ void ScalVector4Modul::describeProperties(CEntityModulDescOperator* op, int flag
     describeInput(op, u"Scal", &m_Scal, zeroFloat());
 }
 
-CVector4 ScalVector4Modul::compute(Entity* context)
+CVector4 ScalVector4Modul::compute(Entity* context, int depth)
 {
-    return scale4(getSourceValue(context), getScalValue(context));
+    return scale4(getSourceValue(context, depth), getScalValue(context, depth));
 }
 
 // ---- compositions
@@ -136,11 +136,11 @@ void ComposeVector3Modul::describeProperties(CEntityModulDescOperator* op, int f
     describeInput(op, u"Z", &m_Z, zeroFloat());
 }
 
-CVector3 ComposeVector3Modul::compute(Entity* context)
+CVector3 ComposeVector3Modul::compute(Entity* context, int depth)
 {
-    const float x = getXValue(context);
-    const float y = getYValue(context);
-    const float z = getZValue(context);
+    const float x = getXValue(context, depth);
+    const float y = getYValue(context, depth);
+    const float z = getZValue(context, depth);
     return CVector3(x, y, z);
 }
 
@@ -153,12 +153,12 @@ void ComposeVector4Modul::describeProperties(CEntityModulDescOperator* op, int f
     describeInput(op, u"W", &m_W, zeroFloat());
 }
 
-CVector4 ComposeVector4Modul::compute(Entity* context)
+CVector4 ComposeVector4Modul::compute(Entity* context, int depth)
 {
-    const float x = getXValue(context);
-    const float y = getYValue(context);
-    const float z = getZValue(context);
-    const float w = getWValue(context);
+    const float x = getXValue(context, depth);
+    const float y = getYValue(context, depth);
+    const float z = getZValue(context, depth);
+    const float w = getWValue(context, depth);
     return CVector4(x, y, z, w);
 }
 
@@ -170,9 +170,9 @@ void DotVector3Modul::describeProperties(CEntityModulDescOperator* op, int flags
     describeInput(op, u"Source2", &m_Source2, zero3());
 }
 
-float DotVector3Modul::compute(Entity* context)
+float DotVector3Modul::compute(Entity* context, int depth)
 {
-    return getSource1Value(context).dotProduct(getSource2Value(context));
+    return getSource1Value(context, depth).dotProduct(getSource2Value(context, depth));
 }
 
 void LengthVector3Modul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -181,9 +181,9 @@ void LengthVector3Modul::describeProperties(CEntityModulDescOperator* op, int fl
     describeInput(op, u"Source", &m_Source, zero3());
 }
 
-float LengthVector3Modul::compute(Entity* context)
+float LengthVector3Modul::compute(Entity* context, int depth)
 {
-    return getSourceValue(context).length();
+    return getSourceValue(context, depth).length();
 }
 
 void LengthVector4Modul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -192,9 +192,9 @@ void LengthVector4Modul::describeProperties(CEntityModulDescOperator* op, int fl
     describeInput(op, u"Source", &m_Source, zero4());
 }
 
-float LengthVector4Modul::compute(Entity* context)
+float LengthVector4Modul::compute(Entity* context, int depth)
 {
-    const CVector4 v = getSourceValue(context);
+    const CVector4 v = getSourceValue(context, depth);
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
 }
 
@@ -204,9 +204,9 @@ void NormalizeVector3Modul::describeProperties(CEntityModulDescOperator* op, int
     describeInput(op, u"Source", &m_Source, zero3());
 }
 
-CVector3 NormalizeVector3Modul::compute(Entity* context)
+CVector3 NormalizeVector3Modul::compute(Entity* context, int depth)
 {
-    return normalised(getSourceValue(context));
+    return normalised(getSourceValue(context, depth));
 }
 
 void AngleVector3Modul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -216,10 +216,10 @@ void AngleVector3Modul::describeProperties(CEntityModulDescOperator* op, int fla
     describeInput(op, u"Source2", &m_Source2, zero3());
 }
 
-float AngleVector3Modul::compute(Entity* context)
+float AngleVector3Modul::compute(Entity* context, int depth)
 {
-    const CVector3 a = normalised(getSource1Value(context));
-    const CVector3 b = normalised(getSource2Value(context));
+    const CVector3 a = normalised(getSource1Value(context, depth));
+    const CVector3 b = normalised(getSource2Value(context, depth));
     // NaN inputs stay NaN; only rounding past the ends is limited.
     const float d = std::clamp(a.dotProduct(b), -1.0f, 1.0f);
     return static_cast<float>(std::acos(static_cast<double>(d)) * (180.0 / 3.14159265358979323846));
