@@ -16,8 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "e2e/ScreenCheck.h"
@@ -38,6 +41,11 @@ using testsupport::RgbImage;
 struct Box {
     int x0, y0, x1, y1; // window pixels, inclusive
 };
+
+// Waits the seconds stretched by the end-to-end time scale
+// (ORB_E2E_TIME_SCALE): a key or button held or released for a frame, the
+// time a frame needs to take what was sent.
+void pauseScaled(double seconds) { usleep(static_cast<useconds_t>(testsupport::scaledSeconds(seconds) * 1e6)); }
 
 // The share of the box's pixels the predicate accepts.
 template <class Accept>
@@ -158,9 +166,9 @@ protected:
     void click(LoggedProgram& program, int x, int y)
     {
         ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x), std::to_string(y)}));
-        usleep(200000);
+        pauseScaled(0.2);
         ASSERT_TRUE(program.send({"click", "1"}));
-        usleep(500000);
+        pauseScaled(0.5);
     }
     void clickCentre(LoggedProgram& program, const Box& b) { click(program, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); }
     // A drag with the left button held from one window point to another,
@@ -168,22 +176,23 @@ protected:
     void drag(LoggedProgram& program, int x0, int y0, int x1, int y1)
     {
         ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x0), std::to_string(y0)}));
-        usleep(400000);
+        pauseScaled(0.4);
         testsupport::HeldButton held;
-        usleep(400000);
+        pauseScaled(0.4);
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) {
             ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x0 + (x1 - x0) * i / kSteps),
                                       std::to_string(y0 + (y1 - y0) * i / kSteps)}));
-            usleep(150000);
+            pauseScaled(0.15);
         }
-        usleep(400000);
+        pauseScaled(0.4);
         held.release();
-        usleep(700000);
+        pauseScaled(0.7);
     }
     // Waits for the control's rectangle in the log.
     bool waitForControl(LoggedProgram& program, const std::string& name, Box& box, double seconds = 15)
     {
+        seconds = testsupport::scaledSeconds(seconds);
         for (double waited = 0; waited < seconds; waited += 0.2) {
             if (controlRect(program.log(), name, box))
                 return true;
@@ -221,7 +230,7 @@ protected:
         EXPECT_TRUE(program.send({"keydown", "F4"}));
         RgbImage image = testsupport::waitForWindow(program.id, 30, until, &shown);
         EXPECT_TRUE(program.send({"keyup", "F4"}));
-        usleep(500000);
+        pauseScaled(0.5);
         return image;
     }
     // Grabs the window until a grab shows what `until` accepts and the box
@@ -233,9 +242,14 @@ protected:
     RgbImage waitForSteadyView(LoggedProgram& program, const Box& box, double seconds, Until until, bool& ok)
     {
         ok = false;
+        // Grabs a frame apart or more: the spacing and the bound are
+        // stretched by the time scale (a frame of the ThreadSanitizer build
+        // can outlast 0.25 s, and two grabs of one frame always agree).
+        const double spacing = testsupport::scaledSeconds(0.25);
+        seconds = testsupport::scaledSeconds(seconds);
         RgbImage last = testsupport::readWindow(program.id);
-        for (double waited = 0; waited < seconds; waited += 0.25) {
-            usleep(250000);
+        for (double waited = 0; waited < seconds; waited += spacing) {
+            usleep(static_cast<useconds_t>(spacing * 1e6));
             RgbImage next = testsupport::readWindow(program.id);
             const bool steady = changedShare(last, next, box) < 0.001;
             last = std::move(next);
@@ -251,10 +265,10 @@ protected:
     void loadWorld(LoggedProgram& program)
     {
         ASSERT_TRUE(program.waitForLog("OpenGL Renderer: ", 120)) << program.log();
-        usleep(2000000);
+        pauseScaled(2.0);
         ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
         click(program, LoggedProgram::window(175), LoggedProgram::window(355));
-        usleep(1000000);
+        pauseScaled(1.0);
         // The world list's first entry and Load of the centred form.
         click(program, 166, 208);
         click(program, 627, 437);
@@ -264,7 +278,7 @@ protected:
         testsupport::waitForWindow(
             program.id, 600, [](const RgbImage& image) { return !loadingShown(image); }, &gone);
         ASSERT_TRUE(gone) << "the world did not finish loading";
-        usleep(2000000);
+        pauseScaled(2.0);
     }
     // The text xmllint's XPath gives of the file.
     static std::string xpath(const std::string& file, const std::string& expression)
@@ -272,6 +286,27 @@ protected:
         std::string out;
         EXPECT_EQ(testsupport::runTool({"xmllint", "--xpath", expression, file}, &out), 0) << out;
         return out;
+    }
+
+    // Keeps a grab (as PPM) or a text under the name in the folder that
+    // ORB_E2E_GRABS names, when it names one.
+    static void keep(const std::string& name, const RgbImage& image)
+    {
+        const char* folder = std::getenv("ORB_E2E_GRABS");
+        if (!folder || image.empty())
+            return;
+        fs::create_directories(folder);
+        std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+        out << "P6\n" << image.width << " " << image.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
+    }
+    static void keep(const std::string& name, const std::string& text)
+    {
+        const char* folder = std::getenv("ORB_E2E_GRABS");
+        if (!folder)
+            return;
+        fs::create_directories(folder);
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary) << text;
     }
 
     testsupport::TempFolder home;
@@ -341,7 +376,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         ASSERT_NO_FATAL_FAILURE(drag(program, titleX, titleY, titleX - 200, titleY - 60));
         Box moved{};
         for (int i = 0; i < 50 && (!controlRect(program.log(), "modul/Unnamed0", moved) || moved.x0 == first.x0); ++i)
-            usleep(200000);
+            pauseScaled(0.2);
         ASSERT_LT(moved.x0, first.x0 - 100) << "the module was not moved";
         ASSERT_NO_FATAL_FAILURE(addModule(program, "NormalizeVector3Modul", "Unnamed1"));
 
@@ -352,7 +387,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         const RgbImage before = testsupport::readWindow(program.id);
         ASSERT_NO_FATAL_FAILURE(
             drag(program, from.x1 - 20, (from.y0 + from.y1) / 2, to.x1 - 20, (to.y0 + to.y1) / 2));
-        usleep(500000);
+        pauseScaled(0.5);
         const RgbImage after = testsupport::readWindow(program.id);
         const Box between{std::min(from.x1, to.x0), std::min(from.y0, to.y0), std::max(from.x1, to.x0),
                           std::max(from.y1, to.y1)};
@@ -363,7 +398,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         click(program, 24, 31);
         click(program, 30, 51);
         for (int i = 0; i < 50 && !fs::exists(saved); ++i)
-            usleep(200000);
+            pauseScaled(0.2);
         ASSERT_TRUE(fs::exists(saved));
         EXPECT_EQ(xpath(saved, "string(/root/@Name)"), "entity0\n");
         const std::string result = xpath(saved, "string(//child[@Name='Unnamed0']//child[@Name='Result']/@ID)");
@@ -390,7 +425,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     clickCentre(program, row);
     ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/New Day", row));
     clickCentre(program, row);
-    usleep(6000000);
+    pauseScaled(6.0);
     ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", row));
     clickCentre(program, row);
     ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Pause", row));
@@ -430,7 +465,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         return b.x0 >= twoD.x0 && b.y0 >= twoD.y0 && b.x1 <= twoD.x1 && b.y1 <= twoD.y1;
     };
     ASSERT_TRUE(inside(direction) && inside(normal)) << "the boxes lie outside the 2D editor";
-    usleep(500000);
+    pauseScaled(0.5);
     const RgbImage opened = testsupport::readWindow(program.id);
     // A box is drawn where the log places it: its outline or caption ink,
     // not the view's plain background.
@@ -448,7 +483,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // A press on a box shows its rows in the Properties form.
     const Box propertyRows{kProperties.x0, 40, kProperties.x1, 300};
     click(program, direction.x0 + 20, direction.y0 + 3);
-    usleep(500000);
+    pauseScaled(0.5);
     const RgbImage selected = testsupport::readWindow(program.id);
     EXPECT_GT(meanDifference(opened, selected, propertyRows), 1.0) << "the Properties form did not change";
     // The rows' grey edit fields on the light form: the file showed one
@@ -491,9 +526,12 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     pressF4(program, editorGone, shown);
     ASSERT_TRUE(shown) << "F4 does not return to the game";
     ASSERT_TRUE(program.waitForLog("Entity class preview VectorDemo_TEMP placed at ", 5)) << program.log();
+    const auto previewAsked = std::chrono::steady_clock::now();
     const RgbImage previewed = waitForSteadyView(
         program, band, 30,
         [&](const RgbImage& image) { return changedShare(before, image, centre, kNoise) > kShown; }, steady);
+    std::printf("the preview showed, steady, after %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - previewAsked).count());
     // Against the same view without it: "Destroy Entity" in the editor.
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);
@@ -504,6 +542,10 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     const RgbImage destroyed = waitForSteadyView(
         program, band, steady ? 30 : 2,
         [&](const RgbImage& image) { return changedShare(previewed, image, centre, kNoise) > kShown; }, steady);
+    keep("preview-before", before);
+    keep("preview-shown", previewed);
+    keep("preview-destroyed", destroyed);
+    keep("program.log", program.log());
     EXPECT_GT(changedShare(before, previewed, centre, kNoise), kShown) << "the preview shows nothing ahead";
     EXPECT_GT(changedShare(previewed, destroyed, centre, kNoise), kShown) << "the preview entity does not show ahead";
     EXPECT_LT(changedShare(previewed, destroyed, left, kNoise), 0.01) << "the view beside it changed";

@@ -83,6 +83,15 @@ Mean meanOf(const RgbImage& image, int x0, int y0, int x1, int y1)
     }
     return m;
 }
+// Waits the seconds stretched by the end-to-end time scale
+// (ORB_E2E_TIME_SCALE): the times a key or button is held and released for,
+// which must outlast a frame, and the spacing of grabs that must catch a
+// new frame.
+void pauseScaled(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(testsupport::scaledSeconds(seconds)));
+}
+
 // Desktop pixels (the 960 x 720 canvas) in the 800 x 600 window.
 int win(int desktop) { return desktop * 800 / 960; }
 
@@ -560,33 +569,58 @@ protected:
         out << "P6\n" << image.width << " " << image.height << "\n255\n";
         out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
     }
-    // A key held for 0.6 s, as a person presses it: the game reads the
-    // keys' state once a frame, and a frame of the sanitizer build is long.
+    // A key held for 0.6 s (scaled), as a person presses it: the game reads
+    // the keys' state once a frame, and a frame of the sanitizer build is
+    // long.
     void holdKey(testsupport::BackgroundProgram& program, const std::string& key)
     {
         ASSERT_TRUE(program.send({"keydown", key}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        pauseScaled(0.6);
         ASSERT_TRUE(program.send({"keyup", key}));
     }
     // A click of the game's own cursor at a window point. The cursor
     // follows the pointer's relative motion one desktop pixel (960 x 720
     // on the 800 x 600 window) per motion pixel, and stops at the desktop's
-    // edges: it is pushed into the top left corner first.
+    // edges: it is pushed into the top left corner first. The game takes the
+    // pointer's motion once a frame and pulls the pointer back to the
+    // window's middle; each move waits for that pull, since two moves in one
+    // slow frame would take the pointer past the window's edge, where X
+    // reports no motion and the rest of the move is lost.
     void clickWithGameCursor(testsupport::BackgroundProgram& program, int x, int y)
     {
-        for (int i = 0; i < 6; ++i) {
-            EXPECT_TRUE(program.send({"mousemove_relative", "--", "-300", "-300"}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        }
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(moveAndWaitForPull(program, -300, -300));
         const int dx = x * 960 / kW, dy = y * 720 / kH;
         for (int i = 0; i < 4; ++i) {
             const int sx = dx / 4 + (i == 3 ? dx % 4 : 0), sy = dy / 4 + (i == 3 ? dy % 4 : 0);
-            EXPECT_TRUE(program.send({"mousemove_relative", "--", std::to_string(sx), std::to_string(sy)}));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_TRUE(moveAndWaitForPull(program, sx, sy)) << "the game did not take a move of the pointer";
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The click comes a frame or more after the last move was taken, and
+        // the next moves come a frame or more after the click.
+        pauseScaled(0.5);
         EXPECT_TRUE(program.send({"click", "1"}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pauseScaled(0.5);
+    }
+    // The pointer moved by (dx, dy), then the wait (at most 10 s, scaled)
+    // until it stands at the window's middle again; false when it does not.
+    bool moveAndWaitForPull(testsupport::BackgroundProgram& program, int dx, int dy)
+    {
+        if (!program.send({"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)}))
+            return false;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(testsupport::scaledSeconds(10));
+        do {
+            std::string window, pointer;
+            testsupport::runTool({"xdotool", "getwindowgeometry", "--shell", program.windowId}, &window);
+            testsupport::runTool({"xdotool", "getmouselocation", "--shell"}, &pointer);
+            int wx = 0, wy = 0, px = -1, py = -1;
+            if (std::sscanf(window.c_str() + std::min(window.find("X="), window.size()), "X=%d\nY=%d", &wx, &wy) ==
+                    2 &&
+                std::sscanf(pointer.c_str(), "X=%d\nY=%d", &px, &py) == 2 && px - wx == kW / 2 && py - wy == kH / 2)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
     }
     // F2, "whereami" typed into the console, F2 back into the game: the
     // position it logs (the last of the lines that came after the call).
@@ -641,7 +675,7 @@ protected:
         ASSERT_TRUE(shown) << "F2 does not open the console";
         EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
         EXPECT_TRUE(program.send({"key", "Return"}));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        pauseScaled(2.0);
         keep(testsupport::readWindow(program.windowId), name + "-typed");
         shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
@@ -650,12 +684,13 @@ protected:
         }
         EXPECT_TRUE(shown) << "F2 in the console does not go back into the game";
     }
-    // Grabs every 2 s until two in a row agree (at most 60 s): the last.
+    // Grabs every 2 s (scaled) until two in a row agree (at most 30 grabs):
+    // the last.
     RgbImage steadyView(testsupport::BackgroundProgram& program, const std::string& name)
     {
         RgbImage last = testsupport::readWindow(program.windowId);
         for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            pauseScaled(2.0);
             RgbImage now = testsupport::readWindow(program.windowId);
             const bool steady = meanDifference(last, now) < 1.0;
             last = std::move(now);
@@ -749,6 +784,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         const Position start = whereami(*program, "04a-whereami");
         const RgbImage before = testsupport::readWindow(program->windowId);
         ASSERT_TRUE(program->send({"keydown", "w"}));
+        // (A walk, not a frame: not scaled.)
         std::this_thread::sleep_for(std::chrono::seconds(2));
         ASSERT_TRUE(program->send({"keyup", "w"}));
         const RgbImage walked = waitFor(
@@ -771,7 +807,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             {
                 testsupport::HeldButton dig(1);
                 EXPECT_TRUE(program->waitForLog(kEditLine, 30, edits + 1)) << "holding the shovel dug nothing";
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                pauseScaled(1.0);
             }
             const RgbImage dug = waitFor(
                 *program, 20, [&](const RgbImage& image) { return centreChangedShare(turned, image) > 0.2; },
@@ -804,7 +840,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 "05d-dirt-selected");
             EXPECT_TRUE(shown) << "a click on the dirt's cell does not select it";
             clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y);
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            pauseScaled(1.0);
             holdKey(*program, "Tab");
             waitFor(*program, 20, gameHudShown, shown, "05e-inventory-closed");
             ASSERT_TRUE(shown) << "Tab does not close the inventory form";
@@ -812,7 +848,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             // press of the secondary button steps the size to 2 x 2 x 1.
             {
                 testsupport::HeldButton size(3);
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                pauseScaled(0.6);
             }
             const RgbImage hole = steadyView(*program, "05f-hole");
             const size_t edits = program->logLines(kEditLine).size();
@@ -822,11 +858,11 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             for (int press = 0; press < 3; ++press) {
                 {
                     testsupport::HeldButton place(1);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    pauseScaled(0.4);
                     EXPECT_TRUE(program->waitForLog(kEditLine, 30, edits + press + 1))
                         << "press " << press << " of the held dirt placed nothing";
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                pauseScaled(0.8);
             }
             const RgbImage placed = waitFor(
                 *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > 0.02; }, shown,
@@ -861,31 +897,20 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 << "\"additem\" put no wood into the inventory";
             const IconCells before = cellsShowing(inventory, kCraftedClass);
             const WindowPoint recipe = before.recipes.front();
-            // A click can be lost while a frame of the loaded sanitizer
-            // build runs long: it is made again when nothing came of it. A
-            // second click on the selected recipe or on "Craft" with the one
-            // log of wood used changes nothing.
-            shown = false;
-            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-                clickWithGameCursor(*program, recipe.x, recipe.y);
-                waitFor(
-                    *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
-                    "06c-recipe-selected");
-            }
+            clickWithGameCursor(*program, recipe.x, recipe.y);
+            waitFor(
+                *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
+                "06c-recipe-selected");
             EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
             // The planks take a cell of their own; the one log of wood is used.
-            RgbImage crafted;
-            shown = false;
-            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-                clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
-                crafted = waitFor(
-                    *program, 10,
-                    [&](const RgbImage& image) {
-                        return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
-                               cellsShowing(image, kIngredientClass).items.empty();
-                    },
-                    shown, "06d-crafted");
-            }
+            clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
+            const RgbImage crafted = waitFor(
+                *program, 10,
+                [&](const RgbImage& image) {
+                    return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
+                           cellsShowing(image, kIngredientClass).items.empty();
+                },
+                shown, "06d-crafted");
             EXPECT_GT(cellsShowing(crafted, kCraftedClass).items.size(), before.items.size())
                 << "\"Craft\" shows no planks in the inventory";
             EXPECT_TRUE(cellsShowing(crafted, kIngredientClass).items.empty()) << "\"Craft\" used no wood";
@@ -927,7 +952,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         holdKey(*program, "Escape");
         waitFor(*program, 20, spacetest::startScreenWithGame, shown, "04-menu-by-escape");
         ASSERT_TRUE(shown) << "Escape in the game does not show the start screen with the game's buttons";
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        pauseScaled(1.0);
         const RgbImage menu = testsupport::readWindow(program->windowId);
         keep(menu, "04-menu-after-escape");
         EXPECT_FALSE(gameHudShown(menu)) << "the held Escape led back into the game";

@@ -280,5 +280,18 @@ TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)
         EXPECT_FLOAT_EQ(still.x, 0.0f) << frame;
         EXPECT_FLOAT_EQ(still.y, 0.0f) << frame;
     }
+    // A move made after the frame's events were read and before the warp
+    // (while the frame does its work between the two) counts once, in this
+    // frame or the next: the warp's jump back to the middle does not swallow
+    // it. Moves after the warp count too.
+    ASSERT_EQ(runTool({"xdotool", "mousemove_relative", "--sync", "--", "25", "15"}), 0);
+    CVector3 late = computer->getMouse(0)->getMovement();
+    ASSERT_EQ(runTool({"xdotool", "mousemove_relative", "--sync", "--", "-7", "4"}), 0);
+    computer->processEvents();
+    late = late + computer->getMouse(0)->getMovement();
+    computer->processEvents();
+    late = late + computer->getMouse(0)->getMovement();
+    EXPECT_FLOAT_EQ(late.x, 18.0f);
+    EXPECT_FLOAT_EQ(late.y, 19.0f);
     computer->releaseMouse();
 }

@@ -77,7 +77,8 @@ bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)
 {
     if (m_pid <= 0)
         return false;
-    windowId = firstLineOf({"timeout", std::to_string(seconds), "xdotool", "search", "--sync", "--name", namePattern});
+    const int bound = static_cast<int>(scaledSeconds(seconds) + 0.5);
+    windowId = firstLineOf({"timeout", std::to_string(bound), "xdotool", "search", "--sync", "--name", namePattern});
     window = std::strtoul(windowId.c_str(), nullptr, 10);
     return window != 0;
 }
@@ -94,7 +95,7 @@ bool BackgroundProgram::clickAt(int x, int y, int button) const
 {
     if (!send({"mousemove", "--window", windowId, std::to_string(x), std::to_string(y)}))
         return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::duration<double>(scaledSeconds(0.3)));
     return send({"click", std::to_string(button)});
 }
 
@@ -118,6 +119,7 @@ std::vector<std::string> BackgroundProgram::logLines(const std::string& prefix) 
 
 bool BackgroundProgram::waitForLog(const std::string& text, double seconds, size_t count)
 {
+    seconds = scaledSeconds(seconds);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (countOf(log(), text) >= count)
@@ -137,6 +139,7 @@ bool BackgroundProgram::stillRuns()
 
 bool BackgroundProgram::waitForEnd(double seconds, int* status)
 {
+    seconds = scaledSeconds(seconds);
     const auto start = std::chrono::steady_clock::now();
     while (stillRuns()) {
         if (secondsSince(start) >= seconds) {
@@ -151,6 +154,21 @@ bool BackgroundProgram::waitForEnd(double seconds, int* status)
         *status = m_status;
     return m_pid > 0;
 }
+
+double timeScale()
+{
+    static const double scale = [] {
+        const char* text = std::getenv("ORB_E2E_TIME_SCALE");
+        char* end = nullptr;
+        const double value = text ? std::strtod(text, &end) : 1.0;
+        if (!text || end == text || !(value >= 1.0))
+            return 1.0;
+        return value > 20.0 ? 20.0 : value;
+    }();
+    return scale;
+}
+
+double scaledSeconds(double seconds) { return seconds * timeScale(); }
 
 bool sendWindowClose(_XDisplay* display, unsigned long window)
 {

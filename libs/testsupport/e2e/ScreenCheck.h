@@ -41,7 +41,8 @@ public:
     std::string log() const;
     // The log's lines that begin with the prefix, in order.
     std::vector<std::string> logLines(const std::string& prefix) const;
-    // Waits at most seconds until the log holds the text `count` times; false
+    // Waits at most seconds (stretched by timeScale()) until the log holds the
+    // text `count` times; false
     // when the program ended or the time ran out first.
     bool waitForLog(const std::string& text, double seconds, size_t count = 1);
 
@@ -59,6 +60,16 @@ private:
     bool m_ended = false;
     std::string m_logFile;
 };
+
+// The factor by which the end-to-end drivers stretch their bounded waits
+// and the times they hold a key or a button: ORB_E2E_TIME_SCALE, which
+// scripts/tsan.sh sets (ThreadSanitizer runs the program several times
+// slower, and a frame there can outlast a key held for a fast one). 1 when
+// unset or not a number; at most 20. What a wait waits for stays the same:
+// only a wait that fails takes longer.
+double timeScale();
+// The seconds stretched by the factor.
+double scaledSeconds(double seconds);
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the
 // window.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "e2e/ScreenCheck.h"
 #include "system/TestProcesses.h"
 
 namespace testsupport {
@@ -68,7 +69,7 @@ RgbImage readWindow(const std::string& windowId)
 RgbImage waitForWindow(const std::string& windowId, double seconds,
                        const std::function<bool(const RgbImage&)>& accepted, bool* wasAccepted)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(scaledSeconds(seconds));
     RgbImage image;
     bool ok = false;
     for (;;) {

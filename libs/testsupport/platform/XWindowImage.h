@@ -44,7 +44,8 @@ struct RgbImage {
 RgbImage readWindow(const std::string& windowId);
 
 // Reads the window until the predicate accepts what it shows, at most for
-// the given seconds; the last image read (accepted or not).
+// the given seconds stretched by timeScale() (e2e/ScreenCheck.h); the last
+// image read (accepted or not).
 RgbImage waitForWindow(const std::string& windowId, double seconds,
                        const std::function<bool(const RgbImage&)>& accepted, bool* wasAccepted = nullptr);
 

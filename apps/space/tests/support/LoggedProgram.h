@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "SpaceRun.h"
+#include "e2e/ScreenCheck.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 
@@ -64,7 +65,8 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (m_pid > 0) {
             std::string found;
-            testsupport::runTool({"timeout", "120", "xdotool", "search", "--sync", "--name", "^Orbendal$"}, &found);
+            const std::string bound = std::to_string(static_cast<int>(testsupport::scaledSeconds(120)));
+            testsupport::runTool({"timeout", bound, "xdotool", "search", "--sync", "--name", "^Orbendal$"}, &found);
             id = found.substr(0, found.find('\n'));
         }
     }
@@ -80,11 +82,12 @@ public:
 
     bool started() const { return m_pid > 0 && !id.empty(); }
     std::string log() const { return testsupport::readFile(m_log); }
-    // Waits at most seconds for the text in the log; false when it never
-    // came or the program ended first.
+    // Waits at most seconds (stretched by testsupport::timeScale()) for the
+    // text in the log; false when it never came or the program ended first.
     bool waitForLog(const std::string& text, double seconds)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaledSeconds(seconds));
         while (std::chrono::steady_clock::now() < end) {
             if (log().find(text) != std::string::npos)
                 return true;
@@ -100,11 +103,12 @@ public:
             m_ended = true;
         return !m_ended;
     }
-    // Waits at most seconds for the end; false (the program is killed
-    // later) when it does not end.
+    // Waits at most seconds (scaled) for the end; false (the program is
+    // killed later) when it does not end.
     bool ended(double seconds, int& status)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaledSeconds(seconds));
         while (stillRuns() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         status = m_status;

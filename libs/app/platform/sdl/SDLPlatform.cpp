@@ -424,21 +424,38 @@ CVector3 CSDLMouse::getMovement()
 {
     if (!m_computer->hasInputFocus())
         return CVector3(0.0f, 0.0f, 0.0f);
-    int dx = 0, dy = 0;
-    SDL_GetRelativeMouseState(&dx, &dy);
-    const CVector3 movement(static_cast<float>(dx) * m_speed, static_cast<float>(dy) * m_speed, 0.0f);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (m_computer->isMouseCaptured() && SDL_GetWMInfo(&info) > 0) {
+    const bool warp = m_computer->isMouseCaptured() && SDL_GetWMInfo(&info) > 0;
+    // The motion the server sent since the frame's events were read is taken
+    // in before the warp: read after it, it would be lost in the warp's jump
+    // (under load that is a good part of a frame, and a pointer moved in
+    // small steps then ends short of where it was taken).
+    if (warp)
+        SDL_PumpEvents();
+    int dx = 0, dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);
+    dx += m_carryX;
+    dy += m_carryY;
+    m_carryX = m_carryY = 0;
+    const CVector3 movement(static_cast<float>(dx) * m_speed, static_cast<float>(dy) * m_speed, 0.0f);
+    if (warp) {
         // The middle of the drawable area, in window coordinates.
         CSDLRenderWindow* window = m_computer->getRenderWindow();
-        SDL_WarpMouse(static_cast<Uint16>(window->getModeWidth() / 2), static_cast<Uint16>(window->getModeHeight() / 2));
-        // The warp reaches SDL as pointer motion: take it in now and forget
-        // it, so it never counts as movement. (Switching motion events off
-        // and on around the warp would do the same, but SDL then throws away
-        // every pending event, key presses and clicks included.)
+        const int middleX = window->getModeWidth() / 2, middleY = window->getModeHeight() / 2;
+        SDL_WarpMouse(static_cast<Uint16>(middleX), static_cast<Uint16>(middleY));
+        // The warp reaches SDL as pointer motion (SDL waits for the server,
+        // so it is among the events read now): it is no movement. What came
+        // after it, where the pointer is now against the middle, is the next
+        // call's. (Switching motion events off and on around the warp would
+        // drop the warp's motion too, but SDL then throws away every pending
+        // event, key presses and clicks included.)
         SDL_PumpEvents();
         SDL_GetRelativeMouseState(nullptr, nullptr);
+        int x = middleX, y = middleY;
+        SDL_GetMouseState(&x, &y);
+        m_carryX = x - middleX;
+        m_carryY = y - middleY;
     }
     return movement;
 }

@@ -207,6 +207,10 @@ private:
     float m_speed = 1.0f;
     CInputEventQueue<TMouseEvent> m_queue;
     TMouseEvent m_popped;
+    // Motion read together with the last warp to the middle, after it: the
+    // next call's.
+    int m_carryX = 0;
+    int m_carryY = 0;
 };
 
 class CSDLComputer : public CQelComputer {
