@@ -125,7 +125,6 @@ struct FlatMonsters {
 
 // The plain per-monster state machines.
 struct PlainMonsters {
-    using State = CDefaultMonster_Controller::State;
     struct Monster {
         int state = CDefaultMonster_Controller::stDeciding;
         float nextThink = 0;
@@ -206,9 +205,9 @@ struct PlainMonsters {
         m.nextThink = duration;
     }
     // Face the target: turn towards its yaw within the angular limits.
-    static void face(Monster& m, const CVector3& d, float dt)
+    static void face(Monster& m, const CVector3& d, float dist, float dt)
     {
-        benchsupport::flatFace(m.yaw, m.lookSpeed, d, d.length(), dt);
+        benchsupport::flatFace(m.yaw, m.lookSpeed, d, dist, dt);
     }
     // Walk to the target: the near and far tests, arrive along the heading
     // and face it.
@@ -224,7 +223,7 @@ struct PlainMonsters {
         const float speed = dist < 0.25f ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
         const float rad = m.yaw * 3.1415927f / 180.0f;
         m.selfMove = CVector3(std::sin(rad), 0, std::cos(rad)) * speed;
-        face(m, d, dt);
+        face(m, d, dist, dt);
     }
     void think(float dt)
     {
@@ -254,7 +253,7 @@ struct PlainMonsters {
                 m.selfMove = CVector3(0, 0, 0);
                 CVector3 d = m.target - m.position;
                 d.y = 0;
-                face(m, d, dt);
+                face(m, d, d.length(), dt);
                 break;
             }
             default:
@@ -336,6 +335,7 @@ void runTicks(benchmark::State& state, bool chase)
     state.counters["flat_ns"] = flatNs / static_cast<double>(state.iterations());
     state.counters["ratio_flat"] = timer.ours > 0 ? flatNs / timer.ours : 0;
     state.counters["events_per_tick"] = static_cast<double>(world.events) / static_cast<double>(state.iterations());
+    state.counters["plain_events_per_tick"] = static_cast<double>(plainEvents) / static_cast<double>(state.iterations());
 
     CDefaultMonster_Controller* controller = world.world.controller();
     int deciding = 0, chasing = 0, towards = 0;

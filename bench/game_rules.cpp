@@ -70,8 +70,10 @@ struct PlainHit {
     static void log(std::string_view head, const std::string& name, float amount)
     {
         char line[256];
+        // The head, the name cut to what leaves room for the rest, the amount.
         char* at = std::copy(head.begin(), head.end(), line);
-        at = std::copy(name.begin(), name.end(), at);
+        const size_t room = sizeof(line) - head.size() - 32;
+        at = std::copy_n(name.begin(), std::min(name.size(), room), at);
         constexpr std::string_view middle = ") = ";
         at = std::copy(middle.begin(), middle.end(), at);
         at = std::to_chars(at, line + sizeof(line), static_cast<double>(amount), std::chars_format::general, 6).ptr;

@@ -16,11 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "e2e/ScreenCheck.h"
@@ -296,9 +293,7 @@ protected:
         if (!folder || image.empty())
             return;
         fs::create_directories(folder);
-        std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
-        out << "P6\n" << image.width << " " << image.height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
+        testsupport::writePpm(std::string(folder) + "/" + name + ".ppm", image);
     }
     static void keep(const std::string& name, const std::string& text)
     {
@@ -306,7 +301,7 @@ protected:
         if (!folder)
             return;
         fs::create_directories(folder);
-        std::ofstream(std::string(folder) + "/" + name, std::ios::binary) << text;
+        testsupport::writeFile(std::string(folder) + "/" + name, text);
     }
 
     testsupport::TempFolder home;
@@ -526,12 +521,9 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     pressF4(program, editorGone, shown);
     ASSERT_TRUE(shown) << "F4 does not return to the game";
     ASSERT_TRUE(program.waitForLog("Entity class preview VectorDemo_TEMP placed at ", 5)) << program.log();
-    const auto previewAsked = std::chrono::steady_clock::now();
     const RgbImage previewed = waitForSteadyView(
         program, band, 30,
         [&](const RgbImage& image) { return changedShare(before, image, centre, kNoise) > kShown; }, steady);
-    std::printf("the preview showed, steady, after %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - previewAsked).count());
     // Against the same view without it: "Destroy Entity" in the editor.
     pressF4(program, editorShown, shown);
     ASSERT_TRUE(shown);

@@ -25,7 +25,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -558,16 +557,14 @@ protected:
         if (grabs.empty())
             return;
         fs::create_directories(grabs);
-        std::ofstream(grabs + "/run" + std::to_string(++runs) + ".log", std::ios::binary) << log;
+        testsupport::writeFile(grabs + "/run" + std::to_string(++runs) + ".log", log);
     }
     void keep(const RgbImage& image, const std::string& name)
     {
         if (grabs.empty() || image.empty())
             return;
         fs::create_directories(grabs);
-        std::ofstream out(grabs + "/" + name + ".ppm", std::ios::binary);
-        out << "P6\n" << image.width << " " << image.height << "\n255\n";
-        out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
+        testsupport::writePpm(grabs + "/" + name + ".ppm", image);
     }
     // A key held for 0.6 s (scaled), as a person presses it: the game reads
     // the keys' state once a frame, and a frame of the sanitizer build is

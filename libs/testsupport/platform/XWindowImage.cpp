@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "e2e/ScreenCheck.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 
 namespace testsupport {
@@ -82,6 +83,13 @@ RgbImage waitForWindow(const std::string& windowId, double seconds,
     if (wasAccepted)
         *wasAccepted = ok;
     return image;
+}
+
+void writePpm(const std::string& path, const RgbImage& image)
+{
+    std::string bytes = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    bytes.append(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size());
+    writeFile(path, bytes);
 }
 
 } // namespace testsupport

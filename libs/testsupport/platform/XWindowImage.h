@@ -39,6 +39,9 @@ struct RgbImage {
     const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
+// Writes the image as a binary PPM (P6).
+void writePpm(const std::string& path, const RgbImage& image);
+
 // What the window (its X id in decimal) shows now; empty when it cannot be
 // read.
 RgbImage readWindow(const std::string& windowId);

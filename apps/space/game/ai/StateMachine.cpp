@@ -138,17 +138,23 @@ void BaseStateMachine::addTransition(int id, int stateIndex)
         entry.transition = qel_refptr<BaseAIChangeAction>(new AIChangeAction(id, stateIndex));
 }
 
+// The first entry of the sorted table whose id is not below id.
+template <class Table>
+inline auto lowerNotify(Table& table, int id)
+{
+    return std::lower_bound(table.begin(), table.end(), id,
+                            [](const auto& entry, int key) { return entry.id < key; });
+}
+
 inline BaseStateMachine::NotifyEntry* BaseStateMachine::findNotify(int id)
 {
-    auto it = std::lower_bound(m_notifyTable.begin(), m_notifyTable.end(), id,
-                               [](const NotifyEntry& entry, int key) { return entry.id < key; });
+    auto it = lowerNotify(m_notifyTable, id);
     return it != m_notifyTable.end() && it->id == id ? &*it : nullptr;
 }
 
 BaseStateMachine::NotifyEntry& BaseStateMachine::notifyEntry(int id)
 {
-    auto it = std::lower_bound(m_notifyTable.begin(), m_notifyTable.end(), id,
-                               [](const NotifyEntry& entry, int key) { return entry.id < key; });
+    auto it = lowerNotify(m_notifyTable, id);
     if (it == m_notifyTable.end() || it->id != id)
         it = m_notifyTable.insert(it, NotifyEntry{id, nullptr, nullptr});
     return *it;

@@ -372,7 +372,7 @@ void Server::giveAllBlocks(EntityInstance* player)
             qelLogLine("giveAllBlocks: an entry of the user class list without class is left out");
             continue;
         }
-        GameEntity* itemClass = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+        GameEntity* itemClass = asGameEntity(cls);
         ItemModul* item = itemClass ? itemClass->getItemModul() : nullptr;
         if (!item)
             continue;

@@ -27,7 +27,7 @@ std::string entityText(Entity* entity)
 GameEntity* gameEntityOf(Entity* entity)
 {
     EntityClass* cls = entity ? entity->getGameEntity() : nullptr;
-    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    return asGameEntity(cls);
 }
 
 } // namespace

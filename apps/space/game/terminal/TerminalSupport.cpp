@@ -21,7 +21,7 @@ int g_forwardDepth = 0;
 GameEntity* gameClassOf(Entity* entity)
 {
     EntityClass* cls = entity ? entity->getGameEntity() : nullptr;
-    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    return asGameEntity(cls);
 }
 
 void ForeignEntityItem::add(CNodeDescription* description, const CQelString& modulName)

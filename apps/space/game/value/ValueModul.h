@@ -72,7 +72,7 @@ template <class T>
 }
 } // namespace value_detail
 
-// Derived implements `T compute(Entity*)`; its getValue is this one.
+// Derived implements `T compute(Entity*, int depth)`; its getValue is this one.
 // compute reads its inputs with the depth it is given (get<Name>Value(context,
 // depth) or value_detail::readInput).
 template <class Derived, class T>

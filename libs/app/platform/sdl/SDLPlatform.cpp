@@ -422,8 +422,11 @@ bool CSDLMouse::push(int code, int x, int y)
 
 CVector3 CSDLMouse::getMovement()
 {
-    if (!m_computer->hasInputFocus())
+    if (!m_computer->hasInputFocus()) {
+        // What a warp left over belongs to the frame after it only.
+        m_carryX = m_carryY = 0;
         return CVector3(0.0f, 0.0f, 0.0f);
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const bool warp = m_computer->isMouseCaptured() && SDL_GetWMInfo(&info) > 0;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "engine/Engine3D.h"
 #include "engine/Material.h"

@@ -108,7 +108,8 @@ struct TFractalNoise {
 // values depend on the position alone; the owner clears the memo whenever
 // the noises' settings could differ (the surface search: per column).
 struct TProbeNoiseMemo {
-    static constexpr int kSlots = 64;
+    static constexpr int kSlotBits = 6;
+    static constexpr int kSlots = 1 << kSlotBits;
     // One bit per value of a slot.
     enum : uint32_t { kOffset = 1, kErosion = 2, kShape = 4, kPhase = 8, kRoughness = 16, kDetail = 32, kFine = 64 };
     struct Slot {
@@ -130,7 +131,9 @@ struct TProbeNoiseMemo {
         std::memcpy(&x, &p.x, 4);
         std::memcpy(&y, &p.y, 4);
         std::memcpy(&z, &p.z, 4);
-        Slot& slot = slots[(y ^ (y >> 9) ^ (y >> 17)) & (kSlots - 1)];
+        // A multiplicative hash: positions a quarter voxel apart differ in
+        // low mantissa bits that a fold of shifted words would drop.
+        Slot& slot = slots[(y * 0x9E3779B1u) >> (32 - kSlotBits)];
         if (!slot.have || slot.x != x || slot.y != y || slot.z != z) {
             slot.x = x;
             slot.y = y;
