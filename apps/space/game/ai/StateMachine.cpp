@@ -85,6 +85,12 @@ void BaseStateMachine::addChangeAction(ConditionsChangeAction* action)
     m_changeActions.pushBack(action);
 }
 
+void BaseStateMachine::registerModul(EntityModul* modul)
+{
+    EntityModulContainer::registerModul(modul);
+    m_stateListStale = true;
+}
+
 void BaseStateMachine::doRegisterModul(CQelOB* parent)
 {
     EntityModulContainer::doRegisterModul(parent);
@@ -148,8 +154,24 @@ inline auto lowerNotify(Table& table, int id)
 
 inline BaseStateMachine::NotifyEntry* BaseStateMachine::findNotify(int id)
 {
-    auto it = lowerNotify(m_notifyTable, id);
-    return it != m_notifyTable.end() && it->id == id ? &*it : nullptr;
+    // A lower bound without branches on the order of the ids: which entry a
+    // notify meets depends on the id, and every state of the active tree is
+    // asked, so compare branches would be mispredicted at every other state.
+    // Only the test for the id itself branches (rarely true).
+    NotifyEntry* base = m_notifyTable.data();
+    size_t n = m_notifyTable.size();
+    if (n == 0)
+        return nullptr;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = base[half].id < id ? base + half : base;
+        n -= half;
+    }
+    // base is the lower bound or the entry before it.
+    if (base->id == id)
+        return base;
+    ++base;
+    return base != m_notifyTable.data() + m_notifyTable.size() && base->id == id ? base : nullptr;
 }
 
 BaseStateMachine::NotifyEntry& BaseStateMachine::notifyEntry(int id)
@@ -214,9 +236,17 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
         runChangeActions(entity, id);
 }
 
+namespace {
+// What a refused notify's log line names; out of the way of the notify.
+[[gnu::noinline, gnu::cold]] std::string refusedNotifyText(BaseStateMachine* state, int id)
+{
+    return "notify " + std::to_string(id) + " to " + toUtf8(state->getName());
+}
+} // namespace
+
 void BaseStateMachine::trigger_notifyEvent(Entity* entity, int id)
 {
-    EventNesting nesting([&] { return "notify " + std::to_string(id) + " to " + toUtf8(getName()); });
+    EventNesting nesting([this, id] { return refusedNotifyText(this, id); });
     if (nesting.entered())
         notify(entity, id);
 }
@@ -323,9 +353,7 @@ BaseStateMachine* BaseStateMachine::stateChildAt(int index)
 
 BaseStateMachine* StateMachineModul::stateAt(int index)
 {
-    if (index < 0 || index >= getModulCount())
-        return nullptr;
-    return stateChildAt(index);
+    return stateByIndex(index);
 }
 
 bool StateMachineModul::isValidChildIndex(int index)
@@ -353,7 +381,12 @@ int StateMachineModul::getDieIndex()
 
 int StateMachineModul::getCurrentChildIndex(Entity* entity)
 {
-    return property_detail::readItem(entity, m_currentChildItem, -1);
+    // Read in place: this is asked at every notify, and at every think of
+    // each state below the machine.
+    CNode* node = entity ? entity->getNode() : nullptr;
+    if (!nodeHoldsItem(node, m_currentChildItem))
+        return -1;
+    return qel_node_detail::ItemTraits<int>::load(node->getData() + m_currentChildItem->getPosition());
 }
 
 BaseStateMachine* StateMachineModul::getCurrentChild(Entity* entity)
@@ -458,8 +491,10 @@ void StateMachineModul::notify(Entity* entity, int id)
     handleNotify(entity, id);
     if (BaseStateMachine* child = getCurrentChild(entity))
         child->notify(entity, id);
+    if (id != dieNotifyId)
+        return;
     const int die = getDieIndex();
-    if (id == dieNotifyId && die != -1 && getCurrentChildIndex(entity) != die)
+    if (die != -1 && getCurrentChildIndex(entity) != die)
         setCurrentChild(entity, die);
 }
 
@@ -469,17 +504,20 @@ void BaseStateMachine::renewStateChildren()
 {
     const int count = getModulCount();
     m_stateList.clear();
+    m_stateByIndex.assign(static_cast<size_t>(count), nullptr);
     for (int i = 0; i < count; ++i)
-        if (auto* state = stateChildAt(i))
+        if (auto* state = stateChildAt(i)) {
             m_stateList.push_back(state);
-    m_stateListCount = count;
+            m_stateByIndex[static_cast<size_t>(i)] = state;
+        }
+    m_stateListStale = false;
 }
 
 template <class F>
 void ParallelStateModul::forEachState(F f)
 {
     // Children added during the walk (they are only ever added, behind the
-    // others) are met as before: the list is renewed when the count moves.
+    // others) are met as before: the list is renewed after an addition.
     for (size_t k = 0;; ++k) {
         const std::vector<BaseStateMachine*>& states = stateChildren();
         if (k >= states.size())

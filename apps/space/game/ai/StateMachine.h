@@ -75,6 +75,8 @@ public:
     virtual bool isCurrentState(Entity* entity);
     // Registration also forgets what the parent was found to be.
     void doRegisterModul(CQelOB* parent) override;
+    // A new child also makes the list of state children stale.
+    void registerModul(EntityModul* modul) override;
     // A new event output, fired when the id is handled; the first output
     // made for an id stays the one that fires.
     virtual EventSource* addNotifyEvent(int id);
@@ -156,10 +158,11 @@ private:
 
 protected:
     // The state children in index order, for the walks over all of them;
-    // made again whenever the child count has moved since.
+    // made again whenever a child was added since (children are only
+    // added, all through registerModul).
     const std::vector<BaseStateMachine*>& stateChildren()
     {
-        if (getModulCount() != m_stateListCount)
+        if (m_stateListStale)
             renewStateChildren();
         return m_stateList;
     }
@@ -167,7 +170,21 @@ protected:
 private:
     void renewStateChildren();
     std::vector<BaseStateMachine*> m_stateList;
-    int m_stateListCount = -1;
+    bool m_stateListStale = true;
+
+protected:
+    // The child at the index as a state, null when it is none or the index
+    // is no child's (from the same list, so as current as it).
+    BaseStateMachine* stateByIndex(int index)
+    {
+        if (m_stateListStale)
+            renewStateChildren();
+        return static_cast<size_t>(index) < m_stateByIndex.size() ? m_stateByIndex[static_cast<size_t>(index)]
+                                                                  : nullptr;
+    }
+
+private:
+    std::vector<BaseStateMachine*> m_stateByIndex;
 };
 
 class StateMachineModul : public BaseStateMachine {

@@ -428,6 +428,65 @@ TEST_F(StateMachineTest, ASavedIndexThatNamesNoStateLoadsAtTheStartIndex)
     EXPECT_EQ(capture.countContaining("is no state"), 1);
 }
 
+// ------------------------------------------------------------ kept tables
+
+TEST_F(StateMachineTest, ANotifyTableOfAnySizeAnswersItsOwnIdsAndNoOther)
+{
+    // Tables of 1 to 8 ids (10, 20, ...), made out of order, asked for ids
+    // below, between, on and above them.
+    for (int size = 1; size <= 8; ++size) {
+        gametest::StateWorld world;
+        auto* a = world.addState(world.root, "A");
+        for (int k = size; k >= 1; --k)
+            world.log.watch(a->addNotifyEvent(10 * k), a, std::to_string(10 * k));
+        EntityInstance* monster = world.spawnMonster();
+        for (int id = 5; id <= 10 * size + 5; id += 5) {
+            world.log.firings.clear();
+            world.root->trigger_notifyEvent(monster, id);
+            EXPECT_EQ(world.log.names(), id % 10 == 0 ? Names({std::to_string(id)}) : Names())
+                << "size " << size << ", id " << id;
+        }
+    }
+}
+
+TEST_F(StateMachineTest, StatesAddedAfterAWalkOrDuringOneAreMet)
+{
+    auto* both = addState<ParallelStateModul>(root, "both");
+    auto* left = addState(both, "left");
+    log.watch(left->addNotifyEvent(2001), left, "left heard");
+    EntityInstance* monster = spawnMonster();
+    log.firings.clear();
+    root->trigger_notifyEvent(monster, 2001);
+    EXPECT_EQ(log.names(), Names({"left heard"}));
+
+    // Added after a walk: the next walk meets it.
+    auto* right = addState(both, "right");
+    log.watch(right->addNotifyEvent(2001), right, "right heard");
+    log.firings.clear();
+    root->trigger_notifyEvent(monster, 2001);
+    EXPECT_EQ(log.names(), Names({"left heard", "right heard"}));
+
+    // Added by a handler during a walk, behind the others: met in that walk.
+    BaseStateMachine* late = nullptr;
+    log.onFire = [&](const std::string& name) {
+        if (name == "left heard" && !late) {
+            late = addState(both, "late");
+            log.watch(late->addNotifyEvent(2001), late, "late heard");
+        }
+    };
+    log.firings.clear();
+    root->trigger_notifyEvent(monster, 2001);
+    log.onFire = nullptr;
+    EXPECT_EQ(log.names(), Names({"left heard", "right heard", "late heard"}));
+
+    // A state added to the machine after its walks can be switched to.
+    auto* after = addState(root, "after");
+    log.firings.clear();
+    root->setCurrentChild(monster, after->getStateIndex());
+    EXPECT_EQ(root->getCurrentChild(monster), after);
+    EXPECT_EQ(log.names(), Names({"left exit", "right exit", "late exit", "after enter"}));
+}
+
 // ------------------------------------------------------------ AI body
 
 TEST_F(StateMachineTest, TheAIControllerOfAStateIsTheEntityAccessOfTheAIModule)
