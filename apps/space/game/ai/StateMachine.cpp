@@ -117,8 +117,7 @@ bool BaseStateMachine::isCurrentState(Entity* entity)
         const int current = machine->getCurrentChildIndex(entity);
         // Current in its machine, and the machine active itself: a state
         // inside a machine that is not current is not active.
-        return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this &&
-               machine->isCurrentState(entity);
+        return machine->stateByIndex(current) == this && machine->isCurrentState(entity);
     }
     if (m_parentKind == ParentKind::state)
         return m_parentState->isCurrentState(entity);
