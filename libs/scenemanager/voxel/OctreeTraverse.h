@@ -121,6 +121,10 @@ public:
     double m_startTime = 0.0;
     // The operation writes voxels.
     bool m_modifies = true;
+    // A read-only operation that looks at few cells of each full leaf: the
+    // walk hands it the cells read from the leaf's runs instead of decoding
+    // the leaf into an array of the cache.
+    bool m_readsCellsFromRuns = false;
     // Children 7 down to 0 in the recursive walks; the walker ignores it.
     bool m_reverseChildOrder = false;
     int32_t m_stepsUsed = 0;

@@ -112,6 +112,8 @@ struct COzeMeshVoxelArray::SFaceRule {
     float level = 0.0f;
     bool water = false;
     CIVector3 start;
+    // The run box and the start's tile in one: the cells a merge may take.
+    CIVector3 lo, hi;
 };
 
 COzeMeshVoxelArray::COzeMeshVoxelArray()
@@ -119,6 +121,7 @@ COzeMeshVoxelArray::COzeMeshVoxelArray()
 {
     m_name = u"COzeCreateVoxelArray";
     m_modifies = false;
+    m_readsCellsFromRuns = true;
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m_quad.count = 4;
     for (int i = 0; i < 4; ++i) {
@@ -282,6 +285,14 @@ int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
     return index;
 }
 
+namespace {
+
+// A row of eight cell numbers of a cube, and eight bytes of the run's words.
+typedef uint16_t NumberRow __attribute__((vector_size(16)));
+typedef uint8_t ByteRow __attribute__((vector_size(8)));
+
+} // namespace
+
 void COzeMeshVoxelArray::prepareHiderWords()
 {
     // Nothing merged may be lost with the old visible sides.
@@ -379,17 +390,32 @@ void COzeMeshVoxelArray::prepareHiderWords()
                     if (numbered < 0)
                         return;
                     if (numbered == 1) {
+                        const int32_t rows = b.y - a.y;
+                        uint8_t* const words = m_hiderWords.data();
+                        uint8_t* const faceCodes = codes ? m_faceCodes.data() : nullptr;
                         for (int32_t z = a.z; z < b.z; ++z)
                             for (int32_t x = a.x; x < b.x; ++x) {
                                 const size_t at =
                                     size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
                                 const uint16_t* n = m_cubeNumbers + size_t(x & 7) * 8 + size_t(z & 7) * 64 +
                                                     size_t(a.y & 7);
-                                for (int32_t i = 0; i < b.y - a.y; ++i)
-                                    m_hiderWords[at + size_t(i)] = uint8_t(n[i]);
-                                if (codes)
-                                    for (int32_t i = 0; i < b.y - a.y; ++i)
-                                        m_faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
+                                if (rows == 8) {
+                                    // A whole row: the low bytes are the indices, the high ones the codes.
+                                    NumberRow row;
+                                    __builtin_memcpy(&row, n, sizeof row);
+                                    const ByteRow index = __builtin_convertvector(row, ByteRow);
+                                    __builtin_memcpy(words + at, &index, sizeof index);
+                                    if (faceCodes) {
+                                        const ByteRow code = __builtin_convertvector(row >> 8, ByteRow);
+                                        __builtin_memcpy(faceCodes + at, &code, sizeof code);
+                                    }
+                                    continue;
+                                }
+                                for (int32_t i = 0; i < rows; ++i)
+                                    words[at + size_t(i)] = uint8_t(n[i]);
+                                if (faceCodes)
+                                    for (int32_t i = 0; i < rows; ++i)
+                                        faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
                             }
                         continue;
                     }
@@ -1137,13 +1163,10 @@ bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int
 
 bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, int s, SExpandInfo* out)
 {
-    if (!m_box.contains(k))
-        return false;
-    // The tile first: it needs no cell (every check here is free of effects,
-    // so their order does not change the answer).
-    const int R = rule.tile;
-    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
-        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
+    // The run box and the tile first: they need no cell (every check here is
+    // free of effects, so their order does not change the answer).
+    if (k.x < rule.lo.x || k.x >= rule.hi.x || k.y < rule.lo.y || k.y >= rule.hi.y || k.z < rule.lo.z ||
+        k.z >= rule.hi.z)
         return false;
     const int32_t f = rule.firstFace + s;
     if (!rule.water && m_denseVisible) {
@@ -1373,6 +1396,15 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.level = level;
     rule.water = water;
     rule.start = p;
+    // The cells inside the run box whose tile is the start's.
+    const auto bounds = [&](int32_t start, int32_t boxMin, int32_t boxMax, int32_t* lo, int32_t* hi) {
+        const int64_t tileLo = int64_t(floorDiv(start, rule.tile)) * rule.tile;
+        *lo = int32_t(std::max<int64_t>(boxMin, tileLo));
+        *hi = int32_t(std::max<int64_t>(*lo, std::min<int64_t>(boxMax, tileLo + rule.tile)));
+    };
+    bounds(p.x, m_box.m_min.x, m_box.m_max.x, &rule.lo.x, &rule.hi.x);
+    bounds(p.y, m_box.m_min.y, m_box.m_max.y, &rule.lo.y, &rule.hi.y);
+    bounds(p.z, m_box.m_min.z, m_box.m_max.z, &rule.lo.z, &rule.hi.z);
     if (!water && known && m_denseVisible && m_box.contains(p)) {
         // The sides left: each merge clears the sides it takes.
         const size_t at = wordIndex(p);
