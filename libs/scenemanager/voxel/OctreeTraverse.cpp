@@ -546,6 +546,8 @@ void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool s
     } else {
         m_visitor->processNode(p.get(), &info);
     }
+    m_left -= m_visitor->m_stepsInPlace;
+    m_visitor->m_stepsInPlace = 0;
     // The visitor may have replaced the node.
     p = slot->get();
     if (!p)
