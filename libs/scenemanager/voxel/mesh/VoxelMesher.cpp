@@ -272,6 +272,7 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
     w.cls = voxelClass(t.info, cell);
     if (!t.info)
         return w;
+    w.plain = t.drawn && t.cube && !t.info->nodePainted && (cell.getShapeMode() == 0 || !m_world);
     w.word = uint32_t(t.group + 1) << 24;
     for (int s = 0; s < 6; ++s)
         if (showsFace(t, cell, t.firstSide + s))
@@ -282,7 +283,7 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
 int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
 {
     for (int i = 0; i < m_wordCount; ++i)
-        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls)
+        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls && m_wordTable[i].plain == word.plain)
             return i;
     if (m_wordCount == 256)
         return -1;
@@ -887,6 +888,8 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
     auto* f = static_cast<CSysIFinalNode*>(p);
     auto* full = leafInfo->isSingle ? nullptr : static_cast<COzeFullNode*>(leafInfo->leaf);
     const int n = full ? full->getEdge() : 0;
+    // The run's words and visible sides describe the cells as they are.
+    const bool words = bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible;
     for (int i = 0; i < 8; ++i) {
         if (!(mask & (1 << i)))
             continue;
@@ -896,6 +899,21 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             const CIVector3 local = pos.sub(leafInfo->leafBox.m_min);
             if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
                 continue;
+            // A plain cube whose faces are all merged or hidden: what
+            // meshBlockCell would do for it, without reading the cell.
+            const SVoxelProperty& entry = f->m_voxels[i];
+            if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
+                const size_t at = wordIndex(pos);
+                if ((m_visibleSides[at] & 63u) == 0 && m_wordTable[m_hiderWords[at]].plain) {
+                    for (const SOzeCreateInfo& b : m_bindings)
+                        if (b.painter)
+                            b.painter->setBlock(pos, m_voxelSize);
+                    ++m_statistics[1];
+                    m_leaf = leafInfo;
+                    steps += 5;
+                    continue;
+                }
+            }
             cell = readLeafCell(full->m_code, local);
         }
         m_leaf = leafInfo;
@@ -1543,6 +1561,10 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
         prepareHiderWords();
     const STypeFaces& faces = typeFaces(cell.getType());
     const bool known = faces.info == T;
+    const bool dense = !water && known && m_denseVisible && m_box.contains(p);
+    // No side left to merge: the rule is not needed.
+    if (dense && (m_visibleSides[wordIndex(p)] & 63u) == 0)
+        return;
     SFaceRule rule;
     rule.type = T;
     rule.firstFace = T->firstSide;
@@ -1562,7 +1584,7 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     bounds(p.x, m_box.m_min.x, m_box.m_max.x, &rule.lo.x, &rule.hi.x);
     bounds(p.y, m_box.m_min.y, m_box.m_max.y, &rule.lo.y, &rule.hi.y);
     bounds(p.z, m_box.m_min.z, m_box.m_max.z, &rule.lo.z, &rule.hi.z);
-    if (!water && known && m_denseVisible && m_box.contains(p)) {
+    if (dense) {
         // The sides left: each merge clears the sides it takes.
         const size_t at = wordIndex(p);
         for (int s = 0; s < 6; ++s) {

@@ -346,9 +346,12 @@ private:
     // when the box holds at most kDenseMaskVoxels, every block type's faces
     // lie below bit 24 and the run has at most 256 distinct pairs;
     // otherwise the tests read the cells. Stale with the cell cache.
+    // plain: a drawn plain cube without a shape, whose block pass is its
+    // faces alone (so a cell without visible sides left does nothing more).
     struct SHiderWord {
         uint32_t word = 0;
         int32_t cls = 0;
+        bool plain = false;
     };
     void prepareHiderWords();
     SHiderWord hiderWordOf(const TOstrelData& cell) const;
