@@ -781,7 +781,7 @@ void COzeMeshVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* inf
     // A node mesh of the block pass: its cells are walked here, in the
     // walker's order, and the walker goes on to the node's end.
     STraverseLeafInfo* leaf = info->leafInfo;
-    if (m_pass != kPassBlocks || info->box->width() != 8 || (info->mask & ~kTraverseSplitRequest) == 0 ||
+    if (!m_walksNodeMeshes || m_pass != kPassBlocks || info->box->width() != 8 || (info->mask & ~kTraverseSplitRequest) == 0 ||
         (info->mask & kTraverseSplitRequest) || node->getKind() != 1 || !leaf || !leaf->leaf ||
         (!leaf->isSingle && leaf->leaf->m_kind != COzeOctreeNode::KindFull))
         return;

@@ -163,6 +163,9 @@ public:
     // The tile size of a class: its material's repeat, within 1..16.
     int32_t tileSize(int32_t cls) const;
 
+    // The block pass walks the cells below each node mesh itself (off: the
+    // walker does, as in the other passes; the same calls, cells and steps).
+    bool m_walksNodeMeshes = true;
     // Smooth cells meshed; block and water cells meshed; cubes with
     // triangles; sample-cache misses. Never reset.
     int64_t m_statistics[4] = {};
