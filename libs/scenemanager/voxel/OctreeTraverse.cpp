@@ -546,6 +546,8 @@ void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool s
     } else {
         m_visitor->processNode(p.get(), &info);
     }
+    m_left -= m_visitor->m_stepsInPlace;
+    m_visitor->m_stepsInPlace = 0;
     // The visitor may have replaced the node.
     p = slot->get();
     if (!p)
@@ -583,10 +585,20 @@ void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool s
 
     auto* f = static_cast<CSysIFinalNode*>(p.get());
     auto* full = single ? nullptr : static_cast<COzeFullNode*>(m_leafInfo.leaf);
+    const bool fromRuns = full && m_visitor->m_readsCellsFromRuns && !m_visitor->m_modifies;
     for (int i = 0; i < 8; ++i) {
         if (!(info.mask & (1 << i)))
             continue;
         const CIVector3 pos = voxelPosition(element.box, i);
+        if (fromRuns) {
+            const CIVector3 local = pos.sub(m_leafInfo.leafBox.m_min);
+            const int n = full->getEdge();
+            if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+                continue;
+            const TOstrelData cell = full->readCell(local);
+            m_left -= m_visitor->processVoxel(&f->m_voxels[i], pos, &cell, &m_leafInfo);
+            continue;
+        }
         const TOstrelData* cell = single ? &m_leafInfo.value : cellOf(full, pos.sub(m_leafInfo.leafBox.m_min));
         if (cell)
             m_left -= m_visitor->processVoxel(&f->m_voxels[i], pos, cell, &m_leafInfo);

@@ -121,6 +121,14 @@ public:
     double m_startTime = 0.0;
     // The operation writes voxels.
     bool m_modifies = true;
+    // A read-only operation that looks at few cells of each full leaf: the
+    // walk hands it the cells read from the leaf's runs instead of decoding
+    // the leaf into an array of the cache.
+    bool m_readsCellsFromRuns = false;
+    // Steps of the walk that processNode did in its place (a visitor that
+    // walks a property node's children itself); the walker charges them
+    // after the call, as if it had walked them.
+    int32_t m_stepsInPlace = 0;
     // Children 7 down to 0 in the recursive walks; the walker ignores it.
     bool m_reverseChildOrder = false;
     int32_t m_stepsUsed = 0;

@@ -13,6 +13,10 @@ float snapNormal(float v)
 {
     // A component already on the 1/1024 grid (block faces: -1, 0, 1) is its
     // own snap; zero becomes +0 as the rounding gives it.
+    if (v == 0.0f)
+        return 0.0f;
+    if (v == 1.0f || v == -1.0f)
+        return v;
     const double d = double(v) * 1024.0;
     if (std::fabs(d) < 1e15 && d == double(int64_t(d)))
         return d == 0.0 ? 0.0f : v;

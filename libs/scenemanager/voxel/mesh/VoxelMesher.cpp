@@ -46,6 +46,35 @@ CIVector3 moved(const CIVector3& v, int axis, int by)
     return withAxis(v, axis, axisOf(v, axis) + by);
 }
 
+// The normal of a quad in a plane of constant x, y or z, as the combiner
+// keeps it (snapped to 1/1024): +1 or -1 on the axis, +0 on the others, the
+// sign that of the edges' cross product (v1 - v0) x (v2 - v0). False, with
+// nothing changed, for any other quad.
+bool setAxisNormal(COstrelPaintPolygon& q)
+{
+    const COstrelPaintVertex* v = q.vertex;
+    const int64_t a[3] = {int64_t(v[1].x) - v[0].x, int64_t(v[1].y) - v[0].y, int64_t(v[1].z) - v[0].z};
+    const int64_t b[3] = {int64_t(v[2].x) - v[0].x, int64_t(v[2].y) - v[0].y, int64_t(v[2].z) - v[0].z};
+    // Whole voxels, at most 4096 along an edge: the float arithmetic of
+    // calcPolygonNormal is then exact up to the normalising, whose error
+    // the snap takes away.
+    for (int k = 0; k < 3; ++k)
+        if (a[k] % 1024 != 0 || b[k] % 1024 != 0 || a[k] > 4096 * 1024 || a[k] < -4096 * 1024 ||
+            b[k] > 4096 * 1024 || b[k] < -4096 * 1024)
+            return false;
+    const int64_t n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    if ((n[0] != 0) + (n[1] != 0) + (n[2] != 0) != 1)
+        return false;
+    const float nx = n[0] > 0 ? 1.0f : n[0] < 0 ? -1.0f : 0.0f, ny = n[1] > 0 ? 1.0f : n[1] < 0 ? -1.0f : 0.0f,
+                nz = n[2] > 0 ? 1.0f : n[2] < 0 ? -1.0f : 0.0f;
+    for (int i = 0; i < q.count && i < 4; ++i) {
+        q.vertex[i].nx = nx;
+        q.vertex[i].ny = ny;
+        q.vertex[i].nz = nz;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -112,6 +141,8 @@ struct COzeMeshVoxelArray::SFaceRule {
     float level = 0.0f;
     bool water = false;
     CIVector3 start;
+    // The run box and the start's tile in one: the cells a merge may take.
+    CIVector3 lo, hi;
 };
 
 COzeMeshVoxelArray::COzeMeshVoxelArray()
@@ -119,6 +150,7 @@ COzeMeshVoxelArray::COzeMeshVoxelArray()
 {
     m_name = u"COzeCreateVoxelArray";
     m_modifies = false;
+    m_readsCellsFromRuns = true;
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m_quad.count = 4;
     for (int i = 0; i < 4; ++i) {
@@ -240,6 +272,7 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
     w.cls = voxelClass(t.info, cell);
     if (!t.info)
         return w;
+    w.plain = t.drawn && t.cube && !t.info->nodePainted && (cell.getShapeMode() == 0 || !m_world);
     w.word = uint32_t(t.group + 1) << 24;
     for (int s = 0; s < 6; ++s)
         if (showsFace(t, cell, t.firstSide + s))
@@ -250,7 +283,7 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
 int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
 {
     for (int i = 0; i < m_wordCount; ++i)
-        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls)
+        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls && m_wordTable[i].plain == word.plain)
             return i;
     if (m_wordCount == 256)
         return -1;
@@ -281,6 +314,14 @@ int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
     }
     return index;
 }
+
+namespace {
+
+// A row of eight cell numbers of a cube, and eight bytes of the run's words.
+typedef uint16_t NumberRow __attribute__((vector_size(16)));
+typedef uint8_t ByteRow __attribute__((vector_size(8)));
+
+} // namespace
 
 void COzeMeshVoxelArray::prepareHiderWords()
 {
@@ -379,17 +420,32 @@ void COzeMeshVoxelArray::prepareHiderWords()
                     if (numbered < 0)
                         return;
                     if (numbered == 1) {
+                        const int32_t rows = b.y - a.y;
+                        uint8_t* const words = m_hiderWords.data();
+                        uint8_t* const faceCodes = codes ? m_faceCodes.data() : nullptr;
                         for (int32_t z = a.z; z < b.z; ++z)
                             for (int32_t x = a.x; x < b.x; ++x) {
                                 const size_t at =
                                     size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
                                 const uint16_t* n = m_cubeNumbers + size_t(x & 7) * 8 + size_t(z & 7) * 64 +
                                                     size_t(a.y & 7);
-                                for (int32_t i = 0; i < b.y - a.y; ++i)
-                                    m_hiderWords[at + size_t(i)] = uint8_t(n[i]);
-                                if (codes)
-                                    for (int32_t i = 0; i < b.y - a.y; ++i)
-                                        m_faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
+                                if (rows == 8) {
+                                    // A whole row: the low bytes are the indices, the high ones the codes.
+                                    NumberRow row;
+                                    __builtin_memcpy(&row, n, sizeof row);
+                                    const ByteRow index = __builtin_convertvector(row, ByteRow);
+                                    __builtin_memcpy(words + at, &index, sizeof index);
+                                    if (faceCodes) {
+                                        const ByteRow code = __builtin_convertvector(row >> 8, ByteRow);
+                                        __builtin_memcpy(faceCodes + at, &code, sizeof code);
+                                    }
+                                    continue;
+                                }
+                                for (int32_t i = 0; i < rows; ++i)
+                                    words[at + size_t(i)] = uint8_t(n[i]);
+                                if (faceCodes)
+                                    for (int32_t i = 0; i < rows; ++i)
+                                        faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
                             }
                         continue;
                     }
@@ -642,7 +698,7 @@ int COzeMeshVoxelArray::enterNode(const CIntBox& box, STraverseNodeInfo* info, q
     const int edge = nodeMeshEdge();
     const int kind = m_pass == kPassSmooth ? 0 : m_pass == kPassBlocks ? 1 : 2;
     int state = 0;
-    if (b0 && temp) {
+    if (b0 && temp && n >= edge) {
         auto* mesh = dynamic_cast<CTemporaryMeshData*>(temp->get());
         // A uniform node larger than the mesh edge keeps the mesh of all its
         // voxels itself: it has no nodes below to keep it. A node that was
@@ -722,6 +778,149 @@ void COzeMeshVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* inf
 {
     m_leaf = info->leafInfo;
     m_nodeStates.push_back(enterNode(*info->box, info, &node->m_tempData, node->isSplit() ? nullptr : node));
+    // A node mesh of the block pass: its cells are walked here, in the
+    // walker's order, and the walker goes on to the node's end.
+    STraverseLeafInfo* leaf = info->leafInfo;
+    if (!m_walksNodeMeshes || m_pass != kPassBlocks || info->box->width() != 8 || (info->mask & ~kTraverseSplitRequest) == 0 ||
+        (info->mask & kTraverseSplitRequest) || node->getKind() != 1 || !leaf || !leaf->leaf ||
+        (!leaf->isSingle && leaf->leaf->m_kind != COzeOctreeNode::KindFull))
+        return;
+    m_runReader.code = nullptr;
+    m_stepsInPlace += meshPropertyChildren(node, *info->box, info->mask, leaf);
+    info->mask = 0;
+}
+
+namespace {
+
+// The flags the walker hands a visitor for the children of a property node.
+void propertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info)
+{
+    info->summary = &p->m_record;
+    if (p->getKind() == 1) {
+        auto* n = static_cast<CSysINode*>(p);
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = n->m_children[i] ? n->m_children[i]->m_record.m_updateFlags0 : 0;
+    } else if (p->getKind() == 2) {
+        auto* f = static_cast<CSysIFinalNode*>(p);
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = f->m_voxels[i].flags;
+    } else {
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = p->m_record.m_updateFlags0;
+    }
+}
+
+} // namespace
+
+TOstrelData COzeMeshVoxelArray::readLeafCell(const CRunLengthCode& code, const CIVector3& c)
+{
+    // A decoded array holds what the runs hold unless it changed; the runs
+    // are the smaller bytes to read (the filling of the words read them).
+    const int n = code.getEdge();
+    if (const CCacheElement* element = code.getElement())
+        if (element->m_changed)
+            return element->m_array.getData()[c.y + c.x * n + c.z * n * n];
+    SRunReader& r = m_runReader;
+    if (r.code != &code || r.changes != CRunLengthCode::changeCount()) {
+        r.code = &code;
+        r.changes = CRunLengthCode::changeCount();
+        r.valid = code.placeSteps(r.steps) && code.codedBytes();
+        r.at = -1;
+    }
+    if (!r.valid)
+        return TOstrelData();
+    // As the code's readCell, from the run found last when the cell lies
+    // at or after its start, else from the run its eighth starts in.
+    const int place = c.x * r.steps[0] + c.y * r.steps[1] + c.z * r.steps[2];
+    if (r.at < 0 || place < r.covered) {
+        const CRunLengthCode::SRunCursor start = code.cursorFor(place);
+        r.at = start.at;
+        r.covered = start.covered;
+    }
+    const uint8_t* bytes = code.codedBytes();
+    const int length = code.codedLength();
+    for (; r.at + kRunRecordBytes <= length; r.at += kRunRecordBytes) {
+        const uint8_t* run = bytes + r.at;
+        const int covered = r.covered + std::max<int>(1, qel_le::get<uint16_t>(run));
+        if (place < covered)
+            return TOstrelData(qel_le::get<uint32_t>(run + 2), qel_le::get<uint32_t>(run + 6),
+                               qel_le::get<uint32_t>(run + 10));
+        r.covered = covered;
+    }
+    return TOstrelData();
+}
+
+int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox& box, int32_t mask,
+                                                 STraverseLeafInfo* leafInfo)
+{
+    int32_t steps = 0;
+    const int edge = box.width();
+    if (edge > 2) {
+        // Children of edge 4 (each a visit and an end for the walker), then
+        // of edge 2 (a visit each, their end inline).
+        auto* n = static_cast<CSysINode*>(p);
+        const int half = edge / 2;
+        const int childKind = half > 2 ? 1 : 2;
+        for (int i = 0; i < 8; ++i) {
+            CSysIProperty* c = n->m_children[i].get();
+            if (!(mask & (1 << i)) || !c)
+                continue;
+            const CIVector3 min(box.m_min.x + ((i & 1) ? half : 0), box.m_min.y + ((i & 2) ? half : 0),
+                                box.m_min.z + ((i & 4) ? half : 0));
+            CIntBox childBox(min, CIVector3(min.x + half, min.y + half, min.z + half));
+            STraverseNodeInfo info;
+            info.leafInfo = leafInfo;
+            info.box = &childBox;
+            propertyChildFlags(c, &info);
+            m_leaf = leafInfo;
+            const bool split = c->isSplit();
+            const int state = enterNode(childBox, &info, &c->m_tempData, split ? nullptr : c);
+            ++steps;
+            if ((info.mask & ~kTraverseSplitRequest) != 0 && split && c->getKind() == childKind)
+                steps += meshPropertyChildren(c, childBox, info.mask, leafInfo);
+            c->recomputeFlags();
+            if (half > 2)
+                ++steps;
+            leaveNode(c->m_tempData, state);
+        }
+        return steps;
+    }
+    auto* f = static_cast<CSysIFinalNode*>(p);
+    auto* full = leafInfo->isSingle ? nullptr : static_cast<COzeFullNode*>(leafInfo->leaf);
+    const int n = full ? full->getEdge() : 0;
+    // The run's words and visible sides describe the cells as they are.
+    const bool words = bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible;
+    for (int i = 0; i < 8; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        const CIVector3 pos(box.m_min.x + (i & 1), box.m_min.y + ((i >> 1) & 1), box.m_min.z + ((i >> 2) & 1));
+        TOstrelData cell = leafInfo->value;
+        if (full) {
+            const CIVector3 local = pos.sub(leafInfo->leafBox.m_min);
+            if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+                continue;
+            // A plain cube whose faces are all merged or hidden: what
+            // meshBlockCell would do for it, without reading the cell.
+            const SVoxelProperty& entry = f->m_voxels[i];
+            if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
+                const size_t at = wordIndex(pos);
+                if ((m_visibleSides[at] & 63u) == 0 && m_wordTable[m_hiderWords[at]].plain) {
+                    for (const SOzeCreateInfo& b : m_bindings)
+                        if (b.painter)
+                            b.painter->setBlock(pos, m_voxelSize);
+                    ++m_statistics[1];
+                    m_leaf = leafInfo;
+                    steps += 5;
+                    continue;
+                }
+            }
+            cell = readLeafCell(full->m_code, local);
+        }
+        m_leaf = leafInfo;
+        const SVoxelProperty& entry = f->m_voxels[i];
+        steps += meshVoxel(entry.flags, entry.density, entry.material, pos, cell, leafInfo);
+    }
+    return steps;
 }
 
 void COzeMeshVoxelArray::endPropertyNode(CSysIProperty* node, STraverseNodeInfo*)
@@ -1137,13 +1336,10 @@ bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int
 
 bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, int s, SExpandInfo* out)
 {
-    if (!m_box.contains(k))
-        return false;
-    // The tile first: it needs no cell (every check here is free of effects,
-    // so their order does not change the answer).
-    const int R = rule.tile;
-    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
-        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
+    // The run box and the tile first: they need no cell (every check here is
+    // free of effects, so their order does not change the answer).
+    if (k.x < rule.lo.x || k.x >= rule.hi.x || k.y < rule.lo.y || k.y >= rule.hi.y || k.z < rule.lo.z ||
+        k.z >= rule.hi.z)
         return false;
     const int32_t f = rule.firstFace + s;
     if (!rule.water && m_denseVisible) {
@@ -1276,7 +1472,8 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             quad.vertex[i].layer = layer;
         }
     }
-    quad.calcPolygonNormal();
+    if (rule.water || !setAxisNormal(quad))
+        quad.calcPolygonNormal();
     if (rule.water) {
         for (const SOzeCreateInfo& b : m_bindings)
             if (b.painter)
@@ -1364,6 +1561,10 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
         prepareHiderWords();
     const STypeFaces& faces = typeFaces(cell.getType());
     const bool known = faces.info == T;
+    const bool dense = !water && known && m_denseVisible && m_box.contains(p);
+    // No side left to merge: the rule is not needed.
+    if (dense && (m_visibleSides[wordIndex(p)] & 63u) == 0)
+        return;
     SFaceRule rule;
     rule.type = T;
     rule.firstFace = T->firstSide;
@@ -1373,7 +1574,17 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.level = level;
     rule.water = water;
     rule.start = p;
-    if (!water && known && m_denseVisible && m_box.contains(p)) {
+    // The cells inside the run box whose tile is the start's.
+    const auto bounds = [&](int32_t start, int32_t boxMin, int32_t boxMax, int32_t* lo, int32_t* hi) {
+        const int64_t tileLo = (rule.tile & (rule.tile - 1)) == 0 ? int64_t(start) & ~int64_t(rule.tile - 1)
+                                                                   : int64_t(floorDiv(start, rule.tile)) * rule.tile;
+        *lo = int32_t(std::max<int64_t>(boxMin, tileLo));
+        *hi = int32_t(std::max<int64_t>(*lo, std::min<int64_t>(boxMax, tileLo + rule.tile)));
+    };
+    bounds(p.x, m_box.m_min.x, m_box.m_max.x, &rule.lo.x, &rule.hi.x);
+    bounds(p.y, m_box.m_min.y, m_box.m_max.y, &rule.lo.y, &rule.hi.y);
+    bounds(p.z, m_box.m_min.z, m_box.m_max.z, &rule.lo.z, &rule.hi.z);
+    if (dense) {
         // The sides left: each merge clears the sides it takes.
         const size_t at = wordIndex(p);
         for (int s = 0; s < 6; ++s) {

@@ -33,6 +33,7 @@ class COstrelController;
 class COstrelInfo;
 class COstrelMaterialInfo;
 class COstrelTables;
+class CRunLengthCode;
 struct COstrelSideInfo;
 
 // One cached level sample of a run: position, node size, the sample and the
@@ -162,6 +163,9 @@ public:
     // The tile size of a class: its material's repeat, within 1..16.
     int32_t tileSize(int32_t cls) const;
 
+    // The block pass walks the cells below each node mesh itself (off: the
+    // walker does, as in the other passes; the same calls, cells and steps).
+    bool m_walksNodeMeshes = true;
     // Smooth cells meshed; block and water cells meshed; cubes with
     // triangles; sample-cache misses. Never reset.
     int64_t m_statistics[4] = {};
@@ -195,6 +199,27 @@ private:
     int enterNode(const CIntBox& box, STraverseNodeInfo* info, qel_refptr<CTemporaryData>* temp,
                   CSysIProperty* uniform);
     void leaveNode(qel_refptr<CTemporaryData>& temp, int state);
+    // The block pass walks the property nodes below a node mesh itself, as
+    // the walker would (the same calls in the same order, the same flags
+    // recomputed), without the walker's stack: the children of p (edge of
+    // box) selected by mask. Returns the steps the walker would have taken.
+    int32_t meshPropertyChildren(CSysIProperty* p, const CIntBox& box, int32_t mask, STraverseLeafInfo* leafInfo);
+    // A cell of a full leaf as its code's readCell answers (from the runs
+    // when its decoded array did not change), the search in the
+    // runs going on from the run found last (the walk below a node reads its
+    // cells mostly forward). The reader starts afresh for another code and
+    // whenever any code changed.
+    TOstrelData readLeafCell(const CRunLengthCode& code, const CIVector3& local);
+    struct SRunReader {
+        const CRunLengthCode* code = nullptr;
+        uint32_t changes = 0;
+        bool valid = false;
+        int steps[3] = {};
+        // The run at byte at covers the cells from covered on.
+        int at = -1;
+        int covered = 0;
+    };
+    SRunReader m_runReader;
     int meshVoxel(uint16_t flags, uint8_t densityByte, uint16_t material, const CIVector3& p,
                   const TOstrelData& cell, STraverseLeafInfo* leafInfo);
     void meshUniformNode(const CIntBox& box, const SPropertyRecord& record, STraverseLeafInfo* leafInfo);
@@ -324,9 +349,12 @@ private:
     // when the box holds at most kDenseMaskVoxels, every block type's faces
     // lie below bit 24 and the run has at most 256 distinct pairs;
     // otherwise the tests read the cells. Stale with the cell cache.
+    // plain: a drawn plain cube without a shape, whose block pass is its
+    // faces alone (so a cell without visible sides left does nothing more).
     struct SHiderWord {
         uint32_t word = 0;
         int32_t cls = 0;
+        bool plain = false;
     };
     void prepareHiderWords();
     SHiderWord hiderWordOf(const TOstrelData& cell) const;

@@ -164,6 +164,77 @@ TEST_F(VoxelMesherTest, AFaceIsEmittedOncePerRunAndAgainInTheNextRun)
     EXPECT_EQ(rec->polygons.size(), 2 * first);
 }
 
+TEST_F(VoxelMesherTest, TheNodeWalkOfTheBlockPassIsTheWalkersWalk)
+{
+    // Stone and brick with holes, tiles of 4 and 3, across node borders; a
+    // box that cuts nodes. The block pass walking the cells of each node
+    // mesh itself (reading cells from the leaves' runs) and the walker
+    // doing it (decoding the leaves) paint the same polygons in the same
+    // order and charge the same steps, immediately and in slices of one
+    // step.
+    tables()->getMaterialInfo(2)->globalRepeat = 4;
+    tables()->getMaterialInfo(3)->globalRepeat = 3;
+    write([](const CIVector3& p) {
+        if (p.y >= 20 + (p.x * 7 + p.z * 3) % 9 || (p.x / 3 + p.y / 2 + p.z) % 11 == 0)
+            return air();
+        return (p.x + p.z) % 5 == 0 ? brick() : stone();
+    });
+    const CIntBox box(5, 9, 6, 43, 38, 40);
+    struct Run {
+        std::vector<RecordingPainter::Polygon> polygons;
+        int64_t steps = 0;
+        int64_t cells = 0;
+    };
+    const auto run = [&](bool inPlace, bool slices) {
+        COzeMeshVoxelArray* m = mesher();
+        m->m_walksNodeMeshes = inPlace;
+        m->m_readsCellsFromRuns = inPlace;
+        Run r;
+        qel_refptr<RecordingPainter> rec(new RecordingPainter());
+        const int64_t cells = m->m_statistics[1];
+        if (slices) {
+            COzeCreateVoxelArray* background = COzeCreateVoxelArray::shared(false).get();
+            auto* b = dynamic_cast<COzeMeshVoxelArray*>(background);
+            b->m_walksNodeMeshes = inPlace;
+            b->m_readsCellsFromRuns = inPlace;
+            const int32_t steps = background->m_stepsUsed;
+            const int64_t before = b->m_statistics[1];
+            storage()->createMesh(box, {{rec.get(), 0}}, SOzeCreateInfo{nullptr, 0}, false, false, false);
+            for (int i = 0; i < 1000000 && storage()->runBackgroundTraversal(1, 1000.0); ++i) {
+            }
+            r.steps = background->m_stepsUsed - steps;
+            r.cells = b->m_statistics[1] - before;
+        } else {
+            const int32_t steps = m->m_stepsUsed;
+            mesh(box, {{rec.get(), 0}});
+            r.steps = m->m_stepsUsed - steps;
+            r.cells = m->m_statistics[1] - cells;
+        }
+        r.polygons = rec->polygons;
+        m->m_walksNodeMeshes = true;
+        m->m_readsCellsFromRuns = true;
+        return r;
+    };
+    for (bool slices : {false, true}) {
+        SCOPED_TRACE(slices ? "in slices" : "immediate");
+        const Run walker = run(false, slices);
+        const Run inPlace = run(true, slices);
+        ASSERT_GT(walker.polygons.size(), 100u);
+        EXPECT_EQ(inPlace.steps, walker.steps);
+        EXPECT_EQ(inPlace.cells, walker.cells);
+        ASSERT_EQ(inPlace.polygons.size(), walker.polygons.size());
+        for (size_t i = 0; i < walker.polygons.size(); ++i) {
+            const COstrelPaintPolygon& a = walker.polygons[i].polygon;
+            const COstrelPaintPolygon& b = inPlace.polygons[i].polygon;
+            ASSERT_EQ(a.count, b.count) << "polygon " << i;
+            EXPECT_EQ(a.material, b.material) << "polygon " << i;
+            EXPECT_EQ(walker.polygons[i].origin, inPlace.polygons[i].origin) << "polygon " << i;
+            for (int k = 0; k < a.count; ++k)
+                EXPECT_TRUE(a.vertex[k] == b.vertex[k]) << "polygon " << i << " corner " << k;
+        }
+    }
+}
+
 TEST_F(VoxelMesherTest, ABackgroundRunSeesCellsWrittenBetweenItsSlices)
 {
     // Tiles of 3 cross the node border at y = 16: the -x face of the column
