@@ -162,11 +162,21 @@ void ShaderAndMaterial::init(scenemanager::SceneManager* manager, HDRShaderFacto
 
 bool ShaderAndMaterial::run(IHDRStageRenderer* renderer, bool clearOnce)
 {
+    return runNearestInside(renderer, clearOnce, SStageRect{0, 0, 0, 0}, nullptr);
+}
+
+bool ShaderAndMaterial::runNearestInside(IHDRStageRenderer* renderer, bool clearOnce, const SStageRect& nearest,
+                                         CQelBitmap* source)
+{
     if (!renderer || !m_sceneMaterial || !target)
         return false;
     const bool clearNow = clear && !(clearOnce && m_cleared);
-    const bool drawn = renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle,
-                                                clearNow ? 1 : 0, name);
+    const int flags = clearNow ? 1 : 0;
+    const bool drawn =
+        source ? renderer->renderToBitmapNearestInside(m_manager, m_sceneMaterial.get(), target.get(), face,
+                                                       rectangle, flags, name, nearest, source)
+               : renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle, flags,
+                                          name);
     if (drawn && clearNow)
         m_cleared = true;
     return drawn;
@@ -597,13 +607,13 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     // Glare.
     g.m_scaltoquarter.getMaterial()->setTexture(postblur::kBaseTexture, frame);
     g.m_scaltoquarter.run(m_renderer, frameCuts);
-    g.m_Blur5XFilter.run(m_renderer, frameCuts);
-    g.m_Blur5YFilter.run(m_renderer, frameCuts);
-    g.m_BlurMax5XFilter.run(m_renderer, frameCuts);
-    g.m_BlurMax5YFilter.run(m_renderer, frameCuts);
+    runTaps(g.m_Blur5XFilter, m_quarter.get(), 2, true);
+    runTaps(g.m_Blur5YFilter, m_temporary.get(), 2, false);
+    runTaps(g.m_BlurMax5XFilter, m_quarter.get(), 2, true);
+    runTaps(g.m_BlurMax5YFilter, m_temporary.get(), 2, false);
     for (size_t i = 0; i < g.m_filteru.size() && i < g.m_filterv.size(); ++i) {
-        g.m_filteru[i]->run(m_renderer, frameCuts);
-        g.m_filterv[i]->run(m_renderer, frameCuts);
+        runTaps(*g.m_filteru[i], m_glare.get(), 4, true);
+        runTaps(*g.m_filterv[i], m_temporary.get(), 4, false);
     }
 
     // Final stage.
@@ -647,6 +657,30 @@ void CHDRChain::reportFinalFallback(const ShaderAndMaterial* chosen, const Shade
         line += "; the stage without motion blur and depth of field could not draw either: frames are presented "
                 "without glare and tone mapping";
     qelLogLine(line);
+}
+
+void CHDRChain::runTaps(ShaderAndMaterial& stage, CQelBitmap* source, int radius, bool horizontal)
+{
+    // The taps lie whole texels from the fragment's texel centre (setTaps),
+    // clamped to the access rectangle, whose far sides are the view's
+    // edges: a tap clamped there reads the edge between the view's last
+    // texel and the padding, half of each. A fragment at least radius
+    // texels from both sides along the taps clamps none.
+    const SStageRect& whole = stage.rectangle;
+    const int extent = horizontal ? whole.x1 - whole.x0 : whole.y1 - whole.y0;
+    if (!frameCuts || extent <= 2 * radius) {
+        stage.run(m_renderer, frameCuts);
+        return;
+    }
+    SStageRect inner = whole;
+    if (horizontal) {
+        inner.x0 += radius;
+        inner.x1 -= radius;
+    } else {
+        inner.y0 += radius;
+        inner.y1 -= radius;
+    }
+    stage.runNearestInside(m_renderer, frameCuts, inner, source);
 }
 
 bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture)
