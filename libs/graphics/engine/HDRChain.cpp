@@ -443,11 +443,29 @@ void CHDRChain::buildStages()
     g.m_Final4.name = fromUtf8("m_basicglare.m_Final4");
     finalStage(g.m_Final4NoMotionBlur, &createFinalBasicGlare4PassNoMotionBlurShader);
     finalStage(g.m_Final4NoMotionBlurNoDoF, &createFinalBasicGlare4PassNoMotionBlurNoDoFShader);
+    // Their twins share material and target; the stage cleared the target
+    // before a twin first draws, so they never clear.
+    const HDRShaderFactory stillFactories[3] = {&createFinalBasicGlare4PassStillShader,
+                                                &createFinalBasicGlare4PassNoMotionBlurStillShader,
+                                                &createFinalBasicGlare4PassNoMotionBlurNoDoFStillShader};
+    ShaderAndMaterial* const finals[3] = {&g.m_Final4, &g.m_Final4NoMotionBlur, &g.m_Final4NoMotionBlurNoDoF};
+    for (int i = 0; i < 3; ++i) {
+        ShaderAndMaterial& still = m_stillFinal[i];
+        still.init(sm, stillFactories[i], finals[i]->getMaterial(), toUtf8(finals[i]->name).c_str());
+        still.target = m_output;
+        still.rectangle = v0;
+        still.clear = 0;
+        m_finalDrawn[i] = false;
+    }
 }
 
 void CHDRChain::release()
 {
     BasicGlare& g = m_basicglare;
+    for (int i = 0; i < 3; ++i) {
+        m_stillFinal[i].release();
+        m_finalDrawn[i] = false;
+    }
     g.m_Final4NoMotionBlurNoDoF.release();
     g.m_Final4NoMotionBlur.release();
     g.m_Final4.release();
@@ -719,5 +737,18 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
     CNearestSampling nearest(frameCuts ? std::initializer_list<CQelBitmap*>{currentPositionTarget(),
                                                                             motionBlur ? nullptr : frame}
                                        : std::initializer_list<CQelBitmap*>{});
-    return stage.run(m_renderer, frameCuts) && stage.canDraw();
+    // The twin without the front-motion term once the stage itself drew
+    // (so a stage that cannot draw still gives way as it would).
+    const ShaderAndMaterial* const finals[3] = {&m_basicglare.m_Final4, &m_basicglare.m_Final4NoMotionBlur,
+                                                &m_basicglare.m_Final4NoMotionBlurNoDoF};
+    const int index = static_cast<int>(std::find(finals, finals + 3, &stage) - finals);
+    if (index < 3 && frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
+        ShaderAndMaterial& still = m_stillFinal[index];
+        if (still.canDraw() && still.run(m_renderer, frameCuts) && still.canDraw())
+            return true;
+    }
+    const bool drawn = stage.run(m_renderer, frameCuts) && stage.canDraw();
+    if (drawn && index < 3)
+        m_finalDrawn[index] = true;
+    return drawn;
 }

@@ -265,6 +265,10 @@ public:
     //   clamped taps fall on a texel edge, where linear sampling halves the
     //   view's last texel with the padding, so the strips along the sides
     //   keep it).
+    // - Once a final stage has drawn, a frame whose front-motion strength is
+    //   0.01 or less draws it with its program's twin without the radial
+    //   term (same material and target; the stage's name, clear and
+    //   fallbacks stay those of the stage).
     bool frameCuts = true;
 
     const std::vector<SScalDownInfo>& getLevels() const { return m_levels; }
@@ -325,6 +329,13 @@ private:
     bool runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture);
     // Logs once per chosen and drawn stage that the chosen one could not draw.
     void reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn);
+
+    // The twins of the three final stages without the front-motion term
+    // (see frameCuts), in the order m_Final4, m_Final4NoMotionBlur,
+    // m_Final4NoMotionBlurNoDoF, and whether each stage has drawn since the
+    // chain was built.
+    ShaderAndMaterial m_stillFinal[3];
+    bool m_finalDrawn[3] = {};
 
     SHDRChainSetup m_setup;
     IHDRStageRenderer* m_renderer = nullptr;
