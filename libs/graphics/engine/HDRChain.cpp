@@ -162,11 +162,21 @@ void ShaderAndMaterial::init(scenemanager::SceneManager* manager, HDRShaderFacto
 
 bool ShaderAndMaterial::run(IHDRStageRenderer* renderer, bool clearOnce)
 {
+    return runNearestInside(renderer, clearOnce, SStageRect{0, 0, 0, 0}, nullptr);
+}
+
+bool ShaderAndMaterial::runNearestInside(IHDRStageRenderer* renderer, bool clearOnce, const SStageRect& nearest,
+                                         CQelBitmap* source)
+{
     if (!renderer || !m_sceneMaterial || !target)
         return false;
     const bool clearNow = clear && !(clearOnce && m_cleared);
-    const bool drawn = renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle,
-                                                clearNow ? 1 : 0, name);
+    const int flags = clearNow ? 1 : 0;
+    const bool drawn =
+        source ? renderer->renderToBitmapNearestInside(m_manager, m_sceneMaterial.get(), target.get(), face,
+                                                       rectangle, flags, name, nearest, source)
+               : renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle, flags,
+                                          name);
     if (drawn && clearNow)
         m_cleared = true;
     return drawn;
@@ -433,11 +443,29 @@ void CHDRChain::buildStages()
     g.m_Final4.name = fromUtf8("m_basicglare.m_Final4");
     finalStage(g.m_Final4NoMotionBlur, &createFinalBasicGlare4PassNoMotionBlurShader);
     finalStage(g.m_Final4NoMotionBlurNoDoF, &createFinalBasicGlare4PassNoMotionBlurNoDoFShader);
+    // Their twins share material and target; the stage cleared the target
+    // before a twin first draws, so they never clear.
+    const HDRShaderFactory stillFactories[3] = {&createFinalBasicGlare4PassStillShader,
+                                                &createFinalBasicGlare4PassNoMotionBlurStillShader,
+                                                &createFinalBasicGlare4PassNoMotionBlurNoDoFStillShader};
+    ShaderAndMaterial* const finals[3] = {&g.m_Final4, &g.m_Final4NoMotionBlur, &g.m_Final4NoMotionBlurNoDoF};
+    for (int i = 0; i < 3; ++i) {
+        ShaderAndMaterial& still = m_stillFinal[i];
+        still.init(sm, stillFactories[i], finals[i]->getMaterial(), toUtf8(finals[i]->name).c_str());
+        still.target = m_output;
+        still.rectangle = v0;
+        still.clear = 0;
+        m_finalDrawn[i] = false;
+    }
 }
 
 void CHDRChain::release()
 {
     BasicGlare& g = m_basicglare;
+    for (int i = 0; i < 3; ++i) {
+        m_stillFinal[i].release();
+        m_finalDrawn[i] = false;
+    }
     g.m_Final4NoMotionBlurNoDoF.release();
     g.m_Final4NoMotionBlur.release();
     g.m_Final4.release();
@@ -597,13 +625,13 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     // Glare.
     g.m_scaltoquarter.getMaterial()->setTexture(postblur::kBaseTexture, frame);
     g.m_scaltoquarter.run(m_renderer, frameCuts);
-    g.m_Blur5XFilter.run(m_renderer, frameCuts);
-    g.m_Blur5YFilter.run(m_renderer, frameCuts);
-    g.m_BlurMax5XFilter.run(m_renderer, frameCuts);
-    g.m_BlurMax5YFilter.run(m_renderer, frameCuts);
+    runTaps(g.m_Blur5XFilter, m_quarter.get(), 2, true);
+    runTaps(g.m_Blur5YFilter, m_temporary.get(), 2, false);
+    runTaps(g.m_BlurMax5XFilter, m_quarter.get(), 2, true);
+    runTaps(g.m_BlurMax5YFilter, m_temporary.get(), 2, false);
     for (size_t i = 0; i < g.m_filteru.size() && i < g.m_filterv.size(); ++i) {
-        g.m_filteru[i]->run(m_renderer, frameCuts);
-        g.m_filterv[i]->run(m_renderer, frameCuts);
+        runTaps(*g.m_filteru[i], m_glare.get(), 4, true);
+        runTaps(*g.m_filterv[i], m_temporary.get(), 4, false);
     }
 
     // Final stage.
@@ -649,6 +677,30 @@ void CHDRChain::reportFinalFallback(const ShaderAndMaterial* chosen, const Shade
     qelLogLine(line);
 }
 
+void CHDRChain::runTaps(ShaderAndMaterial& stage, CQelBitmap* source, int radius, bool horizontal)
+{
+    // The taps lie whole texels from the fragment's texel centre (setTaps),
+    // clamped to the access rectangle, whose far sides are the view's
+    // edges: a tap clamped there reads the edge between the view's last
+    // texel and the padding, half of each. A fragment at least radius
+    // texels from both sides along the taps clamps none.
+    const SStageRect& whole = stage.rectangle;
+    const int extent = horizontal ? whole.x1 - whole.x0 : whole.y1 - whole.y0;
+    if (!frameCuts || extent <= 2 * radius) {
+        stage.run(m_renderer, frameCuts);
+        return;
+    }
+    SStageRect inner = whole;
+    if (horizontal) {
+        inner.x0 += radius;
+        inner.x1 -= radius;
+    } else {
+        inner.y0 += radius;
+        inner.y1 -= radius;
+    }
+    stage.runNearestInside(m_renderer, frameCuts, inner, source);
+}
+
 bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture)
 {
     const IRenderSettings& settings = *m_setup.settings;
@@ -685,5 +737,18 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
     CNearestSampling nearest(frameCuts ? std::initializer_list<CQelBitmap*>{currentPositionTarget(),
                                                                             motionBlur ? nullptr : frame}
                                        : std::initializer_list<CQelBitmap*>{});
-    return stage.run(m_renderer, frameCuts) && stage.canDraw();
+    // The twin without the front-motion term once the stage itself drew
+    // (so a stage that cannot draw still gives way as it would).
+    const ShaderAndMaterial* const finals[3] = {&m_basicglare.m_Final4, &m_basicglare.m_Final4NoMotionBlur,
+                                                &m_basicglare.m_Final4NoMotionBlurNoDoF};
+    const int index = static_cast<int>(std::find(finals, finals + 3, &stage) - finals);
+    if (index < 3 && frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
+        ShaderAndMaterial& still = m_stillFinal[index];
+        if (still.canDraw() && still.run(m_renderer, frameCuts) && still.canDraw())
+            return true;
+    }
+    const bool drawn = stage.run(m_renderer, frameCuts) && stage.canDraw();
+    if (drawn && index < 3)
+        m_finalDrawn[index] = true;
+    return drawn;
 }

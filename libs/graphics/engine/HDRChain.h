@@ -99,6 +99,20 @@ public:
     virtual bool renderToBitmap(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
                                 CQelBitmap* target, int face, const SStageRect& rectangle, int flags,
                                 const CQelString& name) = 0;
+    // The same stage, drawn and logged once, with the source bitmap read
+    // through the nearest texel inside the part `nearest` of the rectangle
+    // (where the stage reads it at texel centres only) and through its own
+    // filter in the rest. A renderer without the split draws the stage as
+    // renderToBitmap does, which gives the same pixels.
+    virtual bool renderToBitmapNearestInside(scenemanager::SceneManager* manager,
+                                             scenemanager::PixelMaterial* material, CQelBitmap* target, int face,
+                                             const SStageRect& rectangle, int flags, const CQelString& name,
+                                             const SStageRect& nearest, CQelBitmap* source)
+    {
+        (void)nearest;
+        (void)source;
+        return renderToBitmap(manager, material, target, face, rectangle, flags, name);
+    }
 };
 
 // The renderer the chain uses when its set-up names none; the scene-manager
@@ -126,6 +140,11 @@ public:
     // clearOnce the target is cleared at the stage's first run only (see
     // clearOnce).
     bool run(IHDRStageRenderer* renderer, bool clearOnce = false);
+    // The same run with the source read through its nearest texel inside
+    // the part `nearest` of the rectangle (IHDRStageRenderer::
+    // renderToBitmapNearestInside).
+    bool runNearestInside(IHDRStageRenderer* renderer, bool clearOnce, const SStageRect& nearest,
+                          CQelBitmap* source);
     // False once the stage's program was tried and cannot be used (or when
     // the stage has no shader); a stage not yet run counts as usable.
     bool canDraw() const;
@@ -241,6 +260,15 @@ public:
     //   during the first frames, keeps its clears).
     // - The final stage reads the position target, and (without motion
     //   blur) the frame, at texel centres only: nearest sampling.
+    // - The glare's tap stages read their source at texel centres wherever
+    //   no tap is clamped to the view's side: nearest sampling there (the
+    //   clamped taps fall on a texel edge, where linear sampling halves the
+    //   view's last texel with the padding, so the strips along the sides
+    //   keep it).
+    // - Once a final stage has drawn, a frame whose front-motion strength is
+    //   0.01 or less draws it with its program's twin without the radial
+    //   term (same material and target; the stage's name, clear and
+    //   fallbacks stay those of the stage).
     bool frameCuts = true;
 
     const std::vector<SScalDownInfo>& getLevels() const { return m_levels; }
@@ -292,10 +320,22 @@ private:
     void buildStages();
     bool needsRebuild() const;
     CQelBitmap* currentPositionTarget() const;
+    // Runs one tap stage of the glare: with the cuts, the fragments whose
+    // taps all lie inside the view (radius texels from the view's sides
+    // along the taps) read the source with the nearest texel, the strips
+    // along the sides as before.
+    void runTaps(ShaderAndMaterial& stage, CQelBitmap* source, int radius, bool horizontal);
     // The final stage's values and its run; false when it could not draw.
     bool runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture);
     // Logs once per chosen and drawn stage that the chosen one could not draw.
     void reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn);
+
+    // The twins of the three final stages without the front-motion term
+    // (see frameCuts), in the order m_Final4, m_Final4NoMotionBlur,
+    // m_Final4NoMotionBlurNoDoF, and whether each stage has drawn since the
+    // chain was built.
+    ShaderAndMaterial m_stillFinal[3];
+    bool m_finalDrawn[3] = {};
 
     SHDRChainSetup m_setup;
     IHDRStageRenderer* m_renderer = nullptr;

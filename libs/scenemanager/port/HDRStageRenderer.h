@@ -14,6 +14,9 @@ public:
     // False (nothing drawn) when the scene manager is no SystemPort.
     bool renderToBitmap(SceneManager* manager, PixelMaterial* material, CQelBitmap* target, int face,
                         const SStageRect& rectangle, int flags, const CQelString& name) override;
+    bool renderToBitmapNearestInside(SceneManager* manager, PixelMaterial* material, CQelBitmap* target, int face,
+                                     const SStageRect& rectangle, int flags, const CQelString& name,
+                                     const SStageRect& nearest, CQelBitmap* source) override;
 };
 
 // Makes one process-wide CSystemPortStageRenderer the chain's default renderer.

@@ -10,6 +10,7 @@
 #include "engine/RenderMode.h"
 #include "port/RetainedScenePort.h"
 #include "gl/FrameBuffer.h"
+#include "gl/texture/NearestSampling.h"
 #include "shader/forward/SceneShader.h"
 #include "vertex/VertexDescription.h"
 
@@ -444,7 +445,8 @@ void SystemPort::forwardToParticleRenderer(double time, int32_t /*what*/)
 BaseView* SystemPort::getPaintCallback() const { return static_cast<BaseView*>(getGlobalView()); }
 
 bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face,
-                                const int rectangle[4], int flags, const CQelString& name)
+                                const int rectangle[4], int flags, const CQelString& name, const int* nearest,
+                                CQelBitmap* nearestSource)
 {
     CQelCanvas* canvas = port ? port->getCanvas() : nullptr;
     if (!canvas || !target || target->getWidth() <= 0 || target->getHeight() <= 0)
@@ -487,18 +489,42 @@ bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelB
             // The rectangle counts rows from the top, as the canvas's
             // viewport does (the chain's view rectangles "at the top" name
             // the rows where a frame's view lies in the targets); the quad's
-            // texture coordinates grow with the bitmap's rows.
-            const float x0 = static_cast<float>(rectangle[0]), y0 = static_cast<float>(height - rectangle[3]);
-            const float x1 = static_cast<float>(rectangle[2]), y1 = static_cast<float>(height - rectangle[1]);
-            const float quad[4][5] = {
-                {x0, y0, 0.0f, 0.0f, 0.0f},
-                {x1, y0, 0.0f, 1.0f, 0.0f},
-                {x1, y1, 0.0f, 1.0f, 1.0f},
-                {x0, y1, 0.0f, 0.0f, 1.0f},
+            // texture coordinates grow with the bitmap's rows. A part of it
+            // is a quad with the part's share of those coordinates.
+            const int* r = rectangle;
+            auto drawPart = [&](int px0, int py0, int px1, int py1) {
+                if (px0 >= px1 || py0 >= py1)
+                    return;
+                const float w = static_cast<float>(r[2] - r[0]), h = static_cast<float>(r[3] - r[1]);
+                const float s0 = px0 == r[0] ? 0.0f : static_cast<float>(px0 - r[0]) / w;
+                const float s1 = px1 == r[2] ? 1.0f : static_cast<float>(px1 - r[0]) / w;
+                const float t0 = py1 == r[3] ? 0.0f : static_cast<float>(r[3] - py1) / h;
+                const float t1 = py0 == r[1] ? 1.0f : static_cast<float>(r[3] - py0) / h;
+                const float x0 = static_cast<float>(px0), y0 = static_cast<float>(height - py1);
+                const float x1 = static_cast<float>(px1), y1 = static_cast<float>(height - py0);
+                const float quad[4][5] = {
+                    {x0, y0, 0.0f, s0, t0},
+                    {x1, y0, 0.0f, s1, t0},
+                    {x1, y1, 0.0f, s1, t1},
+                    {x0, y1, 0.0f, s0, t1},
+                };
+                canvas->drawMesh(layout.get(), quad, 4);
+                canvas->drawArrays(4, 0, 4);
+                canvas->endVertexArrays();
             };
-            canvas->drawMesh(layout.get(), quad, 4);
-            canvas->drawArrays(4, 0, 4);
-            canvas->endVertexArrays();
+            if (!nearest || !nearestSource) {
+                drawPart(r[0], r[1], r[2], r[3]);
+            } else {
+                // The inner part cut to the rectangle; the strips around it.
+                const int n0 = std::clamp(nearest[0], r[0], r[2]), n2 = std::clamp(nearest[2], r[0], r[2]);
+                const int n1 = std::clamp(nearest[1], r[1], r[3]), n3 = std::clamp(nearest[3], r[1], r[3]);
+                drawPart(r[0], r[1], r[2], n1);
+                drawPart(r[0], n3, r[2], r[3]);
+                drawPart(r[0], n1, n0, n3);
+                drawPart(n2, n1, r[2], n3);
+                CNearestSampling sampling({nearestSource});
+                drawPart(n0, n1, n2, n3);
+            }
         }
     }
     port->setMaterialState(nullptr, true);

@@ -267,9 +267,14 @@ public:
     // bitmap's rows) while the material is
     // bound; flags bit 0 clears to (0, 0, 0, 1) first. Logged as an image
     // under the name in the canvas's frame log. False without canvas or
-    // target, or without a frame-buffer object.
+    // target, or without a frame-buffer object. With a nearest rectangle
+    // and source, the part of the rectangle inside it is drawn as a quad of
+    // its own with the source read through its nearest texel, the rest as
+    // up to four quads around it with the source's own filter (still one
+    // logged image).
     static bool renderToBitmap(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face,
-                               const int rectangle[4], int flags, const CQelString& name);
+                               const int rectangle[4], int flags, const CQelString& name,
+                               const int* nearest = nullptr, CQelBitmap* nearestSource = nullptr);
 
     // --- paint slots
     DeferredPainter* getDeferredPainter() const { return m_deferredPainter.get(); }

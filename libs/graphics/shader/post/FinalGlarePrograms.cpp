@@ -49,7 +49,10 @@ std::vector<std::string> finalVertex()
 
 enum Variant { kFull, kNoMotionBlur, kNoMotionBlurNoDoF };
 
-std::vector<std::string> finalFragment(Variant variant)
+// frontMotion false: without the radial blur term, which the programs add
+// only while its strength (NormalImage_BaseImage_FrontMotion.y) is above
+// 0.01; with a weaker one both texts give the same pixels.
+std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
 {
     std::vector<std::string> lines = postFragmentHead(FinalBasicGlare4PassMaterialDesc, EPostAnnotations::None);
     lines.insert(lines.end(), {
@@ -113,12 +116,15 @@ std::vector<std::string> finalFragment(Variant variant)
             "            confusion = D.z * abs(1024.0 - focusplane) / 1024.0 / D.w * D.x;",
             "    }",
         });
+    if (frontMotion)
+        lines.insert(lines.end(), {
+            "    if (B.y > 0.01)",
+            "    {",
+            "        vec2 c = (uv - F.xy) / F.zw;",
+            "        confusion += length(c) * B.y;",
+            "    }",
+        });
     lines.insert(lines.end(), {
-        "    if (B.y > 0.01)",
-        "    {",
-        "        vec2 c = (uv - F.xy) / F.zw;",
-        "        confusion += length(c) * B.y;",
-        "    }",
         "    confusion = clamp(confusion, 0.0, 1.0);",
         "    vec4 basic = mix(base, blur, confusion);",
         "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
@@ -134,6 +140,9 @@ std::vector<std::string> finalFragment(Variant variant)
 std::vector<std::string> fullFragment() { return finalFragment(kFull); }
 std::vector<std::string> noMotionBlurFragment() { return finalFragment(kNoMotionBlur); }
 std::vector<std::string> noMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF); }
+std::vector<std::string> stillFullFragment() { return finalFragment(kFull, false); }
+std::vector<std::string> stillNoMotionBlurFragment() { return finalFragment(kNoMotionBlur, false); }
+std::vector<std::string> stillNoMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF, false); }
 
 } // namespace
 
@@ -147,6 +156,18 @@ const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFDesc{"FinalBasicGlar
                                                                  &FinalBasicGlare4PassMaterialDesc, &finalVertex,
                                                                  &noMotionBlurNoDoFFragment};
 
+const SPostProgramDesc FinalBasicGlare4PassStillDesc{"FinalBasicGlare4PassStill", &FinalBasicGlare4PassMaterialDesc,
+                                                    &finalVertex, &stillFullFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurStillDesc{"FinalBasicGlare4PassNoMotionBlurStill",
+                                                                 &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                                 &stillNoMotionBlurFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFStillDesc{"FinalBasicGlare4PassNoMotionBlurNoDoFStill",
+                                                                      &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                                      &stillNoMotionBlurNoDoFFragment};
+
 ORB_POST_FACTORY(FinalBasicGlare4Pass)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlur)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoF)
+ORB_POST_FACTORY(FinalBasicGlare4PassStill)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurStill)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoFStill)

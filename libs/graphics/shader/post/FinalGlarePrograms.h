@@ -7,7 +7,10 @@
 // normal branch and a bright-pass glare branch, the colour transform and a
 // clamp to 0..1 with alpha 1. The average luminance and the focus distance
 // are read in the vertex stage, so the programs need two vertex texture
-// units; without them they are refused (see CPostProgram).
+// units; without them they are refused (see CPostProgram). Each has a
+// "Still" twin without the radial (front-motion) term, for frames whose
+// front-motion strength leaves that term out anyway: Mesa's software
+// rasteriser runs both sides of a branch, so the twin is cheaper there.
 #pragma once
 
 #include "shader/post/PostProgram.h"
@@ -16,11 +19,17 @@ extern const SPostMaterialDesc FinalBasicGlare4PassMaterialDesc;
 extern const SPostProgramDesc FinalBasicGlare4PassDesc;
 extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurDesc;
 extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFDesc;
+extern const SPostProgramDesc FinalBasicGlare4PassStillDesc;
+extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurStillDesc;
+extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFStillDesc;
 
 ORB_POST_MATERIAL(FinalBasicGlare4Pass)
 ORB_POST_PROGRAM(FinalBasicGlare4Pass)
 ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlur)
 ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurNoDoF)
+ORB_POST_PROGRAM(FinalBasicGlare4PassStill)
+ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurStill)
+ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurNoDoFStill)
 
 // Property indices (also the order of the location lookups).
 namespace postfinal {

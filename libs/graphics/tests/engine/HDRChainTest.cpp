@@ -39,6 +39,7 @@ struct StageCall {
     SStageRect rect;
     int flags = 0;
     CPostMaterial* material = nullptr;
+    scenemanager::PixelMaterial* scene = nullptr;
 };
 
 class RecordingStageRenderer : public IHDRStageRenderer {
@@ -47,7 +48,7 @@ public:
                         int, const SStageRect& rectangle, int flags, const CQelString& name) override
     {
         calls.push_back({toUtf8(name), target, rectangle, flags,
-                         material ? dynamic_cast<CPostMaterial*>(material->getParameters()) : nullptr});
+                         material ? dynamic_cast<CPostMaterial*>(material->getParameters()) : nullptr, material});
         return true;
     }
     std::vector<std::string> names() const
@@ -493,6 +494,55 @@ TEST_F(HDRChainTest, ClearingStagesClearTheirTargetsAtTheirFirstRunOnly)
                                  "m_basicglare.m_Blur5YFilter", "m_basicglare.m_filterv",
                                  "m_basicglare.m_Final4NoMotionBlur"})
             EXPECT_EQ(clears[name], expected) << name << (cuts ? " with the cuts" : " without them");
+    }
+}
+
+// Once the final stage has drawn, frames with a front-motion strength of
+// 0.01 or less draw it with its twin program without that term: the stage's
+// name, material and target, never a clear; a stronger front motion, or a
+// chain without the cuts, draws the stage itself.
+TEST_F(HDRChainTest, StillFramesDrawTheFinalStageThroughItsTwinWithoutTheFrontMotionTerm)
+{
+    settings.hdrFrontMotion = 4;
+    for (const bool cuts : {true, false}) {
+        SCOPED_TRACE(cuts ? "with the cuts" : "without them");
+        chain.frameCuts = cuts;
+        ASSERT_TRUE(build(160, 120, 256, 128));
+        const ShaderAndMaterial* stage = nullptr; // the chosen final stage, from the first frame on
+        struct Step {
+            CVector3 effect; // the canvas's effect vector (front motion) of the frame
+            bool twin;
+        };
+        const Step steps[] = {
+            {CVector3(0, 0, 0), false},   // the stage's first draw
+            {CVector3(0, 0, 0), cuts},    // still
+            {CVector3(0, 0, 100), false}, // strength (25 - 8) * 0.2 * 4 * 0.25 = 3.4
+            {CVector3(0, 0, 0), false},   // 0.75 * 25: strength 2.15, still above 0.01
+        };
+        double time = 1.0;
+        for (const Step& step : steps) {
+            canvas.setEffectVector(step.effect);
+            const std::vector<StageCall> calls = frameAt(time += 0.25);
+            ASSERT_FALSE(calls.empty());
+            if (!stage)
+                stage = chain.getFrameValues().finalStage;
+            ASSERT_NE(stage, nullptr);
+            const StageCall& last = calls.back();
+            EXPECT_EQ(chain.getFrameValues().finalStage, stage);
+            EXPECT_EQ(last.name, toUtf8(stage->name));
+            EXPECT_EQ(last.material, stage->getMaterial());
+            EXPECT_EQ(last.target, chain.getOutput());
+            EXPECT_EQ(last.scene != stage->getSceneMaterial(), step.twin)
+                << chain.getFrameValues().frontMotionStrength;
+            if (step.twin)
+                EXPECT_EQ(last.flags & 1, 0);
+        }
+        // Once the smoothed motion has died down, the twin again.
+        for (int i = 0; i < 200 && chain.getFrameValues().frontMotionStrength > 0.01f; ++i)
+            frameAt(time += 0.25);
+        frameAt(time += 0.25);
+        ASSERT_LE(chain.getFrameValues().frontMotionStrength, 0.01f);
+        EXPECT_EQ(renderer.calls.back().scene != stage->getSceneMaterial(), cuts);
     }
 }
 

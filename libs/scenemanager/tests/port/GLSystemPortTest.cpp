@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/LogCapture.h"
@@ -130,6 +131,71 @@ TEST_F(GLSystemPort, RenderToBitmapClearsAndFillsTheRectangleWithTheMaterial)
         EXPECT_NEAR(inside.z, blue.z, 0.01f);
         EXPECT_EQ(log->images, (std::vector<std::string>{"shot 8x8 1"}));
         EXPECT_EQ(CFrameBufferObject::current(), nullptr);
+        mode->attachScene(nullptr, nullptr);
+    }
+    canvas->setLogging(nullptr);
+}
+
+// A stage drawn with a part read through the nearest texel: the part and the
+// strips around it tile the rectangle (every texel drawn once, as the whole
+// quad draws it outside the part), the part reads the source's nearest
+// texel, rows counted from the top, and the source keeps its own filter.
+TEST_F(GLSystemPort, RenderToBitmapReadsTheSourceThroughItsNearestTexelInsideTheNearestPart)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    qel_refptr<testsupport::RecordingFrameLog> log = new testsupport::RecordingFrameLog;
+    canvas->setLogging(log.get());
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        // A 4 x 4 source drawn over 8 x 8 texels: every fragment reads it
+        // between texel centres, where linear and nearest sampling differ.
+        std::vector<CVector4> source;
+        for (int i = 0; i < 16; ++i)
+            source.emplace_back(static_cast<float>(i) / 16.0f, static_cast<float>(i % 4) / 4.0f, 0.5f, 1.0f);
+        SSpriteMaterialDesc desc;
+        desc.bitmap = testsupport::makeFloatTexture(4, 4, source, true);
+        qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
+        ASSERT_TRUE(material);
+
+        const int rectangle[4] = {0, 0, 8, 8};
+        auto draw = [&](const int* nearest) {
+            testsupport::FloatTarget target(8, 8);
+            target.clear(CVector4(-1.0f, -1.0f, -1.0f, -1.0f));
+            EXPECT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
+                                                   CQelString(u"part"), nearest, desc.bitmap.get()));
+            return target.read();
+        };
+        const std::vector<CVector4> linear = draw(nullptr);
+        const int part[4] = {1, 0, 5, 3}; // columns 1..4, the top three rows (bitmap rows 5..7)
+        const std::vector<CVector4> split = draw(part);
+        const std::vector<CVector4> again = draw(nullptr);
+        expectNoGLError("render to bitmap in parts");
+        int nearestTexels = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+                const size_t at = static_cast<size_t>(y * 8 + x);
+                const bool inside = x >= 1 && x < 5 && y >= 5;
+                if (inside) {
+                    // The source texel the fragment's centre lies in.
+                    const CVector4& n = source[static_cast<size_t>((y / 2) * 4 + x / 2)];
+                    EXPECT_FLOAT_EQ(split[at].x, n.x);
+                    EXPECT_FLOAT_EQ(split[at].y, n.y);
+                    nearestTexels += std::abs(linear[at].x - n.x) > 1e-3f;
+                } else {
+                    EXPECT_NEAR(split[at].x, linear[at].x, 1e-5f);
+                    EXPECT_NEAR(split[at].y, linear[at].y, 1e-5f);
+                }
+                EXPECT_NEAR(split[at].z, 0.5f, 1e-5f);
+                EXPECT_EQ(again[at].x, linear[at].x);
+            }
+        EXPECT_GT(nearestTexels, 6); // the part does read differently
+        EXPECT_EQ(log->images, (std::vector<std::string>{"part 8x8 1", "part 8x8 1", "part 8x8 1"}));
         mode->attachScene(nullptr, nullptr);
     }
     canvas->setLogging(nullptr);
