@@ -660,6 +660,57 @@ void COzeRootNode::walkBox(COzeOctreeTraverse* visitor)
     visitor->finish();
 }
 
+void COzeRootNode::walkReadBox(COzeOctreeTraverse* visitor)
+{
+    qel_refptr<COzeOctreeTraverse> hold(visitor);
+    const CIntBox box = visitor->getBox();
+    const CIVector2 lower(floorDiv(box.m_min.x, kFixedWidth), floorDiv(box.m_min.z, kFixedWidth));
+    const CIVector2 upper(ceilDiv(box.m_max.x, kFixedWidth), ceilDiv(box.m_max.z, kFixedWidth));
+    if (upper.x - lower.x != 1 || upper.y - lower.y != 1) {
+        walkBox(visitor);
+        return;
+    }
+    visitor->start();
+    COzeBigSegment* segment = getBigSegment(lower);
+    if (segment && segment->m_octree) {
+        qel_refptr<COzeBigSegment> holdSegment(segment);
+        COzeOctreeNode* node = segment->m_octree.get();
+        CIntBox nodeBox = segment->m_box;
+        int level = m_depth;
+        // The inner nodes passed on the way down, as walkNode would hold and
+        // pin them (at most one of edge 32 is pinned).
+        qel_refptr<COzeOctreeNode> held[32];
+        int depth = 0;
+        COzeInnerNode* pinned = nullptr;
+        for (;;) {
+            node = expandIfCompressed(node);
+            if (!node || node->m_kind != COzeOctreeNode::KindInner || depth == 32)
+                break;
+            const int32_t mask = childMaskOf(box, nodeBox);
+            if (mask == 0 || (mask & (mask - 1)) != 0)
+                break;
+            auto* inner = static_cast<COzeInnerNode*>(node);
+            const int i = __builtin_ctz(uint32_t(mask));
+            COzeOctreeNode* child = inner->m_children[i].get();
+            held[depth++] = node;
+            if (nodeBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner))
+                pinned = inner;
+            if (!child) {
+                node = nullptr;
+                break;
+            }
+            node = child;
+            nodeBox = childBox(nodeBox, i);
+            --level;
+        }
+        if (node)
+            walkNode(visitor, node, nodeBox, level);
+        if (pinned)
+            m_compressedManager->unpin(pinned);
+    }
+    visitor->finish();
+}
+
 void COzeRootNode::walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& nodeBox, int level)
 {
     node = expandIfCompressed(node);

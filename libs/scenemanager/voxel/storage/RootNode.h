@@ -196,6 +196,12 @@ public:
     // Runs a visitor that never restructures the tree over its box in one
     // recursive call.
     void walkBox(COzeOctreeTraverse* visitor);
+    // walkBox for a visitor that only reads (selects the children its box
+    // meets and changes nothing on the way): the walk starts at the lowest
+    // node that holds the whole box, reached by one descent that unpacks and
+    // pins on its way what walkBox would, so every leaf is met in the same
+    // order.
+    void walkReadBox(COzeOctreeTraverse* visitor);
     CTraverseOctree* getBackgroundWalker() const { return m_backgroundWalker.get(); }
     CTraverseOctree* getImmediateWalker() const { return m_immediateWalker.get(); }
 
