@@ -114,6 +114,7 @@ COzeMarkForDeletionVoxelArray::COzeMarkForDeletionVoxelArray(COzeRootNode* root,
     static const CQelString& name = *new CQelString(u"COzeMarkForDeletionVoxelArray");
     m_name = name;
     m_modifies = true;
+    m_plainPath = true;
 }
 
 void COzeMarkForDeletionVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)

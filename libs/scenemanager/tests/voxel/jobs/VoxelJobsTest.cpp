@@ -4,6 +4,7 @@
 // the factory that makes them for the root's box operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -445,11 +446,11 @@ protected:
     // The ground around and in the block, written without follow-up passes.
     void writeGround() { write(withMargin(8), cellAt, 0); }
 
-    Snapshot snapshot()
+    Snapshot snapshot(int largest = 32)
     {
         Snapshot s;
         const CIntBox over = withMargin(1);
-        for (int size = 1; size <= 32; size *= 2)
+        for (int size = 1; size <= largest; size *= 2)
             for (int z = over.m_min.z & ~(size - 1); z < over.m_max.z; z += size)
                 for (int y = over.m_min.y & ~(size - 1); y < over.m_max.y; y += size)
                     for (int x = over.m_min.x & ~(size - 1); x < over.m_max.x; x += size) {
@@ -583,6 +584,88 @@ TEST_F(GeneratedBlockTest, SingleWritesGiveTheSameRecordsAtOnceAndInTheBackgroun
     makeStorage();
     writeSpots(false);
     EXPECT_EQ(differences(atOnce, snapshot(), "single writes in the background"), 0);
+}
+
+// Immediate writes whose marks walk and whose neighbourhood reads start at
+// the lowest node holding their box give every record and bit that the
+// walks from the big segments' tops give: thousands of single writes (on
+// the faces of leaves and nodes, at the world's floor and ceiling, of every
+// block type, making leaves uniform and breaking them) and small box writes.
+TEST_F(GeneratedBlockTest, WritesStartingAtTheLowestNodeGiveTheRecordsOfWalksFromTheTop)
+{
+    const TOstrelData values[] = {kAir, terrain(), terrain(kRock), water(7), TOstrelData(kCube, 0, 0),
+                                  terrain(kStray)};
+    struct Write {
+        CIVector3 at;
+        int edge;
+        uint32_t value;
+    };
+    std::vector<Write> writes;
+    uint32_t s = 97;
+    const auto next = [&](int n) {
+        s = s * 1103515245u + 12345u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    // A coordinate in [lo, lo + n), often on a face of a leaf or a node.
+    const auto coordinate = [&](int lo, int n) {
+        int c = lo + next(n);
+        switch (next(4)) {
+        case 0: c = (c & ~7) + (next(2) ? 7 : 0); break;
+        case 1: c = (c & ~31) + (next(2) ? 31 : 0); break;
+        default: break;
+        }
+        return std::clamp(c, lo, lo + n - 1);
+    };
+    for (int i = 0; i < 2500; ++i) {
+        const int edge = i % 100 == 99 ? 2 + next(4) : 1;
+        const CIVector3 p(coordinate(block.m_min.x, block.width() - 5), coordinate(block.m_min.y, block.height() - 5),
+                          coordinate(block.m_min.z, block.depth() - 5));
+        // A run of the same value along x makes a leaf uniform; the ground's
+        // own cell mends it again.
+        writes.push_back({p, edge, uint32_t(next(8))});
+    }
+    const auto run = [&](bool lowest) {
+        writeGround();
+        root()->setStartsAtLowestNode(lowest);
+        const auto valueOf = [&](const Write& w, const CIVector3& p) {
+            return w.value < 6 ? values[w.value] : cellAt(p);
+        };
+        for (const Write& w : writes) {
+            if (w.edge == 1) {
+                root()->setData(w.at, valueOf(w, w.at), false, true);
+                continue;
+            }
+            const CIntBox b(w.at, w.at.add(CIVector3(w.edge, w.edge, w.edge)));
+            write(b, [&](const CIVector3& p) { return valueOf(w, p); });
+        }
+        // A row that fills a whole leaf with one value, and the world's
+        // floor and ceiling.
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+                root()->setData(CIVector3(48 + x, 104 + y, 40), kAir, false, true);
+        for (const CIVector3& p : {CIVector3(3, 0, 5), CIVector3(-1, 0, -1), CIVector3(5, 1023, 3), CIVector3(0, 1023, 0)})
+            root()->setData(p, terrain(kRock), false, true);
+        root()->setStartsAtLowestNode(true);
+    };
+    run(false);
+    const Snapshot fromTop = snapshot(1024);
+    std::vector<TOstrelData> cellsFromTop;
+    for (const Write& w : writes)
+        cellsFromTop.push_back(storage->getData(w.at));
+    const std::vector<TOstrelData> edgesFromTop = {storage->getData(CIVector3(3, 0, 5)),
+                                                   storage->getData(CIVector3(5, 1023, 3))};
+    Record floorFromTop = at(CIVector3(-1, 0, -1)), ceilingFromTop = at(CIVector3(0, 1023, 0));
+    makeStorage();
+    run(true);
+    EXPECT_EQ(differences(fromTop, snapshot(1024), "walks from the lowest node"), 0);
+    int wrong = 0;
+    for (size_t i = 0; i < writes.size(); ++i)
+        wrong += storage->getData(writes[i].at) != cellsFromTop[i];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(storage->getData(CIVector3(3, 0, 5)), edgesFromTop[0]);
+    EXPECT_EQ(storage->getData(CIVector3(5, 1023, 3)), edgesFromTop[1]);
+    EXPECT_EQ(at(CIVector3(-1, 0, -1)), floorFromTop);
+    EXPECT_EQ(at(CIVector3(0, 1023, 0)), ceilingFromTop);
 }
 
 // ---------------------------------------------------------------------------
