@@ -197,6 +197,18 @@ void CTraverseOctree::begin(COzeOctreeTraverse* visitor)
     visitor->start();
 }
 
+void CTraverseOctree::beginAt(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& box, int level)
+{
+    qel_refptr<COzeOctreeTraverse> hold(visitor);
+    releasePins();
+    m_depth = 0;
+    pushNode(node, box, level);
+    m_visitor = visitor;
+    m_busy = true;
+    visitor->m_clock = m_clock;
+    visitor->start();
+}
+
 void CTraverseOctree::push(int type, ReferenceQelOB* node, PropertySlot* slot, int flags, const CIntBox& box,
                            int level)
 {

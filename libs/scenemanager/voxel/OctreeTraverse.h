@@ -132,6 +132,10 @@ public:
     // Children 7 down to 0 in the recursive walks; the walker ignores it.
     bool m_reverseChildOrder = false;
     int32_t m_stepsUsed = 0;
+    // The visitor selects the children its box meets and changes nothing
+    // above the lowest node that holds its box (the flags there are the
+    // walker's own): an immediate walk may start at that node.
+    bool m_plainPath = false;
     // Set by the walker before start.
     std::function<double()> m_clock;
 };
@@ -185,6 +189,9 @@ public:
     void add(COzeOctreeTraverse* visitor);
     // Makes the visitor current with a fresh stack and calls its start.
     void begin(COzeOctreeTraverse* visitor);
+    // begin, with the walk starting at one node of the tree instead of the
+    // big segments' tops (the caller pins and recomputes what lies above).
+    void beginAt(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& box, int level);
     // One slice of at most about steps elements and seconds of time (it
     // finishes cubes of edge 8 or less beyond both). True while the current
     // or a queued visitor has work left, false when idle.

@@ -695,6 +695,22 @@ TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)
                 wrong += out->m_array.get(unsigned(x), unsigned(y), unsigned(z)) !=
                          at(area.m_min.add(CIVector3(x, y, z)));
     EXPECT_EQ(wrong, 0);
+    // Small reads, which start at the lowest node holding their box: inside
+    // a leaf, across leaves and nodes, and across the big segments' border.
+    wrong = 0;
+    for (int i = 0; i < 400; ++i) {
+        const CIVector3 a(area.m_min.x + next(area.width() - 1), next(area.height() - 1), next(area.depth() - 1));
+        const CIntBox b(a, CIVector3(std::min(a.x + 1 + next(6), area.m_max.x), std::min(a.y + 1 + next(6), 40),
+                                     std::min(a.z + 1 + next(6), 30)));
+        auto small = box(b);
+        storage->getVoxelArray(b, CIVector3(0, 0, 0), small.get(), true, nullptr);
+        for (int z = 0; z < b.depth(); ++z)
+            for (int y = 0; y < b.height(); ++y)
+                for (int x = 0; x < b.width(); ++x)
+                    wrong += small->m_array.get(unsigned(x), unsigned(y), unsigned(z)) !=
+                             at(b.m_min.add(CIVector3(x, y, z)));
+    }
+    EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(storage->getVoxelsWritten());
 }
 

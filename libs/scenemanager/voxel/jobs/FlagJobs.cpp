@@ -111,8 +111,10 @@ COzeMarkForDeletionVoxelArray::COzeMarkForDeletionVoxelArray(COzeRootNode* root,
                                                              CVoxelUpdateList* list, const CIntBox& box)
     : COzeFlagTraverse(box), m_root(root), m_controller(controller), m_list(list)
 {
-    m_name = u"COzeMarkForDeletionVoxelArray";
+    static const CQelString& name = *new CQelString(u"COzeMarkForDeletionVoxelArray");
+    m_name = name;
     m_modifies = true;
+    m_plainPath = true;
 }
 
 void COzeMarkForDeletionVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)

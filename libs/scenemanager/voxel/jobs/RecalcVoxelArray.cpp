@@ -223,7 +223,8 @@ COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, CO
     : m_box(box), m_lowestLevel(lowestLevel), m_engine(engine), m_controller(controller), m_root(root),
       m_mark(mark ? 1 : 0)
 {
-    m_name = u"COzeRecalcVoxelArray";
+    static const CQelString& name = *new CQelString(u"COzeRecalcVoxelArray");
+    m_name = name;
     m_modifies = true;
     m_cover.engine = dynamic_cast<const COzeSuperSpeedRecalc*>(engine);
     m_table = controller ? controller->getBlockTypeTable() : nullptr;

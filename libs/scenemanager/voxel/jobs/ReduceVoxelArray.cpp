@@ -30,7 +30,8 @@ COzeReduceVoxelArray::COzeReduceVoxelArray(CVoxelWorldController* controller, CO
       m_engine(dynamic_cast<const COzeSuperSpeedRecalc*>(engine)), m_controller(controller), m_root(root),
       m_mark(mark ? 1 : 0)
 {
-    m_name = u"COzeReduceVoxelArray";
+    static const CQelString& name = *new CQelString(u"COzeReduceVoxelArray");
+    m_name = name;
     m_modifies = true;
     setBox(box, false);
     m_queue.reserve(kQueueStart);

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Report.h"
 #include "system/SystemServices.h"
+#include "voxel/CompressedNode.h"
 #include "voxel/storage/SegmentStream.h"
 #include "voxel/query/WaterDepthCalculator.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -637,9 +638,78 @@ void COzeRootNode::runVisitor(COzeOctreeTraverse* visitor, bool immediate)
         m_backgroundWalker->add(visitor);
         return;
     }
+    if (visitor->m_plainPath && m_startsAtLowestNode && !m_immediateWalker->isBusy() && runFromLowestNode(visitor))
+        return;
     m_immediateWalker->add(visitor);
     while (m_immediateWalker->walk(kImmediateSteps, kImmediateSeconds)) {
     }
+}
+
+bool COzeRootNode::runFromLowestNode(COzeOctreeTraverse* visitor)
+{
+    // The big segment as the walker's start finds it.
+    const CIntBox box = visitor->getBox();
+    CIVector2 lower, upper, gridLower, gridUpper;
+    boxToSegmentRange(box, &lower, &upper);
+    boxToSegmentRange(m_rootBox, &gridLower, &gridUpper);
+    lower = CIVector2(std::max(lower.x, gridLower.x), std::max(lower.y, gridLower.y));
+    upper = CIVector2(std::min(upper.x, gridUpper.x), std::min(upper.y, gridUpper.y));
+    if (upper.x - lower.x != 1 || upper.y - lower.y != 1)
+        return false;
+    COzeOctreeNode* node = getSegmentOctree(lower);
+    if (!node || !node->m_parent)
+        return false;
+    CIntBox nodeBox(lower.x * m_segmentEdge.x, m_rootBox.m_min.y, lower.y * m_segmentEdge.z,
+                    (lower.x + 1) * m_segmentEdge.x, m_rootBox.m_min.y + m_segmentEdge.y,
+                    (lower.y + 1) * m_segmentEdge.z);
+    int level = m_depth;
+    // Down while the box lies in one child; a packed child is left to the
+    // walker, which unpacks it as it would.
+    constexpr int kMaxPath = 40;
+    COzeInnerNode* path[kMaxPath];
+    int depth = 0;
+    qel_refptr<COzeOctreeCompressed> pinned;
+    while (node->m_kind == COzeOctreeNode::KindInner && depth < kMaxPath) {
+        const int32_t mask = childMaskOf(box, nodeBox);
+        if (mask == 0 || (mask & (mask - 1)) != 0)
+            break;
+        auto* inner = static_cast<COzeInnerNode*>(node);
+        const int i = __builtin_ctz(uint32_t(mask));
+        COzeOctreeNode* child = inner->m_children[i].get();
+        if (!child || child->m_kind == COzeOctreeNode::KindCompressed)
+            break;
+        // The sub-tree of edge 32 is pinned as the walker pins it when it
+        // enters it from above.
+        if (child->m_kind == COzeOctreeNode::KindInner && nodeBox.width() == 2 * kCompressedEdge) {
+            if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(child)) {
+                pinned = companion;
+                companion->pin();
+                if (visitor->m_modifies)
+                    companion->invalidate();
+                else
+                    companion->expand();
+            }
+        }
+        path[depth++] = inner;
+        node = child;
+        nodeBox = childBox(nodeBox, i);
+        --level;
+    }
+    if (depth == 0) {
+        if (pinned)
+            pinned->unpin();
+        return false;
+    }
+    qel_refptr<COzeOctreeTraverse> hold(visitor);
+    m_immediateWalker->beginAt(visitor, node, nodeBox, level);
+    while (m_immediateWalker->walk(kImmediateSteps, kImmediateSeconds)) {
+    }
+    // The nodes above, bottom up, as the walker leaves each.
+    for (int k = depth - 1; k >= 0; --k)
+        path[k]->recomputeFlags();
+    if (pinned)
+        pinned->unpin();
+    return true;
 }
 
 void COzeRootNode::walkBox(COzeOctreeTraverse* visitor)
@@ -657,6 +727,57 @@ void COzeRootNode::walkBox(COzeOctreeTraverse* visitor)
                 walkNode(visitor, segment->m_octree.get(), segment->m_box, m_depth);
             }
         }
+    visitor->finish();
+}
+
+void COzeRootNode::walkReadBox(COzeOctreeTraverse* visitor)
+{
+    qel_refptr<COzeOctreeTraverse> hold(visitor);
+    const CIntBox box = visitor->getBox();
+    const CIVector2 lower(floorDiv(box.m_min.x, kFixedWidth), floorDiv(box.m_min.z, kFixedWidth));
+    const CIVector2 upper(ceilDiv(box.m_max.x, kFixedWidth), ceilDiv(box.m_max.z, kFixedWidth));
+    if (!m_startsAtLowestNode || upper.x - lower.x != 1 || upper.y - lower.y != 1) {
+        walkBox(visitor);
+        return;
+    }
+    visitor->start();
+    COzeBigSegment* segment = getBigSegment(lower);
+    if (segment && segment->m_octree) {
+        qel_refptr<COzeBigSegment> holdSegment(segment);
+        COzeOctreeNode* node = segment->m_octree.get();
+        CIntBox nodeBox = segment->m_box;
+        int level = m_depth;
+        // The inner nodes passed on the way down, as walkNode would hold and
+        // pin them (at most one of edge 32 is pinned).
+        qel_refptr<COzeOctreeNode> held[32];
+        int depth = 0;
+        COzeInnerNode* pinned = nullptr;
+        for (;;) {
+            node = expandIfCompressed(node);
+            if (!node || node->m_kind != COzeOctreeNode::KindInner || depth == 32)
+                break;
+            const int32_t mask = childMaskOf(box, nodeBox);
+            if (mask == 0 || (mask & (mask - 1)) != 0)
+                break;
+            auto* inner = static_cast<COzeInnerNode*>(node);
+            const int i = __builtin_ctz(uint32_t(mask));
+            COzeOctreeNode* child = inner->m_children[i].get();
+            held[depth++] = node;
+            if (nodeBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner))
+                pinned = inner;
+            if (!child) {
+                node = nullptr;
+                break;
+            }
+            node = child;
+            nodeBox = childBox(nodeBox, i);
+            --level;
+        }
+        if (node)
+            walkNode(visitor, node, nodeBox, level);
+        if (pinned)
+            m_compressedManager->unpin(pinned);
+    }
     visitor->finish();
 }
 

@@ -196,6 +196,15 @@ public:
     // Runs a visitor that never restructures the tree over its box in one
     // recursive call.
     void walkBox(COzeOctreeTraverse* visitor);
+    // walkBox for a visitor that only reads (selects the children its box
+    // meets and changes nothing on the way): the walk starts at the lowest
+    // node that holds the whole box, reached by one descent that unpacks and
+    // pins on its way what walkBox would, so every leaf is met in the same
+    // order.
+    void walkReadBox(COzeOctreeTraverse* visitor);
+    // Off: immediate reads and walks of a plain path start at the big
+    // segments' tops as every other walk (the form the tests compare with).
+    void setStartsAtLowestNode(bool on) { m_startsAtLowestNode = on; }
     CTraverseOctree* getBackgroundWalker() const { return m_backgroundWalker.get(); }
     CTraverseOctree* getImmediateWalker() const { return m_immediateWalker.get(); }
 
@@ -297,6 +306,11 @@ private:
     qel_refptr<COzeOctreeTraverse> makeJob(SVoxelJobRequest request);
     void runVisitorChecked(const qel_refptr<COzeOctreeTraverse>& visitor, bool immediate);
     void walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& box, int level);
+    // An immediate walk of a visitor with a plain path (m_plainPath) from the
+    // lowest node that holds its box; false (nothing done) where that node is
+    // a big segment's top.
+    bool runFromLowestNode(COzeOctreeTraverse* visitor);
+    bool m_startsAtLowestNode = true;
     void walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleNode* leaf, CSysIProperty* node,
                               PropertySlot* slot, const CIntBox& cube, STraverseLeafInfo* leafInfo, int level);
     COzeOctreeNode* expandIfCompressed(COzeOctreeNode* node);

@@ -130,7 +130,8 @@ COzeGetVoxelArray::COzeGetVoxelArray(Array3DYContainer<TOstrelData>* destination
                                      const CIntBox& box, CVoxelUpdateList* updateList)
     : m_destination(destination), m_destinationOffset(destinationOffset), m_box(box), m_updateList(updateList)
 {
-    m_name = u"COzeGetVoxelArray";
+    static const CQelString& name = *new CQelString(u"COzeGetVoxelArray");
+    m_name = name;
     m_modifies = false;
 }
 
@@ -165,7 +166,8 @@ COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, con
                                      bool replaceOnlyType7, const CIntBox& box)
     : m_source(source), m_sourceOffset(sourceOffset), m_replaceOnlyType7(replaceOnlyType7), m_box(box)
 {
-    m_name = u"COzeSetVoxelArray";
+    static const CQelString& name = *new CQelString(u"COzeSetVoxelArray");
+    m_name = name;
     m_modifies = true;
 }
 
@@ -612,7 +614,7 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::getVoxelArray(const CIntBox& box, c
     }
     qel_refptr<COzeOctreeTraverse> visitor(new COzeGetVoxelArray(destination, offset, b, updateList));
     if (immediate)
-        walkBox(visitor.get());
+        walkReadBox(visitor.get());
     else
         m_backgroundWalker->add(visitor.get());
     return visitor;

@@ -4,6 +4,9 @@
 // the factory that makes them for the root's box operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -445,11 +448,11 @@ protected:
     // The ground around and in the block, written without follow-up passes.
     void writeGround() { write(withMargin(8), cellAt, 0); }
 
-    Snapshot snapshot()
+    Snapshot snapshot(int largest = 32)
     {
         Snapshot s;
         const CIntBox over = withMargin(1);
-        for (int size = 1; size <= 32; size *= 2)
+        for (int size = 1; size <= largest; size *= 2)
             for (int z = over.m_min.z & ~(size - 1); z < over.m_max.z; z += size)
                 for (int y = over.m_min.y & ~(size - 1); y < over.m_max.y; y += size)
                     for (int x = over.m_min.x & ~(size - 1); x < over.m_max.x; x += size) {
@@ -583,6 +586,182 @@ TEST_F(GeneratedBlockTest, SingleWritesGiveTheSameRecordsAtOnceAndInTheBackgroun
     makeStorage();
     writeSpots(false);
     EXPECT_EQ(differences(atOnce, snapshot(), "single writes in the background"), 0);
+}
+
+// Immediate writes whose marks walk and whose neighbourhood reads start at
+// the lowest node holding their box give every record and bit that the
+// walks from the big segments' tops give: thousands of single writes (on
+// the faces of leaves and nodes, at the world's floor and ceiling, of every
+// block type, making leaves uniform and breaking them) and small box writes.
+TEST_F(GeneratedBlockTest, WritesStartingAtTheLowestNodeGiveTheRecordsOfWalksFromTheTop)
+{
+    const TOstrelData values[] = {kAir, terrain(), terrain(kRock), water(7), TOstrelData(kCube, 0, 0),
+                                  terrain(kStray)};
+    struct Write {
+        CIVector3 at;
+        int edge;
+        uint32_t value;
+    };
+    std::vector<Write> writes;
+    uint32_t s = 97;
+    const auto next = [&](int n) {
+        s = s * 1103515245u + 12345u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    // A coordinate in [lo, lo + n), often on a face of a leaf or a node.
+    const auto coordinate = [&](int lo, int n) {
+        int c = lo + next(n);
+        switch (next(4)) {
+        case 0: c = (c & ~7) + (next(2) ? 7 : 0); break;
+        case 1: c = (c & ~31) + (next(2) ? 31 : 0); break;
+        default: break;
+        }
+        return std::clamp(c, lo, lo + n - 1);
+    };
+    for (int i = 0; i < 2500; ++i) {
+        const int edge = i % 100 == 99 ? 2 + next(4) : 1;
+        const CIVector3 p(coordinate(block.m_min.x, block.width() - 5), coordinate(block.m_min.y, block.height() - 5),
+                          coordinate(block.m_min.z, block.depth() - 5));
+        // Values 6 and 7: the ground's own cell, which mends what was broken.
+        writes.push_back({p, edge, uint32_t(next(8))});
+    }
+    // A spot in open air and one deep in the ground.
+    const auto spot = [&](int y, bool air) {
+        for (int z = 9; z < 120; z += 11)
+            for (int x = 9; x < 120; x += 7) {
+                bool all = true;
+                for (int i = 0; i < 27 && all; ++i) {
+                    const TOstrelData c = cellAt(CIVector3(x + i % 3 - 1, y + i / 3 % 3 - 1, z + i / 9 - 1));
+                    all = air ? c == kAir : c.getType() == kTerrain || c.getType() == kRock;
+                }
+                if (all)
+                    return CIVector3(x, y, z);
+            }
+        return CIVector3(-1, -1, -1);
+    };
+    const CIVector3 airSpot = spot(158, true), groundSpot = spot(98, false);
+    ASSERT_GE(airSpot.y, 0);
+    ASSERT_GE(groundSpot.y, 0);
+    const auto withMeshData = [&](const CIVector3& p) {
+        root()->lookupVoxel(p, nullptr, nullptr, 1);
+        COzeLeafNode* leaf = root()->getCachedLeaf();
+        if (leaf && leaf->m_property)
+            leaf->m_property->m_tempData = new CTemporaryMeshData;
+    };
+    const auto run = [&](bool lowest) {
+        writeGround();
+        root()->setStartsAtLowestNode(lowest);
+        const auto valueOf = [&](const Write& w, const CIVector3& p) {
+            return w.value < 6 ? values[w.value] : cellAt(p);
+        };
+        int count = 0;
+        for (const Write& w : writes) {
+            // The meshing clears the update bits now and then, as the game's
+            // does, so that the marks meet nodes without them.
+            if (++count % 40 == 0)
+                root()->eraseUpdateArray(withMargin(8), true);
+            // Mesh data on some leaves, which the marks mark.
+            if (count % 3 == 0)
+                withMeshData(w.at);
+            if (w.edge == 1) {
+                root()->setData(w.at, valueOf(w, w.at), false, true);
+                continue;
+            }
+            const CIntBox b(w.at, w.at.add(CIVector3(w.edge, w.edge, w.edge)));
+            write(b, [&](const CIVector3& p) { return valueOf(w, p); });
+        }
+        // A row that fills a whole leaf with one value, and the world's
+        // floor and ceiling.
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+                root()->setData(CIVector3(48 + x, 104 + y, 40), kAir, false, true);
+        for (const CIVector3& p : {CIVector3(3, 0, 5), CIVector3(-1, 0, -1), CIVector3(5, 1023, 3), CIVector3(0, 1023, 0)})
+            root()->setData(p, terrain(kRock), false, true);
+        // Last, writes in open air and deep in the ground.
+        root()->setData(airSpot, kAir, false, true);
+        root()->setData(groundSpot, terrain(), false, true);
+        // A checkerboard of cubes and air keeps its property nodes split.
+        const CIntBox board(CIVector3(61, 140, 61), CIVector3(65, 144, 65));
+        write(board, [](const CIVector3& p) { return (p.x + p.y + p.z) % 2 ? TOstrelData(kCube, 0, 0) : kAir; });
+        // The marks alone over the spots' nodes, the bits cleared before.
+        root()->eraseUpdateArray(withMargin(8), true);
+        SVoxelJobRequest marks;
+        marks.kind = EVoxelJob::MarkForDeletion;
+        marks.root = root();
+        marks.controller = &controller;
+        for (const CIVector3& p : {groundSpot, writes.back().at, CIVector3(62, 141, 62)}) {
+            withMeshData(p);
+            marks.box = CIntBox(p.sub(CIVector3(1, 1, 1)), p.add(CIVector3(2, 2, 2)));
+            root()->runVisitor(CVoxelJobFactory::instance().create(marks).get(), true);
+        }
+        root()->setStartsAtLowestNode(true);
+    };
+    // Every node's kind and summary, packed sub-trees as they stand.
+    struct Node {
+        int x, y, z, edge, kind;
+        uint16_t flags0, flags1, material;
+        float density;
+        bool operator==(const Node& o) const
+        {
+            return std::tie(x, y, z, edge, kind, flags0, flags1, material) ==
+                       std::tie(o.x, o.y, o.z, o.edge, o.kind, o.flags0, o.flags1, o.material) &&
+                   (density == o.density || (std::isnan(density) && std::isnan(o.density)));
+        }
+    };
+    const auto nodes = [&] {
+        std::vector<Node> out;
+        std::function<void(const COzeOctreeNode*, const CIntBox&)> visit = [&](const COzeOctreeNode* n,
+                                                                               const CIntBox& b) {
+            const SPropertyRecord* r = summaryOfNode(n);
+            out.push_back({b.m_min.x, b.m_min.y, b.m_min.z, b.width(), int(n->m_kind), r ? r->m_updateFlags0 : uint16_t(0),
+                           r ? r->m_updateFlags1 : uint16_t(0), r ? r->m_shapeClass : uint16_t(0),
+                           r ? r->m_density : 0.0f});
+            if (n->m_kind != COzeOctreeNode::KindInner)
+                return;
+            const int h = b.width() / 2;
+            for (int i = 0; i < 8; ++i)
+                if (const COzeOctreeNode* c = static_cast<const COzeInnerNode*>(n)->m_children[i].get()) {
+                    const CIVector3 m(b.m_min.x + (i & 1 ? h : 0), b.m_min.y + (i & 2 ? h : 0),
+                                      b.m_min.z + (i & 4 ? h : 0));
+                    visit(c, CIntBox(m, m.add(CIVector3(h, h, h))));
+                }
+        };
+        const CIVector3 e = root()->getSegmentEdge();
+        for (int x = -1; x <= 0; ++x)
+            for (int z = -1; z <= 0; ++z)
+                if (const COzeOctreeNode* top = root()->getSegmentOctree(CIVector2(x, z)))
+                    visit(top, CIntBox(x * e.x, 0, z * e.z, (x + 1) * e.x, e.y, (z + 1) * e.z));
+        return out;
+    };
+    run(false);
+    const std::vector<Node> nodesFromTop = nodes();
+    const Snapshot fromTop = snapshot(1024);
+    std::vector<TOstrelData> cellsFromTop;
+    for (const Write& w : writes)
+        cellsFromTop.push_back(storage->getData(w.at));
+    const std::vector<TOstrelData> edgesFromTop = {storage->getData(CIVector3(3, 0, 5)),
+                                                   storage->getData(CIVector3(5, 1023, 3))};
+    Record floorFromTop = at(CIVector3(-1, 0, -1)), ceilingFromTop = at(CIVector3(0, 1023, 0));
+    makeStorage();
+    run(true);
+    EXPECT_EQ(differences(fromTop, snapshot(1024), "walks from the lowest node"), 0);
+    const std::vector<Node> nodesFromLowest = nodes();
+    ASSERT_EQ(nodesFromLowest.size(), nodesFromTop.size());
+    int nodesWrong = 0;
+    for (size_t i = 0; i < nodesFromTop.size(); ++i)
+        if (!(nodesFromLowest[i] == nodesFromTop[i]) && ++nodesWrong <= 3)
+            ADD_FAILURE() << "node at (" << nodesFromTop[i].x << ", " << nodesFromTop[i].y << ", "
+                          << nodesFromTop[i].z << ") edge " << nodesFromTop[i].edge << ": flags " << std::hex
+                          << nodesFromTop[i].flags0 << " vs " << nodesFromLowest[i].flags0 << std::dec;
+    EXPECT_EQ(nodesWrong, 0);
+    int wrong = 0;
+    for (size_t i = 0; i < writes.size(); ++i)
+        wrong += storage->getData(writes[i].at) != cellsFromTop[i];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(storage->getData(CIVector3(3, 0, 5)), edgesFromTop[0]);
+    EXPECT_EQ(storage->getData(CIVector3(5, 1023, 3)), edgesFromTop[1]);
+    EXPECT_EQ(at(CIVector3(-1, 0, -1)), floorFromTop);
+    EXPECT_EQ(at(CIVector3(0, 1023, 0)), ceilingFromTop);
 }
 
 // ---------------------------------------------------------------------------
