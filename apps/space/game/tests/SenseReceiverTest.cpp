@@ -351,6 +351,51 @@ TEST_F(SenseReceiverTest, ConnectionsThatBeginDuringTheWalkAreMet)
     EXPECT_EQ(walked, (std::vector<Entity*>{pack4[0], pack4[1], pack4[3]}));
 }
 
+TEST_F(SenseReceiverTest, ASensedEntityThatGoesIsNullAtTheNextWalk)
+{
+    entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
+    entitytest::TestEntity* first = inWorld(wolves, CVector3(1, 0, 0));
+    entitytest::TestEntity* second = inWorld(wolves, CVector3(2, 0, 0));
+    // A lasting trigger outlives its emitter, so its record stays sensed.
+    qel_refptr<QelGraph::Trigger> lasting =
+        server->getSenseManager()->emitTrigger(wolfClass, first, nullptr, 1.0f, CVector3(1, 0, 0), -1);
+    howl->activate(second);
+    const auto walk = [&] {
+        std::vector<Entity*> seen;
+        SRU_Iterator it;
+        for (const SensedEntity* r = pack->beginIteration(ear, &it); r; it.next(), r = it.get())
+            seen.push_back(r->getEntity());
+        return seen;
+    };
+    ASSERT_EQ(walk(), (std::vector<Entity*>{first, second}));
+    EXPECT_EQ(walk(), (std::vector<Entity*>{first, second})) << "the same when asked again";
+
+    // The first emitter goes between two walks, then during a walk the
+    // second one goes and a third begins behind the place.
+    for (auto it = entities.begin(); it != entities.end(); ++it)
+        if (it->get() == first) {
+            entities.erase(it);
+            break;
+        }
+    first->setEntityState(esNone); // the world's reference was the last
+    ASSERT_EQ(lasting->getEntity(), nullptr);
+    EXPECT_EQ(walk(), (std::vector<Entity*>{nullptr, second}));
+    entitytest::TestEntity* third = inWorld(wolves, CVector3(3, 0, 0));
+    std::vector<Entity*> seen;
+    SRU_Iterator it;
+    for (const SensedEntity* r = pack->beginIteration(ear, &it); r; it.next(), r = it.get()) {
+        seen.push_back(r->getEntity());
+        if (seen.size() == 1) {
+            howl->deactivate(second);
+            howl->activate(third);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<Entity*>{nullptr, third}));
+    // A record that names an entity from now on while the walks go on.
+    howl->activate(second);
+    EXPECT_EQ(walk(), (std::vector<Entity*>{nullptr, third, second}));
+}
+
 TEST_F(SenseReceiverTest, ListenersRemovedOrReleasedDuringANotice)
 {
     entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
