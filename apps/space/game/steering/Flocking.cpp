@@ -1,5 +1,8 @@
 #include "steering/Flocking.h"
 
+#include <cmath>
+#include <limits>
+
 #include "ai/AIControllerClass.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
@@ -20,21 +23,51 @@ void FlockingBehaviour::describeFlocking(CEntityModulDescOperator* op, int flags
     describeInput(op, u"ForceScal", &m_ForceScal, floatToString(1.0f));
 }
 
+float squaredLimit(float limit)
+{
+    if (!(limit >= 0))
+        return -1.0f;
+    const float infinity = std::numeric_limits<float>::infinity();
+    if (limit == infinity)
+        return infinity;
+    // The rounded square lies within an ulp or two of the bound; the root
+    // is correctly rounded and never falls as its argument grows.
+    float s = limit * limit;
+    while (std::sqrt(s) > limit)
+        s = std::nextafter(s, 0.0f);
+    while (s < infinity && std::sqrt(std::nextafter(s, infinity)) <= limit)
+        s = std::nextafter(s, infinity);
+    return s;
+}
+
+namespace {
+// The bound of the last limit asked on this thread: the limit mostly stays
+// from one think to the next.
+float squaredLimitOf(float limit)
+{
+    thread_local float lastLimit = 0.0f;
+    thread_local float lastSquare = 0.0f;
+    if (!(limit == lastLimit) || std::signbit(limit) != std::signbit(lastLimit)) {
+        lastSquare = squaredLimit(limit);
+        lastLimit = limit;
+    }
+    return lastSquare;
+}
+} // namespace
+
 template <class Visit>
-void FlockingBehaviour::forEachNeighbour(Entity* entity, const CVector3& position, Visit&& visit)
+void FlockingBehaviour::forEachSensed(Entity* entity, const CVector3& position, Visit&& visit)
 {
     if (!m_senseUnit)
         return;
-    const float maxDistance = getMaxDistanceValue(entity);
+    const float within = squaredLimitOf(getMaxDistanceValue(entity));
     const bool flat = getFlat();
     forEachSensedOther(m_senseUnit, entity, [&](Entity* other) {
         const CVector3 at = other->ei_getPosition();
         CVector3 offset = position - at;
         if (flat)
             offset.y = 0;
-        const float distance = offset.length();
-        if (distance <= maxDistance)
-            visit(other, at, offset, distance);
+        visit(other, at, offset, squaredLength(offset) <= within);
     });
 }
 
@@ -51,10 +84,14 @@ void SeperationModul::think(EntityInterface* entity, double /*seconds*/)
     if (!access)
         return;
     CVector3 sum(0, 0, 0);
-    forEachNeighbour(entity, access->getPosition(), [&](Entity*, const CVector3&, const CVector3& offset, float d) {
-        // At the entity's own place there is no way away from it.
-        if (d >= QEL_NORMALIZE_EPSILON)
-            sum += (offset / d) / d;
+    forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3&, const CVector3& offset, bool inside) {
+        const float d = std::sqrt(squaredLength(offset));
+        // At the entity's own place there is no way away from it. The push
+        // is formed for every entry and added as +0 for the others: the sum
+        // starts at +0 and never becomes -0, so that changes no bit of it.
+        const CVector3 push = (offset / d) / d;
+        const bool adds = inside && d >= QEL_NORMALIZE_EPSILON;
+        sum += CVector3(adds ? push.x : 0.0f, adds ? push.y : 0.0f, adds ? push.z : 0.0f);
     });
     setAcceleration(entity, sum * getForceScalValue(entity));
 }
@@ -74,9 +111,11 @@ void AlignmentModul::think(EntityInterface* entity, double /*seconds*/)
         return;
     int count = 0;
     CVector3 sum(0, 0, 0);
-    forEachNeighbour(entity, access->getPosition(), [&](Entity* other, const CVector3&, const CVector3&, float) {
-        ++count;
-        sum += other->getDirection();
+    forEachSensed(entity, access->getPosition(), [&](Entity* other, const CVector3&, const CVector3&, bool inside) {
+        if (inside) {
+            ++count;
+            sum += other->getDirection();
+        }
     });
     CVector3 difference(0, 0, 0);
     if (count > 0)
@@ -100,9 +139,10 @@ void CohesionModul::think(EntityInterface* entity, double /*seconds*/)
         return;
     int count = 0;
     CVector3 sum(0, 0, 0);
-    forEachNeighbour(entity, access->getPosition(), [&](Entity*, const CVector3& at, const CVector3&, float) {
-        ++count;
-        sum += at;
+    forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3& at, const CVector3&, bool inside) {
+        // Others add +0 (see separation).
+        count += inside ? 1 : 0;
+        sum += CVector3(inside ? at.x : 0.0f, inside ? at.y : 0.0f, inside ? at.z : 0.0f);
     });
     if (count == 0) {
         setAcceleration(entity, CVector3(0, 0, 0));

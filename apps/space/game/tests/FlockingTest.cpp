@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "entity/EntityInstance.h"
@@ -265,6 +266,31 @@ TEST_F(SteeringFlockingTest, ManyTicksWithMembersGoingAndComingMatchThePlainForm
     }
     // Most walkers had neighbours at most ticks.
     EXPECT_GT(compared, 300);
+}
+
+TEST(FlockingDistanceTest, TheSquaredLimitAnswersAsTheRootWould)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float limits[] = {0.0f, -0.0f, 1e-30f, 1e-23f, 0.1f, 1.0f, 2.1f, 2.5f, 3.0f, 7.3f,
+                            1e5f, 1.8446743e19f, 3e19f, std::numeric_limits<float>::max(), inf, -1.0f, nan};
+    for (float limit : limits) {
+        SCOPED_TRACE(limit);
+        const float s = squaredLimit(limit);
+        // Every float near the square, and the specials.
+        std::vector<float> xs = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0f, inf, nan,
+                                 std::numeric_limits<float>::max()};
+        float below = std::isfinite(limit * limit) ? limit * limit : std::numeric_limits<float>::max();
+        float above = below;
+        for (int i = 0; i < 64; ++i) {
+            xs.push_back(below);
+            xs.push_back(above);
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, inf);
+        }
+        for (float x : xs)
+            EXPECT_EQ(std::sqrt(x) <= limit, x <= s) << "x = " << x;
+    }
 }
 
 } // namespace
