@@ -110,6 +110,11 @@ public:
     // The current record's sensed entity; null at the end.
     Entity* getEntity() const;
     void next();
+    // visit(record) for the current record and each one that the steps of
+    // next() would meet after it, to the end; the steps go straight along
+    // the map while the visits leave it unchanged.
+    template <class Visit>
+    void walkOn(Visit&& visit);
 
 private:
     friend class DefaultSenseReceiverUnit;
@@ -145,6 +150,32 @@ inline void SRU_Iterator::next()
     } else {
         m_at = it->first;
         m_it = it;
+    }
+}
+
+template <class Visit>
+void SRU_Iterator::walkOn(Visit&& visit)
+{
+    while (m_record) {
+        auto it = position();
+        const auto end = m_record->sensed.end();
+        if (it == end)
+            return;
+        const uint64_t changes = m_record->changes;
+        for (;;) {
+            m_at = it->first;
+            m_it = it;
+            visit(it->second);
+            if (m_record->changes != changes)
+                break;
+            if (++it == end) {
+                m_record = nullptr;
+                m_placed = false;
+                return;
+            }
+        }
+        // The visit changed the map: the next step searches the place again.
+        next();
     }
 }
 

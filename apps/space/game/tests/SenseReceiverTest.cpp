@@ -351,6 +351,52 @@ TEST_F(SenseReceiverTest, ConnectionsThatBeginDuringTheWalkAreMet)
     EXPECT_EQ(walked, (std::vector<Entity*>{pack4[0], pack4[1], pack4[3]}));
 }
 
+TEST_F(SenseReceiverTest, AWalkOnMeetsWhatTheStepsMeet)
+{
+    entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
+    std::vector<entitytest::TestEntity*> wolf;
+    for (int i = 0; i < 5; ++i)
+        wolf.push_back(inWorld(wolves, CVector3(static_cast<float>(i + 1), 0, 0)));
+    // At the visit of the given number, what changes the map.
+    const struct {
+        const char* what;
+        std::vector<int> before;
+        int at;
+        std::vector<int> end, begin;
+        std::vector<int> met;
+    } cases[] = {
+        {"unchanged", {0, 1, 2}, 0, {}, {}, {0, 1, 2}},
+        {"the record being read and the next end", {0, 1, 2}, 1, {0, 1}, {}, {0, 2}},
+        {"one begins behind the place", {0, 1}, 1, {}, {2}, {0, 1, 2}},
+        {"the last record ends and another begins", {0, 1, 2}, 3, {2}, {3}, {0, 1, 2, 3}},
+        {"everything behind the place ends", {0, 1, 2, 3}, 2, {2, 3}, {}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i : c.before)
+            howl->activate(wolf[static_cast<size_t>(i)]);
+        std::vector<Entity*> met;
+        SRU_Iterator it;
+        ASSERT_NE(pack->beginIteration(ear, &it), nullptr);
+        it.walkOn([&](const SensedEntity& record) {
+            met.push_back(record.getEntity());
+            if (static_cast<int>(met.size()) == c.at) {
+                for (int i : c.end)
+                    howl->deactivate(wolf[static_cast<size_t>(i)]);
+                for (int i : c.begin)
+                    howl->activate(wolf[static_cast<size_t>(i)]);
+            }
+        });
+        std::vector<Entity*> expected;
+        for (int i : c.met)
+            expected.push_back(wolf[static_cast<size_t>(i)]);
+        EXPECT_EQ(met, expected);
+        EXPECT_TRUE(it.atEnd());
+        for (entitytest::TestEntity* w : wolf)
+            howl->deactivate(w);
+    }
+}
+
 TEST_F(SenseReceiverTest, ASensedEntityThatGoesIsNullAtTheNextWalk)
 {
     entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
