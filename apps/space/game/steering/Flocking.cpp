@@ -85,13 +85,12 @@ void SeperationModul::think(EntityInterface* entity, double /*seconds*/)
         return;
     CVector3 sum(0, 0, 0);
     forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3&, const CVector3& offset, bool inside) {
+        if (!inside)
+            return;
         const float d = std::sqrt(squaredLength(offset));
-        // At the entity's own place there is no way away from it. The push
-        // is formed for every entry and added as +0 for the others: the sum
-        // starts at +0 and never becomes -0, so that changes no bit of it.
-        const CVector3 push = (offset / d) / d;
-        const bool adds = inside && d >= QEL_NORMALIZE_EPSILON;
-        sum += CVector3(adds ? push.x : 0.0f, adds ? push.y : 0.0f, adds ? push.z : 0.0f);
+        // At the entity's own place there is no way away from it.
+        if (d >= QEL_NORMALIZE_EPSILON)
+            sum += (offset / d) / d;
     });
     setAcceleration(entity, sum * getForceScalValue(entity));
 }
@@ -140,9 +139,10 @@ void CohesionModul::think(EntityInterface* entity, double /*seconds*/)
     int count = 0;
     CVector3 sum(0, 0, 0);
     forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3& at, const CVector3&, bool inside) {
-        // Others add +0 (see separation).
-        count += inside ? 1 : 0;
-        sum += CVector3(inside ? at.x : 0.0f, inside ? at.y : 0.0f, inside ? at.z : 0.0f);
+        if (inside) {
+            ++count;
+            sum += at;
+        }
     });
     if (count == 0) {
         setAcceleration(entity, CVector3(0, 0, 0));
