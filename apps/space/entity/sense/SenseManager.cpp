@@ -85,6 +85,7 @@ SenseManager::~SenseManager()
         forgetTrigger(trigger.get());
         trigger->m_manager = nullptr;
         trigger->m_entity = nullptr;
+        triggerEntitiesChanged();
     }
     for (auto& c : m_classes)
         c->managerGone();
@@ -300,6 +301,8 @@ void SenseManager::entityGone(QelGame::Entity* entity)
     auto [from, to] = m_triggersByEntity.equal_range(entity);
     for (auto it = from; it != to; ++it)
         it->second->m_entity = nullptr;
+    if (from != to)
+        triggerEntitiesChanged();
     m_triggersByEntity.erase(from, to);
 }
 

@@ -131,6 +131,7 @@ void TriggerConnection::attach()
                 still->releaseConnectionData(m_handle);
             m_senseData = nullptr;
             m_trigger = nullptr;
+            triggerEntitiesChanged();
             return;
         }
     }
@@ -215,6 +216,7 @@ void TriggerConnection::disconnect()
         m_senseData->m_connections.erase(m_sequence);
     m_senseData = nullptr;
     m_trigger = nullptr;
+    triggerEntitiesChanged();
 }
 
 // ------------------------------------------------------------------ record

@@ -12,6 +12,7 @@
 // triggers and receivers and emit new triggers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,21 @@ public:
 private:
     qel_refptr<SenseData> m_senseData;
 };
+
+// Counts, process-wide, every time a trigger loses its emitting entity or a
+// connection its trigger (from 1). While the count stands, the entity that
+// a connection's trigger names is the one it named before, so a holder of a
+// connection may keep that entity beside it and take it again without the
+// walk through connection and trigger.
+inline std::atomic<uint64_t> triggerEntityGeneration{1};
+inline uint64_t currentTriggerEntityGeneration()
+{
+    return triggerEntityGeneration.load(std::memory_order_relaxed);
+}
+inline void triggerEntitiesChanged()
+{
+    triggerEntityGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Connections by creation sequence.
 using TriggerConnectionSet = SequenceSet<TriggerConnection>;

@@ -55,7 +55,7 @@ const CBox kUnitBox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
 EntityInstance::EntityInstance() : EntityInterface(nullptr) {}
 
 EntityInstance::EntityInstance(ServerCore* server, EntityClass* entityClass)
-    : EntityInterface(server), m_classHold(entityClass)
+    : EntityInterface(server), m_classHold(entityClass), m_heldGameClass(asGameEntity(entityClass))
 {
     setEntityClass(entityClass);
 }
@@ -82,7 +82,10 @@ CQelString EntityInstance::renamedClass(const CQelString& storedName)
 
 GameEntity* EntityInstance::getGameEntityClass() const
 {
-    return asGameEntity(getEntityClass());
+    // The held class is alive while held, so the same address is the same
+    // class: its game class was taken when it was first held.
+    EntityClass* cls = getEntityClass();
+    return cls && cls == m_classHold.get() ? m_heldGameClass : asGameEntity(cls);
 }
 
 GameClassDescription* EntityInstance::getClassDescription() const
@@ -112,6 +115,7 @@ void EntityInstance::xread(CXNode* node, CWriteReadInterface* info)
             return;
         }
         m_classHold = found;
+        m_heldGameClass = asGameEntity(found);
         setEntityClass(found);
     }
     m_readFailed = false;

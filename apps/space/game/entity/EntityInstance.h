@@ -95,6 +95,7 @@ private:
     GameAbilities* abilities() const;
 
     qel_refptr<EntityClass> m_classHold;
+    GameEntity* m_heldGameClass = nullptr; // m_classHold's game class; the position reads ask it
     NetPlayer* m_player = nullptr; // not held
     CQelOB* m_netGroup = nullptr;  // not held
     bool m_readFailed = false;

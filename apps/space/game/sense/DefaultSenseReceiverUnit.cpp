@@ -17,12 +17,6 @@ namespace QelGame {
 QEL_REGISTER_MODUL_CLASS(DefaultSenseReceiverUnit, SCode(DefaultSenseReceiverUnit::classNumber),
                          rowDefaultSenseReceiverUnit);
 
-Entity* SensedEntity::getEntity() const
-{
-    QelGraph::Trigger* trigger = connection ? connection->getTrigger() : nullptr;
-    return trigger ? trigger->getEntity() : nullptr;
-}
-
 // ------------------------------------------------------------ the iterator
 
 namespace {
@@ -37,22 +31,12 @@ auto firstAtOrAfter(Records& records, uint64_t key)
 
 } // namespace
 
-SensedEntityMap::const_iterator SRU_Iterator::position() const
+SensedEntityMap::const_iterator SRU_Iterator::search() const
 {
-    if (!m_placed || m_changes != m_record->changes) {
-        m_it = firstAtOrAfter(std::as_const(m_record->sensed), m_at);
-        m_changes = m_record->changes;
-        m_placed = true;
-    }
+    m_it = firstAtOrAfter(std::as_const(m_record->sensed), m_at);
+    m_changes = m_record->changes;
+    m_placed = true;
     return m_it;
-}
-
-const SensedEntity* SRU_Iterator::get() const
-{
-    if (!m_record)
-        return nullptr;
-    auto it = position();
-    return it == m_record->sensed.end() ? nullptr : &it->second;
 }
 
 bool SRU_Iterator::atEnd() const
@@ -64,24 +48,6 @@ Entity* SRU_Iterator::getEntity() const
 {
     const SensedEntity* record = get();
     return record ? record->getEntity() : nullptr;
-}
-
-void SRU_Iterator::next()
-{
-    if (!m_record)
-        return;
-    // From the key of the record last reached, also when that record has
-    // gone meanwhile: the first key after it.
-    auto it = position();
-    if (it != m_record->sensed.end() && it->first == m_at)
-        ++it;
-    if (it == m_record->sensed.end()) {
-        m_record = nullptr;
-        m_placed = false;
-    } else {
-        m_at = it->first;
-        m_it = it;
-    }
 }
 
 // ---------------------------------------------------------------- the unit

@@ -24,6 +24,7 @@
 
 #include "core/RefPtr.h"
 #include "sense/SenseReceiverModul.h"
+#include "sense/Trigger.h"
 #include "text/QelString.h"
 
 template <class T>
@@ -45,8 +46,25 @@ struct SensedEntity {
     qel_refptr<QelGraph::TriggerConnection> connection;
     int32_t number = 0;
     CQelString name;
-    // The entity that emitted the trigger; null once it is gone.
-    Entity* getEntity() const;
+    // The entity that emitted the trigger; null once it is gone. The
+    // steering behaviours ask it of every record at every think, so the
+    // answer is kept beside the connection and taken again while no trigger
+    // has lost its entity and no connection its trigger since
+    // (QelGraph::currentTriggerEntityGeneration).
+    Entity* getEntity() const
+    {
+        const uint64_t now = QelGraph::currentTriggerEntityGeneration();
+        if (m_seenAt != now) {
+            QelGraph::Trigger* trigger = connection ? connection->getTrigger() : nullptr;
+            m_entity = trigger ? trigger->getEntity() : nullptr;
+            m_seenAt = now;
+        }
+        return m_entity;
+    }
+
+private:
+    mutable Entity* m_entity = nullptr;
+    mutable uint64_t m_seenAt = 0; // the generation counts from 1
 };
 
 // Sorted by the connections' creation sequence, each key once.
@@ -82,16 +100,33 @@ public:
     // At the end until beginIteration fills it.
     bool atEnd() const;
     // The current record; null at the end.
-    const SensedEntity* get() const;
+    const SensedEntity* get() const
+    {
+        if (!m_record)
+            return nullptr;
+        auto it = position();
+        return it == m_record->sensed.end() ? nullptr : &it->second;
+    }
     // The current record's sensed entity; null at the end.
     Entity* getEntity() const;
     void next();
+    // visit(record) for the current record and each one that the steps of
+    // next() would meet after it, to the end; the steps go straight along
+    // the map while the visits leave it unchanged.
+    template <class Visit>
+    void walkOn(Visit&& visit);
 
 private:
     friend class DefaultSenseReceiverUnit;
     // The map position of the key m_at, found when the record's change
     // count was m_changes; searched again when the count moved.
-    SensedEntityMap::const_iterator position() const;
+    SensedEntityMap::const_iterator position() const
+    {
+        if (m_placed && m_changes == m_record->changes)
+            return m_it;
+        return search();
+    }
+    SensedEntityMap::const_iterator search() const;
 
     qel_refptr<DefaultSenseReceiverUnitTemp> m_record;
     uint64_t m_at = 0;
@@ -99,6 +134,50 @@ private:
     mutable uint64_t m_changes = 0;
     mutable bool m_placed = false;
 };
+
+inline void SRU_Iterator::next()
+{
+    if (!m_record)
+        return;
+    // From the key of the record last reached, also when that record has
+    // gone meanwhile: the first key after it.
+    auto it = position();
+    if (it != m_record->sensed.end() && it->first == m_at)
+        ++it;
+    if (it == m_record->sensed.end()) {
+        m_record = nullptr;
+        m_placed = false;
+    } else {
+        m_at = it->first;
+        m_it = it;
+    }
+}
+
+template <class Visit>
+void SRU_Iterator::walkOn(Visit&& visit)
+{
+    while (m_record) {
+        auto it = position();
+        const auto end = m_record->sensed.end();
+        if (it == end)
+            return;
+        const uint64_t changes = m_record->changes;
+        for (;;) {
+            m_at = it->first;
+            m_it = it;
+            visit(it->second);
+            if (m_record->changes != changes)
+                break;
+            if (++it == end) {
+                m_record = nullptr;
+                m_placed = false;
+                return;
+            }
+        }
+        // The visit changed the map: the next step searches the place again.
+        next();
+    }
+}
 
 class DefaultSenseReceiverUnit : public SenseReceiverUnit {
 public:

@@ -1,5 +1,8 @@
 #include "steering/Flocking.h"
 
+#include <cmath>
+#include <limits>
+
 #include "ai/AIControllerClass.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
@@ -20,21 +23,51 @@ void FlockingBehaviour::describeFlocking(CEntityModulDescOperator* op, int flags
     describeInput(op, u"ForceScal", &m_ForceScal, floatToString(1.0f));
 }
 
+float squaredLimit(float limit)
+{
+    if (!(limit >= 0))
+        return -1.0f;
+    const float infinity = std::numeric_limits<float>::infinity();
+    if (limit == infinity)
+        return infinity;
+    // The rounded square lies within an ulp or two of the bound; the root
+    // is correctly rounded and never falls as its argument grows.
+    float s = limit * limit;
+    while (std::sqrt(s) > limit)
+        s = std::nextafter(s, 0.0f);
+    while (s < infinity && std::sqrt(std::nextafter(s, infinity)) <= limit)
+        s = std::nextafter(s, infinity);
+    return s;
+}
+
+namespace {
+// The bound of the last limit asked on this thread: the limit mostly stays
+// from one think to the next.
+float squaredLimitOf(float limit)
+{
+    thread_local float lastLimit = 0.0f;
+    thread_local float lastSquare = 0.0f;
+    if (!(limit == lastLimit) || std::signbit(limit) != std::signbit(lastLimit)) {
+        lastSquare = squaredLimit(limit);
+        lastLimit = limit;
+    }
+    return lastSquare;
+}
+} // namespace
+
 template <class Visit>
-void FlockingBehaviour::forEachNeighbour(Entity* entity, const CVector3& position, Visit&& visit)
+void FlockingBehaviour::forEachSensed(Entity* entity, const CVector3& position, Visit&& visit)
 {
     if (!m_senseUnit)
         return;
-    const float maxDistance = getMaxDistanceValue(entity);
+    const float within = squaredLimitOf(getMaxDistanceValue(entity));
     const bool flat = getFlat();
     forEachSensedOther(m_senseUnit, entity, [&](Entity* other) {
         const CVector3 at = other->ei_getPosition();
         CVector3 offset = position - at;
         if (flat)
             offset.y = 0;
-        const float distance = offset.length();
-        if (distance <= maxDistance)
-            visit(other, at, offset, distance);
+        visit(other, at, offset, squaredLength(offset) <= within);
     });
 }
 
@@ -51,7 +84,10 @@ void SeperationModul::think(EntityInterface* entity, double /*seconds*/)
     if (!access)
         return;
     CVector3 sum(0, 0, 0);
-    forEachNeighbour(entity, access->getPosition(), [&](Entity*, const CVector3&, const CVector3& offset, float d) {
+    forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3&, const CVector3& offset, bool inside) {
+        if (!inside)
+            return;
+        const float d = std::sqrt(squaredLength(offset));
         // At the entity's own place there is no way away from it.
         if (d >= QEL_NORMALIZE_EPSILON)
             sum += (offset / d) / d;
@@ -74,9 +110,11 @@ void AlignmentModul::think(EntityInterface* entity, double /*seconds*/)
         return;
     int count = 0;
     CVector3 sum(0, 0, 0);
-    forEachNeighbour(entity, access->getPosition(), [&](Entity* other, const CVector3&, const CVector3&, float) {
-        ++count;
-        sum += other->getDirection();
+    forEachSensed(entity, access->getPosition(), [&](Entity* other, const CVector3&, const CVector3&, bool inside) {
+        if (inside) {
+            ++count;
+            sum += other->getDirection();
+        }
     });
     CVector3 difference(0, 0, 0);
     if (count > 0)
@@ -100,9 +138,11 @@ void CohesionModul::think(EntityInterface* entity, double /*seconds*/)
         return;
     int count = 0;
     CVector3 sum(0, 0, 0);
-    forEachNeighbour(entity, access->getPosition(), [&](Entity*, const CVector3& at, const CVector3&, float) {
-        ++count;
-        sum += at;
+    forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3& at, const CVector3&, bool inside) {
+        if (inside) {
+            ++count;
+            sum += at;
+        }
     });
     if (count == 0) {
         setAcceleration(entity, CVector3(0, 0, 0));

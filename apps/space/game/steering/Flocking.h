@@ -35,14 +35,27 @@ protected:
     // The base's, then "SenseUnit", "MaxDistance", "ForceScal" under
     // "BaseAIMovementModul".
     void describeFlocking(CEntityModulDescOperator* op, int flags);
-    // Calls visit(neighbour, its position, offset, distance) for every
-    // neighbour of the entity at the position; nothing without a sense unit.
+    // Calls visit(other, its position, offset, inside) for every entity the
+    // sense unit senses for the entity at the position (the entity itself
+    // left out), in the unit's order, with inside telling whether it is a
+    // neighbour: its offset (horizontal when Flat) at most MaxDistance long.
+    // Nothing without a sense unit. The test compares the squared length
+    // with the largest square whose root is within MaxDistance, which
+    // answers as comparing the root would; a visit that needs the distance
+    // takes the root of the same sum (squaredLength).
     template <class Visit>
-    void forEachNeighbour(Entity* entity, const CVector3& position, Visit&& visit);
+    void forEachSensed(Entity* entity, const CVector3& position, Visit&& visit);
 
 private:
     DefaultSenseReceiverUnit* m_senseUnit = nullptr;
 };
+
+// The sum of the squared components, in the order length() adds them.
+inline float squaredLength(const CVector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+// The largest float s with sqrt(s) <= limit, so that for every float x
+// (sqrt(x) <= limit) == (x <= s); -1 when no x passes (a limit below 0 or
+// not a number).
+float squaredLimit(float limit);
 
 class SeperationModul : public FlockingBehaviour {
 public:

@@ -26,12 +26,13 @@ void forEachSensedOther(DefaultSenseReceiverUnit* unit, Entity* entity, Visit&& 
         return;
     // The walk is this call's own: nobody else holds it.
     SRU_Iterator cursor;
-    for (const SensedEntity* record = unit->beginIteration(entity, &cursor); record;
-         cursor.next(), record = cursor.get()) {
-        Entity* other = record->getEntity();
+    if (!unit->beginIteration(entity, &cursor))
+        return;
+    cursor.walkOn([&](const SensedEntity& record) {
+        Entity* other = record.getEntity();
         if (other && other != entity)
             visit(other);
-    }
+    });
 }
 
 } // namespace QelGame

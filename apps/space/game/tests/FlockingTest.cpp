@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "entity/EntityInstance.h"
 #include "math/Rotation.h"
 #include "math/Vector.h"
 #include "sense/DefaultSenseReceiverUnit.h"
+#include "sense/SenseManager.h"
+#include "sense/Trigger.h"
 #include "steering/Flocking.h"
 #include "support/FixedValue.h"
 #include "support/RecordingNet.h"
@@ -153,6 +158,138 @@ TEST_F(SteeringFlockingTest, NoNeighboursOrNoSenseUnitGiveZero)
         b->setSenseUnit(nullptr);
         b->setAcceleration(self, CVector3(9, 9, 9));
         gametest::expectNear(result(b, self), CVector3(0, 0, 0));
+    }
+}
+
+// The three results formed as the behaviours describe them, each neighbour
+// found through its record's connection and trigger at every walk.
+struct PlainFlocking {
+    CVector3 separation, alignment, cohesion;
+};
+
+PlainFlocking plainFlocking(DefaultSenseReceiverUnit* unit, EntityInstance* self, float maxDistance,
+                            bool separationFlat, bool flat)
+{
+    const CVector3 p = self->getEntity()->getPosition();
+    CVector3 push(0, 0, 0), headings(0, 0, 0), centre(0, 0, 0);
+    int count = 0;
+    for (const auto& [key, record] : unit->getSensedEntities(self)) {
+        QelGraph::Trigger* trigger = record.connection ? record.connection->getTrigger() : nullptr;
+        Entity* other = trigger ? trigger->getEntity() : nullptr;
+        if (!other || other == self)
+            continue;
+        const CVector3 at = other->ei_getPosition();
+        CVector3 offset = p - at;
+        if (separationFlat)
+            offset.y = 0;
+        float d = offset.length();
+        if (d <= maxDistance && d >= QEL_NORMALIZE_EPSILON)
+            push += (offset / d) / d;
+        offset = p - at;
+        if (flat)
+            offset.y = 0;
+        d = offset.length();
+        if (d <= maxDistance) {
+            ++count;
+            headings += other->getDirection();
+            centre += at;
+        }
+    }
+    PlainFlocking r;
+    r.separation = push * 1.0f;
+    CVector3 difference(0, 0, 0);
+    if (count > 0)
+        difference = headings / static_cast<float>(count) - self->getDirection();
+    r.alignment = difference / 1.0f;
+    if (count > 0) {
+        CVector3 d = centre / static_cast<float>(count) - self->getEntity()->getPosition();
+        if (flat)
+            d.y = 0;
+        d.normalize();
+        r.cohesion = (d * 1.0f - self->getEntity()->getVelocity()) / 1.0f;
+    }
+    return r;
+}
+
+bool sameBits(const CVector3& a, const CVector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(SteeringFlockingTest, ManyTicksWithMembersGoingAndComingMatchThePlainForm)
+{
+    maxDistance.value = 2.5f;
+    separation->setFlat(false);
+    callStrength.value = 0.6f; // sensed within about 5
+    std::vector<EntityInstance*> flockOf;
+    const auto place = [&](int i, int tick) {
+        const float t = 0.13f * static_cast<float>(tick);
+        return CVector3(static_cast<float>(i % 4) + std::sin(t + static_cast<float>(i)),
+                        0.3f * static_cast<float>(i % 3), static_cast<float>(i / 4) + std::cos(1.7f * t + static_cast<float>(i)));
+    };
+    for (int i = 0; i < 12; ++i)
+        flockOf.push_back(spawnFlockMember(place(i, 0)));
+    // One member also leaves a lasting trigger, which outlives it.
+    qel_refptr<QelGraph::Trigger> lasting =
+        server->getSenseManager()->emitTrigger(flockTriggers, flockOf[5], nullptr, 0.6f, place(5, 0), -1);
+    const auto leave = [&](EntityInstance* member) {
+        member->destroy();
+        member->setEntityState(esNone);
+        for (auto it = spawned.begin(); it != spawned.end(); ++it)
+            if (it->get() == member) {
+                spawned.erase(it);
+                break;
+            }
+        flockOf.erase(std::find(flockOf.begin(), flockOf.end(), member));
+    };
+    int compared = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        for (size_t i = 0; i < flockOf.size(); ++i) {
+            bodyOf(flockOf[i])->position = place(static_cast<int>(i), tick);
+            bodyOf(flockOf[i])->velocity = CVector3(0.1f * static_cast<float>(i), 0, 0.05f * static_cast<float>(tick));
+            bodyOf(flockOf[i])->rotation.angles = CVector3(0, static_cast<float>((tick * 23 + static_cast<int>(i) * 41) % 360), 0);
+        }
+        this->tick(0.1);
+        if (tick == 10)
+            leave(flockOf[5]); // the one with the lasting trigger
+        if (tick == 20)
+            leave(flockOf[0]);
+        if (tick == 15 || tick == 25)
+            flockOf.push_back(spawnFlockMember(place(static_cast<int>(flockOf.size()), tick)));
+        for (EntityInstance* self : flockOf) {
+            for (FlockingBehaviour* b : behaviours())
+                b->think(self, 0.1);
+            const PlainFlocking plain = plainFlocking(flock, self, maxDistance.value, false, true);
+            SCOPED_TRACE(tick);
+            EXPECT_TRUE(sameBits(separation->getValue(self), plain.separation));
+            EXPECT_TRUE(sameBits(alignment->getValue(self), plain.alignment));
+            EXPECT_TRUE(sameBits(cohesion->getValue(self), plain.cohesion));
+            compared += !sameBits(plain.separation, CVector3(0, 0, 0)) && !sameBits(plain.cohesion, CVector3(0, 0, 0));
+        }
+    }
+    // Most walkers had neighbours at most ticks.
+    EXPECT_GT(compared, 300);
+}
+
+TEST(FlockingDistanceTest, TheSquaredLimitAnswersAsTheRootWould)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float limits[] = {0.0f, -0.0f, 1e-30f, 1e-23f, 0.1f, 1.0f, 2.1f, 2.5f, 3.0f, 7.3f,
+                            1e5f, 1.8446743e19f, 3e19f, std::numeric_limits<float>::max(), inf, -1.0f, nan};
+    for (float limit : limits) {
+        SCOPED_TRACE(limit);
+        const float s = squaredLimit(limit);
+        // Every float near the square, and the specials.
+        std::vector<float> xs = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0f, inf, nan,
+                                 std::numeric_limits<float>::max()};
+        float below = std::isfinite(limit * limit) ? limit * limit : std::numeric_limits<float>::max();
+        float above = below;
+        for (int i = 0; i < 64; ++i) {
+            xs.push_back(below);
+            xs.push_back(above);
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, inf);
+        }
+        for (float x : xs)
+            EXPECT_EQ(std::sqrt(x) <= limit, x <= s) << "x = " << x;
     }
 }
 

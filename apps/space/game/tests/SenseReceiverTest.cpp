@@ -351,6 +351,97 @@ TEST_F(SenseReceiverTest, ConnectionsThatBeginDuringTheWalkAreMet)
     EXPECT_EQ(walked, (std::vector<Entity*>{pack4[0], pack4[1], pack4[3]}));
 }
 
+TEST_F(SenseReceiverTest, AWalkOnMeetsWhatTheStepsMeet)
+{
+    entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
+    std::vector<entitytest::TestEntity*> wolf;
+    for (int i = 0; i < 5; ++i)
+        wolf.push_back(inWorld(wolves, CVector3(static_cast<float>(i + 1), 0, 0)));
+    // At the visit of the given number, what changes the map.
+    const struct {
+        const char* what;
+        std::vector<int> before;
+        int at;
+        std::vector<int> end, begin;
+        std::vector<int> met;
+    } cases[] = {
+        {"unchanged", {0, 1, 2}, 0, {}, {}, {0, 1, 2}},
+        {"the record being read and the next end", {0, 1, 2}, 1, {0, 1}, {}, {0, 2}},
+        {"one begins behind the place", {0, 1}, 1, {}, {2}, {0, 1, 2}},
+        {"the last record ends and another begins", {0, 1, 2}, 3, {2}, {3}, {0, 1, 2, 3}},
+        {"everything behind the place ends", {0, 1, 2, 3}, 2, {2, 3}, {}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i : c.before)
+            howl->activate(wolf[static_cast<size_t>(i)]);
+        std::vector<Entity*> met;
+        SRU_Iterator it;
+        ASSERT_NE(pack->beginIteration(ear, &it), nullptr);
+        it.walkOn([&](const SensedEntity& record) {
+            met.push_back(record.getEntity());
+            if (static_cast<int>(met.size()) == c.at) {
+                for (int i : c.end)
+                    howl->deactivate(wolf[static_cast<size_t>(i)]);
+                for (int i : c.begin)
+                    howl->activate(wolf[static_cast<size_t>(i)]);
+            }
+        });
+        std::vector<Entity*> expected;
+        for (int i : c.met)
+            expected.push_back(wolf[static_cast<size_t>(i)]);
+        EXPECT_EQ(met, expected);
+        EXPECT_TRUE(it.atEnd());
+        for (entitytest::TestEntity* w : wolf)
+            howl->deactivate(w);
+    }
+}
+
+TEST_F(SenseReceiverTest, ASensedEntityThatGoesIsNullAtTheNextWalk)
+{
+    entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
+    entitytest::TestEntity* first = inWorld(wolves, CVector3(1, 0, 0));
+    entitytest::TestEntity* second = inWorld(wolves, CVector3(2, 0, 0));
+    // A lasting trigger outlives its emitter, so its record stays sensed.
+    qel_refptr<QelGraph::Trigger> lasting =
+        server->getSenseManager()->emitTrigger(wolfClass, first, nullptr, 1.0f, CVector3(1, 0, 0), -1);
+    howl->activate(second);
+    const auto walk = [&] {
+        std::vector<Entity*> seen;
+        SRU_Iterator it;
+        for (const SensedEntity* r = pack->beginIteration(ear, &it); r; it.next(), r = it.get())
+            seen.push_back(r->getEntity());
+        return seen;
+    };
+    ASSERT_EQ(walk(), (std::vector<Entity*>{first, second}));
+    EXPECT_EQ(walk(), (std::vector<Entity*>{first, second})) << "the same when asked again";
+
+    // The first emitter goes between two walks, then during a walk the
+    // second one goes and a third begins behind the place.
+    for (auto it = entities.begin(); it != entities.end(); ++it)
+        if (it->get() == first) {
+            entities.erase(it);
+            break;
+        }
+    first->setEntityState(esNone); // the world's reference was the last
+    ASSERT_EQ(lasting->getEntity(), nullptr);
+    EXPECT_EQ(walk(), (std::vector<Entity*>{nullptr, second}));
+    entitytest::TestEntity* third = inWorld(wolves, CVector3(3, 0, 0));
+    std::vector<Entity*> seen;
+    SRU_Iterator it;
+    for (const SensedEntity* r = pack->beginIteration(ear, &it); r; it.next(), r = it.get()) {
+        seen.push_back(r->getEntity());
+        if (seen.size() == 1) {
+            howl->deactivate(second);
+            howl->activate(third);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<Entity*>{nullptr, third}));
+    // A record that names an entity from now on while the walks go on.
+    howl->activate(second);
+    EXPECT_EQ(walk(), (std::vector<Entity*>{nullptr, third, second}));
+}
+
 TEST_F(SenseReceiverTest, ListenersRemovedOrReleasedDuringANotice)
 {
     entitytest::TestEntity* ear = inWorld(listeners, CVector3(0, 0, 0));
