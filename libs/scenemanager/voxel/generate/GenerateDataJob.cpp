@@ -16,6 +16,7 @@
 #include "voxel/generate/SurfaceRule.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/GeneratorCache.h"
@@ -137,6 +138,11 @@ CGenerateDataJob::CGenerateDataJob(COstrelController* controller, const CIVector
                                    Array3DYContainer<TOstrelData>* container)
     : CBaseOstrelJob(controller, block, slot), m_container(container)
 {
+    // The slot's cells are this job's from now on: a summary of the last
+    // block's cubes no longer holds.
+    m_summarised = dynamic_cast<CSummarisedVoxelBox*>(container);
+    if (m_summarised)
+        m_summarised->dropSummary();
     if (!controller)
         return;
     m_generator = controller->getTerrainGenerator();
@@ -221,6 +227,11 @@ void CGenerateDataJob::executeJob(int, int)
     try {
         generate();
         m_generated = true;
+        // Which cubes of the written box hold one value, while the cells
+        // are at hand: the write into the storage reads that in place of
+        // the cells (the main thread's share of a block).
+        if (m_summarised)
+            m_summarised->summariseCubes(m_box);
     } catch (const std::exception& e) {
         m_failure = e.what();
     } catch (...) {
@@ -496,6 +507,9 @@ bool CGenerateDataJob::writeVoxels()
         if (!m_generated || !storage)
             return true;
         if (m_fastRecalc) {
+            // The fast recalculation changes the cells: the summary goes.
+            if (m_summarised)
+                m_summarised->dropSummary();
             // The fast recalculation of the box reads the box's neighbours:
             // the stored cells around it come first.
             std::vector<CIntBox> margins;

@@ -32,6 +32,7 @@ class CBaseGenerator;
 class CGeneratePostElement;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
+class CSummarisedVoxelBox;
 template <class T>
 class Array3DYContainer;
 
@@ -133,6 +134,8 @@ private:
 
     qel_refptr<CBaseGenerator> m_generator;
     qel_refptr<Array3DYContainer<TOstrelData>> m_container;
+    // The container when it keeps a summary of its cubes (held above).
+    CSummarisedVoxelBox* m_summarised = nullptr;
     qel_refptr<COzeSuperSpeedRecalc> m_speedUp;
     qel_refptr<COzeOctreeTraverse> m_writeHolder;
     std::vector<qel_refptr<CGeneratePostElement>> m_postElements;

@@ -20,6 +20,7 @@
 #include "voxel/storage/VoxelJobs.h"
 
 class COzeRootNode;
+class CSummarisedVoxelBox;
 
 // Copies the part of every leaf inside the box into the destination. With an
 // update list a full leaf whose cells are not marked is skipped (the list's
@@ -77,6 +78,14 @@ public:
     // Leaves without a decoded array are coded at once however small the
     // box (a recalculation of the box follows; see COzeFullNode::writeBox).
     bool m_codeAtOnce = false;
+
+private:
+    // Whether the source cells of the leaf's cube (of edge 8, inside the
+    // box) are one value, and which, as a summarised source tells.
+    bool uniformSource(const COzeSingleNode* leaf, const CIntBox& cube, TOstrelData* value) const;
+
+    // The source when it is a summarised box (held through m_source).
+    const CSummarisedVoxelBox* m_summarised = nullptr;
 };
 
 // One value over a box: single leaves inside the box take it, single leaves
