@@ -11,10 +11,21 @@ int ceilCube(int v) { return -floorCube(-v); }
 
 void CSummarisedVoxelBox::dropSummary()
 {
+    m_summary = nullptr;
     m_summaryData = nullptr;
-    m_cubes = CIntBox();
-    m_uniform.clear();
-    m_values.clear();
+}
+
+std::shared_ptr<const SCubeSummary> CSummarisedVoxelBox::summary() const
+{
+    if (!m_summary || m_summaryData != m_array.getData() || !(m_summary->origin == m_origin))
+        return nullptr;
+    return m_summary;
+}
+
+bool CSummarisedVoxelBox::uniformCube(const CIVector3& corner, TOstrelData* value) const
+{
+    const std::shared_ptr<const SCubeSummary> s = summary();
+    return s && s->uniformCube(corner, value);
 }
 
 void CSummarisedVoxelBox::summariseCubes(const CIntBox& box)
@@ -31,9 +42,10 @@ void CSummarisedVoxelBox::summariseCubes(const CIntBox& box)
                         floorCube(hi.z));
     if (!a.getData() || cubes.width() <= 0 || cubes.height() <= 0 || cubes.depth() <= 0)
         return;
+    auto made = std::make_shared<SCubeSummary>();
     const size_t count = size_t(cubes.width()) * size_t(cubes.height()) * size_t(cubes.depth());
-    m_uniform.assign(count, 0);
-    m_values.assign(count, TOstrelData());
+    made->uniform.assign(count, 0);
+    made->values.assign(count, TOstrelData());
     const TOstrelData* data = a.getData();
     size_t at = 0;
     for (int cz = cubes.m_min.z; cz < cubes.m_max.z; ++cz)
@@ -50,29 +62,28 @@ void CSummarisedVoxelBox::summariseCubes(const CIntBox& box)
                         for (int y = 0; y < n; ++y)
                             same = same && s[y] == v;
                     }
-                m_uniform[at] = same ? 1 : 0;
-                m_values[at] = v;
+                made->uniform[at] = same ? 1 : 0;
+                made->values[at] = v;
             }
-    m_cubes = cubes;
+    made->cubes = cubes;
+    made->origin = m_origin;
+    m_summary = std::move(made);
     m_summaryData = data;
-    m_summaryOrigin = m_origin;
 }
 
-bool CSummarisedVoxelBox::uniformCube(const CIVector3& corner, TOstrelData* value) const
+bool SCubeSummary::uniformCube(const CIVector3& corner, TOstrelData* value) const
 {
-    constexpr int n = kCubeEdge;
-    if (!m_summaryData || m_summaryData != m_array.getData() || !(m_summaryOrigin == m_origin))
-        return false;
+    constexpr int n = CSummarisedVoxelBox::kCubeEdge;
     if (corner.x % n != 0 || corner.y % n != 0 || corner.z % n != 0)
         return false;
     const CIVector3 c(floorCube(corner.x), floorCube(corner.y), floorCube(corner.z));
-    if (!m_cubes.contains(c))
+    if (!cubes.contains(c))
         return false;
-    const size_t at = (size_t(c.z - m_cubes.m_min.z) * size_t(m_cubes.height()) + size_t(c.y - m_cubes.m_min.y)) *
-                          size_t(m_cubes.width()) +
-                      size_t(c.x - m_cubes.m_min.x);
-    if (!m_uniform[at])
+    const size_t at = (size_t(c.z - cubes.m_min.z) * size_t(cubes.height()) + size_t(c.y - cubes.m_min.y)) *
+                          size_t(cubes.width()) +
+                      size_t(c.x - cubes.m_min.x);
+    if (!uniform[at])
         return false;
-    *value = m_values[at];
+    *value = values[at];
     return true;
 }

@@ -12,11 +12,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "math/Box.h"
+
+// Which cubes of edge 8 of a box of world voxels hold one value: made once,
+// never changed, shared by whoever reads it.
+struct SCubeSummary {
+    // Whether the cube whose minimum corner is the world voxel corner is
+    // summarised and holds one value (then *value).
+    bool uniformCube(const CIVector3& corner, TOstrelData* value) const;
+
+    // The summarised cubes, in units of cubes, and for each (x inner, then
+    // y, then z) whether it is uniform and its value.
+    CIntBox cubes;
+    std::vector<uint8_t> uniform;
+    std::vector<TOstrelData> values;
+    // The box's origin when the summary was made.
+    CIVector3 origin;
+};
 
 class CSummarisedVoxelBox : public Array3DYContainer<TOstrelData> {
 public:
@@ -28,21 +45,17 @@ public:
     // array: which hold one value, and which. Replaces any summary before.
     void summariseCubes(const CIntBox& box);
     void dropSummary();
-    bool hasSummary() const { return m_summaryData != nullptr; }
+    bool hasSummary() const { return summary() != nullptr; }
+    // The summary of the cells as they lie now: null without one, or when
+    // the box moved or its array was made again since. A reader that keeps
+    // it (a write that runs in slices) keeps what it was given.
+    std::shared_ptr<const SCubeSummary> summary() const;
 
-    // Whether the cube whose minimum corner is the world voxel corner is
-    // summarised and holds one value (then *value). False for a cube the
-    // summary does not cover, one of several values, or without a summary
-    // of the cells as they lie now.
+    // As the summary answers (false without one).
     bool uniformCube(const CIVector3& corner, TOstrelData* value) const;
 
 private:
-    // The summarised cubes, in units of cubes, and for each (x inner, then
-    // y, then z) whether it is uniform and its value.
-    CIntBox m_cubes;
-    std::vector<uint8_t> m_uniform;
-    std::vector<TOstrelData> m_values;
-    // The array and origin the summary was made for.
+    std::shared_ptr<const SCubeSummary> m_summary;
+    // The array the summary was made for.
     const TOstrelData* m_summaryData = nullptr;
-    CIVector3 m_summaryOrigin;
 };

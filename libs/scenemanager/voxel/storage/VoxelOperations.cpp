@@ -168,7 +168,10 @@ COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, con
 {
     m_name = u"COzeSetVoxelArray";
     m_modifies = true;
-    m_summarised = dynamic_cast<const CSummarisedVoxelBox*>(source);
+    // Made on the main thread while the source's cells are final (a
+    // generation job's once it finished).
+    if (const auto* summarised = dynamic_cast<const CSummarisedVoxelBox*>(source))
+        m_summary = summarised->summary();
 }
 
 void COzeSetVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
@@ -179,14 +182,14 @@ void COzeSetVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 bool COzeSetVoxelArray::uniformSource(const COzeSingleNode* leaf, const CIntBox& cube, TOstrelData* value) const
 {
     constexpr int n = CSummarisedVoxelBox::kCubeEdge;
-    if (!m_summarised || leaf->getEdge() != n || cube.width() != n || cube.height() != n || cube.depth() != n ||
+    if (!m_summary || leaf->getEdge() != n || cube.width() != n || cube.height() != n || cube.depth() != n ||
         !(leaf->origin() == cube.m_min) || !m_box.contains(cube))
         return false;
     // The summary is in world voxels: the source must lie where its origin
     // says (the cell of the box minimum at the source offset).
-    if (!(m_box.m_min.sub(m_sourceOffset) == m_summarised->m_origin))
+    if (!(m_box.m_min.sub(m_sourceOffset) == m_summary->origin))
         return false;
-    return m_summarised->uniformCube(cube.m_min, value);
+    return m_summary->uniformCube(cube.m_min, value);
 }
 
 void COzeSetVoxelArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info)

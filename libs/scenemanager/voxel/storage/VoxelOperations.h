@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "voxel/storage/VoxelJobs.h"
 
 class COzeRootNode;
-class CSummarisedVoxelBox;
+struct SCubeSummary;
 
 // Copies the part of every leaf inside the box into the destination. With an
 // update list a full leaf whose cells are not marked is skipped (the list's
@@ -84,8 +85,9 @@ private:
     // box) are one value, and which, as a summarised source tells.
     bool uniformSource(const COzeSingleNode* leaf, const CIntBox& cube, TOstrelData* value) const;
 
-    // The source when it is a summarised box (held through m_source).
-    const CSummarisedVoxelBox* m_summarised = nullptr;
+    // The summary of a summarised source's cubes, as it was when the write
+    // was made.
+    std::shared_ptr<const SCubeSummary> m_summary;
 };
 
 // One value over a box: single leaves inside the box take it, single leaves
