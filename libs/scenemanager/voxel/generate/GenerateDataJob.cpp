@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "containers/Array2D.h"
@@ -227,11 +228,6 @@ void CGenerateDataJob::executeJob(int, int)
     try {
         generate();
         m_generated = true;
-        // Which cubes of the written box hold one value, while the cells
-        // are at hand: the write into the storage reads that in place of
-        // the cells (the main thread's share of a block).
-        if (m_summarised)
-            m_summarised->summariseCubes(m_box);
     } catch (const std::exception& e) {
         m_failure = e.what();
     } catch (...) {
@@ -482,6 +478,13 @@ static_assert(COstrelTables::kBlockTypeCount == 1024, "one cube flag per block t
 void CGenerateDataJob::clearCubeDensities()
 {
     Array3DYContainer<TOstrelData>& out = *m_container;
+    // The last sweep over the box's final cells also tells which of its
+    // cubes hold one value, while the cells are at hand: the write into the
+    // storage reads that in place of the cells (the main thread's share of
+    // a block).
+    std::optional<CCubeSummaryBuilder> summary;
+    if (m_summarised)
+        summary.emplace(m_summarised, m_box);
     for (int z = m_box.m_min.z; z < m_box.m_max.z; ++z)
         for (int x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
             TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
@@ -491,7 +494,11 @@ void CGenerateDataJob::clearCubeDensities()
                 if (type < m_cubeTypes.size() && m_cubeTypes.test(type) && cell.getShapeMode() != 0)
                     cell.setShapeMode(0);
             }
+            if (summary)
+                summary->column(x, z, column);
         }
+    if (summary)
+        summary->finish();
 }
 
 bool CGenerateDataJob::writeVoxels()

@@ -129,7 +129,8 @@ private:
     void generate();
     // Clears byte 11 of the box's cells whose type is a cube block: the
     // density the surface pass and the post elements give a voxel would
-    // otherwise name a shape object.
+    // otherwise name a shape object. With a summarised container, the same
+    // sweep makes the summary of the box's cubes.
     void clearCubeDensities();
 
     qel_refptr<CBaseGenerator> m_generator;

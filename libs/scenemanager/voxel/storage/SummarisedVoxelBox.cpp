@@ -30,45 +30,73 @@ bool CSummarisedVoxelBox::uniformCube(const CIVector3& corner, TOstrelData* valu
 
 void CSummarisedVoxelBox::summariseCubes(const CIntBox& box)
 {
-    dropSummary();
-    constexpr int n = kCubeEdge;
+    CCubeSummaryBuilder builder(this, box);
     const Array3DY<TOstrelData>& a = m_array;
+    const int x0 = std::max(box.m_min.x, m_origin.x), x1 = std::min(box.m_max.x, m_origin.x + a.width());
+    const int z0 = std::max(box.m_min.z, m_origin.z), z1 = std::min(box.m_max.z, m_origin.z + a.depth());
+    if (a.getData())
+        for (int z = z0; z < z1; ++z)
+            for (int x = x0; x < x1; ++x)
+                builder.column(x, z, a.column(x - m_origin.x, z - m_origin.z) - m_origin.y);
+    builder.finish();
+}
+
+CCubeSummaryBuilder::CCubeSummaryBuilder(CSummarisedVoxelBox* target, const CIntBox& box) : m_target(target)
+{
+    constexpr int n = CSummarisedVoxelBox::kCubeEdge;
+    target->dropSummary();
+    const Array3DY<TOstrelData>& a = target->m_array;
+    const CIVector3& o = target->m_origin;
     // The box clipped to the array, in whole cubes.
-    const CIVector3 lo(std::max(box.m_min.x, m_origin.x), std::max(box.m_min.y, m_origin.y),
-                       std::max(box.m_min.z, m_origin.z));
-    const CIVector3 hi(std::min(box.m_max.x, m_origin.x + a.width()), std::min(box.m_max.y, m_origin.y + a.height()),
-                       std::min(box.m_max.z, m_origin.z + a.depth()));
+    const CIVector3 lo(std::max(box.m_min.x, o.x), std::max(box.m_min.y, o.y), std::max(box.m_min.z, o.z));
+    const CIVector3 hi(std::min(box.m_max.x, o.x + a.width()), std::min(box.m_max.y, o.y + a.height()),
+                       std::min(box.m_max.z, o.z + a.depth()));
     const CIntBox cubes(ceilCube(lo.x), ceilCube(lo.y), ceilCube(lo.z), floorCube(hi.x), floorCube(hi.y),
                         floorCube(hi.z));
     if (!a.getData() || cubes.width() <= 0 || cubes.height() <= 0 || cubes.depth() <= 0)
         return;
-    auto made = std::make_shared<SCubeSummary>();
+    m_summary = std::make_shared<SCubeSummary>();
     const size_t count = size_t(cubes.width()) * size_t(cubes.height()) * size_t(cubes.depth());
-    made->uniform.assign(count, 0);
-    made->values.assign(count, TOstrelData());
-    const TOstrelData* data = a.getData();
-    size_t at = 0;
-    for (int cz = cubes.m_min.z; cz < cubes.m_max.z; ++cz)
-        for (int cy = cubes.m_min.y; cy < cubes.m_max.y; ++cy)
-            for (int cx = cubes.m_min.x; cx < cubes.m_max.x; ++cx, ++at) {
-                const int64_t x0 = int64_t(cx) * n - m_origin.x, y0 = int64_t(cy) * n - m_origin.y,
-                              z0 = int64_t(cz) * n - m_origin.z;
-                const TOstrelData* first = data + (z0 * a.getSliceLength() + x0 * a.getLineLength() + y0);
-                const TOstrelData v = *first;
-                bool same = true;
-                for (int z = 0; z < n && same; ++z)
-                    for (int x = 0; x < n && same; ++x) {
-                        const TOstrelData* s = first + (int64_t(z) * a.getSliceLength() + int64_t(x) * a.getLineLength());
-                        for (int y = 0; y < n; ++y)
-                            same = same && s[y] == v;
-                    }
-                made->uniform[at] = same ? 1 : 0;
-                made->values[at] = v;
-            }
-    made->cubes = cubes;
-    made->origin = m_origin;
-    m_summary = std::move(made);
-    m_summaryData = data;
+    m_summary->uniform.assign(count, 1);
+    m_summary->values.assign(count, TOstrelData());
+    m_summary->cubes = cubes;
+    m_summary->origin = o;
+    m_voxels = CIntBox(cubes.m_min.x * n, cubes.m_min.y * n, cubes.m_min.z * n, cubes.m_max.x * n, cubes.m_max.y * n,
+                       cubes.m_max.z * n);
+}
+
+void CCubeSummaryBuilder::addColumn(int x, int z, const TOstrelData* cells)
+{
+    constexpr int n = CSummarisedVoxelBox::kCubeEdge;
+    SCubeSummary& s = *m_summary;
+    const CIntBox& c = s.cubes;
+    const size_t row = size_t(c.width());
+    const size_t layer = row * size_t(c.height());
+    size_t at = size_t(floorCube(z) - c.m_min.z) * layer + size_t(floorCube(x) - c.m_min.x);
+    // The cube's corner column comes first: it gives the value the others
+    // are compared with.
+    const bool corner = x % n == 0 && z % n == 0;
+    for (int y = m_voxels.m_min.y; y < m_voxels.m_max.y; y += n, at += row) {
+        const TOstrelData* cube = cells + y;
+        if (corner)
+            s.values[at] = cube[0];
+        if (!s.uniform[at])
+            continue;
+        const TOstrelData v = s.values[at];
+        bool same = true;
+        for (int k = 0; k < n; ++k)
+            same = same && cube[k] == v;
+        if (!same)
+            s.uniform[at] = 0;
+    }
+}
+
+void CCubeSummaryBuilder::finish()
+{
+    if (!m_summary)
+        return;
+    m_target->m_summary = std::move(m_summary);
+    m_target->m_summaryData = m_target->m_array.getData();
 }
 
 bool SCubeSummary::uniformCube(const CIVector3& corner, TOstrelData* value) const

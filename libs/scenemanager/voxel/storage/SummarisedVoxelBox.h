@@ -35,6 +35,35 @@ struct SCubeSummary {
     CIVector3 origin;
 };
 
+class CSummarisedVoxelBox;
+
+// Makes a box's summary from the columns of cells of the box, met once each
+// in the order z outer, x inner (a sweep that visits the cells anyway, while
+// they are at hand).
+class CCubeSummaryBuilder {
+public:
+    // The cubes of edge 8 wholly inside box (world voxels) and inside the
+    // array of target, which keeps no summary from now on.
+    CCubeSummaryBuilder(CSummarisedVoxelBox* target, const CIntBox& box);
+    // The final cells of column (x, z) of the box; cells[y] is world voxel
+    // y.
+    void column(int x, int z, const TOstrelData* cells)
+    {
+        if (m_summary && x >= m_voxels.m_min.x && x < m_voxels.m_max.x && z >= m_voxels.m_min.z &&
+            z < m_voxels.m_max.z)
+            addColumn(x, z, cells);
+    }
+    // Gives the target the summary.
+    void finish();
+
+private:
+    void addColumn(int x, int z, const TOstrelData* cells);
+
+    CSummarisedVoxelBox* m_target;
+    std::shared_ptr<SCubeSummary> m_summary;
+    CIntBox m_voxels; // the summarised cubes in voxels
+};
+
 class CSummarisedVoxelBox : public Array3DYContainer<TOstrelData> {
 public:
     static constexpr int kCubeEdge = 8;
@@ -55,6 +84,8 @@ public:
     bool uniformCube(const CIVector3& corner, TOstrelData* value) const;
 
 private:
+    friend class CCubeSummaryBuilder;
+
     std::shared_ptr<const SCubeSummary> m_summary;
     // The array the summary was made for.
     const TOstrelData* m_summaryData = nullptr;
