@@ -100,6 +100,7 @@
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/GeneratorCache.h"
 #include "voxel/world/BlockTables.h"
@@ -494,9 +495,10 @@ size_t createWorld(World& world, int workers, CountingGenerator* counting)
                         blocks.emplace_back(x, y, z);
     counting->calls = 0;
     qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
+    // The working set's buffers: the job also summarises the block's cubes.
     std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
     for (int i = 0; i < workers; ++i) {
-        buffers.emplace_back(new Array3DYContainer<TOstrelData>());
+        buffers.emplace_back(new CSummarisedVoxelBox());
         buffers.back()->m_array.setSize(164, COstrelController::workerBufferHeight(1024), 164);
     }
     for (size_t first = 0; first < blocks.size(); first += size_t(workers)) {
@@ -613,9 +615,10 @@ void generateBlocks(GenerationWorld& g, int workers, Check&& check)
 {
     COstrelController* controller = g.world.controller.get();
     qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
+    // The working set's buffers: the job also summarises the block's cubes.
     std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
     for (int i = 0; i < workers; ++i) {
-        buffers.emplace_back(new Array3DYContainer<TOstrelData>());
+        buffers.emplace_back(new CSummarisedVoxelBox());
         buffers.back()->m_array.setSize(164, COstrelController::workerBufferHeight(controller->getWorldVoxelHeight()),
                                         164);
     }

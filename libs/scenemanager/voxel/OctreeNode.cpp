@@ -448,7 +448,9 @@ COzeFullNode::COzeFullNode(int edge) : m_code(edge)
 
 COzeFullNode::~COzeFullNode()
 {
-    m_code.flush();
+    // The leaf goes with its code: its decoded array goes back to the cache
+    // uncoded.
+    m_code.discard();
 }
 
 void COzeFullNode::copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst)

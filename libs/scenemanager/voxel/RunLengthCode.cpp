@@ -449,7 +449,7 @@ void CRunLengthCode::indexRuns()
 CRunLengthCode::~CRunLengthCode()
 {
     if (m_element)
-        flush();
+        discard();
     m_coded = nullptr;
     m_bytes = nullptr;
     m_length = 0;
@@ -867,6 +867,14 @@ void CRunLengthCode::flush()
     CCacheElement* element = m_element;
     m_element = nullptr;
     CRunLengthCacheController::instance()->release(m_listIndex, this, element);
+}
+
+void CRunLengthCode::discard()
+{
+    if (!m_element)
+        return;
+    m_element->m_changed = false;
+    flush();
 }
 
 void CRunLengthCode::touch()

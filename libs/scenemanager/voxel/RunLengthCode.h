@@ -99,6 +99,9 @@ public:
     void decode();
     // Encodes the decoded cells when they changed and gives the array back.
     void flush();
+    // Gives the decoded array back without coding its cells: for a code that
+    // goes (its runs are never read again).
+    void discard();
     void touch();
     // Read-only view of one cell (index y + x * N + z * N * N); writers use
     // fill or the leaf's writing operations, which mark the array changed.

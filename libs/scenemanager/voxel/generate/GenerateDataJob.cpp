@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "containers/Array2D.h"
@@ -16,6 +17,7 @@
 #include "voxel/generate/SurfaceRule.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/GeneratorCache.h"
@@ -137,6 +139,11 @@ CGenerateDataJob::CGenerateDataJob(COstrelController* controller, const CIVector
                                    Array3DYContainer<TOstrelData>* container)
     : CBaseOstrelJob(controller, block, slot), m_container(container)
 {
+    // The slot's cells are this job's from now on: a summary of the last
+    // block's cubes no longer holds.
+    m_summarised = dynamic_cast<CSummarisedVoxelBox*>(container);
+    if (m_summarised)
+        m_summarised->dropSummary();
     if (!controller)
         return;
     m_generator = controller->getTerrainGenerator();
@@ -471,6 +478,13 @@ static_assert(COstrelTables::kBlockTypeCount == 1024, "one cube flag per block t
 void CGenerateDataJob::clearCubeDensities()
 {
     Array3DYContainer<TOstrelData>& out = *m_container;
+    // The last sweep over the box's final cells also tells which of its
+    // cubes hold one value, while the cells are at hand: the write into the
+    // storage reads that in place of the cells (the main thread's share of
+    // a block).
+    std::optional<CCubeSummaryBuilder> summary;
+    if (m_summarised)
+        summary.emplace(m_summarised, m_box);
     for (int z = m_box.m_min.z; z < m_box.m_max.z; ++z)
         for (int x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
             TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
@@ -480,7 +494,11 @@ void CGenerateDataJob::clearCubeDensities()
                 if (type < m_cubeTypes.size() && m_cubeTypes.test(type) && cell.getShapeMode() != 0)
                     cell.setShapeMode(0);
             }
+            if (summary)
+                summary->column(x, z, column);
         }
+    if (summary)
+        summary->finish();
 }
 
 bool CGenerateDataJob::writeVoxels()
@@ -496,6 +514,9 @@ bool CGenerateDataJob::writeVoxels()
         if (!m_generated || !storage)
             return true;
         if (m_fastRecalc) {
+            // The fast recalculation changes the cells: the summary goes.
+            if (m_summarised)
+                m_summarised->dropSummary();
             // The fast recalculation of the box reads the box's neighbours:
             // the stored cells around it come first.
             std::vector<CIntBox> margins;

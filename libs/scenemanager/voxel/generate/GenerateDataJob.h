@@ -32,6 +32,7 @@ class CBaseGenerator;
 class CGeneratePostElement;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
+class CSummarisedVoxelBox;
 template <class T>
 class Array3DYContainer;
 
@@ -128,11 +129,14 @@ private:
     void generate();
     // Clears byte 11 of the box's cells whose type is a cube block: the
     // density the surface pass and the post elements give a voxel would
-    // otherwise name a shape object.
+    // otherwise name a shape object. With a summarised container, the same
+    // sweep makes the summary of the box's cubes.
     void clearCubeDensities();
 
     qel_refptr<CBaseGenerator> m_generator;
     qel_refptr<Array3DYContainer<TOstrelData>> m_container;
+    // The container when it keeps a summary of its cubes (held above).
+    CSummarisedVoxelBox* m_summarised = nullptr;
     qel_refptr<COzeSuperSpeedRecalc> m_speedUp;
     qel_refptr<COzeOctreeTraverse> m_writeHolder;
     std::vector<qel_refptr<CGeneratePostElement>> m_postElements;

@@ -9,6 +9,7 @@
 #include "core/Report.h"
 #include "math/Numeric.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/query/VoxelRay.h"
 #include "voxel/storage/RootNode.h"
 
@@ -169,11 +170,28 @@ COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, con
     static const CQelString& name = *new CQelString(u"COzeSetVoxelArray");
     m_name = name;
     m_modifies = true;
+    // Made on the main thread while the source's cells are final (a
+    // generation job's once it finished).
+    if (const auto* summarised = dynamic_cast<const CSummarisedVoxelBox*>(source))
+        m_summary = summarised->summary();
 }
 
 void COzeSetVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 {
     selectWrittenChildren(m_box, info);
+}
+
+bool COzeSetVoxelArray::uniformSource(const COzeSingleNode* leaf, const CIntBox& cube, TOstrelData* value) const
+{
+    constexpr int n = CSummarisedVoxelBox::kCubeEdge;
+    if (!m_summary || leaf->getEdge() != n || cube.width() != n || cube.height() != n || cube.depth() != n ||
+        !(leaf->origin() == cube.m_min) || !m_box.contains(cube))
+        return false;
+    // The summary is in world voxels: the source must lie where its origin
+    // says (the cell of the box minimum at the source offset).
+    if (!(m_box.m_min.sub(m_sourceOffset) == m_summary->origin))
+        return false;
+    return m_summary->uniformCube(cube.m_min, value);
 }
 
 void COzeSetVoxelArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info)
@@ -182,6 +200,16 @@ void COzeSetVoxelArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo*
         return;
     if (m_replaceOnlyType7 && leaf->m_value.getType() != 7)
         return;
+    // A leaf of edge 8 inside the box whose source cells hold one value (as
+    // the source's summary tells) takes that value as it is: made a full
+    // leaf, written and made single again (it is uniform then) it would end
+    // the same. A source of type 36 (which keeps the old cells where the
+    // write takes cells directly) goes the long way.
+    TOstrelData value;
+    if (uniformSource(leaf, *info->box, &value) && value.getType() != 36) {
+        leaf->m_value = value;
+        return;
+    }
     info->expand = true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "voxel/storage/VoxelJobs.h"
 
 class COzeRootNode;
+struct SCubeSummary;
 
 // Copies the part of every leaf inside the box into the destination. With an
 // update list a full leaf whose cells are not marked is skipped (the list's
@@ -77,6 +79,15 @@ public:
     // Leaves without a decoded array are coded at once however small the
     // box (a recalculation of the box follows; see COzeFullNode::writeBox).
     bool m_codeAtOnce = false;
+
+private:
+    // Whether the source cells of the leaf's cube (of edge 8, inside the
+    // box) are one value, and which, as a summarised source tells.
+    bool uniformSource(const COzeSingleNode* leaf, const CIntBox& cube, TOstrelData* value) const;
+
+    // The summary of a summarised source's cubes, as it was when the write
+    // was made.
+    std::shared_ptr<const SCubeSummary> m_summary;
 };
 
 // One value over a box: single leaves inside the box take it, single leaves

@@ -22,6 +22,7 @@
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "resource/ResourceManager.h"
 #include "voxel/update/SlowFastUpdate.h"
@@ -78,7 +79,7 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
     // default height; loadWorld sizes the buffers for the loaded world.
     for (SBlockWorker& worker : m_workers) {
         worker.queue = new CThreadNormalJobQueue(1);
-        worker.buffer = new Array3DYContainer<TOstrelData>();
+        worker.buffer = new CSummarisedVoxelBox();
     }
     sizeWorkerBuffers(m_settings.worldHeight * m_settings.meter);
     for (auto& queue : m_farViewQueues)

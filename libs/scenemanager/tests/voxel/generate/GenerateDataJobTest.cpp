@@ -10,11 +10,13 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
+#include "io/MemoryStream.h"
 #include "support/FunctionTerrainGenerator.h"
 #include "support/VoxelWorldFixture.h"
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
@@ -358,6 +360,117 @@ TEST_F(GenerateDataJobTest, TheWrittenBlockIsInTheStorageAndNeighboursThatAreGen
         EXPECT_EQ(controller->getVoxel(CIVector3(-1, 80, 5)).getType(), 3u) << "outside the box";
         EXPECT_EQ(controller->getVoxel(CIVector3(144, 80, 5)).getType(), 7u) << "beyond the growth";
     }
+}
+
+// The job summarises the uniform cubes of its box on the worker, and the
+// write gives the storage's single leaves of those cubes their value as it
+// is; the stored world must be what writing every cell gives, byte for byte
+// (cells, leaves, property trees and derived data), with the block's box
+// alone (cells taken directly) and grown into ungenerated neighbours (only
+// unknown cells replaced), and with cells of type 36 (which keep the old
+// cell where cells are taken directly).
+TEST_F(GenerateDataJobTest, ABlockWrittenThroughItsCubeSummaryIsStoredAsWhenEveryCellIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool neighboursGenerated;
+        bool keepBand;
+    };
+    const Case cases[] = {{"the block's box", true, false},
+                          {"grown into its neighbours", false, false},
+                          {"with a band of type 36", false, true}};
+    int world = 0;
+    for (const Case& c : cases) {
+        std::vector<std::string> streams[2];
+        for (int summarised = 0; summarised < 2; ++summarised) {
+            const std::string map = "maps/W" + std::to_string(++world) + ".ozemap";
+            openNewWorld(map.c_str());
+            ASSERT_TRUE(controller->getTables()->defineTerrainBlock(CQelString(u"stone"), btStone, 1, nullptr));
+            for (const CIVector2 bs : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)})
+                controller->createTerrainSegment(bs);
+            const bool band = c.keepBand;
+            useGenerator([band](int x, float y, int z) {
+                if (band && y >= 72.0f && y < 88.0f && x < 64)
+                    return 36;
+                return y < 90.0f + float((x + z) & 7) ? btStone : 0;
+            });
+            const CIVector3 b(0, 1, 0);
+            setNeighbours(b, c.neighboursGenerated);
+            Array3DYContainer<TOstrelData>* buffer = controller->getWorker(0).buffer.get();
+            qel_refptr<Array3DYContainer<TOstrelData>> plain;
+            if (!summarised) {
+                plain = new Array3DYContainer<TOstrelData>();
+                plain->m_array.setSize(buffer->m_array.width(), buffer->m_array.height(), buffer->m_array.depth());
+                buffer = plain.get();
+            }
+            qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(controller.get(), b, 0, buffer));
+            job->executeJob(0, 1);
+            ASSERT_TRUE(job->isGenerated()) << c.name;
+            if (summarised) {
+                auto* box = dynamic_cast<CSummarisedVoxelBox*>(buffer);
+                ASSERT_TRUE(box && box->hasSummary()) << c.name;
+                TOstrelData air, stone;
+                ASSERT_TRUE(box->uniformCube(CIVector3(0, 120, 0), &air)) << c.name;
+                EXPECT_EQ(air.getType(), 0u);
+                ASSERT_TRUE(box->uniformCube(CIVector3(64, 64, 64), &stone)) << c.name;
+                EXPECT_EQ(stone.getType(), uint32_t(btStone));
+                TOstrelData surface;
+                EXPECT_FALSE(box->uniformCube(CIVector3(0, 88, 0), &surface)) << c.name;
+            }
+            int rounds = 0;
+            while (!job->writeVoxels() && rounds++ < 100000)
+                storage()->runBackgroundTraversal(100000, 1.0);
+            ASSERT_LT(rounds, 100000) << c.name;
+            std::vector<CIVector2> bigSegments;
+            storage()->listBigSegments(bigSegments);
+            for (const CIVector2& bs : bigSegments) {
+                qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+                ASSERT_EQ(storage()->writeSegment(bs, bytes.get()), 0);
+                streams[summarised].emplace_back(reinterpret_cast<const char*>(bytes->getData()),
+                                                 size_t(bytes->getSize()));
+            }
+        }
+        ASSERT_EQ(streams[0].size(), 4u) << c.name;
+        ASSERT_EQ(streams[0].size(), streams[1].size()) << c.name;
+        for (size_t i = 0; i < streams[0].size(); ++i)
+            EXPECT_TRUE(streams[0][i] == streams[1][i]) << c.name << ": big segment " << i;
+    }
+}
+
+TEST(SummarisedVoxelBox, AnswersOnlyForWholeUniformCubesOfTheCellsItSummarised)
+{
+    qel_refptr<CSummarisedVoxelBox> box(new CSummarisedVoxelBox());
+    box->m_array.setSize(20, 20, 20);
+    box->m_origin = CIVector3(-10, 0, -2);
+    for (int z = 0; z < 20; ++z)
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 20; ++y)
+                box->m_array.get(x, y, z) = TOstrelData(y < 8 ? 5u : 0u, 0, 0);
+    box->m_array.get(9, 3, 9) = TOstrelData(5, 1, 0); // the cube (-8, 0, 0) then holds two values
+    TOstrelData v;
+    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 0), &v)) << "no summary yet";
+    box->summariseCubes(CIntBox(-100, -100, -100, 100, 100, 100));
+    ASSERT_TRUE(box->hasSummary());
+    // Whole cubes inside the array: x -8 and 0, y 0 and 8, z 0 and 8.
+    ASSERT_TRUE(box->uniformCube(CIVector3(0, 0, 8), &v));
+    EXPECT_EQ(v, TOstrelData(5, 0, 0));
+    ASSERT_TRUE(box->uniformCube(CIVector3(-8, 8, 0), &v));
+    EXPECT_EQ(v, TOstrelData());
+    EXPECT_FALSE(box->uniformCube(CIVector3(-8, 0, 0), &v)) << "two values";
+    EXPECT_FALSE(box->uniformCube(CIVector3(-16, 0, 0), &v)) << "partly outside the array";
+    EXPECT_FALSE(box->uniformCube(CIVector3(0, 16, 0), &v)) << "partly outside the array";
+    EXPECT_FALSE(box->uniformCube(CIVector3(0, 4, 0), &v)) << "not a cube's corner";
+    // Only cubes wholly inside the summarised box count.
+    box->summariseCubes(CIntBox(0, 0, 0, 8, 8, 12));
+    EXPECT_TRUE(box->uniformCube(CIVector3(0, 0, 0), &v));
+    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 8), &v));
+    // Moved or dropped, the summary answers nothing.
+    box->m_origin = CIVector3(-10, 0, -1);
+    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 0), &v));
+    box->m_origin = CIVector3(-10, 0, -2);
+    EXPECT_TRUE(box->uniformCube(CIVector3(0, 0, 0), &v));
+    box->dropSummary();
+    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 0), &v));
 }
 
 TEST(SimpleGenerator, AnswersHeightsFromTheCopiedRecordsAndTheWorldHeightElsewhere)
