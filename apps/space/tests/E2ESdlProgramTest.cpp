@@ -276,26 +276,26 @@ TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
     EXPECT_EQ(logged.x1, fixed.x1);
     EXPECT_EQ(logged.y1, fixed.y1);
     bool shown = false;
-    const RgbImage screen = testsupport::waitForWindow(program.id, 30, startScreenShown, &shown);
+    const RgbImage screen = testsupport::waitForWindow(program.windowId, 30, startScreenShown, &shown);
     ASSERT_TRUE(shown) << "the start screen never showed";
     EXPECT_TRUE(spacetest::buttonLook(screen, logged));
 
     // A click at the middle of the logged rectangle opens the seed form;
     // one left in the logged "Close" (beside the form) ends the program.
-    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window((l + r) / 2)),
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(window((l + r) / 2)),
                               std::to_string(window((t + b) / 2))}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
-    testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
+    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click in the logged rectangle";
     ASSERT_TRUE(spacetest::lastControlRect(program.log(), "button/Close", l, t, r, b));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window(l + 50)),
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(window(l + 50)),
                               std::to_string(window((t + b) / 2))}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
     int status = 0;
-    ASSERT_TRUE(program.ended(30, status)) << "the program did not end";
+    ASSERT_TRUE(program.waitForEnd(30, &status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
