@@ -61,16 +61,16 @@ bool blue(const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 60; }
 // window: the Properties form from x = 960 - 250 at full height, the 2D
 // editor at (0, 720 - 300) with 600 x 300, the project window at (0, 0)
 // with 400 x 200; light form bodies under blue caption bars.
-const Box kProperties{LoggedProgram::window(710) + 4, 40, 795, 590};
+const Box kProperties{LoggedProgram::windowPixels(710) + 4, 40, 795, 590};
 // (The build line of the console overlay crosses the Properties caption.)
-const Box kPropertiesCaption{LoggedProgram::window(710) + 30, 3, 795, 12};
-const Box kTwoDBody{4, LoggedProgram::window(420) + 60, LoggedProgram::window(600) - 30, 590};
-const Box kTwoDCaption{60, LoggedProgram::window(420) + 3, LoggedProgram::window(600) - 10,
-                       LoggedProgram::window(420) + 12};
-const Box kProjectCaption{60, 3, LoggedProgram::window(400) - 10, 12};
+const Box kPropertiesCaption{LoggedProgram::windowPixels(710) + 30, 3, 795, 12};
+const Box kTwoDBody{4, LoggedProgram::windowPixels(420) + 60, LoggedProgram::windowPixels(600) - 30, 590};
+const Box kTwoDCaption{60, LoggedProgram::windowPixels(420) + 3, LoggedProgram::windowPixels(600) - 10,
+                       LoggedProgram::windowPixels(420) + 12};
+const Box kProjectCaption{60, 3, LoggedProgram::windowPixels(400) - 10, 12};
 // Between the windows: the world.
-const Box kBetween{LoggedProgram::window(400) + 20, LoggedProgram::window(200) + 20, LoggedProgram::window(710) - 20,
-                   LoggedProgram::window(420) - 20};
+const Box kBetween{LoggedProgram::windowPixels(400) + 20, LoggedProgram::windowPixels(200) + 20, LoggedProgram::windowPixels(710) - 20,
+                   LoggedProgram::windowPixels(420) - 20};
 
 bool editorShown(const RgbImage& image)
 {
@@ -127,7 +127,7 @@ bool controlRect(const std::string& log, const std::string& name, Box& box)
     int l = 0, t = 0, r = 0, b = 0;
     if (!spacetest::lastControlRect(log, name, l, t, r, b))
         return false;
-    box = Box{LoggedProgram::window(l), LoggedProgram::window(t), LoggedProgram::window(r), LoggedProgram::window(b)};
+    box = Box{LoggedProgram::windowPixels(l), LoggedProgram::windowPixels(t), LoggedProgram::windowPixels(r), LoggedProgram::windowPixels(b)};
     return true;
 }
 
@@ -264,7 +264,7 @@ protected:
         ASSERT_TRUE(program.waitForLog("OpenGL Renderer: ", 120)) << program.log();
         pauseScaled(2.0);
         ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
-        click(program, LoggedProgram::window(175), LoggedProgram::window(355));
+        click(program, LoggedProgram::windowPixels(175), LoggedProgram::windowPixels(355));
         pauseScaled(1.0);
         // The world list's first entry and Load of the centred form.
         click(program, 166, 208);
@@ -318,8 +318,8 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // The second line of the file list (the first is "gamedesc.xml").
     const Box secondFile{176, 56, 240, 63};
     const auto ink = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
-    const Box menuBar{4, LoggedProgram::window(420) + 25, LoggedProgram::window(600) - 30,
-                      LoggedProgram::window(420) + 34};
+    const Box menuBar{4, LoggedProgram::windowPixels(420) + 25, LoggedProgram::windowPixels(600) - 30,
+                      LoggedProgram::windowPixels(420) + 34};
     const auto dark = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
     {
         LoggedProgram program(home.path(), {"--nojava", "--log-controls"});
@@ -455,7 +455,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     ASSERT_TRUE(waitForControl(program, "modul/Look", look));
     ASSERT_TRUE(waitForControl(program, "slot/Direction/Result", from));
     ASSERT_TRUE(waitForControl(program, "slot/Normal/Source", to));
-    const Box twoD{0, LoggedProgram::window(420) + 40, LoggedProgram::window(600) - 20, 599};
+    const Box twoD{0, LoggedProgram::windowPixels(420) + 40, LoggedProgram::windowPixels(600) - 20, 599};
     const auto inside = [&](const Box& b) {
         return b.x0 >= twoD.x0 && b.y0 >= twoD.y0 && b.x1 <= twoD.x1 && b.y1 <= twoD.y1;
     };

@@ -32,11 +32,11 @@ public:
     }
 
     // Started, and its window found.
-    bool started() const { return BackgroundProgram::started() && BackgroundProgram::window != 0; }
+    bool started() const { return BackgroundProgram::started() && window != 0; }
 
     // Window pixels of desktop pixels: the 960 x 720 desktop of the menus and
     // the editor fills the 800 x 600 window.
-    static int window(int desktop) { return desktop * 800 / 960; }
+    static int windowPixels(int desktop) { return desktop * 800 / 960; }
 
 private:
     static std::vector<std::string> commandLine(const std::vector<std::string>& args)
