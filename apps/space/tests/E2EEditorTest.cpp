@@ -69,8 +69,8 @@ const Box kTwoDCaption{60, LoggedProgram::windowPixels(420) + 3, LoggedProgram::
                        LoggedProgram::windowPixels(420) + 12};
 const Box kProjectCaption{60, 3, LoggedProgram::windowPixels(400) - 10, 12};
 // Between the windows: the world.
-const Box kBetween{LoggedProgram::windowPixels(400) + 20, LoggedProgram::windowPixels(200) + 20, LoggedProgram::windowPixels(710) - 20,
-                   LoggedProgram::windowPixels(420) - 20};
+const Box kBetween{LoggedProgram::windowPixels(400) + 20, LoggedProgram::windowPixels(200) + 20,
+                   LoggedProgram::windowPixels(710) - 20, LoggedProgram::windowPixels(420) - 20};
 
 bool editorShown(const RgbImage& image)
 {
@@ -127,7 +127,8 @@ bool controlRect(const std::string& log, const std::string& name, Box& box)
     int l = 0, t = 0, r = 0, b = 0;
     if (!spacetest::lastControlRect(log, name, l, t, r, b))
         return false;
-    box = Box{LoggedProgram::windowPixels(l), LoggedProgram::windowPixels(t), LoggedProgram::windowPixels(r), LoggedProgram::windowPixels(b)};
+    box = Box{LoggedProgram::windowPixels(l), LoggedProgram::windowPixels(t), LoggedProgram::windowPixels(r),
+              LoggedProgram::windowPixels(b)};
     return true;
 }
 
@@ -178,7 +179,8 @@ protected:
         pauseScaled(0.4);
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) {
-            ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x0 + (x1 - x0) * i / kSteps),
+            ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId,
+                                      std::to_string(x0 + (x1 - x0) * i / kSteps),
                                       std::to_string(y0 + (y1 - y0) * i / kSteps)}));
             pauseScaled(0.15);
         }
@@ -347,6 +349,16 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         // categories.
         editor = pressF4(program, editorShown, shown);
         ASSERT_TRUE(shown);
+        // The open Game menu's two separators share a name: each is logged
+        // when it shows, not again with every frame while the menu stays
+        // open. "Play" (the game runs already) closes it.
+        Box entry{};
+        ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", entry));
+        clickCentre(program, entry);
+        ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Play", entry)) << "the Game menu did not open";
+        pauseScaled(1.5);
+        EXPECT_LE(spacetest::occurrences(program.log(), "control menu/Project Window/Game/- "), 4u);
+        clickCentre(program, entry);
         EXPECT_LT(share(editor, menuBar, dark), 0.005) << "no class open yet";
         click(program, 20, 47);
         EXPECT_LT(share(testsupport::readWindow(program.windowId), secondFile, ink), 0.01)
