@@ -45,6 +45,21 @@ bool javaNetObject(JNIEnv* jenv, jlong handle, const char* native, const char* j
     return true;
 }
 
+// The handle of an object a native has just made (every native that gives
+// one of these classes makes it): 0 for none. When the handle table is full
+// the object is destroyed again, since no proxy could ever reach or end it,
+// and an IllegalStateException says why.
+template <class T>
+jlong javaNewNetHandle(JNIEnv* jenv, T* object, const char* javaClass)
+{
+    const bool made = object != nullptr;
+    const uint64_t handle = QelGame::acquireNewNetHandle(object);
+    if (made && !handle)
+        throwJavaIllegalState(jenv, std::string(javaClass) + " not made: " + std::to_string(QelGame::kMaxNetHandles) +
+                                        " client objects are held already");
+    return jlong(handle);
+}
+
 // A proxy's release: the handle's reference is given back on the main
 // thread (queued from the finaliser's).
 inline void javaReleaseNetHandle(jlong handle)
@@ -81,7 +96,7 @@ inline bool javaHudSetupRefused(JNIEnv* jenv, QelGame::HUDInventory* element, Qe
     if (Orbendal::javaNetObject(jenv, $input, "$symname", #Class, $1))
         return $null;
 %}
-%typemap(out) QelGame::Class* %{ $result = jlong(QelGame::acquireNetHandle($1)); %}
+%typemap(out) QelGame::Class* %{ $result = Orbendal::javaNewNetHandle(jenv, $1, #Class); %}
 %typemap(javaout) QelGame::Class* {
     long cPtr = $jnicall;
     return (cPtr == 0) ? null : new $javaclassname(cPtr, true);

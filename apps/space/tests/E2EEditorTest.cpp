@@ -61,16 +61,16 @@ bool blue(const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 60; }
 // window: the Properties form from x = 960 - 250 at full height, the 2D
 // editor at (0, 720 - 300) with 600 x 300, the project window at (0, 0)
 // with 400 x 200; light form bodies under blue caption bars.
-const Box kProperties{LoggedProgram::window(710) + 4, 40, 795, 590};
+const Box kProperties{LoggedProgram::windowPixels(710) + 4, 40, 795, 590};
 // (The build line of the console overlay crosses the Properties caption.)
-const Box kPropertiesCaption{LoggedProgram::window(710) + 30, 3, 795, 12};
-const Box kTwoDBody{4, LoggedProgram::window(420) + 60, LoggedProgram::window(600) - 30, 590};
-const Box kTwoDCaption{60, LoggedProgram::window(420) + 3, LoggedProgram::window(600) - 10,
-                       LoggedProgram::window(420) + 12};
-const Box kProjectCaption{60, 3, LoggedProgram::window(400) - 10, 12};
+const Box kPropertiesCaption{LoggedProgram::windowPixels(710) + 30, 3, 795, 12};
+const Box kTwoDBody{4, LoggedProgram::windowPixels(420) + 60, LoggedProgram::windowPixels(600) - 30, 590};
+const Box kTwoDCaption{60, LoggedProgram::windowPixels(420) + 3, LoggedProgram::windowPixels(600) - 10,
+                       LoggedProgram::windowPixels(420) + 12};
+const Box kProjectCaption{60, 3, LoggedProgram::windowPixels(400) - 10, 12};
 // Between the windows: the world.
-const Box kBetween{LoggedProgram::window(400) + 20, LoggedProgram::window(200) + 20, LoggedProgram::window(710) - 20,
-                   LoggedProgram::window(420) - 20};
+const Box kBetween{LoggedProgram::windowPixels(400) + 20, LoggedProgram::windowPixels(200) + 20,
+                   LoggedProgram::windowPixels(710) - 20, LoggedProgram::windowPixels(420) - 20};
 
 bool editorShown(const RgbImage& image)
 {
@@ -127,7 +127,8 @@ bool controlRect(const std::string& log, const std::string& name, Box& box)
     int l = 0, t = 0, r = 0, b = 0;
     if (!spacetest::lastControlRect(log, name, l, t, r, b))
         return false;
-    box = Box{LoggedProgram::window(l), LoggedProgram::window(t), LoggedProgram::window(r), LoggedProgram::window(b)};
+    box = Box{LoggedProgram::windowPixels(l), LoggedProgram::windowPixels(t), LoggedProgram::windowPixels(r),
+              LoggedProgram::windowPixels(b)};
     return true;
 }
 
@@ -162,7 +163,7 @@ protected:
     // A click at window pixels.
     void click(LoggedProgram& program, int x, int y)
     {
-        ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x), std::to_string(y)}));
+        ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)}));
         pauseScaled(0.2);
         ASSERT_TRUE(program.send({"click", "1"}));
         pauseScaled(0.5);
@@ -172,13 +173,14 @@ protected:
     // in steps the editor's frames see.
     void drag(LoggedProgram& program, int x0, int y0, int x1, int y1)
     {
-        ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x0), std::to_string(y0)}));
+        ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x0), std::to_string(y0)}));
         pauseScaled(0.4);
         testsupport::HeldButton held;
         pauseScaled(0.4);
         constexpr int kSteps = 8;
         for (int i = 1; i <= kSteps; ++i) {
-            ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(x0 + (x1 - x0) * i / kSteps),
+            ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId,
+                                      std::to_string(x0 + (x1 - x0) * i / kSteps),
                                       std::to_string(y0 + (y1 - y0) * i / kSteps)}));
             pauseScaled(0.15);
         }
@@ -225,7 +227,7 @@ protected:
     {
         shown = false;
         EXPECT_TRUE(program.send({"keydown", "F4"}));
-        RgbImage image = testsupport::waitForWindow(program.id, 30, until, &shown);
+        RgbImage image = testsupport::waitForWindow(program.windowId, 30, until, &shown);
         EXPECT_TRUE(program.send({"keyup", "F4"}));
         pauseScaled(0.5);
         return image;
@@ -244,10 +246,10 @@ protected:
         // can outlast 0.25 s, and two grabs of one frame always agree).
         const double spacing = testsupport::scaledSeconds(0.25);
         seconds = testsupport::scaledSeconds(seconds);
-        RgbImage last = testsupport::readWindow(program.id);
+        RgbImage last = testsupport::readWindow(program.windowId);
         for (double waited = 0; waited < seconds; waited += spacing) {
             usleep(static_cast<useconds_t>(spacing * 1e6));
-            RgbImage next = testsupport::readWindow(program.id);
+            RgbImage next = testsupport::readWindow(program.windowId);
             const bool steady = changedShare(last, next, box) < 0.001;
             last = std::move(next);
             if (steady && until(last)) {
@@ -263,17 +265,17 @@ protected:
     {
         ASSERT_TRUE(program.waitForLog("OpenGL Renderer: ", 120)) << program.log();
         pauseScaled(2.0);
-        ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
-        click(program, LoggedProgram::window(175), LoggedProgram::window(355));
+        ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
+        click(program, LoggedProgram::windowPixels(175), LoggedProgram::windowPixels(355));
         pauseScaled(1.0);
         // The world list's first entry and Load of the centred form.
         click(program, 166, 208);
         click(program, 627, 437);
         bool seen = false, gone = false;
-        testsupport::waitForWindow(program.id, 60, loadingShown, &seen);
+        testsupport::waitForWindow(program.windowId, 60, loadingShown, &seen);
         ASSERT_TRUE(seen) << "no loading page: " << program.log().substr(0, 4000);
         testsupport::waitForWindow(
-            program.id, 600, [](const RgbImage& image) { return !loadingShown(image); }, &gone);
+            program.windowId, 600, [](const RgbImage& image) { return !loadingShown(image); }, &gone);
         ASSERT_TRUE(gone) << "the world did not finish loading";
         pauseScaled(2.0);
     }
@@ -318,14 +320,14 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // The second line of the file list (the first is "gamedesc.xml").
     const Box secondFile{176, 56, 240, 63};
     const auto ink = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
-    const Box menuBar{4, LoggedProgram::window(420) + 25, LoggedProgram::window(600) - 30,
-                      LoggedProgram::window(420) + 34};
+    const Box menuBar{4, LoggedProgram::windowPixels(420) + 25, LoggedProgram::windowPixels(600) - 30,
+                      LoggedProgram::windowPixels(420) + 34};
     const auto dark = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 120; };
     {
         LoggedProgram program(home.path(), {"--nojava", "--log-controls"});
         ASSERT_TRUE(program.started()) << program.log();
         ASSERT_NO_FATAL_FAILURE(loadWorld(program));
-        const RgbImage game = testsupport::readWindow(program.id);
+        const RgbImage game = testsupport::readWindow(program.windowId);
         ASSERT_TRUE(editorGone(game));
 
         bool shown = false;
@@ -347,16 +349,26 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         // categories.
         editor = pressF4(program, editorShown, shown);
         ASSERT_TRUE(shown);
+        // The open Game menu's two separators share a name: each is logged
+        // when it shows, not again with every frame while the menu stays
+        // open. "Play" (the game runs already) closes it.
+        Box entry{};
+        ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game", entry));
+        clickCentre(program, entry);
+        ASSERT_TRUE(waitForControl(program, "menu/Project Window/Game/Play", entry)) << "the Game menu did not open";
+        pauseScaled(1.5);
+        EXPECT_LE(spacetest::occurrences(program.log(), "control menu/Project Window/Game/- "), 4u);
+        clickCentre(program, entry);
         EXPECT_LT(share(editor, menuBar, dark), 0.005) << "no class open yet";
         click(program, 20, 47);
-        EXPECT_LT(share(testsupport::readWindow(program.id), secondFile, ink), 0.01)
+        EXPECT_LT(share(testsupport::readWindow(program.windowId), secondFile, ink), 0.01)
             << "only the game description at first";
         click(program, 67, 31);
         click(program, 70, 51);
         click(program, 295, 445);
         ASSERT_TRUE(program.waitForLog("Entity class entity0 opened: 0 moduls, 0 connections", 10)) << program.log();
         testsupport::waitForWindow(
-            program.id, 10, [&](const RgbImage& image) { return share(image, menuBar, dark) > 0.02; }, &shown);
+            program.windowId, 10, [&](const RgbImage& image) { return share(image, menuBar, dark) > 0.02; }, &shown);
         EXPECT_TRUE(shown) << "the new class did not open in the 2D editor";
 
         // Two modules from the module menu, both placed at the view's
@@ -379,11 +391,11 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         Box from{}, to{};
         ASSERT_TRUE(waitForControl(program, "slot/Unnamed0/Result", from)) << program.log();
         ASSERT_TRUE(waitForControl(program, "slot/Unnamed1/Source", to));
-        const RgbImage before = testsupport::readWindow(program.id);
+        const RgbImage before = testsupport::readWindow(program.windowId);
         ASSERT_NO_FATAL_FAILURE(
             drag(program, from.x1 - 20, (from.y0 + from.y1) / 2, to.x1 - 20, (to.y0 + to.y1) / 2));
         pauseScaled(0.5);
-        const RgbImage after = testsupport::readWindow(program.id);
+        const RgbImage after = testsupport::readWindow(program.windowId);
         const Box between{std::min(from.x1, to.x0), std::min(from.y0, to.y0), std::max(from.x1, to.x0),
                           std::max(from.y1, to.y1)};
         EXPECT_GT(share(after, between, dark), share(before, between, dark))
@@ -427,7 +439,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     clickCentre(program, row);
     click(program, 20, 47);
     testsupport::waitForWindow(
-        program.id, 10, [&](const RgbImage& image) { return share(image, secondFile, ink) > 0.02; }, &shown);
+        program.windowId, 10, [&](const RgbImage& image) { return share(image, secondFile, ink) > 0.02; }, &shown);
     EXPECT_TRUE(shown) << "the saved class is not listed after a new start";
     // The folder's files in the order of the disk's listing: the class is
     // on one of the two lines; a press on it opens it.
@@ -455,13 +467,13 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     ASSERT_TRUE(waitForControl(program, "modul/Look", look));
     ASSERT_TRUE(waitForControl(program, "slot/Direction/Result", from));
     ASSERT_TRUE(waitForControl(program, "slot/Normal/Source", to));
-    const Box twoD{0, LoggedProgram::window(420) + 40, LoggedProgram::window(600) - 20, 599};
+    const Box twoD{0, LoggedProgram::windowPixels(420) + 40, LoggedProgram::windowPixels(600) - 20, 599};
     const auto inside = [&](const Box& b) {
         return b.x0 >= twoD.x0 && b.y0 >= twoD.y0 && b.x1 <= twoD.x1 && b.y1 <= twoD.y1;
     };
     ASSERT_TRUE(inside(direction) && inside(normal)) << "the boxes lie outside the 2D editor";
     pauseScaled(0.5);
-    const RgbImage opened = testsupport::readWindow(program.id);
+    const RgbImage opened = testsupport::readWindow(program.windowId);
     // A box is drawn where the log places it: its outline or caption ink,
     // not the view's plain background.
     for (const Box& b : {direction, normal})
@@ -479,7 +491,7 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     const Box propertyRows{kProperties.x0, 40, kProperties.x1, 300};
     click(program, direction.x0 + 20, direction.y0 + 3);
     pauseScaled(0.5);
-    const RgbImage selected = testsupport::readWindow(program.id);
+    const RgbImage selected = testsupport::readWindow(program.windowId);
     EXPECT_GT(meanDifference(opened, selected, propertyRows), 1.0) << "the Properties form did not change";
     // The rows' grey edit fields on the light form: the file showed one
     // (its name), the module shows its name and its three values.

@@ -13,8 +13,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,13 +34,6 @@
 namespace {
 
 using testsupport::RgbImage;
-
-std::string firstLineOfOutput(const std::vector<std::string>& args)
-{
-    std::string text;
-    testsupport::runTool(args, &text);
-    return text.substr(0, text.find('\n'));
-}
 
 // The clear colour of the screen behind the console (0.05, 0.07, 0.12) in
 // bytes.
@@ -163,86 +154,10 @@ bool shownAbove(const RgbImage& image, const Box& text)
     return false;
 }
 
-// The program, started with its folders in a temporary home, and its window.
-class RunningProgram {
-public:
-    explicit RunningProgram(const std::string& home)
-    {
-        // SDL unloads the OpenGL driver when the program ends, so what the
-        // driver keeps for the process shows up as leaks of an unknown
-        // module, which no suppression can name. The leak check of the
-        // program's own code is the in-process tests' job; here only the
-        // exit status counts.
-        const char* lsan = std::getenv("LSAN_OPTIONS");
-        const std::string leakOptions =
-            std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
-        std::vector<std::string> environment = spacetest::environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions});
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const char* argv[] = {ORB_SPACE_PROGRAM, nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, spacetest::programFolder().c_str());
-        if (posix_spawn(&m_pid, ORB_SPACE_PROGRAM, &actions, nullptr, const_cast<char**>(argv), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (m_pid > 0)
-            id = firstLineOfOutput({"timeout", "30", "xdotool", "search", "--sync", "--name", "^Orbendal$"});
-        window = std::strtoul(id.c_str(), nullptr, 10);
-    }
-    ~RunningProgram()
-    {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return m_pid > 0 && !id.empty(); }
-    bool stillRuns()
-    {
-        if (!m_ended && waitpid(m_pid, &m_status, WNOHANG) != 0)
-            m_ended = true;
-        return !m_ended;
-    }
-    // Waits at most 30 s for the end; false (and the program killed) when
-    // it does not end.
-    bool ended(int& status)
-    {
-        pid_t done = 0;
-        for (int i = 0; i < 3000 && done == 0; ++i) {
-            done = waitpid(m_pid, &m_status, WNOHANG);
-            if (done == 0)
-                usleep(10000);
-        }
-        if (done == 0)
-            return false;
-        m_ended = true;
-        status = m_status;
-        return true;
-    }
-    // Runs xdotool with the arguments; true when it printed nothing.
-    bool send(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "xdotool");
-        return firstLineOfOutput(args).empty();
-    }
-
-    std::string id;
-    unsigned long window = 0;
-
-private:
-    pid_t m_pid = -1;
-    int m_status = 0;
-    bool m_ended = false;
-};
-
-void expectCleanEndWithConfiguration(RunningProgram& program, const std::string& home)
+void expectCleanEndWithConfiguration(spacetest::LoggedProgram& program, const std::string& home)
 {
     int status = 0;
-    ASSERT_TRUE(program.ended(status)) << "the program did not end";
+    ASSERT_TRUE(program.waitForEnd(30, &status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
@@ -268,7 +183,7 @@ TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
     // out as the suites' fixed box does, is that box, and shows the button.
     int l = 0, t = 0, r = 0, b = 0;
     ASSERT_TRUE(spacetest::lastControlRect(log, "button/Create World", l, t, r, b)) << log;
-    const auto window = spacetest::LoggedProgram::window;
+    const auto window = spacetest::LoggedProgram::windowPixels;
     const Box fixed = spacetest::buttonBox(50, 300);
     const Box logged{window(l) + 3, window(t) + 3, window(r) - 3, window(b) - 3};
     EXPECT_EQ(logged.x0, fixed.x0);
@@ -276,26 +191,26 @@ TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
     EXPECT_EQ(logged.x1, fixed.x1);
     EXPECT_EQ(logged.y1, fixed.y1);
     bool shown = false;
-    const RgbImage screen = testsupport::waitForWindow(program.id, 30, startScreenShown, &shown);
+    const RgbImage screen = testsupport::waitForWindow(program.windowId, 30, startScreenShown, &shown);
     ASSERT_TRUE(shown) << "the start screen never showed";
     EXPECT_TRUE(spacetest::buttonLook(screen, logged));
 
     // A click at the middle of the logged rectangle opens the seed form;
     // one left in the logged "Close" (beside the form) ends the program.
-    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window((l + r) / 2)),
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(window((l + r) / 2)),
                               std::to_string(window((t + b) / 2))}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
-    testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
+    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click in the logged rectangle";
     ASSERT_TRUE(spacetest::lastControlRect(program.log(), "button/Close", l, t, r, b));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, std::to_string(window(l + 50)),
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(window(l + 50)),
                               std::to_string(window((t + b) / 2))}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
     int status = 0;
-    ASSERT_TRUE(program.ended(30, status)) << "the program did not end";
+    ASSERT_TRUE(program.waitForEnd(30, &status)) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -306,7 +221,7 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     ASSERT_TRUE(hold.isOpen());
     Display* display = hold.display();
     testsupport::TempFolder home;
-    RunningProgram program(home.path());
+    spacetest::LoggedProgram program(home.path(), {});
     ASSERT_TRUE(program.started());
 
     // The default screen settings are 800 x 600; the icon is set before the
@@ -322,12 +237,12 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     XFree(hints);
 
     bool shown = false;
-    testsupport::waitForWindow(program.id, 30, startScreenShown, &shown);
+    testsupport::waitForWindow(program.windowId, 30, startScreenShown, &shown);
     ASSERT_TRUE(shown) << "the start screen never showed";
-    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
 
     ASSERT_TRUE(program.send({"key", "F1"}));
-    RgbImage open = testsupport::waitForWindow(program.id, 10, panelOpen, &shown);
+    RgbImage open = testsupport::waitForWindow(program.windowId, 10, panelOpen, &shown);
     ASSERT_TRUE(shown) << "after F1 the panel does not cover the top " << panelHeight(open) << " rows";
 
     // The answer of a typed command shows in the history above the command
@@ -337,7 +252,7 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     ASSERT_TRUE(program.send({"key", "Return"}));
     ASSERT_TRUE(program.send({"type", "--delay", "40", "42 "}));
     testsupport::waitForWindow(
-        program.id, 10,
+        program.windowId, 10,
         [](const RgbImage& image) {
             Box typed;
             return panelOpen(image) && commandLineText(image, typed) && shownAbove(image, typed);
@@ -346,7 +261,7 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     EXPECT_TRUE(shown) << "\"42\" does not show in the console's history";
 
     ASSERT_TRUE(program.send({"key", "Escape"}));
-    testsupport::waitForWindow(program.id, 10, startScreenShown, &shown);
+    testsupport::waitForWindow(program.windowId, 10, startScreenShown, &shown);
     EXPECT_TRUE(shown) << "the start screen does not show after one Escape";
     // Escape on the start screen without a game does nothing.
     ASSERT_TRUE(program.send({"key", "Escape"}));
@@ -354,17 +269,17 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     EXPECT_TRUE(program.stillRuns()) << "Escape on the start screen ended the program";
 
     // "Create World" (desktop 175, 315) opens the seed form.
-    RgbImage before = testsupport::waitForWindow(program.id, 1, startScreenShown, &shown);
+    RgbImage before = testsupport::waitForWindow(program.windowId, 1, startScreenShown, &shown);
     EXPECT_FALSE(seedFormShown(before));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "146", "262"}));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, "146", "262"}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
-    testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
+    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
 
     // A click on "Close" (desktop 100, 515, left of the seed form) ends the
     // program.
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "80", "429"}));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, "80", "429"}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
     expectCleanEndWithConfiguration(program, home.path());
@@ -375,12 +290,12 @@ TEST(E2ESdlProgram, ClosingTheWindowEndsTheProgramCleanly)
     testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
     testsupport::TempFolder home;
-    RunningProgram program(home.path());
+    spacetest::LoggedProgram program(home.path(), {});
     ASSERT_TRUE(program.started());
 
     // Open the console first: the program must also end from there (after
     // the console's fade-out).
-    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
     ASSERT_TRUE(program.send({"key", "F1", "h", "i", "Return"}));
     ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program.window));
     expectCleanEndWithConfiguration(program, home.path());

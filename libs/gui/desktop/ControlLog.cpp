@@ -141,12 +141,19 @@ void CEControlLog::logChanged(const std::string& lines)
 {
     std::istringstream in(lines);
     std::string line;
+    // Entries that share a name (a menu's separators "-") are told apart by
+    // their place among the text's entries of that name: keyed by the name
+    // alone, each would overwrite the other's rectangle, and both would be
+    // logged again with every text.
+    std::map<std::string, int> seen;
     while (std::getline(in, line)) {
         const size_t at = line.rfind(' ');
         if (at == std::string::npos)
             continue;
         const std::string name = line.substr(0, at), rect = line.substr(at + 1);
-        auto [entry, added] = m_logged.try_emplace(name, rect);
+        const int occurrence = seen[name]++;
+        const std::string key = occurrence ? name + '\n' + std::to_string(occurrence) : name;
+        auto [entry, added] = m_logged.try_emplace(key, rect);
         if (!added && entry->second == rect)
             continue;
         entry->second = rect;

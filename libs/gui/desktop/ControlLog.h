@@ -61,7 +61,8 @@ void addDesktop(std::ostringstream& out, CEDesktop* desktop, CEForm* mainForm = 
 class CEControlLog {
 public:
     // Logs the lines of the text (one a line, as the add functions write
-    // them) that were not logged before with the same rectangle.
+    // them) that were not logged before with the same rectangle; the n-th
+    // line of a name is compared with the n-th of that name before.
     void logChanged(const std::string& lines);
     // Forgets what was logged: the next text is logged whole.
     void reset() { m_logged.clear(); }

@@ -77,8 +77,8 @@ bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)
 {
     if (m_pid <= 0)
         return false;
-    const int bound = static_cast<int>(scaledSeconds(seconds) + 0.5);
-    windowId = firstLineOf({"timeout", std::to_string(bound), "xdotool", "search", "--sync", "--name", namePattern});
+    windowId = firstLineOf(
+        {"timeout", std::to_string(scaledWholeSeconds(seconds)), "xdotool", "search", "--sync", "--name", namePattern});
     window = std::strtoul(windowId.c_str(), nullptr, 10);
     return window != 0;
 }
@@ -154,21 +154,6 @@ bool BackgroundProgram::waitForEnd(double seconds, int* status)
         *status = m_status;
     return m_pid > 0;
 }
-
-double timeScale()
-{
-    static const double scale = [] {
-        const char* text = std::getenv("ORB_E2E_TIME_SCALE");
-        char* end = nullptr;
-        const double value = text ? std::strtod(text, &end) : 1.0;
-        if (!text || end == text || !(value >= 1.0))
-            return 1.0;
-        return value > 20.0 ? 20.0 : value;
-    }();
-    return scale;
-}
-
-double scaledSeconds(double seconds) { return seconds * timeScale(); }
 
 bool sendWindowClose(_XDisplay* display, unsigned long window)
 {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/TimeScale.h"
+
 struct _XDisplay;
 
 namespace testsupport {
@@ -60,16 +62,6 @@ private:
     bool m_ended = false;
     std::string m_logFile;
 };
-
-// The factor by which the end-to-end drivers stretch their bounded waits
-// and the times they hold a key or a button: ORB_E2E_TIME_SCALE, which
-// scripts/tsan.sh sets (ThreadSanitizer runs the program several times
-// slower, and a frame there can outlast a key held for a fast one). 1 when
-// unset or not a number; at most 20. What a wait waits for stays the same:
-// only a wait that fails takes longer.
-double timeScale();
-// The seconds stretched by the factor.
-double scaledSeconds(double seconds);
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the
 // window.

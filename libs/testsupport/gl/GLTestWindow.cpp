@@ -21,6 +21,25 @@
 
 namespace testsupport {
 
+namespace {
+
+// The OpenGL back end's picture maker, registered before main as the game's
+// platform registers it before its first picture. The back end's controller
+// takes the maker registered when something first asks for it, for the
+// whole process, and in a program that runs all its suites in one process a
+// suite without a window (a HUD bridge, the client, a sky) may ask before
+// the first OpenGL test opens the window: its pictures, software ones then,
+// would draw black in every OpenGL test after it. The first opening of the
+// window registers one more, which replaces this one while nothing has
+// asked yet. The pictures of the suites without a window are then OpenGL
+// pictures too, which keep their pixels in memory until first bound.
+[[maybe_unused]] const bool kGLPictureMakerRegistered = [] {
+    registerGLResourceCreator(qel_refptr<CGLCreator>(new CGLCreator()).get());
+    return true;
+}();
+
+} // namespace
+
 void keepGLDriverLoaded()
 {
     std::vector<std::string> drivers;

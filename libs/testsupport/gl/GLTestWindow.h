@@ -17,10 +17,11 @@ constexpr int kGLTestHeight = 720;
 // refuse the first connections: it tries a few times) and clears the errors
 // GLEW leaves; later calls return at once, and open the window anew when
 // SDL was shut down since (the game's start-up and shut-down in the same
-// process). The first opening registers the OpenGL picture maker
-// (registerGLResourceCreator), as the game's platform does, so pictures
-// loaded through getGLResourceController are OpenGL pictures. An empty
-// string on success, else what failed.
+// process). A program that links the window registers the OpenGL picture
+// maker (registerGLResourceCreator) before main, and the first opening once
+// more, as the game's platform does before its first picture, so pictures
+// loaded through getGLResourceController are OpenGL pictures whichever suite
+// asked first. An empty string on success, else what failed.
 std::string openGLTestContext();
 
 // Puts the open context into one known state, OpenGL's defaults on the

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "e2e/ScreenCheck.h"
+#include "e2e/TimeScale.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 

@@ -47,7 +47,7 @@ void writePpm(const std::string& path, const RgbImage& image);
 RgbImage readWindow(const std::string& windowId);
 
 // Reads the window until the predicate accepts what it shows, at most for
-// the given seconds stretched by timeScale() (e2e/ScreenCheck.h); the last
+// the given seconds stretched by timeScale() (e2e/TimeScale.h); the last
 // image read (accepted or not).
 RgbImage waitForWindow(const std::string& windowId, double seconds,
                        const std::function<bool(const RgbImage&)>& accepted, bool* wasAccepted = nullptr);

@@ -100,13 +100,15 @@ public:
     virtual void precache();
     virtual bool needThink() { return !m_thinkList.empty(); }
 
-    // Game entity classes (in the game library) answer true and give their
-    // standard module slots by event target kind (2 model .. 12 hudmanager).
-    virtual bool isGameEntity() { return false; }
     // The game entity class this is (the game library's class answers
     // itself), null for any other: a virtual call where the hot paths asked
     // dynamic_cast at every position read.
     virtual GameEntity* asGameEntityClass() { return nullptr; }
+    // Game entity classes answer true and give their standard module slots
+    // by event target kind (2 model .. 12 hudmanager). The answer is the
+    // cast's; a double of this library, which has no game entity class,
+    // answers true for its slots.
+    virtual bool isGameEntity() { return asGameEntityClass() != nullptr; }
     virtual EntityModul* getStandardModul(int /*kind*/) { return nullptr; }
     // The editor declaration collector of a game entity class; null for
     // other classes and while no editor is attached.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace QelGame {
 
 namespace {
 
-constexpr uint32_t kMaxSlots = uint32_t(1) << 20;
+constexpr uint32_t kMaxSlots = uint32_t(kMaxNetHandles);
 
 struct Slot {
     ReferenceADR* object = nullptr;
@@ -26,10 +27,15 @@ struct Table {
     std::vector<uint32_t> free;
     // The live slots of each object (an object handed out twice has two).
     std::unordered_multimap<const ReferenceADR*, uint32_t> byObject;
-    // The object whose Destroy runs through the handles, and whether it
-    // ended in it.
-    std::atomic<const ReferenceADR*> destroying{nullptr};
-    bool destroyingEnded = false;
+    // The objects whose Destroy runs through the handles, innermost last (a
+    // Destroy may destroy another object through the handles), and whether
+    // each ended in it.
+    struct Destroying {
+        const ReferenceADR* object;
+        bool ended;
+    };
+    std::vector<Destroying> destroying;
+    std::atomic<int> destroyingCount{0};
     bool fullReported = false;
 };
 
@@ -100,7 +106,8 @@ uint64_t acquire(ReferenceADR* object, const std::type_info& kind)
     } else {
         if (!t.fullReported) {
             t.fullReported = true;
-            qelLogLine("Client object handles: the table is full (1048576 handles); no handle made");
+            qelLogLine("Client object handles: the table is full (" + std::to_string(kMaxNetHandles) +
+                       " handles); no handle made");
         }
         return 0;
     }
@@ -143,18 +150,24 @@ void beginDestroy(ReferenceADR* object)
 {
     Table& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.destroying = object;
-    t.destroyingEnded = false;
+    t.destroying.push_back({object, false});
+    t.destroyingCount.store(int(t.destroying.size()), std::memory_order_relaxed);
 }
 
-bool endDestroy(ReferenceADR* /*object*/)
+bool endDestroy(ReferenceADR* object)
 {
     Table& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    const bool ended = t.destroyingEnded;
-    t.destroying = nullptr;
-    t.destroyingEnded = false;
-    return ended;
+    // The innermost Destroy of this object; an inner one of another object
+    // neither answers for it nor forgets it.
+    for (size_t i = t.destroying.size(); i-- > 0;)
+        if (t.destroying[i].object == object) {
+            const bool ended = t.destroying[i].ended;
+            t.destroying.erase(t.destroying.begin() + std::ptrdiff_t(i));
+            t.destroyingCount.store(int(t.destroying.size()), std::memory_order_relaxed);
+            return ended;
+        }
+    return false;
 }
 
 void destroyed(ReferenceADR* object, int heldBefore)
@@ -188,11 +201,12 @@ void releaseNetHandle(uint64_t handle)
 void netObjectEnds(const ReferenceADR* object)
 {
     Table& t = table();
-    if (liveCount.load(std::memory_order_relaxed) == 0 && !t.destroying.load(std::memory_order_relaxed))
+    if (liveCount.load(std::memory_order_relaxed) == 0 && t.destroyingCount.load(std::memory_order_relaxed) == 0)
         return;
     std::lock_guard<std::mutex> guard(t.lock);
-    if (object == t.destroying)
-        t.destroyingEnded = true;
+    for (Table::Destroying& entry : t.destroying)
+        if (entry.object == object)
+            entry.ended = true;
     auto [from, to] = t.byObject.equal_range(object);
     for (auto it = from; it != to; ++it)
         freeSlot(t, it->second);

@@ -29,6 +29,8 @@ ReferenceADR* resolve(uint64_t handle, const std::type_info& kind);
 // Stales every handle of the object; the number of references they held.
 int staleAll(ReferenceADR* object);
 // Around the object's Destroy: endDestroy answers whether it ended there.
+// Destroys through the handles may nest (one object's Destroy destroying
+// another); each end answers for its own object.
 void beginDestroy(ReferenceADR* object);
 bool endDestroy(ReferenceADR* object);
 // Gives the references of the staled handles back.
@@ -36,12 +38,19 @@ void destroyed(ReferenceADR* object, int heldBefore);
 } // namespace nethandles
 
 // A new handle of the object, holding a reference to it; 0 for no object
-// (or when the table is full: 2^20 handles at once).
+// (or when the table is full: kMaxNetHandles at once).
 template <class T>
 uint64_t acquireNetHandle(T* object)
 {
     return nethandles::acquire(object, typeid(T));
 }
+
+// A handle of an object the caller has just made and hands on through the
+// handle alone (a mod's new light, joint, effect or box marker): when the
+// table is full the object is destroyed at once (its Destroy) and 0 is
+// returned, so nothing is left that no holder can reach or end.
+template <class T>
+uint64_t acquireNewNetHandle(T* object);
 
 // The object of a live handle of that kind; null for the zero handle, a
 // stale one or one of another kind.
@@ -69,6 +78,18 @@ void destroyNetObject(T* object)
     if (!nethandles::endDestroy(object))
         nethandles::destroyed(object, held);
 }
+
+template <class T>
+uint64_t acquireNewNetHandle(T* object)
+{
+    const uint64_t handle = acquireNetHandle(object);
+    if (!handle && object)
+        destroyNetObject(object);
+    return handle;
+}
+
+// The most handles live at once.
+constexpr int kMaxNetHandles = 1 << 20;
 
 // Reported by the destructors of the interfaces: the object's handles go
 // stale, without touching it. Cheap while no handle exists.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/LogCapture.h"
 #include "core/QelOB.h"
 #include "server/NetHandles.h"
 #include "server/NetInterfaces.h"
@@ -107,4 +110,82 @@ TEST(NetHandles, AnObjectFreedByTheClientStalesItsHandlesAndANewOneAtItsAddressI
     releaseNetHandle(fresh);
     processDeferredReleases();
     EXPECT_EQ(ended, 2);
+}
+
+namespace {
+
+// A light whose Destroy first destroys another object through the handles
+// (as an effect may end its instances), then frees itself.
+class LightEndingAnother : public NetLight {
+public:
+    LightEndingAnother(NetJoint* other, int* ended) : m_other(other), m_ended(ended) {}
+    ~LightEndingAnother() override { ++*m_ended; }
+    void Destroy() override
+    {
+        destroyNetObject(m_other);
+        delete this;
+    }
+
+private:
+    NetJoint* m_other;
+    int* m_ended;
+};
+
+} // namespace
+
+// A Destroy through the handles inside another: each answers for its own
+// object, so the outer object that freed itself is not released again, and
+// the inner one that outlived its Destroy gets its references back.
+TEST(NetHandles, ADestroyInsideAnotherAnswersForItsOwnObject)
+{
+    qel_refptr<entitytest::RecordingNetJoint> joint(new entitytest::RecordingNetJoint());
+    int ended = 0;
+    auto* light = new LightEndingAnother(joint.get(), &ended);
+    const uint64_t lightHandle = acquireNetHandle<NetLight>(light);
+    const uint64_t jointHandle = acquireNetHandle<NetJoint>(joint.get());
+    destroyNetObject(resolveNetHandle<NetLight>(lightHandle));
+    processDeferredReleases();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(joint->destroys, 1);
+    EXPECT_EQ(joint->getRefCount(), 1) << "the inner object's handle gave its reference back";
+    EXPECT_EQ(resolveNetHandle<NetJoint>(jointHandle), nullptr);
+    EXPECT_EQ(resolveNetHandle<NetLight>(lightHandle), nullptr);
+}
+
+// A full table makes no handle: a new object handed on through its handle
+// alone is destroyed at once instead of being left to nobody, and a slot
+// given back makes room again.
+TEST(NetHandles, AFullTableMakesNoHandleAndDestroysTheNewObjectItWouldHaveHeld)
+{
+    qel_refptr<entitytest::RecordingNetLight> filler(new entitytest::RecordingNetLight(CVector3()));
+    const int live = liveNetHandles();
+    testsupport::LogCapture log;
+    std::vector<uint64_t> held;
+    held.reserve(size_t(kMaxNetHandles));
+    for (uint64_t h; liveNetHandles() < kMaxNetHandles && (h = acquireNetHandle<NetLight>(filler.get())) != 0;)
+        held.push_back(h);
+    ASSERT_EQ(liveNetHandles(), kMaxNetHandles);
+    EXPECT_EQ(acquireNetHandle<NetLight>(filler.get()), 0u);
+    EXPECT_TRUE(log.contains("the table is full")) << "said once";
+
+    int ended = 0;
+    EXPECT_EQ(acquireNewNetHandle<NetLight>(new SelfFreeingLight(&ended)), 0u);
+    EXPECT_EQ(ended, 1) << "the new light was destroyed, not left without a holder";
+    qel_refptr<entitytest::RecordingNetJoint> joint(new entitytest::RecordingNetJoint());
+    EXPECT_EQ(acquireNewNetHandle<NetJoint>(joint.get()), 0u);
+    EXPECT_EQ(joint->destroys, 1);
+    EXPECT_EQ(acquireNewNetHandle<NetJoint>(nullptr), 0u);
+
+    releaseNetHandle(held.back());
+    held.pop_back();
+    processDeferredReleases();
+    const uint64_t fresh = acquireNewNetHandle<NetLight>(new SelfFreeingLight(&ended));
+    EXPECT_NE(fresh, 0u) << "a released slot makes room";
+    destroyNetObject(resolveNetHandle<NetLight>(fresh));
+    EXPECT_EQ(ended, 2);
+
+    destroyNetObject<NetLight>(filler.get());
+    processDeferredReleases();
+    EXPECT_EQ(filler->getRefCount(), 1) << "every handle of the filler gave its reference back";
+    EXPECT_EQ(liveNetHandles(), live);
 }

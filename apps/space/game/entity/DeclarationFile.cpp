@@ -38,7 +38,7 @@ CQelString serverDeclarationText(ServerCore* server)
     const int count = server ? server->getEntityClassCount() : 0;
     for (int i = 0; i < count; ++i) {
         EntityClass* cls = server->getEntityClass(i);
-        GameEntityEditor* editor = cls && cls->isGameEntity() ? cls->getEditor() : nullptr;
+        GameEntityEditor* editor = cls ? cls->getEditor() : nullptr;
         if (!editor)
             continue;
         appendClassDeclaration(text, editor, cls->getEntityName());

@@ -145,7 +145,6 @@ public:
     CBox getEntityBoundingBox(EntityInterface* entity);
 
     // ---- overrides
-    bool isGameEntity() override { return true; }
     GameEntity* asGameEntityClass() override { return this; }
     // Event target kinds 2 (model) to 12 (HUD manager); null otherwise.
     EntityModul* getStandardModul(int kind) override;

@@ -33,7 +33,8 @@ void EntityFactory::addEntityClass(const CQelString& name, const CQelString& cla
     m_byName.emplace(name, description);
     if (!className.isEmpty())
         m_byClassName.emplace(className, description);
-    if (!entityClass || !entityClass->isGameEntity() || className.isEmpty() || !m_server)
+    // Only a game entity class has an editor declaration collector.
+    if (!entityClass || className.isEmpty() || !m_server)
         return;
     appendClassDeclaration(m_server->getEditorDeclarationText(), entityClass->getEditor(), className);
 }

@@ -538,9 +538,12 @@ public:
     std::vector<qel_refptr<CQelBitmap>> bitmaps; // moon, then in load order
 };
 
+// The picture an element's sprite material draws; null without the material
+// (an element left out), so a case reports it instead of crashing.
 CQelBitmap* spriteTexture(CSkyClass& sky, CSkyClass::Element element)
 {
-    auto* values = dynamic_cast<SpriteBlendMaterial*>(sky.getMaterial(element)->getParameters());
+    PixelMaterial* material = sky.getMaterial(element);
+    auto* values = material ? dynamic_cast<SpriteBlendMaterial*>(material->getParameters()) : nullptr;
     return values ? values->texture.get() : nullptr;
 }
 
@@ -735,7 +738,8 @@ TEST(Sky, OnARealWorldTheSunLightAndPortAreTheWorlds)
 TEST(Sky, TheMoonIsThePictureOfTheSkyDocument)
 {
     const char* root = std::getenv("ORB_TEST_DATA");
-    const CQelString data = fromUtf8(std::string(root ? root : "libs/scenemanager/tests/data") + "/");
+    const CQelString data =
+        fromUtf8((root ? std::string(root) : std::string(ORB_SOURCE_ROOT) + "/libs/scenemanager/tests/data") + "/");
     ASSERT_NE(CFileSystem::getInstance()->addArchive(data, u"filesystem"), nullptr);
     DocumentSkyWorld world;
     qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
