@@ -865,9 +865,9 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             CSysIProperty* c = n->m_children[i].get();
             if (!(mask & (1 << i)) || !c)
                 continue;
-            const CIVector3 min(box.m_min.x + ((i & 1) ? half : 0), box.m_min.y + ((i & 2) ? half : 0),
-                                box.m_min.z + ((i & 4) ? half : 0));
-            CIntBox childBox(min, CIVector3(min.x + half, min.y + half, min.z + half));
+            const int32_t x = box.m_min.x + ((i & 1) ? half : 0), y = box.m_min.y + ((i & 2) ? half : 0),
+                          z = box.m_min.z + ((i & 4) ? half : 0);
+            CIntBox childBox(x, y, z, x + half, y + half, z + half);
             STraverseNodeInfo info;
             info.leafInfo = leafInfo;
             info.box = &childBox;
