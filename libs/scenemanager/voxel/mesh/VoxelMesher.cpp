@@ -865,9 +865,9 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             CSysIProperty* c = n->m_children[i].get();
             if (!(mask & (1 << i)) || !c)
                 continue;
-            const CIVector3 min(box.m_min.x + ((i & 1) ? half : 0), box.m_min.y + ((i & 2) ? half : 0),
-                                box.m_min.z + ((i & 4) ? half : 0));
-            CIntBox childBox(min, CIVector3(min.x + half, min.y + half, min.z + half));
+            const int32_t x = box.m_min.x + ((i & 1) ? half : 0), y = box.m_min.y + ((i & 2) ? half : 0),
+                          z = box.m_min.z + ((i & 4) ? half : 0);
+            CIntBox childBox(x, y, z, x + half, y + half, z + half);
             STraverseNodeInfo info;
             info.leafInfo = leafInfo;
             info.box = &childBox;
@@ -1379,8 +1379,69 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
 {
     const int F = rule.firstFace;
     m_expand[0][0] = SExpandInfo{start.x, start.y, start.z, F + s};
-    // First direction.
+    const COstrelSideInfo* t0 = side(s);
     int P = 1;
+    int N = 1;
+    // Inside the run box, where both directions keep the side: the same
+    // candidates and face bits, stepped through the visible sides by a
+    // fixed index offset.
+    if (!rule.water && m_denseVisible && t0 && t0->alongFirst.count > 0 && t0->alongFirst.entries[0].side == s &&
+        (t0->alongSecond.count <= 0 || t0->alongSecond.entries[0].side == s)) {
+        const int32_t f = F + s;
+        const uint32_t group = uint32_t(rule.group + 1);
+        const ptrdiff_t wy = m_wordDim.y, wxy = ptrdiff_t(m_wordDim.x) * m_wordDim.y;
+        const auto offsetOf = [&](const SOstrelSideNeighbour& e) { return e.dy + e.dx * wy + e.dz * wxy; };
+        const auto takes = [&](int32_t x, int32_t y, int32_t z, size_t at) {
+            return x >= rule.lo.x && x < rule.hi.x && y >= rule.lo.y && y < rule.hi.y && z >= rule.lo.z &&
+                   z < rule.hi.z && ((m_visibleSides[at] >> s) & 1u) && (m_faceCodes[at] >> 6) == group &&
+                   m_wordTable[m_hiderWords[at]].cls == rule.cls;
+        };
+        const auto take = [&](const SExpandInfo& cell, size_t at) {
+            if (m_maskStamp != m_runStamp)
+                prepareFaceMasks();
+            if (!clearVisibleSide(at, cell.face))
+                setMaskBit(CIVector3(cell.x, cell.y, cell.z), cell.face);
+        };
+        const SOstrelSideNeighbour& e1 = t0->alongFirst.entries[0];
+        const ptrdiff_t d1 = offsetOf(e1);
+        const size_t startAt = wordIndex(start);
+        size_t rowAt[kMaxTile];
+        rowAt[0] = startAt;
+        for (size_t at = startAt; P < kMaxTile; ++P) {
+            const SExpandInfo& cur = m_expand[0][P - 1];
+            const int32_t x = cur.x + e1.dx, y = cur.y + e1.dy, z = cur.z + e1.dz;
+            // Outside the box the index is not used.
+            const size_t next = at + size_t(d1);
+            if (!takes(x, y, z, next))
+                break;
+            at = next;
+            rowAt[P] = at;
+            m_expand[0][P] = SExpandInfo{x, y, z, f};
+            take(m_expand[0][P], at);
+        }
+        if (t0->alongSecond.count > 0) {
+            const SOstrelSideNeighbour& e2 = t0->alongSecond.entries[0];
+            const ptrdiff_t d2 = offsetOf(e2);
+            for (; N < kMaxTile; ++N) {
+                bool ok = true;
+                for (int c = 0; c < P && ok; ++c) {
+                    const SExpandInfo& prev = m_expand[N - 1][c];
+                    const int32_t x = prev.x + e2.dx, y = prev.y + e2.dy, z = prev.z + e2.dz;
+                    const size_t at = rowAt[c] + size_t(d2);
+                    ok = takes(x, y, z, at);
+                    if (ok)
+                        m_expand[N][c] = SExpandInfo{x, y, z, f};
+                }
+                if (!ok)
+                    break;
+                for (int c = 0; c < P; ++c) {
+                    rowAt[c] += size_t(d2);
+                    take(m_expand[N][c], rowAt[c]);
+                }
+            }
+        }
+    } else {
+    // First direction.
     while (P < kMaxTile) {
         const SExpandInfo& cur = m_expand[0][P - 1];
         const COstrelSideInfo* t = side(cur.face - F);
@@ -1394,8 +1455,6 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
         m_expand[0][P++] = next;
     }
     // Second direction, whole rows only.
-    int N = 1;
-    const COstrelSideInfo* t0 = side(s);
     if (t0 && t0->alongSecond.count > 0) {
         while (N < kMaxTile) {
             bool ok = true;
@@ -1418,6 +1477,7 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             }
             ++N;
         }
+    }
     }
 
     // The quad: corners from the start face's records at the rectangle's
