@@ -50,29 +50,34 @@ struct SRowPass {
 
     void help(CGeneratorCache& cache)
     {
-        for (;;) {
-            int row = 0;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (!open || next >= rows || failure)
-                    return;
-                row = next++;
-                ++active;
-            }
-            std::exception_ptr failed;
-            try {
-                call(work, row, cache);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                --active;
-                if (failed && !failure)
-                    failure = failed;
-            }
-            rowDone.notify_all();
+        while (helpOne(cache)) {
         }
+    }
+    // Takes and runs one row; false when none was left.
+    bool helpOne(CGeneratorCache& cache)
+    {
+        int row = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!open || next >= rows || failure)
+                return false;
+            row = next++;
+            ++active;
+        }
+        std::exception_ptr failed;
+        try {
+            call(work, row, cache);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            --active;
+            if (failed && !failure)
+                failure = failed;
+        }
+        rowDone.notify_all();
+        return true;
     }
 };
 
@@ -332,17 +337,20 @@ void CGenerateDataJob::gatherColumns(std::vector<TGenerationInfo>* grids)
         }
 }
 
-void CGenerationHelpers::post(const std::shared_ptr<SRowPass>& pass, CThreadNormalJobQueue* except,
-                              const std::shared_ptr<CGenerationHelpers>& self)
+int CGenerationHelpers::post(const std::shared_ptr<SRowPass>& pass, CThreadNormalJobQueue* except,
+                             const std::shared_ptr<CGenerationHelpers>& self)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_closed)
-        return;
+        return 0;
+    int posted = 0;
     for (CThreadNormalJobQueue* queue : m_queues)
         if (queue && queue != except && queue->getIdleWorkerCount() > 0 && queue->getQueuedCount() == 0) {
             ++m_outstanding;
+            ++posted;
             queue->addJob(new CRowHelperJob(pass, self)); // it holds itself (counts are not atomic)
         }
+    return posted;
 }
 
 void CGenerationHelpers::close()
@@ -374,8 +382,13 @@ void CGenerateDataJob::forEachRow(int rows, CGeneratorCache& cache, const Work& 
     pass->work = &work;
     pass->rows = rows;
     pass->open = true;
-    m_helpers->post(pass, m_ownQueue, m_helpers);
-    pass->help(cache);
+    // A worker busy at the start may wait later in the pass: asked again
+    // every few rows until one helps.
+    constexpr int kAskEvery = 8;
+    bool helped = m_helpers->post(pass, m_ownQueue, m_helpers) > 0;
+    for (int done = 1; pass->helpOne(cache); ++done)
+        if (!helped && done % kAskEvery == 0)
+            helped = m_helpers->post(pass, m_ownQueue, m_helpers) > 0;
     std::unique_lock<std::mutex> guard(pass->lock);
     pass->open = false;
     pass->rowDone.wait(guard, [&] { return pass->active == 0; });

@@ -91,9 +91,9 @@ struct SRowPass;
 class CGenerationHelpers {
 public:
     explicit CGenerationHelpers(std::vector<CThreadNormalJobQueue*> queues) : m_queues(std::move(queues)) {}
-    // Posts a helper of the pass on every idle queue but `except`; none once
-    // closed.
-    void post(const std::shared_ptr<SRowPass>& pass, CThreadNormalJobQueue* except,
+    // Posts a helper of the pass on every idle queue but `except` (none once
+    // closed); answers how many.
+    int post(const std::shared_ptr<SRowPass>& pass, CThreadNormalJobQueue* except,
               const std::shared_ptr<CGenerationHelpers>& self);
     // No helper is posted from now on; returns once every posted one has left
     // its queue (they run at once, or after the job queued before them).
