@@ -37,7 +37,7 @@ constexpr int kStep = 4; // the coarse grid
 // the rows taken; a helper that starts after that finds nothing to do. The
 // work is reached only between taking a row and handing it back, while the
 // owner waits, so it may live on the owner's stack.
-struct SRowPass {
+struct SGenerationRowPass {
     std::mutex lock;
     std::condition_variable rowDone;
     void (*call)(const void* work, int row, CGeneratorCache& cache) = nullptr;
@@ -87,7 +87,7 @@ namespace {
 // that queue; nobody else holds it, since reference counts are not atomic.
 class CRowHelperJob : public CBaseJob {
 public:
-    CRowHelperJob(std::shared_ptr<SRowPass> pass, std::shared_ptr<CGenerationHelpers> helpers)
+    CRowHelperJob(std::shared_ptr<SGenerationRowPass> pass, std::shared_ptr<CGenerationHelpers> helpers)
         : m_pass(std::move(pass)), m_helpers(std::move(helpers))
     {
         incRef();
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    std::shared_ptr<SRowPass> m_pass;
+    std::shared_ptr<SGenerationRowPass> m_pass;
     std::shared_ptr<CGenerationHelpers> m_helpers;
 };
 
@@ -337,7 +337,7 @@ void CGenerateDataJob::gatherColumns(std::vector<TGenerationInfo>* grids)
         }
 }
 
-int CGenerationHelpers::post(const std::shared_ptr<SRowPass>& pass, CThreadNormalJobQueue* except,
+int CGenerationHelpers::post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
                              const std::shared_ptr<CGenerationHelpers>& self)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -377,8 +377,10 @@ void CGenerateDataJob::forEachRow(int rows, CGeneratorCache& cache, const Work& 
             work(row, cache);
         return;
     }
-    auto pass = std::make_shared<SRowPass>();
-    pass->call = [](const void* w, int row, CGeneratorCache& rowCache) { (*static_cast<const Work*>(w))(row, rowCache); };
+    auto pass = std::make_shared<SGenerationRowPass>();
+    pass->call = [](const void* w, int row, CGeneratorCache& rowCache) {
+        (*static_cast<const Work*>(w))(row, rowCache);
+    };
     pass->work = &work;
     pass->rows = rows;
     pass->open = true;

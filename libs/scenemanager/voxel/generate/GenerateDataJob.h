@@ -81,7 +81,7 @@ private:
 CIntBox growTowardsNeighbours(COstrelController* controller, const CIVector3& block, const CIntBox& blockBox,
                               bool (*grows)(const COstrelHeightSegment&));
 
-struct SRowPass;
+struct SGenerationRowPass;
 
 // The block workers' queues that generation jobs share the rows of their
 // column passes with. A queue gets a helper only while one of its workers
@@ -93,7 +93,7 @@ public:
     explicit CGenerationHelpers(std::vector<CThreadNormalJobQueue*> queues) : m_queues(std::move(queues)) {}
     // Posts a helper of the pass on every idle queue but `except` (none once
     // closed); answers how many.
-    int post(const std::shared_ptr<SRowPass>& pass, CThreadNormalJobQueue* except,
+    int post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
               const std::shared_ptr<CGenerationHelpers>& self);
     // No helper is posted from now on; returns once every posted one has left
     // its queue (they run at once, or after the job queued before them).
