@@ -112,7 +112,9 @@ int CThreadNormalJobQueue::processJobs()
         while (job && !job->isReady())
             job = job->m_next;
         if (!job) {
+            ++m_idleCount;
             m_signal.wait(&m_section);
+            --m_idleCount;
             m_section.unlock();
             sysSleep(0);
             continue;
@@ -159,6 +161,14 @@ int CThreadNormalJobQueue::getQueuedCount()
 {
     m_section.lock();
     int n = m_queuedCount;
+    m_section.unlock();
+    return n;
+}
+
+int CThreadNormalJobQueue::getIdleWorkerCount()
+{
+    m_section.lock();
+    const int n = m_idleCount;
     m_section.unlock();
     return n;
 }

@@ -105,6 +105,8 @@ public:
 
     int getQueuedCount();
     int getWorkerCount() const { return m_workers.size(); }
+    // The workers waiting for a job right now (a hint: it may change at once).
+    int getIdleWorkerCount();
 
 private:
     void unlink(CBaseJob* job);
@@ -116,6 +118,7 @@ private:
     CQelSignal m_signal;
     Array<CQueueThread*> m_workers;
     bool m_stopping = false; // guarded by the section
+    int32_t m_idleCount = 0; // guarded by the section
 };
 
 class CSimpleReferenceJobQueue : public CBaseJobQueue {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -356,4 +357,24 @@ TEST_F(StreamJobs, TwoHundredMixedJobsOnFourWorkersGiveByteExactFiles)
         EXPECT_EQ(fileBytes("f" + std::to_string(i) + ".bin"), contents[i]) << i;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), kFiles); // no temporaries
+}
+
+TEST(JobQueue, TheIdleCountTellsTheWorkersWaitingForAJob)
+{
+    qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(2));
+    // Polled: a worker counts as idle once it waits, which takes a moment.
+    auto idleBecomes = [&](int n) {
+        for (int i = 0; i < 5000 && queue->getIdleWorkerCount() != n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queue->getIdleWorkerCount() == n;
+    };
+    EXPECT_TRUE(idleBecomes(2));
+    qel_refptr<BlockingJob> running = new BlockingJob();
+    queue->addJob(running);
+    running->started.wait();
+    EXPECT_TRUE(idleBecomes(1));
+    running->release.open();
+    EXPECT_TRUE(running->waitFinished());
+    EXPECT_TRUE(idleBecomes(2));
+    EXPECT_EQ(qel_refptr<CThreadNormalJobQueue>(new CThreadNormalJobQueue(0))->getIdleWorkerCount(), 0);
 }

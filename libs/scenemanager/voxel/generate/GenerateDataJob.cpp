@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,6 +31,87 @@ namespace {
 constexpr int kEdge = 128;
 constexpr int kSlices = 16;
 constexpr int kStep = 4; // the coarse grid
+
+} // namespace
+
+// One column pass shared out in rows: the job's worker and its helpers take
+// the next row until none is left. The owner closes the pass and waits for
+// the rows taken; a helper that starts after that finds nothing to do. The
+// work is reached only between taking a row and handing it back, while the
+// owner waits, so it may live on the owner's stack.
+struct SGenerationRowPass {
+    std::mutex lock;
+    std::condition_variable rowDone;
+    void (*call)(const void* work, int row, CGeneratorCache& cache) = nullptr;
+    const void* work = nullptr;
+    int next = 0;
+    int rows = 0;
+    int active = 0;
+    bool open = false;
+    std::exception_ptr failure;
+
+    void help(CGeneratorCache& cache)
+    {
+        while (helpOne(cache)) {
+        }
+    }
+    // Takes and runs one row; false when none was left.
+    bool helpOne(CGeneratorCache& cache)
+    {
+        int row = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!open || next >= rows || failure)
+                return false;
+            row = next++;
+            ++active;
+        }
+        std::exception_ptr failed;
+        try {
+            call(work, row, cache);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            --active;
+            if (failed && !failure)
+                failure = failed;
+        }
+        rowDone.notify_all();
+        return true;
+    }
+};
+
+namespace {
+
+// A helper on another queue's idle worker. It keeps itself until it has left
+// that queue; nobody else holds it, since reference counts are not atomic.
+class CRowHelperJob : public CBaseJob {
+public:
+    CRowHelperJob(std::shared_ptr<SGenerationRowPass> pass, std::shared_ptr<CGenerationHelpers> helpers)
+        : m_pass(std::move(pass)), m_helpers(std::move(helpers))
+    {
+        incRef();
+    }
+    void executeJob(int, int) override
+    {
+        CGeneratorCache cache;
+        m_pass->help(cache);
+        m_pass = nullptr;
+    }
+    void leaveQueue() override
+    {
+        const std::shared_ptr<CGenerationHelpers> helpers = std::move(m_helpers);
+        CBaseJob::leaveQueue();
+        decRef(); // the constructor's reference: the job goes here
+        helpers->helperLeft();
+    }
+
+private:
+    std::shared_ptr<SGenerationRowPass> m_pass;
+    std::shared_ptr<CGenerationHelpers> m_helpers;
+};
 
 // Block types the surface pass makes beside the surface rule's.
 constexpr uint32_t kIce = 8;
@@ -260,6 +344,67 @@ void CGenerateDataJob::gatherColumns(std::vector<TGenerationInfo>* grids)
         }
 }
 
+int CGenerationHelpers::post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
+                             const std::shared_ptr<CGenerationHelpers>& self)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_closed)
+        return 0;
+    int posted = 0;
+    for (CThreadNormalJobQueue* queue : m_queues)
+        if (queue && queue != except && queue->getIdleWorkerCount() > 0 && queue->getQueuedCount() == 0) {
+            ++m_outstanding;
+            ++posted;
+            queue->addJob(new CRowHelperJob(pass, self)); // it holds itself (counts are not atomic)
+        }
+    return posted;
+}
+
+void CGenerationHelpers::close()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_closed = true;
+    m_left.wait(guard, [&] { return m_outstanding == 0; });
+}
+
+void CGenerationHelpers::helperLeft()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        --m_outstanding;
+    }
+    m_left.notify_all();
+}
+
+template <class Work>
+void CGenerateDataJob::forEachRow(int rows, CGeneratorCache& cache, const Work& work)
+{
+    if (!m_helpers || rows < 2) {
+        for (int row = 0; row < rows; ++row)
+            work(row, cache);
+        return;
+    }
+    auto pass = std::make_shared<SGenerationRowPass>();
+    pass->call = [](const void* w, int row, CGeneratorCache& rowCache) {
+        (*static_cast<const Work*>(w))(row, rowCache);
+    };
+    pass->work = &work;
+    pass->rows = rows;
+    pass->open = true;
+    // A worker busy at the start may wait later in the pass: asked again
+    // every few rows until one helps.
+    constexpr int kAskEvery = 8;
+    bool helped = m_helpers->post(pass, m_ownQueue, m_helpers) > 0;
+    for (int done = 1; pass->helpOne(cache); ++done)
+        if (!helped && done % kAskEvery == 0)
+            helped = m_helpers->post(pass, m_ownQueue, m_helpers) > 0;
+    std::unique_lock<std::mutex> guard(pass->lock);
+    pass->open = false;
+    pass->rowDone.wait(guard, [&] { return pass->active == 0; });
+    if (pass->failure)
+        std::rethrow_exception(pass->failure);
+}
+
 void CGenerateDataJob::generate()
 {
     // 1. Set-up.
@@ -284,21 +429,23 @@ void CGenerateDataJob::generate()
             out.climateValues.valid = false;
             slices.set(i, j, out);
         }
-    for (int z = box.m_min.z; z <= box.m_max.z; ++z)
+    forEachRow(box.depth() + 1, cache, [&](int row, CGeneratorCache& rowCache) {
+        const int z = box.m_min.z + row;
         for (int x = box.m_min.x; x <= box.m_max.x; ++x) {
             TGeneratorInput in = base;
             in.setVoxel(CIVector3(x, 0, z), v);
-            generator->generateColumn(&in, &slices.get(x - box.m_min.x, z - box.m_min.z), &info(x, z), &cache);
+            generator->generateColumn(&in, &slices.get(x - box.m_min.x, z - box.m_min.z), &info(x, z), &rowCache);
         }
+    });
     auto slice = [&](int x, int z) -> const TGeneratorSliceOutput& {
         return slices.get(x - box.m_min.x, z - box.m_min.z);
     };
-    auto typeAt = [&](int x, float y, int z, int voxelY) {
+    auto typeAt = [&](CGeneratorCache& rowCache, int x, float y, int z, int voxelY) {
         TGeneratorInput in = base;
         in.voxel = CIVector3(x, voxelY, z);
         in.position = CVector3(float(x) * v, y * v, float(z) * v);
         int type = 0;
-        generator->calcHeight(&in, &slice(x, z), &type, &cache);
+        generator->calcHeight(&in, &slice(x, z), &type, &rowCache);
         return type;
     };
 
@@ -311,12 +458,13 @@ void CGenerateDataJob::generate()
     coarse.ny = box.height() / kStep + 3;
     coarse.nz = box.depth() / kStep + 1;
     coarse.types.assign(size_t(coarse.nx) * size_t(coarse.ny) * size_t(coarse.nz), 0);
-    for (int k = 0; k < coarse.nz; ++k)
+    forEachRow(coarse.nz, cache, [&](int k, CGeneratorCache& rowCache) {
         for (int i = 0; i < coarse.nx; ++i)
             for (int j = 0; j < coarse.ny; ++j) {
                 const int x = coarse.x0 + kStep * i, y = coarse.y0 + kStep * j, z = coarse.z0 + kStep * k;
-                coarse.type(i, j, k) = typeAt(x, float(y), z, y);
+                coarse.type(i, j, k) = typeAt(rowCache, x, float(y), z, y);
             }
+    });
 
     // 4. Uniform cells.
     coarse.mixed.assign(size_t(coarse.nx - 1) * size_t(coarse.ny - 1) * size_t(coarse.nz - 1), 0);
@@ -334,7 +482,8 @@ void CGenerateDataJob::generate()
     // along y: the cells whose corners agree take the corner type, the
     // others ask for every voxel.
     Array3DYContainer<TOstrelData>& out = *m_container;
-    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+    forEachRow(box.depth(), cache, [&](int row, CGeneratorCache& rowCache) {
+        const int z = box.m_min.z + row;
         for (int x = box.m_min.x; x < box.m_max.x; ++x) {
             const int i = (x - coarse.x0) / kStep, k = (z - coarse.z0) / kStep;
             TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
@@ -342,7 +491,7 @@ void CGenerateDataJob::generate()
                 const int j = (y - coarse.y0) / kStep;
                 if (coarse.cellMixed(i, j, k)) {
                     for (int dy = 0; dy < kStep; ++dy)
-                        column[y + dy] = cellOf(typeAt(x, float(y + dy), z, y + dy));
+                        column[y + dy] = cellOf(typeAt(rowCache, x, float(y + dy), z, y + dy));
                 } else {
                     const TOstrelData corner = cellOf(coarse.type(i, j, k));
                     for (int dy = 0; dy < kStep; ++dy)
@@ -350,11 +499,13 @@ void CGenerateDataJob::generate()
                 }
             }
         }
+    });
 
     // 6. Surface pass.
     const int h = box.height();
-    std::vector<uint8_t> solid(size_t(h) + 2); // y = minY - 1 .. maxY; 2: unknown
-    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+    forEachRow(box.depth(), cache, [&](int row, CGeneratorCache& rowCache) {
+        const int z = box.m_min.z + row;
+        std::vector<uint8_t> solid(size_t(h) + 2); // y = minY - 1 .. maxY; 2: unknown
         for (int x = box.m_min.x; x < box.m_max.x; ++x) {
             const TGenerationInfo& g = info(x, z);
             const TClimateValues& cv = slice(x, z).climateValues;
@@ -387,7 +538,7 @@ void CGenerateDataJob::generate()
                 if (here != solid[size_t(y - box.m_min.y)] || here != solid[size_t(y - box.m_min.y + 2)]) {
                     int inside = 0, first = 0;
                     for (int k = 0; k < 8; ++k) {
-                        const int t = typeAt(x, float(y) + float(k) / 8.0f - 0.5f, z, y);
+                        const int t = typeAt(rowCache, x, float(y) + float(k) / 8.0f - 0.5f, z, y);
                         if (t != 0) {
                             ++inside;
                             if (first == 0)
@@ -441,6 +592,7 @@ void CGenerateDataJob::generate()
                 }
             }
         }
+    });
 
     // 7. Objects.
     CSimpleGenerator creator(grids, CIVector2(m_block.x - 1, m_block.z - 1), m_world.meter, m_worldVoxelHeight);

@@ -8,19 +8,26 @@
 // surface records and object lists of the 3 x 3 column records around the
 // block, the placed objects of those lists). executeJob runs on a worker with
 // the job's own generator cache and arrays and writes only the work slot's
-// buffer, which belongs to the job while it runs. writeVoxels and the
+// buffer, which belongs to the job while it runs; the rows of its column
+// passes may be shared with idle workers of the helper queues, each row
+// with a cache of its own, and every row is done before the pass ends (the
+// helpers write only their rows' cells). writeVoxels and the
 // destructor run on the main thread. Problems met on the worker (damaged
 // copies) are logged by writeVoxels.
 #pragma once
 
 #include <bitset>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
+#include "system/JobQueue.h"
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
@@ -30,6 +37,7 @@
 
 class CBaseGenerator;
 class CGeneratePostElement;
+struct CGeneratorCache;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
 class CSummarisedVoxelBox;
@@ -74,6 +82,34 @@ private:
 CIntBox growTowardsNeighbours(COstrelController* controller, const CIVector3& block, const CIntBox& blockBox,
                               bool (*grows)(const COstrelHeightSegment&));
 
+struct SGenerationRowPass;
+
+// The block workers' queues that generation jobs share the rows of their
+// column passes with. A queue gets a helper only while one of its workers
+// waits and nothing is queued there. Made by the controller with its
+// workers; it holds no queue (the controller does) and is closed before the
+// queues stop. Any thread.
+class CGenerationHelpers {
+public:
+    explicit CGenerationHelpers(std::vector<CThreadNormalJobQueue*> queues) : m_queues(std::move(queues)) {}
+    // Posts a helper of the pass on every idle queue but `except` (none once
+    // closed); answers how many.
+    int post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
+              const std::shared_ptr<CGenerationHelpers>& self);
+    // No helper is posted from now on; returns once every posted one has left
+    // its queue (they run at once, or after the job queued before them).
+    void close();
+    // A helper left its queue.
+    void helperLeft();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_left;
+    std::vector<CThreadNormalJobQueue*> m_queues;
+    int m_outstanding = 0;
+    bool m_closed = false;
+};
+
 class CGenerateDataJob : public CBaseOstrelJob {
 public:
     // The slot buffer reaches this far beyond the block on every side.
@@ -105,6 +141,14 @@ public:
     // it (the default) the write's recalculation visitors compute the same
     // data in the background walker's budgeted slices.
     void setFastRecalc(bool on) { m_fastRecalc = on; }
+    // Main thread, before the job is queued on ownQueue: the queues whose
+    // idle workers may take rows of the job's column passes (each row with a
+    // generator cache of its own; the result is the same as on one thread).
+    void setHelpers(std::shared_ptr<CGenerationHelpers> helpers, CThreadNormalJobQueue* ownQueue)
+    {
+        m_helpers = std::move(helpers);
+        m_ownQueue = ownQueue;
+    }
 
     const CIntBox& getBox() const { return m_box; }
     const CIntBox& getBlockBox() const { return m_blockBox; }
@@ -133,7 +177,14 @@ private:
     // sweep makes the summary of the box's cubes.
     void clearCubeDensities();
 
+    // Runs work(row, cache) for rows 0 .. rows - 1, shared with helpers on
+    // idle workers of m_helpers; returns once every row is done.
+    template <class Work>
+    void forEachRow(int rows, CGeneratorCache& cache, const Work& work);
+
     qel_refptr<CBaseGenerator> m_generator;
+    std::shared_ptr<CGenerationHelpers> m_helpers;
+    CThreadNormalJobQueue* m_ownQueue = nullptr;
     qel_refptr<Array3DYContainer<TOstrelData>> m_container;
     // The container when it keeps a summary of its cubes (held above).
     CSummarisedVoxelBox* m_summarised = nullptr;

@@ -17,6 +17,27 @@ using generator_math::clampTo;
 using generator_math::kPi;
 using generator_math::within;
 
+namespace {
+
+// Whether the cave shape S = (cos(2 pi (R + P - 0.5)) + 1) / 2 stays below E
+// for every roughness R in [0, 1/32]. The angle's range is at most about
+// [-pi, 17 pi / 16]; away from zero its cosine is at most that of its end
+// nearest zero, and cos t <= 1 - t^2 / 2 + t^4 / 24 everywhere. The margins
+// (1e-5 on the angle, 1e-6 on S) cover the rounding of the float formula,
+// so a true answer is one the exact S gives too; a NaN answers false.
+bool caveOutOfReach(float P, float E)
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    const double lo = kTwoPi * (double(P) - 0.5) - 1e-5;
+    const double hi = kTwoPi * (double(P) - 0.5 + 1.0 / 32.0) + 1e-5;
+    const double t = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+    const double t2 = t * t;
+    const double largestCos = 1.0 - t2 * 0.5 + t2 * t2 / 24.0;
+    return double(E) > (largestCos + 1.0) * 0.5 + 1e-6;
+}
+
+} // namespace
+
 CGeneratorVersion1::CGeneratorVersion1(const COstrelController* controller, const SGeneratorWorld& world)
     : m_controller(controller), m_world(world)
 {
@@ -177,7 +198,13 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
     const float u = clampTo(dT, -1.0f, 2.0f) - b;
     const float v = clampTo(dC, -1.0f, 2.0f) - b;
 
-    if (u >= 1.0f || v >= 1.0f) {
+    // Without a cave the voxel is stone (u >= 1), else snow (v >= 1, with
+    // the cover), else air; a cave makes it air. The cave's noises are taken
+    // only where a cave could change that: never for air, and not for snow
+    // where the cover is too deep for a cave (a >= 0.5).
+    const bool stone = u >= 1.0f;
+    const bool snow = !stone && v >= 1.0f && in->withCover;
+    if (stone || (snow && a < 0.5f)) {
         // Caves.
         const float T = cv.tableValue3;
         const float G = (1.0f - T) * 0.01f + 0.96f;
@@ -206,27 +233,29 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
             const float P = remembered(TProbeNoiseMemo::kPhase, &TProbeNoiseMemo::Slot::phase, [&] {
                 return clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
             });
-            const float R = remembered(TProbeNoiseMemo::kRoughness, &TProbeNoiseMemo::Slot::roughness, [&] {
-                return clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
-            });
-            const float S = (roundedCos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
-            if (E <= S) {
-                const float Z = remembered(TProbeNoiseMemo::kDetail, &TProbeNoiseMemo::Slot::detail, [&] {
-                    return cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
+            // The roughness R lies in [0, 1/32]: where no R there lets S
+            // reach E, its fine noise and the cosine are not taken.
+            if (!caveOutOfReach(P, E)) {
+                const float R = remembered(TProbeNoiseMemo::kRoughness, &TProbeNoiseMemo::Slot::roughness, [&] {
+                    return clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
                 });
-                const float Z2 = remembered(TProbeNoiseMemo::kFine, &TProbeNoiseMemo::Slot::fine, [&] {
-                    return cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
-                });
-                const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
-                cave = S2 > E && (u >= 1.0f || a < 0.5f);
+                const float S = (roundedCos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
+                if (E <= S) {
+                    const float Z = remembered(TProbeNoiseMemo::kDetail, &TProbeNoiseMemo::Slot::detail, [&] {
+                        return cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
+                    });
+                    const float Z2 = remembered(TProbeNoiseMemo::kFine, &TProbeNoiseMemo::Slot::fine, [&] {
+                        return cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
+                    });
+                    const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
+                    cave = S2 > E && (u >= 1.0f || a < 0.5f);
+                }
             }
         }
-        if (!cave) {
-            if (u >= 1.0f)
-                *type = btStone;
-            else if (v >= 1.0f && in->withCover)
-                *type = btSnow;
-        }
+        if (!cave)
+            *type = stone ? btStone : btSnow;
+    } else if (snow) {
+        *type = btSnow;
     }
 
     // Bedrock.

@@ -15,6 +15,7 @@
 #include "text/TextConvert.h"
 #include "voxel/electronics/VoxelElectronics.h"
 #include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/GenerationJobs.h"
 #include "voxel/generate/SurfaceRule.h"
 #include "voxel/generate/TerrainGenerator.h"
@@ -82,6 +83,10 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
         worker.buffer = new CSummarisedVoxelBox();
     }
     sizeWorkerBuffers(m_settings.worldHeight * m_settings.meter);
+    std::vector<CThreadNormalJobQueue*> workerQueues;
+    for (SBlockWorker& worker : m_workers)
+        workerQueues.push_back(worker.queue.get());
+    m_generationHelpers = std::make_shared<CGenerationHelpers>(std::move(workerQueues));
     for (auto& queue : m_farViewQueues)
         queue = new CThreadNormalJobQueue(1);
 
@@ -124,7 +129,10 @@ COstrelController::~COstrelController()
         m_farViewManagers[i] = nullptr;
     }
     // The workers stop first (a running job ends, waiting ones are
-    // cancelled), so no job reads the tables or the storage below.
+    // cancelled), so no job reads the tables or the storage below; no
+    // generation job hands rows to them from then on.
+    if (m_generationHelpers)
+        m_generationHelpers->close();
     for (SBlockWorker& worker : m_workers) {
         worker.queue = nullptr;
         worker.job = nullptr;

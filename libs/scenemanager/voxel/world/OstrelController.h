@@ -49,6 +49,7 @@ struct SRandomPositionResult;
 class COzeVoxelStorage;
 class CSegmentCreatorListener;
 class CThreadNormalJobQueue;
+class CGenerationHelpers;
 class CVoxelStorage;
 class CWorld;
 namespace scenemanager {
@@ -696,6 +697,8 @@ private:
     qel_refptr<CGeneralResourceManager> m_farViewManagers[kFarViewManagerCount];
     qel_refptr<C2DResourceController> m_farViewControllers[kFarViewManagerCount];
     SBlockWorker m_workers[kWorkerCount];
+    // The workers' queues, for generation jobs to share their rows with.
+    std::shared_ptr<CGenerationHelpers> m_generationHelpers;
     int m_segmentCount = 0;
     // Big segments made so far (a pass tells by it that a round changed
     // what the next one chooses from).

@@ -453,6 +453,8 @@ bool COstrelController::workerStep(int index)
                     if (gen->getWorkingSlot() == index && stillQueued(gen))
                         return false;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
+            // The other workers' threads take rows of the job while they wait.
+            job->setHelpers(m_generationHelpers, w.queue.get());
             w.job = job.get();
             w.queue->addJob(job.get());
             s->setWorkStep(2);

@@ -4,8 +4,13 @@
 // the recalculation box, and the column copies the job works from.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "containers/Array3DYContainer.h"
@@ -13,6 +18,7 @@
 #include "io/MemoryStream.h"
 #include "support/FunctionTerrainGenerator.h"
 #include "support/VoxelWorldFixture.h"
+#include "system/JobQueue.h"
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
@@ -194,6 +200,65 @@ TEST_F(GenerateDataJobTest, UniformCellsOfTheCoarseGridAreFilledWithoutAskingThe
     EXPECT_EQ(at(3, 330, 3).getType(), uint32_t(btStone));
     EXPECT_EQ(at(3, 330, 3).getData3() >> 24, 56u);
     EXPECT_EQ(at(3, 331, 3).getType(), 0u);
+}
+
+TEST_F(GenerateDataJobTest, RowsSharedWithAnIdleWorkerGiveTheSameBlock)
+{
+    // A wavy surface: every pass has work in every row.
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    useGenerator([&](int x, float y, int z) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        return y < 329.6f + 3.0f * std::sin(float(x) * 0.1f) + 2.0f * std::cos(float(z) * 0.13f) ? btStone : 0;
+    });
+    const CIVector3 block(0, 5, 0);
+    setNeighbours(block, true);
+    auto cells = [&](const CGenerateDataJob& job) {
+        std::vector<uint64_t> out;
+        const CIntBox& box = job.getBox();
+        for (int z = box.m_min.z; z < box.m_max.z; ++z)
+            for (int x = box.m_min.x; x < box.m_max.x; ++x)
+                for (int y = box.m_min.y; y < box.m_max.y; ++y) {
+                    const TOstrelData c = at(x, y, z);
+                    out.push_back(uint64_t(c.getType()) << 32 | c.getData3());
+                }
+        return out;
+    };
+    qel_refptr<CGenerateDataJob> alone = generate(block);
+    ASSERT_TRUE(alone->isGenerated());
+    const std::vector<uint64_t> expected = cells(*alone);
+    const int64_t samples = generator->samples.exchange(0);
+    threads.clear();
+
+    qel_refptr<CThreadNormalJobQueue> helper(new CThreadNormalJobQueue(1));
+    auto helperIdle = [&] {
+        for (int i = 0; i < 5000 && (helper->getIdleWorkerCount() != 1 || helper->getQueuedCount() != 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return helper->getIdleWorkerCount() == 1 && helper->getQueuedCount() == 0;
+    };
+    ASSERT_TRUE(helperIdle());
+    qel_refptr<CGenerateDataJob> shared = makeJob(block);
+    auto helpers = std::make_shared<CGenerationHelpers>(std::vector<CThreadNormalJobQueue*>{helper.get(), nullptr});
+    shared->setHelpers(helpers, nullptr);
+    shared->executeJob(0, 1);
+    ASSERT_TRUE(shared->isGenerated());
+    EXPECT_EQ(cells(*shared), expected);
+    EXPECT_EQ(generator->samples.load(), samples);
+    EXPECT_EQ(threads.size(), 2u) << "the idle worker took rows";
+    // Closed, the helpers are gone from the queue and none comes again.
+    helpers->close();
+    EXPECT_EQ(helper->getQueuedCount(), 0);
+    generator->samples = 0;
+    qel_refptr<CGenerateDataJob> afterClose = makeJob(block);
+    afterClose->setHelpers(helpers, nullptr);
+    threads.clear();
+    afterClose->executeJob(0, 1);
+    EXPECT_EQ(cells(*afterClose), expected);
+    EXPECT_EQ(generator->samples.load(), samples);
+    EXPECT_EQ(threads.size(), 1u);
 }
 
 TEST_F(GenerateDataJobTest, RefinedVoxelsTakeTheirDensityFromEightSubSamples)
