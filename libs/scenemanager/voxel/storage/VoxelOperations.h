@@ -41,6 +41,9 @@ public:
     CIVector3 m_destinationOffset;
     CIntBox m_box;
     qel_refptr<CVoxelUpdateList> m_updateList;
+    // Full leaves without a decoded array are read straight from their runs
+    // (an immediate read of a few cells: no array is taken from the cache).
+    bool m_readRuns = false;
 
 private:
     void copyLeaf(COzeLeafNode* leaf, const CIntBox& leafBox);
@@ -77,6 +80,8 @@ public:
     // Leaves without a decoded array are coded at once however small the
     // box (a recalculation of the box follows; see COzeFullNode::writeBox).
     bool m_codeAtOnce = false;
+    // A leaf coded at once by the write before is decoded when written again.
+    bool m_decodeRewrittenLeaf = false;
 };
 
 // One value over a box: single leaves inside the box take it, single leaves
