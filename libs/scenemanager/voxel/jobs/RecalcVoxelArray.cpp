@@ -191,10 +191,11 @@ void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox
             TOstrelData* column = into->m_array.column(x, z);
             std::fill(column, column + box.height(), unknown);
         }
-    // The leaves the recalculation walks are decoded by its walk; the ones
-    // only its neighbourhood reaches into are read from their runs.
+    // A small recalculation (a single voxel's) reads the cells of its
+    // neighbourhood from the runs, as its walk reads its own; a larger one
+    // decodes the leaves that its walk will read again.
     if (m_root)
-        m_root->getVoxelArray(box, CIVector3(0, 0, 0), into, true, nullptr, m_root->smallWritesReadRuns());
+        m_root->getVoxelArray(box, CIVector3(0, 0, 0), into, true, nullptr, m_fewCells);
     ++m_copies;
 }
 
@@ -239,6 +240,7 @@ COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, CO
     m_cover.engine = dynamic_cast<const COzeSuperSpeedRecalc*>(engine);
     m_table = controller ? controller->getBlockTypeTable() : nullptr;
     m_speedUp = new CRecalcSpeedUp(root, box, source, grown(writtenBox, 2));
+    m_speedUp->m_fewCells = m_readsCellsFromRuns;
 }
 
 bool COzeRecalcVoxelArray::leftAlone(int level, const CIntBox& box) const
