@@ -144,6 +144,15 @@ void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CS
                 continue;
             if (node->getKind() == 2) {
                 const CIVector3 pos = voxelPosition(cube, i);
+                if (visitor->m_readsCellsFromRuns) {
+                    const CIVector3 local = pos.sub(leaf->origin());
+                    const int n = leaf->getEdge();
+                    if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+                        continue;
+                    const TOstrelData cell = leaf->readCell(local);
+                    visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], pos, &cell, leafContext);
+                    continue;
+                }
                 const TOstrelData* cell = cellOf(leaf, pos.sub(leaf->origin()));
                 if (cell)
                     visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], pos, cell, leafContext);
@@ -597,7 +606,7 @@ void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool s
 
     auto* f = static_cast<CSysIFinalNode*>(p.get());
     auto* full = single ? nullptr : static_cast<COzeFullNode*>(m_leafInfo.leaf);
-    const bool fromRuns = full && m_visitor->m_readsCellsFromRuns && !m_visitor->m_modifies;
+    const bool fromRuns = full && m_visitor->m_readsCellsFromRuns;
     for (int i = 0; i < 8; ++i) {
         if (!(info.mask & (1 << i)))
             continue;

@@ -121,9 +121,10 @@ public:
     double m_startTime = 0.0;
     // The operation writes voxels.
     bool m_modifies = true;
-    // A read-only operation that looks at few cells of each full leaf: the
-    // walk hands it the cells read from the leaf's runs instead of decoding
-    // the leaf into an array of the cache.
+    // An operation that looks at few cells of each full leaf and writes none
+    // (it may change the derived records): the walk hands it the cells read
+    // from the leaf's runs instead of decoding the leaf into an array of the
+    // cache.
     bool m_readsCellsFromRuns = false;
     // Steps of the walk that processNode did in its place (a visitor that
     // walks a property node's children itself); the walker charges them

@@ -32,6 +32,9 @@ bool strictlyInside(const CIntBox& inner, const CIntBox& outer)
            inner.m_max.x < outer.m_max.x && inner.m_max.y < outer.m_max.y && inner.m_max.z < outer.m_max.z;
 }
 
+// The largest recalculation box whose cells are read from the runs.
+constexpr int64_t kFewCells = 4 * 4 * 4;
+
 constexpr CIVector3 neighbourOffset(int i) { return CIVector3(i % 3 - 1, (i / 3) % 3 - 1, i / 9 - 1); }
 
 // The 8-aligned cube that holds p.
@@ -188,8 +191,11 @@ void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox
             TOstrelData* column = into->m_array.column(x, z);
             std::fill(column, column + box.height(), unknown);
         }
+    // A small recalculation (a single voxel's) reads the cells of its
+    // neighbourhood from the runs, as its walk reads its own; a larger one
+    // decodes the leaves that its walk will read again.
     if (m_root)
-        m_root->getVoxelArray(box, CIVector3(0, 0, 0), into, true, nullptr);
+        m_root->getVoxelArray(box, CIVector3(0, 0, 0), into, true, nullptr, m_fewCells);
     ++m_copies;
 }
 
@@ -226,9 +232,15 @@ COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, CO
     static const CQelString& name = *new CQelString(u"COzeRecalcVoxelArray");
     m_name = name;
     m_modifies = true;
+    // Only the derived records change: a small box (a single voxel's
+    // neighbourhood) reads its few cells of each leaf from the runs rather
+    // than decoding the leaf; larger ones read most of a leaf and decode it.
+    m_readsCellsFromRuns =
+        root && root->smallWritesReadRuns() && int64_t(box.width()) * box.height() * box.depth() <= kFewCells;
     m_cover.engine = dynamic_cast<const COzeSuperSpeedRecalc*>(engine);
     m_table = controller ? controller->getBlockTypeTable() : nullptr;
     m_speedUp = new CRecalcSpeedUp(root, box, source, grown(writtenBox, 2));
+    m_speedUp->m_fewCells = m_readsCellsFromRuns;
 }
 
 bool COzeRecalcVoxelArray::leftAlone(int level, const CIntBox& box) const

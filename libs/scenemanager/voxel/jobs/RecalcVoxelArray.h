@@ -69,6 +69,8 @@ public:
     qel_refptr<Array3DYContainer<TOstrelData>> m_source;
     CIntBox m_sourceBox;
     COzeRootNode* m_root = nullptr;
+    // The copies read full leaves from their runs (no decoded array taken).
+    bool m_fewCells = false;
 
 private:
     // The copy of the whole recalculation box grown by 1 (readWholeBoxOnce).

@@ -205,6 +205,12 @@ public:
     // Off: immediate reads and walks of a plain path start at the big
     // segments' tops as every other walk (the form the tests compare with).
     void setStartsAtLowestNode(bool on) { m_startsAtLowestNode = on; }
+    // On: the recalculation after a single write reads its few cells of each
+    // leaf from the runs, and a leaf written again right after its write was
+    // coded at once is decoded for the writes along it. Off: the leaves are
+    // decoded as for any other read (the form the tests compare with).
+    void setSmallWritesReadRuns(bool on) { m_smallWritesReadRuns = on; }
+    bool smallWritesReadRuns() const { return m_smallWritesReadRuns; }
     CTraverseOctree* getBackgroundWalker() const { return m_backgroundWalker.get(); }
     CTraverseOctree* getImmediateWalker() const { return m_immediateWalker.get(); }
 
@@ -215,9 +221,11 @@ public:
 
     // Box operations; background work is bracketed by a lock and an unlock
     // visitor and returns the unlock visitor.
+    // fromRuns (immediate reads only): full leaves without a decoded array
+    // are read from their runs instead of being decoded into the cache.
     qel_refptr<COzeOctreeTraverse> getVoxelArray(const CIntBox& box, const CIVector3& destinationOffset,
                                                  Array3DYContainer<TOstrelData>* destination, bool immediate,
-                                                 CVoxelUpdateList* updateList);
+                                                 CVoxelUpdateList* updateList, bool fromRuns = false);
     qel_refptr<COzeOctreeTraverse> setVoxelArray(const CIntBox& box, const CIVector3& sourceOffset,
                                                  Array3DYContainer<TOstrelData>* source, bool replaceOnlyType7,
                                                  bool markForDeletion, bool immediate, const CIntBox& secondBox,
@@ -311,6 +319,7 @@ private:
     // a big segment's top.
     bool runFromLowestNode(COzeOctreeTraverse* visitor);
     bool m_startsAtLowestNode = true;
+    bool m_smallWritesReadRuns = true;
     void walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleNode* leaf, CSysIProperty* node,
                               PropertySlot* slot, const CIntBox& cube, STraverseLeafInfo* leafInfo, int level);
     COzeOctreeNode* expandIfCompressed(COzeOctreeNode* node);

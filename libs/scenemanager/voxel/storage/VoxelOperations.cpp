@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/Endian.h"
 #include "core/Log.h"
 #include "core/QelOB.h"
 #include "core/Report.h"
@@ -27,6 +28,76 @@ CIntBox grown(CIntBox box, int n)
 {
     box.expandSize(n, n, n);
     return box;
+}
+
+// Copies a box of a full leaf's cells (local coordinates, as copyToArray
+// takes them) straight from its runs, so that no decoded array is taken from
+// the cache and none is made room for: the cells are met in the walk order of
+// the runs, in one forward pass through them (a run of length 0 covers one
+// cell and cells past the runs read as zero, as in decoding). False when the
+// code has a decoded array or no walk order: the caller copies through the
+// cache then.
+bool copyFromRuns(COzeFullNode* leaf, const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst)
+{
+    const CRunLengthCode& code = leaf->m_code;
+    int steps[3];
+    const uint8_t* bytes = code.codedBytes();
+    if (code.getElement() || !bytes || !code.placeSteps(steps))
+        return false;
+    // The box clipped to the leaf, as the leaf's copyToArray clips it.
+    const int edge = code.getEdge();
+    int lo[3] = {box.m_min.x, box.m_min.y, box.m_min.z};
+    int hi[3] = {box.m_max.x, box.m_max.y, box.m_max.z};
+    int64_t at[3] = {dstPos.x, dstPos.y, dstPos.z};
+    for (int a = 0; a < 3; ++a) {
+        if (lo[a] < 0) {
+            at[a] -= lo[a];
+            lo[a] = 0;
+        }
+        hi[a] = std::min(hi[a], edge);
+        if (hi[a] <= lo[a])
+            return true;
+    }
+    const int64_t dims[3] = {dst.width(), dst.height(), dst.depth()};
+    for (int a = 0; a < 3; ++a)
+        if (at[a] < 0 || at[a] + (hi[a] - lo[a]) > dims[a])
+            return true; // what copyToArray does with a box that does not fit
+    // The axes from the fastest walked to the slowest.
+    int axes[3] = {0, 1, 2};
+    std::sort(axes, axes + 3, [&](int a, int b) { return steps[a] < steps[b]; });
+    const int64_t outStep[3] = {dst.getLineLength(), 1, dst.getSliceLength()};
+    TOstrelData* out = dst.getData() + at[0] * outStep[0] + at[1] + at[2] * outStep[2];
+    const int length = code.codedLength();
+    const int a0 = axes[0], a1 = axes[1], a2 = axes[2];
+    int runAt = 0, covered = 0;
+    bool started = false;
+    int p[3];
+    for (p[a2] = lo[a2]; p[a2] < hi[a2]; ++p[a2])
+        for (p[a1] = lo[a1]; p[a1] < hi[a1]; ++p[a1]) {
+            p[a0] = lo[a0];
+            const int first = p[a0] * steps[a0] + p[a1] * steps[a1] + p[a2] * steps[a2];
+            const CRunLengthCode::SRunCursor k = code.cursorFor(first);
+            if (!started || k.covered > covered) {
+                runAt = k.at;
+                covered = k.covered;
+                started = true;
+            }
+            TOstrelData* row = out + (p[0] - lo[0]) * outStep[0] + (p[1] - lo[1]) + (p[2] - lo[2]) * outStep[2];
+            for (int place = first; p[a0] < hi[a0]; ++p[a0], place += steps[a0], row += outStep[a0]) {
+                int run = 0;
+                while (runAt + kRunRecordBytes <= length &&
+                       place >= covered + (run = std::max<int>(1, qel_le::get<uint16_t>(bytes + runAt)))) {
+                    covered += run;
+                    runAt += kRunRecordBytes;
+                }
+                *row = runAt + kRunRecordBytes <= length
+                           ? TOstrelData(qel_le::get<uint32_t>(bytes + runAt + 2),
+                                         qel_le::get<uint32_t>(bytes + runAt + 6),
+                                         qel_le::get<uint32_t>(bytes + runAt + 10))
+                           : TOstrelData();
+            }
+        }
+    return true;
 }
 
 CIntBox reduceTarget(const CIntBox& box)
@@ -147,6 +218,9 @@ void COzeGetVoxelArray::copyLeaf(COzeLeafNode* leaf, const CIntBox& leafBox)
         return;
     CIntBox local = m_box;
     local.subto(leaf->origin());
+    if (m_readRuns && leaf->m_kind == COzeOctreeNode::KindFull &&
+        copyFromRuns(static_cast<COzeFullNode*>(leaf), local, m_destinationOffset, m_destination->m_array))
+        return;
     leaf->copyToArray(local, m_destinationOffset, m_destination->m_array);
 }
 
@@ -220,7 +294,22 @@ int COzeSetVoxelArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info
     CIntBox local = m_box;
     local.subto(leaf->origin());
     const bool direct = m_hasSecondBox && m_secondBox.contains(*info->box);
-    leaf->writeBox(local, m_sourceOffset, m_source->m_array, m_replaceOnlyType7 && !direct, m_codeAtOnce);
+    // A leaf coded at once by the write before, and written again before
+    // anything else changed its runs, is decoded into the cache instead: the
+    // writes that follow along it meet its array and it is coded once, when
+    // the array leaves the cache (the same bytes either way). Only compared,
+    // never followed: the leaf may be gone.
+    static const COzeFullNode* lastCodedLeaf = nullptr;
+    static uint32_t lastCodedStamp = 0;
+    bool codeAtOnce = m_codeAtOnce;
+    if (codeAtOnce && m_decodeRewrittenLeaf && leaf == lastCodedLeaf && leaf->m_code.getCodeStamp() == lastCodedStamp &&
+        !leaf->m_code.getElement())
+        codeAtOnce = false;
+    leaf->writeBox(local, m_sourceOffset, m_source->m_array, m_replaceOnlyType7 && !direct, codeAtOnce);
+    if (codeAtOnce) {
+        lastCodedLeaf = leaf;
+        lastCodedStamp = leaf->m_code.getCodeStamp();
+    }
     info->simplify = true;
     return 0;
 }
@@ -607,7 +696,8 @@ qel_refptr<COzeOctreeTraverse> bracket(COzeRootNode* root, const CIntBox& box, b
 
 qel_refptr<COzeOctreeTraverse> COzeRootNode::getVoxelArray(const CIntBox& box, const CIVector3& destinationOffset,
                                                            Array3DYContainer<TOstrelData>* destination,
-                                                           bool immediate, CVoxelUpdateList* updateList)
+                                                           bool immediate, CVoxelUpdateList* updateList,
+                                                           bool fromRuns)
 {
     if (!boxFits(destination, box, destinationOffset)) {
         logMisfit("getVoxelArray", box, destinationOffset, destination);
@@ -640,12 +730,13 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::getVoxelArray(const CIntBox& box, c
         if (b.m_min.y >= hs)
             return nullptr;
     }
-    qel_refptr<COzeOctreeTraverse> visitor(new COzeGetVoxelArray(destination, offset, b, updateList));
+    qel_refptr<COzeGetVoxelArray> visitor(new COzeGetVoxelArray(destination, offset, b, updateList));
+    visitor->m_readRuns = fromRuns && immediate;
     if (immediate)
         walkReadBox(visitor.get());
     else
         m_backgroundWalker->add(visitor.get());
-    return visitor;
+    return qel_refptr<COzeOctreeTraverse>(visitor.get());
 }
 
 qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, const CIVector3& sourceOffset,
@@ -690,6 +781,7 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, c
         write->setSecondBox(secondBox);
     // The full recalculation below decodes the written leaves at once.
     write->m_codeAtOnce = immediate && (type == 2 || type == 4 || type == 5);
+    write->m_decodeRewrittenLeaf = m_smallWritesReadRuns;
 
     int32_t key = 0;
     if (!immediate)

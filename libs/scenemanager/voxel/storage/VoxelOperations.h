@@ -43,6 +43,9 @@ public:
     CIVector3 m_destinationOffset;
     CIntBox m_box;
     qel_refptr<CVoxelUpdateList> m_updateList;
+    // Full leaves without a decoded array are read straight from their runs
+    // (an immediate read of a few cells: no array is taken from the cache).
+    bool m_readRuns = false;
 
 private:
     void copyLeaf(COzeLeafNode* leaf, const CIntBox& leafBox);
@@ -79,6 +82,8 @@ public:
     // Leaves without a decoded array are coded at once however small the
     // box (a recalculation of the box follows; see COzeFullNode::writeBox).
     bool m_codeAtOnce = false;
+    // A leaf coded at once by the write before is decoded when written again.
+    bool m_decodeRewrittenLeaf = false;
 
 private:
     // Whether the source cells of the leaf's cube (of edge 8, inside the

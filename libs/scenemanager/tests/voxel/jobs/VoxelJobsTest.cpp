@@ -18,6 +18,7 @@
 #include "support/VoxelCells.h"
 #include "support/VoxelStorageFixture.h"
 #include "voxel/CompressedNode.h"
+#include "voxel/RunLengthCode.h"
 #include "voxel/jobs/PassSlots.h"
 #include "voxel/jobs/UpdateList.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
@@ -648,9 +649,12 @@ TEST_F(GeneratedBlockTest, WritesStartingAtTheLowestNodeGiveTheRecordsOfWalksFro
         if (leaf && leaf->m_property)
             leaf->m_property->m_tempData = new CTemporaryMeshData;
     };
-    const auto run = [&](bool lowest) {
+    // lowest: the walks start at the lowest node; runs: the recalculation of
+    // single writes reads its cells from the leaves' runs.
+    const auto run = [&](bool lowest, bool runs) {
         writeGround();
         root()->setStartsAtLowestNode(lowest);
+        root()->setSmallWritesReadRuns(runs);
         const auto valueOf = [&](const Write& w, const CIVector3& p) {
             return w.value < 6 ? values[w.value] : cellAt(p);
         };
@@ -695,6 +699,7 @@ TEST_F(GeneratedBlockTest, WritesStartingAtTheLowestNodeGiveTheRecordsOfWalksFro
             root()->runVisitor(CVoxelJobFactory::instance().create(marks).get(), true);
         }
         root()->setStartsAtLowestNode(true);
+        root()->setSmallWritesReadRuns(true);
     };
     // Every node's kind and summary, packed sub-trees as they stand.
     struct Node {
@@ -733,7 +738,8 @@ TEST_F(GeneratedBlockTest, WritesStartingAtTheLowestNodeGiveTheRecordsOfWalksFro
                     visit(top, CIntBox(x * e.x, 0, z * e.z, (x + 1) * e.x, e.y, (z + 1) * e.z));
         return out;
     };
-    run(false);
+    // The reference: walks from the top, every leaf decoded where it is read.
+    run(false, false);
     const std::vector<Node> nodesFromTop = nodes();
     const Snapshot fromTop = snapshot(1024);
     std::vector<TOstrelData> cellsFromTop;
@@ -742,26 +748,73 @@ TEST_F(GeneratedBlockTest, WritesStartingAtTheLowestNodeGiveTheRecordsOfWalksFro
     const std::vector<TOstrelData> edgesFromTop = {storage->getData(CIVector3(3, 0, 5)),
                                                    storage->getData(CIVector3(5, 1023, 3))};
     Record floorFromTop = at(CIVector3(-1, 0, -1)), ceilingFromTop = at(CIVector3(0, 1023, 0));
-    makeStorage();
-    run(true);
-    EXPECT_EQ(differences(fromTop, snapshot(1024), "walks from the lowest node"), 0);
-    const std::vector<Node> nodesFromLowest = nodes();
-    ASSERT_EQ(nodesFromLowest.size(), nodesFromTop.size());
-    int nodesWrong = 0;
-    for (size_t i = 0; i < nodesFromTop.size(); ++i)
-        if (!(nodesFromLowest[i] == nodesFromTop[i]) && ++nodesWrong <= 3)
-            ADD_FAILURE() << "node at (" << nodesFromTop[i].x << ", " << nodesFromTop[i].y << ", "
-                          << nodesFromTop[i].z << ") edge " << nodesFromTop[i].edge << ": flags " << std::hex
-                          << nodesFromTop[i].flags0 << " vs " << nodesFromLowest[i].flags0 << std::dec;
-    EXPECT_EQ(nodesWrong, 0);
-    int wrong = 0;
-    for (size_t i = 0; i < writes.size(); ++i)
-        wrong += storage->getData(writes[i].at) != cellsFromTop[i];
+    for (const bool runs : {false, true}) {
+        SCOPED_TRACE(runs ? "cells read from the runs" : "leaves decoded");
+        makeStorage();
+        run(true, runs);
+        EXPECT_EQ(differences(fromTop, snapshot(1024), "walks from the lowest node"), 0);
+        const std::vector<Node> nodesFromLowest = nodes();
+        ASSERT_EQ(nodesFromLowest.size(), nodesFromTop.size());
+        int nodesWrong = 0;
+        for (size_t i = 0; i < nodesFromTop.size(); ++i)
+            if (!(nodesFromLowest[i] == nodesFromTop[i]) && ++nodesWrong <= 3)
+                ADD_FAILURE() << "node at (" << nodesFromTop[i].x << ", " << nodesFromTop[i].y << ", "
+                              << nodesFromTop[i].z << ") edge " << nodesFromTop[i].edge << ": flags " << std::hex
+                              << nodesFromTop[i].flags0 << " vs " << nodesFromLowest[i].flags0 << std::dec;
+        EXPECT_EQ(nodesWrong, 0);
+        int wrong = 0;
+        for (size_t i = 0; i < writes.size(); ++i)
+            wrong += storage->getData(writes[i].at) != cellsFromTop[i];
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(storage->getData(CIVector3(3, 0, 5)), edgesFromTop[0]);
+        EXPECT_EQ(storage->getData(CIVector3(5, 1023, 3)), edgesFromTop[1]);
+        EXPECT_EQ(at(CIVector3(-1, 0, -1)), floorFromTop);
+        EXPECT_EQ(at(CIVector3(0, 1023, 0)), ceilingFromTop);
+    }
+}
+
+// An immediate read of a few cells from the leaves' runs gives the cells a
+// read through decoded arrays gives, boxes on and across the faces of leaves
+// and the world's floor, and takes no array from the cache.
+TEST_F(GeneratedBlockTest, ReadingFewCellsFromTheRunsGivesTheDecodedCells)
+{
+    writeGround();
+    uint32_t s = 5;
+    const auto next = [&](int n) {
+        s = s * 1103515245u + 12345u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    int decodedAfter = 0, wrong = 0;
+    for (int i = 0; i < 300; ++i) {
+        const CIVector3 size(1 + next(9), 1 + next(9), 1 + next(9));
+        const int y = i % 50 == 0 ? -2 : block.m_min.y + next(block.height() - 10);
+        const CIVector3 o(block.m_min.x + next(block.width() - 10), y, block.m_min.z + next(block.depth() - 10));
+        const CIntBox b(o, o.add(size));
+        std::vector<TOstrelData> cells[2];
+        for (const bool runs : {true, false}) {
+            qel_refptr<Array3DYContainer<TOstrelData>> a(new Array3DYContainer<TOstrelData>);
+            a->m_array.setSize(size.x + 2, size.y + 2, size.z + 2);
+            a->m_origin = o.sub(CIVector3(1, 1, 1));
+            for (int z = 0; z < size.z + 2; ++z)
+                for (int x = 0; x < size.x + 2; ++x)
+                    for (int yy = 0; yy < size.y + 2; ++yy)
+                        a->m_array.set(unsigned(x), unsigned(yy), unsigned(z), TOstrelData(7, 1, 2));
+            const uint32_t before = CRunLengthCode::changeCount();
+            root()->getVoxelArray(b, CIVector3(1, 1, 1), a.get(), true, nullptr, runs);
+            if (runs)
+                EXPECT_EQ(CRunLengthCode::changeCount(), before) << "box " << i;
+            else
+                decodedAfter += CRunLengthCode::changeCount() != before;
+            for (int z = 0; z < size.z + 2; ++z)
+                for (int x = 0; x < size.x + 2; ++x)
+                    for (int yy = 0; yy < size.y + 2; ++yy)
+                        cells[runs ? 0 : 1].push_back(a->m_array.get(unsigned(x), unsigned(yy), unsigned(z)));
+        }
+        wrong += cells[0] != cells[1];
+    }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(storage->getData(CIVector3(3, 0, 5)), edgesFromTop[0]);
-    EXPECT_EQ(storage->getData(CIVector3(5, 1023, 3)), edgesFromTop[1]);
-    EXPECT_EQ(at(CIVector3(-1, 0, -1)), floorFromTop);
-    EXPECT_EQ(at(CIVector3(0, 1023, 0)), ceilingFromTop);
+    // The decoded reads met leaves without arrays: the runs were read.
+    EXPECT_GT(decodedAfter, 50);
 }
 
 // ---------------------------------------------------------------------------
