@@ -682,8 +682,15 @@ bool CGenerateDataJob::writeVoxels()
                                                false, m_blockBox, 5, false, m_speedUp.get());
         if (!m_writeHolder)
             return true;
+        m_writeStorage = storage;
     }
     return !m_writeHolder || m_writeHolder->m_finished;
+}
+
+bool CGenerateDataJob::isWriteReading() const
+{
+    return m_writeHolder && !m_writeHolder->m_finished && m_controller &&
+           m_controller->getStorage() == m_writeStorage;
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,7 @@ struct CGeneratorCache;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
 class CSummarisedVoxelBox;
+class CVoxelStorage;
 template <class T>
 class Array3DYContainer;
 
@@ -135,6 +136,10 @@ public:
     // box written directly); every call answers whether that write and its
     // recalculation are done. True at once when there is nothing to write.
     bool writeVoxels();
+    // Main thread: whether the write handed to the storage still reads the
+    // container (it runs in the background walker's slices, also after the
+    // worker let the block go); false once it finished or its storage went.
+    bool isWriteReading() const;
     // With the fast recalculation, writeVoxels first computes the derived
     // data of the box in one piece on the main thread (the engine of
     // voxel/query/SuperSpeedRecalc.h) and the write takes it over; without
@@ -190,6 +195,8 @@ private:
     CSummarisedVoxelBox* m_summarised = nullptr;
     qel_refptr<COzeSuperSpeedRecalc> m_speedUp;
     qel_refptr<COzeOctreeTraverse> m_writeHolder;
+    // The storage whose background walker runs the write.
+    CVoxelStorage* m_writeStorage = nullptr;
     std::vector<qel_refptr<CGeneratePostElement>> m_postElements;
     std::vector<TGenerationInfo> m_columnInfo; // (box width + 2) x (box depth + 2), x inner
     // The block types drawn as cubes when the job was made (byte 11 of

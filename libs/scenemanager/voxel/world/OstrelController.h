@@ -564,6 +564,9 @@ public:
     double getTickBudgetSeconds() const { return m_tickBudgetSeconds; }
     static double tickBudget(float budget, double dt);
     float getTraversalSteps() const { return m_traversalSteps; }
+    // The background walker's steps per round of a pass (the tick sets its
+    // own; tests slice a write with few).
+    void setTraversalSteps(float steps) { m_traversalSteps = steps; }
     // Slow steps run so far.
     int64_t getSlowStepCount() const { return m_slowSteps; }
     // The clock of the working set's budget (seconds; default the system's).

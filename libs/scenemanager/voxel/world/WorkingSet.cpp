@@ -49,6 +49,17 @@ constexpr double kBudgetFloorSeconds = 0.002;
 // reference of it.
 bool stillQueued(CBaseJob* job) { return job->getPendingCount() > 0 && !job->isCancelled(); }
 
+// Whether the job still uses its worker's buffer: queued or running on the
+// worker, or a generated block whose write into the storage (slices on the
+// main thread) still reads the buffer.
+bool usesWorkerBuffer(CBaseJob* job)
+{
+    if (stillQueued(job))
+        return true;
+    auto* gen = dynamic_cast<CGenerateDataJob*>(job);
+    return gen && gen->isWriteReading();
+}
+
 bool sameColumn(const CIVector3& a, const CIVector3& b) { return a.x == b.x && a.z == b.z; }
 
 int chebyshev(const CIVector3& a, const CIVector3& b)
@@ -279,7 +290,7 @@ bool COstrelController::updateworking()
     const double start = now();
     bool worked = false;
     m_droppedJobs.erase(std::remove_if(m_droppedJobs.begin(), m_droppedJobs.end(),
-                                       [](const qel_refptr<CBaseJob>& job) { return !stillQueued(job.get()); }),
+                                       [](const qel_refptr<CBaseJob>& job) { return !usesWorkerBuffer(job.get()); }),
                         m_droppedJobs.end());
     // A round in which nothing moved only waits for the workers' threads:
     // the main thread then sleeps in short slices instead of spinning on a
@@ -377,8 +388,9 @@ void COstrelController::releaseWorker(int index)
 {
     SBlockWorker& w = m_workers[index];
     // The queue holds no reference: a job still queued or running is kept
-    // until it has finished.
-    if (w.job && stillQueued(w.job.get()))
+    // until it has finished, and a generated block's write that still reads
+    // the buffer until it is done.
+    if (w.job && usesWorkerBuffer(w.job.get()))
         m_droppedJobs.push_back(w.job);
     if (w.busy)
         ++m_segmentCount;
@@ -447,10 +459,11 @@ bool COstrelController::workerStep(int index)
             markBuilt();
         } else {
             // The buffer is the worker's: a dropped generation job of this
-            // worker that still runs must end first.
+            // worker that still runs, or whose write still reads the buffer,
+            // must end first.
             for (const qel_refptr<CBaseJob>& dropped : m_droppedJobs)
                 if (auto* gen = dynamic_cast<CGenerateDataJob*>(dropped.get()))
-                    if (gen->getWorkingSlot() == index && stillQueued(gen))
+                    if (gen->getWorkingSlot() == index && usesWorkerBuffer(gen))
                         return false;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
             // The other workers' threads take rows of the job while they wait.

@@ -788,3 +788,63 @@ TEST_F(WorkingSetTest, AnIdleUnloadWritesThePlayerFileWithTheSegment)
     controller->unloadIdleBigSegments();
     EXPECT_EQ(std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"), 0);
 }
+
+TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGenerationJobUntilTheWriteEnds)
+{
+    // Flat ground inside the block, so its write takes many slices.
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    controller->setTerrainGenerator(generator.get());
+    constexpr int kColumn = 128; // voxels along a column's side
+    const int k = std::max(1, storage()->getBigSegmentEdge() / kColumn);
+    const CIVector2 gone(0, 0), kept(1, 0);
+    activateBigSegment(gone);
+    activateBigSegment(kept);
+    const CIVector3 first(1, 1, 1), second(k + 1, 1, 1);
+    segment(first.x, first.y, first.z)->setState(1);
+    segment(second.x, second.y, second.z)->setState(1);
+    controller->setPhase(3);
+    // Few walker steps a round and a clock that ends each pass after a few
+    // rounds: the block's write runs over many passes.
+    controller->setTraversalSteps(4);
+    controller->setClock([t = 0.0]() mutable { return t += 1.0; });
+    controller->setWorkerBlock(0, first, true);
+
+    // The first block generated, its write begun and still reading the
+    // worker's buffer after a pass.
+    qel_refptr<CBaseJob> held;
+    for (int i = 0; i < 10000 && segment(first.x, first.y, first.z)->getWorkStep() != 3; ++i) {
+        controller->updateworking();
+        held = controller->getWorker(0).job;
+    }
+    ASSERT_EQ(segment(first.x, first.y, first.z)->getWorkStep(), 3);
+    controller->updateworking();
+    auto* write = dynamic_cast<CGenerateDataJob*>(held.get());
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->isWriteReading()) << "the write ended in one pass: no slices to test";
+
+    // The block's big segment leaves; the worker lets the block go and is
+    // given the second one while the first write still runs.
+    storage()->removeBigSegment(gone);
+    controller->updateworking();
+    EXPECT_FALSE(controller->getWorker(0).busy);
+    controller->setWorkerBlock(0, second, true);
+    int overlaps = 0, passes = 0;
+    for (; passes < 100000 && write->isWriteReading(); ++passes) {
+        controller->updateworking();
+        if (write->isWriteReading() && dynamic_cast<CGenerateDataJob*>(controller->getWorker(0).job.get()))
+            ++overlaps;
+    }
+    EXPECT_FALSE(write->isWriteReading());
+    EXPECT_EQ(overlaps, 0) << "a generation job filled the buffer while the dropped write read it";
+
+    // Then the second block is generated and written as usual.
+    controller->setTraversalSteps(100000);
+    for (int i = 0; i < 10000 && controller->getWorker(0).busy; ++i)
+        controller->updateworking();
+    EXPECT_FALSE(controller->getWorker(0).busy);
+    EXPECT_TRUE(segment(second.x, second.y, second.z)->getGenerated());
+    const CIVector3 below(second.x * kColumn + 5, kInnerSurface - 1,
+                         second.z * kColumn + 5);
+    EXPECT_EQ(controller->getVoxel(below).getType(), controller->getVoxel(below - CIVector3(0, 20, 0)).getType());
+    EXPECT_EQ(controller->getVoxel(below + CIVector3(0, 1, 0)).getType(), 0u);
+}
