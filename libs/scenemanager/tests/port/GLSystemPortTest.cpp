@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,37 @@ using testsupport::kGLTestWidth;
 namespace {
 
 class GLSystemPort : public testsupport::GLTest {};
+
+// A system port drawing through the multitexture render mode onto the test
+// canvas, its frame log recorded; taken apart in the order it was built.
+struct StageScene {
+    StageScene()
+        : canvas(testsupport::makeGLTestCanvas()), log(new testsupport::RecordingFrameLog),
+          mode(new MultiTextureRenderMode(&settings))
+    {
+        canvas->setLogging(log.get());
+        port.emplace(canvas.get(), mode.get(), nullptr);
+        engine = new COpenGLEngine(canvas.get(), &*port);
+        mode->attachScene(&*port, engine.get());
+    }
+    ~StageScene()
+    {
+        mode->attachScene(nullptr, nullptr);
+        engine = nullptr;
+        port.reset();
+        canvas->setLogging(nullptr);
+    }
+    StageScene(const StageScene&) = delete;
+    StageScene& operator=(const StageScene&) = delete;
+
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas;
+    qel_refptr<testsupport::RecordingFrameLog> log;
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode;
+    std::optional<SystemPort> port;
+    qel_refptr<COpenGLEngine> engine;
+};
 
 using porttest::Frame;
 using porttest::kFieldOfView;
@@ -100,40 +132,31 @@ TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
 
 TEST_F(GLSystemPort, RenderToBitmapClearsAndFillsTheRectangleWithTheMaterial)
 {
-    testsupport::QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    qel_refptr<testsupport::RecordingFrameLog> log = new testsupport::RecordingFrameLog;
-    canvas->setLogging(log.get());
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
-    {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
-        const CVector4 blue(0.0f, 0.0f, 1.0f, 1.0f);
-        SSpriteMaterialDesc desc;
-        desc.bitmap = testsupport::makeFloatTexture(2, 2, {blue, blue, blue, blue});
-        qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
-        ASSERT_TRUE(material);
+    StageScene scene;
+    SystemPort& port = *scene.port;
+    MultiTextureRenderMode* mode = scene.mode.get();
+    const testsupport::RecordingFrameLog* log = scene.log.get();
+    const CVector4 blue(0.0f, 0.0f, 1.0f, 1.0f);
+    SSpriteMaterialDesc desc;
+    desc.bitmap = testsupport::makeFloatTexture(2, 2, {blue, blue, blue, blue});
+    qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
+    ASSERT_TRUE(material);
 
-        testsupport::FloatTarget target(8, 8);
-        target.clear(CVector4(1.0f, 0.0f, 0.0f, 1.0f));
-        const int rectangle[4] = {2, 2, 6, 6};
-        ASSERT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
-                                               CQelString(u"shot")));
-        expectNoGLError("render to bitmap");
-        const std::vector<CVector4> texels = target.read();
-        const CVector4 corner = texels[0];
-        const CVector4 inside = texels[3 * 8 + 3];
-        EXPECT_NEAR(corner.x, 0.0f, 0.01f);
-        EXPECT_NEAR(corner.w, 1.0f, 0.01f);
-        EXPECT_NEAR(inside.x, blue.x, 0.01f);
-        EXPECT_NEAR(inside.z, blue.z, 0.01f);
-        EXPECT_EQ(log->images, (std::vector<std::string>{"shot 8x8 1"}));
-        EXPECT_EQ(CFrameBufferObject::current(), nullptr);
-        mode->attachScene(nullptr, nullptr);
-    }
-    canvas->setLogging(nullptr);
+    testsupport::FloatTarget target(8, 8);
+    target.clear(CVector4(1.0f, 0.0f, 0.0f, 1.0f));
+    const int rectangle[4] = {2, 2, 6, 6};
+    ASSERT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
+                                           CQelString(u"shot")));
+    expectNoGLError("render to bitmap");
+    const std::vector<CVector4> texels = target.read();
+    const CVector4 corner = texels[0];
+    const CVector4 inside = texels[3 * 8 + 3];
+    EXPECT_NEAR(corner.x, 0.0f, 0.01f);
+    EXPECT_NEAR(corner.w, 1.0f, 0.01f);
+    EXPECT_NEAR(inside.x, blue.x, 0.01f);
+    EXPECT_NEAR(inside.z, blue.z, 0.01f);
+    EXPECT_EQ(log->images, (std::vector<std::string>{"shot 8x8 1"}));
+    EXPECT_EQ(CFrameBufferObject::current(), nullptr);
 }
 
 // A stage drawn with a part read through the nearest texel: the part and the
@@ -142,63 +165,54 @@ TEST_F(GLSystemPort, RenderToBitmapClearsAndFillsTheRectangleWithTheMaterial)
 // texel, rows counted from the top, and the source keeps its own filter.
 TEST_F(GLSystemPort, RenderToBitmapReadsTheSourceThroughItsNearestTexelInsideTheNearestPart)
 {
-    testsupport::QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    qel_refptr<testsupport::RecordingFrameLog> log = new testsupport::RecordingFrameLog;
-    canvas->setLogging(log.get());
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
-    {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
-        // A 4 x 4 source drawn over 8 x 8 texels: every fragment reads it
-        // between texel centres, where linear and nearest sampling differ.
-        std::vector<CVector4> source;
-        for (int i = 0; i < 16; ++i)
-            source.emplace_back(static_cast<float>(i) / 16.0f, static_cast<float>(i % 4) / 4.0f, 0.5f, 1.0f);
-        SSpriteMaterialDesc desc;
-        desc.bitmap = testsupport::makeFloatTexture(4, 4, source, true);
-        qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
-        ASSERT_TRUE(material);
+    StageScene scene;
+    SystemPort& port = *scene.port;
+    MultiTextureRenderMode* mode = scene.mode.get();
+    const testsupport::RecordingFrameLog* log = scene.log.get();
+    // A 4 x 4 source drawn over 8 x 8 texels: every fragment reads it
+    // between texel centres, where linear and nearest sampling differ.
+    std::vector<CVector4> source;
+    for (int i = 0; i < 16; ++i)
+        source.emplace_back(static_cast<float>(i) / 16.0f, static_cast<float>(i % 4) / 4.0f, 0.5f, 1.0f);
+    SSpriteMaterialDesc desc;
+    desc.bitmap = testsupport::makeFloatTexture(4, 4, source, true);
+    qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
+    ASSERT_TRUE(material);
 
-        const int rectangle[4] = {0, 0, 8, 8};
-        auto draw = [&](const int* nearest) {
-            testsupport::FloatTarget target(8, 8);
-            target.clear(CVector4(-1.0f, -1.0f, -1.0f, -1.0f));
-            EXPECT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
-                                                   CQelString(u"part"), nearest, desc.bitmap.get()));
-            return target.read();
-        };
-        const std::vector<CVector4> linear = draw(nullptr);
-        const int part[4] = {1, 0, 5, 3}; // columns 1..4, the top three rows (bitmap rows 5..7)
-        const std::vector<CVector4> split = draw(part);
-        const std::vector<CVector4> again = draw(nullptr);
-        expectNoGLError("render to bitmap in parts");
-        int nearestTexels = 0;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-                const size_t at = static_cast<size_t>(y * 8 + x);
-                const bool inside = x >= 1 && x < 5 && y >= 5;
-                if (inside) {
-                    // The source texel the fragment's centre lies in.
-                    const CVector4& n = source[static_cast<size_t>((y / 2) * 4 + x / 2)];
-                    EXPECT_FLOAT_EQ(split[at].x, n.x);
-                    EXPECT_FLOAT_EQ(split[at].y, n.y);
-                    nearestTexels += std::abs(linear[at].x - n.x) > 1e-3f;
-                } else {
-                    EXPECT_NEAR(split[at].x, linear[at].x, 1e-5f);
-                    EXPECT_NEAR(split[at].y, linear[at].y, 1e-5f);
-                }
-                EXPECT_NEAR(split[at].z, 0.5f, 1e-5f);
-                EXPECT_EQ(again[at].x, linear[at].x);
+    const int rectangle[4] = {0, 0, 8, 8};
+    auto draw = [&](const int* nearest) {
+        testsupport::FloatTarget target(8, 8);
+        target.clear(CVector4(-1.0f, -1.0f, -1.0f, -1.0f));
+        EXPECT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
+                                               CQelString(u"part"), nearest, desc.bitmap.get()));
+        return target.read();
+    };
+    const std::vector<CVector4> linear = draw(nullptr);
+    const int part[4] = {1, 0, 5, 3}; // columns 1..4, the top three rows (bitmap rows 5..7)
+    const std::vector<CVector4> split = draw(part);
+    const std::vector<CVector4> again = draw(nullptr);
+    expectNoGLError("render to bitmap in parts");
+    int nearestTexels = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const size_t at = static_cast<size_t>(y * 8 + x);
+            const bool inside = x >= 1 && x < 5 && y >= 5;
+            if (inside) {
+                // The source texel the fragment's centre lies in.
+                const CVector4& n = source[static_cast<size_t>((y / 2) * 4 + x / 2)];
+                EXPECT_FLOAT_EQ(split[at].x, n.x);
+                EXPECT_FLOAT_EQ(split[at].y, n.y);
+                nearestTexels += std::abs(linear[at].x - n.x) > 1e-3f;
+            } else {
+                EXPECT_NEAR(split[at].x, linear[at].x, 1e-5f);
+                EXPECT_NEAR(split[at].y, linear[at].y, 1e-5f);
             }
-        EXPECT_GT(nearestTexels, 6); // the part does read differently
-        EXPECT_EQ(log->images, (std::vector<std::string>{"part 8x8 1", "part 8x8 1", "part 8x8 1"}));
-        mode->attachScene(nullptr, nullptr);
-    }
-    canvas->setLogging(nullptr);
+            EXPECT_NEAR(split[at].z, 0.5f, 1e-5f);
+            EXPECT_EQ(again[at].x, linear[at].x);
+        }
+    EXPECT_GT(nearestTexels, 6); // the part does read differently
+    EXPECT_EQ(log->images, (std::vector<std::string>{"part 8x8 1", "part 8x8 1", "part 8x8 1"}));
 }
 
 } // namespace
