@@ -28,7 +28,6 @@
 #include "support/SpaceRun.h"
 #include "support/StartScreen.h"
 #include "system/TempFolder.h"
-#include "system/TestProcesses.h"
 
 #ifdef ORB_SPACE_PROGRAM
 namespace {

@@ -215,4 +215,11 @@ void netObjectEnds(const ReferenceADR* object)
 
 int liveNetHandles() { return liveCount.load(std::memory_order_relaxed); }
 
+void rearmNetHandleFullReport()
+{
+    Table& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.fullReported = false;
+}
+
 } // namespace QelGame

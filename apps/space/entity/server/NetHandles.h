@@ -98,4 +98,8 @@ void netObjectEnds(const ReferenceADR* object);
 // The number of live handles (for tests).
 int liveNetHandles();
 
+// Lets the next full table be logged again: it is logged once per process
+// (for tests, which fill it more than once).
+void rearmNetHandleFullReport();
+
 } // namespace QelGame

@@ -159,6 +159,7 @@ TEST(NetHandles, AFullTableMakesNoHandleAndDestroysTheNewObjectItWouldHaveHeld)
 {
     qel_refptr<entitytest::RecordingNetLight> filler(new entitytest::RecordingNetLight(CVector3()));
     const int live = liveNetHandles();
+    rearmNetHandleFullReport();
     testsupport::LogCapture log;
     std::vector<uint64_t> held;
     held.reserve(size_t(kMaxNetHandles));
@@ -166,7 +167,7 @@ TEST(NetHandles, AFullTableMakesNoHandleAndDestroysTheNewObjectItWouldHaveHeld)
         held.push_back(h);
     ASSERT_EQ(liveNetHandles(), kMaxNetHandles);
     EXPECT_EQ(acquireNetHandle<NetLight>(filler.get()), 0u);
-    EXPECT_TRUE(log.contains("the table is full")) << "said once";
+    EXPECT_TRUE(log.contains("the table is full")) << "said when the table fills";
 
     int ended = 0;
     EXPECT_EQ(acquireNewNetHandle<NetLight>(new SelfFreeingLight(&ended)), 0u);
@@ -175,6 +176,7 @@ TEST(NetHandles, AFullTableMakesNoHandleAndDestroysTheNewObjectItWouldHaveHeld)
     EXPECT_EQ(acquireNewNetHandle<NetJoint>(joint.get()), 0u);
     EXPECT_EQ(joint->destroys, 1);
     EXPECT_EQ(acquireNewNetHandle<NetJoint>(nullptr), 0u);
+    EXPECT_EQ(log.countContaining("the table is full"), 1) << "said once";
 
     releaseNetHandle(held.back());
     held.pop_back();

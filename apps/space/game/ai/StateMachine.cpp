@@ -338,18 +338,6 @@ void StateMachineModul::describeProperties(CEntityModulDescOperator* op, int fla
     op->addProperty(u"ResetOnEnter", new CUniversalVarAccessTemplate<bool>(&m_resetOnEnter), boolToString(false));
 }
 
-BaseStateMachine* BaseStateMachine::stateChildAt(int index)
-{
-    EntityModul* child = getModul(index);
-    const size_t at = static_cast<size_t>(index);
-    if (at >= m_stateChildren.size())
-        m_stateChildren.resize(at + 1, {nullptr, nullptr});
-    auto& seen = m_stateChildren[at];
-    if (seen.first != child || !child)
-        seen = {child, dynamic_cast<BaseStateMachine*>(child)};
-    return seen.second;
-}
-
 BaseStateMachine* StateMachineModul::stateAt(int index)
 {
     return stateByIndex(index);
@@ -505,7 +493,7 @@ void BaseStateMachine::renewStateChildren()
     m_stateList.clear();
     m_stateByIndex.assign(static_cast<size_t>(count), nullptr);
     for (int i = 0; i < count; ++i)
-        if (auto* state = stateChildAt(i)) {
+        if (auto* state = dynamic_cast<BaseStateMachine*>(getModul(i))) {
             m_stateList.push_back(state);
             m_stateByIndex[static_cast<size_t>(i)] = state;
         }

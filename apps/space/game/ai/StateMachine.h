@@ -116,9 +116,6 @@ public:
     static long long mapLookups();
 
 protected:
-    // The child at the index as a state (null when it is none), found once
-    // per child: children are only ever added, and each is held.
-    BaseStateMachine* stateChildAt(int index);
     // The change-action pass for the id (-1: during think).
     void runChangeActions(Entity* entity, int id);
     // The life cycle of a root machine: entering at enterCode (not for an
@@ -153,8 +150,6 @@ private:
     enum class ParentKind : uint8_t { unknown, machine, state, other };
     ParentKind m_parentKind = ParentKind::unknown;
     BaseStateMachine* m_parentState = nullptr;
-    // By child index: the child seen there and what it is as a state.
-    std::vector<std::pair<EntityModul*, BaseStateMachine*>> m_stateChildren;
 
 protected:
     // The state children in index order, for the walks over all of them;

@@ -67,7 +67,7 @@ void FlockingBehaviour::forEachSensed(Entity* entity, const CVector3& position, 
         CVector3 offset = position - at;
         if (flat)
             offset.y = 0;
-        visit(other, at, offset, squaredLength(offset) <= within);
+        visit(other, at, offset, offset.dotProduct(offset) <= within);
     });
 }
 
@@ -87,7 +87,7 @@ void SeperationModul::think(EntityInterface* entity, double /*seconds*/)
     forEachSensed(entity, access->getPosition(), [&](Entity*, const CVector3&, const CVector3& offset, bool inside) {
         if (!inside)
             return;
-        const float d = std::sqrt(squaredLength(offset));
+        const float d = std::sqrt(offset.dotProduct(offset));
         // At the entity's own place there is no way away from it.
         if (d >= QEL_NORMALIZE_EPSILON)
             sum += (offset / d) / d;

@@ -40,9 +40,9 @@ protected:
     // left out), in the unit's order, with inside telling whether it is a
     // neighbour: its offset (horizontal when Flat) at most MaxDistance long.
     // Nothing without a sense unit. The test compares the squared length
-    // with the largest square whose root is within MaxDistance, which
-    // answers as comparing the root would; a visit that needs the distance
-    // takes the root of the same sum (squaredLength).
+    // (offset.dotProduct(offset)) with the largest square whose root is
+    // within MaxDistance, which answers as comparing the root would; a visit
+    // that needs the distance takes the root of the same sum.
     template <class Visit>
     void forEachSensed(Entity* entity, const CVector3& position, Visit&& visit);
 
@@ -50,8 +50,6 @@ private:
     DefaultSenseReceiverUnit* m_senseUnit = nullptr;
 };
 
-// The sum of the squared components, in the order length() adds them.
-inline float squaredLength(const CVector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 // The largest float s with sqrt(s) <= limit, so that for every float x
 // (sqrt(x) <= limit) == (x <= s); -1 when no x passes (a limit below 0 or
 // not a number).
