@@ -248,7 +248,7 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
                         return cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
                     });
                     const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
-                    cave = S2 > E && (u >= 1.0f || a < 0.5f);
+                    cave = S2 > E; // the block is entered only for stone or thin-covered snow
                 }
             }
         }
