@@ -9,9 +9,9 @@
 // block, the placed objects of those lists). executeJob runs on a worker with
 // the job's own generator cache and arrays and writes only the work slot's
 // buffer, which belongs to the job while it runs; the rows of its column
-// passes may be shared with idle workers of the helper queues, each row
-// with a cache of its own, and every row is done before the pass ends (the
-// helpers write only their rows' cells). writeVoxels and the
+// passes may be shared with idle workers of the helper queues, each thread
+// keeping one generator cache for the rows it takes, and every row is done
+// before the pass ends (the helpers write only their rows' cells). writeVoxels and the
 // destructor run on the main thread. Problems met on the worker (damaged
 // copies) are logged by writeVoxels.
 #pragma once
@@ -142,8 +142,9 @@ public:
     // data in the background walker's budgeted slices.
     void setFastRecalc(bool on) { m_fastRecalc = on; }
     // Main thread, before the job is queued on ownQueue: the queues whose
-    // idle workers may take rows of the job's column passes (each row with a
-    // generator cache of its own; the result is the same as on one thread).
+    // idle workers may take rows of the job's column passes (each thread with
+    // one generator cache for the rows it takes; the result is the same as on
+    // one thread).
     void setHelpers(std::shared_ptr<CGenerationHelpers> helpers, CThreadNormalJobQueue* ownQueue)
     {
         m_helpers = std::move(helpers);
