@@ -13,6 +13,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/ImagePyramid.h"
 #include "core/Log.h"
+#include "system/JobQueue.h"
 #include "voxel/BlockText.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/electronics/WireNetwork.h"

@@ -27,7 +27,6 @@
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
-#include "system/JobQueue.h"
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
@@ -41,6 +40,7 @@ struct CGeneratorCache;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
 class CSummarisedVoxelBox;
+class CThreadNormalJobQueue;
 template <class T>
 class Array3DYContainer;
 
