@@ -89,13 +89,12 @@ struct SGenerationRowPass;
 // waits and nothing is queued there. Made by the controller with its
 // workers; it holds no queue (the controller does) and is closed before the
 // queues stop. Any thread.
-class CGenerationHelpers {
+class CGenerationHelpers : public std::enable_shared_from_this<CGenerationHelpers> {
 public:
     explicit CGenerationHelpers(std::vector<CThreadNormalJobQueue*> queues) : m_queues(std::move(queues)) {}
     // Posts a helper of the pass on every idle queue but `except` (none once
-    // closed); answers how many.
-    int post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
-              const std::shared_ptr<CGenerationHelpers>& self);
+    // closed); answers how many. The helpers must be held by a shared_ptr.
+    int post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except);
     // No helper is posted from now on; returns once every posted one has left
     // its queue (they run at once, or after the job queued before them).
     void close();
