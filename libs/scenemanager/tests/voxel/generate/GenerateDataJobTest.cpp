@@ -4,8 +4,10 @@
 // the recalculation box, and the column copies the job works from.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -206,14 +208,32 @@ TEST_F(GenerateDataJobTest, RowsSharedWithAnIdleWorkerGiveTheSameBlock)
 {
     // A wavy surface: every pass has work in every row.
     std::mutex mutex;
+    std::condition_variable seen;
     std::set<std::thread::id> threads;
-    useGenerator([&](int x, float y, int z) {
+    auto note = [&] {
         {
             std::lock_guard<std::mutex> lock(mutex);
             threads.insert(std::this_thread::get_id());
         }
+        seen.notify_all();
+    };
+    scenetest::FunctionTerrainGenerator* g = useGenerator([&](int x, float y, int z) {
+        note();
         return y < 329.6f + 3.0f * std::sin(float(x) * 0.1f) + 2.0f * std::cos(float(z) * 0.13f) ? btStone : 0;
     });
+    // Where asked, the owner's first column waits until another thread has
+    // taken a row of the first pass (its helper was posted before the owner
+    // took a row, and the pass has rows enough), whatever the timing.
+    const std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> holdOwner{false};
+    g->column = [&](int, int, TGeneratorSliceOutput&) {
+        note();
+        if (!holdOwner || std::this_thread::get_id() != owner)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        holdOwner = false;
+        seen.wait_for(lock, std::chrono::seconds(120), [&] { return threads.size() > 1; });
+    };
     const CIVector3 block(0, 5, 0);
     setNeighbours(block, true);
     auto cells = [&](const CGenerateDataJob& job) {
@@ -243,6 +263,7 @@ TEST_F(GenerateDataJobTest, RowsSharedWithAnIdleWorkerGiveTheSameBlock)
     qel_refptr<CGenerateDataJob> shared = makeJob(block);
     auto helpers = std::make_shared<CGenerationHelpers>(std::vector<CThreadNormalJobQueue*>{helper.get(), nullptr});
     shared->setHelpers(helpers, nullptr);
+    holdOwner = true;
     shared->executeJob(0, 1);
     ASSERT_TRUE(shared->isGenerated());
     EXPECT_EQ(cells(*shared), expected);
