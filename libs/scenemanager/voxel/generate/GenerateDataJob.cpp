@@ -13,6 +13,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/ImagePyramid.h"
 #include "core/Log.h"
+#include "system/JobQueue.h"
 #include "voxel/BlockText.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/electronics/WireNetwork.h"
@@ -35,10 +36,11 @@ constexpr int kStep = 4; // the coarse grid
 } // namespace
 
 // One column pass shared out in rows: the job's worker and its helpers take
-// the next row until none is left. The owner closes the pass and waits for
-// the rows taken; a helper that starts after that finds nothing to do. The
-// work is reached only between taking a row and handing it back, while the
-// owner waits, so it may live on the owner's stack.
+// the next row until none is left. The owner stops taking rows only once
+// none is left or one failed (both for good) and then waits for the rows
+// taken; a helper that starts after that finds nothing to do. The work is
+// reached only between taking a row and handing it back, while the owner
+// waits, so it may live on the owner's stack.
 struct SGenerationRowPass {
     std::mutex lock;
     std::condition_variable rowDone;
@@ -47,7 +49,6 @@ struct SGenerationRowPass {
     int next = 0;
     int rows = 0;
     int active = 0;
-    bool open = false;
     std::exception_ptr failure;
 
     void help(CGeneratorCache& cache)
@@ -61,7 +62,7 @@ struct SGenerationRowPass {
         int row = 0;
         {
             std::lock_guard<std::mutex> guard(lock);
-            if (!open || next >= rows || failure)
+            if (next >= rows || failure)
                 return false;
             row = next++;
             ++active;
@@ -344,8 +345,7 @@ void CGenerateDataJob::gatherColumns(std::vector<TGenerationInfo>* grids)
         }
 }
 
-int CGenerationHelpers::post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
-                             const std::shared_ptr<CGenerationHelpers>& self)
+int CGenerationHelpers::post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_closed)
@@ -355,7 +355,7 @@ int CGenerationHelpers::post(const std::shared_ptr<SGenerationRowPass>& pass, CT
         if (queue && queue != except && queue->getIdleWorkerCount() > 0 && queue->getQueuedCount() == 0) {
             ++m_outstanding;
             ++posted;
-            queue->addJob(new CRowHelperJob(pass, self)); // it holds itself (counts are not atomic)
+            queue->addJob(new CRowHelperJob(pass, shared_from_this())); // it holds itself (counts are not atomic)
         }
     return posted;
 }
@@ -390,16 +390,14 @@ void CGenerateDataJob::forEachRow(int rows, CGeneratorCache& cache, const Work& 
     };
     pass->work = &work;
     pass->rows = rows;
-    pass->open = true;
     // A worker busy at the start may wait later in the pass: asked again
     // every few rows until one helps.
     constexpr int kAskEvery = 8;
-    bool helped = m_helpers->post(pass, m_ownQueue, m_helpers) > 0;
+    bool helped = m_helpers->post(pass, m_ownQueue) > 0;
     for (int done = 1; pass->helpOne(cache); ++done)
         if (!helped && done % kAskEvery == 0)
-            helped = m_helpers->post(pass, m_ownQueue, m_helpers) > 0;
+            helped = m_helpers->post(pass, m_ownQueue) > 0;
     std::unique_lock<std::mutex> guard(pass->lock);
-    pass->open = false;
     pass->rowDone.wait(guard, [&] { return pass->active == 0; });
     if (pass->failure)
         std::rethrow_exception(pass->failure);

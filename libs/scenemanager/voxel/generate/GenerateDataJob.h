@@ -9,9 +9,9 @@
 // block, the placed objects of those lists). executeJob runs on a worker with
 // the job's own generator cache and arrays and writes only the work slot's
 // buffer, which belongs to the job while it runs; the rows of its column
-// passes may be shared with idle workers of the helper queues, each row
-// with a cache of its own, and every row is done before the pass ends (the
-// helpers write only their rows' cells). writeVoxels and the
+// passes may be shared with idle workers of the helper queues, each thread
+// keeping one generator cache for the rows it takes, and every row is done
+// before the pass ends (the helpers write only their rows' cells). writeVoxels and the
 // destructor run on the main thread. Problems met on the worker (damaged
 // copies) are logged by writeVoxels.
 #pragma once
@@ -27,7 +27,6 @@
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
-#include "system/JobQueue.h"
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
@@ -41,6 +40,7 @@ struct CGeneratorCache;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
 class CSummarisedVoxelBox;
+class CThreadNormalJobQueue;
 class CVoxelStorage;
 template <class T>
 class Array3DYContainer;
@@ -90,13 +90,12 @@ struct SGenerationRowPass;
 // waits and nothing is queued there. Made by the controller with its
 // workers; it holds no queue (the controller does) and is closed before the
 // queues stop. Any thread.
-class CGenerationHelpers {
+class CGenerationHelpers : public std::enable_shared_from_this<CGenerationHelpers> {
 public:
     explicit CGenerationHelpers(std::vector<CThreadNormalJobQueue*> queues) : m_queues(std::move(queues)) {}
     // Posts a helper of the pass on every idle queue but `except` (none once
-    // closed); answers how many.
-    int post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except,
-              const std::shared_ptr<CGenerationHelpers>& self);
+    // closed); answers how many. The helpers must be held by a shared_ptr.
+    int post(const std::shared_ptr<SGenerationRowPass>& pass, CThreadNormalJobQueue* except);
     // No helper is posted from now on; returns once every posted one has left
     // its queue (they run at once, or after the job queued before them).
     void close();
@@ -147,8 +146,9 @@ public:
     // data in the background walker's budgeted slices.
     void setFastRecalc(bool on) { m_fastRecalc = on; }
     // Main thread, before the job is queued on ownQueue: the queues whose
-    // idle workers may take rows of the job's column passes (each row with a
-    // generator cache of its own; the result is the same as on one thread).
+    // idle workers may take rows of the job's column passes (each thread with
+    // one generator cache for the rows it takes; the result is the same as on
+    // one thread).
     void setHelpers(std::shared_ptr<CGenerationHelpers> helpers, CThreadNormalJobQueue* ownQueue)
     {
         m_helpers = std::move(helpers);

@@ -22,9 +22,12 @@ namespace {
 // Whether the cave shape S = (cos(2 pi (R + P - 0.5)) + 1) / 2 stays below E
 // for every roughness R in [0, 1/32]. The angle's range is at most about
 // [-pi, 17 pi / 16]; away from zero its cosine is at most that of its end
-// nearest zero, and cos t <= 1 - t^2 / 2 + t^4 / 24 everywhere. The margins
-// (1e-5 on the angle, 1e-6 on S) cover the rounding of the float formula,
-// so a true answer is one the exact S gives too; a NaN answers false.
+// nearest zero, and cos t <= 1 - t^2 / 2 + t^4 / 24 everywhere. Past pi
+// (up to 17 pi / 16) that no longer holds, but there the bound never drops
+// below -1/2 while the cosine is at most about -0.98, so it stays an upper
+// bound. The margins (1e-5 on the angle, 1e-6 on S) cover the rounding of
+// the float formula, so a true answer is one the exact S gives too; a NaN
+// answers false.
 bool caveOutOfReach(float P, float E)
 {
     constexpr double kTwoPi = 6.283185307179586;
@@ -248,7 +251,7 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
                         return cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
                     });
                     const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
-                    cave = S2 > E && (u >= 1.0f || a < 0.5f);
+                    cave = S2 > E; // the block is entered only for stone or thin-covered snow
                 }
             }
         }

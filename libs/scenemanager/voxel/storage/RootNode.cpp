@@ -36,6 +36,33 @@ CIVector3 voxelOf(const CIntBox& cube, int i)
 
 bool selectsChildren(int32_t mask) { return (mask & ~kTraverseSplitRequest & 0xFFFF) != 0; }
 
+// Goes down from node (of box nodeBox at level) while box meets exactly one
+// child of an inner node, at most maxDepth steps, and answers the steps
+// taken. Before each step, step(inner, nodeBox, child, depth) sees the inner
+// node, its box and the child to go to (null where there is none; the step
+// may put another node in its place) and answers false to stop at inner.
+template <class Step>
+int descendWhileOneChild(const CIntBox& box, COzeOctreeNode*& node, CIntBox& nodeBox, int& level, int maxDepth,
+                         Step&& step)
+{
+    int depth = 0;
+    while (node && node->m_kind == COzeOctreeNode::KindInner && depth < maxDepth) {
+        const int32_t mask = childMaskOf(box, nodeBox);
+        if (mask == 0 || (mask & (mask - 1)) != 0)
+            break;
+        auto* inner = static_cast<COzeInnerNode*>(node);
+        const int i = __builtin_ctz(uint32_t(mask));
+        COzeOctreeNode* child = inner->m_children[i].get();
+        if (!step(inner, nodeBox, child, depth))
+            break;
+        node = child;
+        nodeBox = childBox(nodeBox, i);
+        --level;
+        ++depth;
+    }
+    return depth;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -667,39 +694,30 @@ bool COzeRootNode::runFromLowestNode(COzeOctreeTraverse* visitor)
     // walker, which unpacks it as it would.
     constexpr int kMaxPath = 40;
     COzeInnerNode* path[kMaxPath];
-    int depth = 0;
     qel_refptr<COzeOctreeCompressed> pinned;
-    while (node->m_kind == COzeOctreeNode::KindInner && depth < kMaxPath) {
-        const int32_t mask = childMaskOf(box, nodeBox);
-        if (mask == 0 || (mask & (mask - 1)) != 0)
-            break;
-        auto* inner = static_cast<COzeInnerNode*>(node);
-        const int i = __builtin_ctz(uint32_t(mask));
-        COzeOctreeNode* child = inner->m_children[i].get();
-        if (!child || child->m_kind == COzeOctreeNode::KindCompressed)
-            break;
-        // The sub-tree of edge 32 is pinned as the walker pins it when it
-        // enters it from above.
-        if (child->m_kind == COzeOctreeNode::KindInner && nodeBox.width() == 2 * kCompressedEdge) {
-            if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(child)) {
-                pinned = companion;
-                companion->pin();
-                if (visitor->m_modifies)
-                    companion->invalidate();
-                else
-                    companion->expand();
+    const int depth = descendWhileOneChild(
+        box, node, nodeBox, level, kMaxPath,
+        [&](COzeInnerNode* inner, const CIntBox& innerBox, COzeOctreeNode*& child, int at) {
+            if (!child || child->m_kind == COzeOctreeNode::KindCompressed)
+                return false;
+            // The sub-tree of edge 32 is pinned as the walker pins it when it
+            // enters it from above.
+            if (child->m_kind == COzeOctreeNode::KindInner && innerBox.width() == 2 * kCompressedEdge) {
+                if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(child)) {
+                    pinned = companion;
+                    companion->pin();
+                    if (visitor->m_modifies)
+                        companion->invalidate();
+                    else
+                        companion->expand();
+                }
             }
-        }
-        path[depth++] = inner;
-        node = child;
-        nodeBox = childBox(nodeBox, i);
-        --level;
-    }
-    if (depth == 0) {
-        if (pinned)
-            pinned->unpin();
+            path[at] = inner;
+            return true;
+        });
+    // Nothing is pinned without a step down.
+    if (depth == 0)
         return false;
-    }
     qel_refptr<COzeOctreeTraverse> hold(visitor);
     m_immediateWalker->beginAt(visitor, node, nodeBox, level);
     while (m_immediateWalker->walk(kImmediateSteps, kImmediateSeconds)) {
@@ -744,35 +762,24 @@ void COzeRootNode::walkReadBox(COzeOctreeTraverse* visitor)
     COzeBigSegment* segment = getBigSegment(lower);
     if (segment && segment->m_octree) {
         qel_refptr<COzeBigSegment> holdSegment(segment);
-        COzeOctreeNode* node = segment->m_octree.get();
+        COzeOctreeNode* node = expandIfCompressed(segment->m_octree.get());
         CIntBox nodeBox = segment->m_box;
         int level = m_depth;
         // The inner nodes passed on the way down, as walkNode would hold and
-        // pin them (at most one of edge 32 is pinned).
-        qel_refptr<COzeOctreeNode> held[32];
-        int depth = 0;
+        // pin them (at most one of edge 32 is pinned); a missing child ends
+        // the walk with nothing to visit.
+        constexpr int kMaxPath = 32;
+        qel_refptr<COzeOctreeNode> held[kMaxPath];
         COzeInnerNode* pinned = nullptr;
-        for (;;) {
-            node = expandIfCompressed(node);
-            if (!node || node->m_kind != COzeOctreeNode::KindInner || depth == 32)
-                break;
-            const int32_t mask = childMaskOf(box, nodeBox);
-            if (mask == 0 || (mask & (mask - 1)) != 0)
-                break;
-            auto* inner = static_cast<COzeInnerNode*>(node);
-            const int i = __builtin_ctz(uint32_t(mask));
-            COzeOctreeNode* child = inner->m_children[i].get();
-            held[depth++] = node;
-            if (nodeBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner))
-                pinned = inner;
-            if (!child) {
-                node = nullptr;
-                break;
-            }
-            node = child;
-            nodeBox = childBox(nodeBox, i);
-            --level;
-        }
+        descendWhileOneChild(box, node, nodeBox, level, kMaxPath,
+                             [&](COzeInnerNode* inner, const CIntBox& innerBox, COzeOctreeNode*& child, int at) {
+                                 held[at] = inner;
+                                 if (innerBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner))
+                                     pinned = inner;
+                                 if (child)
+                                     child = expandIfCompressed(child);
+                                 return true;
+                             });
         if (node)
             walkNode(visitor, node, nodeBox, level);
         if (pinned)

@@ -22,25 +22,6 @@ std::shared_ptr<const SCubeSummary> CSummarisedVoxelBox::summary() const
     return m_summary;
 }
 
-bool CSummarisedVoxelBox::uniformCube(const CIVector3& corner, TOstrelData* value) const
-{
-    const std::shared_ptr<const SCubeSummary> s = summary();
-    return s && s->uniformCube(corner, value);
-}
-
-void CSummarisedVoxelBox::summariseCubes(const CIntBox& box)
-{
-    CCubeSummaryBuilder builder(this, box);
-    const Array3DY<TOstrelData>& a = m_array;
-    const int x0 = std::max(box.m_min.x, m_origin.x), x1 = std::min(box.m_max.x, m_origin.x + a.width());
-    const int z0 = std::max(box.m_min.z, m_origin.z), z1 = std::min(box.m_max.z, m_origin.z + a.depth());
-    if (a.getData())
-        for (int z = z0; z < z1; ++z)
-            for (int x = x0; x < x1; ++x)
-                builder.column(x, z, a.column(x - m_origin.x, z - m_origin.z) - m_origin.y);
-    builder.finish();
-}
-
 CCubeSummaryBuilder::CCubeSummaryBuilder(CSummarisedVoxelBox* target, const CIntBox& box) : m_target(target)
 {
     constexpr int n = CSummarisedVoxelBox::kCubeEdge;

@@ -70,18 +70,11 @@ public:
 
     CQelString getClassName() override { return CQelString(u"CSummarisedVoxelBox"); }
 
-    // The cubes of edge 8 wholly inside box (world voxels) and inside the
-    // array: which hold one value, and which. Replaces any summary before.
-    void summariseCubes(const CIntBox& box);
     void dropSummary();
-    bool hasSummary() const { return summary() != nullptr; }
     // The summary of the cells as they lie now: null without one, or when
     // the box moved or its array was made again since. A reader that keeps
     // it (a write that runs in slices) keeps what it was given.
     std::shared_ptr<const SCubeSummary> summary() const;
-
-    // As the summary answers (false without one).
-    bool uniformCube(const CIVector3& corner, TOstrelData* value) const;
 
 private:
     friend class CCubeSummaryBuilder;

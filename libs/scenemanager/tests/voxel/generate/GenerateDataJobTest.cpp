@@ -4,8 +4,10 @@
 // the recalculation box, and the column copies the job works from.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -206,14 +208,32 @@ TEST_F(GenerateDataJobTest, RowsSharedWithAnIdleWorkerGiveTheSameBlock)
 {
     // A wavy surface: every pass has work in every row.
     std::mutex mutex;
+    std::condition_variable seen;
     std::set<std::thread::id> threads;
-    useGenerator([&](int x, float y, int z) {
+    auto note = [&] {
         {
             std::lock_guard<std::mutex> lock(mutex);
             threads.insert(std::this_thread::get_id());
         }
+        seen.notify_all();
+    };
+    scenetest::FunctionTerrainGenerator* g = useGenerator([&](int x, float y, int z) {
+        note();
         return y < 329.6f + 3.0f * std::sin(float(x) * 0.1f) + 2.0f * std::cos(float(z) * 0.13f) ? btStone : 0;
     });
+    // Where asked, the owner's first column waits until another thread has
+    // taken a row of the first pass (its helper was posted before the owner
+    // took a row, and the pass has rows enough), whatever the timing.
+    const std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> holdOwner{false};
+    g->column = [&](int, int, TGeneratorSliceOutput&) {
+        note();
+        if (!holdOwner || std::this_thread::get_id() != owner)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        holdOwner = false;
+        seen.wait_for(lock, std::chrono::seconds(120), [&] { return threads.size() > 1; });
+    };
     const CIVector3 block(0, 5, 0);
     setNeighbours(block, true);
     auto cells = [&](const CGenerateDataJob& job) {
@@ -243,6 +263,7 @@ TEST_F(GenerateDataJobTest, RowsSharedWithAnIdleWorkerGiveTheSameBlock)
     qel_refptr<CGenerateDataJob> shared = makeJob(block);
     auto helpers = std::make_shared<CGenerationHelpers>(std::vector<CThreadNormalJobQueue*>{helper.get(), nullptr});
     shared->setHelpers(helpers, nullptr);
+    holdOwner = true;
     shared->executeJob(0, 1);
     ASSERT_TRUE(shared->isGenerated());
     EXPECT_EQ(cells(*shared), expected);
@@ -473,14 +494,16 @@ TEST_F(GenerateDataJobTest, ABlockWrittenThroughItsCubeSummaryIsStoredAsWhenEver
             ASSERT_TRUE(job->isGenerated()) << c.name;
             if (summarised) {
                 auto* box = dynamic_cast<CSummarisedVoxelBox*>(buffer);
-                ASSERT_TRUE(box && box->hasSummary()) << c.name;
+                ASSERT_TRUE(box) << c.name;
+                const std::shared_ptr<const SCubeSummary> summary = box->summary();
+                ASSERT_TRUE(summary) << c.name;
                 TOstrelData air, stone;
-                ASSERT_TRUE(box->uniformCube(CIVector3(0, 120, 0), &air)) << c.name;
+                ASSERT_TRUE(summary->uniformCube(CIVector3(0, 120, 0), &air)) << c.name;
                 EXPECT_EQ(air.getType(), 0u);
-                ASSERT_TRUE(box->uniformCube(CIVector3(64, 64, 64), &stone)) << c.name;
+                ASSERT_TRUE(summary->uniformCube(CIVector3(64, 64, 64), &stone)) << c.name;
                 EXPECT_EQ(stone.getType(), uint32_t(btStone));
                 TOstrelData surface;
-                EXPECT_FALSE(box->uniformCube(CIVector3(0, 88, 0), &surface)) << c.name;
+                EXPECT_FALSE(summary->uniformCube(CIVector3(0, 88, 0), &surface)) << c.name;
             }
             int rounds = 0;
             while (!job->writeVoxels() && rounds++ < 100000)
@@ -512,30 +535,43 @@ TEST(SummarisedVoxelBox, AnswersOnlyForWholeUniformCubesOfTheCellsItSummarised)
             for (int y = 0; y < 20; ++y)
                 box->m_array.get(x, y, z) = TOstrelData(y < 8 ? 5u : 0u, 0, 0);
     box->m_array.get(9, 3, 9) = TOstrelData(5, 1, 0); // the cube (-8, 0, 0) then holds two values
+    // The cells' columns, swept as a generation job sweeps them.
+    auto summarise = [&](const CIntBox& region) {
+        CCubeSummaryBuilder builder(box.get(), region);
+        const CIVector3& o = box->m_origin;
+        for (int z = 0; z < 20; ++z)
+            for (int x = 0; x < 20; ++x)
+                builder.column(o.x + x, o.z + z, box->m_array.column(x, z) - o.y);
+        builder.finish();
+    };
+    auto uniformCube = [&](const CIVector3& corner, TOstrelData* value) {
+        const std::shared_ptr<const SCubeSummary> summary = box->summary();
+        return summary && summary->uniformCube(corner, value);
+    };
     TOstrelData v;
-    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 0), &v)) << "no summary yet";
-    box->summariseCubes(CIntBox(-100, -100, -100, 100, 100, 100));
-    ASSERT_TRUE(box->hasSummary());
+    EXPECT_FALSE(uniformCube(CIVector3(0, 0, 0), &v)) << "no summary yet";
+    summarise(CIntBox(-100, -100, -100, 100, 100, 100));
+    ASSERT_TRUE(box->summary());
     // Whole cubes inside the array: x -8 and 0, y 0 and 8, z 0 and 8.
-    ASSERT_TRUE(box->uniformCube(CIVector3(0, 0, 8), &v));
+    ASSERT_TRUE(uniformCube(CIVector3(0, 0, 8), &v));
     EXPECT_EQ(v, TOstrelData(5, 0, 0));
-    ASSERT_TRUE(box->uniformCube(CIVector3(-8, 8, 0), &v));
+    ASSERT_TRUE(uniformCube(CIVector3(-8, 8, 0), &v));
     EXPECT_EQ(v, TOstrelData());
-    EXPECT_FALSE(box->uniformCube(CIVector3(-8, 0, 0), &v)) << "two values";
-    EXPECT_FALSE(box->uniformCube(CIVector3(-16, 0, 0), &v)) << "partly outside the array";
-    EXPECT_FALSE(box->uniformCube(CIVector3(0, 16, 0), &v)) << "partly outside the array";
-    EXPECT_FALSE(box->uniformCube(CIVector3(0, 4, 0), &v)) << "not a cube's corner";
+    EXPECT_FALSE(uniformCube(CIVector3(-8, 0, 0), &v)) << "two values";
+    EXPECT_FALSE(uniformCube(CIVector3(-16, 0, 0), &v)) << "partly outside the array";
+    EXPECT_FALSE(uniformCube(CIVector3(0, 16, 0), &v)) << "partly outside the array";
+    EXPECT_FALSE(uniformCube(CIVector3(0, 4, 0), &v)) << "not a cube's corner";
     // Only cubes wholly inside the summarised box count.
-    box->summariseCubes(CIntBox(0, 0, 0, 8, 8, 12));
-    EXPECT_TRUE(box->uniformCube(CIVector3(0, 0, 0), &v));
-    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 8), &v));
+    summarise(CIntBox(0, 0, 0, 8, 8, 12));
+    EXPECT_TRUE(uniformCube(CIVector3(0, 0, 0), &v));
+    EXPECT_FALSE(uniformCube(CIVector3(0, 0, 8), &v));
     // Moved or dropped, the summary answers nothing.
     box->m_origin = CIVector3(-10, 0, -1);
-    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 0), &v));
+    EXPECT_FALSE(uniformCube(CIVector3(0, 0, 0), &v));
     box->m_origin = CIVector3(-10, 0, -2);
-    EXPECT_TRUE(box->uniformCube(CIVector3(0, 0, 0), &v));
+    EXPECT_TRUE(uniformCube(CIVector3(0, 0, 0), &v));
     box->dropSummary();
-    EXPECT_FALSE(box->uniformCube(CIVector3(0, 0, 0), &v));
+    EXPECT_FALSE(uniformCube(CIVector3(0, 0, 0), &v));
 }
 
 TEST(SimpleGenerator, AnswersHeightsFromTheCopiedRecordsAndTheWorldHeightElsewhere)
