@@ -148,6 +148,10 @@ public:
 void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CSysIProperty* node,
                              const CIntBox& cube, STraverseLeafInfo* leafContext, int level);
 
+// The summary and child flags the walker hands a visitor for a property
+// node: its children's flags, its voxels' flags, or its own for a plain one.
+void fillPropertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info);
+
 enum ETraverseElement : int32_t {
     kWalkStart = 1,
     kVisitOctreeNode = 2,
