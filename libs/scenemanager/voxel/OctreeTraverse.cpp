@@ -66,23 +66,6 @@ bool readCellOf(COzeFullNode* leaf, const CIVector3& local, TOstrelData& cell)
 
 } // namespace
 
-void fillPropertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info)
-{
-    info->summary = &p->m_record;
-    if (p->getKind() == 1) {
-        auto* n = static_cast<CSysINode*>(p);
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = n->m_children[i] ? n->m_children[i]->m_record.m_updateFlags0 : 0;
-    } else if (p->getKind() == 2) {
-        auto* f = static_cast<CSysIFinalNode*>(p);
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = f->m_voxels[i].flags;
-    } else {
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = p->m_record.m_updateFlags0;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // COzeOctreeTraverse
 
