@@ -497,10 +497,8 @@ size_t createWorld(World& world, int workers, CountingGenerator* counting)
     qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
     // The working set's buffers: the job also summarises the block's cubes.
     std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
-    for (int i = 0; i < workers; ++i) {
-        buffers.emplace_back(new CSummarisedVoxelBox());
-        buffers.back()->m_array.setSize(164, COstrelController::workerBufferHeight(1024), 164);
-    }
+    for (int i = 0; i < workers; ++i)
+        buffers.push_back(COstrelController::makeWorkerBuffer(1024));
     for (size_t first = 0; first < blocks.size(); first += size_t(workers)) {
         std::vector<qel_refptr<CGenerateDataJob>> jobs;
         for (size_t i = first; i < blocks.size() && i < first + size_t(workers); ++i) {
@@ -543,7 +541,9 @@ void BM_WorldCreation(benchmark::State& state)
     state.counters["blocks"] = double(blocks);
     state.counters["blocks_per_s_per_worker"] = seconds > 0 ? double(blocks) / seconds / workers : 0;
     state.counters["calcHeight_per_block"] = blocks ? double(calls) / double(blocks) : 0;
-    state.counters["slot_bytes"] = double(164) * COstrelController::workerBufferHeight(1024) * 164 * sizeof(TOstrelData);
+    state.counters["slot_bytes"] = double(COstrelController::kWorkerBufferEdge) *
+                                   COstrelController::workerBufferHeight(1024) * COstrelController::kWorkerBufferEdge *
+                                   sizeof(TOstrelData);
 }
 #if defined(__SANITIZE_ADDRESS__)
 BENCHMARK(BM_WorldCreation)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -617,11 +617,8 @@ void generateBlocks(GenerationWorld& g, int workers, Check&& check)
     qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
     // The working set's buffers: the job also summarises the block's cubes.
     std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
-    for (int i = 0; i < workers; ++i) {
-        buffers.emplace_back(new CSummarisedVoxelBox());
-        buffers.back()->m_array.setSize(164, COstrelController::workerBufferHeight(controller->getWorldVoxelHeight()),
-                                        164);
-    }
+    for (int i = 0; i < workers; ++i)
+        buffers.push_back(COstrelController::makeWorkerBuffer(controller->getWorldVoxelHeight()));
     std::vector<qel_refptr<CGenerateDataJob>> jobs{size_t(workers)};
     std::vector<size_t> blockOf(jobs.size(), 0);
     size_t next = 0, done = 0;

@@ -8,6 +8,7 @@
 #include "canvas/Canvas.h"
 #include "containers/Array.h"
 #include "core/Log.h"
+#include "core/Report.h"
 #include "engine/RenderSettings.h"
 #include "gl/texture/NearestSampling.h"
 #include "math/Numeric.h"
@@ -625,13 +626,13 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     // Glare.
     g.m_scaltoquarter.getMaterial()->setTexture(postblur::kBaseTexture, frame);
     g.m_scaltoquarter.run(m_renderer, frameCuts);
-    runTaps(g.m_Blur5XFilter, m_quarter.get(), 2, true);
-    runTaps(g.m_Blur5YFilter, m_temporary.get(), 2, false);
-    runTaps(g.m_BlurMax5XFilter, m_quarter.get(), 2, true);
-    runTaps(g.m_BlurMax5YFilter, m_temporary.get(), 2, false);
+    runTaps(g.m_Blur5XFilter, true);
+    runTaps(g.m_Blur5YFilter, false);
+    runTaps(g.m_BlurMax5XFilter, true);
+    runTaps(g.m_BlurMax5YFilter, false);
     for (size_t i = 0; i < g.m_filteru.size() && i < g.m_filterv.size(); ++i) {
-        runTaps(*g.m_filteru[i], m_glare.get(), 4, true);
-        runTaps(*g.m_filterv[i], m_temporary.get(), 4, false);
+        runTaps(*g.m_filteru[i], true);
+        runTaps(*g.m_filterv[i], false);
     }
 
     // Final stage.
@@ -677,8 +678,14 @@ void CHDRChain::reportFinalFallback(const ShaderAndMaterial* chosen, const Shade
     qelLogLine(line);
 }
 
-void CHDRChain::runTaps(ShaderAndMaterial& stage, CQelBitmap* source, int radius, bool horizontal)
+void CHDRChain::runTaps(ShaderAndMaterial& stage, bool horizontal)
 {
+    // The source and the taps the stage was built with: its properties are
+    // the source, the texel step, the 2 * radius + 1 taps and the access
+    // rectangle.
+    const CPostMaterial* material = stage.getMaterial();
+    CQelBitmap* source = material ? material->getTexture(postblur::kBaseTexture) : nullptr;
+    const int radius = material ? (material->propertyCount() - postblur::kWeight0 - 1) / 2 : 0;
     // The taps lie whole texels from the fragment's texel centre (setTaps),
     // clamped to the access rectangle, whose far sides are the view's
     // edges: a tap clamped there reads the edge between the view's last
@@ -686,7 +693,7 @@ void CHDRChain::runTaps(ShaderAndMaterial& stage, CQelBitmap* source, int radius
     // texels from both sides along the taps clamps none.
     const SStageRect& whole = stage.rectangle;
     const int extent = horizontal ? whole.x1 - whole.x0 : whole.y1 - whole.y0;
-    if (!frameCuts || extent <= 2 * radius) {
+    if (!frameCuts || !source || extent <= 2 * radius) {
         stage.run(m_renderer, frameCuts);
         return;
     }
@@ -742,13 +749,15 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
     const ShaderAndMaterial* const finals[3] = {&m_basicglare.m_Final4, &m_basicglare.m_Final4NoMotionBlur,
                                                 &m_basicglare.m_Final4NoMotionBlurNoDoF};
     const int index = static_cast<int>(std::find(finals, finals + 3, &stage) - finals);
-    if (index < 3 && frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
+    if (!QEL_ASSERT(index < 3, u"not a final stage"))
+        return false;
+    if (frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
         ShaderAndMaterial& still = m_stillFinal[index];
         if (still.canDraw() && still.run(m_renderer, frameCuts) && still.canDraw())
             return true;
     }
     const bool drawn = stage.run(m_renderer, frameCuts) && stage.canDraw();
-    if (drawn && index < 3)
+    if (drawn)
         m_finalDrawn[index] = true;
     return drawn;
 }

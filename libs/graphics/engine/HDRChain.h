@@ -276,7 +276,8 @@ public:
     SStageRect getV2() const;
     const SHDRFrameValues& getFrameValues() const { return m_values; }
     int getFrameCounter() const { return m_frameCounter; }
-    // Every stage in building order (the final stages last).
+    // Every stage in building order (the final stages last), without the
+    // final stages' twins that leave out the front-motion term.
     std::vector<const ShaderAndMaterial*> stages() const;
     CQelBitmap* getOutput() const { return m_output.get(); }
     // The 2 x 1 luminance (texel 0 the frame's, texel 1 the adapted) and
@@ -324,7 +325,7 @@ private:
     // taps all lie inside the view (radius texels from the view's sides
     // along the taps) read the source with the nearest texel, the strips
     // along the sides as before.
-    void runTaps(ShaderAndMaterial& stage, CQelBitmap* source, int radius, bool horizontal);
+    void runTaps(ShaderAndMaterial& stage, bool horizontal);
     // The final stage's values and its run; false when it could not draw.
     bool runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture);
     // Logs once per chosen and drawn stage that the chosen one could not draw.

@@ -33,23 +33,6 @@ int32_t flagsOf(const COzeOctreeNode* node)
     return s ? s->m_updateFlags0 : 0;
 }
 
-void fillPropertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info)
-{
-    info->summary = &p->m_record;
-    if (p->getKind() == 1) {
-        auto* n = static_cast<CSysINode*>(p);
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = n->m_children[i] ? n->m_children[i]->m_record.m_updateFlags0 : 0;
-    } else if (p->getKind() == 2) {
-        auto* f = static_cast<CSysIFinalNode*>(p);
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = f->m_voxels[i].flags;
-    } else {
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = p->m_record.m_updateFlags0;
-    }
-}
-
 bool selectsChildren(int32_t mask)
 {
     return (mask & ~kTraverseSplitRequest) != 0;
@@ -68,6 +51,17 @@ const TOstrelData* cellOf(COzeFullNode* leaf, const CIVector3& local)
     if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
         return nullptr;
     return leaf->getVoxelPtr(local);
+}
+
+// The cell of a full leaf read from its runs (no array decoded or touched),
+// or false for a position outside the leaf.
+bool readCellOf(COzeFullNode* leaf, const CIVector3& local, TOstrelData& cell)
+{
+    const int n = leaf->getEdge();
+    if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+        return false;
+    cell = leaf->readCell(local);
+    return true;
 }
 
 } // namespace
@@ -136,6 +130,8 @@ void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CS
     info.level = level;
     info.leafInfo = leafContext;
     visitor->processNode(node, &info);
+    // Nothing charges steps here; none may be left for the next sliced walk.
+    visitor->m_stepsInPlace = 0;
     if (node->isSplit() && selectsChildren(info.mask)) {
         const bool reverse = visitor->m_reverseChildOrder;
         for (int k = 0; k < 8; ++k) {
@@ -145,12 +141,10 @@ void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CS
             if (node->getKind() == 2) {
                 const CIVector3 pos = voxelPosition(cube, i);
                 if (visitor->m_readsCellsFromRuns) {
-                    const CIVector3 local = pos.sub(leaf->origin());
-                    const int n = leaf->getEdge();
-                    if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
-                        continue;
-                    const TOstrelData cell = leaf->readCell(local);
-                    visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], pos, &cell, leafContext);
+                    TOstrelData cell;
+                    if (readCellOf(leaf, pos.sub(leaf->origin()), cell))
+                        visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], pos, &cell,
+                                              leafContext);
                     continue;
                 }
                 const TOstrelData* cell = cellOf(leaf, pos.sub(leaf->origin()));
@@ -612,12 +606,9 @@ void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool s
             continue;
         const CIVector3 pos = voxelPosition(element.box, i);
         if (fromRuns) {
-            const CIVector3 local = pos.sub(m_leafInfo.leafBox.m_min);
-            const int n = full->getEdge();
-            if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
-                continue;
-            const TOstrelData cell = full->readCell(local);
-            m_left -= m_visitor->processVoxel(&f->m_voxels[i], pos, &cell, &m_leafInfo);
+            TOstrelData cell;
+            if (readCellOf(full, pos.sub(m_leafInfo.leafBox.m_min), cell))
+                m_left -= m_visitor->processVoxel(&f->m_voxels[i], pos, &cell, &m_leafInfo);
             continue;
         }
         const TOstrelData* cell = single ? &m_leafInfo.value : cellOf(full, pos.sub(m_leafInfo.leafBox.m_min));

@@ -148,6 +148,25 @@ public:
 void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CSysIProperty* node,
                              const CIntBox& cube, STraverseLeafInfo* leafContext, int level);
 
+// The summary and child flags the walker hands a visitor for a property
+// node: its children's flags, its voxels' flags, or its own for a plain one.
+inline void fillPropertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info)
+{
+    info->summary = &p->m_record;
+    if (p->getKind() == 1) {
+        auto* n = static_cast<CSysINode*>(p);
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = n->m_children[i] ? n->m_children[i]->m_record.m_updateFlags0 : 0;
+    } else if (p->getKind() == 2) {
+        auto* f = static_cast<CSysIFinalNode*>(p);
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = f->m_voxels[i].flags;
+    } else {
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = p->m_record.m_updateFlags0;
+    }
+}
+
 enum ETraverseElement : int32_t {
     kWalkStart = 1,
     kVisitOctreeNode = 2,

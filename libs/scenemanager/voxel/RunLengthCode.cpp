@@ -910,21 +910,12 @@ TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
     if (!validOrder(m_axisOrder) || !m_bytes)
         return TOstrelData();
     // The cell's place in the walk of the axis order, then the run that
-    // covers it (a run of length 0 covers one cell, as in decode).
+    // covers it.
     const int* axes = kOrderAxes[m_axisOrder / 3];
     const int c[3] = {x, y, z};
     const int place = c[axes[0]] + c[axes[1]] * n + c[axes[2]] * n * n;
-    const uint8_t* bytes = m_bytes;
-    const int length = m_length;
-    const SRunCursor start = cursorFor(place);
-    int covered = start.covered;
-    for (int at = start.at; at + kRunRecordBytes <= length; at += kRunRecordBytes) {
-        covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
-        if (place < covered)
-            return TOstrelData(qel_le::get<uint32_t>(bytes + at + 2), qel_le::get<uint32_t>(bytes + at + 6),
-                               qel_le::get<uint32_t>(bytes + at + 10));
-    }
-    return TOstrelData();
+    SRunCursor cursor = cursorFor(place);
+    return readCellFrom(place, cursor);
 }
 
 bool CRunLengthCode::placeSteps(int steps[3]) const

@@ -17,6 +17,7 @@
 #include "containers/Array.h"
 #include "containers/Array3DY.h"
 #include "containers/OstrelData.h"
+#include "core/Endian.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
@@ -186,6 +187,25 @@ public:
         const int eighth = m_edge * m_edge * m_edge / 8;
         const int slab = eighth > 0 ? std::min(7, std::max(0, place / eighth)) : 0;
         return SRunCursor{m_slabAt[slab], m_slabCovered[slab]};
+    }
+    // The cell at a walk place from the runs, searching forward from the
+    // cursor, which must cover no cell past the place (cursorFor gives such
+    // a start). The cursor is left at the run that covers the place, or past
+    // the last run, whose following cells read as zero.
+    TOstrelData readCellFrom(int place, SRunCursor& cursor) const
+    {
+        const uint8_t* bytes = m_bytes;
+        const int length = m_length;
+        for (; cursor.at + kRunRecordBytes <= length; cursor.at += kRunRecordBytes) {
+            const uint8_t* run = bytes + cursor.at;
+            // A run of length 0 covers one cell, as in decoding.
+            const int covered = cursor.covered + std::max<int>(1, qel_le::get<uint16_t>(run));
+            if (place < covered)
+                return TOstrelData(qel_le::get<uint32_t>(run + 2), qel_le::get<uint32_t>(run + 6),
+                                   qel_le::get<uint32_t>(run + 10));
+            cursor.covered = covered;
+        }
+        return TOstrelData();
     }
     int getRunCount() const { return m_length / kRunRecordBytes; }
     // The starting runs of the eighths of the walk (as cursorFor gives them).

@@ -29,10 +29,9 @@ namespace {
 // whole process, and in a program that runs all its suites in one process a
 // suite without a window (a HUD bridge, the client, a sky) may ask before
 // the first OpenGL test opens the window: its pictures, software ones then,
-// would draw black in every OpenGL test after it. The first opening of the
-// window registers one more, which replaces this one while nothing has
-// asked yet. The pictures of the suites without a window are then OpenGL
-// pictures too, which keep their pixels in memory until first bound.
+// would draw black in every OpenGL test after it. The pictures of the
+// suites without a window are then OpenGL pictures too, which keep their
+// pixels in memory until first bound.
 [[maybe_unused]] const bool kGLPictureMakerRegistered = [] {
     registerGLResourceCreator(qel_refptr<CGLCreator>(new CGLCreator()).get());
     return true;
@@ -87,14 +86,6 @@ std::string openGLTestContext()
     orb::gl::takeGLErrors(); // GLEW may leave GL_INVALID_ENUM behind
     // The thread that owns the context is the one the GL checks expect.
     rememberMainThread();
-    // The OpenGL back end's pictures are made by its own creator, as the
-    // game's platform start-up registers it before any picture is made
-    // (software pictures would bind as nothing and draw black). Once per
-    // process: later calls change nothing.
-    if (!reopen) {
-        qel_refptr<CGLCreator> creator(new CGLCreator());
-        registerGLResourceCreator(creator.get());
-    }
     // Whoever shuts SDL down later (the game's start-up registers SDL_Quit
     // to run at exit) closes the display, and Mesa would unload its driver
     // before the leak checker names the driver's allocations.

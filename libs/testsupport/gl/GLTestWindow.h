@@ -18,10 +18,9 @@ constexpr int kGLTestHeight = 720;
 // GLEW leaves; later calls return at once, and open the window anew when
 // SDL was shut down since (the game's start-up and shut-down in the same
 // process). A program that links the window registers the OpenGL picture
-// maker (registerGLResourceCreator) before main, and the first opening once
-// more, as the game's platform does before its first picture, so pictures
-// loaded through getGLResourceController are OpenGL pictures whichever suite
-// asked first. An empty string on success, else what failed.
+// maker (registerGLResourceCreator) before main, so pictures loaded through
+// getGLResourceController are OpenGL pictures whichever suite asked first.
+// An empty string on success, else what failed.
 std::string openGLTestContext();
 
 // Puts the open context into one known state, OpenGL's defaults on the

@@ -40,6 +40,9 @@ struct StageCall {
     int flags = 0;
     CPostMaterial* material = nullptr;
     scenemanager::PixelMaterial* scene = nullptr;
+    // Drawn with the source read through the nearest texel inside nearest.
+    SStageRect nearest{};
+    CQelBitmap* source = nullptr;
 };
 
 class RecordingStageRenderer : public IHDRStageRenderer {
@@ -49,6 +52,15 @@ public:
     {
         calls.push_back({toUtf8(name), target, rectangle, flags,
                          material ? dynamic_cast<CPostMaterial*>(material->getParameters()) : nullptr, material});
+        return true;
+    }
+    bool renderToBitmapNearestInside(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
+                                     CQelBitmap* target, int face, const SStageRect& rectangle, int flags,
+                                     const CQelString& name, const SStageRect& nearest, CQelBitmap* source) override
+    {
+        renderToBitmap(manager, material, target, face, rectangle, flags, name);
+        calls.back().nearest = nearest;
+        calls.back().source = source;
         return true;
     }
     std::vector<std::string> names() const
@@ -109,6 +121,18 @@ protected:
     qel_refptr<CQelBitmap> position;
     CHDRChain chain;
 };
+
+// The glare's intermediate targets, as the stages name them.
+struct BasicGlareSources {
+    CQelBitmap* quarter = nullptr;
+    CQelBitmap* temporary = nullptr;
+    CQelBitmap* glare = nullptr;
+};
+BasicGlareSources sourcesOf(const CHDRChain& chain)
+{
+    const CHDRChain::BasicGlare& g = chain.m_basicglare;
+    return {g.m_scaltoquarter.target.get(), g.m_Blur5XFilter.target.get(), g.m_BlurMax5YFilter.target.get()};
+}
 
 void expectLevel(const SScalDownInfo& l, int tw, int th, int vw, int vh)
 {
@@ -229,6 +253,71 @@ TEST_F(HDRChainTest, StagesHaveTheirNamesTargetsRectanglesAndClearFlagsInBuildin
     EXPECT_NE(chain.m_basicglare.m_Final4.getShader(), chain.m_basicglare.m_Final4NoMotionBlur.getShader());
     // The output is 8-bit RGB at the padded size.
     EXPECT_EQ(chain.getOutput()->getFormat(), 1);
+}
+
+// With the cuts, the tap stages read their source through the nearest texel
+// where no tap is clamped: radius texels (2 for the five taps, 4 for the
+// nine) in from the view's sides along the taps. A view too narrow for that,
+// or a chain without the cuts, draws them whole as before.
+TEST_F(HDRChainTest, TapStagesReadTheirSourceThroughTheNearestTexelWhereNoTapIsClamped)
+{
+    struct Tap {
+        const char* name;
+        int radius;
+        bool horizontal;
+    };
+    const Tap taps[] = {
+        {"m_basicglare.m_Blur5XFilter", 2, true},   {"m_basicglare.m_Blur5YFilter", 2, false},
+        {"m_basicglare.m_BlurMax5XFilter", 2, true}, {"m_basicglare.m_BlurMax5YFilter", 2, false},
+        {"m_basicglare.m_filteru", 4, true},         {"m_basicglare.m_filterv", 4, false},
+    };
+    // 1280 x 720 (a quarter view of 320 x 180), then 24 x 200: a quarter
+    // view of 6 texels across, wide enough for the five taps only.
+    struct View {
+        int w, h, pw, ph;
+        bool cuts;
+    };
+    for (const View view : {View{1280, 720, 2048, 1024, true}, View{24, 200, 32, 256, true},
+                            View{1280, 720, 2048, 1024, false}}) {
+        SCOPED_TRACE(std::to_string(view.w) + (view.cuts ? " with the cuts" : " without them"));
+        chain.frameCuts = view.cuts;
+        ASSERT_TRUE(build(view.w, view.h, view.pw, view.ph));
+        const std::vector<StageCall> calls = frameAt(1.0);
+        const BasicGlareSources glare = sourcesOf(chain);
+        int nearest = 0;
+        for (const StageCall& c : calls) {
+            const Tap* tap = nullptr;
+            for (const Tap& t : taps)
+                if (c.name == t.name)
+                    tap = &t;
+            if (!tap) {
+                EXPECT_EQ(c.source, nullptr) << c.name;
+                continue;
+            }
+            SCOPED_TRACE(c.name);
+            const SStageRect& r = c.rect;
+            const int extent = tap->horizontal ? r.x1 - r.x0 : r.y1 - r.y0;
+            if (!view.cuts || extent <= 2 * tap->radius) {
+                EXPECT_EQ(c.source, nullptr);
+                continue;
+            }
+            ++nearest;
+            const int d = tap->radius;
+            const SStageRect inner = tap->horizontal ? SStageRect{r.x0 + d, r.y0, r.x1 - d, r.y1}
+                                                     : SStageRect{r.x0, r.y0 + d, r.x1, r.y1 - d};
+            EXPECT_EQ(c.nearest, inner);
+            // The horizontal stages read the quarter frame (the star filter
+            // the glare), the vertical ones the temporary target.
+            CQelBitmap* expected = !tap->horizontal ? glare.temporary : tap->radius == 2 ? glare.quarter : glare.glare;
+            EXPECT_EQ(c.source, expected);
+        }
+        if (!view.cuts)
+            EXPECT_EQ(nearest, 0);
+        else if (view.w == 24)
+            EXPECT_EQ(nearest, 5); // all but the horizontal star filter
+        else
+            EXPECT_EQ(nearest, 6);
+    }
 }
 
 TEST_F(HDRChainTest, MaterialsGetTheStepsTapsAndViewScalesOfTheirLevels)

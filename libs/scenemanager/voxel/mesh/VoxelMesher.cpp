@@ -140,7 +140,6 @@ struct COzeMeshVoxelArray::SFaceRule {
     int32_t tile = 1;
     float level = 0.0f;
     bool water = false;
-    CIVector3 start;
     // The run box and the start's tile in one: the cells a merge may take.
     CIVector3 lo, hi;
 };
@@ -781,7 +780,7 @@ void COzeMeshVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* inf
     // A node mesh of the block pass: its cells are walked here, in the
     // walker's order, and the walker goes on to the node's end.
     STraverseLeafInfo* leaf = info->leafInfo;
-    if (!m_walksNodeMeshes || m_pass != kPassBlocks || info->box->width() != 8 || (info->mask & ~kTraverseSplitRequest) == 0 ||
+    if (!m_walksNodeMeshes || m_pass != kPassBlocks || info->box->width() != nodeMeshEdge() || (info->mask & ~kTraverseSplitRequest) == 0 ||
         (info->mask & kTraverseSplitRequest) || node->getKind() != 1 || !leaf || !leaf->leaf ||
         (!leaf->isSingle && leaf->leaf->m_kind != COzeOctreeNode::KindFull))
         return;
@@ -789,28 +788,6 @@ void COzeMeshVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* inf
     m_stepsInPlace += meshPropertyChildren(node, *info->box, info->mask, leaf);
     info->mask = 0;
 }
-
-namespace {
-
-// The flags the walker hands a visitor for the children of a property node.
-void propertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info)
-{
-    info->summary = &p->m_record;
-    if (p->getKind() == 1) {
-        auto* n = static_cast<CSysINode*>(p);
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = n->m_children[i] ? n->m_children[i]->m_record.m_updateFlags0 : 0;
-    } else if (p->getKind() == 2) {
-        auto* f = static_cast<CSysIFinalNode*>(p);
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = f->m_voxels[i].flags;
-    } else {
-        for (int i = 0; i < 8; ++i)
-            info->childFlags[i] = p->m_record.m_updateFlags0;
-    }
-}
-
-} // namespace
 
 TOstrelData COzeMeshVoxelArray::readLeafCell(const CRunLengthCode& code, const CIVector3& c)
 {
@@ -828,26 +805,17 @@ TOstrelData COzeMeshVoxelArray::readLeafCell(const CRunLengthCode& code, const C
         r.at = -1;
     }
     if (!r.valid)
-        return TOstrelData();
+        return code.readCell(c.x, c.y, c.z);
     // As the code's readCell, from the run found last when the cell lies
     // at or after its start, else from the run its eighth starts in.
     const int place = c.x * r.steps[0] + c.y * r.steps[1] + c.z * r.steps[2];
-    if (r.at < 0 || place < r.covered) {
-        const CRunLengthCode::SRunCursor start = code.cursorFor(place);
-        r.at = start.at;
-        r.covered = start.covered;
-    }
-    const uint8_t* bytes = code.codedBytes();
-    const int length = code.codedLength();
-    for (; r.at + kRunRecordBytes <= length; r.at += kRunRecordBytes) {
-        const uint8_t* run = bytes + r.at;
-        const int covered = r.covered + std::max<int>(1, qel_le::get<uint16_t>(run));
-        if (place < covered)
-            return TOstrelData(qel_le::get<uint32_t>(run + 2), qel_le::get<uint32_t>(run + 6),
-                               qel_le::get<uint32_t>(run + 10));
-        r.covered = covered;
-    }
-    return TOstrelData();
+    CRunLengthCode::SRunCursor cursor{r.at, r.covered};
+    if (r.at < 0 || place < r.covered)
+        cursor = code.cursorFor(place);
+    const TOstrelData cell = code.readCellFrom(place, cursor);
+    r.at = cursor.at;
+    r.covered = cursor.covered;
+    return cell;
 }
 
 int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox& box, int32_t mask,
@@ -871,7 +839,7 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             STraverseNodeInfo info;
             info.leafInfo = leafInfo;
             info.box = &childBox;
-            propertyChildFlags(c, &info);
+            fillPropertyChildFlags(c, &info);
             m_leaf = leafInfo;
             const bool split = c->isSplit();
             const int state = enterNode(childBox, &info, &c->m_tempData, split ? nullptr : c);
@@ -905,12 +873,9 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
                 const size_t at = wordIndex(pos);
                 if ((m_visibleSides[at] & 63u) == 0 && m_wordTable[m_hiderWords[at]].plain) {
-                    for (const SOzeCreateInfo& b : m_bindings)
-                        if (b.painter)
-                            b.painter->setBlock(pos, m_voxelSize);
-                    ++m_statistics[1];
+                    beginBlockCell(pos);
                     m_leaf = leafInfo;
-                    steps += 5;
+                    steps += kBlockCellSteps;
                     continue;
                 }
             }
@@ -957,7 +922,7 @@ int COzeMeshVoxelArray::meshVoxel(uint16_t flags, uint8_t densityByte, uint16_t 
         return 2;
     }
     if (m_pass == kPassBlocks && b0)
-        return (flags & kFaceBit) ? (meshBlockCell(cell, p, leafInfo), 5) : 1;
+        return (flags & kFaceBit) ? (meshBlockCell(cell, p, leafInfo), kBlockCellSteps) : 1;
     if (m_pass == kPassWater)
         return (flags & kWaterBit) ? (meshWaterCell(cell, p, leafInfo), 2) : 1;
     return 1;
@@ -1345,9 +1310,7 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
     if (!rule.water && m_denseVisible) {
         // Inside the run box: shown and not hidden from the visible sides,
         // of the rule's group, and the class from the run's words.
-        const size_t at = wordIndex(k);
-        if (!((m_visibleSides[at] >> s) & 1u) || (m_faceCodes[at] >> 6) != uint32_t(rule.group + 1) ||
-            m_wordTable[m_hiderWords[at]].cls != rule.cls)
+        if (!showsDenseSide(wordIndex(k), s, uint32_t(rule.group + 1), rule.cls))
             return false;
         *out = SExpandInfo{k.x, k.y, k.z, f};
         return true;
@@ -1393,14 +1356,10 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
         const auto offsetOf = [&](const SOstrelSideNeighbour& e) { return e.dy + e.dx * wy + e.dz * wxy; };
         const auto takes = [&](int32_t x, int32_t y, int32_t z, size_t at) {
             return x >= rule.lo.x && x < rule.hi.x && y >= rule.lo.y && y < rule.hi.y && z >= rule.lo.z &&
-                   z < rule.hi.z && ((m_visibleSides[at] >> s) & 1u) && (m_faceCodes[at] >> 6) == group &&
-                   m_wordTable[m_hiderWords[at]].cls == rule.cls;
+                   z < rule.hi.z && showsDenseSide(at, s, group, rule.cls);
         };
         const auto take = [&](const SExpandInfo& cell, size_t at) {
-            if (m_maskStamp != m_runStamp)
-                prepareFaceMasks();
-            if (!clearVisibleSide(at, cell.face))
-                setMaskBit(CIVector3(cell.x, cell.y, cell.z), cell.face);
+            setFaceBitInside(CIVector3(cell.x, cell.y, cell.z), at, cell.face);
         };
         const SOstrelSideNeighbour& e1 = t0->alongFirst.entries[0];
         const ptrdiff_t d1 = offsetOf(e1);
@@ -1563,10 +1522,7 @@ void COzeMeshVoxelArray::paintOwnGeometry(const COstrelInfo* T, const TOstrelDat
 
 void COzeMeshVoxelArray::meshBlockCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo*)
 {
-    for (const SOzeCreateInfo& b : m_bindings)
-        if (b.painter)
-            b.painter->setBlock(p, m_voxelSize);
-    ++m_statistics[1];
+    beginBlockCell(p);
     const COstrelInfo* T = blockInfo(cell.getType());
     if (!T || !T->isDrawn)
         return;
@@ -1633,7 +1589,6 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     rule.tile = tileSize(rule.cls);
     rule.level = level;
     rule.water = water;
-    rule.start = p;
     // The cells inside the run box whose tile is the start's.
     const auto bounds = [&](int32_t start, int32_t boxMin, int32_t boxMax, int32_t* lo, int32_t* hi) {
         const int64_t tileLo = (rule.tile & (rule.tile - 1)) == 0 ? int64_t(start) & ~int64_t(rule.tile - 1)

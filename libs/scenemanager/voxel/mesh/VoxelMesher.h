@@ -136,6 +136,17 @@ public:
 
     // Block and water faces (passes 1 and 3).
     void meshBlockCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
+    // Steps the walker charges for a cell of the block pass.
+    static constexpr int kBlockCellSteps = 5;
+    // What every cell of the block pass does first: its block is set on the
+    // painters and counted.
+    void beginBlockCell(const CIVector3& p)
+    {
+        for (const SOzeCreateInfo& b : m_bindings)
+            if (b.painter)
+                b.painter->setBlock(p, m_voxelSize);
+        ++m_statistics[1];
+    }
     void meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
     // The cell at p: through the run's cell cache (the leaves around the run
     // box, decoded once per run), else the leaf being walked, else the
@@ -281,11 +292,30 @@ private:
     }
     void setFaceBit(const CIVector3& p, int32_t face)
     {
+        if (m_denseVisible && m_box.contains(p)) {
+            setFaceBitInside(p, wordIndex(p), face);
+            return;
+        }
         if (m_maskStamp != m_runStamp)
             prepareFaceMasks();
-        if (m_denseVisible && m_box.contains(p) && clearVisibleSide(wordIndex(p), face))
-            return;
         setMaskBit(p, face);
+    }
+    // setFaceBit for a cell p inside the run box (word index at) while the
+    // visible sides are dense.
+    void setFaceBitInside(const CIVector3& p, size_t at, int32_t face)
+    {
+        if (m_maskStamp != m_runStamp)
+            prepareFaceMasks();
+        if (!clearVisibleSide(at, face))
+            setMaskBit(p, face);
+    }
+    // Whether the cell at word index at (inside the run box, dense visible
+    // sides) still shows side s, not hidden, with the given group word (the
+    // group plus 1) and class.
+    bool showsDenseSide(size_t at, int s, uint32_t groupWord, int32_t cls) const
+    {
+        return ((m_visibleSides[at] >> s) & 1u) && (m_faceCodes[at] >> 6) == groupWord &&
+               m_wordTable[m_hiderWords[at]].cls == cls;
     }
     void setMaskBit(const CIVector3& p, int32_t face)
     {

@@ -533,28 +533,15 @@ TOstrelData COzeRootNode::readCachedFullLeaf(const CIVector3& voxel)
         m_cursorLeaf = leaf;
         m_cursorStructure = getStructureStamp();
         m_cursorCodeStamp = code.getCodeStamp();
-        m_cursorBytes = code.codedBytes();
-        m_cursorLength = code.codedLength();
         m_runCursor = CRunLengthCode::SRunCursor();
     }
-    // The run that covers the cell's place in the walk (a run of length 0
-    // covers one cell, as in decoding), from the last run found when the
-    // place lies at or after it.
+    // The run that covers the cell's place in the walk, from the last run
+    // found when the place lies at or after it.
     const int place = local.x * m_cursorSteps[0] + local.y * m_cursorSteps[1] + local.z * m_cursorSteps[2];
     CRunLengthCode::SRunCursor& cursor = m_runCursor;
     if (place < cursor.covered || (cursor.at == 0 && cursor.covered == 0))
         cursor = code.cursorFor(place);
-    const uint8_t* bytes = m_cursorBytes;
-    for (; cursor.at + kRunRecordBytes <= m_cursorLength; cursor.at += kRunRecordBytes) {
-        const int run = std::max<int>(1, qel_le::get<uint16_t>(bytes + cursor.at));
-        if (place < cursor.covered + run)
-            return TOstrelData(qel_le::get<uint32_t>(bytes + cursor.at + 2),
-                               qel_le::get<uint32_t>(bytes + cursor.at + 6),
-                               qel_le::get<uint32_t>(bytes + cursor.at + 10));
-        cursor.covered += run;
-    }
-    cursor = CRunLengthCode::SRunCursor();
-    return TOstrelData();
+    return code.readCellFrom(place, cursor);
 }
 
 
@@ -868,6 +855,8 @@ void COzeRootNode::walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleN
     info.leafInfo = leafInfo;
     info.slot = slot;
     visitor->processNodeEx(node, &info, leaf, leafInfo->leafBox, leafInfo->value);
+    // Nothing charges steps here; none may be left for the next sliced walk.
+    visitor->m_stepsInPlace = 0;
     if (node->isSplit() && selectsChildren(info.mask)) {
         const bool reverse = visitor->m_reverseChildOrder;
         for (int k = 0; k < 8; ++k) {

@@ -378,8 +378,6 @@ private:
     // and its runs unchanged (the code's stamp).
     TOstrelData readCachedFullLeaf(const CIVector3& voxel);
     CRunLengthCode::SRunCursor m_runCursor;
-    const uint8_t* m_cursorBytes = nullptr;
-    int m_cursorLength = 0;
     int m_cursorSteps[3] = {0, 0, 0};
     const COzeLeafNode* m_cursorLeaf = nullptr;
     uint32_t m_cursorStructure = 0;

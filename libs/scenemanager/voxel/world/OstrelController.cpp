@@ -80,9 +80,8 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
     // default height; loadWorld sizes the buffers for the loaded world.
     for (SBlockWorker& worker : m_workers) {
         worker.queue = new CThreadNormalJobQueue(1);
-        worker.buffer = new CSummarisedVoxelBox();
+        worker.buffer = makeWorkerBuffer(m_settings.worldHeight * m_settings.meter);
     }
-    sizeWorkerBuffers(m_settings.worldHeight * m_settings.meter);
     std::vector<CThreadNormalJobQueue*> workerQueues;
     for (SBlockWorker& worker : m_workers)
         workerQueues.push_back(worker.queue.get());
@@ -148,9 +147,18 @@ COstrelController::~COstrelController()
     m_entities.clear();
 }
 
+static_assert(COstrelController::kWorkerBufferEdge == kColumnEdge + 36);
+
+qel_refptr<Array3DYContainer<TOstrelData>> COstrelController::makeWorkerBuffer(int worldVoxelHeight)
+{
+    qel_refptr<Array3DYContainer<TOstrelData>> buffer(new CSummarisedVoxelBox());
+    buffer->m_array.setSize(kWorkerBufferEdge, workerBufferHeight(std::max(0, worldVoxelHeight)), kWorkerBufferEdge);
+    return buffer;
+}
+
 void COstrelController::sizeWorkerBuffers(int worldVoxelHeight)
 {
-    const int edge = kColumnEdge + 36;
+    const int edge = kWorkerBufferEdge;
     const int height = workerBufferHeight(std::max(0, worldVoxelHeight));
     for (SBlockWorker& worker : m_workers) {
         Array3DYContainer<TOstrelData>* buffer = worker.buffer.get();

@@ -366,6 +366,12 @@ public:
     CThreadNormalJobQueue* getFarViewQueue(int index) const;
     // Worker buffer height for a world of the height in voxels.
     static int workerBufferHeight(int worldVoxelHeight) { return worldVoxelHeight / 16 + 36; }
+    // Worker buffer width and depth: a column's 128 voxels and 18 of margin
+    // on either side.
+    static constexpr int kWorkerBufferEdge = 128 + 36;
+    // A block worker's buffer (the job also summarises the block's cubes)
+    // sized for a world of the height in voxels.
+    static qel_refptr<Array3DYContainer<TOstrelData>> makeWorkerBuffer(int worldVoxelHeight);
 
     static constexpr int32_t kBlockTypeCount = 1024;
     static constexpr int32_t kMaterialCount = 4096;
