@@ -623,8 +623,9 @@ TEST_F(HDRChainTest, StillFramesDrawTheFinalStageThroughItsTwinWithoutTheFrontMo
             EXPECT_EQ(last.target, chain.getOutput());
             EXPECT_EQ(last.scene != stage->getSceneMaterial(), step.twin)
                 << chain.getFrameValues().frontMotionStrength;
-            if (step.twin)
+            if (step.twin) {
                 EXPECT_EQ(last.flags & 1, 0);
+            }
         }
         // Once the smoothed motion has died down, the twin again.
         for (int i = 0; i < 200 && chain.getFrameValues().frontMotionStrength > 0.01f; ++i)

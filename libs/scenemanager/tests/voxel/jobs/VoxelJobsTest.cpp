@@ -195,8 +195,9 @@ TEST_F(VoxelJobsTest, RecalculationGivesEachVoxelItsFlagsClassAndDensity)
         const Record got = at(r.at);
         EXPECT_EQ(derivedFlags(r.at), r.flags) << r.what;
         EXPECT_EQ(got.material, r.material) << r.what;
-        if (r.density >= 0)
+        if (r.density >= 0) {
             EXPECT_FLOAT_EQ(got.density, float(r.density) / 127.0f) << r.what;
+        }
     }
 
     // One neighbour of the cube taken away: its face is open, with the mark.

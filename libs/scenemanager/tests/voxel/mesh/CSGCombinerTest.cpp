@@ -180,8 +180,9 @@ TEST_F(Combiner, UnoptimisedPolygonsWaitingForOutputGiveWhatFiledOnesGive)
         c->setOrigin(CIVector3(10, 0, 20));
         for (const auto& [cell, polygon] : added) {
             c->addPolygon(cell, polygon);
-            if (c == filed.get())
+            if (c == filed.get()) {
                 EXPECT_GT(c->getVertexCount(), 0);
+            }
         }
     }
     waiting->output(fromWaiting);
