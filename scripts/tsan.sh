@@ -26,7 +26,7 @@ cmake --build "$build" -j "$jobs" || exit 1
 
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan-gl.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 # The end-to-end drivers stretch their bounded waits and the times they hold
-# a key or a button by this factor (libs/testsupport/e2e/ScreenCheck.h): the
+# a key or a button by this factor (libs/testsupport/e2e/TimeScale.h): the
 # program runs several times slower here. What they wait for stays the same.
 export ORB_E2E_TIME_SCALE=${ORB_E2E_TIME_SCALE:-3}
 export ALSOFT_DRIVERS=null
