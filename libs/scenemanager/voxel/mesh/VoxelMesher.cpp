@@ -287,6 +287,7 @@ int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
     if (m_wordCount == 256)
         return -1;
     m_wordTable[m_wordCount] = word;
+    m_wordTable[m_wordCount].code = faceCodeOf(word);
     return m_wordCount++;
 }
 
@@ -345,8 +346,8 @@ void COzeMeshVoxelArray::prepareHiderWords()
         return;
     m_wordMin = lo;
     m_wordDim = CIVector3(int32_t(dx), int32_t(dy), int32_t(dz));
-    if (m_hiderWords.size() < size_t(dx * dy * dz))
-        m_hiderWords.resize(size_t(dx * dy * dz));
+    if (m_sideWords.size() < size_t(dx * dy * dz))
+        m_sideWords.resize(size_t(dx * dy * dz));
     const bool codes = m_codesFit;
     if (codes && m_faceCodes.size() < size_t(dx * dy * dz))
         m_faceCodes.resize(size_t(dx * dy * dz));
@@ -354,7 +355,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
     const size_t strideX = size_t(dy), strideZ = size_t(dx * dy);
     TOstrelData last;
     int lastIndex = numberOf(last);
-    uint8_t lastCode = lastIndex >= 0 ? faceCodeOf(m_wordTable[lastIndex]) : 0;
+    uint8_t lastCode = lastIndex >= 0 ? m_wordTable[lastIndex].code : 0;
     const int zeroIndex = lastIndex;
     const uint8_t zeroCode = lastCode;
     // A full leaf cube of edge 8 whose runs hold its cells is numbered run by
@@ -393,7 +394,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 lastIndex = numberOf(last);
                 if (lastIndex < 0)
                     return -1;
-                lastCode = faceCodeOf(m_wordTable[lastIndex]);
+                lastCode = m_wordTable[lastIndex].code;
             }
             m_runNumbers[r] = uint16_t(lastIndex | lastCode << 8);
         }
@@ -420,7 +421,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                         return;
                     if (numbered == 1) {
                         const int32_t rows = b.y - a.y;
-                        uint8_t* const words = m_hiderWords.data();
+                        uint16_t* const words = m_sideWords.data();
                         uint8_t* const faceCodes = codes ? m_faceCodes.data() : nullptr;
                         for (int32_t z = a.z; z < b.z; ++z)
                             for (int32_t x = a.x; x < b.x; ++x) {
@@ -432,7 +433,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                                     // A whole row: the low bytes are the indices, the high ones the codes.
                                     NumberRow row;
                                     __builtin_memcpy(&row, n, sizeof row);
-                                    const ByteRow index = __builtin_convertvector(row, ByteRow);
+                                    const NumberRow index = row & 0xFF;
                                     __builtin_memcpy(words + at, &index, sizeof index);
                                     if (faceCodes) {
                                         const ByteRow code = __builtin_convertvector(row >> 8, ByteRow);
@@ -441,7 +442,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                                     continue;
                                 }
                                 for (int32_t i = 0; i < rows; ++i)
-                                    words[at + size_t(i)] = uint8_t(n[i]);
+                                    words[at + size_t(i)] = uint16_t(n[i] & 0xFFu);
                                 if (faceCodes)
                                     for (int32_t i = 0; i < rows; ++i)
                                         faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
@@ -456,17 +457,17 @@ void COzeMeshVoxelArray::prepareHiderWords()
                     last = value;
                     lastIndex = numberOf(last);
                     if (lastIndex >= 0)
-                        lastCode = faceCodeOf(m_wordTable[lastIndex]);
+                        lastCode = m_wordTable[lastIndex].code;
                 }
                 for (int32_t z = a.z; z < b.z; ++z)
                     for (int32_t x = a.x; x < b.x; ++x) {
                         const size_t at = size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
-                        uint8_t* out = m_hiderWords.data() + at;
+                        uint16_t* out = m_sideWords.data() + at;
                         uint8_t* code = codes ? m_faceCodes.data() + at : nullptr;
                         if (single) {
                             if (lastIndex < 0)
                                 return;
-                            std::fill(out, out + (b.y - a.y), uint8_t(lastIndex));
+                            std::fill(out, out + (b.y - a.y), uint16_t(lastIndex));
                             if (code)
                                 std::fill(code, code + (b.y - a.y), lastCode);
                             continue;
@@ -479,11 +480,11 @@ void COzeMeshVoxelArray::prepareHiderWords()
                                 last = cell;
                                 lastIndex = numberOf(cell);
                                 if (lastIndex >= 0)
-                                    lastCode = faceCodeOf(m_wordTable[lastIndex]);
+                                    lastCode = m_wordTable[lastIndex].code;
                             }
                             if (lastIndex < 0)
                                 return;
-                            *out = uint8_t(lastIndex);
+                            *out = uint16_t(lastIndex);
                             if (code)
                                 code[y - a.y] = lastCode;
                         }
@@ -500,6 +501,9 @@ namespace {
 // visible sides, eight cells to a lane (no shift below carries a bit into
 // the bit of another byte that is kept).
 typedef uint64_t CodeLanes __attribute__((vector_size(16)));
+// The same sixteen bytes one by one, and as sixteen side words.
+typedef uint8_t SideBytes __attribute__((vector_size(16)));
+typedef uint16_t SideWords __attribute__((vector_size(32)));
 
 inline CodeLanes loadLanes(const uint8_t* p)
 {
@@ -537,13 +541,14 @@ uint8_t COzeMeshVoxelArray::visibleSidesOf(size_t at) const
 void COzeMeshVoxelArray::flushVisibleSides()
 {
     for (uint32_t at : m_visibleTouched) {
-        uint8_t& v = m_visibleSides[at];
-        v = uint8_t(v & 0x7F);
+        uint16_t& w = m_sideWords[at];
+        w = uint16_t(w & 0x7FFFu);
+        const uint32_t v = uint32_t(w >> 8);
         const uint32_t group = m_faceCodes[at] >> 6;
         const size_t dy = size_t(m_wordDim.y), dx = size_t(m_wordDim.x);
         const CIVector3 p(m_wordMin.x + int32_t(at / dy % dx), m_wordMin.y + int32_t(at % dy),
                           m_wordMin.z + int32_t(at / dy / dx));
-        for (uint32_t merged = visibleSidesOf(at) & ~uint32_t(v) & 63u; merged != 0; merged &= merged - 1)
+        for (uint32_t merged = visibleSidesOf(at) & ~v & 63u; merged != 0; merged &= merged - 1)
             setMaskBit(p, int32_t((group - 1) * 6 + uint32_t(__builtin_ctz(merged))));
     }
     m_visibleTouched.clear();
@@ -556,8 +561,6 @@ void COzeMeshVoxelArray::prepareVisibleSides()
     // and shows the side facing back (s ^ 1). The faces merged before (a
     // walk that was suspended goes on) are left out after.
     const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
-    if (m_visibleSides.size() < m_faceCodes.size())
-        m_visibleSides.resize(m_faceCodes.size());
     const int32_t rows = m_box.m_max.y - m_box.m_min.y;
     for (int32_t z = m_box.m_min.z; z < m_box.m_max.z; ++z)
         for (int32_t x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
@@ -567,7 +570,7 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             const uint8_t* px = c + strideX;
             const uint8_t* nz = c - strideZ;
             const uint8_t* pz = c + strideZ;
-            uint8_t* out = m_visibleSides.data() + at;
+            uint16_t* out = m_sideWords.data() + at;
             int32_t j = 0;
             for (; j + 16 <= rows; j += 16) {
                 const CodeLanes own = loadLanes(c + j);
@@ -578,10 +581,16 @@ void COzeMeshVoxelArray::prepareVisibleSides()
                                          hiddenLanes(own, loadLanes(nz + j), 5, 4) |
                                          hiddenLanes(own, loadLanes(pz + j), 4, 5);
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
-                __builtin_memcpy(out + j, &visible, sizeof visible);
+                // Into the high bytes of the cells' side words.
+                SideBytes bytes;
+                __builtin_memcpy(&bytes, &visible, sizeof bytes);
+                SideWords words;
+                __builtin_memcpy(&words, out + j, sizeof words);
+                words = (words & 0xFF) | (__builtin_convertvector(bytes, SideWords) << 8);
+                __builtin_memcpy(out + j, &words, sizeof words);
             }
             for (; j < rows; ++j)
-                out[j] = visibleSidesOf(at + size_t(j));
+                out[j] = uint16_t((out[j] & 0xFFu) | uint32_t(visibleSidesOf(at + size_t(j))) << 8);
         }
     m_denseVisible = true;
     if (m_maskStamp != m_runStamp || !m_denseMasks)
@@ -598,7 +607,7 @@ void COzeMeshVoxelArray::prepareVisibleSides()
         for (uint32_t bits = m_masks[i]; bits != 0 && group != 0; bits &= bits - 1) {
             const uint32_t side = uint32_t(__builtin_ctz(bits)) - (group - 1) * 6;
             if (side < 6)
-                m_visibleSides[at] = uint8_t(m_visibleSides[at] & ~(1u << side));
+                m_sideWords[at] = uint16_t(m_sideWords[at] & ~(0x100u << side));
         }
     }
 }
@@ -872,7 +881,8 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             const SVoxelProperty& entry = f->m_voxels[i];
             if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
                 const size_t at = wordIndex(pos);
-                if ((m_visibleSides[at] & 63u) == 0 && m_wordTable[m_hiderWords[at]].plain) {
+                const uint32_t w = m_sideWords[at];
+                if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
                     beginBlockCell(pos);
                     m_leaf = leafInfo;
                     steps += kBlockCellSteps;
@@ -1579,7 +1589,7 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     const bool known = faces.info == T;
     const bool dense = !water && known && m_denseVisible && m_box.contains(p);
     // No side left to merge: the rule is not needed.
-    if (dense && (m_visibleSides[wordIndex(p)] & 63u) == 0)
+    if (dense && (visibleSidesAt(wordIndex(p)) & 63u) == 0)
         return;
     SFaceRule rule;
     rule.type = T;
@@ -1603,7 +1613,7 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
         // The sides left: each merge clears the sides it takes.
         const size_t at = wordIndex(p);
         for (int s = 0; s < 6; ++s) {
-            const uint32_t visible = m_visibleSides[at];
+            const uint32_t visible = visibleSidesAt(at);
             const int32_t f = rule.firstFace + s;
             if (!((visible >> s) & 1u) || !showsFace(faces, cell, f))
                 continue;

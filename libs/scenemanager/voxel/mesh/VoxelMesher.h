@@ -314,8 +314,9 @@ private:
     // group plus 1) and class.
     bool showsDenseSide(size_t at, int s, uint32_t groupWord, int32_t cls) const
     {
-        return ((m_visibleSides[at] >> s) & 1u) && (m_faceCodes[at] >> 6) == groupWord &&
-               m_wordTable[m_hiderWords[at]].cls == cls;
+        const uint32_t w = m_sideWords[at];
+        const SHiderWord& e = m_wordTable[w & 0xFFu];
+        return ((w >> (8 + s)) & 1u) && uint32_t(e.code >> 6) == groupWord && e.cls == cls;
     }
     void setMaskBit(const CIVector3& p, int32_t face)
     {
@@ -375,7 +376,7 @@ private:
     // (bit f as showsFace answers for face f) with its type's group + 1 in
     // the top byte (0: no type record), and its material record index
     // (voxelClass), kept as a byte index into the run's table of the
-    // distinct pairs. Filled once per run, cube by cube from the cell cache,
+    // distinct pairs (the low byte of the voxel's side word). Filled once per run, cube by cube from the cell cache,
     // when the box holds at most kDenseMaskVoxels, every block type's faces
     // lie below bit 24 and the run has at most 256 distinct pairs;
     // otherwise the tests read the cells. Stale with the cell cache.
@@ -385,6 +386,8 @@ private:
         uint32_t word = 0;
         int32_t cls = 0;
         bool plain = false;
+        // faceCodeOf the word, set when the pair enters the table.
+        uint8_t code = 0;
     };
     void prepareHiderWords();
     SHiderWord hiderWordOf(const TOstrelData& cell) const;
@@ -409,9 +412,13 @@ private:
         if (!m_denseWords || x >= uint32_t(m_wordDim.x) || y >= uint32_t(m_wordDim.y) ||
             z >= uint32_t(m_wordDim.z))
             return nullptr;
-        return &m_wordTable[m_hiderWords[y + (size_t(x) + size_t(z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y)]];
+        return &m_wordTable[m_sideWords[y + (size_t(x) + size_t(z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y)] &
+                            0xFFu];
     }
-    std::vector<uint8_t> m_hiderWords;
+    // Per voxel of the words' box: the table index of its pair in the low
+    // byte and, inside the run box, its visible sides (below) in the high
+    // byte, so that the face and merge tests find both in one load.
+    std::vector<uint16_t> m_sideWords;
     // The run's visible sides: with the hider words, when every block type
     // numbers its faces from 0, 6 or 12 and the side records are the plain
     // cube's (one hider each, the neighbour across), a face code per voxel
@@ -432,16 +439,16 @@ private:
     uint8_t visibleSidesOf(size_t at) const;
     bool clearVisibleSide(size_t at, int32_t face)
     {
-        const uint32_t group = m_faceCodes[at] >> 6;
+        uint16_t& w = m_sideWords[at];
+        const uint32_t group = uint32_t(m_wordTable[w & 0xFFu].code >> 6);
         const uint32_t s = uint32_t(face) - (group - 1) * 6;
         if (group == 0 || s >= 6)
             return false;
-        uint8_t& v = m_visibleSides[at];
-        if (!(v & 0x80)) {
-            v = uint8_t(v | 0x80);
+        if (!(w & 0x8000u)) {
+            w = uint16_t(w | 0x8000u);
             m_visibleTouched.push_back(uint32_t(at));
         }
-        v = uint8_t(v & ~(1u << s));
+        w = uint16_t(w & ~(0x100u << s));
         return true;
     }
     void flushVisibleSides();
@@ -452,7 +459,8 @@ private:
                (size_t(p.x - m_wordMin.x) + size_t(p.z - m_wordMin.z) * size_t(m_wordDim.x)) * size_t(m_wordDim.y);
     }
     std::vector<uint8_t> m_faceCodes;
-    std::vector<uint8_t> m_visibleSides;
+    // The visible sides of the voxel at index at (inside the run box).
+    uint32_t visibleSidesAt(size_t at) const { return uint32_t(m_sideWords[at] >> 8); }
     bool m_denseVisible = false;
     bool m_codesFit = false;
     TOstrelData m_cubeScratch[512];

@@ -153,6 +153,46 @@ TEST_F(VoxelMesherTest, HiddenFacesAreLeftOutWithinOneOcclusionGroup)
     EXPECT_EQ(at, (std::set<int>{12 * 1024, 13 * 1024}));
 }
 
+TEST_F(VoxelMesherTest, AMergeStopsWhereTheClassOrTheOcclusionGroupChanges)
+{
+    // An 8 x 1 x 8 patch at y = 10 inside one 16-voxel tile, stone on one
+    // side of x = 20 (or z = 20), the second type on the other: its tops
+    // merge into one quad only when the second type has stone's class and
+    // group, in either merge direction.
+    struct Case {
+        int32_t material, firstSide;
+        bool alongX;
+        size_t tops;
+    };
+    for (const Case& c : {Case{3, 0, true, 2}, Case{3, 0, false, 2}, Case{2, 6, true, 2}, Case{2, 6, false, 2},
+                          Case{2, 0, true, 1}, Case{2, 0, false, 1}}) {
+        tables()->getMaterialInfo(2)->globalRepeat = 16;
+        tables()->getMaterialInfo(3)->globalRepeat = 16;
+        tables()->getBlockInfo(3)->material = c.material;
+        tables()->getBlockInfo(3)->firstSide = c.firstSide;
+        tables()->updateQueryType(3);
+        write([&c](const CIVector3& p) {
+            if (p.y != 10 || p.x < 16 || p.x >= 24 || p.z < 16 || p.z >= 24)
+                return air();
+            return (c.alongX ? p.x : p.z) < 20 ? stone() : brick();
+        });
+        qel_refptr<RecordingPainter> rec(new RecordingPainter());
+        mesh(kBox, {{rec.get(), 0}});
+        const std::vector<Quad> tops = facing(quads(*rec), CVector3(0, -1, 0));
+        ASSERT_EQ(tops.size(), c.tops) << c.material << " " << c.firstSide << " " << c.alongX;
+        int area = 0;
+        for (const Quad& q : tops) {
+            area += (q.hi.x - q.lo.x) / 1024 * ((q.hi.z - q.lo.z) / 1024);
+            if (c.tops == 2) {
+                // Each quad lies on one side of the border.
+                const int lo = c.alongX ? q.lo.x : q.lo.z, hi = c.alongX ? q.hi.x : q.hi.z;
+                EXPECT_TRUE(hi <= 20 * 1024 || lo >= 20 * 1024) << lo << ".." << hi;
+            }
+        }
+        EXPECT_EQ(area, 64);
+    }
+}
+
 TEST_F(VoxelMesherTest, AFaceIsEmittedOncePerRunAndAgainInTheNextRun)
 {
     write([](const CIVector3& p) { return p.x >= 10 && p.x < 12 && p.y == 10 && p.z >= 10 && p.z < 12 ? stone() : air(); });
