@@ -390,13 +390,18 @@ int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p
         // The whole neighbourhood lies in the source: read it column by
         // column (neighbourOffset's order: x fastest, then y, then z).
         const CIVector3& o = source->m_origin;
-        int i = 0;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx, ++i) {
-                    const TOstrelData& n =
-                        source->m_array.column(position.x + dx - o.x, position.z + dz - o.z)[position.y + dy - o.y];
-                    m_localBlock[i] = n.getType() != 7 ? n : v;
+        const Array3DY<TOstrelData>& cells = source->m_array;
+        // The cell below the voxel's lowest neighbour in the column of the
+        // neighbourhood's corner; a step of x is a line, of z a slice.
+        const TOstrelData* corner =
+            cells.column(position.x - 1 - o.x, position.z - 1 - o.z) + (position.y - 1 - o.y);
+        const ptrdiff_t line = cells.getLineLength(), slice = cells.getSliceLength();
+        TOstrelData* out = m_localBlock;
+        for (int dz = 0; dz < 3; ++dz)
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) {
+                    const TOstrelData& n = corner[dz * slice + dx * line + dy];
+                    *out++ = n.getType() != 7 ? n : v;
                 }
     } else {
         for (int i = 0; i < 27; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/QelOB.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/storage/RootNode.h"
 
@@ -23,6 +24,14 @@ int32_t surfaceChildren(int32_t mask, const STraverseNodeInfo* info)
 
 } // namespace
 
+// The grids and queues that visitors gone left for the next ones (main
+// thread only). Lives for the whole run: visitors may go during exit.
+std::vector<std::unique_ptr<COzeReduceVoxelArray::SWalkScratch>>& COzeReduceVoxelArray::spareScratch()
+{
+    static auto* spare = new std::vector<std::unique_ptr<SWalkScratch>>;
+    return *spare;
+}
+
 COzeReduceVoxelArray::COzeReduceVoxelArray(CVoxelWorldController* controller, COzeRootNode* root,
                                            const CIntBox& box, int lowestLevel, int highestLevel,
                                            CVoxelRecalcEngine* engine, bool mark)
@@ -34,7 +43,30 @@ COzeReduceVoxelArray::COzeReduceVoxelArray(CVoxelWorldController* controller, CO
     m_name = name;
     m_modifies = true;
     setBox(box, false);
-    m_queue.reserve(kQueueStart);
+    std::vector<std::unique_ptr<SWalkScratch>>& spare = spareScratch();
+    if (!spare.empty() && isMainThread()) {
+        // Preferably grids of the sizes start gives this box (no new ones).
+        const CIVector3 w = m_box.size();
+        size_t pick = spare.size() - 1;
+        for (size_t i = 0; i < spare.size(); ++i)
+            if (spare[i]->done[0].width() == w.x + 5 && spare[i]->done[0].height() == w.y + 5 &&
+                spare[i]->done[0].depth() == w.z + 5)
+                pick = i;
+        m_walk = std::move(spare[pick]);
+        spare.erase(spare.begin() + std::ptrdiff_t(pick));
+    } else {
+        m_walk = std::make_unique<SWalkScratch>();
+        m_walk->queue.reserve(kQueueStart);
+    }
+}
+
+COzeReduceVoxelArray::~COzeReduceVoxelArray()
+{
+    std::vector<std::unique_ptr<SWalkScratch>>& spare = spareScratch();
+    if (spare.size() < kSpareScratch && isMainThread()) {
+        m_walk->queue.clear();
+        spare.push_back(std::move(m_walk));
+    }
 }
 
 void COzeReduceVoxelArray::setBox(const CIntBox& box, bool grow)
@@ -51,18 +83,18 @@ void COzeReduceVoxelArray::start()
     COzeOctreeTraverse::start();
     CIVector3 w = m_box.size();
     for (int b = 0; b < kDoneLevels; ++b) {
-        m_done[b].setSize(w.x > 0 ? w.x + 5 : 6, w.y > 0 ? w.y + 5 : 6, w.z > 0 ? w.z + 5 : 6);
-        m_done[b].clear();
+        m_walk->done[b].setSize(w.x > 0 ? w.x + 5 : 6, w.y > 0 ? w.y + 5 : 6, w.z > 0 ? w.z + 5 : 6);
+        m_walk->done[b].clear();
         w = CIVector3(std::max(w.x / 2, 1), std::max(w.y / 2, 1), std::max(w.z / 2, 1));
     }
     m_cache = m_root ? &m_root->getRepresentativeCache(m_cacheChoice == 0 ? 1 : 0) : nullptr;
     if (m_cache)
         m_cache->newGeneration();
     m_scratch = SPropertyRecord();
-    m_queue.clear();
-    if (m_queue.capacity() > kQueueKeep) {
-        std::vector<SUpdateVoxelData>().swap(m_queue);
-        m_queue.reserve(kQueueKeep);
+    m_walk->queue.clear();
+    if (m_walk->queue.capacity() > kQueueKeep) {
+        std::vector<SUpdateVoxelData>().swap(m_walk->queue);
+        m_walk->queue.reserve(kQueueKeep);
     }
     m_removed = 0;
 }
@@ -70,7 +102,7 @@ void COzeReduceVoxelArray::start()
 void COzeReduceVoxelArray::finish()
 {
     const int top = m_root ? m_root->getSegmentEdgeY() : 0;
-    for (const SUpdateVoxelData& u : m_queue) {
+    for (const SUpdateVoxelData& u : m_walk->queue) {
         if (u.size > 8 || u.y < 0 || u.y >= top)
             continue; // wider cubes are left to the mesher's own tests
         const CIVector3 p(u.x, u.y, u.z);
@@ -103,7 +135,7 @@ bool COzeReduceVoxelArray::testAndSetDone(int b, const CIVector3& c)
     const int x = (c.x + 2 * a - m_box.m_min.x) >> b;
     const int y = (c.y + 2 * a - m_box.m_min.y) >> b;
     const int z = (c.z + 2 * a - m_box.m_min.z) >> b;
-    Array3DYBin& done = m_done[b];
+    Array3DYBin& done = m_walk->done[b];
     if (x < 0 || y < 0 || z < 0 || x >= done.width() || y >= done.height() || z >= done.depth())
         return true; // beyond the grids: outside what this walk reduces
     return done.testAndSet(x, y, z);
@@ -163,7 +195,7 @@ void COzeReduceVoxelArray::reduce(uint16_t* own, const SPropertyRecord& header, 
                 const CIVector3 c(p.x + ox * a, p.y + oy * a, p.z + oz * a);
                 if (testAndSetDone(b, c))
                     continue;
-                m_queue.push_back(SUpdateVoxelData{c.x, c.y, c.z, a});
+                m_walk->queue.push_back(SUpdateVoxelData{c.x, c.y, c.z, a});
                 ++queued;
             }
     if (cleared && queued == 0)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "containers/BitArray3D.h"
@@ -39,6 +40,8 @@ public:
     // record whose region is left to its own reduce.
     COzeReduceVoxelArray(CVoxelWorldController* controller, COzeRootNode* root, const CIntBox& box, int lowestLevel,
                          int highestLevel, CVoxelRecalcEngine* engine, bool mark);
+    // Hands the done grids and the queue on to the next visitor.
+    ~COzeReduceVoxelArray() override;
 
     // Copies the box (grown by 4 with grow) and sets the target box to it
     // grown by 32 below and 48 above.
@@ -56,7 +59,7 @@ public:
     CIntBox getTargetBox() override { return m_targetBox; }
 
     int getRemovedCount() const { return m_removed; }
-    const std::vector<SUpdateVoxelData>& getQueue() const { return m_queue; }
+    const std::vector<SUpdateVoxelData>& getQueue() const { return m_walk->queue; }
 
     CIntBox m_box;
     CIntBox m_targetBox;
@@ -71,12 +74,21 @@ public:
     // 0: the root's second cache, any other value its first.
     int m_cacheChoice = 0;
     uint16_t m_mark = 1;
-    Array3DYBin m_done[kDoneLevels];
+    // The cubes reduced or queued per level (cleared at start) and the
+    // queue of cubes to mark. A visitor that goes leaves them to the next
+    // one made on the main thread, so that the short walks after single
+    // writes allocate neither.
+    struct SWalkScratch {
+        Array3DYBin done[kDoneLevels];
+        std::vector<SUpdateVoxelData> queue;
+    };
+    std::unique_ptr<SWalkScratch> m_walk;
     SPropertyRecord m_scratch;
-    std::vector<SUpdateVoxelData> m_queue;
     int m_removed = 0;
 
 private:
+    static constexpr size_t kSpareScratch = 4;
+    static std::vector<std::unique_ptr<SWalkScratch>>& spareScratch();
     // Reduces the node with record header (own: its own flag word) at
     // corner p of width a and level b.
     void reduce(uint16_t* own, const SPropertyRecord& header, const CIVector3& p, int a, int b);

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "containers/Array3DYContainer.h"
@@ -359,6 +360,41 @@ TEST_F(ReduceTest, AClosedNodeLosesItsSurfaceBitAndItsMarkUnlessSolidOrFlowing)
     EXPECT_EQ(at(deep, 2).flags1 & 0x21, 0);
     EXPECT_EQ(at(belowSurface, 2).flags1 & 0x21, 0);
     EXPECT_EQ(at(solid, 2).flags1 & 0x821, 0x801);
+}
+
+// Reductions hand their done grids and queue on to the next ones: what
+// reductions of other boxes left there (bits set, cubes queued, grids of other
+// sizes) changes neither the queue nor a flag of a later one.
+TEST_F(ReduceTest, WhatEarlierReductionsLeftInTheirGridsChangesNothing)
+{
+    const CIntBox box(0, 0, 0, 64, 64, 64);
+    const auto run = [&](bool afterOthers) {
+        if (afterOthers) {
+            for (const CIntBox& other : {CIntBox(8, 4, 8, 40, 28, 40), CIntBox(20, 10, 20, 25, 15, 25), box})
+                reduce(other, 0, 1000);
+            makeStorage();
+            write(CIntBox(0, 0, 0, 64, 64, 64), [](const CIVector3& p) { return p.y < 16 ? terrain() : kAir; });
+        }
+        root()->setVoxelFlags(CIVector3(20, 12, 20), 2, 0x21, true);
+        root()->setVoxelFlags(CIVector3(0, 32, 0), 32, 0x20, true);
+        root()->setVoxelFlags(CIVector3(32, 32, 32), 16, 0x20, true);
+        std::vector<std::tuple<int, int, int, int>> queue;
+        const qel_refptr<COzeReduceVoxelArray> r = reduce(box, 0, 1000);
+        for (const auto& u : r->getQueue())
+            queue.emplace_back(u.x, u.y, u.z, u.size);
+        std::vector<Record> records;
+        for (int size = 2; size <= 16; size *= 2)
+            for (int z = box.m_min.z; z < box.m_max.z; z += size)
+                for (int y = box.m_min.y; y < box.m_max.y; y += size)
+                    for (int x = box.m_min.x; x < box.m_max.x; x += size)
+                        records.push_back(at(CIVector3(x, y, z), size));
+        return std::make_pair(queue, records);
+    };
+    const auto first = run(false);
+    EXPECT_FALSE(first.first.empty());
+    const auto later = run(true);
+    EXPECT_EQ(later.first, first.first);
+    EXPECT_TRUE(later.second == first.second);
 }
 
 TEST_F(ReduceTest, LevelFiveIsNeverReducedAndCrossedCubesAreQueuedOnce)
