@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@
 #include "gl/GLTestContext.h"
 #include "port/GameSceneStart.h"
 #include "shader/advanced/AdvancedMaterial.h"
+#include "shader/advanced/AdvancedShaderShader.h"
+#include "shader/forward/SceneShader.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "support/GLGameSceneFixture.h"
 #include "support/ReferenceScene.h"
@@ -108,6 +112,23 @@ protected:
         Screen screen;
         screen.read(width, height);
         return screen;
+    }
+
+    // The shading pass's interfaces that drew a material in the last frame,
+    // and how many of them applied its fog-free twin.
+    std::pair<int, int> shadingDrawsAndFogFreeTwins() const
+    {
+        int drew = 0, twins = 0;
+        for (int row = 0; row < DeferredRenderMode::kShaderRows; ++row)
+            for (int level = 0; level < mode->getTableColumns(); ++level) {
+                scenemanager::Shader* shader = mode->getTableShader(row, level);
+                auto* shading = shader ? dynamic_cast<AdvancedShader_Shader*>(shader->getShaderInterface(3)) : nullptr;
+                if (!shading || !shading->getLastLeft())
+                    continue;
+                ++drew;
+                twins += shading->getAppliedIndex() == DeferredRenderMode::kFogFreeShading ? 1 : 0;
+            }
+        return {drew, twins};
     }
 
     qel_refptr<CGLCanvas> canvas;
@@ -275,6 +296,83 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
     // The scene is lit: the comparison is not one of two black frames.
     EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
     expectNoGLError("frames with and without the cuts");
+}
+
+// The shading drawn without the fog where the fog cannot reach: with the
+// cuts the frame above drew every shaded material through its fog-free
+// twin (the fog's range lies beyond the far plane); a fog within the view
+// keeps the programs with the fog, which then shows, and again every pixel
+// as the full work gives it.
+TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach)
+{
+    // The scene's own fog range (40 to 60, past the scene) with the fog off,
+    // or a fog from 1 to 30 over the scene.
+    auto paintAgain = [&](bool cuts, bool fog) {
+        mode->setFrameCuts(cuts);
+        scene->placeCamera();
+        canvas->setFog(fog);
+        if (fog) {
+            canvas->setFogColor(CVector3(0.0f, 1.0f, 0.0f));
+            canvas->setFogRange(1.0f, 30.0f);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.getPort()->paintFrame(time, sky.get());
+        Screen again;
+        again.read(160, 120);
+        return again;
+    };
+    auto differing = [](const Screen& a, const Screen& b) {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 ? 1 : 0;
+        return n;
+    };
+    const Screen clear = paintAgain(true, false);
+    auto [drew, twins] = shadingDrawsAndFogFreeTwins();
+    EXPECT_GT(drew, 0);
+    EXPECT_EQ(twins, drew);
+    paintAgain(false, false);
+    EXPECT_EQ(shadingDrawsAndFogFreeTwins().second, 0);
+
+    const Screen fullFog = paintAgain(false, true);
+    const Screen cutFog = paintAgain(true, true);
+    std::tie(drew, twins) = shadingDrawsAndFogFreeTwins();
+    EXPECT_GT(drew, 0);
+    EXPECT_EQ(twins, 0);
+    EXPECT_EQ(differing(fullFog, cutFog), 0);
+    EXPECT_GT(differing(fullFog, clear), 1000); // the fog shows
+    canvas->setFog(false);
+    expectNoGLError("frames with and without the fog");
+}
+
+// The farthest fog depth of a projection: its far plane for a perspective
+// one, 1 for an orthographic one, no bound for any other.
+TEST_F(GLDeferredFrame, TheFarthestFogDepthIsThatOfTheProjection)
+{
+    canvas->setMatrixMode(1);
+    canvas->pushMatrix();
+    struct Case {
+        float fov, aspect, nearPlane, farPlane;
+    };
+    for (const Case& c : {Case{60.0f, 1.333f, 1.0f, 32.0f}, Case{90.0f, 1.0f, 0.1f, 4096.0f},
+                          Case{45.0f, 1.777f, 0.5f, 20000.0f}}) {
+        canvas->loadIdentity();
+        canvas->perspective(c.fov, c.aspect, c.nearPlane, c.farPlane);
+        EXPECT_NEAR(AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform()), c.farPlane,
+                    c.farPlane * 0.01f); // the float matrix's own far plane
+    }
+    canvas->loadIdentity();
+    canvas->ortho(0.0f, 160.0f, 0.0f, 120.0f, -1.0f, 1000.0f);
+    EXPECT_EQ(AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform()), 1.0f);
+    CMatrix skewed = canvas->getProjectionTransform();
+    skewed.set(3, 2, 0.5f);
+    EXPECT_TRUE(std::isinf(AdvancedShader_Shader::farthestFogDepth(skewed)));
+    canvas->popMatrix();
+    canvas->setMatrixMode(0);
 }
 
 // With the cuts the sun's light replaces the light targets' clear: whatever
