@@ -236,6 +236,37 @@ protected:
         EXPECT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
         return screen.brightness(std::clamp(x, 0, 159), std::clamp(y, 0, 119));
     }
+    // The settled frame's moment painted again, with or without the cuts;
+    // with fog, a green fog from 1 to 30 over the scene (else the scene's own
+    // range, 40 to 60, past the scene, with the fog off).
+    Screen paintAgain(bool cuts, bool fog = false)
+    {
+        mode->setFrameCuts(cuts);
+        scene->placeCamera();
+        canvas->setFog(fog);
+        if (fog) {
+            canvas->setFogColor(CVector3(0.0f, 1.0f, 0.0f));
+            canvas->setFogRange(1.0f, 30.0f);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.getPort()->paintFrame(time, sky.get());
+        Screen again;
+        again.read(160, 120);
+        return again;
+    }
+    // How many pixels of two frames differ; the first of them in first.
+    static int differing(const Screen& a, const Screen& b, std::pair<int, int>* first = nullptr)
+    {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 && n++ == 0 && first)
+                    *first = {x, y};
+        return n;
+    }
 
     qel_refptr<ReferenceSky> sky;
     std::unique_ptr<ReferenceScene> scene;
@@ -263,34 +294,17 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
 
 // The frame's cuts (clears of the view only, HDR targets cleared once, the
 // lights tested against the far side of their reach and so kept off the
-// background, nearest sampling at texel centres) leave every pixel as the
+// background, nearest sampling at texel centres, the shading without the
+// fog where it cannot reach) leave every pixel as the
 // full work gives it: the settled frame's moment painted again without the
 // cuts and then with them (the exposure and focus do not move within one
 // moment).
 TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt)
 {
-    auto paintAgain = [&](bool cuts) {
-        mode->setFrameCuts(cuts);
-        scene->placeCamera();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.getPort()->paintFrame(time, sky.get());
-        Screen again;
-        again.read(160, 120);
-        return again;
-    };
     const Screen full = paintAgain(false);
     const Screen cut = paintAgain(true);
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            if (std::memcmp(full.at(x, y), cut.at(x, y), 3) != 0 && differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
     EXPECT_EQ(std::memcmp(full.pixels.data(), screen.pixels.data(), full.pixels.size()), 0)
         << "the moment painted again differs from the settled frame";
     // The scene is lit: the comparison is not one of two black frames.
@@ -299,43 +313,18 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
 }
 
 // The shading drawn without the fog where the fog cannot reach: with the
-// cuts the frame above drew every shaded material through its fog-free
-// twin (the fog's range lies beyond the far plane); a fog within the view
-// keeps the programs with the fog, which then shows, and again every pixel
-// as the full work gives it.
+// fog off (the driver then holds the range 10000 to 20000, beyond the far
+// plane) the frame with the cuts draws every shaded material through its
+// fog-free twin, the frame without them never; a fog within the view keeps
+// the programs with the fog, which then shows, and every pixel as the full
+// work gives it.
 TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach)
 {
-    // The scene's own fog range (40 to 60, past the scene) with the fog off,
-    // or a fog from 1 to 30 over the scene.
-    auto paintAgain = [&](bool cuts, bool fog) {
-        mode->setFrameCuts(cuts);
-        scene->placeCamera();
-        canvas->setFog(fog);
-        if (fog) {
-            canvas->setFogColor(CVector3(0.0f, 1.0f, 0.0f));
-            canvas->setFogRange(1.0f, 30.0f);
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.getPort()->paintFrame(time, sky.get());
-        Screen again;
-        again.read(160, 120);
-        return again;
-    };
-    auto differing = [](const Screen& a, const Screen& b) {
-        int n = 0;
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                n += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 ? 1 : 0;
-        return n;
-    };
-    const Screen clear = paintAgain(true, false);
+    const Screen clear = paintAgain(true);
     auto [drew, twins] = shadingDrawsAndFogFreeTwins();
     EXPECT_GT(drew, 0);
     EXPECT_EQ(twins, drew);
-    paintAgain(false, false);
+    paintAgain(false);
     EXPECT_EQ(shadingDrawsAndFogFreeTwins().second, 0);
 
     const Screen fullFog = paintAgain(false, true);
@@ -345,7 +334,6 @@ TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach
     EXPECT_EQ(twins, 0);
     EXPECT_EQ(differing(fullFog, cutFog), 0);
     EXPECT_GT(differing(fullFog, clear), 1000); // the fog shows
-    canvas->setFog(false);
     expectNoGLError("frames with and without the fog");
 }
 
@@ -380,18 +368,6 @@ TEST_F(GLDeferredFrame, TheFarthestFogDepthIsThatOfTheProjection)
 // background included), the frame shows every pixel as the full work does.
 TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryPixelAsTheFullWorkGivesIt)
 {
-    auto paintAgain = [&](bool cuts) {
-        mode->setFrameCuts(cuts);
-        scene->placeCamera();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.getPort()->paintFrame(time, sky.get());
-        Screen again;
-        again.read(160, 120);
-        return again;
-    };
     const Screen full = paintAgain(false);
     EXPECT_FALSE(mode->lastLightPassReplacedClear());
     CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
@@ -404,14 +380,8 @@ TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryP
     CFrameBufferObject::restoreDrawBuffer();
     const Screen cut = paintAgain(true);
     EXPECT_TRUE(mode->lastLightPassReplacedClear());
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            if (std::memcmp(full.at(x, y), cut.at(x, y), 3) != 0 && differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
     EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
     expectNoGLError("frames with and without the cuts");
 }
