@@ -267,6 +267,11 @@ public:
     virtual void setFogColor(const CVector3& colour) {}
     virtual void setFogRange(float start, float end) {}
     virtual void setFogDensity(float density) {}
+    // Whether the linear fog factor the programs read, clamp((z - start) *
+    // scale, 0, 1) over the fog range the driver holds, is 0 for every fog
+    // depth z up to the given one (whatever the fog mode). False when
+    // unknown.
+    virtual bool fogFactorIsZeroUpTo(float /*depth*/) { return false; }
     virtual void setLighting(bool on) {}
     virtual void setColorMaterial(bool on) {}
     virtual void setTwoSidedLighting(bool on) {}

@@ -161,6 +161,7 @@ DeferredRenderMode::~DeferredRenderMode()
     m_positionDescription.release();
     m_lightShader.release();
     m_surfacesToRender.clear();
+    m_shadingInterfaces.clear();
     m_shaderTable.clear();
     m_environmentBitmap.release();
     m_environmentMap.release();
@@ -275,6 +276,7 @@ void DeferredRenderMode::createShaders()
         m_shaderTable.assign(static_cast<size_t>(kShaderRows * columns), nullptr);
         m_tableColumns = columns;
     }
+    m_shadingInterfaces.clear();
     static const int32_t categories[kShaderRows] = {1, 4, 2};
     static const int32_t levels[kShaderRows] = {0, 1, 2};
     for (int row = 0; row < kShaderRows; ++row) {
@@ -295,8 +297,12 @@ void DeferredRenderMode::createShaders()
                 stages.push_back(1);
                 stages.push_back(5);
             }
-            for (int stage : stages)
-                shader->setShaderInterface(stage, new AdvancedShader_Shader(m_sceneManager, canvas, stage));
+            for (int stage : stages) {
+                AdvancedShader_Shader* face = new AdvancedShader_Shader(m_sceneManager, canvas, stage);
+                shader->setShaderInterface(stage, face);
+                if (stage == 3)
+                    m_shadingInterfaces.push_back(face);
+            }
             // The scene manager paints a mesh part in the passes whose flags
             // meet its shader's mask: 1 opaque, 4 water-like (pass flag 16),
             // 2 the last-buffer materials (pass flag 2).
@@ -403,6 +409,9 @@ scenemanager::PixelMaterial* DeferredRenderMode::finishMaterial(AdvancedShader_M
     shaderMaterial->setCombination(3, g->shadingGenerator.generate(material, 0));
     shaderMaterial->setCombination(1, g->depthGenerator.generate(material, 0));
     shaderMaterial->setCombination(5, g->depthColorCodedGenerator.generate(material, 0));
+    // Only the shading of an ordinary surface (no background refraction) applies the fog.
+    if (!deferredRefractionCode(material))
+        shaderMaterial->setCombination(kFogFreeShading, g->fogFreeShadingGenerator.generate(material, 0));
     // Programs are built only where there is an OpenGL context.
     CQelCanvas* canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
     if (dynamic_cast<CGLCanvas*>(canvas))
@@ -421,7 +430,7 @@ scenemanager::PixelMaterial* DeferredRenderMode::makeSurfaceMaterial(int kind, c
 {
     if (!m_sceneManager || !m_settings)
         return nullptr;
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(6);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kFogFreeShading + 1);
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setHasVertexColors(true);
@@ -509,7 +518,7 @@ scenemanager::PixelMaterial* DeferredRenderMode::createWaterMaterial(const SVoxe
 {
     if (!m_sceneManager)
         return nullptr;
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(6);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kFogFreeShading + 1);
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setHasVertexColors(true);
@@ -561,7 +570,7 @@ scenemanager::PixelMaterial* DeferredRenderMode::createSpriteMaterial(const SSpr
 
 scenemanager::PixelMaterial* DeferredRenderMode::makeEngineAdvanced(CMaterial* source, int32_t skinningBones)
 {
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(6);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kFogFreeShading + 1);
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setSkinningBones(skinningBones);
@@ -1168,6 +1177,8 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     g->viewOnlyClears = m_frameCuts;
     if (m_hdrChain)
         m_hdrChain->frameCuts = m_frameCuts;
+    for (const qel_refptr<AdvancedShader_Shader>& shading : m_shadingInterfaces)
+        shading->setFogFreeTwin(m_frameCuts ? kFogFreeShading : -1);
 
     // 1. - 2.
     ++m_frameCounter;

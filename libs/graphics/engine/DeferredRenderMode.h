@@ -49,6 +49,7 @@
 #include "shader/surface/DrawAbleSurface.h"
 
 class AdvancedShader_Material;
+class AdvancedShader_Shader;
 class CAdvancedMaterial;
 class CBaseDrawAbleSurface;
 class CHDRChain;
@@ -138,6 +139,9 @@ public:
     static constexpr int kMaxSurfaceUpdates = 6;
     static constexpr int kLayoutLevels = 6;
     static constexpr int kShaderRows = 3;
+    // The combination of a surface material that holds its shading program
+    // without the fog (after the five passes' own, 1 to 5).
+    static constexpr int kFogFreeShading = 6;
 
     explicit DeferredRenderMode(const IRenderSettings* settings);
     // Writes "Freeing DeferredRenderer" to the log and shuts the global data down.
@@ -183,7 +187,8 @@ public:
     // beyond their reach and off the background (depth test against the
     // far side of the reach when the near side is at the near plane), and
     // the G-buffer and light targets sampled with the nearest texel where
-    // they are read at texel centres. Off, the frame does all of that work;
+    // they are read at texel centres, and the shading drawn without the fog
+    // where the fog cannot reach. Off, the frame does all of that work;
     // either way it gives the same pixels.
     void setFrameCuts(bool on) { m_frameCuts = on; }
     bool getFrameCuts() const { return m_frameCuts; }
@@ -283,6 +288,8 @@ private:
     qel_refptr<CQelBitmap> m_environmentBitmap;
     std::vector<float> m_lightQuad;
     std::vector<qel_refptr<scenemanager::Shader>> m_shaderTable; // row-major, 3 rows
+    // The shading pass's interfaces of the table.
+    std::vector<qel_refptr<AdvancedShader_Shader>> m_shadingInterfaces;
     int m_tableColumns = 0;
     std::vector<qel_refptr<CBaseDrawAbleSurface>> m_surfacesToRender;
     qel_refptr<scenemanager::Shader> m_lightShader;

@@ -1598,6 +1598,20 @@ void CGLCanvas::setFogRange(float start, float end)
     ORB_GL(glFogf)(GL_FOG_END, none ? 20000.0f : end);
 }
 
+bool CGLCanvas::fogFactorIsZeroUpTo(float depth)
+{
+    GLfloat start = 0.0f, end = 0.0f, colour[4] = {};
+    ORB_GL(glGetFloatv)(GL_FOG_START, &start);
+    ORB_GL(glGetFloatv)(GL_FOG_END, &end);
+    ORB_GL(glGetFloatv)(GL_FOG_COLOR, colour);
+    // A finite colour: mix(c, colour, 0) then gives c itself. The margin
+    // takes in the rounding of the depth the program computes.
+    for (const GLfloat c : colour)
+        if (!std::isfinite(c))
+            return false;
+    return std::isfinite(depth) && std::isfinite(end) && end > start && start > depth * 2.0f + 1.0f;
+}
+
 // ---------------------------------------------------------------------------
 // Shader program and texture units
 

@@ -280,6 +280,8 @@ public:
     void setFogColor(const CVector3& colour) override { setFogColor(CVector4(colour.x, colour.y, colour.z, 1.0f)); }
     void setFogDensity(float density) override;
     void setFogRange(float start, float end) override;
+    // Reads the range and colour back from the driver.
+    bool fogFactorIsZeroUpTo(float depth) override;
 
     // --- shader program. The program current in OpenGL is the one record of
     // shader/GLSLProgram.h; the canvas keeps none of its own. Leaving a 3D

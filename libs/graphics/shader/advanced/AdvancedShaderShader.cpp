@@ -1,5 +1,8 @@
 #include "shader/advanced/AdvancedShaderShader.h"
 
+#include <cmath>
+#include <limits>
+
 #include "canvas/Canvas.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/advanced/AdvancedShaderMaterial.h"
@@ -37,7 +40,7 @@ const char* missingProgramConsequence(const AdvancedShader_Material* material, i
 } // namespace
 
 AdvancedShader_Shader::AdvancedShader_Shader(scenemanager::SceneManager* manager, CQelCanvas* canvas, int passIndex)
-    : m_passIndex(passIndex), m_protocol(canvas)
+    : m_passIndex(passIndex), m_appliedIndex(passIndex), m_protocol(canvas)
 {
     m_sceneManager = manager;
     m_canvas = canvas;
@@ -45,13 +48,42 @@ AdvancedShader_Shader::AdvancedShader_Shader(scenemanager::SceneManager* manager
 
 AdvancedShader_Shader::~AdvancedShader_Shader() = default;
 
-CPropertyLoadInfo AdvancedShader_Shader::loadInfoFor(AdvancedShader_Material* material) const
+float AdvancedShader_Shader::farthestFogDepth(const CMatrix& projection)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    auto row = [&projection](int r, float a, float b, float c, float d) {
+        return projection.get(r, 0) == a && projection.get(r, 1) == b && projection.get(r, 2) == c &&
+               projection.get(r, 3) == d;
+    };
+    if (row(3, 0.0f, 0.0f, 0.0f, 1.0f))
+        return 1.0f; // w = 1: the fog depth is the window depth
+    // w = s z_eye (s = -1 looking down -z, +1 down +z), and z_clip = a z_eye
+    // + b meets w at the far plane z_eye = b / (s - a), where w = s b / (s - a).
+    // The fog depth is the window depth (at most 1) times w.
+    const float s = projection.get(3, 2);
+    if (!(row(3, 0.0f, 0.0f, s, 0.0f) && (s == 1.0f || s == -1.0f)) || projection.get(2, 0) != 0.0f ||
+        projection.get(2, 1) != 0.0f)
+        return infinity;
+    const float a = projection.get(2, 2), b = projection.get(2, 3);
+    const float far = s * b / (s - a);
+    return std::isfinite(far) && far > 0.0f ? far : infinity;
+}
+
+int AdvancedShader_Shader::indexFor(const AdvancedShader_Material* material) const
+{
+    if (m_fogFreeTwin < 0 || !m_canvas || !hasProgram(material, m_fogFreeTwin))
+        return m_passIndex;
+    const float depth = farthestFogDepth(m_canvas->getProjectionTransform());
+    return m_canvas->fogFactorIsZeroUpTo(depth) ? m_fogFreeTwin : m_passIndex;
+}
+
+CPropertyLoadInfo AdvancedShader_Shader::loadInfoFor(AdvancedShader_Material* material, int index) const
 {
     CPropertyLoadInfo info;
     if (material) {
         info.material = material->getMaterial();
         info.light = material->getLight();
-        info.configuration = material->getCombination(m_passIndex);
+        info.configuration = material->getCombination(index);
     }
     info.canvas = m_canvas;
     return info;
@@ -80,7 +112,8 @@ void AdvancedShader_Shader::begin(scenemanager::PaintState* /*state*/) { m_lastL
 void AdvancedShader_Shader::applyMaterial(scenemanager::PaintState* /*state*/, ReferenceQelOB* parameters)
 {
     auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
-    CPropertyLoadInfo info = loadInfoFor(material);
+    m_appliedIndex = indexFor(material);
+    CPropertyLoadInfo info = loadInfoFor(material, m_appliedIndex);
     m_protocol.setCanvas(m_canvas);
     m_protocol.apply(info);
     if (twoSided(material) && m_canvas)
@@ -105,8 +138,8 @@ void AdvancedShader_Shader::setupInstance(const CMatrix& /*matrix*/, const CMatr
                                           scenemanager::PaintState* state, ReferenceQelOB* parameters)
 {
     auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
-    CPropertyLoadInfo info = loadInfoFor(material);
+    CPropertyLoadInfo info = loadInfoFor(material, m_appliedIndex);
     info.instanceData = poseOfPaintState(state);
-    // The configuration in use is the material's of this pass (applied last).
+    // The configuration in use is the one applied last.
     m_protocol.drawInstance(info, 0, 0);
 }

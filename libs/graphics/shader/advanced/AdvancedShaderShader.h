@@ -14,6 +14,13 @@
 //   end             leaves the configuration in use towards none; no
 //                   program is current afterwards
 //
+// A pass may have a fog-free twin (setFogFreeTwin): the material's
+// configuration at the twin's index, the same text without the fog. When the
+// material has one with a program and the canvas's fog factor is 0 at every
+// fragment the current projection can give (a perspective or orthographic
+// projection, see farthestFogDepth), applyMaterial applies the twin instead:
+// the same pixels for less work per fragment.
+//
 // supportsPass: a material that casts no shadow takes no part in passes 1
 // and 5 (the depth passes); a material without a usable configuration at
 // the pass index (missing, or its program failed to build) supports no pass,
@@ -42,13 +49,26 @@ public:
     bool canDraw() const override { return m_protocol.canDraw(); }
 
     int getPassIndex() const { return m_passIndex; }
+    // The index of the pass's fog-free twin; -1 (the default): none.
+    void setFogFreeTwin(int index) { m_fogFreeTwin = index; }
+    // The index whose configuration the last applyMaterial applied.
+    int getAppliedIndex() const { return m_appliedIndex; }
+    // The largest fog depth (gl_FragCoord.z / gl_FragCoord.w) a fragment
+    // inside the clip volume of the projection can have: its far plane for
+    // a perspective projection, 1 for an orthographic one; infinity for any
+    // other.
+    static float farthestFogDepth(const CMatrix& projection);
     AdvancedShader_Material* getLastLeft() const { return m_lastLeft.get(); }
 
 private:
     // The draw-time context for the material's configuration at the pass index.
-    CPropertyLoadInfo loadInfoFor(AdvancedShader_Material* material) const;
+    CPropertyLoadInfo loadInfoFor(AdvancedShader_Material* material, int index) const;
+    // The pass's own index, or its fog-free twin's where that gives the same pixels.
+    int indexFor(const AdvancedShader_Material* material) const;
 
     qel_refptr<AdvancedShader_Material> m_lastLeft;
     int m_passIndex;
+    int m_fogFreeTwin = -1;
+    int m_appliedIndex;
     CComposeDrawProtocol m_protocol;
 };

@@ -284,7 +284,7 @@ CComposeShaderConfiguration* CDeferredShadingGenerator::create(CShaderData* /*da
         c->fragmentStage.addModule(colour);
         specular = colour->getColorSource();
     }
-    CDeferredLightingPart2_Pixel_Phong* combine = new CDeferredLightingPart2_Pixel_Phong;
+    CDeferredLightingPart2_Pixel_Phong* combine = new CDeferredLightingPart2_Pixel_Phong(m_fog);
     c->fragmentStage.addModule(combine);
     combine->setDiffuseTextureSource(diffuse->getColorSource());
     combine->setSpecularTextureSource(specular);

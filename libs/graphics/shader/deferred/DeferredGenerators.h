@@ -50,11 +50,17 @@ public:
     CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
 };
 
-// Shading pass.
+// Shading pass. Without fog (fog false) the programs write the combined
+// colour as it is, where the others mix it with the fog colour; for a draw
+// whose fog factor is 0 at every fragment both give the same colour.
 class CDeferredShadingGenerator : public ReferenceQelOB {
 public:
+    explicit CDeferredShadingGenerator(bool fog = true) : m_fog(fog) {}
     void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
     CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
+
+private:
+    bool m_fog;
 };
 
 // Depth pass.

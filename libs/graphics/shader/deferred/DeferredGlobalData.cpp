@@ -78,6 +78,7 @@ CDeferredGlobalData::CDeferredGlobalData()
     depthGenerator.generator = new CDepthGenerator();
     depthColorCodedGenerator.generator = new CDepthColorCodedGenerator();
     finalStageGenerator.generator = new CDeferredFinalStageGenerator();
+    fogFreeShadingGenerator.generator = new CDeferredShadingGenerator(false);
 
     static const std::pair<int32_t, const char*> kNames[] = {
         {0, "qel_defaultvertexproperties"},   {1, "qel_deferreddiffusetexture"},

@@ -163,6 +163,9 @@ public:
     CDepthShaderGenerator depthGenerator;
     CDepthColorCodedShaderGenerator depthColorCodedGenerator;
     CDeferredFinalStageShaderGenerator finalStageGenerator;
+    // The shading programs without the fog, for draws the fog cannot reach
+    // (AdvancedShader_Shader chooses them).
+    CDeferredShadingShaderGenerator fogFreeShadingGenerator;
 
 private:
     CDeferredGlobalData();

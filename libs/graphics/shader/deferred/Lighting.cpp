@@ -278,7 +278,10 @@ void CDeferredLightingPart2_Pixel_Phong::writeMainCode(COutputDestination* d, CC
     else
         writeLine(d, "vec4 fragcolor= (" + dl + "+gl_LightModel.ambient+" + em + ")*" + dt + "+" + sl + ".xyzx*" + st +
                          ";");
-    writeFogOutput(d, context, "fragcolor");
+    if (m_fog)
+        writeFogOutput(d, context, "fragcolor");
+    else
+        writeLine(d, "gl_FragColor = fragcolor;");
     writeLine(d, "}");
 }
 

@@ -11,7 +11,8 @@
 //
 // CDeferredLightingPart2_Pixel_Phong is the end of the shading pass: it
 // combines the accumulated light with the material colours and the
-// fixed-function ambient light, applies the fog and writes gl_FragColor.
+// fixed-function ambient light, applies the fog (unless made without it) and
+// writes gl_FragColor.
 //
 // CLightingProperty declares every light and shadow uniform of the light
 // pass and uploads them from the light record at draw time; every value it
@@ -54,8 +55,12 @@ private:
 
 class CDeferredLightingPart2_Pixel_Phong : public CDeferredLightingPart2_Pixel {
 public:
+    explicit CDeferredLightingPart2_Pixel_Phong(bool fog = true) : m_fog(fog) {}
     CQelString getClassName() override { return u"CDeferredLightingPart2_Pixel_Phong"; }
     void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
+
+private:
+    bool m_fog;
 };
 
 class CLightingProperty : public CComposeBaseProperty {

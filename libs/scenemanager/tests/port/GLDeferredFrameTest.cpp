@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@
 #include "gl/GLTestContext.h"
 #include "port/GameSceneStart.h"
 #include "shader/advanced/AdvancedMaterial.h"
+#include "shader/advanced/AdvancedShaderShader.h"
+#include "shader/forward/SceneShader.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "support/GLGameSceneFixture.h"
 #include "support/ReferenceScene.h"
@@ -108,6 +112,23 @@ protected:
         Screen screen;
         screen.read(width, height);
         return screen;
+    }
+
+    // The shading pass's interfaces that drew a material in the last frame,
+    // and how many of them applied its fog-free twin.
+    std::pair<int, int> shadingDrawsAndFogFreeTwins() const
+    {
+        int drew = 0, twins = 0;
+        for (int row = 0; row < DeferredRenderMode::kShaderRows; ++row)
+            for (int level = 0; level < mode->getTableColumns(); ++level) {
+                scenemanager::Shader* shader = mode->getTableShader(row, level);
+                auto* shading = shader ? dynamic_cast<AdvancedShader_Shader*>(shader->getShaderInterface(3)) : nullptr;
+                if (!shading || !shading->getLastLeft())
+                    continue;
+                ++drew;
+                twins += shading->getAppliedIndex() == DeferredRenderMode::kFogFreeShading ? 1 : 0;
+            }
+        return {drew, twins};
     }
 
     qel_refptr<CGLCanvas> canvas;
@@ -215,6 +236,37 @@ protected:
         EXPECT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
         return screen.brightness(std::clamp(x, 0, 159), std::clamp(y, 0, 119));
     }
+    // The settled frame's moment painted again, with or without the cuts;
+    // with fog, a green fog from 1 to 30 over the scene (else the scene's own
+    // range, 40 to 60, past the scene, with the fog off).
+    Screen paintAgain(bool cuts, bool fog = false)
+    {
+        mode->setFrameCuts(cuts);
+        scene->placeCamera();
+        canvas->setFog(fog);
+        if (fog) {
+            canvas->setFogColor(CVector3(0.0f, 1.0f, 0.0f));
+            canvas->setFogRange(1.0f, 30.0f);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.getPort()->paintFrame(time, sky.get());
+        Screen again;
+        again.read(160, 120);
+        return again;
+    }
+    // How many pixels of two frames differ; the first of them in first.
+    static int differing(const Screen& a, const Screen& b, std::pair<int, int>* first = nullptr)
+    {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 && n++ == 0 && first)
+                    *first = {x, y};
+        return n;
+    }
 
     qel_refptr<ReferenceSky> sky;
     std::unique_ptr<ReferenceScene> scene;
@@ -242,34 +294,17 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
 
 // The frame's cuts (clears of the view only, HDR targets cleared once, the
 // lights tested against the far side of their reach and so kept off the
-// background, nearest sampling at texel centres) leave every pixel as the
+// background, nearest sampling at texel centres, the shading without the
+// fog where it cannot reach) leave every pixel as the
 // full work gives it: the settled frame's moment painted again without the
 // cuts and then with them (the exposure and focus do not move within one
 // moment).
 TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt)
 {
-    auto paintAgain = [&](bool cuts) {
-        mode->setFrameCuts(cuts);
-        scene->placeCamera();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.getPort()->paintFrame(time, sky.get());
-        Screen again;
-        again.read(160, 120);
-        return again;
-    };
     const Screen full = paintAgain(false);
     const Screen cut = paintAgain(true);
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            if (std::memcmp(full.at(x, y), cut.at(x, y), 3) != 0 && differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
     EXPECT_EQ(std::memcmp(full.pixels.data(), screen.pixels.data(), full.pixels.size()), 0)
         << "the moment painted again differs from the settled frame";
     // The scene is lit: the comparison is not one of two black frames.
@@ -277,23 +312,62 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
     expectNoGLError("frames with and without the cuts");
 }
 
+// The shading drawn without the fog where the fog cannot reach: with the
+// fog off (the driver then holds the range 10000 to 20000, beyond the far
+// plane) the frame with the cuts draws every shaded material through its
+// fog-free twin, the frame without them never; a fog within the view keeps
+// the programs with the fog, which then shows, and every pixel as the full
+// work gives it.
+TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach)
+{
+    const Screen clear = paintAgain(true);
+    auto [drew, twins] = shadingDrawsAndFogFreeTwins();
+    EXPECT_GT(drew, 0);
+    EXPECT_EQ(twins, drew);
+    paintAgain(false);
+    EXPECT_EQ(shadingDrawsAndFogFreeTwins().second, 0);
+
+    const Screen fullFog = paintAgain(false, true);
+    const Screen cutFog = paintAgain(true, true);
+    std::tie(drew, twins) = shadingDrawsAndFogFreeTwins();
+    EXPECT_GT(drew, 0);
+    EXPECT_EQ(twins, 0);
+    EXPECT_EQ(differing(fullFog, cutFog), 0);
+    EXPECT_GT(differing(fullFog, clear), 1000); // the fog shows
+    expectNoGLError("frames with and without the fog");
+}
+
+// The farthest fog depth of a projection: its far plane for a perspective
+// one, 1 for an orthographic one, no bound for any other.
+TEST_F(GLDeferredFrame, TheFarthestFogDepthIsThatOfTheProjection)
+{
+    canvas->setMatrixMode(1);
+    canvas->pushMatrix();
+    struct Case {
+        float fov, aspect, nearPlane, farPlane;
+    };
+    for (const Case& c : {Case{60.0f, 1.333f, 1.0f, 32.0f}, Case{90.0f, 1.0f, 0.1f, 4096.0f},
+                          Case{45.0f, 1.777f, 0.5f, 20000.0f}}) {
+        canvas->loadIdentity();
+        canvas->perspective(c.fov, c.aspect, c.nearPlane, c.farPlane);
+        EXPECT_NEAR(AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform()), c.farPlane,
+                    c.farPlane * 0.01f); // the float matrix's own far plane
+    }
+    canvas->loadIdentity();
+    canvas->ortho(0.0f, 160.0f, 0.0f, 120.0f, -1.0f, 1000.0f);
+    EXPECT_EQ(AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform()), 1.0f);
+    CMatrix skewed = canvas->getProjectionTransform();
+    skewed.set(3, 2, 0.5f);
+    EXPECT_TRUE(std::isinf(AdvancedShader_Shader::farthestFogDepth(skewed)));
+    canvas->popMatrix();
+    canvas->setMatrixMode(0);
+}
+
 // With the cuts the sun's light replaces the light targets' clear: whatever
 // the targets held before (here a bright junk value over all of them, the
 // background included), the frame shows every pixel as the full work does.
 TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryPixelAsTheFullWorkGivesIt)
 {
-    auto paintAgain = [&](bool cuts) {
-        mode->setFrameCuts(cuts);
-        scene->placeCamera();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        view.getPort()->paintFrame(time, sky.get());
-        Screen again;
-        again.read(160, 120);
-        return again;
-    };
     const Screen full = paintAgain(false);
     EXPECT_FALSE(mode->lastLightPassReplacedClear());
     CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
@@ -306,14 +380,8 @@ TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryP
     CFrameBufferObject::restoreDrawBuffer();
     const Screen cut = paintAgain(true);
     EXPECT_TRUE(mode->lastLightPassReplacedClear());
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-            if (std::memcmp(full.at(x, y), cut.at(x, y), 3) != 0 && differing++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
     EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
     expectNoGLError("frames with and without the cuts");
 }
