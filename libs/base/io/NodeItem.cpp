@@ -17,8 +17,6 @@ int roundUp(int value, int step)
 
 // ------------------------------------------------------------------ CNodeItem
 
-void* CNodeItem::memberAddress(CNode* node) { return node->getData() + m_position; }
-
 int CNodeItem::getChildCount(CNode* node)
 {
     CCacheList* table = getTable(node);

@@ -94,7 +94,7 @@ public:
 
 protected:
     // The member's address in the node's block.
-    void* memberAddress(CNode* node);
+    inline void* memberAddress(CNode* node);
     // The row list of a table member; null for items that are no table.
     virtual CCacheList* getTable(CNode* /*node*/) { return nullptr; }
 
@@ -129,6 +129,8 @@ private:
     int32_t m_itemCount = 0;
     CNodeDescription* m_description;
 };
+
+inline void* CNodeItem::memberAddress(CNode* node) { return node->getData() + m_position; }
 
 // A member holding an ordered list of child nodes (rows), each laid out by
 // the item's own child description. Archived as a sub-node named after the
@@ -271,8 +273,10 @@ public:
 
     void create(CNode* node) override { Traits::create(memberAddress(node), m_default); }
     void destroy(CNode* node) override { Traits::destroy(memberAddress(node)); }
-    int getSize() override { return Traits::size; }
-    int getAlignment() override { return Traits::alignment; }
+    // Final, so that reads and writes through a typed item know its size
+    // without a virtual call.
+    int getSize() final { return Traits::size; }
+    int getAlignment() final { return Traits::alignment; }
     void xreadItem(CNode* node, CXNode* xnode, CWriteReadInterface* context) override
     {
         Traits::read(memberAddress(node), xnode, context, m_name, m_default);

@@ -25,18 +25,24 @@ public:
     // module reading one as its input enters it with the nesting depth of
     // the read instead of the thread's count.
     bool countsNesting() const { return m_countsNesting; }
+    // True for a constant (FixedModul): a read changes nothing and gives
+    // the same value every time, so a reader may take it once for several
+    // uses.
+    bool isFixed() const { return m_fixed; }
 
 protected:
     ~IValue() = default;
     bool m_countsNesting = false;
+    bool m_fixed = false;
 };
 
 // A module holding one constant.
 template <class T>
 class FixedModul : public EntityModul, public IValue<T> {
 public:
-    explicit FixedModul(EntityClass* owner) : EntityModul(owner) {}
-    T getValue(Entity* /*context*/) override { return m_value; }
+    explicit FixedModul(EntityClass* owner) : EntityModul(owner) { this->m_fixed = true; }
+    // Final: a constant stays a constant (see IValue::isFixed).
+    T getValue(Entity* /*context*/) final { return m_value; }
     virtual IValue<T>* getValueInterface() { return this; }
     void setValue(const T& value) { m_value = value; }
     void setValues(const T& value) { m_value = value; }

@@ -8,8 +8,10 @@
 
 namespace QelGame {
 
-// Whether the node's block has room for the item.
-inline bool nodeHoldsItem(CNode* node, CNodeItem* item)
+// Whether the node's block has room for the item. The item's own type is
+// kept, so that a final size is known without a virtual call.
+template <class Item>
+bool nodeHoldsItem(CNode* node, Item* item)
 {
     return node && item && item->getPosition() + item->getSize() <= node->getSize();
 }
@@ -18,7 +20,8 @@ inline bool nodeHoldsItem(CNode* node, CNodeItem* item)
 
 namespace QelGame::property_detail {
 
-inline bool holds(Entity* entity, CNodeItem* item)
+template <class Item>
+bool holds(Entity* entity, Item* item)
 {
     return nodeHoldsItem(entity ? entity->getNode() : nullptr, item);
 }

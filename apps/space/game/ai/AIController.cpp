@@ -23,7 +23,7 @@ QEL_REGISTER_MODUL_CLASS(AIController, SCode(AIController::classNumber), rowAICo
 // One pointer per entity to its access object, which the item owns: it is
 // never written, and the object goes when the instance data goes or a saved
 // state is read into it.
-class AIController::AccessItem : public CNodeItem {
+class AIController::AccessItem final : public CNodeItem {
 public:
     explicit AccessItem(const CQelString& name) : CNodeItem(name, 0) {}
     int getSize() override { return static_cast<int>(sizeof(CAIControllerClass*)); }

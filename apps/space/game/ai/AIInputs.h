@@ -20,3 +20,15 @@ public:                                                                         
                                                                                                             \
 private:                                                                                                    \
     IValue<Type>* m_##Name = nullptr;
+
+namespace QelGame {
+
+// Whether two reads of the input give the same value and change nothing:
+// it is unset (the fallback) or a constant.
+template <class T>
+bool readsTheSame(const IValue<T>* source)
+{
+    return !source || source->isFixed();
+}
+
+} // namespace QelGame

@@ -273,7 +273,12 @@ float WalkToPositionState::getArrivedDistance(Entity* entity)
 {
     QelAI::SteeringSettings limits;
     fillLimits(entity, limits);
-    float distance = limits.StopRadius + getTargetRadius(entity);
+    return arrivedDistanceFrom(entity, limits.StopRadius);
+}
+
+float WalkToPositionState::arrivedDistanceFrom(Entity* entity, float stopRadius)
+{
+    float distance = stopRadius + getTargetRadius(entity);
     if (m_addOwnRadius && entity)
         distance += entity->getEntityRadius();
     return distance;
@@ -287,7 +292,13 @@ void WalkToPositionState::think(EntityInterface* entity, double seconds)
     QelAI::SteeringSettings limits;
     if (!fillLimits(entity, limits))
         return;
-    limits.StopRadius = getArrivedDistance(entity);
+    // The arrived distance reads the limits a second time; where those
+    // reads are constants the first ones serve (a linked source, random or
+    // timed, is read again as before).
+    if (readsTheSame(getFlatSource()) && m_walkInfo->motionLimitsFixed())
+        limits.StopRadius = arrivedDistanceFrom(entity, limits.StopRadius);
+    else
+        limits.StopRadius = getArrivedDistance(entity);
     CAIControllerClass* body = getAIController(entity);
     if (!body) {
         m_missing.report(this, "AI controller");

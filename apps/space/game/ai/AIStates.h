@@ -208,6 +208,8 @@ public:
     // The walk info's StopRadius + TargetRadius (+ the entity's radius with
     // AddOwnRadius).
     virtual float getArrivedDistance(Entity* entity);
+    // The same from the walk info's StopRadius already read.
+    float arrivedDistanceFrom(Entity* entity, float stopRadius);
     // The same integration as the low-level motion control's.
     virtual void applySteering(Entity* entity, float dt, QelAI::SteeringSettings& limits,
                                QelAI::SteeringOutput& output);

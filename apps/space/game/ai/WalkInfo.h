@@ -51,6 +51,9 @@ public:
     // The eleven floats of the record from the inputs (defaults where
     // unset); SetYToZero is left to the caller.
     virtual void fillMotionLimits(Entity* entity, QelAI::SteeringSettings& limits);
+    // Whether every input fillMotionLimits reads is unset or a constant, so
+    // that a second fill gives the same record and changes nothing.
+    bool motionLimitsFixed() const;
 
     // The entity's countdown; 0.5 for an entity without room for it.
     float getJumpCountDown(Entity* entity);

@@ -168,8 +168,17 @@ const SensedEntity* DefaultSenseReceiverUnit::beginIteration(Entity* entity, SRU
         return nullptr;
     DefaultSenseReceiverUnitTemp* record = getRecord(entity);
     iterator->m_record = record;
-    iterator->m_at = record && !record->sensed.empty() ? record->sensed.begin()->first : 0;
-    iterator->m_placed = false;
+    if (record && !record->sensed.empty()) {
+        // The walk starts on the first record: its place is known without
+        // searching its key.
+        iterator->m_it = record->sensed.begin();
+        iterator->m_at = iterator->m_it->first;
+        iterator->m_changes = record->changes;
+        iterator->m_placed = true;
+    } else {
+        iterator->m_at = 0;
+        iterator->m_placed = false;
+    }
     return iterator->get();
 }
 

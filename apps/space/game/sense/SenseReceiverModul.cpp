@@ -21,7 +21,7 @@ QEL_REGISTER_MODUL_CLASS(SenseReceiverUnit, SCode(SenseReceiverUnit::classNumber
 // a receiver still held when the block goes (an entity never taken out of
 // the world) is deleted and leaves the sense graph with it. Never saved;
 // reading a saved state leaves a live receiver alone.
-class SenseReceiverItem : public CNodeItem {
+class SenseReceiverItem final : public CNodeItem {
 public:
     using CNodeItem::CNodeItem;
     int getSize() override { return static_cast<int>(sizeof(SenseReceiverClass*)); }

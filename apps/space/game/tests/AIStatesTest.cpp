@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/Random.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
+#include "modul/Value.h"
 #include "text/TextConvert.h"
 #include "support/FiringLog.h"
 #include "support/MotionWorld.h"
@@ -212,6 +214,74 @@ TEST_F(WalkStateTest, TheArrivalDistanceAddsTheTargetsAndTheOwnRadius)
     EXPECT_FLOAT_EQ(walk->getArrivedDistance(monster), 2.75f);
     walk->setAddOwnRadius(false);
     EXPECT_FLOAT_EQ(walk->getArrivedDistance(monster), 2.25f);
+}
+
+// Walk info limits that are constants are read once a think, linked ones
+// twice (a second read may be a second draw); both ways the walk is the
+// same bit for bit, tick after tick, until and after it arrives.
+TEST(AIStateCases, ConstantLimitsReadOnceSteerExactlyAsLinkedOnes)
+{
+    const float values[] = {1.0f, 0.75f, 0.1f, 5.0f, 40.0f, 0.1f, 15.625f, 3.0f, 90.0f, 6.0f, 64.0f};
+    using Setter = void (WalkInfo::*)(IValue<float>*);
+    const Setter setters[] = {&WalkInfo::setStopRadius,          &WalkInfo::setSlowDownRadius,
+                              &WalkInfo::setTimeToTarget,        &WalkInfo::setRotate_StopRange,
+                              &WalkInfo::setRotate_SlowDownRange, &WalkInfo::setRotate_TimeToTarget,
+                              &WalkInfo::setJumpImpulse,         &WalkInfo::setSpeed,
+                              &WalkInfo::setAngularSpeed,        &WalkInfo::setAcceleration,
+                              &WalkInfo::setAngularMaxAcceleration};
+    struct Run {
+        gametest::MotionWorld world;
+        WalkToPositionState* walk = nullptr;
+        EntityInstance* monster = nullptr;
+        gametest::ValueByEntity<float>* stopRadius = nullptr; // the linked run's
+    };
+    for (int mode : {0, 1, 2, 7}) {
+        SCOPED_TRACE(mode);
+        Run runs[2];
+        for (int linked = 0; linked < 2; ++linked) {
+            Run& r = runs[linked];
+            for (size_t i = 0; i < std::size(setters); ++i) {
+                IValue<float>* source;
+                if (linked) {
+                    auto* counted = new gametest::ValueByEntity<float>(values[i]);
+                    r.world.held.emplace_back(counted);
+                    if (i == 0)
+                        r.stopRadius = counted;
+                    source = counted;
+                } else {
+                    auto* constant = new FixedModul<float>(r.world.monsters);
+                    constant->setValue(values[i]);
+                    source = constant;
+                }
+                (r.world.walkInfo->*setters[i])(source);
+            }
+            r.walk = r.world.addState<WalkToPositionState>(r.world.root, "walk");
+            r.walk->setAIVars(r.world.vars);
+            r.walk->setWalkInfo(r.world.walkInfo);
+            r.walk->setMode(mode);
+            r.walk->setTargetPosition(r.world.fixed(CVector3(3, 0, 4)));
+            r.walk->setTargetRadius(r.world.fixed(0.5f));
+            r.world.log.watch(r.walk->getArrivedEvent(), r.walk, "arrived");
+            r.monster = r.world.spawnWalker();
+        }
+        ASSERT_TRUE(runs[0].world.walkInfo->motionLimitsFixed());
+        ASSERT_FALSE(runs[1].world.walkInfo->motionLimitsFixed());
+        const auto same = [](const CVector3& a, const CVector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        for (int tick = 0; tick < 40; ++tick) {
+            SCOPED_TRACE(tick);
+            const int asksBefore = runs[1].stopRadius->asks;
+            for (Run& r : runs)
+                r.world.tick(0.05);
+            EXPECT_EQ(runs[1].stopRadius->asks - asksBefore, 2);
+            CAIControllerClass* a = runs[0].world.bodyOf(runs[0].monster);
+            CAIControllerClass* b = runs[1].world.bodyOf(runs[1].monster);
+            EXPECT_TRUE(same(a->getSelfMove(), b->getSelfMove()));
+            EXPECT_TRUE(same(a->getLookSpeed(), b->getLookSpeed()));
+            EXPECT_TRUE(same(a->getRotation(), b->getRotation()));
+            EXPECT_TRUE(same(a->getPosition(), b->getPosition()));
+            EXPECT_EQ(runs[0].world.log.names(), runs[1].world.log.names());
+        }
+    }
 }
 
 // One world per mode.
