@@ -456,9 +456,15 @@ TEST_F(GenerateDataJobTest, TheWrittenBlockIsInTheStorageAndNeighboursThatAreGen
 // from the reduction's marks (0x0021: the fast engine marks with bit 0
 // whatever the write's mark flag, and its level-0 surface search only lists
 // neighbours), the same summary flags on nodes of edge 4 and up (below, a
-// voxel's record may be the node the two fold it into) and densities on the
-// same side of 2.0: over ridged, hilly and stepped ground, with the block's
-// neighbours generated and with the box grown towards ungenerated ones.
+// voxel's record may be the node the two fold it into), densities on the
+// same side of 2.0, and the same densities on nodes of edge 32 and 64.
+// Below that the two may differ: where the marks differ, one folds a cube
+// into its parent (the parent's mean, within the fold's tolerance of 0.1)
+// and the other keeps its parts, so a look-up of a cube of edge 1 to 16
+// meets the parent's mean in one and the cube's own in the other; the
+// means over the parent agree. Over ridged, hilly and stepped ground, with
+// the block's neighbours generated and with the box grown towards
+// ungenerated ones.
 TEST_F(GenerateDataJobTest, TheFastRecalculationStoresTheCellsClassesAndFlagsOfTheDefaultOne)
 {
     using TypeAt = scenetest::FunctionTerrainGenerator::TypeAt;
@@ -503,7 +509,7 @@ TEST_F(GenerateDataJobTest, TheFastRecalculationStoresTheCellsClassesAndFlagsOfT
             COzeRootNode* root = dynamic_cast<COzeVoxelStorage*>(storage())->getRoot();
             CIntBox box = job->getBox();
             box.expandSize(2, 2, 2);
-            for (int edge = 1; edge <= 16; edge *= 2)
+            for (int edge = 1; edge <= 64; edge *= 2)
                 for (int z = box.m_min.z & ~(edge - 1); z < box.m_max.z; z += edge)
                     for (int y = box.m_min.y & ~(edge - 1); y < box.m_max.y; y += edge)
                         for (int x = box.m_min.x & ~(edge - 1); x < box.m_max.x; x += edge) {
@@ -521,7 +527,7 @@ TEST_F(GenerateDataJobTest, TheFastRecalculationStoresTheCellsClassesAndFlagsOfT
             if (d.cell == stored[1][i].cell && r.m_shapeClass == o.m_shapeClass &&
                 (r.m_updateFlags0 & ~kMarks) == (o.m_updateFlags0 & ~kMarks) &&
                 (d.edge < 4 || (r.m_updateFlags1 & ~kMarks) == (o.m_updateFlags1 & ~kMarks)) &&
-                (r.m_density > 2.0f) == (o.m_density > 2.0f))
+                (r.m_density > 2.0f) == (o.m_density > 2.0f) && (d.edge < 32 || r.m_density == o.m_density))
                 continue;
             if (++faults <= 3)
                 ADD_FAILURE() << c.name << ": record " << i << " of edge " << d.edge << ": flags " << r.m_updateFlags0
