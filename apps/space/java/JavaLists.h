@@ -11,27 +11,31 @@
 
 namespace Orbendal {
 
-class CJavaEntityList {
+// A list of counted objects that holds a reference to each entry.
+template <class T>
+class CJavaHeldList {
 public:
-    int size() const { return static_cast<int>(m_entities.size()); }
-    bool isEmpty() const { return m_entities.empty(); }
-    void clear() { m_entities.clear(); }
+    int size() const { return static_cast<int>(m_items.size()); }
+    bool isEmpty() const { return m_items.empty(); }
+    void clear() { m_items.clear(); }
     // Null is not listed.
-    void add(QelGame::Entity* entity)
+    void add(T* item)
     {
-        if (entity)
-            m_entities.emplace_back(entity);
+        if (item)
+            m_items.emplace_back(item);
     }
-    void append(const std::vector<QelGame::Entity*>& entities)
+    void append(const std::vector<T*>& items)
     {
-        for (QelGame::Entity* entity : entities)
-            add(entity);
+        for (T* item : items)
+            add(item);
     }
     // 0 <= index < size() (the binding checks it).
-    QelGame::Entity* get(int index) const { return m_entities[static_cast<size_t>(index)].get(); }
+    T* get(int index) const { return m_items[static_cast<size_t>(index)].get(); }
 
 private:
-    std::vector<qel_refptr<QelGame::Entity>> m_entities;
+    std::vector<qel_refptr<T>> m_items;
 };
+
+class CJavaEntityList : public CJavaHeldList<QelGame::Entity> {};
 
 } // namespace Orbendal

@@ -24,7 +24,7 @@ namespace {
 
 TEST(E2EEngineSettings, AKeyPressedInAKeyFieldBecomesThePendingBinding)
 {
-    guitest::BackgroundProgram program;
+    testsupport::BackgroundProgram program;
     ASSERT_TRUE(program.start(ORB_GUI_SETTINGS_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
     const std::string id = guitest::findWindow("^Orbendal Settings$");
     ASSERT_FALSE(id.empty());
@@ -105,7 +105,7 @@ bool parseRect(const char* text, CIntRect& r)
 }
 
 // The next whole report within the time limit; rows empty when none came.
-SReport readReport(guitest::BackgroundProgram& program, int milliseconds = 90000)
+SReport readReport(testsupport::BackgroundProgram& program, int milliseconds = 90000)
 {
     SReport report;
     for (;;) {
@@ -139,7 +139,7 @@ SReport readReport(guitest::BackgroundProgram& program, int milliseconds = 90000
 
 // The next report, or a later one that follows it within two seconds (the
 // form lays itself out again once its caption is measured).
-SReport readSettledReport(guitest::BackgroundProgram& program)
+SReport readSettledReport(testsupport::BackgroundProgram& program)
 {
     SReport report = readReport(program);
     while (!report.rows.empty()) {
@@ -222,7 +222,7 @@ protected:
         EXPECT_EQ(unreadable(screen), "");
     }
 
-    guitest::BackgroundProgram program;
+    testsupport::BackgroundProgram program;
     std::string id;
     SReport report;
 };

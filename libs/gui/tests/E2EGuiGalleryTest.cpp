@@ -30,7 +30,7 @@ using guitest::skinColour;
 using guitest::xdotool;
 
 // The control rectangles of the gallery's next complete report.
-std::map<std::string, CIntRect> readControls(guitest::BackgroundProgram& gallery)
+std::map<std::string, CIntRect> readControls(testsupport::BackgroundProgram& gallery)
 {
     std::map<std::string, CIntRect> controls;
     for (;;) {
@@ -76,7 +76,7 @@ protected:
         return {name, dx >= 0 ? r.m_min.x + dx : r.m_max.x + dx, dy >= 0 ? r.m_min.y + dy : r.m_max.y + dy, colour};
     }
 
-    guitest::BackgroundProgram gallery;
+    testsupport::BackgroundProgram gallery;
     std::string id;
     std::map<std::string, CIntRect> controls;
     int m_width = 960;

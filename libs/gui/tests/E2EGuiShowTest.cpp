@@ -48,7 +48,7 @@ const Rgb kRed{255, 0, 0}, kYellow{255, 255, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 
 
 TEST(E2EGuiShow, SkinPopupAndCaptionDragOnTheScreen)
 {
-    guitest::BackgroundProgram show;
+    testsupport::BackgroundProgram show;
     ASSERT_TRUE(show.start(ORB_GUI_SHOW_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
     const std::string id = guitest::findWindow("^Orbendal GUI$");
     ASSERT_FALSE(id.empty());

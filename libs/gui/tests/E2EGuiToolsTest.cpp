@@ -4,6 +4,8 @@
 // itself, its window gone from the screen.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <string>
 
 #include "support/ScreenCheck.h"
@@ -27,13 +29,15 @@ TEST(E2EGuiTools, ATapOfEscapeEndsEveryTool)
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.title);
-        guitest::BackgroundProgram program;
+        testsupport::BackgroundProgram program;
         ASSERT_TRUE(program.start(tool.program, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR, "--size", "800x600"}));
         const std::string id = guitest::findWindow(tool.title);
         ASSERT_FALSE(id.empty());
         ASSERT_FALSE(program.waitForLine(tool.shown).empty());
         guitest::xdotool({"key", "--window", id, "Escape"});
-        EXPECT_EQ(program.waitForExit(), 0) << "the program did not end";
+        int status = -1;
+        ASSERT_TRUE(program.waitForEnd(30, &status)) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
         std::string found;
         EXPECT_NE(testsupport::runTool({"xdotool", "search", "--name", tool.title}, &found), 0)
             << "its window still shows: " << found;

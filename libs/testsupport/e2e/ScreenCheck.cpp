@@ -1,19 +1,26 @@
 #include "e2e/ScreenCheck.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "system/TestProcesses.h"
+
+extern "C" char** environ;
 
 namespace testsupport {
 
@@ -33,36 +40,68 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Starts args[0] with the arguments and the environment, standard input
+// from /dev/null; outputs adds the file actions of standard output and
+// errors. The process id, or -1 when it did not start.
+int spawnProgram(std::vector<std::string> args, std::vector<std::string> environment,
+                 const std::function<void(posix_spawn_file_actions_t*)>& outputs)
+{
+    if (args.empty())
+        return -1;
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    outputs(&actions);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 } // namespace
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                                      const std::string& folder, const std::string& logFile)
     : m_logFile(logFile)
 {
-    if (args.empty())
-        return;
-    std::vector<std::string> env = environment;
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = args;
-    std::vector<char*> argv;
-    for (std::string& a : argCopy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    m_pid = pid;
+    m_pid = spawnProgram(args, environment, [&](posix_spawn_file_actions_t* actions) {
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(actions, folder.c_str());
+        posix_spawn_file_actions_addopen(actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(actions, 1, 2);
+    });
+}
+
+bool BackgroundProgram::start(const std::string& program, const std::vector<std::string>& arguments)
+{
+    if (m_pid > 0 || m_output >= 0)
+        return false;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("LSAN_OPTIONS=", 0) != 0)
+            environment.emplace_back(*e);
+    environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    m_pid = spawnProgram(args, environment, [&](posix_spawn_file_actions_t* actions) {
+        posix_spawn_file_actions_adddup2(actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(actions, fds[0]);
+    });
+    close(fds[1]);
+    m_output = fds[0];
+    return m_pid > 0;
 }
 
 BackgroundProgram::~BackgroundProgram()
@@ -71,6 +110,53 @@ BackgroundProgram::~BackgroundProgram()
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    if (m_output >= 0)
+        close(m_output);
+}
+
+std::string BackgroundProgram::waitForLine(const std::string& prefix, int milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const size_t end = m_buffer.find('\n');
+        if (end != std::string::npos) {
+            const std::string line = m_buffer.substr(0, end);
+            m_buffer.erase(0, end + 1);
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || m_output < 0)
+            return std::string();
+        pollfd p{m_output, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = read(m_output, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reportEnd();
+            return std::string();
+        }
+        m_buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+void BackgroundProgram::reportEnd()
+{
+    close(m_output);
+    m_output = -1;
+    for (int i = 0; i < 300 && stillRuns(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (stillRuns())
+        std::fprintf(stderr, "BackgroundProgram: the program closed its output but runs on\n");
+    else if (m_pid > 0 && WIFEXITED(m_status))
+        std::fprintf(stderr, "BackgroundProgram: the program ended with exit code %d\n", WEXITSTATUS(m_status));
+    else if (m_pid > 0 && WIFSIGNALED(m_status))
+        std::fprintf(stderr, "BackgroundProgram: the program was ended by signal %d\n", WTERMSIG(m_status));
 }
 
 bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)

@@ -8,6 +8,13 @@
 //   ASSERT_TRUE(program.findWindow("^Orbendal$", 30));
 //   program.send({"key", "F2"});
 //   ASSERT_TRUE(program.waitForLog("searchPredefined found:", 60));
+//
+// A small tool that reports on its standard output starts with start()
+// instead, and the test reads that output line by line:
+//
+//   testsupport::BackgroundProgram show;
+//   ASSERT_TRUE(show.start(ORB_GUI_SHOW_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
+//   std::string line = show.waitForLine("layout ");
 #pragma once
 
 #include <string>
@@ -25,10 +32,24 @@ public:
     // entries; output and errors go to logFile (made anew).
     BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                       const std::string& folder, const std::string& logFile);
+    // Nothing runs until start().
+    BackgroundProgram() = default;
     // Kills a program that still runs.
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+    // Starts the program with the arguments (an argument array, no shell)
+    // in the test's folder and with the test's environment, leak checks off
+    // (what the OpenGL driver keeps for the process is no leak of ours);
+    // standard input from /dev/null, standard output read by waitForLine,
+    // errors to the test's. False when it did not start.
+    bool start(const std::string& program, const std::vector<std::string>& arguments);
+    // After start(): the next output line that starts with the prefix
+    // (others are skipped), within the time limit; empty when none came
+    // (when the program closed its output, how it ended goes to standard
+    // error, once).
+    std::string waitForLine(const std::string& prefix, int milliseconds = 90000);
 
     bool started() const { return m_pid > 0; }
     // Waits at most seconds for a window whose name matches the pattern
@@ -57,10 +78,16 @@ public:
     unsigned long window = 0;
 
 private:
+    void reportEnd();
+
     int m_pid = -1;
     int m_status = 0;
     bool m_ended = false;
     std::string m_logFile;
+    // The read end of the output of a program made by start(), and what was
+    // read of it past the last whole line.
+    int m_output = -1;
+    std::string m_buffer;
 };
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the

@@ -61,7 +61,7 @@ protected:
         held.release();
     }
 
-    guitest::BackgroundProgram program;
+    testsupport::BackgroundProgram program;
     std::string id;
     std::map<std::string, CIntRect> controls;
 };

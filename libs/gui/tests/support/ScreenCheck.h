@@ -1,11 +1,12 @@
 // End-to-end checks of the GUI's programs (libs/gui/tools) under a real X
 // server: the program runs in the background with its standard output read
-// line by line, xdotool sends real input, and ImageMagick's import reads
-// the window back, so a test can ask whether points of the window show the
-// colours of the flat-colour test skin (SkinLayout.h). Outside tools start
-// with an argument array, never through a shell.
+// line by line (testsupport::BackgroundProgram), xdotool sends real input,
+// and ImageMagick's import reads the window back, so a test can ask whether
+// points of the window show the colours of the flat-colour test skin
+// (SkinLayout.h). Outside tools start with an argument array, never through
+// a shell.
 //
-//   guitest::BackgroundProgram program;
+//   testsupport::BackgroundProgram program;
 //   ASSERT_TRUE(program.start(ORB_GUI_SHOW_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
 //   const std::string id = guitest::findWindow("^Orbendal GUI$");
 //   std::string line = program.waitForLine("layout ");
@@ -16,17 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -37,155 +32,7 @@
 #include "math/Box.h"
 #include "system/TestProcesses.h"
 
-extern "C" char** environ;
-
 namespace guitest {
-
-// A program running in the background (started with the test's environment,
-// leak checks off: what the OpenGL driver keeps for the process is no leak
-// of ours), standard input from /dev/null, standard output read by lines.
-// The destructor ends it (SIGTERM, then SIGKILL after three seconds).
-class BackgroundProgram {
-public:
-    BackgroundProgram() = default;
-    BackgroundProgram(const BackgroundProgram&) = delete;
-    BackgroundProgram& operator=(const BackgroundProgram&) = delete;
-
-    bool start(const std::string& program, const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            if (entry.rfind("LSAN_OPTIONS=", 0) != 0)
-                environment.push_back(entry);
-        }
-        environment.push_back("LSAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args{program};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_fd = fds[0];
-        if (rc != 0)
-            m_pid = -1;
-        return rc == 0;
-    }
-
-    ~BackgroundProgram()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            bool ended = false;
-            for (int i = 0; i < 300 && !ended; ++i) {
-                ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
-                if (!ended)
-                    usleep(10000);
-            }
-            if (!ended) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            }
-        }
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-
-    // The next line that starts with the prefix (others are skipped), within
-    // the time limit; empty when none came.
-    std::string waitForLine(const std::string& prefix, int milliseconds = 90000)
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-        for (;;) {
-            const size_t end = m_buffer.find('\n');
-            if (end != std::string::npos) {
-                const std::string line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
-                if (line.rfind(prefix, 0) == 0)
-                    return line;
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0 || m_fd < 0)
-                return std::string();
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0)
-                continue;
-            char chunk[4096];
-            const ssize_t n = read(m_fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                reportEnd();
-                return std::string();
-            }
-            m_buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    // The exit code once the program has ended by itself within the time
-    // limit; -1 when it still runs then or was ended by a signal.
-    int waitForExit(int milliseconds = 30000)
-    {
-        if (m_pid <= 0)
-            return -1;
-        int status = 0;
-        for (int waited = 0; waited < milliseconds; waited += 10) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-
-private:
-    // The program closed its output: says how it ended, for the failure
-    // that follows (once).
-    void reportEnd()
-    {
-        close(m_fd);
-        m_fd = -1;
-        int status = 0;
-        pid_t ended = 0;
-        for (int i = 0; i < 300 && ended == 0 && m_pid > 0; ++i) {
-            ended = waitpid(m_pid, &status, WNOHANG);
-            if (ended == 0)
-                usleep(10000);
-        }
-        if (ended != m_pid) {
-            std::fprintf(stderr, "BackgroundProgram: the program closed its output but runs on\n");
-            return;
-        }
-        m_pid = -1;
-        if (WIFEXITED(status))
-            std::fprintf(stderr, "BackgroundProgram: the program ended with exit code %d\n", WEXITSTATUS(status));
-        else if (WIFSIGNALED(status))
-            std::fprintf(stderr, "BackgroundProgram: the program was ended by signal %d\n", WTERMSIG(status));
-    }
-
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_buffer;
-};
 
 struct Rgb {
     int r, g, b;

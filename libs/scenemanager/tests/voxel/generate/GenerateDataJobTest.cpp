@@ -24,6 +24,8 @@
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/world/OstrelController.h"
 
@@ -445,6 +447,95 @@ TEST_F(GenerateDataJobTest, TheWrittenBlockIsInTheStorageAndNeighboursThatAreGen
         EXPECT_EQ(controller->getVoxel(CIVector3(130, 95, 5)).getType(), 4u) << "fill-only";
         EXPECT_EQ(controller->getVoxel(CIVector3(-1, 80, 5)).getType(), 3u) << "outside the box";
         EXPECT_EQ(controller->getVoxel(CIVector3(144, 80, 5)).getType(), 7u) << "beyond the growth";
+    }
+}
+
+
+// A generated block written with the fast recalculation and without it
+// (the default) stores the same cells and classes, the same flags apart
+// from the reduction's marks (0x0021: the fast engine marks with bit 0
+// whatever the write's mark flag, and its level-0 surface search only lists
+// neighbours), the same summary flags on nodes of edge 4 and up (below, a
+// voxel's record may be the node the two fold it into), densities on the
+// same side of 2.0, and the same densities on nodes of edge 32 and 64.
+// Below that the two may differ: where the marks differ, one folds a cube
+// into its parent (the parent's mean, within the fold's tolerance of 0.1)
+// and the other keeps its parts, so a look-up of a cube of edge 1 to 16
+// meets the parent's mean in one and the cube's own in the other; the
+// means over the parent agree. Over ridged, hilly and stepped ground, with
+// the block's neighbours generated and with the box grown towards
+// ungenerated ones.
+TEST_F(GenerateDataJobTest, TheFastRecalculationStoresTheCellsClassesAndFlagsOfTheDefaultOne)
+{
+    using TypeAt = scenetest::FunctionTerrainGenerator::TypeAt;
+    struct Case {
+        const char* name;
+        TypeAt typeAt;
+        bool neighboursGenerated;
+    };
+    const Case cases[] = {
+        {"saw teeth", [](int x, float y, int z) { return y < 90.0f + float((x * 3 + z) % 23) * 0.7f ? btStone : 0; },
+         true},
+        {"hills, grown box",
+         [](int x, float y, int z) {
+             return y < 96.0f + 20.0f * std::sin(float(x) * 0.07f) * std::cos(float(z) * 0.05f) ? btStone : 0;
+         },
+         false},
+        {"steps", [](int x, float y, int z) { return y < 80.0f + float((x / 9) * 3 + (z / 13) * 2) ? btStone : 0; },
+         true},
+    };
+    struct Stored {
+        int edge;
+        TOstrelData cell;
+        SPropertyRecord record;
+    };
+    constexpr uint16_t kMarks = 0x21;
+    int world = 0;
+    for (const Case& c : cases) {
+        std::vector<Stored> stored[2];
+        for (const bool fast : {false, true}) {
+            openNewWorld(("maps/F" + std::to_string(++world) + ".ozemap").c_str());
+            ASSERT_TRUE(controller->getTables()->defineTerrainBlock(CQelString(u"stone"), btStone, 1, nullptr));
+            for (const CIVector2 bs : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)})
+                controller->createTerrainSegment(bs);
+            useGenerator(c.typeAt);
+            setNeighbours(CIVector3(0, 1, 0), c.neighboursGenerated);
+            qel_refptr<CGenerateDataJob> job = generate(CIVector3(0, 1, 0));
+            job->setFastRecalc(fast);
+            int rounds = 0;
+            while (!job->writeVoxels() && rounds++ < 100000)
+                storage()->runBackgroundTraversal(100000, 1.0);
+            ASSERT_LT(rounds, 100000) << c.name;
+            COzeRootNode* root = dynamic_cast<COzeVoxelStorage*>(storage())->getRoot();
+            CIntBox box = job->getBox();
+            box.expandSize(2, 2, 2);
+            for (int edge = 1; edge <= 64; edge *= 2)
+                for (int z = box.m_min.z & ~(edge - 1); z < box.m_max.z; z += edge)
+                    for (int y = box.m_min.y & ~(edge - 1); y < box.m_max.y; y += edge)
+                        for (int x = box.m_min.x & ~(edge - 1); x < box.m_max.x; x += edge) {
+                            Stored s{edge, {}, {}};
+                            root->lookupVoxel(CIVector3(x, y, z), &s.cell, &s.record, edge);
+                            stored[fast].push_back(s);
+                        }
+        }
+        ASSERT_EQ(stored[0].size(), stored[1].size()) << c.name;
+        int faults = 0;
+        for (size_t i = 0; i < stored[0].size(); ++i) {
+            const Stored& d = stored[0][i];
+            const SPropertyRecord& r = d.record;
+            const SPropertyRecord& o = stored[1][i].record;
+            if (d.cell == stored[1][i].cell && r.m_shapeClass == o.m_shapeClass &&
+                (r.m_updateFlags0 & ~kMarks) == (o.m_updateFlags0 & ~kMarks) &&
+                (d.edge < 4 || (r.m_updateFlags1 & ~kMarks) == (o.m_updateFlags1 & ~kMarks)) &&
+                (r.m_density > 2.0f) == (o.m_density > 2.0f) && (d.edge < 32 || r.m_density == o.m_density))
+                continue;
+            if (++faults <= 3)
+                ADD_FAILURE() << c.name << ": record " << i << " of edge " << d.edge << ": flags " << r.m_updateFlags0
+                              << "/" << r.m_updateFlags1 << " vs " << o.m_updateFlags0 << "/" << o.m_updateFlags1
+                              << ", class " << r.m_shapeClass << " vs " << o.m_shapeClass << ", density "
+                              << r.m_density << " vs " << o.m_density;
+        }
+        EXPECT_EQ(faults, 0) << c.name;
     }
 }
 
