@@ -15,35 +15,37 @@ namespace {
 // through it; the atomic keeps concurrent readers from seeing a torn write.
 std::atomic<int32_t> g_noiseSeed{0};
 
-// The value of a lattice number: h / 2^31 for a 31-bit hash h, rounded once
-// to float. Converting h to float rounds the same real number that h / 2^31
-// in double would (the power of two only moves the exponent), so the float
-// conversion and a float scaling give the same bits.
-inline float latticeHash(uint32_t n)
+// The 31-bit hash of a lattice number, in wrapping unsigned arithmetic; for
+// one number or, lane by lane with the same operations, for four.
+template <class U>
+inline U latticeBits(U n)
 {
-    uint32_t m = n << 13;
+    U m = n << 13;
     m = m * n;
     n = n * m;
-    uint32_t h = n * (n * n * 15731u + 789221u) + 1376312589u;
-    h &= 0x7fffffffu;
-    return static_cast<float>(static_cast<int32_t>(h)) * 0x1p-31f;
+    const U h = n * (n * n * 15731u + 789221u) + 1376312589u;
+    return h & 0x7fffffffu;
 }
 
-// Four lattice numbers at once: lane by lane the operations of latticeHash
-// (wrapping products, the same conversion and scaling), so each lane is
-// latticeHash of its number.
+// The value of a lattice number: its hash h / 2^31, rounded once to float.
+// Converting h to float rounds the same real number that h / 2^31 in double
+// would (the power of two only moves the exponent), so the float conversion
+// and a float scaling give the same bits.
+inline float latticeHash(uint32_t n)
+{
+    return static_cast<float>(static_cast<int32_t>(latticeBits(n))) * 0x1p-31f;
+}
+
+// Four lattice numbers at once: each lane is latticeHash of its number (the
+// same products, conversion and scaling).
 using U32x4 = uint32_t __attribute__((vector_size(16)));
 using I32x4 = int32_t __attribute__((vector_size(16)));
 using F32x4 = float __attribute__((vector_size(16)));
 
 inline F32x4 latticeHash4(U32x4 n)
 {
-    U32x4 m = n << 13;
-    m = m * n;
-    n = n * m;
-    U32x4 h = n * (n * n * 15731u + 789221u) + 1376312589u;
-    h &= 0x7fffffffu;
-    return __builtin_convertvector(reinterpret_cast<I32x4&>(h), F32x4) * 0x1p-31f;
+    const U32x4 h = latticeBits(n);
+    return __builtin_convertvector(reinterpret_cast<const I32x4&>(h), F32x4) * 0x1p-31f;
 }
 
 // The lattice number of (x, y, z): 34522 per y step, 1 per x step and
