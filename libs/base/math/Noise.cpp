@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "containers/Array.h"
@@ -14,14 +15,45 @@ namespace {
 // through it; the atomic keeps concurrent readers from seeing a torn write.
 std::atomic<int32_t> g_noiseSeed{0};
 
-inline float latticeHash(uint32_t n)
+// The 31-bit hash of a lattice number, in wrapping unsigned arithmetic; for
+// one number or, lane by lane with the same operations, for four.
+template <class U>
+inline U latticeBits(U n)
 {
-    uint32_t m = n << 13;
+    U m = n << 13;
     m = m * n;
     n = n * m;
-    uint32_t h = n * (n * n * 15731u + 789221u) + 1376312589u;
-    h &= 0x7fffffffu;
-    return static_cast<float>(static_cast<double>(h) * (1.0 / 2147483648.0));
+    const U h = n * (n * n * 15731u + 789221u) + 1376312589u;
+    return h & 0x7fffffffu;
+}
+
+// The value of a lattice number: its hash h / 2^31, rounded once to float.
+// Converting h to float rounds the same real number that h / 2^31 in double
+// would (the power of two only moves the exponent), so the float conversion
+// and a float scaling give the same bits.
+inline float latticeHash(uint32_t n)
+{
+    return static_cast<float>(static_cast<int32_t>(latticeBits(n))) * 0x1p-31f;
+}
+
+// Four lattice numbers at once: each lane is latticeHash of its number (the
+// same products, conversion and scaling).
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+using I32x4 = int32_t __attribute__((vector_size(16)));
+using F32x4 = float __attribute__((vector_size(16)));
+
+inline F32x4 latticeHash4(U32x4 n)
+{
+    const U32x4 h = latticeBits(n);
+    return __builtin_convertvector(reinterpret_cast<const I32x4&>(h), F32x4) * 0x1p-31f;
+}
+
+// The lattice number of (x, y, z): 34522 per y step, 1 per x step and
+// 5683732 per z step, plus the seed.
+inline uint32_t latticeNumber(int x, int y, int z)
+{
+    return static_cast<uint32_t>(y) * 34522u + static_cast<uint32_t>(x) + static_cast<uint32_t>(z) * 5683732u +
+           static_cast<uint32_t>(g_noiseSeed.load(std::memory_order_relaxed));
 }
 
 struct RandomTable {
@@ -85,55 +117,49 @@ void noiseCellCorners(int x0, int y0, int z0, float* c)
 {
     // noise3D of the eight corners: the lattice number of a corner is the
     // cell's plus 34522 per y step, 1 per x step and 5683732 per z step.
-    const uint32_t n = static_cast<uint32_t>(y0) * 34522u + static_cast<uint32_t>(x0) +
-                       static_cast<uint32_t>(z0) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
-    c[0] = latticeHash(n);
-    c[1] = latticeHash(n + 5683732u);
-    c[2] = latticeHash(n + 34522u);
-    c[3] = latticeHash(n + 34522u + 5683732u);
-    c[4] = latticeHash(n + 1u);
-    c[5] = latticeHash(n + 1u + 5683732u);
-    c[6] = latticeHash(n + 1u + 34522u);
-    c[7] = latticeHash(n + 1u + 34522u + 5683732u);
+    const uint32_t n = latticeNumber(x0, y0, z0);
+    const U32x4 low = U32x4{n, n + 5683732u, n + 34522u, n + 34522u + 5683732u};
+    const F32x4 a = latticeHash4(low), b = latticeHash4(low + 1u);
+    std::memcpy(c, &a, sizeof a);
+    std::memcpy(c + 4, &b, sizeof b);
 }
 
 void noiseCellCornersAbove(int x0, int y0, int z0, float* c)
 {
-    const uint32_t n = static_cast<uint32_t>(y0) * 34522u + static_cast<uint32_t>(x0) +
-                       static_cast<uint32_t>(z0) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
+    const uint32_t n = latticeNumber(x0, y0, z0) + 34522u;
+    const F32x4 v = latticeHash4(U32x4{n, n + 5683732u, n + 1u, n + 1u + 5683732u});
     c[0] = c[2];
     c[1] = c[3];
     c[4] = c[6];
     c[5] = c[7];
-    c[2] = latticeHash(n + 34522u);
-    c[3] = latticeHash(n + 34522u + 5683732u);
-    c[6] = latticeHash(n + 1u + 34522u);
-    c[7] = latticeHash(n + 1u + 34522u + 5683732u);
+    c[2] = v[0];
+    c[3] = v[1];
+    c[6] = v[2];
+    c[7] = v[3];
 }
 
 void noiseCellCornersBelow(int x0, int y0, int z0, float* c)
 {
-    const uint32_t n = static_cast<uint32_t>(y0) * 34522u + static_cast<uint32_t>(x0) +
-                       static_cast<uint32_t>(z0) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
+    const uint32_t n = latticeNumber(x0, y0, z0);
+    const F32x4 v = latticeHash4(U32x4{n, n + 5683732u, n + 1u, n + 1u + 5683732u});
     c[2] = c[0];
     c[3] = c[1];
     c[6] = c[4];
     c[7] = c[5];
-    c[0] = latticeHash(n);
-    c[1] = latticeHash(n + 5683732u);
-    c[4] = latticeHash(n + 1u);
-    c[5] = latticeHash(n + 1u + 5683732u);
+    c[0] = v[0];
+    c[1] = v[1];
+    c[4] = v[2];
+    c[5] = v[3];
 }
 
 float interpolatedNoise2D(const CVector2& p)
 {
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y);
     const float fx = p.x - static_cast<float>(x0), fy = p.y - static_cast<float>(y0);
-    const float a = noise2D(CIVector2(x0, y0));
-    const float b = noise2D(CIVector2(x0 + 1, y0));
-    const float c = noise2D(CIVector2(x0, y0 + 1));
-    const float d = noise2D(CIVector2(x0 + 1, y0 + 1));
-    return noiseLerp(noiseLerp(a, b, fx), noiseLerp(c, d, fx), fy);
+    // noise2D of (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1).
+    const uint32_t n = latticeNumber(x0, y0, 0);
+    const F32x4 v = latticeHash4(U32x4{n, n + 1u, n + 34522u, n + 34523u});
+    return noiseLerp(noiseLerp(v[0], v[1], fx), noiseLerp(v[2], v[3], fx), fy);
 }
 
 float interpolatedNoise3D(const CVector3& p)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,74 @@ TEST(MathNoise, LatticeRelations)
     const float v = noise3D(CIVector3(3, 100000, -2000000000));
     EXPECT_GE(v, 0.0f);
     EXPECT_LT(v, 1.0f);
+}
+
+namespace {
+
+// The lattice value as first written: the hash scaled in double, then
+// rounded to float.
+float referenceLatticeValue(uint32_t n)
+{
+    uint32_t m = n << 13;
+    m = m * n;
+    n = n * m;
+    uint32_t h = n * (n * n * 15731u + 789221u) + 1376312589u;
+    h &= 0x7fffffffu;
+    return static_cast<float>(static_cast<double>(h) * (1.0 / 2147483648.0));
+}
+
+} // namespace
+
+TEST(MathNoise, LatticeValuesAreThoseOfTheDoubleScaledHash)
+{
+    SeedGuard g;
+    setNoiseSeed(0);
+    // A spread over all lattice numbers (an odd stride visits every residue
+    // class) and the numbers around zero and the sign bit.
+    uint32_t n = 0;
+    for (int i = 0; i < 1 << 20; ++i, n += 4099u * 1021u + 2u * static_cast<uint32_t>(i & 1))
+        ASSERT_EQ(noise1D(static_cast<int>(n)), referenceLatticeValue(n)) << n;
+    for (uint32_t base : {0u, 0x7fffff00u, 0x80000000u, 0xffffff00u})
+        for (uint32_t k = 0; k < 512; ++k)
+            ASSERT_EQ(noise1D(static_cast<int>(base + k)), referenceLatticeValue(base + k)) << base + k;
+}
+
+TEST(MathNoise, CellCornersAndPlaneNoiseAreTheLatticeValues)
+{
+    SeedGuard g;
+    auto corner = [](int x, int y, int z, int k) {
+        return noise3D(CIVector3(x + (k >> 2), y + ((k >> 1) & 1), z + (k & 1)));
+    };
+    constexpr int kBig = 1 << 30;
+    const int coords[] = {0, 1, -1, 37, -4096, 123457, -kBig, kBig - 1, kBig};
+    for (int seed : {0, 12345, -7, 2147483647}) {
+        setNoiseSeed(seed);
+        for (int x : coords)
+            for (int y : coords)
+                for (int z : {0, -3, 77, kBig}) {
+                    float c[8], above[8], below[8];
+                    noiseCellCorners(x, y, z, c);
+                    noiseCellCorners(x, y - 1, z, above);
+                    noiseCellCornersAbove(x, y, z, above);
+                    noiseCellCorners(x, y + 1, z, below);
+                    noiseCellCornersBelow(x, y, z, below);
+                    for (int k = 0; k < 8; ++k) {
+                        const float want = corner(x, y, z, k);
+                        ASSERT_EQ(c[k], want) << x << " " << y << " " << z << " corner " << k;
+                        ASSERT_EQ(above[k], want) << x << " " << y << " " << z << " corner " << k;
+                        ASSERT_EQ(below[k], want) << x << " " << y << " " << z << " corner " << k;
+                    }
+                    // The plane noise at a point inside the cell (x, y).
+                    const CVector2 p(static_cast<float>(x) + 0.375f, static_cast<float>(y) + 0.8125f);
+                    const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y);
+                    const float fx = p.x - static_cast<float>(x0), fy = p.y - static_cast<float>(y0);
+                    const float want =
+                        noiseLerp(noiseLerp(noise2D(CIVector2(x0, y0)), noise2D(CIVector2(x0 + 1, y0)), fx),
+                                  noiseLerp(noise2D(CIVector2(x0, y0 + 1)), noise2D(CIVector2(x0 + 1, y0 + 1)), fx),
+                                  fy);
+                    ASSERT_EQ(interpolatedNoise2D(p), want) << p.x << " " << p.y;
+                }
+    }
 }
 
 TEST(MathNoise, SeedIsSafeAcrossThreads)

@@ -1,6 +1,8 @@
 #include "voxel/generate/ClimateTables.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "math/RoundedTrig.h"
 
@@ -32,6 +34,13 @@ const Samples kTable2_9 = {0, 3, 1.2f, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0};
 const Samples kTable2_10 = {3, 2, 1.5f, 1, 1, 1.2f, 1, 0.8f, 0.5f, 0.3f, 0.2f, 0};
 const Samples kTable2_11 = {0, 0, 0.2f, 0.5f, 1, 1, 1, 1, 1, 1, 1, 0};
 
+// The blend weight of a curve position (count 0: none yet).
+struct SBlendWeight {
+    int count = 0;
+    uint32_t bits = 0;
+    float weight = 0.0f;
+};
+
 void fill(Array<float>& table, const Samples& values)
 {
     table.setSize(12);
@@ -54,7 +63,17 @@ float curveValue(const Array<float>& samples, float t)
     int i = static_cast<int>(s); // s > 0: truncation is the floor
     if (i > n - 2)
         i = n - 2;
-    const float w = (1.0f - roundedCos((s - static_cast<float>(i)) * kPi)) * 0.5f;
+    // The blend weight depends on n and t alone, and a column asks many
+    // tables of one size at one position (the climate values nine at once):
+    // each thread keeps the weight of the last position it asked.
+    thread_local SBlendWeight last;
+    const uint32_t bits = std::bit_cast<uint32_t>(t);
+    if (last.count != n || last.bits != bits) {
+        last.count = n;
+        last.bits = bits;
+        last.weight = (1.0f - roundedCos((s - static_cast<float>(i)) * kPi)) * 0.5f;
+    }
+    const float w = last.weight;
     return (1.0f - w) * samples[i] + w * samples[i + 1];
 }
 

@@ -184,29 +184,63 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
         return v;
     };
 
-    const float o = remembered(TProbeNoiseMemo::kOffset, &TProbeNoiseMemo::Slot::offset, [&] {
-        return -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
-    });
-    dT += o;
-    dC += o;
-    if (clampTo(dT, -1.0f, 2.0f) - bMin < 1.0f && clampTo(dC, -1.0f, 2.0f) - bMin < 1.0f)
-        return airOrBedrock();
-
-    // Erosion.
-    const float n = remembered(TProbeNoiseMemo::kErosion, &TProbeNoiseMemo::Slot::erosion, [&] {
-        return cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
-    });
-    const float e = n < 0.0f ? -0.3f : (n > 1.0f ? 0.8f : 1.1f * n - 0.3f);
-    const float b = e * cv.tableValue0 * 2.6f * f;
-    const float u = clampTo(dT, -1.0f, 2.0f) - b;
-    const float v = clampTo(dC, -1.0f, 2.0f) - b;
+    // Only the answers u >= 1 and v >= 1 below are read from the offset o
+    // and the erosion b (v only where u < 1), and both answers can only grow
+    // with o and fall with b: where the ends of their ranges (o in [-1, 0],
+    // b between bMin and bMax) give the same answers, every value between
+    // does, and the noise is not evaluated. Each step of the sums and of b is
+    // one rounding of a sum or of a product with a fixed factor, monotonic
+    // too; the factor is held far from overflow, so no end is infinite or
+    // NaN where a value between them is not, and a position off the finite
+    // numbers, whose noises are not numbers, takes them. The cheap test that
+    // fails near the surface comes first.
+    const float bMax = std::max(bLow, bHigh);
+    auto solid = [](float d, float b) { return clampTo(d, -1.0f, 2.0f) - b >= 1.0f; };
+    auto boundsHold = [&] {
+        return std::fabs(cv.tableValue0) <= 1e30f && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    };
+    // Whether the answers are the same from d + oLow with bMax to d with
+    // bMin: stone throughout, or never stone and one cover answer.
+    auto settled = [&](float oLow, bool& stoneOut, bool& coverOut) {
+        if (solid(dT + oLow, bMax)) {
+            if (!boundsHold())
+                return false;
+            stoneOut = true;
+            coverOut = true; // not read for stone
+            return true;
+        }
+        if (solid(dT, bMin) || solid(dC + oLow, bMax) != solid(dC, bMin) || !boundsHold())
+            return false;
+        stoneOut = false;
+        coverOut = solid(dC, bMin);
+        return true;
+    };
+    bool stone = false, coverSolid = false;
+    if (!settled(-1.0f, stone, coverSolid)) {
+        const float o = remembered(TProbeNoiseMemo::kOffset, &TProbeNoiseMemo::Slot::offset, [&] {
+            return -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+        });
+        dT += o;
+        dC += o;
+        if (clampTo(dT, -1.0f, 2.0f) - bMin < 1.0f && clampTo(dC, -1.0f, 2.0f) - bMin < 1.0f)
+            return airOrBedrock();
+        if (!settled(0.0f, stone, coverSolid)) {
+            // Erosion.
+            const float n = remembered(TProbeNoiseMemo::kErosion, &TProbeNoiseMemo::Slot::erosion, [&] {
+                return cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+            });
+            const float e = n < 0.0f ? -0.3f : (n > 1.0f ? 0.8f : 1.1f * n - 0.3f);
+            const float b = e * cv.tableValue0 * 2.6f * f;
+            stone = solid(dT, b);
+            coverSolid = solid(dC, b);
+        }
+    }
 
     // Without a cave the voxel is stone (u >= 1), else snow (v >= 1, with
     // the cover), else air; a cave makes it air. The cave's noises are taken
     // only where a cave could change that: never for air, and not for snow
     // where the cover is too deep for a cave (a >= 0.5).
-    const bool stone = u >= 1.0f;
-    const bool snow = !stone && v >= 1.0f && in->withCover;
+    const bool snow = !stone && coverSolid && in->withCover;
     if (stone || (snow && a < 0.5f)) {
         // Caves.
         const float T = cv.tableValue3;

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include "core/NoiseSeedScope.h"
 #include "math/Noise.h"
@@ -91,6 +94,38 @@ TEST(ClimateTables, CurveValueEndsAndCosineBlend)
     EXPECT_FLOAT_EQ(curveValue(twelve, 3.0f / 11.0f), 9.0f);
     // Just below 1 the last pair is used.
     EXPECT_NEAR(curveValue(twelve, 0.9999f), 121.0f, 0.01f);
+}
+
+TEST(ClimateTables, CurveValuesDoNotDependOnWhatWasAskedBefore)
+{
+    // Tables of three sizes (and two tables of one size), asked at one
+    // position after another, back and forth: each value must be the one a
+    // thread that asks nothing else gives.
+    std::vector<Array<float>> tables;
+    for (int n : {2, 5, 12, 12}) {
+        Array<float> table(n);
+        for (int i = 0; i < n; ++i)
+            table[i] = float((i * 7 + n) % 5) - 1.5f * float(tables.size());
+        tables.push_back(table);
+    }
+    const float positions[] = {0.3f, 0.3f, 0.7f, 0.3f, 1e-7f, 0.5f, 0.99999f, 0.7f, 0.25f, 0.125f};
+    std::vector<float> alone;
+    for (const float t : positions)
+        for (const Array<float>& table : tables) {
+            float value = 0.0f;
+            std::thread([&] { value = curveValue(table, t); }).join();
+            alone.push_back(value);
+        }
+    size_t k = 0;
+    for (const float t : positions)
+        for (const Array<float>& table : tables) {
+            EXPECT_EQ(curveValue(table, t), alone[k]) << t << " " << table.size();
+            ++k;
+        }
+    // The other way round: every position for one table, then the next.
+    for (size_t j = 0; j < tables.size(); ++j)
+        for (size_t i = 0; i < std::size(positions); ++i)
+            EXPECT_EQ(curveValue(tables[j], positions[i]), alone[i * tables.size() + j]);
 }
 
 TEST(ClimateTables, ClimateValuesOfAColumn)

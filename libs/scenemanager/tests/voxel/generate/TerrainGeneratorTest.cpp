@@ -8,6 +8,7 @@
 // (tests/scripts/terrain_v1.py), and the stem points of bending plants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,6 +160,60 @@ TEST_F(TerrainGeneratorTest, VoxelRules)
     EXPECT_GT(stone, 0);
     EXPECT_GT(snow, 0);
     EXPECT_GT(empty, 0);
+}
+
+TEST_F(TerrainGeneratorTest, SolidityIsTheOneOfItsOffsetAndErosionNoises)
+{
+    // The voxel rule leaves out the offset and erosion noises where their
+    // values cannot change the answer; every answer must be the one the two
+    // noises give. Caves are ruled out (a very low cave table value) and ores
+    // are off, so the type is the solidity's alone.
+    auto clampTo = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    auto expected = [&](float x, float y, float z, const TGeneratorSliceOutput& out, bool withCover) {
+        const TClimateValues& cv = out.climateValues;
+        if (y >= (withCover ? cv.coverValue : 0.0f) + out.heightTop)
+            return int(btAir);
+        const float sf = out.soilFactor;
+        const float l = -((1.0f - sf) * 0.2f + sf * 0.015f);
+        const float f = y >= out.height ? 1.0f : std::max(0.0f, 1.0f - (out.height - y) * 0.01f);
+        CGeneratorCache fresh;
+        const float o = -std::clamp(fresh.noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f), 0.0f, 1.0f);
+        const float n = fresh.noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+        const float e = n < 0.0f ? -0.3f : (n > 1.0f ? 0.8f : 1.1f * n - 0.3f);
+        const float b = e * cv.tableValue0 * 2.6f * f;
+        const float dT = l * (y - out.height) + 1.0f + o;
+        const float dC = l * (y - (out.height + cv.coverValue)) + 1.0f + o;
+        int type = btAir;
+        if (clampTo(dT, -1.0f, 2.0f) - b >= 1.0f)
+            type = btStone;
+        else if (withCover && clampTo(dC, -1.0f, 2.0f) - b >= 1.0f)
+            type = btSnow;
+        return y <= 1.0f ? int(btVisibleNeutronium) : type;
+    };
+    std::map<int, int> seen;
+    for (int i = 0; i < 12; ++i) {
+        const int x = (i % 4) * 131 - 200, z = (i / 4) * 173 - 250;
+        CGeneratorCache cache;
+        cache.surfaceDetail = 0;
+        TGenerationInfo info;
+        TGeneratorSliceOutput out = column(x, z, info, cache);
+        out.climateValues.tableValue3 = -100.0f;
+        const float position[2] = {float(x) * world.voxelSize, float(z) * world.voxelSize};
+        for (float erosion : {0.0f, 0.25f, 1.0f, 3.0f, -0.5f})
+            for (float cover : {0.0f, 2.0f})
+                for (bool withCover : {false, true}) {
+                    out.climateValues.tableValue0 = erosion;
+                    out.climateValues.coverValue = cover;
+                    for (float y = 0.0f; y < out.heightTop + cover + 0.5f; y += 0.25f) {
+                        const int t = typeAt(x, y, z, out, cache, withCover);
+                        ++seen[t];
+                        ASSERT_EQ(t, expected(position[0], y, position[1], out, withCover))
+                            << x << " " << y << " " << z << " erosion " << erosion << " cover " << cover;
+                    }
+                }
+    }
+    for (int type : {int(btAir), int(btStone), int(btSnow), int(btVisibleNeutronium)})
+        EXPECT_GT(seen[type], 0) << type;
 }
 
 TEST_F(TerrainGeneratorTest, StoneKindsAndOreBands)
