@@ -391,7 +391,7 @@ int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p
         // column (neighbourOffset's order: x fastest, then y, then z).
         const CIVector3& o = source->m_origin;
         const Array3DY<TOstrelData>& cells = source->m_array;
-        // The cell below the voxel's lowest neighbour in the column of the
+        // The voxel's lowest neighbour (x - 1, y - 1, z - 1), the
         // neighbourhood's corner; a step of x is a line, of z a slice.
         const TOstrelData* corner =
             cells.column(position.x - 1 - o.x, position.z - 1 - o.z) + (position.y - 1 - o.y);

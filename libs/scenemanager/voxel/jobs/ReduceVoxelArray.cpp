@@ -63,7 +63,9 @@ COzeReduceVoxelArray::COzeReduceVoxelArray(CVoxelWorldController* controller, CO
 COzeReduceVoxelArray::~COzeReduceVoxelArray()
 {
     std::vector<std::unique_ptr<SWalkScratch>>& spare = spareScratch();
-    if (spare.size() < kSpareScratch && isMainThread()) {
+    const Array3DYBin& grid = m_walk->done[0];
+    const long cells = long(grid.width()) * grid.height() * grid.depth();
+    if (spare.size() < kSpareScratch && cells <= kSpareCellsKeep && isMainThread()) {
         m_walk->queue.clear();
         spare.push_back(std::move(m_walk));
     }

@@ -88,6 +88,8 @@ public:
 
 private:
     static constexpr size_t kSpareScratch = 4;
+    // Grids of larger boxes (one big write) are not kept for the run.
+    static constexpr long kSpareCellsKeep = 80L * 80L * 80L;
     static std::vector<std::unique_ptr<SWalkScratch>>& spareScratch();
     // Reduces the node with record header (own: its own flag word) at
     // corner p of width a and level b.

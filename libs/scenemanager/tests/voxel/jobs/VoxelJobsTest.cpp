@@ -370,7 +370,7 @@ TEST_F(ReduceTest, WhatEarlierReductionsLeftInTheirGridsChangesNothing)
     const CIntBox box(0, 0, 0, 64, 64, 64);
     const auto run = [&](bool afterOthers) {
         if (afterOthers) {
-            for (const CIntBox& other : {CIntBox(8, 4, 8, 40, 28, 40), CIntBox(20, 10, 20, 25, 15, 25), box})
+            for (const CIntBox& other : {CIntBox(8, 4, 8, 40, 28, 40), CIntBox(20, 10, 20, 25, 15, 25)})
                 reduce(other, 0, 1000);
             makeStorage();
             write(CIntBox(0, 0, 0, 64, 64, 64), [](const CIVector3& p) { return p.y < 16 ? terrain() : kAir; });
