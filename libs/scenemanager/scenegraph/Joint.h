@@ -21,6 +21,7 @@
 
 #include "animation/AnimationValue.h"
 #include "core/RefPtr.h"
+#include "engine/RetainedScene.h"
 #include "math/Matrix.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Vertices.h"
@@ -214,13 +215,17 @@ public:
     int32_t influences = 0;
 };
 
-// The mesh callback of a joint instance: a changed mesh is rebuilt skinned
-// unless the instance waits for its prepare step.
-class CJointMeshCallback : public ReferenceQelOB {
+// The mesh callback of a joint instance, the paint listener of every scene
+// instance of its hang-in slots: before such an instance is painted the
+// skinned meshes are rebuilt (the joint blocks posed again), unless the
+// joint instance waits for its prepare step.
+class CJointMeshCallback : public ReferenceQelOB, public scenemanager::InstancePaintListener {
 public:
     explicit CJointMeshCallback(CJointInstance* instance) : m_instance(instance) {}
     // True when it rebuilt.
     bool onMeshChanged();
+    // Every painting of a slot instance asks for the rebuild.
+    void onInstancePaint(int32_t what, int32_t kind) override;
     CJointInstance* getInstance() const { return m_instance; }
 
 private:
@@ -367,9 +372,11 @@ public:
     // joint's matrix and the instance's coordinate system.
     void getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
                         CVector3& outPoint, CVector3& outDirection);
+    // The paint listener handed to the scene with every slot instance.
     CJointMeshCallback* getMeshCallback() const { return m_meshCallback.get(); }
-    // Rebuilds the skinned meshes (counted; the scene manager's rebuild).
-    void rebuildSkinnedMesh() { ++m_skinRebuilds; }
+    // Rebuilds the skinned meshes: one skinning update that leaves the slot
+    // instances and the hang-in meshes alone (counted).
+    void rebuildSkinnedMesh();
     int getSkinRebuildCount() const { return m_skinRebuilds; }
 
     // --- hang-in slots
