@@ -252,7 +252,14 @@ bool CJointMeshCallback::onMeshChanged()
 
 void CJointMeshCallback::onInstancePaint(int32_t /*what*/, int32_t /*kind*/)
 {
+    if (!m_instance) {
+        onMeshChanged();
+        return;
+    }
+    const bool held = m_instance->m_holdCommands;
+    m_instance->m_holdCommands = true;
     onMeshChanged();
+    m_instance->m_holdCommands = held;
 }
 
 // ---------------------------------------------------------------------------

@@ -224,7 +224,10 @@ public:
     explicit CJointMeshCallback(CJointInstance* instance) : m_instance(instance) {}
     // True when it rebuilt.
     bool onMeshChanged();
-    // Every painting of a slot instance asks for the rebuild.
+    // Every painting of a slot instance asks for the rebuild. The animation
+    // commands it reaches wait for the next regular animation update: a
+    // handler may empty a slot, which must not free the instance the scene is
+    // painting.
     void onInstancePaint(int32_t what, int32_t kind) override;
     CJointInstance* getInstance() const { return m_instance; }
 
@@ -323,8 +326,13 @@ public:
     void setLocalData(int index, ReferenceQelOB* data);
     // The value part of the root's curve value.
     float getCurveValue(const CQelString& curveName);
-    // One animation update: advance, evaluate the root, apply the pose.
+    // One animation update: advance, evaluate the root, apply the pose. Held
+    // commands are sent first (outside a paint-time rebuild).
     void updateAnimation();
+    // Sends an animation command through the group's message callback; while
+    // a paint-time rebuild runs, it is held until the next animation update.
+    void sendAnimationCommand(const CQelString& name, int widget, int subId);
+    int getHeldCommandCount() const { return static_cast<int>(m_heldCommands.size()); }
     // The simple animation playing on layer 0 (null: none).
     class CSimpleAnimation* findFirstSimpleAnimation();
 
@@ -404,6 +412,13 @@ public:
 
 private:
     friend class CHangInInstance; // places description hang-ins on the matrix engine
+    friend class CJointMeshCallback; // holds the commands of its rebuild
+    struct SHeldCommand {
+        CQelString name;
+        int widget = 0;
+        int subId = 0;
+    };
+    void sendHeldCommands();
     struct SSlot {
         CGroup* group = nullptr;
         std::vector<qel_refptr<CRetainedInstance>> instances;
@@ -442,4 +457,6 @@ private:
     int m_variableChangeCounter = 0;
     std::vector<SLayerInfo> m_layerInfos;
     std::vector<qel_refptr<ReferenceQelOB>> m_localData;
+    bool m_holdCommands = false;
+    std::vector<SHeldCommand> m_heldCommands;
 };

@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "animation/AnimationManager.h"
+#include "animation/AnimationTrace.h"
 #include "core/LogCapture.h"
+#include "gui-description/Command.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/HDRChain.h"
 #include "engine/Material.h"
@@ -248,6 +251,87 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
     standAt(left);
     EXPECT_EQ(paintFrame(0.2), Shown(false, true)) << "a queued joint instance is posed by its update, not by the port";
     instance->clearHangInSlot(0);
+}
+
+// A command the port's paint reaches (its listener poses the slot again, and
+// the world clock moved) is held until the joint instance's next animation
+// update: the handler empties the slot, which frees the scene instance, and
+// the scene is still painting that instance.
+TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpdate)
+{
+    testsupport::QuietLog quiet;
+    WorldOnOwnScene made;
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    CGroup* main = world.getMainGroup();
+
+    auto* lamp = new CGroup(nullptr, &world);
+    lamp->setGroup(main);
+    auto* light = new CLight(nullptr, &world);
+    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+    light->setGroup(lamp);
+
+    auto* skeleton = new CGroup(nullptr, &world);
+    skeleton->setGroup(main);
+    auto* joint = new CJoint(nullptr, &world);
+    joint->setGroup(skeleton);
+    joint->setSkeletonRootSlot(skeleton);
+    joint->buildJointList();
+    const CVector3 at(0.0f, 0.0f, 6.0f);
+    C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+    position->x.setBaseValue(at.x);
+    position->y.setBaseValue(at.y);
+    position->z.setBaseValue(at.z);
+    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
+    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
+    body->getAnimationController()->setTarget(joint);
+
+    auto* instance = new CJointInstance(nullptr, &world);
+    instance->setGroup(main);
+    instance->setSkeleton(joint);
+    instance->setHangInSlot(0, body.get());
+    struct EmptiesTheSlot : CGroupMessageCallback {
+        void receiveGroupMessage(CGroup* group, const CQelString&, int, int) override
+        {
+            ++received;
+            static_cast<CJointInstance*>(group)->clearHangInSlot(0);
+        }
+        int received = 0;
+    };
+    qel_refptr<EmptiesTheSlot> handler = new EmptiesTheSlot();
+    instance->setMessageCallback(handler.get());
+    auto* entry = new CAnimationManager(skeleton, &world, 0);
+    entry->setName(u"wave");
+    entry->setLength(10.0);
+    qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
+    commands->addCommand(0.5, u"empty", 1, 0);
+    instance->syncAnimationTime();
+    instance->getRootTrace()->setChild(0, new CSimpleAnimation(instance, nullptr, 0, entry, commands.get(), 1.0f));
+
+    main->paint();
+    main->paint();
+    ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
+    ASSERT_FALSE(instance->isQueued());
+    ASSERT_EQ(handler->received, 0);
+    porttest::lookAlongZ(made.rig.canvas.get());
+    const auto paintFrame = [&](double time) {
+        Frame frame;
+        port.paintFrame(time, nullptr);
+        frame.read();
+        expectNoGLError("frame");
+        return frame.drawnAt(at);
+    };
+
+    world.advanceWorldTime(1.0);
+    EXPECT_TRUE(paintFrame(0.1)) << "the slot is drawn whole";
+    EXPECT_EQ(handler->received, 0) << "nothing fired inside the paint";
+    EXPECT_EQ(instance->getHeldCommandCount(), 1);
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 1);
+
+    instance->updateAnimation();
+    EXPECT_EQ(handler->received, 1);
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
+    EXPECT_FALSE(paintFrame(0.2)) << "the emptied slot shows nothing";
 }
 
 // A world made on the port needs no scene of its own: its groups paint
