@@ -52,7 +52,8 @@ public:
     void multMatrix(const CMatrix& m) override { stack.back() = CMatrix(stack.back(), m); }
     CRetainedMesh* beginTriMesh(const CQelString&) override { return new Mesh; }
     void endTriMesh() override {}
-    CRetainedInstance* addInstance(CRetainedMesh*, const SInstanceSettings&, float, ReferenceQelOB*) override
+    CRetainedInstance* addInstance(CRetainedMesh*, const SInstanceSettings&, scenemanager::InstancePaintListener*,
+                                   ReferenceQelOB*) override
     {
         auto* i = new Instance;
         i->matrix = stack.back();

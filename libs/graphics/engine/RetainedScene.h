@@ -7,6 +7,12 @@
 // Meshes and instances are reference counted. beginTriMesh answers a new mesh
 // (the caller takes its reference); addInstance answers a new instance that
 // the scene keeps registered until removeInstance.
+//
+// An instance may be given a paint listener: the scene tells it (0, kind)
+// before every painting of the instance and (0, 0xFFFF) before a direct
+// painting, so that its owner can bring the paint data up to date (a joint
+// instance poses its skinned parts there). The scene keeps a plain pointer;
+// the owner removes the instance before its listener goes.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +24,16 @@
 #include "math/Vector.h"
 
 class CQelString;
+
+namespace scenemanager {
+
+class InstancePaintListener {
+public:
+    virtual ~InstancePaintListener() = default;
+    virtual void onInstancePaint(int32_t what, int32_t kind) = 0;
+};
+
+} // namespace scenemanager
 
 // The three values handed unchanged to every instance a group creates.
 using SInstanceSettings = TMeshDescription;
@@ -91,7 +107,9 @@ public:
     virtual void endTriMesh() = 0;
 
     // --- instances
-    virtual CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings, float value,
+    // The listener may be null; the user object is the instance's paint data.
+    virtual CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings,
+                                           scenemanager::InstancePaintListener* listener,
                                            ReferenceQelOB* userObject) = 0;
     // Copies the current matrix into the instance when it changed.
     virtual void updateInstanceTransform(CRetainedInstance* instance) = 0;

@@ -65,7 +65,7 @@ void CSimpleAnimation::fireCommands(double from, double to)
         if (!command || !(command->time >= from) || (!reachesEnd && !(command->time < to)))
             continue;
         if (m_owner)
-            m_owner->sendMessage(command->name, command->widget, command->subId);
+            m_owner->sendAnimationCommand(command->name, command->widget, command->subId);
     }
 }
 

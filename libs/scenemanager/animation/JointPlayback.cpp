@@ -142,8 +142,29 @@ void CJointInstance::setLocalData(int index, ReferenceQelOB* data)
 
 float CJointInstance::getCurveValue(const CQelString& curveName) { return getRootTrace()->getCurveValue(curveName).value; }
 
+void CJointInstance::sendAnimationCommand(const CQelString& name, int widget, int subId)
+{
+    if (m_holdCommands) {
+        m_heldCommands.push_back({name, widget, subId});
+        return;
+    }
+    sendMessage(name, widget, subId);
+}
+
+void CJointInstance::sendHeldCommands()
+{
+    if (m_holdCommands || m_heldCommands.empty())
+        return;
+    // Taken first: a handler may fire or hold further commands.
+    std::vector<SHeldCommand> held;
+    held.swap(m_heldCommands);
+    for (const SHeldCommand& command : held)
+        sendMessage(command.name, command.widget, command.subId);
+}
+
 void CJointInstance::updateAnimation()
 {
+    sendHeldCommands();
     advanceAnimation();
     const int depth = getPoseDepth();
     getRootTrace()->evaluate();

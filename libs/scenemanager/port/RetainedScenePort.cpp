@@ -111,13 +111,12 @@ CSystemPortRetainedInstance* CSystemPortRetainedScene::liveInstance(CRetainedIns
 }
 
 CRetainedInstance* CSystemPortRetainedScene::addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings,
-                                                         float /*value*/, ReferenceQelOB* userObject)
+                                                         InstancePaintListener* listener, ReferenceQelOB* userObject)
 {
     auto* portMesh = dynamic_cast<CSystemPortRetainedMesh*>(mesh);
     if (!m_port || !portMesh || !portMesh->getTriMesh() || portMesh == m_building)
         return nullptr;
-    SceneInstance* instance = m_port->addInstance(portMesh->getTriMesh(), settings,
-                                                  dynamic_cast<InstancePaintListener*>(userObject), userObject);
+    SceneInstance* instance = m_port->addInstance(portMesh->getTriMesh(), settings, listener, userObject);
     if (!instance)
         return nullptr;
     qel_refptr<CSystemPortRetainedInstance> live = new CSystemPortRetainedInstance(portMesh, instance);

@@ -96,11 +96,11 @@ public:
     CRetainedMesh* beginTriMesh(const CQelString& name) override;
     void endTriMesh() override;
 
-    // None for a mesh of another scene or without a mesh. A user object that
-    // is an InstancePaintListener also listens to the instance's painting;
-    // the value is not used by the port.
-    CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings, float value,
-                                   ReferenceQelOB* userObject) override;
+    // None for a mesh of another scene or without a mesh. The listener and
+    // the user object become the port instance's paint listener and paint
+    // data.
+    CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings,
+                                   InstancePaintListener* listener, ReferenceQelOB* userObject) override;
     void updateInstanceTransform(CRetainedInstance* instance) override;
     void removeInstance(CRetainedInstance* instance) override;
     int getLiveInstanceCount() const { return static_cast<int>(m_live.size()); }

@@ -14,6 +14,7 @@
 
 #include "core/RefPtr.h"
 #include "engine/MeshDescription.h"
+#include "engine/RetainedScene.h"
 #include "math/Box.h"
 #include "math/Plane.h"
 #include "scene/Mesh.h"
@@ -22,13 +23,9 @@
 
 namespace scenemanager {
 
-// Told (0, kind) before every painting of an instance and (0, 0xFFFF) before
-// a direct painting.
-class InstancePaintListener {
-public:
-    virtual ~InstancePaintListener() = default;
-    virtual void onInstancePaint(int32_t what, int32_t kind) = 0;
-};
+// The paint listener of an instance (InstancePaintListener) is declared with
+// the retained scene: it is told (0, kind) before every painting and
+// (0, 0xFFFF) before a direct painting.
 
 class SceneInstance : public BaseInstance {
 public:

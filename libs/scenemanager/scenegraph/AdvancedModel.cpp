@@ -157,7 +157,7 @@ void CAdvInstancedModel::setInstancesVisible(bool show)
     } else if (s) {
         m_shownIn = m_owner->getSceneHandle();
         for (size_t i = 0; i < m_meshes.size(); ++i) {
-            m_instances.emplace_back(s->addInstance(m_meshes[i].get(), m_settings, 0.0f, nullptr));
+            m_instances.emplace_back(s->addInstance(m_meshes[i].get(), m_settings, nullptr, nullptr));
             for (const auto& replacement : m_replacements)
                 applyOverrides(i, replacement.get());
         }
@@ -485,7 +485,7 @@ void CBigDynamicMesh::paint()
             // Copied: building the meshes may reach this group again.
             const std::vector<qel_refptr<CRetainedMesh>> meshes = getMeshes();
             for (const auto& mesh : meshes)
-                if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
+                if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, nullptr, nullptr))
                     m_instances.emplace_back(instance);
             m_instancesCreated = true;
         } else {

@@ -948,7 +948,7 @@ void CGroup::paint()
                 // Copied: building the meshes may reach this group again.
                 const std::vector<qel_refptr<CRetainedMesh>> meshes = getMeshes();
                 for (const auto& mesh : meshes)
-                    if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
+                    if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, nullptr, nullptr))
                         m_instances.emplace_back(instance);
                 m_instancesCreated = true;
             }

@@ -250,6 +250,18 @@ bool CJointMeshCallback::onMeshChanged()
     return true;
 }
 
+void CJointMeshCallback::onInstancePaint(int32_t /*what*/, int32_t /*kind*/)
+{
+    if (!m_instance) {
+        onMeshChanged();
+        return;
+    }
+    const bool held = m_instance->m_holdCommands;
+    m_instance->m_holdCommands = true;
+    onMeshChanged();
+    m_instance->m_holdCommands = held;
+}
+
 // ---------------------------------------------------------------------------
 // CJointInstance
 
@@ -412,6 +424,12 @@ void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
         paintHangInMeshes();
     if (getScene())
         getScene()->popMatrix();
+}
+
+void CJointInstance::rebuildSkinnedMesh()
+{
+    ++m_skinRebuilds;
+    updateSkinningNoHangIns();
 }
 
 void CJointInstance::updateSkinningIfIdle()
@@ -759,9 +777,12 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
             return;
         // The slot's joint block is the instances' paint data: the skinned
         // shaders pose the mesh with the bones the skinning update left there.
+        // The mesh callback listens to their painting and poses the block
+        // again first.
         MeshModel* block = jointBlockFor(i);
         for (const auto& mesh : group->getMeshes())
-            if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, block))
+            if (CRetainedInstance* instance =
+                    getScene()->addInstance(mesh.get(), m_instanceSettings, m_meshCallback.get(), block))
                 slot.instances.emplace_back(instance);
         return;
     }

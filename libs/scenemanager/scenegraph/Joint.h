@@ -21,6 +21,7 @@
 
 #include "animation/AnimationValue.h"
 #include "core/RefPtr.h"
+#include "engine/RetainedScene.h"
 #include "math/Matrix.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Vertices.h"
@@ -214,13 +215,20 @@ public:
     int32_t influences = 0;
 };
 
-// The mesh callback of a joint instance: a changed mesh is rebuilt skinned
-// unless the instance waits for its prepare step.
-class CJointMeshCallback : public ReferenceQelOB {
+// The mesh callback of a joint instance, the paint listener of every scene
+// instance of its hang-in slots: before such an instance is painted the
+// skinned meshes are rebuilt (the joint blocks posed again), unless the
+// joint instance waits for its prepare step.
+class CJointMeshCallback : public ReferenceQelOB, public scenemanager::InstancePaintListener {
 public:
     explicit CJointMeshCallback(CJointInstance* instance) : m_instance(instance) {}
     // True when it rebuilt.
     bool onMeshChanged();
+    // Every painting of a slot instance asks for the rebuild. The animation
+    // commands it reaches wait for the next regular animation update: a
+    // handler may empty a slot, which must not free the instance the scene is
+    // painting.
+    void onInstancePaint(int32_t what, int32_t kind) override;
     CJointInstance* getInstance() const { return m_instance; }
 
 private:
@@ -318,8 +326,13 @@ public:
     void setLocalData(int index, ReferenceQelOB* data);
     // The value part of the root's curve value.
     float getCurveValue(const CQelString& curveName);
-    // One animation update: advance, evaluate the root, apply the pose.
+    // One animation update: advance, evaluate the root, apply the pose. Held
+    // commands are sent first (outside a paint-time rebuild).
     void updateAnimation();
+    // Sends an animation command through the group's message callback; while
+    // a paint-time rebuild runs, it is held until the next animation update.
+    void sendAnimationCommand(const CQelString& name, int widget, int subId);
+    int getHeldCommandCount() const { return static_cast<int>(m_heldCommands.size()); }
     // The simple animation playing on layer 0 (null: none).
     class CSimpleAnimation* findFirstSimpleAnimation();
 
@@ -367,9 +380,11 @@ public:
     // joint's matrix and the instance's coordinate system.
     void getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
                         CVector3& outPoint, CVector3& outDirection);
+    // The paint listener handed to the scene with every slot instance.
     CJointMeshCallback* getMeshCallback() const { return m_meshCallback.get(); }
-    // Rebuilds the skinned meshes (counted; the scene manager's rebuild).
-    void rebuildSkinnedMesh() { ++m_skinRebuilds; }
+    // Rebuilds the skinned meshes: one skinning update that leaves the slot
+    // instances and the hang-in meshes alone (counted).
+    void rebuildSkinnedMesh();
     int getSkinRebuildCount() const { return m_skinRebuilds; }
 
     // --- hang-in slots
@@ -397,6 +412,13 @@ public:
 
 private:
     friend class CHangInInstance; // places description hang-ins on the matrix engine
+    friend class CJointMeshCallback; // holds the commands of its rebuild
+    struct SHeldCommand {
+        CQelString name;
+        int widget = 0;
+        int subId = 0;
+    };
+    void sendHeldCommands();
     struct SSlot {
         CGroup* group = nullptr;
         std::vector<qel_refptr<CRetainedInstance>> instances;
@@ -435,4 +457,6 @@ private:
     int m_variableChangeCounter = 0;
     std::vector<SLayerInfo> m_layerInfos;
     std::vector<qel_refptr<ReferenceQelOB>> m_localData;
+    bool m_holdCommands = false;
+    std::vector<SHeldCommand> m_heldCommands;
 };

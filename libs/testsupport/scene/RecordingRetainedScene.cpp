@@ -67,13 +67,14 @@ void RecordingRetainedScene::emit(const std::string& item, bool visible)
 }
 
 CRetainedInstance* RecordingRetainedScene::addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings,
-                                                       float value, ReferenceQelOB* userObject)
+                                                       scenemanager::InstancePaintListener* listener,
+                                                       ReferenceQelOB* userObject)
 {
     auto* instance = new RecordingInstance;
     instance->id = static_cast<int>(m_instances.size());
     instance->mesh = static_cast<RecordingMesh*>(mesh);
     instance->settings = settings;
-    instance->value = value;
+    instance->listener = listener;
     instance->userObject = userObject;
     instance->matrix = m_stack.back();
     m_instances.emplace_back(instance);

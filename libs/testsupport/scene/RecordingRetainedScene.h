@@ -56,8 +56,9 @@ public:
     int id = 0;
     RecordingMesh* mesh = nullptr; // held by the scene's mesh list
     SInstanceSettings settings;
-    float value = 0.0f;
-    // The user object addInstance was given (the instance's paint data).
+    // The paint listener and the user object (the instance's paint data)
+    // addInstance was given.
+    scenemanager::InstancePaintListener* listener = nullptr;
     qel_refptr<ReferenceQelOB> userObject;
     CMatrix matrix;
     int transformUpdates = 0;
@@ -95,8 +96,8 @@ public:
     void multMatrix(const CMatrix& m) override;
     CRetainedMesh* beginTriMesh(const CQelString& name) override;
     void endTriMesh() override;
-    CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings, float value,
-                                   ReferenceQelOB* userObject) override;
+    CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings,
+                                   scenemanager::InstancePaintListener* listener, ReferenceQelOB* userObject) override;
     void updateInstanceTransform(CRetainedInstance* instance) override;
     void removeInstance(CRetainedInstance* instance) override;
     CStructureNode* createTree() override;

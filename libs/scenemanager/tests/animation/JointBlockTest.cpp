@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "animation/AnimationFixture.h"
@@ -256,6 +257,58 @@ TEST(JointInstanceSkinning, SlotInstancesCarryTheSlotsBonePose)
     EXPECT_EQ(f.instance->getSlotInstanceCount(0), 1);
     expectNear(pose->positions[1], f.joints[1]->getSkinningMatrix().getPosition());
     EXPECT_NEAR(pose->positions[1].x, 4.0f, 1e-4f);
+}
+
+// Every slot instance is handed to the scene with the mesh callback as its
+// paint listener and its slot's joint block as its paint data, slot by slot.
+// Told before a painting (what the scene does), the callback poses the
+// blocks again from the current pose; while the joint instance waits in its
+// parent's update list it leaves them alone.
+TEST(JointInstanceSkinning, SlotInstancesListenThroughTheMeshCallback)
+{
+    BlockFixture f(3);
+    CGroup* cape = f.group(f.main, u"cape");
+    f.child<TestGeometry>(cape, "cloth");
+    cape->getAnimationController()->setTarget(f.root());
+    f.instance->setHangInSlot(1, cape);
+    const int before = f.scene.addedInstances();
+    f.instance->paint();
+    const auto instances = f.scene.instances();
+    ASSERT_EQ(f.scene.addedInstances(), before + 2);
+    ASSERT_EQ(instances.size(), 2u);
+    for (int slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        const testsupport::RecordingInstance* added = instances[static_cast<size_t>(slot)];
+        ASSERT_NE(added->mesh, nullptr);
+        EXPECT_EQ(added->mesh->items, std::vector<std::string>{slot == 0 ? "skin" : "cloth"}) << "in slot order";
+        EXPECT_EQ(added->listener, f.instance->getMeshCallback());
+        EXPECT_EQ(added->userObject.get(), f.instance->getJointBlock(slot));
+    }
+
+    scenemanager::InstancePaintListener* listener = instances[1]->listener;
+    ASSERT_NE(listener, nullptr);
+    const struct {
+        const char* what;
+        bool queued;
+        float x;
+    } cases[] = {{"idle", false, 4.0f}, {"queued", true, 4.0f}, {"idle again", false, 6.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.queued)
+            f.instance->markChanged();
+        else if (f.instance->isQueued())
+            f.instance->unlinkFromQueue();
+        setBase(f.joints[1]->getCoordinateSystem()->positionTriple(), CVector3(c.queued ? 9.0f : c.x, 0, 0));
+        for (int slot = 0; slot < 2; ++slot)
+            f.instance->getJointBlock(slot)->changed = 0;
+        listener->onInstancePaint(0, 1);
+        for (int slot = 0; slot < 2; ++slot) {
+            const MeshModel* block = f.instance->getJointBlock(slot);
+            EXPECT_EQ(block->changed, c.queued ? 0 : 1) << slot;
+            EXPECT_NEAR(block->bones.positions[1].x, c.x, 1e-4f) << slot;
+        }
+    }
+    EXPECT_EQ(f.scene.addedInstances(), before + 2) << "the rebuild places no instances";
 }
 
 // Pose entries: a quaternion no longer than 0.001 leaves the rotation, a

@@ -291,6 +291,49 @@ TEST_F(PlaybackTest, CommandsReachTheGroupCallbackAtTheirTimes)
     EXPECT_EQ(messages->messages.back().name, u"direct");
 }
 
+// A command reached by the rebuild the scene asks for before painting a slot
+// instance waits for the next animation update: its handler may empty the
+// slot, which would free the instance being painted.
+TEST_F(PlaybackTest, CommandsReachedWhileASlotPaintsWaitForTheNextUpdate)
+{
+    struct EmptiesTheSlot : CGroupMessageCallback {
+        void receiveGroupMessage(CGroup* group, const CQelString&, int a, int) override
+        {
+            widgets.push_back(a);
+            static_cast<CJointInstance*>(group)->clearHangInSlot(0);
+        }
+        std::vector<int> widgets;
+    };
+    CJointInstance* plain = makeInstance(nullptr);
+    qel_refptr<EmptiesTheSlot> handler = new EmptiesTheSlot();
+    plain->setMessageCallback(handler.get());
+    CGroup* cape = group(main, u"cape");
+    plain->setHangInSlot(0, cape);
+    qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
+    commands->addCommand(0.5, u"empty", 1, 0);
+    commands->addCommand(1.5, u"empty", 2, 0);
+    plain->syncAnimationTime();
+    plain->getRootTrace()->setChild(0, new CSimpleAnimation(plain, nullptr, 0, walk, commands.get(), 1.0f));
+    if (plain->isQueued())
+        plain->unlinkFromQueue();
+
+    world.advanceWorldTime(1.0);
+    plain->getMeshCallback()->onInstancePaint(0, 1);
+    EXPECT_TRUE(handler->widgets.empty()) << "nothing fires inside the paint";
+    EXPECT_EQ(plain->getHangInSlot(0), cape);
+    EXPECT_EQ(plain->getHeldCommandCount(), 1);
+    auto* simple = dynamic_cast<CSimpleAnimation*>(plain->getRootTrace()->getChild(0));
+    ASSERT_NE(simple, nullptr);
+    EXPECT_DOUBLE_EQ(simple->getTime(), 1.0) << "the pose still follows the clock";
+
+    // The next update sends the held command before the ones it reaches.
+    world.advanceWorldTime(1.0);
+    plain->updateAnimation();
+    EXPECT_EQ(handler->widgets, (std::vector<int>{1, 2}));
+    EXPECT_EQ(plain->getHangInSlot(0), nullptr);
+    EXPECT_EQ(plain->getHeldCommandCount(), 0);
+}
+
 TEST(AnimationEntryRecord, WritesMillisecondsAndReadsOldNames)
 {
     scenetest::SceneFixture scene;

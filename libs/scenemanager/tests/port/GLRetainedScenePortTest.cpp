@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "animation/AnimationManager.h"
+#include "animation/AnimationTrace.h"
 #include "core/LogCapture.h"
+#include "gui-description/Command.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/HDRChain.h"
 #include "engine/Material.h"
@@ -31,7 +35,9 @@
 #include "support/MultiTexturePort.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Camera.h"
+#include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/Joint.h"
 #include "scenegraph/Light.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Vertices.h"
@@ -54,14 +60,20 @@ using porttest::kUnitBoxFaces;
 using porttest::project;
 
 // The unit box as six quads, each with its own four corners, counter-
-// clockwise seen from outside.
-void addBox(CWorld& world, CGroup* group, CMaterial* material)
+// clockwise seen from outside. With a bone (not -1) every corner follows that
+// bone alone (one influence of weight 1): a skinned box.
+void addBox(CWorld& world, CGroup* group, CMaterial* material, int bone = -1)
 {
     const auto& faces = kUnitBoxFaces;
     qel_refptr<CVertices> corners = new CVertices;
     for (const auto& face : faces)
         for (const auto& v : face)
             corners->addVertex(v[0], v[1], v[2]);
+    if (bone >= 0) {
+        corners->setPairsPerVertex(1);
+        for (SInflInfo& influence : corners->pairs())
+            influence = SInflInfo{1.0f, bone};
+    }
     for (uint32_t f = 0; f < 6; ++f) {
         auto* polygon = new CPolygon(nullptr, &world, corners.get());
         polygon->setQuad(4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3);
@@ -152,6 +164,174 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
             EXPECT_FALSE(third.drawnAt(right));
         }
     }
+}
+
+// A world on the multi-texture rig's port that paints into a retained scene
+// of its own over that port. Members go in the reverse order of their making.
+struct WorldOnOwnScene {
+    WorldOnOwnScene() { world.setScene(&scene); }
+    scenetest::MultiTexturePort rig;
+    CSystemPortRetainedScene scene{&rig.port};
+    CWorld world{nullptr, 0, rig.engine.get(), &rig.port, nullptr, rig.canvas.get()};
+};
+
+// A skinned box in a hang-in slot of a joint instance, bound to the root
+// joint: the joint instance's paint places it where the joint stands. When
+// the joint moves and only the port paints (nothing paints the joint
+// instance), the slot instance's paint listener, the joint instance's mesh
+// callback, poses the box again before it is drawn, so it shows where the
+// joint now is; while the joint instance waits in its parent's update list
+// the box keeps its pose.
+TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
+{
+    testsupport::QuietLog quiet;
+    WorldOnOwnScene made;
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    CGroup* main = world.getMainGroup();
+
+    auto* lamp = new CGroup(nullptr, &world);
+    lamp->setGroup(main);
+    auto* light = new CLight(nullptr, &world);
+    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+    light->setGroup(lamp);
+
+    auto* skeleton = new CGroup(nullptr, &world);
+    skeleton->setGroup(main);
+    auto* joint = new CJoint(nullptr, &world);
+    joint->setGroup(skeleton);
+    joint->setSkeletonRootSlot(skeleton);
+    joint->buildJointList();
+    // The update applies the rest pose: the joint stands at its base values.
+    const auto standAt = [&](const CVector3& at) {
+        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(at.x);
+        position->y.setBaseValue(at.y);
+        position->z.setBaseValue(at.z);
+    };
+    // The skin is no part of the world's tree (as a model file's mesh group).
+    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
+    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
+    body->getAnimationController()->setTarget(joint);
+
+    auto* instance = new CJointInstance(nullptr, &world);
+    instance->setGroup(main);
+    instance->setSkeleton(joint);
+    instance->setHangInSlot(0, body.get());
+
+    const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f);
+    standAt(left);
+    // The main group's paints prepare what was queued in it (the lamp and
+    // the joint instance paint); a queued object waits for two of them.
+    main->paint();
+    main->paint();
+    ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
+    ASSERT_FALSE(instance->isQueued());
+    const int rebuilds = instance->getSkinRebuildCount();
+    porttest::lookAlongZ(made.rig.canvas.get());
+    // Paints a frame and answers whether the box shows on the left and on
+    // the right.
+    const auto paintFrame = [&](double time) {
+        Frame frame;
+        port.paintFrame(time, nullptr);
+        frame.read();
+        expectNoGLError("frame");
+        return std::pair{frame.drawnAt(left), frame.drawnAt(right)};
+    };
+    using Shown = std::pair<bool, bool>;
+
+    EXPECT_EQ(paintFrame(0.0), Shown(true, false));
+    EXPECT_GT(instance->getSkinRebuildCount(), rebuilds) << "the port told the mesh callback";
+
+    standAt(right);
+    EXPECT_EQ(paintFrame(0.1), Shown(false, true)) << "posed again before it was drawn";
+
+    instance->markChanged();
+    ASSERT_TRUE(instance->isQueued());
+    standAt(left);
+    EXPECT_EQ(paintFrame(0.2), Shown(false, true)) << "a queued joint instance is posed by its update, not by the port";
+    instance->clearHangInSlot(0);
+}
+
+// A command the port's paint reaches (its listener poses the slot again, and
+// the world clock moved) is held until the joint instance's next animation
+// update: the handler empties the slot, which frees the scene instance, and
+// the scene is still painting that instance.
+TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpdate)
+{
+    testsupport::QuietLog quiet;
+    WorldOnOwnScene made;
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    CGroup* main = world.getMainGroup();
+
+    auto* lamp = new CGroup(nullptr, &world);
+    lamp->setGroup(main);
+    auto* light = new CLight(nullptr, &world);
+    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+    light->setGroup(lamp);
+
+    auto* skeleton = new CGroup(nullptr, &world);
+    skeleton->setGroup(main);
+    auto* joint = new CJoint(nullptr, &world);
+    joint->setGroup(skeleton);
+    joint->setSkeletonRootSlot(skeleton);
+    joint->buildJointList();
+    const CVector3 at(0.0f, 0.0f, 6.0f);
+    C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+    position->x.setBaseValue(at.x);
+    position->y.setBaseValue(at.y);
+    position->z.setBaseValue(at.z);
+    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
+    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
+    body->getAnimationController()->setTarget(joint);
+
+    auto* instance = new CJointInstance(nullptr, &world);
+    instance->setGroup(main);
+    instance->setSkeleton(joint);
+    instance->setHangInSlot(0, body.get());
+    struct EmptiesTheSlot : CGroupMessageCallback {
+        void receiveGroupMessage(CGroup* group, const CQelString&, int, int) override
+        {
+            ++received;
+            static_cast<CJointInstance*>(group)->clearHangInSlot(0);
+        }
+        int received = 0;
+    };
+    qel_refptr<EmptiesTheSlot> handler = new EmptiesTheSlot();
+    instance->setMessageCallback(handler.get());
+    auto* entry = new CAnimationManager(skeleton, &world, 0);
+    entry->setName(u"wave");
+    entry->setLength(10.0);
+    qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
+    commands->addCommand(0.5, u"empty", 1, 0);
+    instance->syncAnimationTime();
+    instance->getRootTrace()->setChild(0, new CSimpleAnimation(instance, nullptr, 0, entry, commands.get(), 1.0f));
+
+    main->paint();
+    main->paint();
+    ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
+    ASSERT_FALSE(instance->isQueued());
+    ASSERT_EQ(handler->received, 0);
+    porttest::lookAlongZ(made.rig.canvas.get());
+    const auto paintFrame = [&](double time) {
+        Frame frame;
+        port.paintFrame(time, nullptr);
+        frame.read();
+        expectNoGLError("frame");
+        return frame.drawnAt(at);
+    };
+
+    world.advanceWorldTime(1.0);
+    EXPECT_TRUE(paintFrame(0.1)) << "the slot is drawn whole";
+    EXPECT_EQ(handler->received, 0) << "nothing fired inside the paint";
+    EXPECT_EQ(instance->getHeldCommandCount(), 1);
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 1);
+
+    instance->updateAnimation();
+    EXPECT_EQ(handler->received, 1);
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
+    EXPECT_FALSE(paintFrame(0.2)) << "the emptied slot shows nothing";
 }
 
 // A world made on the port needs no scene of its own: its groups paint

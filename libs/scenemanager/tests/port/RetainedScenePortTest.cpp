@@ -3,6 +3,9 @@
 // the port keeps them.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
 #include "port/PortFixture.h"
@@ -54,7 +57,7 @@ TEST(RetainedScenePort, MeshesInstancesAndPartMaterialsLiveInThePort)
     qel_refptr<CRetainedMesh> mesh = scene->beginTriMesh(CQelString(u"box"));
     ASSERT_TRUE(mesh);
     EXPECT_EQ(scene->beginTriMesh(CQelString(u"second")), nullptr);
-    EXPECT_EQ(scene->addInstance(mesh.get(), {}, 0.0f, nullptr), nullptr) << "an open mesh is not placed";
+    EXPECT_EQ(scene->addInstance(mesh.get(), {}, nullptr, nullptr), nullptr) << "an open mesh is not placed";
     f.port.beginPrimitive(4);
     f.port.addVertex3(0, 0, 0);
     f.port.addVertex3(1, 0, 0);
@@ -66,14 +69,26 @@ TEST(RetainedScenePort, MeshesInstancesAndPartMaterialsLiveInThePort)
     scene->endTriMesh();
     EXPECT_FALSE(empty->hasVisiblePart());
 
+    // The listener and the user object become the port instance's paint
+    // listener and paint data.
+    struct Listener : InstancePaintListener {
+        void onInstancePaint(int32_t what, int32_t kind) override { told.push_back({what, kind}); }
+        std::vector<std::pair<int32_t, int32_t>> told;
+    } listener;
+    qel_refptr<ReferenceQelOB> data = new ReferenceQelOB();
     scene->pushMatrix();
     scene->multMatrix(translation(3.0f, 0.0f, 0.0f));
-    CRetainedInstance* instance = scene->addInstance(mesh.get(), {}, 0.0f, nullptr);
+    CRetainedInstance* instance = scene->addInstance(mesh.get(), {}, &listener, data.get());
     scene->popMatrix();
     ASSERT_TRUE(instance);
     ASSERT_EQ(f.port.getInstanceCount(), 1);
     SceneInstance* placed = static_cast<CSystemPortRetainedInstance*>(instance)->getSceneInstance();
     EXPECT_EQ(placed->matrix.m[3], 3.0f);
+    EXPECT_EQ(placed->getPaintListener(), &listener);
+    EXPECT_EQ(placed->getPaintData(), data.get());
+    placed->paint(1);
+    placed->paintDirect();
+    EXPECT_EQ(listener.told, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 0xFFFF}}));
     scene->updateInstanceTransform(instance);
     EXPECT_EQ(placed->matrix.m[3], 0.0f);
 
@@ -94,7 +109,7 @@ TEST(RetainedScenePort, MeshesInstancesAndPartMaterialsLiveInThePort)
     EXPECT_EQ(scene->getLiveInstanceCount(), 0);
 
     // Instances still registered leave the port with the scene.
-    scene->addInstance(mesh.get(), {}, 0.0f, nullptr);
+    scene->addInstance(mesh.get(), {}, nullptr, nullptr);
     EXPECT_EQ(f.port.getInstanceCount(), 1);
     scene.reset();
     EXPECT_EQ(f.port.getInstanceCount(), 0);
