@@ -250,6 +250,65 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
     instance->clearHangInSlot(0);
 }
 
+// A joint instance with a skinned box in slot 0, painted into a world's
+// scene; the world then switches to another scene over the same port. The
+// slot instances leave the old scene with the switch and are placed in the
+// new one by the next paint, so when the joint instance goes it takes them
+// all back and no later paint of the port reaches its mesh callback; the
+// callback, which a holder may keep, no longer points at it.
+TEST_F(GLRetainedScenePort, SlotInstancesFollowTheWorldToAnotherScene)
+{
+    testsupport::QuietLog quiet;
+    WorldOnOwnScene made;
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    CGroup* main = world.getMainGroup();
+    auto* skeleton = new CGroup(nullptr, &world);
+    skeleton->setGroup(main);
+    auto* joint = new CJoint(nullptr, &world);
+    joint->setGroup(skeleton);
+    joint->setSkeletonRootSlot(skeleton);
+    joint->buildJointList();
+    C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+    position->z.setBaseValue(6.0f); // in front of the camera
+    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
+    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
+    body->getAnimationController()->setTarget(joint);
+    auto* instance = new CJointInstance(nullptr, &world);
+    instance->setGroup(main);
+    instance->setSkeleton(joint);
+    instance->setHangInSlot(0, body.get());
+    // A queued object waits for two paints of its parent.
+    const auto paintMain = [&] {
+        main->paint();
+        main->paint();
+    };
+    paintMain();
+    ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
+    ASSERT_EQ(made.scene.getLiveInstanceCount(), 1);
+    ASSERT_EQ(port.getInstanceCount(), 1);
+
+    CSystemPortRetainedScene other(&port);
+    world.setScene(&other);
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
+    EXPECT_EQ(made.scene.getLiveInstanceCount(), 0) << "nothing of the joint instance stays in the old scene";
+    EXPECT_EQ(port.getInstanceCount(), 0);
+    paintMain();
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 1) << "placed again in the new scene";
+    EXPECT_EQ(other.getLiveInstanceCount(), 1);
+    EXPECT_EQ(port.getInstanceCount(), 1);
+
+    qel_refptr<CJointMeshCallback> callback = instance->getMeshCallback();
+    instance->destroy();
+    EXPECT_EQ(other.getLiveInstanceCount(), 0);
+    EXPECT_EQ(port.getInstanceCount(), 0);
+    porttest::lookAlongZ(made.rig.canvas.get());
+    port.paintFrame(0.0, nullptr);
+    expectNoGLError("frame");
+    EXPECT_EQ(callback->getInstance(), nullptr);
+    callback->onInstancePaint(0, 1); // does nothing
+}
+
 // A world made on the port needs no scene of its own: its groups paint
 // through the port's retained scene.
 TEST_F(GLRetainedScenePort, AWorldOnThePortPaintsThroughThePortsOwnSceneAndMayOutliveIt)
