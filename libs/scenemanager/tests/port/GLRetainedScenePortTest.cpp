@@ -172,6 +172,41 @@ struct WorldOnOwnScene {
     CWorld world{nullptr, 0, rig.engine.get(), &rig.port, nullptr, rig.canvas.get()};
 };
 
+// A joint instance in the main group with a skinned box in hang-in slot 0,
+// bound to the root joint of its skeleton. The skin is no part of the
+// world's tree (as a model file's mesh group).
+struct SkinnedSlotBox {
+    explicit SkinnedSlotBox(WorldOnOwnScene& made)
+    {
+        CWorld& world = made.world;
+        CGroup* main = world.getMainGroup();
+        auto* skeleton = new CGroup(nullptr, &world);
+        skeleton->setGroup(main);
+        joint = new CJoint(nullptr, &world);
+        joint->setGroup(skeleton);
+        joint->setSkeletonRootSlot(skeleton);
+        joint->buildJointList();
+        body = new CGroup(nullptr, &world);
+        addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
+        body->getAnimationController()->setTarget(joint);
+        instance = new CJointInstance(nullptr, &world);
+        instance->setGroup(main);
+        instance->setSkeleton(joint);
+        instance->setHangInSlot(0, body.get());
+    }
+    // The update applies the rest pose: the joint stands at its base values.
+    void standAt(const CVector3& at) const
+    {
+        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(at.x);
+        position->y.setBaseValue(at.y);
+        position->z.setBaseValue(at.z);
+    }
+    CJoint* joint = nullptr;
+    qel_refptr<CGroup> body;
+    CJointInstance* instance = nullptr;
+};
+
 // A skinned box in a hang-in slot of a joint instance, bound to the root
 // joint: the joint instance's paint places it where the joint stands. When
 // the joint moves and only the port paints (nothing paints the joint
@@ -193,28 +228,9 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
     light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
     light->setGroup(lamp);
 
-    auto* skeleton = new CGroup(nullptr, &world);
-    skeleton->setGroup(main);
-    auto* joint = new CJoint(nullptr, &world);
-    joint->setGroup(skeleton);
-    joint->setSkeletonRootSlot(skeleton);
-    joint->buildJointList();
-    // The update applies the rest pose: the joint stands at its base values.
-    const auto standAt = [&](const CVector3& at) {
-        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
-        position->x.setBaseValue(at.x);
-        position->y.setBaseValue(at.y);
-        position->z.setBaseValue(at.z);
-    };
-    // The skin is no part of the world's tree (as a model file's mesh group).
-    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
-    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
-    body->getAnimationController()->setTarget(joint);
-
-    auto* instance = new CJointInstance(nullptr, &world);
-    instance->setGroup(main);
-    instance->setSkeleton(joint);
-    instance->setHangInSlot(0, body.get());
+    SkinnedSlotBox box(made);
+    CJointInstance* instance = box.instance;
+    const auto standAt = [&](const CVector3& at) { box.standAt(at); };
 
     const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f);
     standAt(left);
@@ -263,21 +279,9 @@ TEST_F(GLRetainedScenePort, SlotInstancesFollowTheWorldToAnotherScene)
     SystemPort& port = made.rig.port;
     CWorld& world = made.world;
     CGroup* main = world.getMainGroup();
-    auto* skeleton = new CGroup(nullptr, &world);
-    skeleton->setGroup(main);
-    auto* joint = new CJoint(nullptr, &world);
-    joint->setGroup(skeleton);
-    joint->setSkeletonRootSlot(skeleton);
-    joint->buildJointList();
-    C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
-    position->z.setBaseValue(6.0f); // in front of the camera
-    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
-    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
-    body->getAnimationController()->setTarget(joint);
-    auto* instance = new CJointInstance(nullptr, &world);
-    instance->setGroup(main);
-    instance->setSkeleton(joint);
-    instance->setHangInSlot(0, body.get());
+    SkinnedSlotBox box(made);
+    CJointInstance* instance = box.instance;
+    box.standAt(CVector3(0.0f, 0.0f, 6.0f)); // in front of the camera
     // A queued object waits for two paints of its parent.
     const auto paintMain = [&] {
         main->paint();
