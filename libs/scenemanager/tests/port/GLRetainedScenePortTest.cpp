@@ -267,11 +267,12 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
 }
 
 // A joint instance with a skinned box in slot 0, painted into a world's
-// scene; the world then switches to another scene over the same port. The
-// slot instances leave the old scene with the switch and are placed in the
-// new one by the next paint, so when the joint instance goes it takes them
-// all back and no later paint of the port reaches its mesh callback; the
-// callback, which a holder may keep, no longer points at it.
+// scene; the world then switches to another scene over the same port, and
+// to another port. The slot instances leave the old scene with each switch
+// and are placed in the new one by the next paint, so when the joint
+// instance goes it takes them all back and no later paint of the port
+// reaches its mesh callback; the callback, which a holder may keep, no
+// longer points at it.
 TEST_F(GLRetainedScenePort, SlotInstancesFollowTheWorldToAnotherScene)
 {
     testsupport::QuietLog quiet;
@@ -302,9 +303,25 @@ TEST_F(GLRetainedScenePort, SlotInstancesFollowTheWorldToAnotherScene)
     EXPECT_EQ(other.getLiveInstanceCount(), 1);
     EXPECT_EQ(port.getInstanceCount(), 1);
 
+    // On the port's own scene and then on another port: the slot instances
+    // leave the port with the world; back on the port, they come back.
+    world.setScene(port.getRetainedScene());
+    EXPECT_EQ(other.getLiveInstanceCount(), 0);
+    paintMain();
+    ASSERT_EQ(port.getInstanceCount(), 1);
+    {
+        SystemPort second(made.rig.canvas.get(), made.rig.mode.get(), nullptr);
+        world.setSceneManager(&second);
+        EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
+        EXPECT_EQ(port.getInstanceCount(), 0) << "nothing stays on the former port";
+        world.setSceneManager(&port);
+    }
+    paintMain();
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 1);
+    EXPECT_EQ(port.getInstanceCount(), 1);
+
     qel_refptr<CJointMeshCallback> callback = instance->getMeshCallback();
     instance->destroy();
-    EXPECT_EQ(other.getLiveInstanceCount(), 0);
     EXPECT_EQ(port.getInstanceCount(), 0);
     porttest::lookAlongZ(made.rig.canvas.get());
     port.paintFrame(0.0, nullptr);
