@@ -279,6 +279,10 @@ void SystemPort::removeInstance(SceneInstance* instance)
 {
     if (!instance)
         return;
+    // The listener's owner may go once its instance is removed, while a
+    // holder of the instance keeps it.
+    if (ownsInstance(instance))
+        instance->setPaintListener(nullptr);
     forgetCurrentInstance(instance);
     releaseInstance(instance);
 }

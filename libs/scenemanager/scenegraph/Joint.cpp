@@ -272,8 +272,8 @@ CJointInstance::CJointInstance(CGroup* parent, CWorld* world)
 
 CJointInstance::~CJointInstance()
 {
-    for (size_t i = 0; i < m_slots.size(); ++i)
-        removeSlotInstances(static_cast<int>(i));
+    removeAllSlotInstances();
+    m_meshCallback->detach();
     m_hangIns.clear();
 }
 
@@ -709,10 +709,10 @@ void CJointInstance::ensureHangInSlots(int n)
 
 void CJointInstance::removeInstancesOf(SSlot& slot)
 {
-    if (getScene())
+    if (CRetainedScene* holder = m_slotsShownIn ? m_slotsShownIn->get() : nullptr)
         for (auto& instance : slot.instances)
             if (instance)
-                getScene()->removeInstance(instance.get());
+                holder->removeInstance(instance.get());
     slot.instances.clear();
 }
 
@@ -757,6 +757,13 @@ void CJointInstance::removeAllSlotInstances()
 {
     for (SSlot& slot : m_slots)
         removeInstancesOf(slot);
+    m_slotsShownIn = nullptr;
+}
+
+void CJointInstance::removeSceneInstances()
+{
+    CGroup::removeSceneInstances();
+    removeAllSlotInstances();
 }
 
 int CJointInstance::getSlotInstanceCount(int i) const
@@ -770,6 +777,9 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
 {
     if (skip || i < 0 || i >= getHangInSlotCount() || !getScene())
         return;
+    // Instances left in another scene go back there first.
+    if (m_slotsShownIn && m_slotsShownIn.get() != m_sceneHandle.get())
+        removeAllSlotInstances();
     SSlot& slot = m_slots[static_cast<size_t>(i)];
     if (slot.instances.empty()) {
         CGroup* group = slot.group ? slot.group->getContentGroup() : nullptr;
@@ -780,6 +790,7 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
         // The mesh callback listens to their painting and poses the block
         // again first.
         MeshModel* block = jointBlockFor(i);
+        m_slotsShownIn = m_sceneHandle;
         for (const auto& mesh : group->getMeshes())
             if (CRetainedInstance* instance =
                     getScene()->addInstance(mesh.get(), m_instanceSettings, m_meshCallback.get(), block))

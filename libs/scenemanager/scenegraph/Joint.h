@@ -230,6 +230,9 @@ public:
     // painting.
     void onInstancePaint(int32_t what, int32_t kind) override;
     CJointInstance* getInstance() const { return m_instance; }
+    // The joint instance is going: the callback, which other holders may
+    // keep, does nothing from then on.
+    void detach() { m_instance = nullptr; }
 
 private:
     CJointInstance* m_instance;
@@ -370,6 +373,9 @@ public:
 
     // --- the group protocol
     void setVisible(bool visible) override;
+    // The group's own instances and every slot instance leave the scene
+    // (also when the instance moves to another scene).
+    void removeSceneInstances() override;
     void intersectRayLocal(SRayRecord* ray) override;
     // The point and direction on the named joint in the instance's parent
     // space; the inputs unchanged when no joint has the name.
@@ -435,6 +441,9 @@ private:
     std::vector<std::unique_ptr<CAnimationValue>> m_posePool;
     int m_poseDepth = 0;
     std::vector<SSlot> m_slots;
+    // The scene that holds the slot instances: they are taken back there,
+    // whatever scene the group paints into by then.
+    qel_refptr<CRetainedSceneHandle> m_slotsShownIn;
     std::vector<qel_refptr<CHangInInstance>> m_hangIns;
     qel_refptr<CJointMeshCallback> m_meshCallback;
     int m_skinRebuilds = 0;

@@ -175,6 +175,52 @@ struct WorldOnOwnScene {
     CWorld world{nullptr, 0, rig.engine.get(), &rig.port, nullptr, rig.canvas.get()};
 };
 
+// A lamp above the scene in the main group.
+void addLamp(CWorld& world)
+{
+    auto* lamp = new CGroup(nullptr, &world);
+    lamp->setGroup(world.getMainGroup());
+    auto* light = new CLight(nullptr, &world);
+    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+    light->setGroup(lamp);
+}
+
+// A joint instance in the main group with a skinned box in hang-in slot 0,
+// bound to the root joint of its skeleton. The skin is no part of the
+// world's tree (as a model file's mesh group).
+struct SkinnedSlotBox {
+    explicit SkinnedSlotBox(WorldOnOwnScene& made)
+    {
+        CWorld& world = made.world;
+        CGroup* main = world.getMainGroup();
+        skeleton = new CGroup(nullptr, &world);
+        skeleton->setGroup(main);
+        joint = new CJoint(nullptr, &world);
+        joint->setGroup(skeleton);
+        joint->setSkeletonRootSlot(skeleton);
+        joint->buildJointList();
+        body = new CGroup(nullptr, &world);
+        addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
+        body->getAnimationController()->setTarget(joint);
+        instance = new CJointInstance(nullptr, &world);
+        instance->setGroup(main);
+        instance->setSkeleton(joint);
+        instance->setHangInSlot(0, body.get());
+    }
+    // The update applies the rest pose: the joint stands at its base values.
+    void standAt(const CVector3& at) const
+    {
+        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
+        position->x.setBaseValue(at.x);
+        position->y.setBaseValue(at.y);
+        position->z.setBaseValue(at.z);
+    }
+    CGroup* skeleton = nullptr;
+    CJoint* joint = nullptr;
+    qel_refptr<CGroup> body;
+    CJointInstance* instance = nullptr;
+};
+
 // A skinned box in a hang-in slot of a joint instance, bound to the root
 // joint: the joint instance's paint places it where the joint stands. When
 // the joint moves and only the port paints (nothing paints the joint
@@ -190,34 +236,11 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
     CWorld& world = made.world;
     CGroup* main = world.getMainGroup();
 
-    auto* lamp = new CGroup(nullptr, &world);
-    lamp->setGroup(main);
-    auto* light = new CLight(nullptr, &world);
-    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
-    light->setGroup(lamp);
+    addLamp(world);
 
-    auto* skeleton = new CGroup(nullptr, &world);
-    skeleton->setGroup(main);
-    auto* joint = new CJoint(nullptr, &world);
-    joint->setGroup(skeleton);
-    joint->setSkeletonRootSlot(skeleton);
-    joint->buildJointList();
-    // The update applies the rest pose: the joint stands at its base values.
-    const auto standAt = [&](const CVector3& at) {
-        C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
-        position->x.setBaseValue(at.x);
-        position->y.setBaseValue(at.y);
-        position->z.setBaseValue(at.z);
-    };
-    // The skin is no part of the world's tree (as a model file's mesh group).
-    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
-    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
-    body->getAnimationController()->setTarget(joint);
-
-    auto* instance = new CJointInstance(nullptr, &world);
-    instance->setGroup(main);
-    instance->setSkeleton(joint);
-    instance->setHangInSlot(0, body.get());
+    SkinnedSlotBox box(made);
+    CJointInstance* instance = box.instance;
+    const auto standAt = [&](const CVector3& at) { box.standAt(at); };
 
     const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f);
     standAt(left);
@@ -265,31 +288,12 @@ TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpda
     CWorld& world = made.world;
     CGroup* main = world.getMainGroup();
 
-    auto* lamp = new CGroup(nullptr, &world);
-    lamp->setGroup(main);
-    auto* light = new CLight(nullptr, &world);
-    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
-    light->setGroup(lamp);
+    addLamp(world);
 
-    auto* skeleton = new CGroup(nullptr, &world);
-    skeleton->setGroup(main);
-    auto* joint = new CJoint(nullptr, &world);
-    joint->setGroup(skeleton);
-    joint->setSkeletonRootSlot(skeleton);
-    joint->buildJointList();
+    SkinnedSlotBox box(made);
+    CJointInstance* instance = box.instance;
     const CVector3 at(0.0f, 0.0f, 6.0f);
-    C3DTriple* position = joint->getCoordinateSystem()->positionTriple();
-    position->x.setBaseValue(at.x);
-    position->y.setBaseValue(at.y);
-    position->z.setBaseValue(at.z);
-    qel_refptr<CGroup> body = new CGroup(nullptr, &world);
-    addBox(world, body.get(), made.rig.engine->createMaterial(), 0);
-    body->getAnimationController()->setTarget(joint);
-
-    auto* instance = new CJointInstance(nullptr, &world);
-    instance->setGroup(main);
-    instance->setSkeleton(joint);
-    instance->setHangInSlot(0, body.get());
+    box.standAt(at);
     struct EmptiesTheSlot : CGroupMessageCallback {
         void receiveGroupMessage(CGroup* group, const CQelString&, int, int) override
         {
@@ -300,7 +304,7 @@ TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpda
     };
     qel_refptr<EmptiesTheSlot> handler = new EmptiesTheSlot();
     instance->setMessageCallback(handler.get());
-    auto* entry = new CAnimationManager(skeleton, &world, 0);
+    auto* entry = new CAnimationManager(box.skeleton, &world, 0);
     entry->setName(u"wave");
     entry->setLength(10.0);
     qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
@@ -332,6 +336,70 @@ TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpda
     EXPECT_EQ(handler->received, 1);
     EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
     EXPECT_FALSE(paintFrame(0.2)) << "the emptied slot shows nothing";
+}
+
+// A joint instance with a skinned box in slot 0, painted into a world's
+// scene; the world then switches to another scene over the same port, and
+// to another port. The slot instances leave the old scene with each switch
+// and are placed in the new one by the next paint, so when the joint
+// instance goes it takes them all back and no later paint of the port
+// reaches its mesh callback; the callback, which a holder may keep, no
+// longer points at it.
+TEST_F(GLRetainedScenePort, SlotInstancesFollowTheWorldToAnotherScene)
+{
+    testsupport::QuietLog quiet;
+    WorldOnOwnScene made;
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    CGroup* main = world.getMainGroup();
+    SkinnedSlotBox box(made);
+    CJointInstance* instance = box.instance;
+    box.standAt(CVector3(0.0f, 0.0f, 6.0f)); // in front of the camera
+    // A queued object waits for two paints of its parent.
+    const auto paintMain = [&] {
+        main->paint();
+        main->paint();
+    };
+    paintMain();
+    ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
+    ASSERT_EQ(made.scene.getLiveInstanceCount(), 1);
+    ASSERT_EQ(port.getInstanceCount(), 1);
+
+    CSystemPortRetainedScene other(&port);
+    world.setScene(&other);
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
+    EXPECT_EQ(made.scene.getLiveInstanceCount(), 0) << "nothing of the joint instance stays in the old scene";
+    EXPECT_EQ(port.getInstanceCount(), 0);
+    paintMain();
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 1) << "placed again in the new scene";
+    EXPECT_EQ(other.getLiveInstanceCount(), 1);
+    EXPECT_EQ(port.getInstanceCount(), 1);
+
+    // On the port's own scene and then on another port: the slot instances
+    // leave the port with the world; back on the port, they come back.
+    world.setScene(port.getRetainedScene());
+    EXPECT_EQ(other.getLiveInstanceCount(), 0);
+    paintMain();
+    ASSERT_EQ(port.getInstanceCount(), 1);
+    {
+        SystemPort second(made.rig.canvas.get(), made.rig.mode.get(), nullptr);
+        world.setSceneManager(&second);
+        EXPECT_EQ(instance->getSlotInstanceCount(0), 0);
+        EXPECT_EQ(port.getInstanceCount(), 0) << "nothing stays on the former port";
+        world.setSceneManager(&port);
+    }
+    paintMain();
+    EXPECT_EQ(instance->getSlotInstanceCount(0), 1);
+    EXPECT_EQ(port.getInstanceCount(), 1);
+
+    qel_refptr<CJointMeshCallback> callback = instance->getMeshCallback();
+    instance->destroy();
+    EXPECT_EQ(port.getInstanceCount(), 0);
+    porttest::lookAlongZ(made.rig.canvas.get());
+    port.paintFrame(0.0, nullptr);
+    expectNoGLError("frame");
+    EXPECT_EQ(callback->getInstance(), nullptr);
+    callback->onInstancePaint(0, 1); // does nothing
 }
 
 // A world made on the port needs no scene of its own: its groups paint

@@ -102,8 +102,12 @@ TEST(RetainedScenePort, MeshesInstancesAndPartMaterialsLiveInThePort)
     EXPECT_EQ(placed->materialFor(partMaterial.get()), partMaterial.get());
 
     qel_refptr<CRetainedInstance> held = instance;
+    qel_refptr<SceneInstance> kept = placed; // its listener may go once it is removed
     scene->removeInstance(instance);
     EXPECT_EQ(f.port.getInstanceCount(), 0);
+    EXPECT_EQ(kept->getPaintListener(), nullptr);
+    kept->paint(1);
+    EXPECT_EQ(listener.told.size(), 2u) << "a removed instance tells no listener";
     scene->removeInstance(instance);
     scene->updateInstanceTransform(instance);
     EXPECT_EQ(scene->getLiveInstanceCount(), 0);
