@@ -115,9 +115,9 @@ class CReferenceItemNoSave : public qel_reference_item::Base<T> {
 public:
     using qel_reference_item::Base<T>::Base;
 
-    // Final, so that the room checks of run-time records know the size
-    // without a virtual call.
-    int getSize() final { return static_cast<int>(sizeof(T*)); }
+    // The base's size, final here so that the room checks of run-time
+    // records know it without a virtual call.
+    int getSize() final { return qel_reference_item::Base<T>::getSize(); }
     void create(CNode* node) override { this->store(node, nullptr); }
     void xwriteItem(CNode*, CXNode*, CWriteReadInterface*) override {}
     // Whatever the run-time state held is dropped.

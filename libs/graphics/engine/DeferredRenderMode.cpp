@@ -282,9 +282,11 @@ void DeferredRenderMode::createShaders()
     for (int row = 0; row < kShaderRows; ++row) {
         for (int level = 0; level < columns; ++level) {
             qel_refptr<scenemanager::Shader> shader = m_sceneManager->createShader();
+            // A slot without a new shader keeps none: the old one's
+            // interfaces are no longer among the shading interfaces.
+            m_shaderTable[static_cast<size_t>(row * columns + level)] = shader;
             if (!shader)
                 continue;
-            m_shaderTable[static_cast<size_t>(row * columns + level)] = shader;
             shader->setCategory(categories[row]);
             shader->header[0] = levels[row];
             if (CVertexDescInfo* info = manager->getEntry(level))

@@ -2,6 +2,9 @@
 // the AI controller in its game entity's "ai" slot) and hand steering to it.
 #pragma once
 
+#include <type_traits>
+
+#include "ai/AIInputs.h"
 #include "ai/Steering.h"
 
 namespace QelGame {
@@ -27,22 +30,42 @@ void fireForEntity(EventSource* source, Entity* entity);
 void applySteeringToBody(CAIControllerClass& body, float dt, const QelAI::SteeringSettings& limits,
                          const QelAI::SteeringOutput& output);
 
+// f(field, get, source) for each of the eleven float limits, in the order
+// they are read: the record's field, the module's reader of the input of the
+// same name (the default where it is not set) and that input's source.
+template <class M, class F>
+void forEachLimitInput(M& modul, F&& f)
+{
+    using S = QelAI::SteeringSettings;
+    using Modul = std::remove_const_t<M>;
+    f(&S::StopRadius, &Modul::getStopRadius, modul.getStopRadiusSource());
+    f(&S::SlowDownRadius, &Modul::getSlowDownRadius, modul.getSlowDownRadiusSource());
+    f(&S::TimeToTarget, &Modul::getTimeToTarget, modul.getTimeToTargetSource());
+    f(&S::Rotate_StopRange, &Modul::getRotate_StopRange, modul.getRotate_StopRangeSource());
+    f(&S::Rotate_SlowDownRange, &Modul::getRotate_SlowDownRange, modul.getRotate_SlowDownRangeSource());
+    f(&S::Rotate_TimeToTarget, &Modul::getRotate_TimeToTarget, modul.getRotate_TimeToTargetSource());
+    f(&S::JumpImpulse, &Modul::getJumpImpulse, modul.getJumpImpulseSource());
+    f(&S::Speed, &Modul::getSpeed, modul.getSpeedSource());
+    f(&S::AngularSpeed, &Modul::getAngularSpeed, modul.getAngularSpeedSource());
+    f(&S::Acceleration, &Modul::getAcceleration, modul.getAccelerationSource());
+    f(&S::AngularMaxAcceleration, &Modul::getAngularMaxAcceleration, modul.getAngularMaxAccelerationSource());
+}
+
 // The eleven float limits from a module's inputs of the same names (the
 // defaults where they are not set); SetYToZero is left alone.
 template <class M>
 void readLimitInputs(M& modul, Entity* entity, QelAI::SteeringSettings& limits)
 {
-    limits.StopRadius = modul.getStopRadius(entity);
-    limits.SlowDownRadius = modul.getSlowDownRadius(entity);
-    limits.TimeToTarget = modul.getTimeToTarget(entity);
-    limits.Rotate_StopRange = modul.getRotate_StopRange(entity);
-    limits.Rotate_SlowDownRange = modul.getRotate_SlowDownRange(entity);
-    limits.Rotate_TimeToTarget = modul.getRotate_TimeToTarget(entity);
-    limits.JumpImpulse = modul.getJumpImpulse(entity);
-    limits.Speed = modul.getSpeed(entity);
-    limits.AngularSpeed = modul.getAngularSpeed(entity);
-    limits.Acceleration = modul.getAcceleration(entity);
-    limits.AngularMaxAcceleration = modul.getAngularMaxAcceleration(entity);
+    forEachLimitInput(modul, [&](auto field, auto get, const auto*) { limits.*field = (modul.*get)(entity); });
+}
+
+// Whether every input readLimitInputs reads is unset or a constant.
+template <class M>
+bool limitInputsFixed(const M& modul)
+{
+    bool fixed = true;
+    forEachLimitInput(modul, [&](auto, auto, const auto* source) { fixed = fixed && readsTheSame(source); });
+    return fixed;
 }
 
 // Writes one log line the first time a module meets an entity whose class

@@ -1,5 +1,7 @@
 #include "ai/AIStates.h"
 
+#include <typeinfo>
+
 #include "ai/AIControllerClass.h"
 #include "ai/AnimationGenerator.h"
 #include "ai/GlobalAIVars.h"
@@ -294,8 +296,10 @@ void WalkToPositionState::think(EntityInterface* entity, double seconds)
         return;
     // The arrived distance reads the limits a second time; where those
     // reads are constants the first ones serve (a linked source, random or
-    // timed, is read again as before).
-    if (readsTheSame(getFlatSource()) && m_walkInfo->motionLimitsFixed())
+    // timed, is read again as before). A class that gives its own arrived
+    // distance or limits is asked as before.
+    if (typeid(*this) == typeid(WalkToPositionState) && typeid(*m_walkInfo) == typeid(WalkInfo) &&
+        readsTheSame(getFlatSource()) && m_walkInfo->motionLimitsFixed())
         limits.StopRadius = arrivedDistanceFrom(entity, limits.StopRadius);
     else
         limits.StopRadius = getArrivedDistance(entity);

@@ -38,13 +38,7 @@ void WalkInfo::fillMotionLimits(Entity* entity, QelAI::SteeringSettings& limits)
     readLimitInputs(*this, entity, limits);
 }
 
-bool WalkInfo::motionLimitsFixed() const
-{
-    return readsTheSame(m_StopRadius) && readsTheSame(m_SlowDownRadius) && readsTheSame(m_TimeToTarget) &&
-           readsTheSame(m_Rotate_StopRange) && readsTheSame(m_Rotate_SlowDownRange) &&
-           readsTheSame(m_Rotate_TimeToTarget) && readsTheSame(m_JumpImpulse) && readsTheSame(m_Speed) &&
-           readsTheSame(m_AngularSpeed) && readsTheSame(m_Acceleration) && readsTheSame(m_AngularMaxAcceleration);
-}
+bool WalkInfo::motionLimitsFixed() const { return limitInputsFixed(*this); }
 
 float WalkInfo::getJumpCountDown(Entity* entity)
 {

@@ -33,9 +33,7 @@ auto firstAtOrAfter(Records& records, uint64_t key)
 
 SensedEntityMap::const_iterator SRU_Iterator::search() const
 {
-    m_it = firstAtOrAfter(std::as_const(m_record->sensed), m_at);
-    m_changes = m_record->changes;
-    m_placed = true;
+    placeAt(firstAtOrAfter(std::as_const(m_record->sensed), m_at));
     return m_it;
 }
 
@@ -171,10 +169,8 @@ const SensedEntity* DefaultSenseReceiverUnit::beginIteration(Entity* entity, SRU
     if (record && !record->sensed.empty()) {
         // The walk starts on the first record: its place is known without
         // searching its key.
-        iterator->m_it = record->sensed.begin();
+        iterator->placeAt(record->sensed.begin());
         iterator->m_at = iterator->m_it->first;
-        iterator->m_changes = record->changes;
-        iterator->m_placed = true;
     } else {
         iterator->m_at = 0;
         iterator->m_placed = false;

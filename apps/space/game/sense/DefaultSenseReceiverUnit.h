@@ -127,6 +127,14 @@ private:
         return search();
     }
     SensedEntityMap::const_iterator search() const;
+    // Places the walk at the map position under the record's present
+    // change count.
+    void placeAt(SensedEntityMap::const_iterator it) const
+    {
+        m_it = it;
+        m_changes = m_record->changes;
+        m_placed = true;
+    }
 
     qel_refptr<DefaultSenseReceiverUnitTemp> m_record;
     uint64_t m_at = 0;

@@ -267,8 +267,18 @@ TEST(AIStateCases, ConstantLimitsReadOnceSteerExactlyAsLinkedOnes)
         ASSERT_TRUE(runs[0].world.walkInfo->motionLimitsFixed());
         ASSERT_FALSE(runs[1].world.walkInfo->motionLimitsFixed());
         const auto same = [](const CVector3& a, const CVector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        const auto arrived = [&] {
+            const std::vector<std::string> names = runs[0].world.log.names();
+            return std::find(names.begin(), names.end(), "arrived") != names.end();
+        };
+        int arrivedAt = -1;
         for (int tick = 0; tick < 40; ++tick) {
             SCOPED_TRACE(tick);
+            // The recorded world does not move a walker: half way both are
+            // put within the arrived distance of the target.
+            if (tick == 20)
+                for (Run& r : runs)
+                    r.world.worldOf(r.monster)->position = CVector3(3, 0, 3.5f);
             const int asksBefore = runs[1].stopRadius->asks;
             for (Run& r : runs)
                 r.world.tick(0.05);
@@ -280,6 +290,68 @@ TEST(AIStateCases, ConstantLimitsReadOnceSteerExactlyAsLinkedOnes)
             EXPECT_TRUE(same(a->getRotation(), b->getRotation()));
             EXPECT_TRUE(same(a->getPosition(), b->getPosition()));
             EXPECT_EQ(runs[0].world.log.names(), runs[1].world.log.names());
+            if (arrivedAt < 0 && arrived())
+                arrivedAt = tick;
+        }
+        // The walks arrive once put there, with ticks left to compare after
+        // it; the flight (mode 7) never does.
+        EXPECT_EQ(arrivedAt, mode == 7 ? -1 : 20);
+    }
+}
+
+// A walk state that gives its own arrived distance is asked for it every
+// think, and a walk info that gives its own limits twice, as with linked
+// limits, also where every limit is a constant.
+TEST(AIStateCases, OwnArrivedDistancesAndLimitsAreAskedAlsoWithConstantLimits)
+{
+    struct OwnArrival : WalkToPositionState {
+        using WalkToPositionState::WalkToPositionState;
+        float getArrivedDistance(Entity*) override
+        {
+            ++asks;
+            return 10.0f; // the target, 5 away, is reached at once
+        }
+        int asks = 0;
+    };
+    struct OwnLimits : WalkInfo {
+        using WalkInfo::WalkInfo;
+        void fillMotionLimits(Entity* entity, QelAI::SteeringSettings& limits) override
+        {
+            ++asks;
+            WalkInfo::fillMotionLimits(entity, limits);
+        }
+        int asks = 0;
+    };
+    for (bool ownArrival : {true, false}) {
+        SCOPED_TRACE(ownArrival);
+        gametest::MotionWorld world;
+        OwnLimits* limits = nullptr;
+        WalkToPositionState* walk;
+        if (ownArrival) {
+            walk = world.addState<OwnArrival>(world.root, "walk");
+            walk->setWalkInfo(world.walkInfo);
+        } else {
+            walk = world.addState<WalkToPositionState>(world.root, "walk");
+            limits = new OwnLimits(world.monsters);
+            limits->setName(u"ownlimits");
+            world.monsters->registerModul(limits);
+            walk->setWalkInfo(limits);
+        }
+        ASSERT_TRUE(walk->getWalkInfo()->motionLimitsFixed());
+        walk->setAIVars(world.vars);
+        walk->setMode(WalkToPositionState::mArriveDynamic);
+        walk->setTargetPosition(world.fixed(CVector3(3, 0, 4)));
+        world.log.watch(walk->getArrivedEvent(), walk, "arrived");
+        world.spawnWalker();
+        world.tick(0.05);
+        const std::vector<std::string> names = world.log.names();
+        const auto arrivals = std::count(names.begin(), names.end(), "arrived");
+        if (ownArrival) {
+            EXPECT_EQ(static_cast<OwnArrival*>(walk)->asks, 1);
+            EXPECT_EQ(arrivals, 1);
+        } else {
+            EXPECT_EQ(limits->asks, 2);
+            EXPECT_EQ(arrivals, 0);
         }
     }
 }

@@ -113,6 +113,9 @@ void AdvancedShader_Shader::applyMaterial(scenemanager::PaintState* /*state*/, R
 {
     auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
     m_appliedIndex = indexFor(material);
+    ++m_applications;
+    if (m_appliedIndex != m_passIndex)
+        ++m_twinApplications;
     CPropertyLoadInfo info = loadInfoFor(material, m_appliedIndex);
     m_protocol.setCanvas(m_canvas);
     m_protocol.apply(info);

@@ -53,6 +53,10 @@ public:
     void setFogFreeTwin(int index) { m_fogFreeTwin = index; }
     // The index whose configuration the last applyMaterial applied.
     int getAppliedIndex() const { return m_appliedIndex; }
+    // How many times applyMaterial ran, and of those how many applied the
+    // fog-free twin.
+    int getApplications() const { return m_applications; }
+    int getTwinApplications() const { return m_twinApplications; }
     // The largest fog depth (gl_FragCoord.z / gl_FragCoord.w) a fragment
     // inside the clip volume of the projection can have: its far plane for
     // a perspective projection, 1 for an orthographic one; infinity for any
@@ -70,5 +74,7 @@ private:
     int m_passIndex;
     int m_fogFreeTwin = -1;
     int m_appliedIndex;
+    int m_applications = 0;
+    int m_twinApplications = 0;
     CComposeDrawProtocol m_protocol;
 };

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,19 +116,40 @@ protected:
 
     // The shading pass's interfaces that drew a material in the last frame,
     // and how many of them applied its fog-free twin.
-    std::pair<int, int> shadingDrawsAndFogFreeTwins() const
+    // The applications of the table's shading interfaces so far: each
+    // one's count and how many of them went through its fog-free twin.
+    std::map<const AdvancedShader_Shader*, std::pair<int, int>> shadingApplications() const
     {
-        int drew = 0, twins = 0;
+        std::map<const AdvancedShader_Shader*, std::pair<int, int>> counts;
         for (int row = 0; row < DeferredRenderMode::kShaderRows; ++row)
             for (int level = 0; level < mode->getTableColumns(); ++level) {
                 scenemanager::Shader* shader = mode->getTableShader(row, level);
                 auto* shading = shader ? dynamic_cast<AdvancedShader_Shader*>(shader->getShaderInterface(3)) : nullptr;
-                if (!shading || !shading->getLastLeft())
-                    continue;
-                ++drew;
-                twins += shading->getAppliedIndex() == DeferredRenderMode::kFogFreeShading ? 1 : 0;
+                if (shading)
+                    counts[shading] = {shading->getApplications(), shading->getTwinApplications()};
             }
-        return {drew, twins};
+        return counts;
+    }
+    struct ShadingApplications {
+        int interfaces = 0; // that applied a material
+        int all = 0;
+        int twin = 0; // through the fog-free twin
+    };
+    // The applications since the counts before.
+    ShadingApplications shadingApplicationsSince(
+        const std::map<const AdvancedShader_Shader*, std::pair<int, int>>& before) const
+    {
+        ShadingApplications since;
+        for (const auto& [shading, now] : shadingApplications()) {
+            const auto was = before.find(shading);
+            const std::pair<int, int> old = was == before.end() ? std::pair<int, int>() : was->second;
+            if (now.first == old.first)
+                continue;
+            ++since.interfaces;
+            since.all += now.first - old.first;
+            since.twin += now.second - old.second;
+        }
+        return since;
     }
 
     qel_refptr<CGLCanvas> canvas;
@@ -315,23 +336,30 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
 // The shading drawn without the fog where the fog cannot reach: with the
 // fog off (the driver then holds the range 10000 to 20000, beyond the far
 // plane) the frame with the cuts draws every shaded material through its
-// fog-free twin, the frame without them never; a fog within the view keeps
-// the programs with the fog, which then shows, and every pixel as the full
+// fog-free twin, the frame without them never, and both show the same
+// pixels; a fog within the view keeps the programs with the fog, which then shows, and every pixel as the full
 // work gives it.
 TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach)
 {
+    auto counts = shadingApplications();
     const Screen clear = paintAgain(true);
-    auto [drew, twins] = shadingDrawsAndFogFreeTwins();
-    EXPECT_GT(drew, 0);
-    EXPECT_EQ(twins, drew);
-    paintAgain(false);
-    EXPECT_EQ(shadingDrawsAndFogFreeTwins().second, 0);
+    ShadingApplications applied = shadingApplicationsSince(counts);
+    EXPECT_GT(applied.interfaces, 0);
+    EXPECT_EQ(applied.twin, applied.all); // every shaded material through its twin
+    counts = shadingApplications();
+    const Screen full = paintAgain(false);
+    applied = shadingApplicationsSince(counts);
+    EXPECT_GT(applied.all, 0);
+    EXPECT_EQ(applied.twin, 0);
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, clear, &first), 0) << "first at " << first.first << ", " << first.second;
 
     const Screen fullFog = paintAgain(false, true);
+    counts = shadingApplications();
     const Screen cutFog = paintAgain(true, true);
-    std::tie(drew, twins) = shadingDrawsAndFogFreeTwins();
-    EXPECT_GT(drew, 0);
-    EXPECT_EQ(twins, 0);
+    applied = shadingApplicationsSince(counts);
+    EXPECT_GT(applied.all, 0);
+    EXPECT_EQ(applied.twin, 0);
     EXPECT_EQ(differing(fullFog, cutFog), 0);
     EXPECT_GT(differing(fullFog, clear), 1000); // the fog shows
     expectNoGLError("frames with and without the fog");
