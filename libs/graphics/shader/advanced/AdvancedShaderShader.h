@@ -51,8 +51,6 @@ public:
     int getPassIndex() const { return m_passIndex; }
     // The index of the pass's fog-free twin; -1 (the default): none.
     void setFogFreeTwin(int index) { m_fogFreeTwin = index; }
-    // The index whose configuration the last applyMaterial applied.
-    int getAppliedIndex() const { return m_appliedIndex; }
     // How many times applyMaterial ran, and of those how many applied the
     // fog-free twin.
     int getApplications() const { return m_applications; }
