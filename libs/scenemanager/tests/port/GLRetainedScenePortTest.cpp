@@ -52,12 +52,23 @@ using testsupport::kGLTestWidth;
 
 namespace {
 
-class GLRetainedScenePort : public testsupport::GLTest {};
-
 using porttest::Frame;
 using porttest::kFieldOfView;
 using porttest::kUnitBoxFaces;
 using porttest::project;
+
+class GLRetainedScenePort : public testsupport::GLTest {
+protected:
+    // Paints a frame of the port at the time and reads it back.
+    Frame paintedFrame(SystemPort& port, double time)
+    {
+        Frame frame;
+        port.paintFrame(time, nullptr);
+        frame.read();
+        expectNoGLError("frame");
+        return frame;
+    }
+};
 
 // The unit box as six quads, each with its own four corners, counter-
 // clockwise seen from outside. With a bone (not -1) every corner follows that
@@ -221,6 +232,18 @@ struct SkinnedSlotBox {
     CJointInstance* instance = nullptr;
 };
 
+// A lamp, then the skinned slot box, in a world on a scene of its own.
+struct LitSlotBox {
+    LitSlotBox()
+    {
+        addLamp(made.world);
+        box = std::make_unique<SkinnedSlotBox>(made);
+    }
+    testsupport::QuietLog quiet;
+    WorldOnOwnScene made;
+    std::unique_ptr<SkinnedSlotBox> box;
+};
+
 // A skinned box in a hang-in slot of a joint instance, bound to the root
 // joint: the joint instance's paint places it where the joint stands. When
 // the joint moves and only the port paints (nothing paints the joint
@@ -230,15 +253,12 @@ struct SkinnedSlotBox {
 // the box keeps its pose.
 TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
 {
-    testsupport::QuietLog quiet;
-    WorldOnOwnScene made;
+    LitSlotBox scene;
+    WorldOnOwnScene& made = scene.made;
     SystemPort& port = made.rig.port;
     CWorld& world = made.world;
     CGroup* main = world.getMainGroup();
-
-    addLamp(world);
-
-    SkinnedSlotBox box(made);
+    SkinnedSlotBox& box = *scene.box;
     CJointInstance* instance = box.instance;
     const auto standAt = [&](const CVector3& at) { box.standAt(at); };
 
@@ -255,10 +275,7 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
     // Paints a frame and answers whether the box shows on the left and on
     // the right.
     const auto paintFrame = [&](double time) {
-        Frame frame;
-        port.paintFrame(time, nullptr);
-        frame.read();
-        expectNoGLError("frame");
+        const Frame frame = paintedFrame(port, time);
         return std::pair{frame.drawnAt(left), frame.drawnAt(right)};
     };
     using Shown = std::pair<bool, bool>;
@@ -282,15 +299,12 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
 // the scene is still painting that instance.
 TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpdate)
 {
-    testsupport::QuietLog quiet;
-    WorldOnOwnScene made;
+    LitSlotBox scene;
+    WorldOnOwnScene& made = scene.made;
     SystemPort& port = made.rig.port;
     CWorld& world = made.world;
     CGroup* main = world.getMainGroup();
-
-    addLamp(world);
-
-    SkinnedSlotBox box(made);
+    SkinnedSlotBox& box = *scene.box;
     CJointInstance* instance = box.instance;
     const CVector3 at(0.0f, 0.0f, 6.0f);
     box.standAt(at);
@@ -318,13 +332,7 @@ TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpda
     ASSERT_FALSE(instance->isQueued());
     ASSERT_EQ(handler->received, 0);
     porttest::lookAlongZ(made.rig.canvas.get());
-    const auto paintFrame = [&](double time) {
-        Frame frame;
-        port.paintFrame(time, nullptr);
-        frame.read();
-        expectNoGLError("frame");
-        return frame.drawnAt(at);
-    };
+    const auto paintFrame = [&](double time) { return paintedFrame(port, time).drawnAt(at); };
 
     world.advanceWorldTime(1.0);
     EXPECT_TRUE(paintFrame(0.1)) << "the slot is drawn whole";
