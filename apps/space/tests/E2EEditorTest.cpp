@@ -24,6 +24,7 @@
 #include "math/Vector.h"
 #include "platform/XWindowImage.h"
 #include "support/LoggedProgram.h"
+#include "support/SpaceE2E.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 #include "voxel/world/WorldInfo.h"
@@ -277,7 +278,13 @@ protected:
         testsupport::waitForWindow(
             program.windowId, 600, [](const RgbImage& image) { return !loadingShown(image); }, &gone);
         ASSERT_TRUE(gone) << "the world did not finish loading";
-        pauseScaled(2.0);
+        // The view fades in from black over the first seconds of the game's
+        // own time, which stands still while the editor is shown or the
+        // game is paused: what the editor's steps see of the world is only
+        // its full light once the fade is over.
+        bool lit = false;
+        testsupport::waitForWindow(program.windowId, 60, spacetest::healthBarLit, &lit);
+        ASSERT_TRUE(lit) << "the game's view did not fade in";
     }
     // The text xmllint's XPath gives of the file.
     static std::string xpath(const std::string& file, const std::string& expression)
@@ -515,8 +522,8 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     // centre; the game is paused, so the views beside it are the same.
     // The paused view repeats within a level or two of each channel, and the
     // box's dark faces differ from the dark ground behind them by a few
-    // levels only, so a change counts from 3 levels up: in the centre the
-    // box then changes a fifth to a third of the pixels, beside it none.
+    // levels in places, so a change counts from 3 levels up: in the centre
+    // the box then changes nearly every pixel, beside it none.
     const Box centre{330, 225, 470, 365}, left{40, 225, 180, 365}, right{620, 225, 760, 365};
     constexpr int kNoise = 3;
     constexpr double kShown = 0.1;

@@ -39,6 +39,7 @@
 #include "platform/XWindowImage.h"
 #include "settings/EngineData.h"
 #include "support/RecordingEntityControl.h"
+#include "support/SpaceE2E.h"
 #include "support/SpaceRun.h"
 #include "support/StartScreen.h"
 #include "system/TempFolder.h"
@@ -205,11 +206,10 @@ bool groundShown(const RgbImage& image, std::string* why = nullptr)
 // dark bar between them.
 bool quickSlotBarShown(const RgbImage& image)
 {
-    const Mean health = meanOf(image, 20, 561, 150, 568);
     const Mean bar = meanOf(image, 310, 572, 790, 598);
     const Mean first = meanOf(image, 197, 572, 213, 586);
-    return health.g > 200 && health.r < 60 && health.b < 60 && bar.r < 50 && bar.g < 50 && bar.b < 50 &&
-           first.r > bar.r + 40 && first.g > bar.g + 40;
+    return spacetest::healthBarLit(image) && bar.r < 50 && bar.g < 50 && bar.b < 50 && first.r > bar.r + 40 &&
+           first.g > bar.g + 40;
 }
 
 // The share of the view's pixels that differ clearly between two grabs.

@@ -18,6 +18,7 @@
 #include "core/RefPtr.h"
 #include "e2e/ScreenCheck.h"
 #include "io/ObjectFile.h"
+#include "platform/XWindowImage.h"
 #include "settings/EngineData.h"
 #include "SpaceRun.h"
 #include "text/TextConvert.h"
@@ -43,6 +44,24 @@ inline bool writeE2ESettings(const std::string& home)
     settings->setRenderMode(1);
     settings->setMusic(false);
     return saveObjectToBinaryFile(fromUtf8(e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
+}
+
+// The HUD's health bar at the bottom left of the 800 x 600 window shows at
+// full green: the view's fade from black after a world starts (the first
+// four seconds of the client's game time, which stands still while the game
+// is paused or the editor is shown) is over.
+inline bool healthBarLit(const testsupport::RgbImage& image)
+{
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 561; y <= 568; ++y)
+        for (int x = 20; x <= 150; ++x, ++n) {
+            const uint8_t* p = image.at(x, y);
+            r += p[0];
+            g += p[1];
+            b += p[2];
+        }
+    return g > 200.0 * n && r < 60.0 * n && b < 60.0 * n;
 }
 
 #ifdef ORB_SPACE_PROGRAM
