@@ -589,7 +589,7 @@ struct RigSet {
     rig::Built built;
     struct SkinLook {
         std::string file;
-        std::string a, b, c, d;
+        std::string a, b, c{}, d{};
     };
     std::vector<SkinLook> skins;
 };

@@ -154,8 +154,9 @@ TEST_F(EntityClassEditorTest, TheMenuListsTheStoresModuleClassesByCategory)
         ASSERT_NE(leaf, nullptr) << toUtf8(d->getName());
         ++leaves;
         EXPECT_EQ(leaf->getCaption(), d->getName());
-        if (category.isEmpty())
+        if (category.isEmpty()) {
             EXPECT_EQ(leaf->getParentItem()->getCaption(), CQelString(u"Unclassified"));
+        }
     }
     EXPECT_GT(leaves, 0);
     std::function<int(CEMenuItem*)> countFolders = [&](CEMenuItem* item) {

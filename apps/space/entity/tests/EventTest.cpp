@@ -154,7 +154,7 @@ TEST(Event, BlocksOfDroppedEventsServeTheNextOfTheirSize)
     // The next event of a size class gets a block a dropped one of its class
     // left (not in the sanitizer builds, which keep none).
     auto* first = new SizedEvent<24>(1);
-    const void* block = first;
+    [[maybe_unused]] const void* block = first;
     delete first;
     auto* second = new SizedEvent<24>(2);
 #if !defined(__SANITIZE_ADDRESS__)

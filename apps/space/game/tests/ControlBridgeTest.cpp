@@ -232,8 +232,9 @@ TEST_F(ControlBridgeTest, ButtonsProgressBarsAndLabelsFollowTheirElements)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(toUtf8(label->getText()), "Stop");
         EXPECT_EQ(dynamic_cast<CEBlackLabelPainter*>(label->getPainter()) != nullptr, painters[i].black);
-        if (!painters[i].black)
+        if (!painters[i].black) {
             EXPECT_EQ(label->getPainter(), nullptr);
+        }
     }
 }
 

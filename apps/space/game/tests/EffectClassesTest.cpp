@@ -334,8 +334,9 @@ TEST_F(EffectClassesTest, CrossbowShotsLeaveADecalAndBulletsBlackPoints)
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0]->kind, row.kind);
         EXPECT_EQ(toUtf8(shown[0]->material.material), row.material);
-        if (shown[0]->kind == "decal")
+        if (shown[0]->kind == "decal") {
             EXPECT_EQ(shown[0]->columns * 10 + shown[0]->rows, 44);
+        }
     }
 }
 

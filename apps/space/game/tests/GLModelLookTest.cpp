@@ -450,8 +450,9 @@ TEST_F(GLModelLooks, ASignsCaptionFaceShowsItsCaptionToTheReader)
         EXPECT_GT(green, area / 8) << "no caption on the face";
         EXPECT_GT(red, area / 8) << "no caption on the face";
         // Upright: the caption's first rows (green) are at the top.
-        if (green > 0 && red > 0)
+        if (green > 0 && red > 0) {
             EXPECT_GT(greenY / green, redY / red) << "the caption is upside down";
+        }
     }
 }
 

@@ -152,8 +152,9 @@ TEST_F(ItemTextsTest, AnIconTheAtlasDoesNotHoldChangesNothingAndOnlyANamedOneIsL
         item->setIconFromAtlas(fromUtf8(bad.name), false);
         const bool kept = toUtf8(item->getBitmapFileName()) == "old.png";
         EXPECT_EQ(log.countContaining("Icon not found: " + std::string(bad.name)), kept ? 1 : 0);
-        if (bad.refused)
+        if (bad.refused) {
             EXPECT_TRUE(kept);
+        }
         const std::vector<float> r = rect(item->getBitmapRect());
         for (float bound : r)
             EXPECT_TRUE(std::isfinite(bound) && bound >= 0) << bound;

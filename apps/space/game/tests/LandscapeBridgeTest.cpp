@@ -122,8 +122,9 @@ TEST_F(LandscapeBridgeTest, ClicksSetMoveOrClearTheTarget)
         EXPECT_EQ(map->calls[0].set, row.set);
         EXPECT_EQ(map->calls[0].position, row.position);
         EXPECT_EQ(map->calls[0].code == SCode(), row.zeroCode);
-        if (!row.zeroCode)
+        if (!row.zeroCode) {
             EXPECT_EQ(map->calls[0].code == flag, true);
+        }
     }
     // A zero or non-finite scale reaches nothing.
     map->calls.clear();

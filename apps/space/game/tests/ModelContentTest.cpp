@@ -64,8 +64,9 @@ TEST(ModelContentTest, EveryPrecachedModelAndSkeletonIsListedAndEveryListedOneAs
     for (const auto& [name, count] : asked)
         EXPECT_TRUE(listed.count(name)) << name << " is precached but not in the content manifest";
     for (const auto& [name, who] : listed)
-        if (!who.starts_with("object catalogue:") && !who.starts_with("not precached:"))
+        if (!who.starts_with("object catalogue:") && !who.starts_with("not precached:")) {
             EXPECT_TRUE(asked.count(name)) << name << " (" << who << ") is listed but nothing asks for it";
+        }
     // The sixteen monsters and the default frog; the items, tools and
     // weapons.
     EXPECT_TRUE(asked.count("model:models/enemies/frog/FroschHS_Single.qel3d"));
@@ -158,8 +159,9 @@ TEST(ModelContentTest, MonstersAtWalkAttackThreatenAndDieAskOnlyForListedFilesAn
         for (const CQelString& name : precached) {
             std::string text = toUtf8(name);
             text = text.substr(0, text.find('$'));
-            if (text.starts_with("model:") || text.starts_with("skelet:"))
+            if (text.starts_with("model:") || text.starts_with("skelet:")) {
                 EXPECT_TRUE(listed.count(text)) << text << " is precached but not listed";
+            }
         }
         return played;
     };

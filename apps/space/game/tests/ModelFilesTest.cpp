@@ -138,8 +138,9 @@ TEST_F(ModelFiles, EveryGroupLoadsAsADirectChildWithFacesInsideItsBox)
         EXPECT_GT(f.count, 0);
         // A group that only the hand shows is built in its hold's frame;
         // RigFilesTest checks it in the hand.
-        if (g.handHeld < 0)
+        if (g.handHeld < 0) {
             EXPECT_TRUE(inside(f.bounds, g.box, 0.001f)) << text(f.bounds) << " in " << text(g.box);
+        }
         if (g.maxSize > 0 && g.handHeld < 0) {
             const float longest = std::max({f.bounds.x1 - f.bounds.x0, f.bounds.y1 - f.bounds.y0, f.bounds.z1 - f.bounds.z0});
             EXPECT_GE(longest, g.minSize);
@@ -311,10 +312,12 @@ TEST_F(ModelFiles, SignsCarryTheCaptionFaceAndSwitchingPartsTwoLooks)
                     for (int d = 0; d < 4; ++d) {
                         const CVector3 a = p->getCornerPosition(c), e = p->getCornerPosition(d);
                         const CVector3 ua = p->cornerUV(c), ue = p->cornerUV(d);
-                        if (a.z > e.z + 1e-4f)
+                        if (a.z > e.z + 1e-4f) {
                             EXPECT_GT(ua.x, ue.x) << "u must grow to the viewer's right (+z)";
-                        if (a.y > e.y + 1e-4f)
+                        }
+                        if (a.y > e.y + 1e-4f) {
                             EXPECT_GT(ua.y, ue.y) << "v must grow upwards";
+                        }
                     }
             }
     }

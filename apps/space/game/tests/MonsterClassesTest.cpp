@@ -89,15 +89,6 @@ std::vector<std::string> modulesNamed(EntityClass* cls, const std::string& prefi
     return names;
 }
 
-std::vector<std::string> stateNames(EntityModulContainer* container)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < container->getModulCount(); ++i)
-        if (dynamic_cast<BaseStateMachine*>(container->getModul(i)))
-            names.push_back(toUtf8(container->getModul(i)->getName()));
-    return names;
-}
-
 // A server with its classes on a recording net system.
 struct MonsterClassesTest : ::testing::Test, gametest::NetHolder {
     MonsterClassesTest() { GameClassFactory::install(); }

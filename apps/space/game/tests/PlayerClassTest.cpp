@@ -233,8 +233,9 @@ TEST_F(PlayerClassTest, TheModuleListFollowsTheBuildOrderWithItsSlots)
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(toUtf8(m->getName()), rows[static_cast<size_t>(i)].name);
         EXPECT_TRUE(rows[static_cast<size_t>(i)].isOfClass(m));
-        if (rows[static_cast<size_t>(i)].slot >= 0)
+        if (rows[static_cast<size_t>(i)].slot >= 0) {
             EXPECT_EQ(cls->getSlot(rows[static_cast<size_t>(i)].slot), m);
+        }
     }
     EXPECT_EQ(cls->getEntityModulByName(CQelString(u"default_") + GameEntity::slotName(GameEntity::slotModel)),
               cls->getModel());

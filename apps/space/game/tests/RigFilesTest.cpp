@@ -213,8 +213,9 @@ TEST_F(RigFiles, EveryMonsterRowsSkinFillsItsBoxStandsOnItsFloorAndLooksForward)
         const modelgen::RigSet* set = setOf(sets, std::string(modelgen::kMonsterFolder) + row.skeleton);
         ASSERT_NE(set, nullptr);
         for (const auto& j : set->built.skeleton.joints)
-            if (j.name == "HEAD")
+            if (j.name == "HEAD") {
                 EXPECT_GT(modelgen::placeByRow(row, j.at).z, (row.box.z0 + row.box.z1) / 2);
+            }
     }
     // The figure stands in its box.
     const modelgen::MonsterRow asIs{0, "", "", {0, 0, 0}, 0, 1, modelgen::kFigureBox};
@@ -368,8 +369,9 @@ TEST_F(RigFiles, TheFirstPersonHandHoldsGruppeAndLoadRaisesItIntoView)
             EXPECT_TRUE(entry->repeats());
         else
             EXPECT_LE(entry->getLength(), 0.3 + 1e-6);
-        if (name.starts_with("LOAD") || name.starts_with("UNLOAD"))
+        if (name.starts_with("LOAD") || name.starts_with("UNLOAD")) {
             EXPECT_NEAR(entry->getLength(), 0.3, 1e-6);
+        }
     }
     for (const char16_t* load : {u"LOAD", u"LOADLATERN"}) {
         hand.play(load);

@@ -264,8 +264,9 @@ TEST_F(ServerSaveTest, PlacedRecordsNearThePlayerStartComeBackOnlyWhenTheirRules
                                  "," + std::to_string(c.offset.y) + "," + std::to_string(c.offset.z);
         EXPECT_EQ(made != nullptr, c.created) << what;
         EXPECT_EQ(server->getWorldCount(), before + (c.created ? 1 : 0)) << what;
-        if (made)
+        if (made) {
             EXPECT_EQ(made->ei_getPosition(), at) << what;
+        }
     }
 }
 
@@ -342,8 +343,9 @@ TEST_F(ServerSaveTest, BadEntityRecordsAreSkippedWithTheirLines)
         testsupport::LogCapture log;
         EXPECT_EQ(server->readEntity(parse(c.text), nullptr), nullptr) << c.text;
         EXPECT_EQ(server->getWorldCount(), before) << c.text;
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.contains(c.line)) << c.text;
+        }
     }
 }
 

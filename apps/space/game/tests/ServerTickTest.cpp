@@ -127,9 +127,10 @@ TEST_F(ServerTickTest, ImpulsesComeOncePerPeriodOfGameTime)
         ones += server->isOneSecondImpulse();
         halves += server->isHalfSecondImpulse();
         twos += server->isTwoSecondImpulse();
-        if (tick == 0)
+        if (tick == 0) {
             EXPECT_TRUE(server->isOneSecondImpulse() && server->isHalfSecondImpulse() &&
                         server->isTwoSecondImpulse());
+        }
     }
     EXPECT_EQ(ones, 9);
     EXPECT_EQ(halves, 18);

@@ -474,8 +474,9 @@ TEST_F(PatternBlockNamesTest, EveryBlockTheShippedPatternsPaintIsACatalogueBlock
         EXPECT_NE(cls, nullptr) << name;
         // A block class row leaves naming its type to the content
         // definition; the others are known by name once registered.
-        if (!asClass)
+        if (!asClass) {
             EXPECT_EQ(controller->findBlockType(fromUtf8(name)), entry->blockType) << name;
+        }
     }
     // "Air" is the empty type: the openings it paints clear their voxels.
     EXPECT_EQ(findBlockCatalogueEntry(u"Air")->blockType, 0);

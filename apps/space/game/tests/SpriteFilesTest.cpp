@@ -50,8 +50,9 @@ TEST(SpriteFiles, TheCrosshairGlyphsFillTheirRectanglesAndNothingElse)
     }
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            if (!inCell(x, y))
+            if (!inCell(x, y)) {
                 ASSERT_EQ(p.alpha(x, y), 0) << x << ", " << y;
+            }
 }
 
 TEST(SpriteFiles, EveryFrameOfASheetFadesOutBeforeItsCellsBorder)

@@ -177,8 +177,9 @@ TEST_F(TimerTest, DeathStartsItWithinATenthOfASecondWhenTheSourceSaysSo)
         const double left = timer->getTriggerTime(e);
         EXPECT_GE(left, 0.0);
         EXPECT_LE(left, 0.1);
-        if (timer->isRunning(e))
+        if (timer->isRunning(e)) {
             EXPECT_EQ(ticksToFire(0.1, 1), 1);
+        }
         EXPECT_EQ(log.firings.size(), 1u);
     }
 

@@ -580,8 +580,9 @@ TEST_F(VoxelContentTest, EveryModelTheContentAsksForIsInTheManifest)
     for (const std::string& name : asked)
         EXPECT_TRUE(listed.count(name)) << name << " is precached by the content but not in the manifest";
     for (const auto& [name, who] : listed)
-        if (who.starts_with("object catalogue:"))
+        if (who.starts_with("object catalogue:")) {
             EXPECT_TRUE(asked.count(name) || before.count(name)) << name << " is listed but nothing asks for it";
+        }
 }
 
 } // namespace

@@ -185,8 +185,9 @@ TEST_F(VoxelMeshEntityTest, EachModeAddsItsModulesAndNodeType)
                                  c.mode == Mode::vmmBoat;
         auto* fixedMovement = dynamic_cast<FixedMovementModul*>(cls->getMovement());
         EXPECT_EQ(fixedMovement != nullptr, !ownMovement);
-        if (fixedMovement)
+        if (fixedMovement) {
             EXPECT_EQ(fixedMovement->getType(), 1);
+        }
         EXPECT_EQ(cls->getVoxelMeshModul()->getDescription(), descriptions.back().get());
     }
 }

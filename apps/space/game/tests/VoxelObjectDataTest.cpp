@@ -60,10 +60,11 @@ int checkObjects(Server* server, int from = 0)
             continue;
         SCOPED_TRACE(toUtf8(d->getName()));
         const std::string icon = toUtf8(d->getPrimaryIcon());
-        if (!icon.empty())
+        if (!icon.empty()) {
             EXPECT_TRUE(std::any_of(std::begin(itematlas::kIcons), std::end(itematlas::kIcons),
                                     [&](const itematlas::Icon& i) { return icon == i.name; }))
                 << icon << " is not in the icon atlas";
+        }
         for (const CQelString& reference : {d->getWorldMesh(), d->getWorldMeshActive()}) {
             const std::string text = toUtf8(reference);
             if (text.empty())

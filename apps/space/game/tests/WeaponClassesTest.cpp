@@ -363,8 +363,9 @@ TEST_F(WeaponClassesTest, AReloadMovesWhatTheMagazineLacksOrWhatTheUserCarries)
             fire();
             wait(0.6);
             EXPECT_EQ(iec->getValue(gun), c.carried ? c.magazineAfter - 1 : 0);
-            if (!c.carried)
+            if (!c.carried) {
                 EXPECT_TRUE(model->played.empty()) << "an empty pistol without rounds does nothing";
+            }
         }
         putAway(gun);
         wait(0.5);

@@ -216,9 +216,10 @@ TEST_F(WalkerTest, TheControllerTakesTheBoxHeightsAndTheDefaultGroup)
     LocalEntity* unbounded = entity();
     unbounded->setStaticModel(group(u"empty"));
     unbounded->setMoveType(2, false, nullptr);
-    if (auto* m = dynamic_cast<LocalEntityMove_Player*>(unbounded->getMoveModel()); m && m->getBody())
+    if (auto* m = dynamic_cast<LocalEntityMove_Player*>(unbounded->getMoveModel()); m && m->getBody()) {
         for (float h : m->getCapsuleHeights())
             EXPECT_TRUE(std::isfinite(h) && h > 0 && h <= LocalEntityMove_Player::kMaxCapsuleHeight);
+    }
     LocalEntity* monster = walker(3);
     EXPECT_EQ(monster->getMoveModel()->getBody()->getCollisionGroup(), 2);
 }

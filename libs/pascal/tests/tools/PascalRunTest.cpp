@@ -202,7 +202,8 @@ TEST_F(PascalRunTool, EmitReportsAStandardOutputThatCannotBeWritten)
         EXPECT_EQ(WEXITSTATUS(status), 3);
         const std::string reason = lastLine(fileBytes("errors.txt"));
         EXPECT_EQ(reason.rfind("pascal_run: cannot write", 0), 0u) << reason;
-        if (!options.empty())
+        if (!options.empty()) {
             EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+        }
     }
 }

@@ -467,8 +467,9 @@ TEST_F(BulletJoints, RatesFollowTheMeasuredPositionAndAngle)
             const float rate = slider->getRate1();
             steps(1);
             EXPECT_GT((slider->getPosition1() - position) * rate, 0.0f);
-            if (!withBody2)
+            if (!withBody2) {
                 EXPECT_NEAR(std::fabs(rate), 1.0f, 0.1f);
+            }
 
             qel_refptr<CQelPHBody> wheel = boxBody({0.5f, 0.5f, 0.5f}, {10, 0, 0});
             qel_refptr<CQelBulletJoint> hinge = newJoint(QELPH_JOINT_HINGE, wheel.get());
