@@ -246,16 +246,20 @@ struct Flat {
         const uint32_t* below = at(snap, x, y - 1, z);
         uint32_t levels[8];
         int count = 0;
+        // The distinct levels, kept in ascending order.
         auto add = [&](uint32_t L) {
-            if (std::find(levels, levels + count, L) == levels + count)
-                levels[count++] = L;
+            if (std::find(levels, levels + count, L) != levels + count)
+                return;
+            int i = count++;
+            for (; i > 0 && levels[i - 1] > L; --i)
+                levels[i] = levels[i - 1];
+            levels[i] = L;
         };
         for (const uint32_t* sd : side)
             if (sd && water(sd))
                 add(levelOf(sd, wy));
         if (above && water(above))
             add(levelOf(above, wy + 1));
-        std::sort(levels, levels + count);
         auto feeds = [&](int i, uint32_t L) {
             return (still(side[i]) && (uint32_t(wy) & 0x3FF) == L) || (flowing(side[i]) && source(side[i]) == L);
         };

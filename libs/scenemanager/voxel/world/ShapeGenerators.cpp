@@ -355,6 +355,8 @@ void CRampGenerator::paintShape(const TOstrelShapePaintContext& context, CCSGCom
         float c[4][3];
         int n = 0;
         for (const auto& corner : corners) {
+            if (n == 4)
+                break;
             int k = 0;
             for (float v : corner)
                 c[n][k++] = v;
