@@ -337,7 +337,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
             m.stamp = 0;
         m_numberStamp = 1;
     }
-    if (!m_typeFacesFit || m_slotDim.x == 0)
+    if (!m_usesRunWords || !m_typeFacesFit || m_slotDim.x == 0)
         return;
     const CIVector3 lo(m_box.m_min.x - 1, m_box.m_min.y - 1, m_box.m_min.z - 1);
     const int64_t dx = int64_t(m_box.m_max.x) - m_box.m_min.x + 2, dy = int64_t(m_box.m_max.y) - m_box.m_min.y + 2,
