@@ -385,6 +385,8 @@ void COzeMeshVoxelArray::prepareHiderWords()
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
+        // The number of the last cell, kept in a register.
+        uint16_t number = uint16_t(lastIndex | lastCode << 8);
         for (int r = 0; r < runs; ++r) {
             const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
             const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
@@ -395,8 +397,9 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 if (lastIndex < 0)
                     return -1;
                 lastCode = m_wordTable[lastIndex].code;
+                number = uint16_t(lastIndex | lastCode << 8);
             }
-            m_runNumbers[r] = uint16_t(lastIndex | lastCode << 8);
+            m_runNumbers[r] = number;
         }
         return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
     };
