@@ -337,7 +337,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
             m.stamp = 0;
         m_numberStamp = 1;
     }
-    if (!m_typeFacesFit || m_slotDim.x == 0)
+    if (!m_usesRunWords || !m_typeFacesFit || m_slotDim.x == 0)
         return;
     const CIVector3 lo(m_box.m_min.x - 1, m_box.m_min.y - 1, m_box.m_min.z - 1);
     const int64_t dx = int64_t(m_box.m_max.x) - m_box.m_min.x + 2, dy = int64_t(m_box.m_max.y) - m_box.m_min.y + 2,
@@ -385,6 +385,8 @@ void COzeMeshVoxelArray::prepareHiderWords()
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
+        // The number of the last cell, kept in a register.
+        uint16_t number = uint16_t(lastIndex | lastCode << 8);
         for (int r = 0; r < runs; ++r) {
             const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
             const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
@@ -395,8 +397,9 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 if (lastIndex < 0)
                     return -1;
                 lastCode = m_wordTable[lastIndex].code;
+                number = uint16_t(lastIndex | lastCode << 8);
             }
-            m_runNumbers[r] = uint16_t(lastIndex | lastCode << 8);
+            m_runNumbers[r] = number;
         }
         return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
     };

@@ -177,6 +177,9 @@ public:
     // The block pass walks the cells below each node mesh itself (off: the
     // walker does, as in the other passes; the same calls, cells and steps).
     bool m_walksNodeMeshes = true;
+    // The face tests of the block pass read the run's words (off: they read
+    // the cells every time; the same answers).
+    bool m_usesRunWords = true;
     // Smooth cells meshed; block and water cells meshed; cubes with
     // triangles; sample-cache misses. Never reset.
     int64_t m_statistics[4] = {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -48,6 +49,53 @@ protected:
             out.push_back(q);
         }
         return out;
+    }
+    // One block pass over box: its polygons, the steps the walker was
+    // charged and the cells it meshed, with the switches of both meshers
+    // (the immediate and the background one) set by set and put back after;
+    // immediately or in slices of one step.
+    struct BlockRun {
+        std::vector<RecordingPainter::Polygon> polygons;
+        int64_t steps = 0;
+        int64_t cells = 0;
+    };
+    BlockRun runBlocks(const CIntBox& box, bool slices, const std::function<void(COzeMeshVoxelArray&)>& set)
+    {
+        COzeMeshVoxelArray* m = slices ? dynamic_cast<COzeMeshVoxelArray*>(COzeCreateVoxelArray::shared(false).get())
+                                       : mesher();
+        set(*m);
+        BlockRun r;
+        qel_refptr<RecordingPainter> rec(new RecordingPainter());
+        const int64_t cells = m->m_statistics[1];
+        const int32_t steps = m->m_stepsUsed;
+        if (slices) {
+            storage()->createMesh(box, {{rec.get(), 0}}, SOzeCreateInfo{nullptr, 0}, false, false, false);
+            for (int i = 0; i < 1000000 && storage()->runBackgroundTraversal(1, 1000.0); ++i) {
+            }
+        } else {
+            mesh(box, {{rec.get(), 0}});
+        }
+        r.steps = m->m_stepsUsed - steps;
+        r.cells = m->m_statistics[1] - cells;
+        r.polygons = rec->polygons;
+        m->m_walksNodeMeshes = true;
+        m->m_readsCellsFromRuns = true;
+        m->m_usesRunWords = true;
+        return r;
+    }
+    // The same polygons in the same order.
+    static void expectSamePolygons(const BlockRun& a, const BlockRun& b)
+    {
+        ASSERT_EQ(a.polygons.size(), b.polygons.size());
+        for (size_t i = 0; i < a.polygons.size(); ++i) {
+            const COstrelPaintPolygon& p = a.polygons[i].polygon;
+            const COstrelPaintPolygon& q = b.polygons[i].polygon;
+            ASSERT_EQ(p.count, q.count) << "polygon " << i;
+            EXPECT_EQ(p.material, q.material) << "polygon " << i;
+            EXPECT_EQ(a.polygons[i].origin, b.polygons[i].origin) << "polygon " << i;
+            for (int k = 0; k < p.count; ++k)
+                EXPECT_TRUE(p.vertex[k] == q.vertex[k]) << "polygon " << i << " corner " << k;
+        }
     }
     static std::vector<Quad> facing(const std::vector<Quad>& all, const CVector3& n)
     {
@@ -220,59 +268,49 @@ TEST_F(VoxelMesherTest, TheNodeWalkOfTheBlockPassIsTheWalkersWalk)
         return (p.x + p.z) % 5 == 0 ? brick() : stone();
     });
     const CIntBox box(5, 9, 6, 43, 38, 40);
-    struct Run {
-        std::vector<RecordingPainter::Polygon> polygons;
-        int64_t steps = 0;
-        int64_t cells = 0;
-    };
     const auto run = [&](bool inPlace, bool slices) {
-        COzeMeshVoxelArray* m = mesher();
-        m->m_walksNodeMeshes = inPlace;
-        m->m_readsCellsFromRuns = inPlace;
-        Run r;
-        qel_refptr<RecordingPainter> rec(new RecordingPainter());
-        const int64_t cells = m->m_statistics[1];
-        if (slices) {
-            COzeCreateVoxelArray* background = COzeCreateVoxelArray::shared(false).get();
-            auto* b = dynamic_cast<COzeMeshVoxelArray*>(background);
-            b->m_walksNodeMeshes = inPlace;
-            b->m_readsCellsFromRuns = inPlace;
-            const int32_t steps = background->m_stepsUsed;
-            const int64_t before = b->m_statistics[1];
-            storage()->createMesh(box, {{rec.get(), 0}}, SOzeCreateInfo{nullptr, 0}, false, false, false);
-            for (int i = 0; i < 1000000 && storage()->runBackgroundTraversal(1, 1000.0); ++i) {
-            }
-            r.steps = background->m_stepsUsed - steps;
-            r.cells = b->m_statistics[1] - before;
-        } else {
-            const int32_t steps = m->m_stepsUsed;
-            mesh(box, {{rec.get(), 0}});
-            r.steps = m->m_stepsUsed - steps;
-            r.cells = m->m_statistics[1] - cells;
-        }
-        r.polygons = rec->polygons;
-        m->m_walksNodeMeshes = true;
-        m->m_readsCellsFromRuns = true;
-        return r;
+        return runBlocks(box, slices, [inPlace](COzeMeshVoxelArray& m) {
+            m.m_walksNodeMeshes = inPlace;
+            m.m_readsCellsFromRuns = inPlace;
+        });
     };
     for (bool slices : {false, true}) {
         SCOPED_TRACE(slices ? "in slices" : "immediate");
-        const Run walker = run(false, slices);
-        const Run inPlace = run(true, slices);
+        const BlockRun walker = run(false, slices);
+        const BlockRun inPlace = run(true, slices);
         ASSERT_GT(walker.polygons.size(), 100u);
         EXPECT_EQ(inPlace.steps, walker.steps);
         EXPECT_EQ(inPlace.cells, walker.cells);
-        ASSERT_EQ(inPlace.polygons.size(), walker.polygons.size());
-        for (size_t i = 0; i < walker.polygons.size(); ++i) {
-            const COstrelPaintPolygon& a = walker.polygons[i].polygon;
-            const COstrelPaintPolygon& b = inPlace.polygons[i].polygon;
-            ASSERT_EQ(a.count, b.count) << "polygon " << i;
-            EXPECT_EQ(a.material, b.material) << "polygon " << i;
-            EXPECT_EQ(walker.polygons[i].origin, inPlace.polygons[i].origin) << "polygon " << i;
-            for (int k = 0; k < a.count; ++k)
-                EXPECT_TRUE(a.vertex[k] == b.vertex[k]) << "polygon " << i << " corner " << k;
-        }
+        expectSamePolygons(walker, inPlace);
     }
+}
+
+TEST_F(VoxelMesherTest, TheRunsWordsAnswerWhatTheCellsAnswer)
+{
+    // The faces shown, hidden and merged from the run's words against the
+    // same tests reading the cells, over a box on the 8-voxel cubes' borders
+    // and one that cuts cubes: the same polygons in the same order, at once
+    // and in slices (a suspended walk hands its merged faces on).
+    tables()->getMaterialInfo(2)->globalRepeat = 4;
+    tables()->getMaterialInfo(3)->globalRepeat = 16;
+    write([](const CIVector3& p) {
+        if (p.y >= 18 + (p.x * 5 + p.z * 3) % 13 || (p.x / 2 + p.y / 3 + p.z) % 7 == 0)
+            return air();
+        return (p.x / 3 + p.z) % 4 == 0 ? brick() : stone();
+    });
+    for (const CIntBox& box : {CIntBox(8, 8, 8, 40, 40, 40), CIntBox(5, 9, 6, 43, 38, 40)})
+        for (bool slices : {false, true}) {
+            SCOPED_TRACE(slices ? "in slices" : "immediate");
+            // The first run over a box after another box may be charged
+            // other steps (the nodes' flags are recomputed as it goes): the
+            // runs compared both follow one.
+            runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+            const BlockRun cells = runBlocks(box, slices, [](COzeMeshVoxelArray& m) { m.m_usesRunWords = false; });
+            const BlockRun words = runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+            ASSERT_GT(cells.polygons.size(), 100u);
+            EXPECT_EQ(words.steps, cells.steps);
+            expectSamePolygons(cells, words);
+        }
 }
 
 TEST_F(VoxelMesherTest, ABackgroundRunSeesCellsWrittenBetweenItsSlices)
