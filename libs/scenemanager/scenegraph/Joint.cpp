@@ -36,8 +36,6 @@ CJoint::~CJoint() = default;
 namespace {
 // Skeletons may be read on a loading thread.
 std::atomic<uint64_t> s_skeletonEdits{0};
-// Numbers of joint instances, 0 for none.
-std::atomic<uint64_t> s_jointInstanceNumbers{0};
 } // namespace
 
 uint64_t CJoint::getSkeletonEditCount() { return s_skeletonEdits.load(std::memory_order_relaxed); }
@@ -288,8 +286,7 @@ void CJointMeshCallback::onInstancePaint(int32_t /*what*/, int32_t /*kind*/)
 // CJointInstance
 
 CJointInstance::CJointInstance(CGroup* parent, CWorld* world)
-    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this)),
-      m_number(s_jointInstanceNumbers.fetch_add(1, std::memory_order_relaxed) + 1)
+    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this))
 {
 }
 
@@ -510,11 +507,10 @@ void CJointInstance::rebuildSkinnedMesh()
         return;
     if (poseRecordHolds()) {
         ++m_skinRebuildsKept;
-        // The joints are left as a rebuild leaves them.
-        if (m_skeleton && m_skeleton->getPosedBy() != m_number) {
-            applyPoseValues(m_poseRecord.pose.data(), static_cast<int>(m_poseRecord.pose.size()));
-            m_poseRecord.inputs = m_poseInputs;
-        }
+        // The joints are left as a rebuild leaves them (another instance may
+        // have posed the skeleton meanwhile).
+        applyPoseValues(m_poseRecord.pose.data(), static_cast<int>(m_poseRecord.pose.size()));
+        m_poseRecord.inputs = m_poseInputs;
         for (int i = 0; i < getHangInSlotCount(); ++i)
             if (m_slots[static_cast<size_t>(i)].group)
                 jointBlockFor(i)->changed = 1;
@@ -807,8 +803,6 @@ void CJointInstance::applyTopPose()
 bool CJointInstance::applyPoseValues(const SAnimationOutput* values, int n)
 {
     notePoseInputChange();
-    if (m_skeleton)
-        m_skeleton->setPosedBy(m_number);
     bool whole = n == getJointCount();
     for (int i = 0; i < n; ++i) {
         CJoint* joint = getJoint(i);

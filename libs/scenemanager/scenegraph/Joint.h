@@ -95,15 +95,9 @@ public:
     // joints' values (joint lists, inverse bind matrices, root slots), in
     // every skeleton of the process.
     static uint64_t getSkeletonEditCount();
-    // The joint instance whose pose the joints of this skeleton (a root)
-    // hold, by its number (0: none known). Several joint instances may pose
-    // one skeleton.
-    uint64_t getPosedBy() const { return m_posedBy; }
-    void setPosedBy(uint64_t instance) { m_posedBy = instance; }
 
 private:
     static void noteSkeletonEdit();
-    uint64_t m_posedBy = 0;
     CGroup* m_animationSource = nullptr;
     CMatrix m_globalMatrix;
     mutable CMatrix m_inverseGlobalMatrix;
@@ -418,8 +412,8 @@ public:
     // slots hold are those of the last rebuild of the same frame, whose pose
     // wrote every joint whole. The animation is still advanced (by nothing,
     // with the commands it reaches held as a rebuild holds them), the joints
-    // are given the kept pose again when another instance posed the
-    // skeleton meanwhile, and the blocks are marked changed.
+    // are given the kept pose again (another instance may pose the same
+    // skeleton), and the blocks are marked changed.
     void rebuildSkinnedMesh();
     int getSkinRebuildCount() const { return m_skinRebuilds; }
     // The paint-time rebuilds that found the last one's result still good.
@@ -559,8 +553,6 @@ private:
     bool m_holdCommands = false;
     std::vector<SHeldCommand> m_heldCommands;
     SGoneFlag* m_goneFlags = nullptr;
-    // This instance's number (for the skeleton's getPosedBy).
-    uint64_t m_number;
     uint64_t m_poseInputs = 0;
     // Set by applyPoseValues: the last pose written wrote every joint whole.
     bool m_lastPoseWhole = false;
