@@ -607,6 +607,13 @@ TEST(JointInstanceRebuild, OncePerFrameForAnUnchangedInstance)
         EXPECT_EQ(f.instance->getSkinRebuildCount(), 2) << "one rebuild for the eight paintings";
         EXPECT_EQ(f.instance->getSkinRebuildsKept(), 7);
         EXPECT_TRUE(sameBlocks(blocksOf(f.instance), rebuilt));
+        // A kept painting leaves the joints as a rebuild does.
+        CCSystem* joint = f.joints[1]->getCoordinateSystem();
+        const CVector3 posed = joint->getPosition();
+        joint->setPosition(CVector3(42.0f, 0.0f, 0.0f));
+        f.paintPass();
+        EXPECT_EQ(f.instance->getSkinRebuildCount(), 2);
+        EXPECT_EQ(joint->getPosition().x, posed.x);
     }
     f.paintPass();
     f.paintPass();
