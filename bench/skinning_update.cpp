@@ -7,6 +7,16 @@
 // local, x inverse bind, translation and quaternion into a block).
 // Before timing, both sides must write the same bone blocks.
 // Reported: ours_ns, ref_ns and ratio = ref / ours.
+//
+// BM_PaintTimeRebuild: 100 joint instances on two 60-joint skeletons (50
+// each), each with two skinned parts and a keyed entry playing, painted as a
+// deferred frame paints them: four passes, each painting every slot
+// instance, each painting telling the instance's mesh callback (the
+// paint-time rebuild). Ours: the world clock advanced, then the frame's 800
+// paintings inside a paint frame. Reference: one skinning update per
+// instance, the least such a frame needs. Also reported: the rebuilds run a
+// frame (rebuilds_per_frame) and the same paintings outside a paint frame,
+// where each one poses its instance (every_painting_ns).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -16,8 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "animation/AnimationData.h"
+#include "animation/AnimationManager.h"
+#include "animation/AnimationTrace.h"
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
+#include "scene/PaintFrame.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Joint.h"
@@ -35,12 +49,20 @@ struct SRestJoint {
     CMatrix inverseBind;
 };
 
-void BM_SkinningUpdate(benchmark::State& state)
-{
+// A world on a software engine with its main group, the log silenced.
+struct SkinWorld {
+    ~SkinWorld() { delete main; }
     QuietLog quiet;
     qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
-    CWorld world(engine.get(), nullptr);
-    auto* main = new CMainGroup(nullptr, &world);
+    CWorld world{engine.get(), nullptr};
+    CMainGroup* main = new CMainGroup(nullptr, &world);
+};
+
+void BM_SkinningUpdate(benchmark::State& state)
+{
+    SkinWorld made;
+    CWorld& world = made.world;
+    CMainGroup* main = made.main;
     auto* model = new CGroup(nullptr, &world);
     model->setGroup(main);
     std::mt19937 rng(5);
@@ -125,7 +147,6 @@ void BM_SkinningUpdate(benchmark::State& state)
         }
         if (!same) {
             state.SkipWithError(("the joint instance and the flat loop differ for instance " + std::to_string(k)).c_str());
-            delete main;
             return;
         }
     }
@@ -136,8 +157,109 @@ void BM_SkinningUpdate(benchmark::State& state)
         benchmark::DoNotOptimize(blocks.data());
     }
     timer.report(state, kInstances);
-    delete main;
 }
 BENCHMARK(BM_SkinningUpdate);
+
+constexpr int kPasses = 4;
+constexpr int kSlots = 2;
+
+void BM_PaintTimeRebuild(benchmark::State& state)
+{
+    SkinWorld made;
+    CWorld& world = made.world;
+    CMainGroup* main = made.main;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<CJointInstance*> instances;
+    for (int s = 0; s < 2; ++s) {
+        auto* model = new CGroup(nullptr, &world);
+        model->setGroup(main);
+        std::vector<CJoint*> joints;
+        int animation = -1;
+        for (int i = 0; i < kJoints; ++i) {
+            auto* j = new CJoint(nullptr, &world);
+            j->setGroup(i == 0 ? model : joints[static_cast<size_t>((i - 1) / 2)]);
+            CCSystem* c = j->getCoordinateSystem();
+            c->rotationTriple()->y.setBaseValue(u(rng) * 90.0f);
+            CAnimationValueClass_float& x = c->positionTriple()->x;
+            CAnimation* a = x.createAnimation(4.0, 0, 0, 0, 0, false);
+            auto* points = static_cast<CAnimationDataPoints*>(a->getData());
+            points->clearPoints();
+            for (auto [t, v] : {std::pair{0.0, u(rng)}, std::pair{4.0, u(rng)}}) {
+                qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
+                p->Time = t;
+                p->Value = v;
+                points->addPoint(p.get());
+            }
+            animation = x.getAnimationInfo()->indexOfAnimation(a);
+            joints.push_back(j);
+        }
+        joints[0]->setSkeletonRootSlot(model);
+        joints[0]->buildJointList();
+        auto* entry = new CAnimationManager(model, &world, animation);
+        entry->setLength(4.0);
+        entry->setAnimationFlags(CAnimationManager::kFlagRepeat);
+        std::vector<CGroup*> parts;
+        for (int p = 0; p < kSlots; ++p) {
+            auto* part = new CGroup(nullptr, &world);
+            part->setGroup(main);
+            part->getAnimationController()->setTarget(joints[0]);
+            parts.push_back(part);
+        }
+        for (int i = 0; i < kInstances / 2; ++i) {
+            auto* instance = new CJointInstance(nullptr, &world);
+            instance->setGroup(main);
+            instance->setSkeleton(joints[0]);
+            for (int p = 0; p < kSlots; ++p)
+                instance->setHangInSlot(p, parts[static_cast<size_t>(p)]);
+            instance->syncAnimationTime();
+            auto* trace = new CSimpleAnimation(instance, nullptr, 0, entry, nullptr, 1.0f);
+            instance->getRootTrace()->setChild(0, trace);
+            trace->setTime(0.03 * i);
+            instance->updateSkinningNoHangIns();
+            if (instance->isQueued())
+                instance->unlinkFromQueue();
+            instances.push_back(instance);
+        }
+    }
+    // The scene orders slot instances by their meshes: a pass paints every
+    // instance's first part, then every instance's second.
+    const auto paintings = [&] {
+        for (int pass = 0; pass < kPasses; ++pass)
+            for (int p = 0; p < kSlots; ++p)
+                for (CJointInstance* instance : instances)
+                    instance->getMeshCallback()->onInstancePaint(0, 1);
+    };
+    const auto rebuilds = [&] {
+        int n = 0;
+        for (CJointInstance* instance : instances)
+            n += instance->getSkinRebuildCount();
+        return n;
+    };
+    PairTimer timer;
+    double every = 0;
+    const int before = rebuilds();
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            world.advanceWorldTime(1.0 / 60.0);
+            const scenemanager::CPaintFrame frame;
+            paintings();
+        });
+        timer.ref += PairTimer::time([&] {
+            for (CJointInstance* instance : instances)
+                instance->updateSkinningNoHangIns();
+        });
+        every += PairTimer::time([&] {
+            world.advanceWorldTime(1.0 / 60.0);
+            paintings();
+        });
+    }
+    const double n = static_cast<double>(state.iterations());
+    // Outside the paint frame every painting rebuilds.
+    state.counters["rebuilds_per_frame"] = (rebuilds() - before - n * kPasses * kSlots * kInstances) / n;
+    state.counters["every_painting_ns"] = every / n;
+    timer.report(state, kInstances * kPasses * kSlots);
+}
+BENCHMARK(BM_PaintTimeRebuild)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "animation/AnimationTrace.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "animation/AnimationManager.h"
 #include "animation/AnimationValue.h"
@@ -8,10 +9,24 @@
 #include "animation/TraceController.h"
 #include "scenegraph/Joint.h"
 
+namespace {
+
+// Whether a time or phase is no longer the one it was, bit for bit.
+bool moved(double before, double after) { return std::memcmp(&before, &after, sizeof before) != 0; }
+
+} // namespace
+
 // ---------------------------------------------------------------------------
+void CAnimationTrace::notePoseInputChange()
+{
+    if (m_owner)
+        m_owner->notePoseInputChange();
+}
+
 void CAnimationTrace::replaceWith(CAnimationTrace* replacement)
 {
     qel_refptr<CAnimationTrace> keepAlive(this);
+    notePoseInputChange();
     if (m_parent)
         m_parent->replaceChild(this, m_slot, replacement);
     m_parent = nullptr;
@@ -27,6 +42,12 @@ CSimpleAnimation::CSimpleAnimation(CJointInstance* owner, CAnimationTrace* paren
 
 CSimpleAnimation::~CSimpleAnimation() = default;
 
+void CSimpleAnimation::setTime(double time)
+{
+    notePoseInputChange();
+    m_time = time;
+}
+
 bool CSimpleAnimation::advance(double seconds)
 {
     const double length = m_entry ? m_entry->getLength() : 0.0;
@@ -37,15 +58,21 @@ bool CSimpleAnimation::advance(double seconds)
     }
     const double old = m_time;
     m_time = old + seconds * m_speed;
+    if (moved(old, m_time))
+        notePoseInputChange();
     fireCommands(old, m_time);
     if (m_time >= length) {
         if (repeats) {
             double rest = m_time - length;
             if (rest >= length)
                 rest = 0.0;
+            if (moved(m_time, rest))
+                notePoseInputChange();
             m_time = rest;
             fireCommands(0.0, rest);
         } else {
+            if (moved(m_time, length))
+                notePoseInputChange();
             m_time = length;
         }
     }
@@ -103,6 +130,7 @@ void CAddAnimation::setChild(int slot, CAnimationTrace* trace)
     qel_refptr<CAnimationTrace> keep(trace);
     if (slot < 0 || slot >= m_slotCount)
         return;
+    notePoseInputChange();
     if (CAnimationTrace* old = m_children[slot].get())
         old->replaceWith(nullptr);
     m_children[slot] = trace;
@@ -114,6 +142,7 @@ void CAddAnimation::setChild(int slot, CAnimationTrace* trace)
 
 void CAddAnimation::clearChildren()
 {
+    notePoseInputChange();
     for (int i = 0; i < m_slotCount; ++i) {
         if (CAnimationTrace* child = m_children[i].get())
             child->replaceWith(nullptr);
@@ -125,11 +154,20 @@ void CAddAnimation::replaceChild(CAnimationTrace* /*child*/, int slot, CAnimatio
 {
     if (slot < 0 || slot >= m_slotCount)
         return;
+    notePoseInputChange();
     m_children[slot] = replacement;
     if (replacement) {
         replacement->setParent(this);
         replacement->setSlot(slot);
     }
+}
+
+void CAddAnimation::forgetOwner()
+{
+    CAnimationTrace::forgetOwner();
+    for (int i = 0; i < m_slotCount; ++i)
+        if (CAnimationTrace* child = m_children[i].get())
+            child->forgetOwner();
 }
 
 bool CAddAnimation::advance(double seconds)
@@ -284,10 +322,21 @@ SCurveValue CBlendAnimation::getCurveValue(const CQelString& curveName)
     return {(1.0f - t) * a.value + t * b.value, (1.0f - t) * a.weight + t * b.weight};
 }
 
+void CBlendAnimation::forgetOwner()
+{
+    CAnimationTrace::forgetOwner();
+    for (CAnimationTrace* end : {m_to.get(), m_from.get()})
+        if (end)
+            end->forgetOwner();
+}
+
 bool CBlendAnimation::advance(double seconds)
 {
     qel_refptr<CAnimationTrace> self(this);
+    const double before = m_elapsed;
     m_elapsed += seconds;
+    if (moved(before, m_elapsed))
+        notePoseInputChange();
     if (m_elapsed >= m_duration) {
         qel_refptr<CAnimationTrace> to = m_to;
         m_to.release();
@@ -315,6 +364,7 @@ bool CBlendAnimation::advance(double seconds)
 void CBlendAnimation::replaceChild(CAnimationTrace* /*child*/, int slot, CAnimationTrace* replacement)
 {
     qel_refptr<CAnimationTrace> self(this);
+    notePoseInputChange();
     if (slot == 0) {
         if (replacement) {
             m_to = replacement;
@@ -359,6 +409,12 @@ CInstancedAnimation::CInstancedAnimation(CJointInstance* owner, CAnimationTrace*
 
 CInstancedAnimation::~CInstancedAnimation() = default;
 
+void CInstancedAnimation::setPhase(double phase)
+{
+    notePoseInputChange();
+    m_phase = phase;
+}
+
 int CInstancedAnimation::loopMode() const
 {
     auto* global = dynamic_cast<CGlobalAnimation*>(m_animation.get());
@@ -370,6 +426,7 @@ bool CInstancedAnimation::advance(double seconds)
     if (!m_animation)
         return true;
     qel_refptr<CAnimationTrace> self(this);
+    const double before = m_phase;
     const double d = m_animation->getDuration(m_owner);
     if (d > kMinDuration && std::isfinite(d)) {
         const double step = seconds / d;
@@ -400,6 +457,8 @@ bool CInstancedAnimation::advance(double seconds)
     default:
         break;
     }
+    if (moved(before, m_phase))
+        notePoseInputChange();
     return true;
 }
 
@@ -435,16 +494,25 @@ CInstancedBlendTree::~CInstancedBlendTree() = default;
 
 CBlendTree* CInstancedBlendTree::getTree() const { return static_cast<CBlendTree*>(m_tree.get()); }
 
+void CInstancedBlendTree::setPhase(double phase)
+{
+    notePoseInputChange();
+    m_phase = phase;
+}
+
 bool CInstancedBlendTree::advance(double seconds)
 {
     if (!m_tree)
         return true;
+    const double before = m_phase;
     const double d = m_tree->getDuration(m_owner);
     m_phase += seconds * (d > CInstancedAnimation::kMinDuration ? 1.0 / d : 0.0);
     if (m_phase > 1.0)
         m_phase -= std::trunc(m_phase);
     if (m_phase < 0.0 || m_phase > 100000.0 || !std::isfinite(m_phase))
         m_phase = 0.0;
+    if (moved(before, m_phase))
+        notePoseInputChange();
     return true;
 }
 

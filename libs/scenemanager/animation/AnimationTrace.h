@@ -47,8 +47,13 @@ public:
     void setParent(CAnimationTrace* parent) { m_parent = parent; }
     int getSlot() const { return m_slot; }
     void setSlot(int slot) { m_slot = slot; }
+    // The owner is going: this trace and those below it no longer reach it.
+    virtual void forgetOwner() { m_owner = nullptr; }
 
 protected:
+    // Tells the owner that what its pose is built from changed.
+    void notePoseInputChange();
+
     CJointInstance* m_owner;
     CAnimationTrace* m_parent;
     int m_slot;
@@ -69,7 +74,7 @@ public:
     CAnimationManager* getEntry() const { return m_entry; }
     CAnimationCommandSystem* getCommands() const { return m_commands.get(); }
     double getTime() const { return m_time; }
-    void setTime(double time) { m_time = time; }
+    void setTime(double time);
     float getSpeed() const { return m_speed; }
 
 private:
@@ -101,6 +106,7 @@ public:
     // trace; slot -1 visits the container alone.
     CSimpleAnimation* findSimpleAnimation(int slot, CAnimationManager* entry);
     CSimpleAnimation* findFirstSimpleAnimation() { return findSimpleAnimation(0, nullptr); }
+    void forgetOwner() override;
 
 private:
     qel_refptr<CAnimationTrace>* m_children = nullptr;
@@ -119,6 +125,7 @@ public:
     SCurveValue getCurveValue(const CQelString& curveName) override;
     void replaceChild(CAnimationTrace* child, int slot, CAnimationTrace* replacement) override;
     bool visit(VisitFn callback, void* data) override;
+    void forgetOwner() override;
 
     CAnimationTrace* getFrom() const { return m_from.get(); }
     CAnimationTrace* getTo() const { return m_to.get(); }
@@ -149,7 +156,7 @@ public:
 
     CBaseAnimation* getAnimation() const { return m_animation.get(); }
     double getPhase() const { return m_phase; }
-    void setPhase(double phase) { m_phase = phase; }
+    void setPhase(double phase);
     // The phase the animation is evaluated at (the second half of a
     // ping-pong runs backwards).
     double evaluationPhase() const;
@@ -172,7 +179,7 @@ public:
 
     CBlendTree* getTree() const;
     double getPhase() const { return m_phase; }
-    void setPhase(double phase) { m_phase = phase; }
+    void setPhase(double phase);
 
 private:
     qel_refptr<CBaseAnimation> m_tree;

@@ -24,6 +24,7 @@ void CJointInstance::setTraceController(CTraceController* controller)
 {
     if (m_rootTrace)
         getRootTrace()->clearChildren();
+    notePoseInputChange();
     m_traceController = controller;
     m_rootTrace = new CAddAnimation(this, nullptr, 0, controller);
     m_variables.assign(controller ? static_cast<size_t>(controller->getVariableCount()) : 0, 0.0f);
@@ -40,8 +41,10 @@ CTraceController* CJointInstance::getTraceController() const
 
 CAddAnimation* CJointInstance::getRootTrace()
 {
-    if (!m_rootTrace)
+    if (!m_rootTrace) {
+        notePoseInputChange();
         m_rootTrace = new CAddAnimation(this, nullptr, 0, getTraceController());
+    }
     return static_cast<CAddAnimation*>(m_rootTrace.get());
 }
 
@@ -54,11 +57,23 @@ void CJointInstance::advanceAnimation()
     root->advance(step);
 }
 
-void CJointInstance::syncAnimationTime() { m_lastAnimationTime = getWorld() ? getWorld()->getWorldTime() : 0.0; }
+void CJointInstance::syncAnimationTime()
+{
+    notePoseInputChange();
+    m_lastAnimationTime = getWorld() ? getWorld()->getWorldTime() : 0.0;
+}
+
+bool CJointInstance::advanceAnimationChecked()
+{
+    SGoneFlag flag(this);
+    advanceAnimation();
+    return !flag.gone;
+}
 
 void CJointInstance::playAnimation(int layer, int animationId, float blendTime)
 {
-    advanceAnimation();
+    if (!advanceAnimationChecked())
+        return;
     CAddAnimation* root = getRootTrace();
     if (layer < 0 || layer >= root->getSlotCount())
         return;
@@ -125,6 +140,7 @@ void CJointInstance::setVariable(int index, float value)
         return;
     stored = value;
     ++m_variableChangeCounter;
+    notePoseInputChange();
 }
 
 ReferenceQelOB* CJointInstance::getLocalData(int index) const
@@ -136,8 +152,10 @@ ReferenceQelOB* CJointInstance::getLocalData(int index) const
 
 void CJointInstance::setLocalData(int index, ReferenceQelOB* data)
 {
-    if (index >= 0 && index < getLocalDataCount())
+    if (index >= 0 && index < getLocalDataCount()) {
         m_localData[static_cast<size_t>(index)] = data;
+        notePoseInputChange();
+    }
 }
 
 float CJointInstance::getCurveValue(const CQelString& curveName) { return getRootTrace()->getCurveValue(curveName).value; }
@@ -151,21 +169,34 @@ void CJointInstance::sendAnimationCommand(const CQelString& name, int widget, in
     sendMessage(name, widget, subId);
 }
 
-void CJointInstance::sendHeldCommands()
+bool CJointInstance::sendHeldCommands()
 {
     if (m_holdCommands || m_heldCommands.empty())
-        return;
+        return true;
     // Taken first: a handler may fire or hold further commands.
     std::vector<SHeldCommand> held;
     held.swap(m_heldCommands);
-    for (const SHeldCommand& command : held)
+    SGoneFlag flag(this);
+    for (const SHeldCommand& command : held) {
         sendMessage(command.name, command.widget, command.subId);
+        if (flag.gone)
+            return false;
+    }
+    return true;
 }
 
-void CJointInstance::updateAnimation()
+bool CJointInstance::updateAnimation()
 {
-    sendHeldCommands();
-    advanceAnimation();
+    if (!sendHeldCommands() || !advanceAnimationChecked())
+        return false;
+    evaluateAndApply();
+    return true;
+}
+
+void CJointInstance::evaluateAndApply()
+{
+    // Nothing applied leaves the joints as they were.
+    m_lastPoseWhole = false;
     const int depth = getPoseDepth();
     getRootTrace()->evaluate();
     if (getPoseDepth() == depth + 1)
@@ -208,7 +239,8 @@ int findUnit(const CQelString& text, char16_t unit, int from, int to)
 
 void CJointInstance::playSimpleAnimation(int layer, const CQelString& specification, float speed)
 {
-    advanceAnimation();
+    if (!advanceAnimationChecked())
+        return;
     const int length = specification.length();
     int end = findUnit(specification, u'$', 0, length);
     const CQelString name(specification, 0, end < 0 ? length : end);

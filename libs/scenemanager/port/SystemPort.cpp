@@ -9,6 +9,7 @@
 #include "engine/DeferredVertexBlaster.h"
 #include "engine/RenderMode.h"
 #include "port/RetainedScenePort.h"
+#include "scene/PaintFrame.h"
 #include "gl/FrameBuffer.h"
 #include "gl/texture/NearestSampling.h"
 #include "shader/forward/SceneShader.h"
@@ -423,6 +424,9 @@ void SystemPort::paintFrame(double time, RenderMode_AdvancedPaintControl* contro
 {
     setTime(time);
     DeferredVertexBlaster_Controller::instance().trim(time);
+    // The passes of this frame: a joint instance poses its skinned parts once
+    // for all of them while nothing it is posed from changes.
+    const CPaintFrame frame;
     if (m_renderMode)
         m_renderMode->paintFrame(control);
 }

@@ -969,6 +969,7 @@ void CGroup::writeContent(CStream* stream, int flags, int version)
 // ---------------------------------------------------------------------------
 void CJoint::numberSkeleton()
 {
+    noteSkeletonEdit();
     std::vector<CJoint*> joints;
     collectJoints(joints);
     rebuildHangInTable();

@@ -1,7 +1,9 @@
 #include "scenegraph/Joint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "animation/AnimationManager.h"
 #include "animation/AnimationTrace.h"
@@ -19,6 +21,7 @@
 #include "scenegraph/Animated.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Persistent.h"
+#include "scene/PaintFrame.h"
 
 // ---------------------------------------------------------------------------
 // CJoint
@@ -30,8 +33,24 @@ CJoint::CJoint(CGroup* parent, CWorld* world) : CGroup(parent, world)
 
 CJoint::~CJoint() = default;
 
+namespace {
+// Skeletons may be read on a loading thread.
+std::atomic<uint64_t> s_skeletonEdits{0};
+} // namespace
+
+uint64_t CJoint::getSkeletonEditCount() { return s_skeletonEdits.load(std::memory_order_relaxed); }
+
+void CJoint::noteSkeletonEdit() { s_skeletonEdits.fetch_add(1, std::memory_order_relaxed); }
+
+void CJoint::setSkeletonRootSlot(CGroup* slot)
+{
+    noteSkeletonEdit();
+    m_skeletonRootSlot = slot;
+}
+
 void CJoint::setInverseBindMatrix(const CMatrix& m)
 {
+    noteSkeletonEdit();
     m_inverseBindMatrix = m;
     m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
 }
@@ -111,6 +130,7 @@ void CJoint::collectJoints(std::vector<CJoint*>& list)
 
 void CJoint::buildJointList()
 {
+    noteSkeletonEdit();
     m_joints.clear();
     collectJoints(m_joints);
     for (size_t i = 0; i < m_joints.size(); ++i)
@@ -272,6 +292,12 @@ CJointInstance::CJointInstance(CGroup* parent, CWorld* world)
 
 CJointInstance::~CJointInstance()
 {
+    // An update whose command handler destroyed the instance stops, and the
+    // traces it is still advancing no longer reach it.
+    for (SGoneFlag* flag = m_goneFlags; flag; flag = flag->outer)
+        flag->gone = true;
+    if (m_rootTrace)
+        getRootTrace()->forgetOwner();
     removeAllSlotInstances();
     m_meshCallback->detach();
     m_hangIns.clear();
@@ -279,6 +305,7 @@ CJointInstance::~CJointInstance()
 
 void CJointInstance::setSkeleton(CJoint* skeleton)
 {
+    notePoseInputChange();
     m_hangIns.clear();
     m_skeleton = skeleton;
     if (skeleton) {
@@ -326,6 +353,7 @@ CQelString CJointInstance::getJointName(int index) const
 
 void CJointInstance::updateJointMatrices()
 {
+    m_poseRecord.valid = false;
     if (!m_skeleton)
         return;
     C3DEngine* engine = matrixEngine();
@@ -365,7 +393,8 @@ void CJointInstance::paint()
     bumpPaintCounter();
     {
         const CPaintMatrixScope matrixScope(getScene(), getWorld(), m_system->getMatrix());
-        updateSkinning(false, true);
+        if (!updateSkinning(false, true))
+            return; // a command handler destroyed the instance
         if (m_groupFlags & kGroupBoundsDirty)
             updateBoundingBox();
     }
@@ -392,17 +421,49 @@ void CJointInstance::setSkinningOffset(const CVector3& translation, const CVecto
     m_offsetScale = scale;
 }
 
-void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
-{
-    if (getScene()) {
+namespace {
+
+// The skinning offset on the scene's matrix stack while a skinning update runs.
+class COffsetScope {
+public:
+    COffsetScope(CRetainedScene* scene, const CVector3& translation, const CVector3& rotation, const CVector3& scale)
+        : m_scene(scene)
+    {
+        if (!m_scene)
+            return;
         CMatrix offset;
-        offset.Translation(m_offsetTranslation);
-        offset.EulerRotation(m_offsetRotation);
-        offset.Scal(m_offsetScale);
-        getScene()->pushMatrix();
-        getScene()->multMatrix(offset);
+        offset.Translation(translation);
+        offset.EulerRotation(rotation);
+        offset.Scal(scale);
+        m_scene->pushMatrix();
+        m_scene->multMatrix(offset);
     }
-    updateAnimation();
+    ~COffsetScope()
+    {
+        if (m_scene)
+            m_scene->popMatrix();
+    }
+    COffsetScope(const COffsetScope&) = delete;
+    COffsetScope& operator=(const COffsetScope&) = delete;
+
+private:
+    CRetainedScene* m_scene;
+};
+
+} // namespace
+
+bool CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
+{
+    m_poseRecord.valid = false;
+    const COffsetScope offset(getScene(), m_offsetTranslation, m_offsetRotation, m_offsetScale);
+    if (!updateAnimation())
+        return false;
+    skinAfterAnimation(leaveInstances, paintHangIns);
+    return true;
+}
+
+void CJointInstance::skinAfterAnimation(bool leaveInstances, bool paintHangIns)
+{
     updateJointMatrices();
     const int slots = getHangInSlotCount();
     for (int i = 0; i < slots; ++i) {
@@ -422,14 +483,152 @@ void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
     }
     if (paintHangIns)
         paintHangInMeshes();
-    if (getScene())
-        getScene()->popMatrix();
 }
 
 void CJointInstance::rebuildSkinnedMesh()
 {
+    const uint64_t frame = scenemanager::CPaintFrame::current();
+    const double clock = getWorld() ? getWorld()->getWorldTime() : 0.0;
+    const SPoseRecord& last = m_poseRecord;
+    if (frame == 0 || !last.valid || last.frame != frame || !(clock == last.clock) ||
+        !(m_lastAnimationTime == last.clock)) {
+        m_keepAppliedPose = true;
+        ++m_skinRebuilds;
+        const bool here = updateSkinningNoHangIns();
+        if (!here)
+            return;
+        m_keepAppliedPose = false;
+        recordPose(frame);
+        return;
+    }
+    // The rebuild's animation update steps by nothing; what it reaches is
+    // held as in a rebuild.
+    if (!sendHeldCommands() || !advanceAnimationChecked())
+        return;
+    if (poseRecordHolds()) {
+        ++m_skinRebuildsKept;
+        // The joints are left as a rebuild leaves them (another instance may
+        // have posed the skeleton meanwhile).
+        applyPoseValues(m_poseRecord.pose.data(), static_cast<int>(m_poseRecord.pose.size()));
+        m_poseRecord.inputs = m_poseInputs;
+        for (int i = 0; i < getHangInSlotCount(); ++i)
+            if (m_slots[static_cast<size_t>(i)].group)
+                jointBlockFor(i)->changed = 1;
+        return;
+    }
     ++m_skinRebuilds;
-    updateSkinningNoHangIns();
+    {
+        const COffsetScope offset(getScene(), m_offsetTranslation, m_offsetRotation, m_offsetScale);
+        m_keepAppliedPose = true;
+        evaluateAndApply();
+        m_keepAppliedPose = false;
+        skinAfterAnimation(true, false);
+    }
+    recordPose(frame);
+}
+
+void CJointInstance::recordPose(uint64_t frame)
+{
+    SPoseRecord& record = m_poseRecord;
+    record.valid = frame != 0 && m_lastPoseWhole && m_skeleton;
+    if (!record.valid)
+        return;
+    record.frame = frame;
+    record.clock = m_lastAnimationTime;
+    record.inputs = m_poseInputs;
+    record.skeletonEdits = CJoint::getSkeletonEditCount();
+    matchOrRecordPoseSources(true);
+}
+
+bool CJointInstance::poseRecordHolds() const
+{
+    return m_poseInputs == m_poseRecord.inputs && CJoint::getSkeletonEditCount() == m_poseRecord.skeletonEdits &&
+           const_cast<CJointInstance*>(this)->matchOrRecordPoseSources(false);
+}
+
+namespace {
+
+// The base values a pose starts from: position, rotation, scale and the
+// quaternion's w, and the rotation mode they were read in.
+constexpr size_t kBaseFloats = 11;
+
+void baseValuesOf(CCSystem* system, float out[kBaseFloats])
+{
+    if (!system) {
+        std::fill(out, out + kBaseFloats, 0.0f);
+        return;
+    }
+    const C3DTriple* triples[] = {system->positionTriple(), system->rotationTriple(), system->scaleTriple()};
+    size_t k = 0;
+    for (const C3DTriple* t : triples) {
+        out[k++] = t->x.getBaseValue();
+        out[k++] = t->y.getBaseValue();
+        out[k++] = t->z.getBaseValue();
+    }
+    out[k++] = system->quaternionW()->getBaseValue();
+    const int32_t mode = system->getRotationModeAtLoad();
+    std::memcpy(&out[k], &mode, sizeof mode);
+}
+
+bool sameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+
+} // namespace
+
+bool CJointInstance::matchOrRecordPoseSources(bool store)
+{
+    SPoseRecord& record = m_poseRecord;
+    const int joints = getJointCount();
+    if (store)
+        record.baseValues.resize(static_cast<size_t>(joints) * kBaseFloats);
+    else if (record.baseValues.size() != static_cast<size_t>(joints) * kBaseFloats)
+        return false;
+    for (int i = 0; i < joints; ++i) {
+        CJoint* joint = getJoint(i);
+        float values[kBaseFloats];
+        baseValuesOf(joint ? joint->getCoordinateSystem() : nullptr, values);
+        float* kept = &record.baseValues[static_cast<size_t>(i) * kBaseFloats];
+        if (store)
+            std::memcpy(kept, values, sizeof values);
+        else if (!sameBits(kept, values, sizeof values))
+            return false;
+    }
+    const size_t slots = m_slots.size();
+    if (store)
+        record.slots.resize(slots);
+    else if (record.slots.size() != slots)
+        return false;
+    for (size_t i = 0; i < slots; ++i) {
+        SSlotInputs now;
+        now.group = m_slots[i].group;
+        if (now.group) {
+            now.content = now.group->getContentGroup();
+            now.skin = now.group->findAnimationController();
+            if (!now.skin && now.content)
+                now.skin = now.content->findAnimationController();
+            now.influences = influencesOf(now.content ? now.content : now.group);
+        }
+        if (now.skin) {
+            now.target = now.skin->getTarget();
+            now.useBoneConnections = now.skin->useBoneConnections;
+            if (now.useBoneConnections)
+                for (const auto& connection : now.skin->boneConnections) {
+                    now.connections.push_back(connection.get());
+                    now.offsets.push_back(connection ? connection->offset : CMatrix());
+                }
+        }
+        SSlotInputs& kept = record.slots[i];
+        if (store) {
+            kept = std::move(now);
+            continue;
+        }
+        if (kept.group != now.group || kept.content != now.content || kept.skin != now.skin ||
+            kept.target != now.target || kept.useBoneConnections != now.useBoneConnections ||
+            kept.influences != now.influences || kept.connections != now.connections ||
+            kept.offsets.size() != now.offsets.size() ||
+            (!now.offsets.empty() && !sameBits(kept.offsets.data(), now.offsets.data(), now.offsets.size() * sizeof(CMatrix))))
+            return false;
+    }
+    return true;
 }
 
 void CJointInstance::updateSkinningIfIdle()
@@ -594,17 +793,32 @@ void CJointInstance::applyTopPose()
     if (!top)
         return;
     const int n = std::min(top->getJointCount(), getJointCount());
+    const SAnimationOutput* values = n > 0 ? &top->value(0) : nullptr;
+    if (m_keepAppliedPose)
+        m_poseRecord.pose.assign(values, values + n);
+    m_lastPoseWhole = applyPoseValues(values, n);
+    popPose();
+}
+
+bool CJointInstance::applyPoseValues(const SAnimationOutput* values, int n)
+{
+    notePoseInputChange();
+    bool whole = n == getJointCount();
     for (int i = 0; i < n; ++i) {
         CJoint* joint = getJoint(i);
         CCSystem* system = joint ? joint->getCoordinateSystem() : nullptr;
-        if (!system)
+        if (!system) {
+            whole = false;
             continue;
-        const SAnimationOutput& o = top->value(i);
+        }
+        const SAnimationOutput& o = values[i];
         CVector4 q = o.quaternion();
         const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
         if (length >= 0.00001f && std::isfinite(length))
             q = CVector4(q.x / length, q.y / length, q.z / length, q.w / length);
         const bool rotates = length > 0.001f && std::isfinite(length);
+        if (!rotates)
+            whole = false;
         // A joint that already holds the pose (a rest pose applied frame
         // after frame) keeps its matrix: it would be rebuilt the same.
         if (rotates && system->holdsQuaternionPose(o.position(), q, o.scale()))
@@ -616,7 +830,7 @@ void CJointInstance::applyTopPose()
             system->setQuaternion(q);
         system->markChanged();
     }
-    popPose();
+    return whole;
 }
 
 // --- the group protocol
@@ -726,6 +940,7 @@ void CJointInstance::setHangInSlot(int i, CGroup* group)
     SSlot& slot = m_slots[static_cast<size_t>(i)];
     if (slot.group == group)
         return;
+    notePoseInputChange();
     removeInstancesOf(slot);
     slot.group = group;
 }

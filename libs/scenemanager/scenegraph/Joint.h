@@ -85,13 +85,19 @@ public:
     int32_t getJointIndex() const { return m_jointIndex; }
     void setJointIndex(int32_t index) { m_jointIndex = index; }
     CGroup* getSkeletonRootSlot() const { return m_skeletonRootSlot; }
-    void setSkeletonRootSlot(CGroup* slot) { m_skeletonRootSlot = slot; }
+    void setSkeletonRootSlot(CGroup* slot);
     bool isSkeletonRoot() const { return m_skeletonRootSlot != nullptr; }
     // This joint when its slot is set, else the nearest joint ancestor (through
     // joint parents only) with the slot set, else null.
     CJoint* findSkeletonRoot();
 
+    // Counts the edits of skeletons that a pose is built from besides the
+    // joints' values (joint lists, inverse bind matrices, root slots), in
+    // every skeleton of the process.
+    static uint64_t getSkeletonEditCount();
+
 private:
+    static void noteSkeletonEdit();
     CGroup* m_animationSource = nullptr;
     CMatrix m_globalMatrix;
     mutable CMatrix m_inverseGlobalMatrix;
@@ -217,12 +223,14 @@ public:
 
 // The mesh callback of a joint instance, the paint listener of every scene
 // instance of its hang-in slots: before such an instance is painted the
-// skinned meshes are rebuilt (the joint blocks posed again), unless the
-// joint instance waits for its prepare step.
+// skinned meshes are rebuilt (the joint blocks posed again; within a paint
+// frame only when the last rebuild's result could differ, see
+// CJointInstance::rebuildSkinnedMesh), unless the joint instance waits for
+// its prepare step.
 class CJointMeshCallback : public ReferenceQelOB, public scenemanager::InstancePaintListener {
 public:
     explicit CJointMeshCallback(CJointInstance* instance) : m_instance(instance) {}
-    // True when it rebuilt.
+    // True when it rebuilt (or kept the last rebuild's result).
     bool onMeshChanged();
     // Every painting of a slot instance asks for the rebuild. The animation
     // commands it reaches wait for the next regular animation update: a
@@ -287,6 +295,12 @@ public:
     // position and scale; the quaternion (normalised from length 0.00001)
     // becomes the rotation when its length exceeds 0.001.
     void applyTopPose();
+    // Counts every change of what the pose is built from that the instance
+    // learns of: its animation state (play tree, times, variables, local
+    // data, controller), skeleton, slots and poses applied. The play tree's
+    // traces call notePoseInputChange.
+    uint64_t getPoseInputCount() const { return m_poseInputs; }
+    void notePoseInputChange() { ++m_poseInputs; }
 
     // --- animation playback (animation/JointPlayback.cpp)
     // A joint instance playing the controller's animations: one root slot
@@ -330,8 +344,9 @@ public:
     // The value part of the root's curve value.
     float getCurveValue(const CQelString& curveName);
     // One animation update: advance, evaluate the root, apply the pose. Held
-    // commands are sent first (outside a paint-time rebuild).
-    void updateAnimation();
+    // commands are sent first (outside a paint-time rebuild). False when a
+    // command handler destroyed the instance (the update stopped there).
+    bool updateAnimation();
     // Sends an animation command through the group's message callback; while
     // a paint-time rebuild runs, it is held until the next animation update.
     void sendAnimationCommand(const CQelString& name, int widget, int subId);
@@ -351,8 +366,9 @@ public:
     // leaveInstances the slot instances created or moved, and with
     // paintHangIns the meshes attached to hang-in points shown or hidden and
     // placed at their joints.
-    void updateSkinning(bool leaveInstances, bool paintHangIns = false);
-    void updateSkinningNoHangIns() { updateSkinning(true, false); }
+    // False when a command handler destroyed the instance.
+    bool updateSkinning(bool leaveInstances, bool paintHangIns = false);
+    bool updateSkinningNoHangIns() { return updateSkinning(true, false); }
     // The same, but only while the instance is not queued in its parent's
     // update list.
     void updateSkinningIfIdle();
@@ -389,9 +405,19 @@ public:
     // The paint listener handed to the scene with every slot instance.
     CJointMeshCallback* getMeshCallback() const { return m_meshCallback.get(); }
     // Rebuilds the skinned meshes: one skinning update that leaves the slot
-    // instances and the hang-in meshes alone (counted).
+    // instances and the hang-in meshes alone (counted). Inside a paint frame
+    // (scene/PaintFrame.h) a rebuild whose result could not differ from the
+    // last one's is not run again: the world clock, the pose inputs
+    // (getPoseInputCount), the skeleton's base values and edits and what the
+    // slots hold are those of the last rebuild of the same frame, whose pose
+    // wrote every joint whole. The animation is still advanced (by nothing,
+    // with the commands it reaches held as a rebuild holds them), the joints
+    // are given the kept pose again (another instance may pose the same
+    // skeleton), and the blocks are marked changed.
     void rebuildSkinnedMesh();
     int getSkinRebuildCount() const { return m_skinRebuilds; }
+    // The paint-time rebuilds that found the last one's result still good.
+    int getSkinRebuildsKept() const { return m_skinRebuildsKept; }
 
     // --- hang-in slots
     int getHangInSlotCount() const { return static_cast<int>(m_slots.size()); }
@@ -424,7 +450,65 @@ private:
         int widget = 0;
         int subId = 0;
     };
-    void sendHeldCommands();
+    // False when a handler destroyed the instance.
+    bool sendHeldCommands();
+    // Set by the destructor on every update that runs on the stack, so that
+    // an update whose command handler destroyed the instance stops there.
+    struct SGoneFlag {
+        explicit SGoneFlag(CJointInstance* instance) : instance(instance), outer(instance->m_goneFlags)
+        {
+            instance->m_goneFlags = this;
+        }
+        ~SGoneFlag()
+        {
+            if (!gone)
+                instance->m_goneFlags = outer;
+        }
+        SGoneFlag(const SGoneFlag&) = delete;
+        SGoneFlag& operator=(const SGoneFlag&) = delete;
+        CJointInstance* instance;
+        SGoneFlag* outer;
+        bool gone = false;
+    };
+    // advanceAnimation, then (false:) the instance went in a command handler.
+    bool advanceAnimationChecked();
+    // The part of updateAnimation after the advance: evaluate the root and
+    // apply the pose (or pop what it pushed).
+    void evaluateAndApply();
+    // The part of updateSkinning after the animation update.
+    void skinAfterAnimation(bool leaveInstances, bool paintHangIns);
+    // Writes pose values into the joints' current values (see applyTopPose);
+    // true when every joint of the skeleton was written whole (a pose for
+    // all of them, each with a rotation), so that nothing of what the joints
+    // held before stays.
+    bool applyPoseValues(const SAnimationOutput* values, int count);
+    // What the last paint-time rebuild was made from, and its pose.
+    struct SSlotInputs {
+        CGroup* group = nullptr;
+        CGroup* content = nullptr;
+        const CAnimationController* skin = nullptr;
+        CJoint* target = nullptr;
+        bool useBoneConnections = false;
+        int32_t influences = 0;
+        std::vector<const CBoneConnection*> connections;
+        std::vector<CMatrix> offsets;
+    };
+    struct SPoseRecord {
+        bool valid = false;
+        uint64_t frame = 0;
+        double clock = 0.0;
+        uint64_t inputs = 0;
+        uint64_t skeletonEdits = 0;
+        std::vector<float> baseValues;
+        std::vector<SSlotInputs> slots;
+        std::vector<SAnimationOutput> pose;
+    };
+    // With store, records the base values of the skeleton's joints and what
+    // the slots hold; without, answers whether they are the recorded ones.
+    bool matchOrRecordPoseSources(bool store);
+    bool poseRecordHolds() const;
+    // After a paint-time rebuild in that frame (0: none): what it was made from.
+    void recordPose(uint64_t frame);
     struct SSlot {
         CGroup* group = nullptr;
         std::vector<qel_refptr<CRetainedInstance>> instances;
@@ -468,4 +552,12 @@ private:
     std::vector<qel_refptr<ReferenceQelOB>> m_localData;
     bool m_holdCommands = false;
     std::vector<SHeldCommand> m_heldCommands;
+    SGoneFlag* m_goneFlags = nullptr;
+    uint64_t m_poseInputs = 0;
+    // Set by applyPoseValues: the last pose written wrote every joint whole.
+    bool m_lastPoseWhole = false;
+    // While a paint-time rebuild runs: the pose applied is kept.
+    bool m_keepAppliedPose = false;
+    SPoseRecord m_poseRecord;
+    int m_skinRebuildsKept = 0;
 };

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "animation/AnimationFixture.h"
 #include "math/Rotation.h"
+#include "scene/PaintFrame.h"
 #include "scenegraph/AdvancedModel.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Vertices.h"
@@ -533,4 +536,187 @@ TEST_F(HangInMeshTest, ControlCurveFlipsTheDefaultVisibility)
         EXPECT_EQ(mesh->getRootModel()->isShown(), c.visible);
         ji->destroy();
     }
+}
+
+namespace {
+
+// The blocks of every slot, bit for bit.
+std::vector<SBoneBlock> blocksOf(const CJointInstance* instance)
+{
+    std::vector<SBoneBlock> out;
+    for (int i = 0; i < instance->getHangInSlotCount(); ++i)
+        if (const SBoneBlock* block = instance->getBoneBlock(i))
+            out.push_back(*block);
+    return out;
+}
+
+bool sameBlocks(const std::vector<SBoneBlock>& a, const std::vector<SBoneBlock>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(SBoneBlock)) == 0);
+}
+
+// A block fixture with a second skinned part in slot 1 and joint 1's x
+// keyed (0 at 0 s, 10 at 10 s) in an entry the instance plays.
+struct PlayingBlocks : BlockFixture {
+    PlayingBlocks() : BlockFixture(4)
+    {
+        cape = group(main, u"cape");
+        child<TestGeometry>(cape, "cloth");
+        cape->getAnimationController()->setTarget(root());
+        instance->setHangInSlot(1, cape);
+        const int index = keys(joints[1]->getCoordinateSystem()->positionTriple()->x, 10.0, {{0.0, 0.0f}, {10.0, 10.0f}});
+        entry = new CAnimationManager(model, &world, index);
+        entry->setName(u"wave");
+        entry->setLength(10.0);
+        entry->setAnimationFlags(CAnimationManager::kFlagRepeat);
+        controller = animtest::AnimationFixture::makeController({0}, {}, 1);
+        instance->setTraceController(controller.get());
+        instance->syncAnimationTime();
+        instance->getRootTrace()->setChild(0, new CSimpleAnimation(instance, nullptr, 0, entry, nullptr, 1.0f));
+        world.advanceWorldTime(1.0);
+        if (instance->isQueued())
+            instance->unlinkFromQueue();
+    }
+    void paintPass() { instance->getMeshCallback()->onInstancePaint(0, 1); }
+    CSimpleAnimation* playing() { return dynamic_cast<CSimpleAnimation*>(instance->getRootTrace()->getChild(0)); }
+    CGroup* cape = nullptr;
+    CAnimationManager* entry = nullptr;
+    qel_refptr<CTraceController> controller;
+};
+
+} // namespace
+
+// The passes of one frame paint each slot instance, each painting asks for
+// the rebuild: an instance nothing changed on is posed once a frame, and
+// the blocks of the passes it kept are those a rebuild makes, marked changed.
+// Outside a frame every painting poses it.
+TEST(JointInstanceRebuild, OncePerFrameForAnUnchangedInstance)
+{
+    PlayingBlocks f;
+    f.paintPass();
+    const std::vector<SBoneBlock> rebuilt = blocksOf(f.instance);
+    EXPECT_EQ(f.instance->getSkinRebuildCount(), 1);
+    {
+        scenemanager::CPaintFrame frame;
+        for (int pass = 0; pass < 4; ++pass)
+            for (int slot = 0; slot < 2; ++slot) {
+                f.instance->getJointBlock(slot)->changed = 0;
+                f.paintPass();
+                EXPECT_EQ(f.instance->getJointBlock(slot)->changed, 1);
+            }
+        EXPECT_EQ(f.instance->getSkinRebuildCount(), 2) << "one rebuild for the eight paintings";
+        EXPECT_EQ(f.instance->getSkinRebuildsKept(), 7);
+        EXPECT_TRUE(sameBlocks(blocksOf(f.instance), rebuilt));
+        // A kept painting leaves the joints as a rebuild does.
+        CCSystem* joint = f.joints[1]->getCoordinateSystem();
+        const CVector3 posed = joint->getPosition();
+        joint->setPosition(CVector3(42.0f, 0.0f, 0.0f));
+        f.paintPass();
+        EXPECT_EQ(f.instance->getSkinRebuildCount(), 2);
+        EXPECT_EQ(joint->getPosition().x, posed.x);
+    }
+    f.paintPass();
+    f.paintPass();
+    EXPECT_EQ(f.instance->getSkinRebuildCount(), 4);
+    EXPECT_TRUE(sameBlocks(blocksOf(f.instance), rebuilt));
+}
+
+// Between two paintings of one frame each input of the pose changes: the
+// second painting rebuilds, and its blocks are those a rebuild outside any
+// frame then makes.
+TEST(JointInstanceRebuild, EachChangedInputBetweenTwoPaintingsRebuilds)
+{
+    CMatrix turned;
+    turned.EulerRotation(CVector3(0.0f, 30.0f, 0.0f));
+    const struct {
+        const char* what;
+        std::function<void(PlayingBlocks&)> change;
+    } cases[] = {
+        {"the world clock", [](PlayingBlocks& f) { f.world.advanceWorldTime(0.5); }},
+        {"the animation time", [](PlayingBlocks& f) { f.playing()->setTime(3.0); }},
+        {"the animation stopped", [](PlayingBlocks& f) { f.instance->stopAllLayers(); }},
+        {"a base value", [](PlayingBlocks& f) { setBase(f.joints[2]->getCoordinateSystem()->positionTriple(), CVector3(0, 5, 0)); }},
+        {"a base rotation", [](PlayingBlocks& f) { f.joints[3]->getCoordinateSystem()->rotationTriple()->y.setBaseValue(45.0f); }},
+        {"an inverse bind matrix", [turned](PlayingBlocks& f) { f.joints[2]->setInverseBindMatrix(turned); }},
+        {"the clock taken again", [](PlayingBlocks& f) { f.instance->syncAnimationTime(); }},
+        {"a slot emptied", [](PlayingBlocks& f) { f.instance->clearHangInSlot(1); }},
+        {"another part in a slot", [](PlayingBlocks& f) {
+             CGroup* other = f.group(f.main, u"other");
+             f.child<TestGeometry>(other, "skin");
+             other->getAnimationController()->setTarget(f.root());
+             f.instance->setHangInSlot(1, other);
+         }},
+        {"the slot part's binding", [](PlayingBlocks& f) { f.cape->getAnimationController()->setTarget(nullptr); }},
+        {"bone connections used", [turned](PlayingBlocks& f) {
+             CAnimationController* skin = f.body->getAnimationController();
+             skin->useBoneConnections = true;
+             skin->boneConnections.push_back(new CBoneConnection());
+             skin->boneConnections.back()->offset = turned;
+         }},
+        {"a pose applied", [](PlayingBlocks& f) {
+             f.instance->pushBasePose();
+             f.instance->applyTopPose();
+         }},
+        {"a variable", [](PlayingBlocks& f) { f.instance->setVariable(0, 0.5f); }},
+        {"the controller", [](PlayingBlocks& f) { f.instance->setTraceController(f.controller.get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayingBlocks f;
+        scenemanager::CPaintFrame frame;
+        f.paintPass();
+        f.paintPass();
+        ASSERT_EQ(f.instance->getSkinRebuildCount(), 1);
+        c.change(f);
+        f.paintPass();
+        EXPECT_EQ(f.instance->getSkinRebuildCount(), 2);
+        const std::vector<SBoneBlock> painted = blocksOf(f.instance);
+        f.instance->updateSkinningNoHangIns();
+        EXPECT_TRUE(sameBlocks(blocksOf(f.instance), painted));
+    }
+}
+
+// Two joint instances pose one skeleton at different times of the entry.
+// Each is posed once in the frame; a painting it keeps gives the joints its
+// pose again, as a rebuild would, so the joints hold the pose of the
+// instance painted last, and each keeps its own blocks.
+TEST(JointInstanceRebuild, InstancesSharingASkeletonKeepTheirOwnPoses)
+{
+    PlayingBlocks f;
+    auto* other = new CJointInstance(nullptr, &f.world, f.controller.get());
+    other->setGroup(f.main);
+    other->setSkeleton(f.root());
+    other->setHangInSlot(0, f.body);
+    other->syncAnimationTime();
+    auto* trace = new CSimpleAnimation(other, nullptr, 0, f.entry, nullptr, 1.0f);
+    other->getRootTrace()->setChild(0, trace);
+    trace->setTime(4.0);
+    if (other->isQueued())
+        other->unlinkFromQueue();
+    const auto jointX = [&] { return f.joints[1]->getCoordinateSystem()->getPosition().x; };
+    std::vector<SBoneBlock> mine, its;
+    {
+        scenemanager::CPaintFrame frame;
+        f.paintPass();
+        const float myX = jointX();
+        mine = blocksOf(f.instance);
+        other->getMeshCallback()->onInstancePaint(0, 1);
+        const float itsX = jointX();
+        its = blocksOf(other);
+        ASSERT_NE(myX, itsX);
+        for (int pass = 0; pass < 3; ++pass) {
+            f.paintPass();
+            EXPECT_EQ(jointX(), myX);
+            other->getMeshCallback()->onInstancePaint(0, 1);
+            EXPECT_EQ(jointX(), itsX);
+        }
+        EXPECT_EQ(f.instance->getSkinRebuildCount(), 1);
+        EXPECT_EQ(other->getSkinRebuildCount(), 1);
+        EXPECT_TRUE(sameBlocks(blocksOf(f.instance), mine));
+        EXPECT_TRUE(sameBlocks(blocksOf(other), its));
+    }
+    f.instance->updateSkinningNoHangIns();
+    EXPECT_TRUE(sameBlocks(blocksOf(f.instance), mine));
+    other->updateSkinningNoHangIns();
+    EXPECT_TRUE(sameBlocks(blocksOf(other), its));
 }

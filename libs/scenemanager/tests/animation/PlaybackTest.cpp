@@ -436,3 +436,55 @@ TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
     for (size_t i = 0; i < instances.size(); ++i)
         EXPECT_EQ(instances[i]->getPosePoolSize(), pools[i]);
 }
+
+// A command handler may destroy the joint instance (a monster removed when
+// its death animation says so). The update that sent the command stops
+// there: neither the rest of the held commands nor the traces being advanced
+// reach the freed instance (under AddressSanitizer a use after free fails
+// the test), and a paint that ran the update returns.
+TEST_F(PlaybackTest, AHandlerThatDestroysTheInstanceEndsTheUpdate)
+{
+    struct Destroys : CGroupMessageCallback {
+        void receiveGroupMessage(CGroup* group, const CQelString&, int a, int) override
+        {
+            widgets.push_back(a);
+            if (a == 1)
+                group->destroy();
+        }
+        std::vector<int> widgets;
+    };
+    const struct {
+        const char* what;
+        bool held;  // the commands are reached by a paint-time rebuild first
+        bool paint; // the joint instance's paint runs the update
+    } cases[] = {
+        {"held commands sent by the update", true, false},
+        {"commands the update reaches", false, false},
+        {"commands the paint's update reaches", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CJointInstance* plain = makeInstance(nullptr);
+        qel_refptr<Destroys> handler = new Destroys();
+        plain->setMessageCallback(handler.get());
+        qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
+        commands->addCommand(0.25, u"die", 1, 0);
+        commands->addCommand(0.5, u"after", 2, 0);
+        plain->syncAnimationTime();
+        // The second command is reached after the first one's handler ran.
+        plain->getRootTrace()->setChild(0, new CSimpleAnimation(plain, nullptr, 0, walk, commands.get(), 1.0f));
+        if (plain->isQueued())
+            plain->unlinkFromQueue();
+        world.advanceWorldTime(1.0);
+        if (c.held) {
+            plain->getMeshCallback()->onInstancePaint(0, 1);
+            ASSERT_EQ(plain->getHeldCommandCount(), 2);
+            EXPECT_FALSE(plain->updateAnimation());
+        } else if (c.paint) {
+            plain->paint();
+        } else {
+            EXPECT_FALSE(plain->updateAnimation());
+        }
+        EXPECT_EQ(handler->widgets, std::vector<int>{1}) << "nothing reached the instance after it went";
+    }
+}

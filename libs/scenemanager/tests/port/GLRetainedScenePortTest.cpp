@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/AnimationFixture.h"
 #include "animation/AnimationManager.h"
 #include "animation/AnimationTrace.h"
 #include "core/LogCapture.h"
@@ -291,6 +292,72 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
     standAt(left);
     EXPECT_EQ(paintFrame(0.2), Shown(false, true)) << "a queued joint instance is posed by its update, not by the port";
     instance->clearHangInSlot(0);
+}
+
+// Two joint instances pose one skeleton, each playing an entry that holds
+// the root joint on one side, each with the skinned box in two slots. The
+// port's frame poses each instance once and keeps the pose for its second
+// slot, giving the shared joints that instance's pose again: each pair of
+// boxes shows on its own side. When the instances swap entries (the world
+// clock unchanged), the next frame poses them again.
+TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPose)
+{
+    LitSlotBox scene;
+    WorldOnOwnScene& made = scene.made;
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    SkinnedSlotBox& box = *scene.box;
+    const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f);
+    box.standAt(CVector3(0.0f, 0.0f, 6.0f));
+    CAnimationValueClass_float& x = box.joint->getCoordinateSystem()->positionTriple()->x;
+    CAnimationManager* sides[2];
+    for (int side = 0; side < 2; ++side) {
+        const float at = side == 0 ? left.x : right.x;
+        const int index = animtest::SkeletonFixture::keys(x, 10.0, {{0.0, at}, {10.0, at}});
+        sides[side] = new CAnimationManager(box.skeleton, &world, index);
+        sides[side]->setLength(10.0);
+        sides[side]->setAnimationFlags(CAnimationManager::kFlagRepeat);
+    }
+    qel_refptr<CGroup> second = new CGroup(nullptr, &world);
+    addBox(world, second.get(), made.rig.engine->createMaterial(), 0);
+    second->getAnimationController()->setTarget(box.joint);
+    auto* other = new CJointInstance(nullptr, &world);
+    other->setGroup(world.getMainGroup());
+    other->setSkeleton(box.joint);
+    CJointInstance* instances[2] = {box.instance, other};
+    const auto play = [&](CJointInstance* instance, CAnimationManager* entry) {
+        instance->syncAnimationTime();
+        instance->getRootTrace()->setChild(0, new CSimpleAnimation(instance, nullptr, 0, entry, nullptr, 1.0f));
+    };
+    for (int i = 0; i < 2; ++i) {
+        instances[i]->setHangInSlot(0, box.body.get());
+        instances[i]->setHangInSlot(1, second.get());
+        play(instances[i], sides[i]);
+    }
+    world.getMainGroup()->paint();
+    world.getMainGroup()->paint();
+    for (CJointInstance* instance : instances) {
+        ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
+        ASSERT_EQ(instance->getSlotInstanceCount(1), 1);
+        ASSERT_FALSE(instance->isQueued());
+    }
+    porttest::lookAlongZ(made.rig.canvas.get());
+
+    Frame first = paintedFrame(port, 0.0);
+    EXPECT_TRUE(first.drawnAt(left));
+    EXPECT_TRUE(first.drawnAt(right));
+    for (CJointInstance* instance : instances) {
+        EXPECT_EQ(instance->getSkinRebuildCount(), 1) << "posed once in the frame";
+        EXPECT_GE(instance->getSkinRebuildsKept(), 1);
+    }
+
+    play(box.instance, sides[1]);
+    play(other, sides[1]);
+    Frame swapped = paintedFrame(port, 0.1);
+    EXPECT_FALSE(swapped.drawnAt(left)) << "posed again after the change";
+    EXPECT_TRUE(swapped.drawnAt(right));
+    other->destroy();
+    box.instance->clearHangInSlots();
 }
 
 // A command the port's paint reaches (its listener poses the slot again, and
