@@ -73,6 +73,7 @@ float TNoiseCell::interpolate(const CVector3& p)
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
     noiseCellCorners(x0, y0, z0, corner);
     cornersKeyed = false;
+    keyX = keyY = keyZ = kNoCell;
     alongZ(corner, p.z - static_cast<float>(z0), zLerp);
     alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
     lastZ = p.z;

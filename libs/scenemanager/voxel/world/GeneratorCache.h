@@ -40,7 +40,8 @@ struct TNoiseCell {
     // and lastX, lastZ are not a number; so the next use computes all.
     void reset();
     // The trilinear value at p, everything computed anew; leaves the stored
-    // values describing p (the key is left as it was).
+    // values describing p, under a key that matches no position (the
+    // corners are of no key), so the next cached use computes its own.
     float interpolate(const CVector3& p);
     // The same value, reusing the corners while p stays in the cell, the
     // z-interpolations while p.z is unchanged and the x-interpolations while

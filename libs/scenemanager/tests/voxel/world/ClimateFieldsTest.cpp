@@ -103,6 +103,21 @@ TEST_F(ClimateFieldsTest, CachedCellsGiveThePlainValueBitForBit)
     EXPECT_EQ(cache.noise3.evaluate(p), 0.0f);
 }
 
+TEST_F(ClimateFieldsTest, APlainInterpolationLeavesNoCellForTheCachedOne)
+{
+    // The plain interpolation fetches the corners of another cell; back in
+    // the cell of before (the same x and z, then another z), the cached one
+    // must not take them for its own.
+    TNoiseCell cell;
+    cell.reset();
+    const CVector3 p(1.25f, 2.5f, 3.75f), q(1.25f, 7.5f, 3.75f), r(1.25f, 2.5f, 3.5f);
+    EXPECT_TRUE(sameBits(cell.interpolateCached(p), interpolatedNoise3D(p)));
+    EXPECT_TRUE(sameBits(cell.interpolate(q), interpolatedNoise3D(q)));
+    EXPECT_TRUE(sameBits(cell.interpolateCached(p), interpolatedNoise3D(p)));
+    cell.interpolate(q);
+    EXPECT_TRUE(sameBits(cell.interpolateCached(r), interpolatedNoise3D(r)));
+}
+
 // Every octave count a cache member has, both steps and other weights, at
 // positions that take the lanes' paths: a cell entered afresh, a step to the
 // cell above or below, a move along x or z inside a cell, lattice borders
