@@ -131,9 +131,15 @@ inline F32x4 lerp4(F32x4 a, F32x4 b, F32x4 f) { return a * (1.0f - f) + b * f; }
 
 // The coordinate c of four successive octaves: c, c * s, c * s * s and
 // c * s * s * s, each product rounded in that order as the octave loop
-// rounds it (a factor 1 changes no lane).
+// rounds it (a factor 1 changes no lane). A factor 2 or 1/2 changes no bit
+// of a product that stays a normal number (or grows past the largest one
+// both ways), so there c times the powers of s is the same.
 inline F32x4 octaveCoordinates(float c, float s)
 {
+    if (s == 2.0f)
+        return F32x4{c, c, c, c} * F32x4{1.0f, 2.0f, 4.0f, 8.0f};
+    if (s == 0.5f && (std::fabs(c) >= 0x1p-120f || c == 0.0f))
+        return F32x4{c, c, c, c} * F32x4{1.0f, 0.5f, 0.25f, 0.125f};
     F32x4 v = {c, c, c, c};
     v = v * F32x4{1.0f, s, s, s};
     v = v * F32x4{1.0f, 1.0f, s, s};
@@ -155,7 +161,8 @@ void moveLane(TNoiseLanes& block, int j, int x0, int y0, int z0)
 
 } // namespace
 
-float fractalSum(TNoiseLanes* lanes, int n, const CVector3& p, float step, float amplitude, float persistence)
+template <int n>
+float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplitude, float persistence)
 {
     float total = 0.0f;
     float a = amplitude;
@@ -194,6 +201,15 @@ float fractalSum(TNoiseLanes* lanes, int n, const CVector3& p, float step, float
     }
     return total;
 }
+
+template float fractalSum<1>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<2>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<3>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<4>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<5>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<6>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<7>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<8>(TNoiseLanes*, const CVector3&, float, float, float);
 
 CGeneratorCache::CGeneratorCache() : surfaceDetail(1)
 {

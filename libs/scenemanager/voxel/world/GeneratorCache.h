@@ -87,7 +87,9 @@ struct alignas(16) TNoiseLanes {
 // TNoiseCell::interpolateCached in the same order, so the sum has the bits
 // of an octave-by-octave loop over cells; a lane keeps its cell's corners
 // while the octave's position stays in it.
-float fractalSum(TNoiseLanes* lanes, int n, const CVector3& p, float step, float amplitude, float persistence);
+// Made for n from 1 to 8.
+template <int n>
+float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplitude, float persistence);
 
 // A fractal sum of N octaves: octave k at 2^k times the position, weighted
 // amplitude * persistence^k. The sum keeps its cells in lanes; the octave
@@ -111,7 +113,7 @@ struct TFractalNoise {
     }
     // The raw octave sum, not clamped: every coordinate is multiplied by
     // step after each octave (2 towards finer, 0.5 towards coarser detail).
-    float sum(const CVector3& p, float step) { return fractalSum(lanes, N, p, step, amplitude, persistence); }
+    float sum(const CVector3& p, float step) { return fractalSum<N>(lanes, p, step, amplitude, persistence); }
     // The sum with step 2, clamped to [0, 1].
     float evaluate(const CVector3& p)
     {
