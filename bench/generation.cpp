@@ -60,12 +60,12 @@ void BM_GenerationColumnWalk(benchmark::State& state)
         CGeneratorCache count;
         int32_t keys[4] = {};
         for (int k = 0; k < 4; ++k)
-            keys[k] = count.noise5.octave[k].keyY;
+            keys[k] = count.noise5.lanes[0].keyY[k];
         for (int y = 0; y < kColumnVoxels; ++y) {
             count.noise5.evaluate(CVector3(x, float(y) * 0.25f / 32.0f, z));
             for (int k = 0; k < 4; ++k)
-                if (count.noise5.octave[k].keyY != keys[k]) {
-                    keys[k] = count.noise5.octave[k].keyY;
+                if (count.noise5.lanes[0].keyY[k] != keys[k]) {
+                    keys[k] = count.noise5.lanes[0].keyY[k];
                     fetched += 8;
                 }
         }

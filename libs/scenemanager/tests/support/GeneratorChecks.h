@@ -15,15 +15,15 @@
 
 namespace testsupport {
 
-// The raw octave sum (amplitude and persistence 0.5): every coordinate
-// multiplied by step after each octave.
-inline float plainOctaveSum(int octaves, CVector3 q, float step)
+// The raw octave sum (amplitude and persistence 0.5 unless given): every
+// coordinate multiplied by step after each octave.
+inline float plainOctaveSum(int octaves, CVector3 q, float step, float amplitude = 0.5f, float persistence = 0.5f)
 {
-    float sum = 0.0f, a = 0.5f;
+    float sum = 0.0f, a = amplitude;
     for (int k = 0; k < octaves; ++k) {
         sum += a * interpolatedNoise3D(q);
         q = CVector3(q.x * step, q.y * step, q.z * step);
-        a *= 0.5f;
+        a *= persistence;
     }
     return sum;
 }

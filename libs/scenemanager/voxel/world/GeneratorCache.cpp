@@ -1,7 +1,10 @@
 #include "voxel/world/GeneratorCache.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <xmmintrin.h>
 
 #include "math/Noise.h"
 
@@ -23,6 +26,28 @@ inline void alongX(const float* z, float fx, float* x)
 {
     x[0] = noiseLerp(z[0], z[2], fx);
     x[1] = noiseLerp(z[1], z[3], fx);
+}
+
+// Makes (x0, y0, z0) the key of the corners c, which hold those of the key
+// (keyX, keyY, keyZ) under cornerSeed when keyed.
+void moveCorners(float* c, bool& keyed, int32_t& cornerSeed, int32_t& keyX, int32_t& keyY, int32_t& keyZ, int x0,
+                 int y0, int z0)
+{
+    // Along a column: the cell below's upper corners are this one's lower,
+    // the cell above's lower corners this one's upper.
+    const int32_t seed = getNoiseSeed();
+    const bool column = keyed && cornerSeed == seed && x0 == keyX && z0 == keyZ;
+    if (column && y0 == keyY + 1)
+        noiseCellCornersAbove(x0, y0, z0, c);
+    else if (column && y0 == keyY - 1)
+        noiseCellCornersBelow(x0, y0, z0, c);
+    else
+        noiseCellCorners(x0, y0, z0, c);
+    keyed = true;
+    cornerSeed = seed;
+    keyX = x0;
+    keyY = y0;
+    keyZ = z0;
 }
 
 } // namespace
@@ -48,6 +73,7 @@ float TNoiseCell::interpolate(const CVector3& p)
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
     noiseCellCorners(x0, y0, z0, corner);
     cornersKeyed = false;
+    keyX = keyY = keyZ = kNoCell;
     alongZ(corner, p.z - static_cast<float>(z0), zLerp);
     alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
     lastZ = p.z;
@@ -57,29 +83,133 @@ float TNoiseCell::interpolate(const CVector3& p)
 
 float TNoiseCell::interpolateMoved(const CVector3& p, int x0, int y0, int z0)
 {
-    if (x0 != keyX || y0 != keyY || z0 != keyZ) {
-        // Along a column: the cell below's upper corners are this one's
-        // lower, the cell above's lower corners this one's upper.
-        const int32_t seed = getNoiseSeed();
-        const bool column = cornersKeyed && cornerSeed == seed && x0 == keyX && z0 == keyZ;
-        if (column && y0 == keyY + 1)
-            noiseCellCornersAbove(x0, y0, z0, corner);
-        else if (column && y0 == keyY - 1)
-            noiseCellCornersBelow(x0, y0, z0, corner);
-        else
-            noiseCellCorners(x0, y0, z0, corner);
-        cornersKeyed = true;
-        cornerSeed = seed;
-        keyX = x0;
-        keyY = y0;
-        keyZ = z0;
-    }
+    if (x0 != keyX || y0 != keyY || z0 != keyZ)
+        moveCorners(corner, cornersKeyed, cornerSeed, keyX, keyY, keyZ, x0, y0, z0);
     alongZ(corner, p.z - static_cast<float>(z0), zLerp);
     alongX(zLerp, p.x - static_cast<float>(x0), xLerp);
     lastZ = p.z;
     lastX = p.x;
     return noiseLerp(xLerp[0], xLerp[1], p.y - static_cast<float>(y0));
 }
+
+void TNoiseLanes::reset()
+{
+    for (auto& c : corner)
+        for (float& v : c)
+            v = 0.0f;
+    for (int j = 0; j < 4; ++j) {
+        keyX[j] = keyY[j] = keyZ[j] = kNoCell;
+        cornersKeyed[j] = false;
+        cornerSeed[j] = 0;
+    }
+}
+
+namespace {
+
+using F32x4 = float __attribute__((vector_size(16)));
+using I32x4 = int32_t __attribute__((vector_size(16)));
+
+// noiseFloor lane by lane: the range test, the truncation and the step down
+// where the truncated value lies above the coordinate. Out-of-range lanes
+// are truncated from 0 (their result is the limit or 0 anyway).
+inline I32x4 noiseFloor4(F32x4 v)
+{
+    constexpr float kLimit = 1073741824.0f; // 2^30, as noiseFloor
+    const F32x4 limit = {kLimit, kLimit, kLimit, kLimit};
+    const I32x4 inside = (v > -limit) & (v < limit);
+    const F32x4 safe = inside ? v : F32x4{};
+    I32x4 t = __builtin_convertvector(safe, I32x4);
+    t += __builtin_convertvector(t, F32x4) > safe; // -1 where the truncation lies above
+    constexpr int32_t kIntLimit = 1 << 30;
+    const I32x4 held = v >= limit ? I32x4{kIntLimit, kIntLimit, kIntLimit, kIntLimit}
+                                  : (v != v ? I32x4{} : I32x4{-kIntLimit, -kIntLimit, -kIntLimit, -kIntLimit});
+    return inside ? t : held;
+}
+
+// noiseLerp lane by lane.
+inline F32x4 lerp4(F32x4 a, F32x4 b, F32x4 f) { return a * (1.0f - f) + b * f; }
+
+// The coordinate c of four successive octaves: c, c * s, c * s * s and
+// c * s * s * s, each product rounded in that order as the octave loop
+// rounds it (a factor 1 changes no lane). A factor 2 or 1/2 changes no bit
+// of a product that stays a normal number (or grows past the largest one
+// both ways), so there c times the powers of s is the same.
+inline F32x4 octaveCoordinates(float c, float s)
+{
+    if (s == 2.0f)
+        return F32x4{c, c, c, c} * F32x4{1.0f, 2.0f, 4.0f, 8.0f};
+    if (s == 0.5f && (std::fabs(c) >= 0x1p-120f || c == 0.0f))
+        return F32x4{c, c, c, c} * F32x4{1.0f, 0.5f, 0.25f, 0.125f};
+    F32x4 v = {c, c, c, c};
+    v = v * F32x4{1.0f, s, s, s};
+    v = v * F32x4{1.0f, 1.0f, s, s};
+    return v * F32x4{1.0f, 1.0f, 1.0f, s};
+}
+
+// Gives lane j of the block the corners of the cell (x0, y0, z0), as a
+// cell moves.
+void moveLane(TNoiseLanes& block, int j, int x0, int y0, int z0)
+{
+    float c[8];
+    for (int i = 0; i < 8; ++i)
+        c[i] = block.corner[i][j];
+    moveCorners(c, block.cornersKeyed[j], block.cornerSeed[j], block.keyX[j], block.keyY[j], block.keyZ[j], x0, y0,
+                z0);
+    for (int i = 0; i < 8; ++i)
+        block.corner[i][j] = c[i];
+}
+
+} // namespace
+
+template <int n>
+float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplitude, float persistence)
+{
+    float total = 0.0f;
+    float a = amplitude;
+    float qx = p.x, qy = p.y, qz = p.z;
+    for (int k = 0; k < n; k += 4) {
+        TNoiseLanes& block = lanes[k / 4];
+        const int used = n - k < 4 ? n - k : 4;
+        const F32x4 X = octaveCoordinates(qx, step), Y = octaveCoordinates(qy, step), Z = octaveCoordinates(qz, step);
+        const I32x4 X0 = noiseFloor4(X), Y0 = noiseFloor4(Y), Z0 = noiseFloor4(Z);
+        I32x4 keyX, keyY, keyZ;
+        std::memcpy(&keyX, block.keyX, sizeof keyX);
+        std::memcpy(&keyY, block.keyY, sizeof keyY);
+        std::memcpy(&keyZ, block.keyZ, sizeof keyZ);
+        const I32x4 moved = (X0 != keyX) | (Y0 != keyY) | (Z0 != keyZ);
+        if (_mm_movemask_ps(reinterpret_cast<const __m128&>(moved)) & ((1 << used) - 1))
+            for (int j = 0; j < used; ++j)
+                if (moved[j])
+                    moveLane(block, j, X0[j], Y0[j], Z0[j]);
+        F32x4 c[8];
+        std::memcpy(c, block.corner, sizeof c);
+        const F32x4 fz = Z - __builtin_convertvector(Z0, F32x4);
+        const F32x4 fx = X - __builtin_convertvector(X0, F32x4);
+        const F32x4 fy = Y - __builtin_convertvector(Y0, F32x4);
+        // Along z, then x, then y, as TNoiseCell does.
+        const F32x4 z0 = lerp4(c[0], c[1], fz), z1 = lerp4(c[2], c[3], fz);
+        const F32x4 z2 = lerp4(c[4], c[5], fz), z3 = lerp4(c[6], c[7], fz);
+        const F32x4 x0 = lerp4(z0, z2, fx), x1 = lerp4(z1, z3, fx);
+        const F32x4 v = lerp4(x0, x1, fy);
+        for (int j = 0; j < used; ++j) {
+            total += a * v[j];
+            a *= persistence;
+        }
+        qx = X[3] * step;
+        qy = Y[3] * step;
+        qz = Z[3] * step;
+    }
+    return total;
+}
+
+template float fractalSum<1>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<2>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<3>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<4>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<5>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<6>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<7>(TNoiseLanes*, const CVector3&, float, float, float);
+template float fractalSum<8>(TNoiseLanes*, const CVector3&, float, float, float);
 
 CGeneratorCache::CGeneratorCache() : surfaceDetail(1)
 {

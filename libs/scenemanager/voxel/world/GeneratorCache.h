@@ -40,7 +40,8 @@ struct TNoiseCell {
     // and lastX, lastZ are not a number; so the next use computes all.
     void reset();
     // The trilinear value at p, everything computed anew; leaves the stored
-    // values describing p (the key is left as it was).
+    // values describing p, under a key that matches no position (the
+    // corners are of no key), so the next cached use computes its own.
     float interpolate(const CVector3& p);
     // The same value, reusing the corners while p stays in the cell, the
     // z-interpolations while p.z is unchanged and the x-interpolations while
@@ -64,14 +65,42 @@ struct TNoiseCell {
     float interpolateMoved(const CVector3& p, int x0, int y0, int z0);
 };
 
+// The last lattice cells of four octaves of a fractal sum, one per lane:
+// each lane's key and its eight corners, corner i of every lane side by side.
+// Plain record; reset() matches no position.
+struct alignas(16) TNoiseLanes {
+    float corner[8][4];
+    int32_t keyX[4];
+    int32_t keyY[4];
+    int32_t keyZ[4];
+    // Whether lane j holds the corners of its key under the seed cornerSeed.
+    bool cornersKeyed[4];
+    int32_t cornerSeed[4];
+
+    void reset();
+};
+
+// The raw octave sum over the lanes of n octaves: octave k at step^k times
+// p (every coordinate multiplied by step after each octave), weighted
+// amplitude * persistence^k, added in octave order. Four octaves are
+// interpolated at a time, one per lane, each lane doing the operations of
+// TNoiseCell::interpolateCached in the same order, so the sum has the bits
+// of an octave-by-octave loop over cells; a lane keeps its cell's corners
+// while the octave's position stays in it.
+// Made for n from 1 to 8.
+template <int n>
+float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplitude, float persistence);
+
 // A fractal sum of N octaves: octave k at 2^k times the position, weighted
-// amplitude * persistence^k.
+// amplitude * persistence^k. The sum keeps its cells in lanes; the octave
+// cells serve a caller that interpolates one octave on its own.
 template <int N>
 struct TFractalNoise {
     static constexpr int kOctaves = N;
     float amplitude;
     float persistence;
     TNoiseCell octave[N];
+    TNoiseLanes lanes[(N + 3) / 4];
 
     void reset()
     {
@@ -79,21 +108,12 @@ struct TFractalNoise {
         persistence = 0.5f;
         for (TNoiseCell& cell : octave)
             cell.reset();
+        for (TNoiseLanes& block : lanes)
+            block.reset();
     }
     // The raw octave sum, not clamped: every coordinate is multiplied by
     // step after each octave (2 towards finer, 0.5 towards coarser detail).
-    float sum(const CVector3& p, float step)
-    {
-        float total = 0.0f;
-        float a = amplitude;
-        CVector3 q = p;
-        for (int k = 0; k < N; ++k) {
-            total += a * octave[k].interpolateCached(q);
-            q = CVector3(q.x * step, q.y * step, q.z * step);
-            a *= persistence;
-        }
-        return total;
-    }
+    float sum(const CVector3& p, float step) { return fractalSum<N>(lanes, p, step, amplitude, persistence); }
     // The sum with step 2, clamped to [0, 1].
     float evaluate(const CVector3& p)
     {
@@ -144,10 +164,10 @@ struct TProbeNoiseMemo {
     }
 };
 
-// The scratch block of fractal-noise caches: 29 sums, 125 cells, nothing
-// allocated. The members differ only in their octave count; which user takes
-// which member is that user's business (the climate fields: noise0, noise1,
-// noise11, noise12, noise22).
+// The scratch block of fractal-noise caches: 29 sums, 125 cells and the
+// sums' lanes, nothing allocated. The members differ only in their octave
+// count; which user takes which member is that user's business (the climate
+// fields: noise0, noise1, noise11, noise12, noise22).
 struct CGeneratorCache {
     CGeneratorCache();
 

@@ -4,12 +4,15 @@
 // fresh cache anywhere), and the fields' independence of y and their bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "math/Noise.h"
+#include "support/GeneratorChecks.h"
 #include "voxel/world/ClimateFields.h"
 #include "voxel/world/GeneratorCache.h"
 
@@ -98,6 +101,89 @@ TEST_F(ClimateFieldsTest, CachedCellsGiveThePlainValueBitForBit)
     EXPECT_EQ(cache.noise3.evaluate(p), 1.0f);
     cache.noise3.amplitude = -5.0f;
     EXPECT_EQ(cache.noise3.evaluate(p), 0.0f);
+}
+
+TEST_F(ClimateFieldsTest, APlainInterpolationLeavesNoCellForTheCachedOne)
+{
+    // The plain interpolation fetches the corners of another cell; back in
+    // the cell of before (the same x and z, then another z), the cached one
+    // must not take them for its own.
+    TNoiseCell cell;
+    cell.reset();
+    const CVector3 p(1.25f, 2.5f, 3.75f), q(1.25f, 7.5f, 3.75f), r(1.25f, 2.5f, 3.5f);
+    EXPECT_TRUE(sameBits(cell.interpolateCached(p), interpolatedNoise3D(p)));
+    EXPECT_TRUE(sameBits(cell.interpolate(q), interpolatedNoise3D(q)));
+    EXPECT_TRUE(sameBits(cell.interpolateCached(p), interpolatedNoise3D(p)));
+    cell.interpolate(q);
+    EXPECT_TRUE(sameBits(cell.interpolateCached(r), interpolatedNoise3D(r)));
+}
+
+// Every octave count a cache member has, both steps and other weights, at
+// positions that take the lanes' paths: a cell entered afresh, a step to the
+// cell above or below, a move along x or z inside a cell, lattice borders
+// and the points just below them, negative and large coordinates, the held
+// range of the floor (2^30) and positions off the finite numbers.
+TEST_F(ClimateFieldsTest, FractalSumsGiveThePlainOctaveLoopBitForBit)
+{
+    std::vector<CVector3> positions;
+    SPositions random;
+    for (int i = 0; i < 3000; ++i) {
+        const CVector3 p = random.next();
+        positions.push_back(p);
+        if (i % 5 == 0) // down and up a column, as the surface search walks
+            for (int k = 1; k <= 6; ++k)
+                positions.emplace_back(p.x, p.y + (k < 4 ? -0.37f : 0.29f) * float(k), p.z);
+        if (i % 5 == 1) // along x, then along z
+            for (int k = 1; k <= 4; ++k)
+                positions.emplace_back(p.x + 0.11f * float(k), p.y, p.z + (k > 2 ? 0.07f : 0.0f));
+        if (i % 5 == 2) { // whole numbers and the floats just below them
+            const CVector3 w(std::floor(p.x), std::floor(p.y), std::floor(p.z));
+            positions.push_back(w);
+            positions.emplace_back(std::nextafter(w.x, -1e30f), std::nextafter(w.y, -1e30f),
+                                   std::nextafter(w.z, -1e30f));
+        }
+    }
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const CVector3& p :
+         {CVector3(0, 0, 0), CVector3(-0.0f, -0.0f, -0.0f), CVector3(-1e-7f, -1.0f, -0.5f),
+          CVector3(1.0e7f, -3.0e6f, 8.5e5f), CVector3(1073741824.0f, -1073741824.0f, 1073741760.0f),
+          CVector3(-1073741760.0f, 2.0e9f, -5.0e9f), CVector3(1.0e30f, -1.0e30f, 3.0e38f), CVector3(inf, 1, -inf),
+          CVector3(nan, 2, 3), CVector3(1, nan, -inf), CVector3(1.5e-40f, -1.5e-40f, 1.0e-38f)})
+        positions.push_back(p);
+
+    CGeneratorCache cache;
+    cache.noise12.amplitude = 0.7f;
+    cache.noise12.persistence = 0.45f;
+    cache.noise14.amplitude = -1.3f;
+    cache.noise14.persistence = 1.7f;
+    auto check = [&](auto& noise, float step) {
+        constexpr int n = std::remove_reference_t<decltype(noise)>::kOctaves;
+        for (const CVector3& p : positions) {
+            const float ours = noise.sum(p, step);
+            const float plain = testsupport::plainOctaveSum(n, p, step, noise.amplitude, noise.persistence);
+            // Of two NaN operands x86 passes on the one the compiler placed
+            // first, so a NaN result is compared as a NaN only.
+            if (!sameBits(ours, plain) && !(ours != ours && plain != plain))
+                return ::testing::AssertionFailure() << n << " octaves, step " << step << ", at " << p.x << " "
+                                                     << p.y << " " << p.z << ": " << ours << " for " << plain;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(check(cache.noise17, 2.0f)); // 2 octaves
+    EXPECT_TRUE(check(cache.noise0, 2.0f));  // 3
+    EXPECT_TRUE(check(cache.noise3, 2.0f));  // 4
+    EXPECT_TRUE(check(cache.noise11, 0.5f)); // 5
+    EXPECT_TRUE(check(cache.noise12, 2.0f)); // 5, other weights
+    EXPECT_TRUE(check(cache.noise14, 0.5f)); // 6, other weights
+    EXPECT_TRUE(check(cache.noise13, 0.5f)); // 7
+    EXPECT_TRUE(check(cache.noise22, 0.5f)); // 8
+    EXPECT_TRUE(check(cache.noise22, 2.0f));
+
+    // Cells kept from another seed are the caller's to reset, as a cell's:
+    // after a reset the sum is the plain one of the new seed.
+    setNoiseSeed(77);
+    cache.noise3.reset();
+    EXPECT_TRUE(check(cache.noise3, 2.0f));
 }
 
 TEST_F(ClimateFieldsTest, CachedFieldsEqualThePlainFieldsAtRandomPositions)
