@@ -286,18 +286,17 @@ void CJointMeshCallback::onInstancePaint(int32_t /*what*/, int32_t /*kind*/)
 // CJointInstance
 
 CJointInstance::CJointInstance(CGroup* parent, CWorld* world)
-    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this))
+    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this)), m_traceOwner(new CTraceOwner(this))
 {
 }
 
 CJointInstance::~CJointInstance()
 {
     // An update whose command handler destroyed the instance stops, and the
-    // traces it is still advancing no longer reach it.
+    // traces still held (in the play tree or out of it) no longer reach it.
     for (SGoneFlag* flag = m_goneFlags; flag; flag = flag->outer)
         flag->gone = true;
-    if (m_rootTrace)
-        getRootTrace()->forgetOwner();
+    m_traceOwner->instance = nullptr;
     removeAllSlotInstances();
     m_meshCallback->detach();
     m_hangIns.clear();

@@ -32,6 +32,7 @@ class CAdvancedMeshController;
 class CAdvInstancedMesh;
 class CHangIn;
 class CTraceController;
+class CTraceOwner;
 struct SCurveValue;
 class CHangInInstance;
 
@@ -312,6 +313,8 @@ public:
     // Made on first use (one slot, no controller) for an instance built
     // without a controller.
     CAddAnimation* getRootTrace();
+    // What the traces made for this instance reach it through.
+    CTraceOwner* getTraceOwner() const { return m_traceOwner.get(); }
     // Advances the root by the world time that passed since the last advance.
     void advanceAnimation();
     // Takes the world time as the last advance without advancing.
@@ -545,6 +548,8 @@ private:
     // that this header needs neither).
     qel_refptr<ReferenceQelOB> m_traceController;
     qel_refptr<ReferenceQelOB> m_rootTrace;
+    // Cleared by the destructor; every trace made for this instance holds it.
+    qel_refptr<CTraceOwner> m_traceOwner;
     double m_lastAnimationTime = 0.0;
     std::vector<float> m_variables;
     int m_variableChangeCounter = 0;
