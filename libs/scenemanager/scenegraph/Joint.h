@@ -93,12 +93,14 @@ public:
     CJoint* findSkeletonRoot();
 
     // Counts the edits of skeletons that a pose is built from besides the
-    // joints' values (joint lists, inverse bind matrices, root slots), in
-    // every skeleton of the process.
+    // joints' values (joint lists, the joints' children, inverse bind
+    // matrices, root slots), in every skeleton of the process.
     static uint64_t getSkeletonEditCount();
 
 private:
     static void noteSkeletonEdit();
+    // The joints' matrices follow the child lists.
+    void childrenChanged() override { noteSkeletonEdit(); }
     CGroup* m_animationSource = nullptr;
     CMatrix m_globalMatrix;
     mutable CMatrix m_inverseGlobalMatrix;
@@ -416,7 +418,11 @@ public:
     // wrote every joint whole. The animation is still advanced (by nothing,
     // with the commands it reaches held as a rebuild holds them), the joints
     // are given the kept pose again (another instance may pose the same
-    // skeleton), and the blocks are marked changed.
+    // skeleton), and the blocks are marked changed. The shared animation
+    // resources the traces play (the layers' weights, masks and modes, the
+    // sources of global animations, key points) are not counted: they are not
+    // edited between the passes of one frame, and an edit shows from the
+    // next frame on.
     void rebuildSkinnedMesh();
     int getSkinRebuildCount() const { return m_skinRebuilds; }
     // The paint-time rebuilds that found the last one's result still good.
