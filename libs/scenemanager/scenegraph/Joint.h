@@ -491,14 +491,22 @@ private:
     // all of them, each with a rotation), so that nothing of what the joints
     // held before stays.
     bool applyPoseValues(const SAnimationOutput* values, int count);
+    // What a slot's group is skinned from: its content group, the skin
+    // controller (the content's when the group has none) and the influences
+    // per vertex.
+    struct SSlotParts {
+        CGroup* content = nullptr;
+        const CAnimationController* skin = nullptr;
+        int32_t influences = 0;
+        bool operator==(const SSlotParts&) const = default;
+    };
+    static SSlotParts slotPartsOf(CGroup* group);
     // What the last paint-time rebuild was made from, and its pose.
     struct SSlotInputs {
         CGroup* group = nullptr;
-        CGroup* content = nullptr;
-        const CAnimationController* skin = nullptr;
+        SSlotParts parts;
         CJoint* target = nullptr;
         bool useBoneConnections = false;
-        int32_t influences = 0;
         std::vector<const CBoneConnection*> connections;
         std::vector<CMatrix> offsets;
     };
