@@ -17,10 +17,15 @@ bool moved(double before, double after) { return std::memcmp(&before, &after, si
 } // namespace
 
 // ---------------------------------------------------------------------------
+CAnimationTrace::CAnimationTrace(CJointInstance* owner, CAnimationTrace* parent, int slot)
+    : m_owner(owner ? owner->getTraceOwner() : nullptr), m_parent(parent), m_slot(slot)
+{
+}
+
 void CAnimationTrace::notePoseInputChange()
 {
-    if (m_owner)
-        m_owner->notePoseInputChange();
+    if (CJointInstance* instance = owner())
+        instance->notePoseInputChange();
 }
 
 void CAnimationTrace::replaceWith(CAnimationTrace* replacement)
@@ -91,15 +96,15 @@ void CSimpleAnimation::fireCommands(double from, double to)
         CAnimationCommand* command = commands->getAt(i);
         if (!command || !(command->time >= from) || (!reachesEnd && !(command->time < to)))
             continue;
-        if (m_owner)
-            m_owner->sendAnimationCommand(command->name, command->widget, command->subId);
+        if (CJointInstance* instance = owner())
+            instance->sendAnimationCommand(command->name, command->widget, command->subId);
     }
 }
 
 void CSimpleAnimation::evaluate()
 {
-    if (m_owner)
-        m_owner->pushSampledPose(m_entry ? m_entry->getIndex() : -1, m_time);
+    if (CJointInstance* instance = owner())
+        instance->pushSampledPose(m_entry ? m_entry->getIndex() : -1, m_time);
 }
 
 // ---------------------------------------------------------------------------
@@ -162,14 +167,6 @@ void CAddAnimation::replaceChild(CAnimationTrace* /*child*/, int slot, CAnimatio
     }
 }
 
-void CAddAnimation::forgetOwner()
-{
-    CAnimationTrace::forgetOwner();
-    for (int i = 0; i < m_slotCount; ++i)
-        if (CAnimationTrace* child = m_children[i].get())
-            child->forgetOwner();
-}
-
 bool CAddAnimation::advance(double seconds)
 {
     // The slot count is read again after every child: a child may leave.
@@ -183,16 +180,17 @@ bool CAddAnimation::advance(double seconds)
 
 void CAddAnimation::evaluate()
 {
-    if (!m_owner)
+    CJointInstance* instance = owner();
+    if (!instance)
         return;
     if (!m_controller) {
         if (CAnimationTrace* child = getChild(0))
             child->evaluate();
         else
-            m_owner->pushBasePose();
+            instance->pushBasePose();
         return;
     }
-    m_owner->pushBasePose();
+    instance->pushBasePose();
     for (int i = 0; i < m_slotCount; ++i) {
         CAnimationTrace* child = m_children[i].get();
         if (!child)
@@ -200,9 +198,9 @@ void CAddAnimation::evaluate()
         CTrace* layer = m_controller->getLayer(i);
         child->evaluate();
         if (layer && layer->getMask())
-            m_owner->topPose()->applyMask(*layer->getMask(), true);
-        m_owner->topPose()->scaleWeights(layer ? layer->getWeight() : 1.0f);
-        m_owner->popCombine(layer ? layer->getMode() : 0);
+            instance->topPose()->applyMask(*layer->getMask(), true);
+        instance->topPose()->scaleWeights(layer ? layer->getWeight() : 1.0f);
+        instance->popCombine(layer ? layer->getMode() : 0);
     }
 }
 
@@ -296,7 +294,8 @@ float CBlendAnimation::fraction() const
 
 void CBlendAnimation::evaluate()
 {
-    if (!m_owner)
+    CJointInstance* instance = owner();
+    if (!instance)
         return;
     const float t = fraction();
     // Hold both ends: nothing here should remove them, but a pose must be
@@ -304,14 +303,14 @@ void CBlendAnimation::evaluate()
     if (m_from)
         m_from->evaluate();
     else
-        m_owner->pushClearedPose();
-    m_owner->scaleTopPose(1.0f - t);
+        instance->pushClearedPose();
+    instance->scaleTopPose(1.0f - t);
     if (m_to)
         m_to->evaluate();
     else
-        m_owner->pushClearedPose();
-    m_owner->scaleTopPose(t);
-    m_owner->popAdd();
+        instance->pushClearedPose();
+    instance->scaleTopPose(t);
+    instance->popAdd();
 }
 
 SCurveValue CBlendAnimation::getCurveValue(const CQelString& curveName)
@@ -320,14 +319,6 @@ SCurveValue CBlendAnimation::getCurveValue(const CQelString& curveName)
     const SCurveValue a = m_from ? m_from->getCurveValue(curveName) : SCurveValue{};
     const SCurveValue b = m_to ? m_to->getCurveValue(curveName) : SCurveValue{};
     return {(1.0f - t) * a.value + t * b.value, (1.0f - t) * a.weight + t * b.weight};
-}
-
-void CBlendAnimation::forgetOwner()
-{
-    CAnimationTrace::forgetOwner();
-    for (CAnimationTrace* end : {m_to.get(), m_from.get()})
-        if (end)
-            end->forgetOwner();
 }
 
 bool CBlendAnimation::advance(double seconds)
@@ -427,7 +418,7 @@ bool CInstancedAnimation::advance(double seconds)
         return true;
     qel_refptr<CAnimationTrace> self(this);
     const double before = m_phase;
-    const double d = m_animation->getDuration(m_owner);
+    const double d = m_animation->getDuration(owner());
     if (d > kMinDuration && std::isfinite(d)) {
         const double step = seconds / d;
         if (std::isfinite(step))
@@ -474,14 +465,14 @@ double CInstancedAnimation::evaluationPhase() const
 void CInstancedAnimation::evaluate()
 {
     if (m_animation)
-        m_animation->evaluate(m_owner, evaluationPhase());
-    else if (m_owner)
-        m_owner->pushBasePose();
+        m_animation->evaluate(owner(), evaluationPhase());
+    else if (CJointInstance* instance = owner())
+        instance->pushBasePose();
 }
 
 SCurveValue CInstancedAnimation::getCurveValue(const CQelString& curveName)
 {
-    return m_animation ? m_animation->getCurveValue(m_owner, curveName, evaluationPhase()) : SCurveValue{};
+    return m_animation ? m_animation->getCurveValue(owner(), curveName, evaluationPhase()) : SCurveValue{};
 }
 
 // ---------------------------------------------------------------------------
@@ -505,7 +496,7 @@ bool CInstancedBlendTree::advance(double seconds)
     if (!m_tree)
         return true;
     const double before = m_phase;
-    const double d = m_tree->getDuration(m_owner);
+    const double d = m_tree->getDuration(owner());
     m_phase += seconds * (d > CInstancedAnimation::kMinDuration ? 1.0 / d : 0.0);
     if (m_phase > 1.0)
         m_phase -= std::trunc(m_phase);
@@ -519,12 +510,12 @@ bool CInstancedBlendTree::advance(double seconds)
 void CInstancedBlendTree::evaluate()
 {
     if (m_tree)
-        m_tree->evaluate(m_owner, m_phase);
-    else if (m_owner)
-        m_owner->pushBasePose();
+        m_tree->evaluate(owner(), m_phase);
+    else if (CJointInstance* instance = owner())
+        instance->pushBasePose();
 }
 
 SCurveValue CInstancedBlendTree::getCurveValue(const CQelString& curveName)
 {
-    return m_tree ? m_tree->getCurveValue(m_owner, curveName, m_phase) : SCurveValue{};
+    return m_tree ? m_tree->getCurveValue(owner(), curveName, m_phase) : SCurveValue{};
 }

@@ -21,16 +21,23 @@ class CTraceController;
 // Loop modes of played global animations.
 enum EAnimationLoopMode { amOnce = 0, amLoop = 1, amPingPong = 2, amPingPongOnce = 3, amClampForever = 4 };
 
+// The joint instance the traces made for it play on, shared by all of them:
+// the instance clears it when it goes, so that a trace still held anywhere
+// (in the play tree, or taken out of it by a command handler while it is
+// being advanced) no longer reaches it.
+class CTraceOwner : public ReferenceQelOB {
+public:
+    explicit CTraceOwner(CJointInstance* instance) : instance(instance) {}
+    CJointInstance* instance;
+};
+
 class CAnimationTrace : public ReferenceQelOB {
 public:
     using VisitFn = bool (*)(CAnimationTrace* trace, void* data);
 
-    CAnimationTrace(CJointInstance* owner, CAnimationTrace* parent, int slot)
-        : m_owner(owner), m_parent(parent), m_slot(slot)
-    {
-    }
+    CAnimationTrace(CJointInstance* owner, CAnimationTrace* parent, int slot);
 
-    virtual CJointInstance* getJointInstance() { return m_owner; }
+    virtual CJointInstance* getJointInstance() { return owner(); }
     // False when the trace has finished.
     virtual bool advance(double seconds) { return true; }
     // Pushes exactly one pose onto the owner's pose stack.
@@ -47,14 +54,14 @@ public:
     void setParent(CAnimationTrace* parent) { m_parent = parent; }
     int getSlot() const { return m_slot; }
     void setSlot(int slot) { m_slot = slot; }
-    // The owner is going: this trace and those below it no longer reach it.
-    virtual void forgetOwner() { m_owner = nullptr; }
 
 protected:
     // Tells the owner that what its pose is built from changed.
     void notePoseInputChange();
+    // Null once the owner went.
+    CJointInstance* owner() const { return m_owner ? m_owner->instance : nullptr; }
 
-    CJointInstance* m_owner;
+    qel_refptr<CTraceOwner> m_owner;
     CAnimationTrace* m_parent;
     int m_slot;
 };
@@ -106,7 +113,6 @@ public:
     // trace; slot -1 visits the container alone.
     CSimpleAnimation* findSimpleAnimation(int slot, CAnimationManager* entry);
     CSimpleAnimation* findFirstSimpleAnimation() { return findSimpleAnimation(0, nullptr); }
-    void forgetOwner() override;
 
 private:
     qel_refptr<CAnimationTrace>* m_children = nullptr;
@@ -125,7 +131,6 @@ public:
     SCurveValue getCurveValue(const CQelString& curveName) override;
     void replaceChild(CAnimationTrace* child, int slot, CAnimationTrace* replacement) override;
     bool visit(VisitFn callback, void* data) override;
-    void forgetOwner() override;
 
     CAnimationTrace* getFrom() const { return m_from.get(); }
     CAnimationTrace* getTo() const { return m_to.get(); }

@@ -173,6 +173,7 @@ void CGroup::addChild(C3DObject* object)
     if (!object)
         return;
     m_children.add(object);
+    childrenChanged();
     if (!object->isPersistent())
         m_dynamicObjects.push_back(object);
     if (object->getParentGroup())
@@ -196,6 +197,7 @@ void CGroup::detachChild(C3DObject* object)
     if (!object->isPersistent())
         removeFromDynamicObjects(object);
     m_children.detach(object);
+    childrenChanged();
 }
 
 void CGroup::removeChild(C3DObject* object)
@@ -210,6 +212,7 @@ void CGroup::removeChild(C3DObject* object)
     if (!object->isPersistent())
         removeFromDynamicObjects(object);
     m_children.remove(object);
+    childrenChanged();
 }
 
 void CGroup::clearChildren()
@@ -221,6 +224,7 @@ void CGroup::clearChildren()
     m_dynamicObjects.shrink_to_fit();
     m_entityInformation = nullptr;
     m_children.clear();
+    childrenChanged();
 }
 
 void CGroup::clearUpdateQueue()

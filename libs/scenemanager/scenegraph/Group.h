@@ -306,6 +306,8 @@ protected:
     void queueDynamicObjects();
     void prepareQueued();
     CGroup* findChildIn(const char16_t* name, bool recursive);
+    // After an object joined or left the child list.
+    virtual void childrenChanged() {}
 
     UpdateControl<C3DObject, 0> m_updateQueue;
     void* m_ownerPointer = nullptr;

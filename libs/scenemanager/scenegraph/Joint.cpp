@@ -286,18 +286,17 @@ void CJointMeshCallback::onInstancePaint(int32_t /*what*/, int32_t /*kind*/)
 // CJointInstance
 
 CJointInstance::CJointInstance(CGroup* parent, CWorld* world)
-    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this))
+    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this)), m_traceOwner(new CTraceOwner(this))
 {
 }
 
 CJointInstance::~CJointInstance()
 {
     // An update whose command handler destroyed the instance stops, and the
-    // traces it is still advancing no longer reach it.
+    // traces still held (in the play tree or out of it) no longer reach it.
     for (SGoneFlag* flag = m_goneFlags; flag; flag = flag->outer)
         flag->gone = true;
-    if (m_rootTrace)
-        getRootTrace()->forgetOwner();
+    m_traceOwner->instance = nullptr;
     removeAllSlotInstances();
     m_meshCallback->detach();
     m_hangIns.clear();
@@ -462,6 +461,17 @@ bool CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
     return true;
 }
 
+CJointInstance::SSlotParts CJointInstance::slotPartsOf(CGroup* group)
+{
+    SSlotParts parts;
+    parts.content = group->getContentGroup();
+    parts.skin = group->findAnimationController();
+    if (!parts.skin && parts.content)
+        parts.skin = parts.content->findAnimationController();
+    parts.influences = influencesOf(parts.content ? parts.content : group);
+    return parts;
+}
+
 void CJointInstance::skinAfterAnimation(bool leaveInstances, bool paintHangIns)
 {
     updateJointMatrices();
@@ -471,13 +481,10 @@ void CJointInstance::skinAfterAnimation(bool leaveInstances, bool paintHangIns)
         if (!group)
             continue;
         MeshModel* block = jointBlockFor(i);
-        CGroup* content = group->getContentGroup();
-        const CAnimationController* skin = group->findAnimationController();
-        if (!skin && content)
-            skin = content->findAnimationController();
+        const SSlotParts parts = slotPartsOf(group);
         block->changed = 1;
-        block->influences = influencesOf(content ? content : group);
-        fillBoneBlock(block->bones, skin);
+        block->influences = parts.influences;
+        fillBoneBlock(block->bones, parts.skin);
         if (!leaveInstances)
             updateHangInSlotInstances(i, false);
     }
@@ -600,18 +607,13 @@ bool CJointInstance::matchOrRecordPoseSources(bool store)
     for (size_t i = 0; i < slots; ++i) {
         SSlotInputs now;
         now.group = m_slots[i].group;
-        if (now.group) {
-            now.content = now.group->getContentGroup();
-            now.skin = now.group->findAnimationController();
-            if (!now.skin && now.content)
-                now.skin = now.content->findAnimationController();
-            now.influences = influencesOf(now.content ? now.content : now.group);
-        }
-        if (now.skin) {
-            now.target = now.skin->getTarget();
-            now.useBoneConnections = now.skin->useBoneConnections;
+        if (now.group)
+            now.parts = slotPartsOf(now.group);
+        if (const CAnimationController* skin = now.parts.skin) {
+            now.target = skin->getTarget();
+            now.useBoneConnections = skin->useBoneConnections;
             if (now.useBoneConnections)
-                for (const auto& connection : now.skin->boneConnections) {
+                for (const auto& connection : skin->boneConnections) {
                     now.connections.push_back(connection.get());
                     now.offsets.push_back(connection ? connection->offset : CMatrix());
                 }
@@ -621,9 +623,8 @@ bool CJointInstance::matchOrRecordPoseSources(bool store)
             kept = std::move(now);
             continue;
         }
-        if (kept.group != now.group || kept.content != now.content || kept.skin != now.skin ||
-            kept.target != now.target || kept.useBoneConnections != now.useBoneConnections ||
-            kept.influences != now.influences || kept.connections != now.connections ||
+        if (kept.group != now.group || kept.parts != now.parts || kept.target != now.target ||
+            kept.useBoneConnections != now.useBoneConnections || kept.connections != now.connections ||
             kept.offsets.size() != now.offsets.size() ||
             (!now.offsets.empty() && !sameBits(kept.offsets.data(), now.offsets.data(), now.offsets.size() * sizeof(CMatrix))))
             return false;

@@ -32,6 +32,7 @@ class CAdvancedMeshController;
 class CAdvInstancedMesh;
 class CHangIn;
 class CTraceController;
+class CTraceOwner;
 struct SCurveValue;
 class CHangInInstance;
 
@@ -92,12 +93,14 @@ public:
     CJoint* findSkeletonRoot();
 
     // Counts the edits of skeletons that a pose is built from besides the
-    // joints' values (joint lists, inverse bind matrices, root slots), in
-    // every skeleton of the process.
+    // joints' values (joint lists, the joints' children, inverse bind
+    // matrices, root slots), in every skeleton of the process.
     static uint64_t getSkeletonEditCount();
 
 private:
     static void noteSkeletonEdit();
+    // The joints' matrices follow the child lists.
+    void childrenChanged() override { noteSkeletonEdit(); }
     CGroup* m_animationSource = nullptr;
     CMatrix m_globalMatrix;
     mutable CMatrix m_inverseGlobalMatrix;
@@ -312,6 +315,8 @@ public:
     // Made on first use (one slot, no controller) for an instance built
     // without a controller.
     CAddAnimation* getRootTrace();
+    // What the traces made for this instance reach it through.
+    CTraceOwner* getTraceOwner() const { return m_traceOwner.get(); }
     // Advances the root by the world time that passed since the last advance.
     void advanceAnimation();
     // Takes the world time as the last advance without advancing.
@@ -413,7 +418,11 @@ public:
     // wrote every joint whole. The animation is still advanced (by nothing,
     // with the commands it reaches held as a rebuild holds them), the joints
     // are given the kept pose again (another instance may pose the same
-    // skeleton), and the blocks are marked changed.
+    // skeleton), and the blocks are marked changed. The shared animation
+    // resources the traces play (the layers' weights, masks and modes, the
+    // sources of global animations, key points) are not counted: they are not
+    // edited between the passes of one frame, and an edit shows from the
+    // next frame on.
     void rebuildSkinnedMesh();
     int getSkinRebuildCount() const { return m_skinRebuilds; }
     // The paint-time rebuilds that found the last one's result still good.
@@ -482,14 +491,22 @@ private:
     // all of them, each with a rotation), so that nothing of what the joints
     // held before stays.
     bool applyPoseValues(const SAnimationOutput* values, int count);
+    // What a slot's group is skinned from: its content group, the skin
+    // controller (the content's when the group has none) and the influences
+    // per vertex.
+    struct SSlotParts {
+        CGroup* content = nullptr;
+        const CAnimationController* skin = nullptr;
+        int32_t influences = 0;
+        bool operator==(const SSlotParts&) const = default;
+    };
+    static SSlotParts slotPartsOf(CGroup* group);
     // What the last paint-time rebuild was made from, and its pose.
     struct SSlotInputs {
         CGroup* group = nullptr;
-        CGroup* content = nullptr;
-        const CAnimationController* skin = nullptr;
+        SSlotParts parts;
         CJoint* target = nullptr;
         bool useBoneConnections = false;
-        int32_t influences = 0;
         std::vector<const CBoneConnection*> connections;
         std::vector<CMatrix> offsets;
     };
@@ -545,6 +562,8 @@ private:
     // that this header needs neither).
     qel_refptr<ReferenceQelOB> m_traceController;
     qel_refptr<ReferenceQelOB> m_rootTrace;
+    // Cleared by the destructor; every trace made for this instance holds it.
+    qel_refptr<CTraceOwner> m_traceOwner;
     double m_lastAnimationTime = 0.0;
     std::vector<float> m_variables;
     int m_variableChangeCounter = 0;

@@ -638,6 +638,9 @@ TEST(JointInstanceRebuild, EachChangedInputBetweenTwoPaintingsRebuilds)
         {"a base value", [](PlayingBlocks& f) { setBase(f.joints[2]->getCoordinateSystem()->positionTriple(), CVector3(0, 5, 0)); }},
         {"a base rotation", [](PlayingBlocks& f) { f.joints[3]->getCoordinateSystem()->rotationTriple()->y.setBaseValue(45.0f); }},
         {"an inverse bind matrix", [turned](PlayingBlocks& f) { f.joints[2]->setInverseBindMatrix(turned); }},
+        // The joints' matrices follow the hierarchy, not the joint list.
+        {"a joint moved below another", [](PlayingBlocks& f) { f.joints[3]->setGroup(f.joints[2]); }},
+        {"a joint added below a joint", [](PlayingBlocks& f) { (new CJoint(nullptr, &f.world))->setGroup(f.joints[1]); }},
         {"the clock taken again", [](PlayingBlocks& f) { f.instance->syncAnimationTime(); }},
         {"a slot emptied", [](PlayingBlocks& f) { f.instance->clearHangInSlot(1); }},
         {"another part in a slot", [](PlayingBlocks& f) {

@@ -438,34 +438,51 @@ TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
 }
 
 // A command handler may destroy the joint instance (a monster removed when
-// its death animation says so). The update that sent the command stops
-// there: neither the rest of the held commands nor the traces being advanced
-// reach the freed instance (under AddressSanitizer a use after free fails
-// the test), and a paint that ran the update returns.
+// its death animation says so), and may first take the playing trace out of
+// the play tree. The update that sent the command stops there: neither the
+// rest of the held commands nor the traces being advanced, in the tree or
+// taken out of it, reach the freed instance (under AddressSanitizer a use
+// after free fails the test), and a paint that ran the update returns.
 TEST_F(PlaybackTest, AHandlerThatDestroysTheInstanceEndsTheUpdate)
 {
+    enum class First { nothing, play, stopLayer, stopAll };
     struct Destroys : CGroupMessageCallback {
         void receiveGroupMessage(CGroup* group, const CQelString&, int a, int) override
         {
             widgets.push_back(a);
-            if (a == 1)
-                group->destroy();
+            if (a != 1)
+                return;
+            auto* instance = static_cast<CJointInstance*>(group);
+            if (first == First::play)
+                instance->playAnimation(0, 0, 0.0f);
+            else if (first == First::stopLayer)
+                instance->stopLayer(0);
+            else if (first == First::stopAll)
+                instance->stopAllLayers();
+            group->destroy();
         }
+        First first = First::nothing;
         std::vector<int> widgets;
     };
+    enum class Run { held, update, paint };
     const struct {
         const char* what;
-        bool held;  // the commands are reached by a paint-time rebuild first
-        bool paint; // the joint instance's paint runs the update
+        Run run;
+        First first; // what the handler does before it destroys the instance
     } cases[] = {
-        {"held commands sent by the update", true, false},
-        {"commands the update reaches", false, false},
-        {"commands the paint's update reaches", false, true},
+        {"held commands sent by the update", Run::held, First::nothing},
+        {"commands the update reaches", Run::update, First::nothing},
+        {"commands the paint's update reaches", Run::paint, First::nothing},
+        {"the handler plays another animation on the layer", Run::update, First::play},
+        {"the handler stops the layer", Run::update, First::stopLayer},
+        {"the handler stops all layers", Run::update, First::stopAll},
+        {"the handler stops the layer in a paint", Run::paint, First::stopLayer},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CJointInstance* plain = makeInstance(nullptr);
+        CJointInstance* plain = makeInstance(c.first == First::play ? controller.get() : nullptr);
         qel_refptr<Destroys> handler = new Destroys();
+        handler->first = c.first;
         plain->setMessageCallback(handler.get());
         qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
         commands->addCommand(0.25, u"die", 1, 0);
@@ -476,11 +493,11 @@ TEST_F(PlaybackTest, AHandlerThatDestroysTheInstanceEndsTheUpdate)
         if (plain->isQueued())
             plain->unlinkFromQueue();
         world.advanceWorldTime(1.0);
-        if (c.held) {
+        if (c.run == Run::held) {
             plain->getMeshCallback()->onInstancePaint(0, 1);
             ASSERT_EQ(plain->getHeldCommandCount(), 2);
             EXPECT_FALSE(plain->updateAnimation());
-        } else if (c.paint) {
+        } else if (c.run == Run::paint) {
             plain->paint();
         } else {
             EXPECT_FALSE(plain->updateAnimation());

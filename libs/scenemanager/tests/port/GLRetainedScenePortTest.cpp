@@ -295,11 +295,11 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
 }
 
 // Two joint instances pose one skeleton, each playing an entry that holds
-// the root joint on one side, each with the skinned box in two slots. The
-// port's frame poses each instance once and keeps the pose for its second
-// slot, giving the shared joints that instance's pose again: each pair of
-// boxes shows on its own side. When the instances swap entries (the world
-// clock unchanged), the next frame poses them again.
+// the root joint on one side, each with a skinned box of its own colour in
+// two slots. The port's frame poses each instance once and keeps the pose
+// for its second slot, giving the shared joints that instance's pose again:
+// each pair of boxes shows on its own side. When the instances swap entries
+// (the world clock unchanged), the next frame shows them swapped.
 TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPose)
 {
     LitSlotBox scene;
@@ -318,20 +318,33 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
         sides[side]->setLength(10.0);
         sides[side]->setAnimationFlags(CAnimationManager::kFlagRepeat);
     }
-    qel_refptr<CGroup> second = new CGroup(nullptr, &world);
-    addBox(world, second.get(), made.rig.engine->createMaterial(), 0);
-    second->getAnimationController()->setTarget(box.joint);
+    // The second instance's boxes are red.
+    CMaterial* red = made.rig.engine->createMaterial();
+    CSimpleTexture* texture = red->getOrCreateTexture(CQelString(u"TEXTURE"));
+    texture->widthTexels = texture->heightTexels = 4;
+    red->createTextureBitmap(texture);
+    ASSERT_NE(texture->getBitmap(), nullptr);
+    texture->getBitmap()->getBitmap()->fill(CVector4(1.0f, 0.1f, 0.1f, 1.0f));
+    std::vector<qel_refptr<CGroup>> parts;
+    const auto skinnedBox = [&](CMaterial* material) {
+        parts.push_back(new CGroup(nullptr, &world));
+        addBox(world, parts.back().get(), material, 0);
+        parts.back()->getAnimationController()->setTarget(box.joint);
+        return parts.back().get();
+    };
     auto* other = new CJointInstance(nullptr, &world);
     other->setGroup(world.getMainGroup());
     other->setSkeleton(box.joint);
     CJointInstance* instances[2] = {box.instance, other};
+    CGroup* slots[2][2] = {{box.body.get(), skinnedBox(made.rig.engine->createMaterial())},
+                           {skinnedBox(red), skinnedBox(red)}};
     const auto play = [&](CJointInstance* instance, CAnimationManager* entry) {
         instance->syncAnimationTime();
         instance->getRootTrace()->setChild(0, new CSimpleAnimation(instance, nullptr, 0, entry, nullptr, 1.0f));
     };
     for (int i = 0; i < 2; ++i) {
-        instances[i]->setHangInSlot(0, box.body.get());
-        instances[i]->setHangInSlot(1, second.get());
+        instances[i]->setHangInSlot(0, slots[i][0]);
+        instances[i]->setHangInSlot(1, slots[i][1]);
         play(instances[i], sides[i]);
     }
     world.getMainGroup()->paint();
@@ -342,20 +355,28 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
         ASSERT_FALSE(instance->isQueued());
     }
     porttest::lookAlongZ(made.rig.canvas.get());
+    const auto redAt = [](const Frame& frame, const CVector3& at) {
+        const uint8_t* p = frame.at(at);
+        return frame.drawnAt(at) && p[0] > 2 * p[1] && p[0] > 2 * p[2];
+    };
+    const auto whiteAt = [](const Frame& frame, const CVector3& at) {
+        const uint8_t* p = frame.at(at);
+        return frame.drawnAt(at) && 2 * p[1] > p[0] && 2 * p[2] > p[0];
+    };
 
     Frame first = paintedFrame(port, 0.0);
-    EXPECT_TRUE(first.drawnAt(left));
-    EXPECT_TRUE(first.drawnAt(right));
+    EXPECT_TRUE(whiteAt(first, left));
+    EXPECT_TRUE(redAt(first, right));
     for (CJointInstance* instance : instances) {
         EXPECT_EQ(instance->getSkinRebuildCount(), 1) << "posed once in the frame";
         EXPECT_GE(instance->getSkinRebuildsKept(), 1);
     }
 
     play(box.instance, sides[1]);
-    play(other, sides[1]);
+    play(other, sides[0]);
     Frame swapped = paintedFrame(port, 0.1);
-    EXPECT_FALSE(swapped.drawnAt(left)) << "posed again after the change";
-    EXPECT_TRUE(swapped.drawnAt(right));
+    EXPECT_TRUE(redAt(swapped, left)) << "posed again after the change";
+    EXPECT_TRUE(whiteAt(swapped, right));
     other->destroy();
     box.instance->clearHangInSlots();
 }
