@@ -60,29 +60,9 @@ using testsupport::RgbImage;
 constexpr int kW = 800, kH = 600;
 constexpr const char* kWorld = "E2E_World";
 
-// The mean colour of a rectangle (inclusive corners).
-struct Mean {
-    double r = 0, g = 0, b = 0;
-};
-Mean meanOf(const RgbImage& image, int x0, int y0, int x1, int y1)
-{
-    Mean m;
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const uint8_t* p = image.at(x, y);
-            m.r += p[0];
-            m.g += p[1];
-            m.b += p[2];
-            ++n;
-        }
-    if (n) {
-        m.r /= n;
-        m.g /= n;
-        m.b /= n;
-    }
-    return m;
-}
+using spacetest::Mean;
+using spacetest::meanOf;
+
 // Waits the seconds stretched by the end-to-end time scale
 // (ORB_E2E_TIME_SCALE): the times a key or button is held and released for,
 // which must outlast a frame, and the spacing of grabs that must catch a

@@ -272,10 +272,8 @@ bool CJointMeshCallback::onMeshChanged()
 
 void CJointMeshCallback::onInstancePaint(int32_t /*what*/, int32_t /*kind*/)
 {
-    if (!m_instance) {
-        onMeshChanged();
+    if (!m_instance)
         return;
-    }
     const bool held = m_instance->m_holdCommands;
     m_instance->m_holdCommands = true;
     onMeshChanged();

@@ -46,22 +46,38 @@ inline bool writeE2ESettings(const std::string& home)
     return saveObjectToBinaryFile(fromUtf8(e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
 }
 
+// The mean of each channel over the box (inclusive corners).
+struct Mean {
+    double r = 0, g = 0, b = 0;
+};
+inline Mean meanOf(const testsupport::RgbImage& image, int x0, int y0, int x1, int y1)
+{
+    Mean m;
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const uint8_t* p = image.at(x, y);
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+            ++n;
+        }
+    if (n) {
+        m.r /= n;
+        m.g /= n;
+        m.b /= n;
+    }
+    return m;
+}
+
 // The HUD's health bar at the bottom left of the 800 x 600 window shows at
 // full green: the view's fade from black after a world starts (the first
 // four seconds of the client's game time, which stands still while the game
 // is paused or the editor is shown) is over.
 inline bool healthBarLit(const testsupport::RgbImage& image)
 {
-    double r = 0, g = 0, b = 0;
-    int n = 0;
-    for (int y = 561; y <= 568; ++y)
-        for (int x = 20; x <= 150; ++x, ++n) {
-            const uint8_t* p = image.at(x, y);
-            r += p[0];
-            g += p[1];
-            b += p[2];
-        }
-    return g > 200.0 * n && r < 60.0 * n && b < 60.0 * n;
+    const Mean h = meanOf(image, 20, 561, 150, 568);
+    return h.g > 200 && h.r < 60 && h.b < 60;
 }
 
 #ifdef ORB_SPACE_PROGRAM

@@ -114,8 +114,6 @@ protected:
         return screen;
     }
 
-    // The shading pass's interfaces that drew a material in the last frame,
-    // and how many of them applied its fog-free twin.
     // The applications of the table's shading interfaces so far: each
     // one's count and how many of them went through its fog-free twin.
     std::map<const AdvancedShader_Shader*, std::pair<int, int>> shadingApplications() const

@@ -92,22 +92,18 @@ template <int n>
 float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplitude, float persistence);
 
 // A fractal sum of N octaves: octave k at 2^k times the position, weighted
-// amplitude * persistence^k. The sum keeps its cells in lanes; the octave
-// cells serve a caller that interpolates one octave on its own.
+// amplitude * persistence^k. The sum keeps its cells in lanes.
 template <int N>
 struct TFractalNoise {
     static constexpr int kOctaves = N;
     float amplitude;
     float persistence;
-    TNoiseCell octave[N];
     TNoiseLanes lanes[(N + 3) / 4];
 
     void reset()
     {
         amplitude = 0.5f;
         persistence = 0.5f;
-        for (TNoiseCell& cell : octave)
-            cell.reset();
         for (TNoiseLanes& block : lanes)
             block.reset();
     }
@@ -164,8 +160,8 @@ struct TProbeNoiseMemo {
     }
 };
 
-// The scratch block of fractal-noise caches: 29 sums, 125 cells and the
-// sums' lanes, nothing allocated. The members differ only in their octave
+// The scratch block of fractal-noise caches: 29 sums and their lanes,
+// nothing allocated. The members differ only in their octave
 // count; which user takes which member is that user's business (the climate
 // fields: noise0, noise1, noise11, noise12, noise22).
 struct CGeneratorCache {

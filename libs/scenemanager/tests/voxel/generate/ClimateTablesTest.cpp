@@ -253,7 +253,8 @@ TEST(ClimateTables, NoiseCachesReuseAndStayInRange)
 {
     testsupport::NoiseSeedScope seed(99);
     CGeneratorCache cache;
-    TNoiseCell& cell = cache.noise4.octave[0];
+    TNoiseCell cell;
+    cell.reset();
     const CVector3 p(3.25f, 7.5f, -2.75f);
     const float first = cell.interpolateCached(p);
     EXPECT_EQ(first, interpolatedNoise3D(p));
@@ -266,8 +267,9 @@ TEST(ClimateTables, NoiseCachesReuseAndStayInRange)
     EXPECT_EQ(second, interpolatedNoise3D(q));
     // A fresh cache computes its corners whatever the position.
     setNoiseSeed(100);
-    CGeneratorCache fresh;
-    EXPECT_EQ(fresh.noise4.octave[0].interpolateCached(q), interpolatedNoise3D(q));
+    TNoiseCell fresh;
+    fresh.reset();
+    EXPECT_EQ(fresh.interpolateCached(q), interpolatedNoise3D(q));
     setNoiseSeed(99);
 
     // The fractal sum stays in [0, 1], over 10^6 points of a walk that

@@ -68,8 +68,9 @@ TEST_F(ClimateFieldsTest, CachedCellsGiveThePlainValueBitForBit)
     // a reset cell would name if it used a reachable key.
     for (const CVector3& p : {CVector3(-1000000.0f, -1000000.0f, -1000000.0f), CVector3(0, 0, 0),
                               CVector3(0.5f, 0.5f, 1.0e10f)}) {
-        CGeneratorCache fresh;
-        EXPECT_TRUE(sameBits(fresh.noise0.octave[0].interpolateCached(p), interpolatedNoise3D(p)));
+        TNoiseCell fresh;
+        fresh.reset();
+        EXPECT_TRUE(sameBits(fresh.interpolateCached(p), interpolatedNoise3D(p)));
         TNoiseCell cell;
         cell.reset();
         EXPECT_TRUE(sameBits(cell.interpolate(p), interpolatedNoise3D(p)));
@@ -77,7 +78,8 @@ TEST_F(ClimateFieldsTest, CachedCellsGiveThePlainValueBitForBit)
 
     // Walks along each axis, steps inside a cell and across, back and forth.
     CGeneratorCache cache;
-    TNoiseCell& cell = cache.noise13.octave[2];
+    TNoiseCell cell;
+    cell.reset();
     std::vector<CVector3> walk;
     for (int i = 0; i < 40; ++i)
         walk.emplace_back(-3.0f + 0.17f * i, 1.25f, 2.5f);      // along x
