@@ -492,25 +492,17 @@ void CJointInstance::skinAfterAnimation(bool leaveInstances, bool paintHangIns)
 
 void CJointInstance::rebuildSkinnedMesh()
 {
+    // The last rebuild's result can only still be good when it was made in
+    // this paint frame at this world time: the animation update then steps
+    // by nothing.
     const uint64_t frame = scenemanager::CPaintFrame::current();
     const double clock = getWorld() ? getWorld()->getWorldTime() : 0.0;
     const SPoseRecord& last = m_poseRecord;
-    if (frame == 0 || !last.valid || last.frame != frame || !(clock == last.clock) ||
-        !(m_lastAnimationTime == last.clock)) {
-        m_keepAppliedPose = true;
-        ++m_skinRebuilds;
-        const bool here = updateSkinningNoHangIns();
-        if (!here)
-            return;
-        m_keepAppliedPose = false;
-        recordPose(frame);
-        return;
-    }
-    // The rebuild's animation update steps by nothing; what it reaches is
-    // held as in a rebuild.
+    const bool sameTime = frame != 0 && last.valid && last.frame == frame && clock == last.clock &&
+                          m_lastAnimationTime == last.clock;
     if (!sendHeldCommands() || !advanceAnimationChecked())
-        return;
-    if (poseRecordHolds()) {
+        return; // a command handler destroyed the instance
+    if (sameTime && poseRecordHolds()) {
         ++m_skinRebuildsKept;
         // The joints are left as a rebuild leaves them (another instance may
         // have posed the skeleton meanwhile).
@@ -524,7 +516,8 @@ void CJointInstance::rebuildSkinnedMesh()
     ++m_skinRebuilds;
     {
         const COffsetScope offset(getScene(), m_offsetTranslation, m_offsetRotation, m_offsetScale);
-        m_keepAppliedPose = true;
+        // Only a paint frame's later paintings use the pose applied again.
+        m_keepAppliedPose = frame != 0;
         evaluateAndApply();
         m_keepAppliedPose = false;
         skinAfterAnimation(true, false);
@@ -542,13 +535,13 @@ void CJointInstance::recordPose(uint64_t frame)
     record.clock = m_lastAnimationTime;
     record.inputs = m_poseInputs;
     record.skeletonEdits = CJoint::getSkeletonEditCount();
-    matchOrRecordPoseSources(true);
+    recordPoseSources();
 }
 
 bool CJointInstance::poseRecordHolds() const
 {
     return m_poseInputs == m_poseRecord.inputs && CJoint::getSkeletonEditCount() == m_poseRecord.skeletonEdits &&
-           const_cast<CJointInstance*>(this)->matchOrRecordPoseSources(false);
+           poseSourcesHold();
 }
 
 namespace {
@@ -557,8 +550,9 @@ namespace {
 // quaternion's w, and the rotation mode they were read in.
 constexpr size_t kBaseFloats = 11;
 
-void baseValuesOf(CCSystem* system, float out[kBaseFloats])
+void baseValuesOf(const CJoint* joint, float out[kBaseFloats])
 {
+    CCSystem* system = joint ? joint->getCoordinateSystem() : nullptr;
     if (!system) {
         std::fill(out, out + kBaseFloats, 0.0f);
         return;
@@ -579,54 +573,71 @@ bool sameBits(const void* a, const void* b, size_t bytes) { return std::memcmp(a
 
 } // namespace
 
-bool CJointInstance::matchOrRecordPoseSources(bool store)
+void CJointInstance::recordSlotInputs(SSlotInputs& kept, CGroup* group)
+{
+    kept.group = group;
+    kept.parts = group ? slotPartsOf(group) : SSlotParts();
+    const CAnimationController* skin = kept.parts.skin;
+    kept.target = skin ? skin->getTarget() : nullptr;
+    kept.useBoneConnections = skin && skin->useBoneConnections;
+    kept.connections.clear();
+    kept.offsets.clear();
+    if (kept.useBoneConnections)
+        for (const auto& connection : skin->boneConnections) {
+            kept.connections.push_back(connection.get());
+            kept.offsets.push_back(connection ? connection->offset : CMatrix());
+        }
+}
+
+bool CJointInstance::slotInputsHold(const SSlotInputs& kept, CGroup* group)
+{
+    if (kept.group != group)
+        return false;
+    const SSlotParts parts = group ? slotPartsOf(group) : SSlotParts();
+    const CAnimationController* skin = parts.skin;
+    const bool connected = skin && skin->useBoneConnections;
+    if (kept.parts != parts || kept.target != (skin ? skin->getTarget() : nullptr) ||
+        kept.useBoneConnections != connected)
+        return false;
+    const size_t n = connected ? skin->boneConnections.size() : 0;
+    if (kept.connections.size() != n || kept.offsets.size() != n)
+        return false;
+    for (size_t k = 0; k < n; ++k) {
+        const CBoneConnection* connection = skin->boneConnections[k].get();
+        const CMatrix offset = connection ? connection->offset : CMatrix();
+        if (kept.connections[k] != connection || !sameBits(&kept.offsets[k], &offset, sizeof offset))
+            return false;
+    }
+    return true;
+}
+
+void CJointInstance::recordPoseSources()
 {
     SPoseRecord& record = m_poseRecord;
-    const int joints = getJointCount();
-    if (store)
-        record.baseValues.resize(static_cast<size_t>(joints) * kBaseFloats);
-    else if (record.baseValues.size() != static_cast<size_t>(joints) * kBaseFloats)
+    const size_t joints = static_cast<size_t>(getJointCount());
+    record.baseValues.resize(joints * kBaseFloats);
+    for (size_t i = 0; i < joints; ++i)
+        baseValuesOf(getJoint(static_cast<int>(i)), &record.baseValues[i * kBaseFloats]);
+    record.slots.resize(m_slots.size());
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        recordSlotInputs(record.slots[i], m_slots[i].group);
+}
+
+bool CJointInstance::poseSourcesHold() const
+{
+    const SPoseRecord& record = m_poseRecord;
+    const size_t joints = static_cast<size_t>(getJointCount());
+    if (record.baseValues.size() != joints * kBaseFloats || record.slots.size() != m_slots.size())
         return false;
-    for (int i = 0; i < joints; ++i) {
-        CJoint* joint = getJoint(i);
+    for (size_t i = 0; i < joints; ++i) {
         float values[kBaseFloats];
-        baseValuesOf(joint ? joint->getCoordinateSystem() : nullptr, values);
-        float* kept = &record.baseValues[static_cast<size_t>(i) * kBaseFloats];
-        if (store)
-            std::memcpy(kept, values, sizeof values);
-        else if (!sameBits(kept, values, sizeof values))
+        baseValuesOf(getJoint(static_cast<int>(i)), values);
+        if (!sameBits(&record.baseValues[i * kBaseFloats], values, sizeof values))
             return false;
     }
-    const size_t slots = m_slots.size();
-    if (store)
-        record.slots.resize(slots);
-    else if (record.slots.size() != slots)
-        return false;
-    for (size_t i = 0; i < slots; ++i) {
-        SSlotInputs now;
-        now.group = m_slots[i].group;
-        if (now.group)
-            now.parts = slotPartsOf(now.group);
-        if (const CAnimationController* skin = now.parts.skin) {
-            now.target = skin->getTarget();
-            now.useBoneConnections = skin->useBoneConnections;
-            if (now.useBoneConnections)
-                for (const auto& connection : skin->boneConnections) {
-                    now.connections.push_back(connection.get());
-                    now.offsets.push_back(connection ? connection->offset : CMatrix());
-                }
-        }
-        SSlotInputs& kept = record.slots[i];
-        if (store) {
-            kept = std::move(now);
-            continue;
-        }
-        if (kept.group != now.group || kept.parts != now.parts || kept.target != now.target ||
-            kept.useBoneConnections != now.useBoneConnections || kept.connections != now.connections ||
-            kept.offsets.size() != now.offsets.size() ||
-            (!now.offsets.empty() && !sameBits(kept.offsets.data(), now.offsets.data(), now.offsets.size() * sizeof(CMatrix))))
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (!slotInputsHold(record.slots[i], m_slots[i].group))
             return false;
-    }
     return true;
 }
 
@@ -922,10 +933,10 @@ void CJointInstance::ensureHangInSlots(int n)
 
 void CJointInstance::removeInstancesOf(SSlot& slot)
 {
-    if (CRetainedScene* holder = m_slotsShownIn ? m_slotsShownIn->get() : nullptr)
+    if (CRetainedScene* scene = getScene())
         for (auto& instance : slot.instances)
             if (instance)
-                holder->removeInstance(instance.get());
+                scene->removeInstance(instance.get());
     slot.instances.clear();
 }
 
@@ -971,7 +982,6 @@ void CJointInstance::removeAllSlotInstances()
 {
     for (SSlot& slot : m_slots)
         removeInstancesOf(slot);
-    m_slotsShownIn = nullptr;
 }
 
 void CJointInstance::removeSceneInstances()
@@ -991,9 +1001,6 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
 {
     if (skip || i < 0 || i >= getHangInSlotCount() || !getScene())
         return;
-    // Instances left in another scene go back there first.
-    if (m_slotsShownIn && m_slotsShownIn.get() != m_sceneHandle.get())
-        removeAllSlotInstances();
     SSlot& slot = m_slots[static_cast<size_t>(i)];
     if (slot.instances.empty()) {
         CGroup* group = slot.group ? slot.group->getContentGroup() : nullptr;
@@ -1004,7 +1011,6 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
         // The mesh callback listens to their painting and poses the block
         // again first.
         MeshModel* block = jointBlockFor(i);
-        m_slotsShownIn = m_sceneHandle;
         for (const auto& mesh : group->getMeshes())
             if (CRetainedInstance* instance =
                     getScene()->addInstance(mesh.get(), m_instanceSettings, m_meshCallback.get(), block))

@@ -520,9 +520,16 @@ private:
         std::vector<SSlotInputs> slots;
         std::vector<SAnimationOutput> pose;
     };
-    // With store, records the base values of the skeleton's joints and what
-    // the slots hold; without, answers whether they are the recorded ones.
-    bool matchOrRecordPoseSources(bool store);
+    // Records what a slot holding that group (null: an empty slot) is
+    // skinned from, in place.
+    static void recordSlotInputs(SSlotInputs& kept, CGroup* group);
+    // Whether the group is the recorded one and skinned from the recorded
+    // parts (nothing is made to compare).
+    static bool slotInputsHold(const SSlotInputs& kept, CGroup* group);
+    // Records the base values of the skeleton's joints and what the slots
+    // hold; poseSourcesHold answers whether they are still the recorded ones.
+    void recordPoseSources();
+    bool poseSourcesHold() const;
     bool poseRecordHolds() const;
     // After a paint-time rebuild in that frame (0: none): what it was made from.
     void recordPose(uint64_t frame);
@@ -541,10 +548,9 @@ private:
     std::vector<CMatrix> m_jointMatrices;
     std::vector<std::unique_ptr<CAnimationValue>> m_posePool;
     int m_poseDepth = 0;
+    // The slot instances are in the group's scene: a move to another scene
+    // takes them out of the old one first (removeSceneInstances).
     std::vector<SSlot> m_slots;
-    // The scene that holds the slot instances: they are taken back there,
-    // whatever scene the group paints into by then.
-    qel_refptr<CRetainedSceneHandle> m_slotsShownIn;
     std::vector<qel_refptr<CHangInInstance>> m_hangIns;
     qel_refptr<CJointMeshCallback> m_meshCallback;
     int m_skinRebuilds = 0;
@@ -575,7 +581,8 @@ private:
     uint64_t m_poseInputs = 0;
     // Set by applyPoseValues: the last pose written wrote every joint whole.
     bool m_lastPoseWhole = false;
-    // While a paint-time rebuild runs: the pose applied is kept.
+    // While a paint-time rebuild inside a paint frame applies its pose: that
+    // pose is kept for the frame's later paintings.
     bool m_keepAppliedPose = false;
     SPoseRecord m_poseRecord;
     int m_skinRebuildsKept = 0;

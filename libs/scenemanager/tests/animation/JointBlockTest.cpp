@@ -628,9 +628,18 @@ TEST(JointInstanceRebuild, EachChangedInputBetweenTwoPaintingsRebuilds)
 {
     CMatrix turned;
     turned.EulerRotation(CVector3(0.0f, 30.0f, 0.0f));
+    // The body's skin through one bone connection.
+    const auto connected = [turned](PlayingBlocks& f) {
+        CAnimationController* skin = f.body->getAnimationController();
+        skin->useBoneConnections = true;
+        skin->boneConnections.push_back(new CBoneConnection());
+        skin->boneConnections.back()->offset = turned;
+    };
     const struct {
         const char* what;
         std::function<void(PlayingBlocks&)> change;
+        // Done before the first painting (when given).
+        std::function<void(PlayingBlocks&)> before = nullptr;
     } cases[] = {
         {"the world clock", [](PlayingBlocks& f) { f.world.advanceWorldTime(0.5); }},
         {"the animation time", [](PlayingBlocks& f) { f.playing()->setTime(3.0); }},
@@ -650,12 +659,13 @@ TEST(JointInstanceRebuild, EachChangedInputBetweenTwoPaintingsRebuilds)
              f.instance->setHangInSlot(1, other);
          }},
         {"the slot part's binding", [](PlayingBlocks& f) { f.cape->getAnimationController()->setTarget(nullptr); }},
-        {"bone connections used", [turned](PlayingBlocks& f) {
-             CAnimationController* skin = f.body->getAnimationController();
-             skin->useBoneConnections = true;
-             skin->boneConnections.push_back(new CBoneConnection());
-             skin->boneConnections.back()->offset = turned;
-         }},
+        {"bone connections used", connected},
+        {"a bone connection's offset", [](PlayingBlocks& f) {
+             f.body->getAnimationController()->boneConnections[0]->offset.setPosition(CVector3(0, 2, 0));
+         }, connected},
+        {"bone connections no longer used", [](PlayingBlocks& f) {
+             f.body->getAnimationController()->useBoneConnections = false;
+         }, connected},
         {"a pose applied", [](PlayingBlocks& f) {
              f.instance->pushBasePose();
              f.instance->applyTopPose();
@@ -666,6 +676,8 @@ TEST(JointInstanceRebuild, EachChangedInputBetweenTwoPaintingsRebuilds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlayingBlocks f;
+        if (c.before)
+            c.before(f);
         scenemanager::CPaintFrame frame;
         f.paintPass();
         f.paintPass();
