@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "animation/AnimationData.h"
 #include "animation/AnimationManager.h"
 #include "animation/AnimationTrace.h"
 #include "core/RefPtr.h"
@@ -37,6 +36,7 @@
 #include "scenegraph/Joint.h"
 #include "scenegraph/World.h"
 #include "shader/BoneBlock.h"
+#include "support/AnimationKeys.h"
 
 namespace {
 
@@ -181,17 +181,8 @@ void BM_PaintTimeRebuild(benchmark::State& state)
             j->setGroup(i == 0 ? model : joints[static_cast<size_t>((i - 1) / 2)]);
             CCSystem* c = j->getCoordinateSystem();
             c->rotationTriple()->y.setBaseValue(u(rng) * 90.0f);
-            CAnimationValueClass_float& x = c->positionTriple()->x;
-            CAnimation* a = x.createAnimation(4.0, 0, 0, 0, 0, false);
-            auto* points = static_cast<CAnimationDataPoints*>(a->getData());
-            points->clearPoints();
-            for (auto [t, v] : {std::pair{0.0, u(rng)}, std::pair{4.0, u(rng)}}) {
-                qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
-                p->Time = t;
-                p->Value = v;
-                points->addPoint(p.get());
-            }
-            animation = x.getAnimationInfo()->indexOfAnimation(a);
+            const float from = u(rng), to = u(rng);
+            animation = scenetest::keys(c->positionTriple()->x, 4.0, {{0.0, from}, {4.0, to}});
             joints.push_back(j);
         }
         joints[0]->setSkeletonRootSlot(model);

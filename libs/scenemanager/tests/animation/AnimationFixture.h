@@ -27,6 +27,7 @@
 #include "gui-description/Command.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Joint.h"
+#include "support/AnimationKeys.h"
 #include "support/SceneFixture.h"
 
 namespace animtest {
@@ -82,20 +83,10 @@ struct SkeletonFixture : scenetest::SceneFixture {
 
     CJoint* root() const { return joints.front(); }
 
-    // Appends an animation of that length with linear keys (time, value) to
-    // the value and answers its index in the value's animation list.
+    // See scenetest::keys.
     static int keys(CAnimationValueClass_float& value, double length, std::initializer_list<std::pair<double, float>> ks)
     {
-        CAnimation* a = value.createAnimation(length, 0, 0, 0, 0, false);
-        auto* points = static_cast<CAnimationDataPoints*>(a->getData());
-        points->clearPoints();
-        for (auto [t, v] : ks) {
-            qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
-            p->Time = t;
-            p->Value = v;
-            points->addPoint(p.get());
-        }
-        return value.getAnimationInfo()->indexOfAnimation(a);
+        return scenetest::keys(value, length, ks);
     }
 
     // The group the skeleton hangs below (the main group or the model group).

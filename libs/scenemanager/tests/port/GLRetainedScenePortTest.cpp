@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "animation/AnimationFixture.h"
 #include "animation/AnimationManager.h"
 #include "animation/AnimationTrace.h"
 #include "core/LogCapture.h"
@@ -45,6 +44,7 @@
 #include "scenegraph/World.h"
 #include "sky/Sky.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "support/AnimationKeys.h"
 #include "support/GLGameSceneFixture.h"
 
 using namespace scenemanager;
@@ -188,13 +188,14 @@ struct WorldOnOwnScene {
 };
 
 // A lamp above the scene in the main group.
-void addLamp(CWorld& world)
+CGroup* addLamp(CWorld& world)
 {
     auto* lamp = new CGroup(nullptr, &world);
     lamp->setGroup(world.getMainGroup());
     auto* light = new CLight(nullptr, &world);
     light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
     light->setGroup(lamp);
+    return lamp;
 }
 
 // A joint instance in the main group with a skinned box in hang-in slot 0,
@@ -233,16 +234,24 @@ struct SkinnedSlotBox {
     CJointInstance* instance = nullptr;
 };
 
-// A lamp, then the skinned slot box, in a world on a scene of its own.
+// A lamp, then the skinned slot box, in a world on a scene of its own, and
+// short names for what the tests reach.
 struct LitSlotBox {
-    LitSlotBox()
+    // The main group's paints prepare what was queued in it (the lamp and
+    // the joint instances paint); a queued object waits for two of them.
+    void show() const
     {
-        addLamp(made.world);
-        box = std::make_unique<SkinnedSlotBox>(made);
+        main->paint();
+        main->paint();
     }
     testsupport::QuietLog quiet;
     WorldOnOwnScene made;
-    std::unique_ptr<SkinnedSlotBox> box;
+    CGroup* lamp = addLamp(made.world);
+    SkinnedSlotBox box{made};
+    SystemPort& port = made.rig.port;
+    CWorld& world = made.world;
+    CGroup* main = world.getMainGroup();
+    CJointInstance* instance = box.instance;
 };
 
 // A skinned box in a hang-in slot of a joint instance, bound to the root
@@ -254,29 +263,21 @@ struct LitSlotBox {
 // the box keeps its pose.
 TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
 {
-    LitSlotBox scene;
-    WorldOnOwnScene& made = scene.made;
-    SystemPort& port = made.rig.port;
-    CWorld& world = made.world;
-    CGroup* main = world.getMainGroup();
-    SkinnedSlotBox& box = *scene.box;
-    CJointInstance* instance = box.instance;
-    const auto standAt = [&](const CVector3& at) { box.standAt(at); };
+    LitSlotBox s;
+    CJointInstance* instance = s.instance;
+    const auto standAt = [&](const CVector3& at) { s.box.standAt(at); };
 
     const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f);
     standAt(left);
-    // The main group's paints prepare what was queued in it (the lamp and
-    // the joint instance paint); a queued object waits for two of them.
-    main->paint();
-    main->paint();
+    s.show();
     ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
     ASSERT_FALSE(instance->isQueued());
     const int rebuilds = instance->getSkinRebuildCount();
-    porttest::lookAlongZ(made.rig.canvas.get());
+    porttest::lookAlongZ(s.made.rig.canvas.get());
     // Paints a frame and answers whether the box shows on the left and on
     // the right.
     const auto paintFrame = [&](double time) {
-        const Frame frame = paintedFrame(port, time);
+        const Frame frame = paintedFrame(s.port, time);
         return std::pair{frame.drawnAt(left), frame.drawnAt(right)};
     };
     using Shown = std::pair<bool, bool>;
@@ -302,24 +303,20 @@ TEST_F(GLRetainedScenePort, ASkinnedSlotMeshIsPosedAgainBeforeThePortDrawsIt)
 // (the world clock unchanged), the next frame shows them swapped.
 TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPose)
 {
-    LitSlotBox scene;
-    WorldOnOwnScene& made = scene.made;
-    SystemPort& port = made.rig.port;
-    CWorld& world = made.world;
-    SkinnedSlotBox& box = *scene.box;
+    LitSlotBox s;
     const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f);
-    box.standAt(CVector3(0.0f, 0.0f, 6.0f));
-    CAnimationValueClass_float& x = box.joint->getCoordinateSystem()->positionTriple()->x;
+    s.box.standAt(CVector3(0.0f, 0.0f, 6.0f));
+    CAnimationValueClass_float& x = s.box.joint->getCoordinateSystem()->positionTriple()->x;
     CAnimationManager* sides[2];
     for (int side = 0; side < 2; ++side) {
         const float at = side == 0 ? left.x : right.x;
-        const int index = animtest::SkeletonFixture::keys(x, 10.0, {{0.0, at}, {10.0, at}});
-        sides[side] = new CAnimationManager(box.skeleton, &world, index);
+        const int index = scenetest::keys(x, 10.0, {{0.0, at}, {10.0, at}});
+        sides[side] = new CAnimationManager(s.box.skeleton, &s.world, index);
         sides[side]->setLength(10.0);
         sides[side]->setAnimationFlags(CAnimationManager::kFlagRepeat);
     }
     // The second instance's boxes are red.
-    CMaterial* red = made.rig.engine->createMaterial();
+    CMaterial* red = s.made.rig.engine->createMaterial();
     CSimpleTexture* texture = red->getOrCreateTexture(CQelString(u"TEXTURE"));
     texture->widthTexels = texture->heightTexels = 4;
     red->createTextureBitmap(texture);
@@ -327,16 +324,16 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
     texture->getBitmap()->getBitmap()->fill(CVector4(1.0f, 0.1f, 0.1f, 1.0f));
     std::vector<qel_refptr<CGroup>> parts;
     const auto skinnedBox = [&](CMaterial* material) {
-        parts.push_back(new CGroup(nullptr, &world));
-        addBox(world, parts.back().get(), material, 0);
-        parts.back()->getAnimationController()->setTarget(box.joint);
+        parts.push_back(new CGroup(nullptr, &s.world));
+        addBox(s.world, parts.back().get(), material, 0);
+        parts.back()->getAnimationController()->setTarget(s.box.joint);
         return parts.back().get();
     };
-    auto* other = new CJointInstance(nullptr, &world);
-    other->setGroup(world.getMainGroup());
-    other->setSkeleton(box.joint);
-    CJointInstance* instances[2] = {box.instance, other};
-    CGroup* slots[2][2] = {{box.body.get(), skinnedBox(made.rig.engine->createMaterial())},
+    auto* other = new CJointInstance(nullptr, &s.world);
+    other->setGroup(s.main);
+    other->setSkeleton(s.box.joint);
+    CJointInstance* instances[2] = {s.instance, other};
+    CGroup* slots[2][2] = {{s.box.body.get(), skinnedBox(s.made.rig.engine->createMaterial())},
                            {skinnedBox(red), skinnedBox(red)}};
     const auto play = [&](CJointInstance* instance, CAnimationManager* entry) {
         instance->syncAnimationTime();
@@ -347,14 +344,13 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
         instances[i]->setHangInSlot(1, slots[i][1]);
         play(instances[i], sides[i]);
     }
-    world.getMainGroup()->paint();
-    world.getMainGroup()->paint();
+    s.show();
     for (CJointInstance* instance : instances) {
         ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
         ASSERT_EQ(instance->getSlotInstanceCount(1), 1);
         ASSERT_FALSE(instance->isQueued());
     }
-    porttest::lookAlongZ(made.rig.canvas.get());
+    porttest::lookAlongZ(s.made.rig.canvas.get());
     const auto redAt = [](const Frame& frame, const CVector3& at) {
         const uint8_t* p = frame.at(at);
         return frame.drawnAt(at) && p[0] > 2 * p[1] && p[0] > 2 * p[2];
@@ -364,7 +360,7 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
         return frame.drawnAt(at) && 2 * p[1] > p[0] && 2 * p[2] > p[0];
     };
 
-    Frame first = paintedFrame(port, 0.0);
+    Frame first = paintedFrame(s.port, 0.0);
     EXPECT_TRUE(whiteAt(first, left));
     EXPECT_TRUE(redAt(first, right));
     for (CJointInstance* instance : instances) {
@@ -372,13 +368,13 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
         EXPECT_GE(instance->getSkinRebuildsKept(), 1);
     }
 
-    play(box.instance, sides[1]);
+    play(s.instance, sides[1]);
     play(other, sides[0]);
-    Frame swapped = paintedFrame(port, 0.1);
+    Frame swapped = paintedFrame(s.port, 0.1);
     EXPECT_TRUE(redAt(swapped, left)) << "posed again after the change";
     EXPECT_TRUE(whiteAt(swapped, right));
     other->destroy();
-    box.instance->clearHangInSlots();
+    s.instance->clearHangInSlots();
 }
 
 // A command the port's paint reaches (its listener poses the slot again, and
@@ -387,15 +383,10 @@ TEST_F(GLRetainedScenePort, SlotsOfInstancesSharingASkeletonShowEachInstancesPos
 // the scene is still painting that instance.
 TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpdate)
 {
-    LitSlotBox scene;
-    WorldOnOwnScene& made = scene.made;
-    SystemPort& port = made.rig.port;
-    CWorld& world = made.world;
-    CGroup* main = world.getMainGroup();
-    SkinnedSlotBox& box = *scene.box;
-    CJointInstance* instance = box.instance;
+    LitSlotBox s;
+    CJointInstance* instance = s.instance;
     const CVector3 at(0.0f, 0.0f, 6.0f);
-    box.standAt(at);
+    s.box.standAt(at);
     struct EmptiesTheSlot : CGroupMessageCallback {
         void receiveGroupMessage(CGroup* group, const CQelString&, int, int) override
         {
@@ -406,7 +397,7 @@ TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpda
     };
     qel_refptr<EmptiesTheSlot> handler = new EmptiesTheSlot();
     instance->setMessageCallback(handler.get());
-    auto* entry = new CAnimationManager(box.skeleton, &world, 0);
+    auto* entry = new CAnimationManager(s.box.skeleton, &s.world, 0);
     entry->setName(u"wave");
     entry->setLength(10.0);
     qel_refptr<CAnimationCommandSystem> commands = new CAnimationCommandSystem();
@@ -414,15 +405,14 @@ TEST_F(GLRetainedScenePort, ACommandReachedWhileTheSlotPaintsWaitsForTheNextUpda
     instance->syncAnimationTime();
     instance->getRootTrace()->setChild(0, new CSimpleAnimation(instance, nullptr, 0, entry, commands.get(), 1.0f));
 
-    main->paint();
-    main->paint();
+    s.show();
     ASSERT_EQ(instance->getSlotInstanceCount(0), 1);
     ASSERT_FALSE(instance->isQueued());
     ASSERT_EQ(handler->received, 0);
-    porttest::lookAlongZ(made.rig.canvas.get());
-    const auto paintFrame = [&](double time) { return paintedFrame(port, time).drawnAt(at); };
+    porttest::lookAlongZ(s.made.rig.canvas.get());
+    const auto paintFrame = [&](double time) { return paintedFrame(s.port, time).drawnAt(at); };
 
-    world.advanceWorldTime(1.0);
+    s.world.advanceWorldTime(1.0);
     EXPECT_TRUE(paintFrame(0.1)) << "the slot is drawn whole";
     EXPECT_EQ(handler->received, 0) << "nothing fired inside the paint";
     EXPECT_EQ(instance->getHeldCommandCount(), 1);
