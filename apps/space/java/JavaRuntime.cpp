@@ -314,9 +314,9 @@ std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<
             c = '/';
     std::string option = "-Djava.class.path=" + game + "java/orbendal.jar";
     for (const CQelString& entry : entries)
-        option += ":" + toUtf8(entry);
+        option.append(":").append(toUtf8(entry));
     for (const CQelString& jar : modJars)
-        option += ":" + toUtf8(jar);
+        option.append(":").append(toUtf8(jar));
     return option;
 }
 

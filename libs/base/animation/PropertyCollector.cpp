@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "text/TextConvert.h"
+#include "text/TextJoin.h"
 
 // ---------------------------------------------------------------------------
 // CAnimationContext
@@ -255,7 +256,7 @@ void CPropertyCollector::dump() const
     CPropertyNameStorage& names = CPropertyNameStorage::getInstance();
     for (const auto& [id, p] : properties) {
         CQelString name = names.getName(id);
-        std::string label = name.isEmpty() ? "#" + std::to_string(id) : toUtf8(name);
+        std::string label = name.isEmpty() ? qel_text::concat("#", std::to_string(id)) : toUtf8(name);
         qelLogLine(label + ": " + p->valueText());
     }
 }

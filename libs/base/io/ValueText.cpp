@@ -6,6 +6,7 @@
 
 #include "core/Exception.h"
 #include "text/TextConvert.h"
+#include "text/TextJoin.h"
 
 namespace qel_text {
 
@@ -265,57 +266,57 @@ CQelString doubleToString(double value) { return ascii(fixedF(static_cast<float>
 CQelString vector2ToString(const CVector2& v)
 {
     std::string p[] = {fixedF(v.x), fixedF(v.y)};
-    return ascii("(" + join(p, 2) + ")");
+    return ascii(qel_text::concat("(", join(p, 2), ")"));
 }
 CQelString vector3ToString(const CVector3& v)
 {
     std::string p[] = {fixedF(v.x), fixedF(v.y), fixedF(v.z)};
-    return ascii("(" + join(p, 3) + ")");
+    return ascii(qel_text::concat("(", join(p, 3), ")"));
 }
 CQelString vector4ToString(const CVector4& v)
 {
     std::string p[] = {fixedF(v.x), fixedF(v.y), fixedF(v.z), fixedF(v.w)};
-    return ascii("(" + join(p, 4) + ")");
+    return ascii(qel_text::concat("(", join(p, 4), ")"));
 }
 CQelString ivector2ToString(const CIVector2& v)
 {
     std::string p[] = {qel_text::formatInt(v.x), qel_text::formatInt(v.y)};
-    return ascii("(" + join(p, 2) + ")");
+    return ascii(qel_text::concat("(", join(p, 2), ")"));
 }
 CQelString ivector3ToString(const CIVector3& v)
 {
     std::string p[] = {qel_text::formatInt(v.x), qel_text::formatInt(v.y), qel_text::formatInt(v.z)};
-    return ascii("(" + join(p, 3) + ")");
+    return ascii(qel_text::concat("(", join(p, 3), ")"));
 }
 CQelString ivector4ToString(const CIVector4& v)
 {
     std::string p[] = {qel_text::formatInt(v.x), qel_text::formatInt(v.y), qel_text::formatInt(v.z),
                        qel_text::formatInt(v.w)};
-    return ascii("(" + join(p, 4) + ")");
+    return ascii(qel_text::concat("(", join(p, 4), ")"));
 }
 CQelString rectToString(const CRect& r)
 {
     std::string a[] = {fixedF(r.m_min.x), fixedF(r.m_min.y)};
     std::string b[] = {fixedF(r.m_max.x), fixedF(r.m_max.y)};
-    return ascii("(" + join(a, 2) + ") - (" + join(b, 2) + ")");
+    return ascii(qel_text::concat("(", join(a, 2), ") - (", join(b, 2), ")"));
 }
 CQelString intRectToString(const CIntRect& r)
 {
     std::string a[] = {qel_text::formatInt(r.m_min.x), qel_text::formatInt(r.m_min.y)};
     std::string b[] = {qel_text::formatInt(r.m_max.x), qel_text::formatInt(r.m_max.y)};
-    return ascii("(" + join(a, 2) + ") - (" + join(b, 2) + ")");
+    return ascii(qel_text::concat("(", join(a, 2), ") - (", join(b, 2), ")"));
 }
 CQelString boxToString(const CBox& b)
 {
     std::string p[] = {fixedF(b.m_min.x), fixedF(b.m_min.y), fixedF(b.m_min.z)};
     std::string q[] = {fixedF(b.m_max.x), fixedF(b.m_max.y), fixedF(b.m_max.z)};
-    return ascii("(" + join(p, 3) + ") - (" + join(q, 3) + ")");
+    return ascii(qel_text::concat("(", join(p, 3), ") - (", join(q, 3), ")"));
 }
 std::string intBoxText(const CIntBox& b)
 {
     std::string p[] = {qel_text::formatInt(b.m_min.x), qel_text::formatInt(b.m_min.y), qel_text::formatInt(b.m_min.z)};
     std::string q[] = {qel_text::formatInt(b.m_max.x), qel_text::formatInt(b.m_max.y), qel_text::formatInt(b.m_max.z)};
-    return "(" + join(p, 3) + ") - (" + join(q, 3) + ")";
+    return qel_text::concat("(", join(p, 3), ") - (", join(q, 3), ")");
 }
 CQelString intBoxToString(const CIntBox& b) { return ascii(intBoxText(b)); }
 CQelString matrixToString(const CMatrix& m)

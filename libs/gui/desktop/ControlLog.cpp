@@ -10,6 +10,7 @@
 #include "form/Form.h"
 #include "form/Menu.h"
 #include "text/TextConvert.h"
+#include "text/TextJoin.h"
 
 namespace ControlLog {
 
@@ -59,7 +60,7 @@ void addTree(std::ostringstream& out, CETreeView* tree)
         int depth = 0;
         for (CETreeItem* item = entry.item; item && item != tree->getRoot() && depth < 64;
              item = item->getParent(), ++depth)
-            path = "/" + toUtf8(item->getText()) + path;
+            path = qel_text::concat("/", toUtf8(item->getText()), path);
         if (path.empty())
             continue;
         const CIntRect& r = entry.rect;

@@ -58,6 +58,7 @@
 #include "painter/StdScrollPainters.h"
 #include "platform/Keys.h"
 #include "text/TextConvert.h"
+#include "text/TextJoin.h"
 #include "window/Window.h"
 
 namespace {
@@ -165,9 +166,9 @@ private:
     {
         CEDesktop* d = m_desktop.get();
         for (int style = 0; style <= 10; ++style) {
-            auto* b = place("button" + std::to_string(style), new CEButton(d, m_form, new CEStdButtonPainter(style)),
-                            10 + 84 * style, 10, 80, 32);
-            b->setCaption(text("B" + std::to_string(style)));
+            auto* b = place(qel_text::concat("button", std::to_string(style)),
+                            new CEButton(d, m_form, new CEStdButtonPainter(style)), 10 + 84 * style, 10, 80, 32);
+            b->setCaption(text(qel_text::concat("B", std::to_string(style))));
         }
         place("pressed", new CShownPressedButton(d, m_form, new CEStdButtonPainter(0)), 10, 50, 80, 32)
             ->setCaption(CQelString(u"Pressed"));

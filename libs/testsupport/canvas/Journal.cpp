@@ -140,7 +140,7 @@ Record& Journal::call(const std::string& name, std::initializer_list<float> args
     r.args.assign(args.begin(), args.end());
     r.text = name + "(";
     for (size_t i = 0; i < r.args.size(); ++i)
-        r.text += (i ? "," : "") + callNumber(r.args[i]);
+        r.text.append(i ? "," : "").append(callNumber(r.args[i]));
     r.text += ")";
     return r;
 }

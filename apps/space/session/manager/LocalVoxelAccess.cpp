@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "manager/LocalEntityManager.h"
 #include "manager/LocalOzeHelper.h"
+#include "text/TextJoin.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -58,9 +59,9 @@ bool voxelPointInRange(const CVector3& v)
 
 std::string voxelBoxText(const CIntBox& box)
 {
-    return "(" + std::to_string(box.m_min.x) + ", " + std::to_string(box.m_min.y) + ", " +
-           std::to_string(box.m_min.z) + ") - (" + std::to_string(box.m_max.x) + ", " +
-           std::to_string(box.m_max.y) + ", " + std::to_string(box.m_max.z) + ")";
+    return qel_text::concat("(", std::to_string(box.m_min.x), ", ", std::to_string(box.m_min.y), ", ",
+                            std::to_string(box.m_min.z), ") - (", std::to_string(box.m_max.x), ", ",
+                            std::to_string(box.m_max.y), ", ", std::to_string(box.m_max.z), ")");
 }
 
 // The box is not empty and lies wholly inside the container.

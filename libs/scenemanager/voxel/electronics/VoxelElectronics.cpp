@@ -12,6 +12,7 @@
 #include "io/MemoryStream.h"
 #include "io/Stream.h"
 #include "logic/QelLogic.h"
+#include "text/TextJoin.h"
 #include "voxel/world/EntityControl.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string text(const CIVector3& v)
     return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
 }
 
-std::string text(const CIntBox& b) { return "(" + text(b.m_min) + ") - (" + text(b.m_max) + ")"; }
+std::string text(const CIntBox& b) { return qel_text::concat("(", text(b.m_min), ") - (", text(b.m_max), ")"); }
 
 int32_t getI32(const uint8_t* p) { return qel_le::get<int32_t>(p); }
 uint16_t getU16(const uint8_t* p) { return qel_le::get<uint16_t>(p); }

@@ -13,6 +13,7 @@
 #include "port/SystemPort.h"
 #include "resource/ResourceController.h"
 #include "scene/Mesh.h"
+#include "text/TextJoin.h"
 #include "voxel/far/FarImageJobs.h"
 #include "voxel/far/FarMeshJob.h"
 #include "voxel/far/Root2DInterface.h"
@@ -30,7 +31,7 @@ CQelString ascii(const std::string& text)
 
 std::string pairText(const CIVector2& index)
 {
-    return "(" + std::to_string(index.x) + ", " + std::to_string(index.y) + ")";
+    return qel_text::concat("(", std::to_string(index.x), ", ", std::to_string(index.y), ")");
 }
 
 CQelString withEnding(const CQelString& base, const char* ending)

@@ -541,7 +541,7 @@ private:
     {
         std::string text = std::string(what) + " " + std::to_string(r.rotationType);
         for (float v : r.values)
-            text += " " + recordedNumber(v);
+            text.append(" ").append(recordedNumber(v));
         calls.push_back(text);
     }
 };
