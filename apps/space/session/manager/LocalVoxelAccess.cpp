@@ -11,9 +11,9 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/Log.h"
+#include "io/ValueText.h"
 #include "manager/LocalEntityManager.h"
 #include "manager/LocalOzeHelper.h"
-#include "text/TextJoin.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -55,13 +55,6 @@ bool voxelPointInRange(const CVector3& v)
 {
     constexpr float kLimit = 1.0e8f;
     return finiteVoxelPoint(v) && std::fabs(v.x) < kLimit && std::fabs(v.y) < kLimit && std::fabs(v.z) < kLimit;
-}
-
-std::string voxelBoxText(const CIntBox& box)
-{
-    return qel_text::concat("(", std::to_string(box.m_min.x), ", ", std::to_string(box.m_min.y), ", ",
-                            std::to_string(box.m_min.z), ") - (", std::to_string(box.m_max.x), ", ",
-                            std::to_string(box.m_max.y), ", ", std::to_string(box.m_max.z), ")");
 }
 
 // The box is not empty and lies wholly inside the container.
@@ -164,8 +157,8 @@ bool LocalEntityManager::writeVoxelBox(const CIntBox& box, Array3DYContainer<TOs
     if (!storage)
         return false;
     if (!fitsVoxelContainer(box, container)) {
-        qelLogLine("Warning: setVoxelArray: the box " + voxelBoxText(box) + " does not lie in its voxel array " +
-                   voxelBoxText(container.getBox()) + "; refused");
+        qelLogLine("Warning: setVoxelArray: the box " + intBoxText(box) + " does not lie in its voxel array " +
+                   intBoxText(container.getBox()) + "; refused");
         return false;
     }
     // Run at once; the job reference is not kept.
@@ -180,8 +173,8 @@ bool LocalEntityManager::readVoxelBox(const CIntBox& box, Array3DYContainer<TOst
     if (!storage)
         return false;
     if (!fitsVoxelContainer(box, container)) {
-        qelLogLine("Warning: getVoxelArray: the box " + voxelBoxText(box) + " does not lie in its voxel array " +
-                   voxelBoxText(container.getBox()) + "; refused");
+        qelLogLine("Warning: getVoxelArray: the box " + intBoxText(box) + " does not lie in its voxel array " +
+                   intBoxText(container.getBox()) + "; refused");
         return false;
     }
     storage->getVoxelArray(box, box.m_min.sub(container.m_origin), &container, true, nullptr);
@@ -222,8 +215,8 @@ void LocalEntityManager::getVoxelArray(const CIntBox& box, const CIVector3& offs
         return;
     CIntBox cells;
     if (!shiftedVoxelBox(box, offset, cells) || !fitsVoxelContainer(cells, container)) {
-        qelLogLine("Warning: getVoxelArray: the box " + voxelBoxText(box) + " moved by the offset does not lie in its "
-                   "voxel array " + voxelBoxText(container.getBox()) + "; refused");
+        qelLogLine("Warning: getVoxelArray: the box " + intBoxText(box) + " moved by the offset does not lie in its "
+                   "voxel array " + intBoxText(container.getBox()) + "; refused");
         return;
     }
     m_controller->getStorage()->getVoxelArray(box, cells.m_min.sub(container.m_origin), &container, true, nullptr);

@@ -11,8 +11,8 @@
 #include "core/Log.h"
 #include "io/MemoryStream.h"
 #include "io/Stream.h"
+#include "io/ValueText.h"
 #include "logic/QelLogic.h"
-#include "text/TextJoin.h"
 #include "voxel/world/EntityControl.h"
 
 namespace {
@@ -21,8 +21,6 @@ std::string text(const CIVector3& v)
 {
     return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
 }
-
-std::string text(const CIntBox& b) { return qel_text::concat("(", text(b.m_min), ") - (", text(b.m_max), ")"); }
 
 int32_t getI32(const uint8_t* p) { return qel_le::get<int32_t>(p); }
 uint16_t getU16(const uint8_t* p) { return qel_le::get<uint16_t>(p); }
@@ -269,7 +267,7 @@ int CLocalVoxelElectronic::read(CStream* stream, int version)
                 fault = "overlaps a wire already there";
         }
         if (fault) {
-            logElectronics("wire block " + text(box) + " " + fault + "; skipped");
+            logElectronics("wire block " + intBoxText(box) + " " + fault + "; skipped");
             continue;
         }
         qel_refptr<CWireBlock> block(new CWireBlock(box, node, slot, kind));
@@ -368,7 +366,7 @@ bool CGlobalVoxelElectronic::addBlock(CWireBlock* block, CLocalVoxelElectronic* 
 {
     CLocalVoxelElectronic* local = into ? into : findLocal(wireSegmentOf(block->m_box.m_min));
     if (!local) {
-        logElectronics("wire block " + text(block->m_box) + " lies in a big segment without electronics; refused");
+        logElectronics("wire block " + intBoxText(block->m_box) + " lies in a big segment without electronics; refused");
         return false;
     }
     block->m_segment = local;
@@ -564,7 +562,7 @@ void CGlobalVoxelElectronic::addWire(const CIntBox& box, const CIVector3& nodePo
     if (!hasVolume(box))
         return;
     if (!canFile(box)) {
-        logElectronics("wire " + text(box) + " reaches a big segment without electronics; refused");
+        logElectronics("wire " + intBoxText(box) + " reaches a big segment without electronics; refused");
         return;
     }
     cutOut(box, false);
@@ -637,7 +635,7 @@ void CGlobalVoxelElectronic::writeWire(const CIntBox& box, const CIVector3& sour
     const CIVector3 n(box.m_max.x - box.m_min.x, box.m_max.y - box.m_min.y, box.m_max.z - box.m_min.z);
     if (sourceOffset.x < 0 || sourceOffset.y < 0 || sourceOffset.z < 0 || int64_t(sourceOffset.x) + n.x > size.x ||
         int64_t(sourceOffset.y) + n.y > size.y || int64_t(sourceOffset.z) + n.z > size.z) {
-        logElectronics("wire voxels " + text(box) + " do not fit their voxel array; ignored");
+        logElectronics("wire voxels " + intBoxText(box) + " do not fit their voxel array; ignored");
         return;
     }
     const auto isWire = [&](int x, int y, int z) {
