@@ -174,6 +174,21 @@ CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVerte
     return key;
 }
 
+CVector3 CCSGCombiner::pendingNormal(const SPendingPolygon& q)
+{
+    // The positions as added: the keys less the shift keyOf gave them.
+    const auto given = [&q](int i) {
+        const auto less = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); };
+        return CVector3(float(less(q.keys[i].x, q.shift.x)), float(less(q.keys[i].y, q.shift.y)),
+                        float(less(q.keys[i].z, q.shift.z)));
+    };
+    const CVector3 q0 = given(0), q1 = given(1), q2 = given(2);
+    CVector3 normal = crossProduct(q1 - q0, q2 - q0);
+    normal.divto(1024.0f * 1024.0f);
+    normal.normalize();
+    return normal;
+}
+
 int CCSGCombiner::fileKey(const CCSGVertexKey& key)
 {
     const int found = findKey(key);
@@ -213,24 +228,14 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
     SPendingPolygon q;
     q.material = p.material;
     q.heat = p.heat;
-    int source[4];
+    q.shift = CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
     for (int i = 0; i < p.count && i < 4; ++i) {
         const CCSGVertexKey key = keyOf(cell, p.vertex[i]);
         bool repeated = false;
-        for (int j = 0; j < q.count; ++j)
-            repeated = repeated || q.keys[j] == key;
-        if (!repeated) {
-            source[q.count] = i;
+        for (int j = 0; j < q.count && !repeated; ++j)
+            repeated = q.keys[j].x == key.x && q.keys[j].y == key.y && q.keys[j].z == key.z && q.keys[j] == key;
+        if (!repeated)
             q.keys[q.count++] = key;
-        }
-    }
-    if (q.count >= 3) {
-        const CVector3 q0 = p.vertex[source[0]].position(), q1 = p.vertex[source[1]].position(),
-                       q2 = p.vertex[source[2]].position();
-        CVector3 normal = crossProduct(q1 - q0, q2 - q0);
-        normal.divto(1024.0f * 1024.0f);
-        normal.normalize();
-        q.normal = normal;
     }
     if (!m_optimize && !m_first && m_vertexCount == 0) {
         m_pending.push_back(q);
@@ -250,7 +255,7 @@ void CCSGCombiner::filePolygon(const SPendingPolygon& q)
     qel_refptr<CCSGPolygon> poly = new CCSGPolygon(this);
     poly->m_material = q.material;
     poly->m_heat = q.heat;
-    poly->m_normal = q.normal;
+    poly->m_normal = pendingNormal(q);
     poly->setVertexCount(q.count);
     for (int i = 0; i < q.count; ++i)
         poly->setVertex(i, list[i]);
