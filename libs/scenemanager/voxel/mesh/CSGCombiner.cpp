@@ -9,7 +9,9 @@
 
 namespace {
 
-float snapNormal(float v)
+float snapOffGrid(float v);
+
+inline float snapNormal(float v)
 {
     // A component already on the 1/1024 grid (block faces: -1, 0, 1) is its
     // own snap; zero becomes +0 as the rounding gives it.
@@ -17,6 +19,11 @@ float snapNormal(float v)
         return 0.0f;
     if (v == 1.0f || v == -1.0f)
         return v;
+    return snapOffGrid(v);
+}
+
+__attribute__((noinline)) float snapOffGrid(float v)
+{
     const double d = double(v) * 1024.0;
     if (std::fabs(d) < 1e15 && d == double(int64_t(d)))
         return d == 0.0 ? 0.0f : v;
@@ -162,7 +169,7 @@ int CCSGCombiner::findKey(const CCSGVertexKey& key)
     return found ? *found : -1;
 }
 
-CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const
+inline CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const
 {
     CCSGVertexKey key = vertex;
     key.x += (cell.x - m_origin.x) * 1024;

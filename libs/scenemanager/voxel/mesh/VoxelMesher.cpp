@@ -321,6 +321,29 @@ namespace {
 typedef uint16_t NumberRow __attribute__((vector_size(16)));
 typedef uint8_t ByteRow __attribute__((vector_size(8)));
 
+// The first n (1 .. 8) lanes of a row of one value stored at out.
+template <typename Lane, typename Row>
+inline void storeLanes(Lane* out, const Row& row, int32_t n)
+{
+    if (n >= 8) {
+        __builtin_memcpy(out, &row, sizeof row);
+        return;
+    }
+    const Lane v = row[0];
+    const Lane four[4] = {v, v, v, v};
+    int32_t i = 0;
+    if (n & 4) {
+        __builtin_memcpy(out, four, 4 * sizeof(Lane));
+        i = 4;
+    }
+    if (n & 2) {
+        __builtin_memcpy(out + i, four, 2 * sizeof(Lane));
+        i += 2;
+    }
+    if (n & 1)
+        out[i] = v;
+}
+
 } // namespace
 
 void COzeMeshVoxelArray::prepareHiderWords()
@@ -473,18 +496,19 @@ void COzeMeshVoxelArray::prepareHiderWords()
                     if (lastIndex >= 0)
                         lastCode = m_wordTable[lastIndex].code;
                 }
-                if (single && b.y - a.y == 8) {
-                    // Whole rows of one value.
+                if (single) {
+                    // Rows of one value.
                     if (lastIndex < 0)
                         return;
+                    const int32_t rows = b.y - a.y;
                     const NumberRow index = NumberRow{} + uint16_t(lastIndex);
                     const ByteRow code = ByteRow{} + lastCode;
                     for (int32_t z = a.z; z < b.z; ++z) {
                         size_t at = rowAt(a.x, a.y, z);
                         for (int32_t x = a.x; x < b.x; ++x, at += strideX) {
-                            __builtin_memcpy(words + at, &index, sizeof index);
+                            storeLanes(words + at, index, rows);
                             if (faceCodes)
-                                __builtin_memcpy(faceCodes + at, &code, sizeof code);
+                                storeLanes(faceCodes + at, code, rows);
                         }
                     }
                     continue;
@@ -494,14 +518,6 @@ void COzeMeshVoxelArray::prepareHiderWords()
                         const size_t at = size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
                         uint16_t* out = m_sideWords.data() + at;
                         uint8_t* code = codes ? m_faceCodes.data() + at : nullptr;
-                        if (single) {
-                            if (lastIndex < 0)
-                                return;
-                            std::fill(out, out + (b.y - a.y), uint16_t(lastIndex));
-                            if (code)
-                                std::fill(code, code + (b.y - a.y), lastCode);
-                            continue;
-                        }
                         const TOstrelData* row =
                             kind == SCellSlot::kFull ? cells + size_t(x & 7) * 8 + size_t(z & 7) * 64 : nullptr;
                         for (int32_t y = a.y; y < b.y; ++y, ++out) {
