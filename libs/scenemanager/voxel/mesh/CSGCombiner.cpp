@@ -9,7 +9,9 @@
 
 namespace {
 
-float snapNormal(float v)
+float snapOffGrid(float v);
+
+inline float snapNormal(float v)
 {
     // A component already on the 1/1024 grid (block faces: -1, 0, 1) is its
     // own snap; zero becomes +0 as the rounding gives it.
@@ -17,6 +19,11 @@ float snapNormal(float v)
         return 0.0f;
     if (v == 1.0f || v == -1.0f)
         return v;
+    return snapOffGrid(v);
+}
+
+__attribute__((noinline)) float snapOffGrid(float v)
+{
     const double d = double(v) * 1024.0;
     if (std::fabs(d) < 1e15 && d == double(int64_t(d)))
         return d == 0.0 ? 0.0f : v;
@@ -162,7 +169,7 @@ int CCSGCombiner::findKey(const CCSGVertexKey& key)
     return found ? *found : -1;
 }
 
-CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const
+inline CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const
 {
     CCSGVertexKey key = vertex;
     key.x += (cell.x - m_origin.x) * 1024;
@@ -172,6 +179,21 @@ CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVerte
     key.ny = snapNormal(key.ny);
     key.nz = snapNormal(key.nz);
     return key;
+}
+
+CVector3 CCSGCombiner::pendingNormal(const SPendingPolygon& q)
+{
+    // The positions as added: the keys less the shift keyOf gave them.
+    const auto given = [&q](int i) {
+        const auto less = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); };
+        return CVector3(float(less(q.keys[i].x, q.shift.x)), float(less(q.keys[i].y, q.shift.y)),
+                        float(less(q.keys[i].z, q.shift.z)));
+    };
+    const CVector3 q0 = given(0), q1 = given(1), q2 = given(2);
+    CVector3 normal = crossProduct(q1 - q0, q2 - q0);
+    normal.divto(1024.0f * 1024.0f);
+    normal.normalize();
+    return normal;
 }
 
 int CCSGCombiner::fileKey(const CCSGVertexKey& key)
@@ -213,24 +235,14 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
     SPendingPolygon q;
     q.material = p.material;
     q.heat = p.heat;
-    int source[4];
+    q.shift = CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
     for (int i = 0; i < p.count && i < 4; ++i) {
         const CCSGVertexKey key = keyOf(cell, p.vertex[i]);
         bool repeated = false;
-        for (int j = 0; j < q.count; ++j)
-            repeated = repeated || q.keys[j] == key;
-        if (!repeated) {
-            source[q.count] = i;
+        for (int j = 0; j < q.count && !repeated; ++j)
+            repeated = q.keys[j].x == key.x && q.keys[j].y == key.y && q.keys[j].z == key.z && q.keys[j] == key;
+        if (!repeated)
             q.keys[q.count++] = key;
-        }
-    }
-    if (q.count >= 3) {
-        const CVector3 q0 = p.vertex[source[0]].position(), q1 = p.vertex[source[1]].position(),
-                       q2 = p.vertex[source[2]].position();
-        CVector3 normal = crossProduct(q1 - q0, q2 - q0);
-        normal.divto(1024.0f * 1024.0f);
-        normal.normalize();
-        q.normal = normal;
     }
     if (!m_optimize && !m_first && m_vertexCount == 0) {
         m_pending.push_back(q);
@@ -250,7 +262,7 @@ void CCSGCombiner::filePolygon(const SPendingPolygon& q)
     qel_refptr<CCSGPolygon> poly = new CCSGPolygon(this);
     poly->m_material = q.material;
     poly->m_heat = q.heat;
-    poly->m_normal = q.normal;
+    poly->m_normal = pendingNormal(q);
     poly->setVertexCount(q.count);
     for (int i = 0; i < q.count; ++i)
         poly->setVertex(i, list[i]);

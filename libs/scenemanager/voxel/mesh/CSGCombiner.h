@@ -155,14 +155,19 @@ private:
     friend class CCSGPolygon;
     // A polygon as addPolygon prepared it: its distinct vertex keys in order
     // (fewer than three: the vertices are kept, the polygon is not), class,
-    // heat and normal.
+    // heat and what the keys' positions were moved by (the cell relative to
+    // the origin, in 1/1024): its normal is taken from the positions as
+    // given when it is filed, as output paints pending polygons without it.
     struct SPendingPolygon {
         int32_t material = 0;
         float heat = 0.0f;
-        CVector3 normal;
+        CIVector3 shift{0, 0, 0};
         int32_t count = 0;
         CCSGVertexKey keys[4];
     };
+    // The normal of a pending polygon of three or more keys, from the
+    // positions as added (relative to their cell).
+    static CVector3 pendingNormal(const SPendingPolygon& q);
     // Polygons added while nothing is optimised and nothing is in the
     // dictionary wait in m_pending: output paints them as they are, which is
     // what the dictionary and polygon list would give. Anything that looks

@@ -321,6 +321,29 @@ namespace {
 typedef uint16_t NumberRow __attribute__((vector_size(16)));
 typedef uint8_t ByteRow __attribute__((vector_size(8)));
 
+// The first n (1 .. 8) lanes of a row of one value stored at out.
+template <typename Lane, typename Row>
+inline void storeLanes(Lane* out, const Row& row, int32_t n)
+{
+    if (n >= 8) {
+        __builtin_memcpy(out, &row, sizeof row);
+        return;
+    }
+    const Lane v = row[0];
+    const Lane four[4] = {v, v, v, v};
+    int32_t i = 0;
+    if (n & 4) {
+        __builtin_memcpy(out, four, 4 * sizeof(Lane));
+        i = 4;
+    }
+    if (n & 2) {
+        __builtin_memcpy(out + i, four, 2 * sizeof(Lane));
+        i += 2;
+    }
+    if (n & 1)
+        out[i] = v;
+}
+
 } // namespace
 
 void COzeMeshVoxelArray::prepareHiderWords()
@@ -403,6 +426,12 @@ void COzeMeshVoxelArray::prepareHiderWords()
         }
         return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
     };
+    uint16_t* const words = m_sideWords.data();
+    uint8_t* const faceCodes = codes ? m_faceCodes.data() : nullptr;
+    // The word index of the cell (x, y, z).
+    const auto rowAt = [&](int32_t x, int32_t y, int32_t z) {
+        return size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(y - lo.y);
+    };
     // Cube by cube over the cell cache's slots (they cover the same cells).
     for (int32_t cz = lo.z >> 3; cz <= (hi.z - 1) >> 3; ++cz)
         for (int32_t cx = lo.x >> 3; cx <= (hi.x - 1) >> 3; ++cx)
@@ -424,16 +453,14 @@ void COzeMeshVoxelArray::prepareHiderWords()
                         return;
                     if (numbered == 1) {
                         const int32_t rows = b.y - a.y;
-                        uint16_t* const words = m_sideWords.data();
-                        uint8_t* const faceCodes = codes ? m_faceCodes.data() : nullptr;
-                        for (int32_t z = a.z; z < b.z; ++z)
-                            for (int32_t x = a.x; x < b.x; ++x) {
-                                const size_t at =
-                                    size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
-                                const uint16_t* n = m_cubeNumbers + size_t(x & 7) * 8 + size_t(z & 7) * 64 +
-                                                    size_t(a.y & 7);
-                                if (rows == 8) {
-                                    // A whole row: the low bytes are the indices, the high ones the codes.
+                        const uint16_t* n0 = m_cubeNumbers + size_t(a.x & 7) * 8 + size_t(a.z & 7) * 64 +
+                                             size_t(a.y & 7);
+                        if (rows == 8) {
+                            // Whole rows: the low bytes are the indices, the high ones the codes.
+                            for (int32_t z = a.z; z < b.z; ++z, n0 += 64) {
+                                size_t at = rowAt(a.x, a.y, z);
+                                const uint16_t* n = n0;
+                                for (int32_t x = a.x; x < b.x; ++x, at += strideX, n += 8) {
                                     NumberRow row;
                                     __builtin_memcpy(&row, n, sizeof row);
                                     const NumberRow index = row & 0xFF;
@@ -442,14 +469,21 @@ void COzeMeshVoxelArray::prepareHiderWords()
                                         const ByteRow code = __builtin_convertvector(row >> 8, ByteRow);
                                         __builtin_memcpy(faceCodes + at, &code, sizeof code);
                                     }
-                                    continue;
                                 }
+                            }
+                            continue;
+                        }
+                        for (int32_t z = a.z; z < b.z; ++z, n0 += 64) {
+                            size_t at = rowAt(a.x, a.y, z);
+                            const uint16_t* n = n0;
+                            for (int32_t x = a.x; x < b.x; ++x, at += strideX, n += 8) {
                                 for (int32_t i = 0; i < rows; ++i)
                                     words[at + size_t(i)] = uint16_t(n[i] & 0xFFu);
                                 if (faceCodes)
                                     for (int32_t i = 0; i < rows; ++i)
                                         faceCodes[at + size_t(i)] = uint8_t(n[i] >> 8);
                             }
+                        }
                         continue;
                     }
                     kind = numbered == 2 ? SCellSlot::kSingle : decodeCube(a, m_cubeScratch, &value);
@@ -462,19 +496,28 @@ void COzeMeshVoxelArray::prepareHiderWords()
                     if (lastIndex >= 0)
                         lastCode = m_wordTable[lastIndex].code;
                 }
+                if (single) {
+                    // Rows of one value.
+                    if (lastIndex < 0)
+                        return;
+                    const int32_t rows = b.y - a.y;
+                    const NumberRow index = NumberRow{} + uint16_t(lastIndex);
+                    const ByteRow code = ByteRow{} + lastCode;
+                    for (int32_t z = a.z; z < b.z; ++z) {
+                        size_t at = rowAt(a.x, a.y, z);
+                        for (int32_t x = a.x; x < b.x; ++x, at += strideX) {
+                            storeLanes(words + at, index, rows);
+                            if (faceCodes)
+                                storeLanes(faceCodes + at, code, rows);
+                        }
+                    }
+                    continue;
+                }
                 for (int32_t z = a.z; z < b.z; ++z)
                     for (int32_t x = a.x; x < b.x; ++x) {
                         const size_t at = size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
                         uint16_t* out = m_sideWords.data() + at;
                         uint8_t* code = codes ? m_faceCodes.data() + at : nullptr;
-                        if (single) {
-                            if (lastIndex < 0)
-                                return;
-                            std::fill(out, out + (b.y - a.y), uint16_t(lastIndex));
-                            if (code)
-                                std::fill(code, code + (b.y - a.y), lastCode);
-                            continue;
-                        }
                         const TOstrelData* row =
                             kind == SCellSlot::kFull ? cells + size_t(x & 7) * 8 + size_t(z & 7) * 64 : nullptr;
                         for (int32_t y = a.y; y < b.y; ++y, ++out) {

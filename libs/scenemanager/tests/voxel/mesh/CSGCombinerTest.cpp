@@ -217,6 +217,36 @@ TEST_F(Combiner, UnoptimisedPolygonsWaitingForOutputGiveWhatFiledOnesGive)
     EXPECT_LT(waitingAgain->getPolygonCount(), 6); // it merged
 }
 
+TEST_F(Combiner, APolygonKeepsTheNormalOfItsCornersAsAddedWhetherItWaitedOrNot)
+{
+    // A slanted triangle far from the origin (its keys are moved by the
+    // cell beyond what a float holds exactly): the normal of the corners as
+    // given, bit for bit, whether the polygon waited for the output or was
+    // filed at once.
+    COstrelPaintPolygon slanted;
+    slanted.count = 3;
+    const int32_t corners[3][3] = {{0, 0, 0}, {1024, 357, 0}, {100, 2047, 1024}};
+    for (int i = 0; i < 3; ++i) {
+        slanted.vertex[i].x = corners[i][0];
+        slanted.vertex[i].y = corners[i][1];
+        slanted.vertex[i].z = corners[i][2];
+    }
+    const CVector3 q0 = slanted.vertex[0].position(), q1 = slanted.vertex[1].position(),
+                   q2 = slanted.vertex[2].position();
+    CVector3 expected = crossProduct(q1 - q0, q2 - q0);
+    expected.divto(1024.0f * 1024.0f);
+    expected.normalize();
+    for (const bool waits : {true, false}) {
+        qel_refptr<CCSGCombiner> c = new CCSGCombiner();
+        c->setOrigin(CIVector3(-7000, 300, 20));
+        c->setOptimize(!waits);
+        c->addPolygon(CIVector3(6000, -20000, 27), slanted);
+        ASSERT_NE(c->getFirstPolygon(), nullptr) << waits;
+        const CVector3 n = c->getFirstPolygon()->m_normal;
+        EXPECT_EQ(std::make_tuple(n.x, n.y, n.z), std::make_tuple(expected.x, expected.y, expected.z)) << waits;
+    }
+}
+
 TEST_F(Combiner, AVertexOfManyPolygonsKeepsEightReferences)
 {
     // Twelve triangles of their own materials around one corner: none merge,
