@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "core/Log.h"
 #include "math/Vector.h"
@@ -23,22 +25,34 @@ namespace {
 constexpr int kEdge = 128;
 constexpr int kBlocks = 16;
 
-// The record at the cell of a column's grid, whatever state the grid is in
-// (a packed grid is opened for reading and packed again). False when the
-// grid cannot tell (damaged or of another size).
-bool readCell(ZipArray2D<TGenerationInfo>& grid, int x, int z, TGenerationInfo& out)
+// The records at cells of a column's grid, whatever state the grid is in (a
+// packed grid is opened for reading once for all of them and packed again):
+// visit(record) for each cell the grid can tell, in the given order. False
+// when the grid cannot tell (damaged or of another size) for some cell.
+template <class Visit>
+bool readCells(ZipArray2D<TGenerationInfo>& grid, std::initializer_list<std::pair<int, int>> cells, Visit visit)
 {
     const bool packed = grid.getState() == ZipArrayStore::StateCompressed;
     if (packed && !grid.beginRead()) {
         grid.end();
         return false;
     }
-    const bool inside = x >= 0 && z >= 0 && x < grid.width() && z < grid.height() && grid.getData();
-    if (inside)
-        out = grid.get(x, z);
+    bool all = true;
+    for (const auto& [x, z] : cells) {
+        const bool inside = x >= 0 && z >= 0 && x < grid.width() && z < grid.height() && grid.getData();
+        if (inside)
+            visit(grid.get(x, z));
+        all = all && inside;
+    }
     if (packed)
         grid.end();
-    return inside;
+    return all;
+}
+
+// The record at the cell of a column's grid (see readCells).
+bool readCell(ZipArray2D<TGenerationInfo>& grid, int x, int z, TGenerationInfo& out)
+{
+    return readCells(grid, {{x, z}}, [&](const TGenerationInfo& record) { out = record; });
 }
 
 TGenerationInfo defaultRecord(const COstrelController* controller)
@@ -260,12 +274,12 @@ void COzeCreateLandscape::findPlayerStart()
         if (cached >= 0.0f)
             return cached;
         float level = 0.0f;
+        // The four corner cells, the column's grid opened once for them.
         if (COstrelSegmentData128* c = m_controller->getColumnRecord(CIVector2(x, z)))
-            for (const auto& [cx, cz] : {std::pair{0, 0}, {kEdge - 1, 0}, {0, kEdge - 1}, {kEdge - 1, kEdge - 1}}) {
-                TGenerationInfo record;
-                if (readCell(c->generationInfo(), cx, cz, record))
-                    level = std::max(level, float(record.moistureBits()) / 63.0f);
-            }
+            readCells(c->generationInfo(), {{0, 0}, {kEdge - 1, 0}, {0, kEdge - 1}, {kEdge - 1, kEdge - 1}},
+                      [&](const TGenerationInfo& record) {
+                          level = std::max(level, float(record.moistureBits()) / 63.0f);
+                      });
         cached = level;
         return level;
     };

@@ -227,6 +227,49 @@ TEST_F(LandscapeTest, ThePlayerStartsOverTheBestDryColumnOfTheSearchedRows)
     }
 }
 
+// The moisture that rules a column out is read at the four corner cells of
+// its packed grid and of its neighbours' (and nowhere else): a wet corner of
+// the best column moves the start to the next dry one.
+TEST_F(LandscapeTest, AWetCornerOfThePackedGridRulesTheColumnOut)
+{
+    const float top = 256.0f - 2.0f;
+    const CVector3 best((1 * 128 + 64) * 0.25f, top, 64 * 0.25f);          // column (1, 0)
+    const CVector3 next((3 * 128 + 64) * 0.25f, top, (128 + 64) * 0.25f); // column (3, 1)
+    struct Case {
+        int cellX, cellZ; // the wet cell of column (1, 0)
+        uint32_t moisture;
+        CVector3 start;
+    };
+    const Case cases[] = {
+        {0, 0, 63, next},  {127, 0, 63, next}, {0, 127, 63, next}, {127, 127, 63, next},
+        {64, 64, 63, best}, // not a corner
+        {127, 127, 50, next}, // below 0.8: allowed, but the drier column scores better
+    };
+    int world = 0;
+    for (const Case& c : cases) {
+        openWorld(4, 4, "Wet" + std::to_string(world++));
+        qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 1));
+        create->createSegments();
+        for (int z = -4; z < 4; ++z)
+            for (int x = -4; x < 4; ++x)
+                setHeights(x, z, 100, 200); // under the water at 384 voxels
+        setHeights(1, 0, 400, 450);
+        setHeights(3, 1, 400, 450);
+        {
+            qel_refptr<COzeLandscapeAccess> access(new COzeLandscapeAccess(nullptr, controller.get()));
+            TGenerationInfo r = access->getRecord(128 + c.cellX, c.cellZ);
+            r.setMoistureBits(c.moisture);
+            access->setRecord(128 + c.cellX, c.cellZ, r);
+        }
+        ASSERT_EQ(column(1, 0)->generationInfo().getState(), ZipArrayStore::StateCompressed);
+        create->findPlayerStart();
+        const CVector3 start = controller->getPlayerStart();
+        EXPECT_FLOAT_EQ(start.x, c.start.x) << world;
+        EXPECT_FLOAT_EQ(start.z, c.start.z) << world;
+        EXPECT_EQ(column(1, 0)->generationInfo().getState(), ZipArrayStore::StateCompressed) << "packed again";
+    }
+}
+
 TEST_F(LandscapeTest, FinishingTheTerrainEmptiesTheBlocksAboveItAndMarksThemPrebuilt)
 {
     openWorld(2, 2, "Finish");
