@@ -22,6 +22,10 @@ constexpr uint16_t kRecalcKeptFlags = 0xC01A;
 struct SVoxelKernel {
     SVoxelKernel();
     float weight[27];
+    // A closed plain cube's shares of the sum and of the total: 0.95 and
+    // 0.55 times its weight.
+    float plainWeight[27];
+    float plainTotal[27];
 };
 const SVoxelKernel& voxelKernel();
 
