@@ -1,5 +1,6 @@
 #include "voxel/query/VoxelDerivation.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -96,7 +97,6 @@ uint16_t voxelClassRule(const CVoxelBlockTypeTable* table, const TOstrelData& vo
 
 SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelData n[27], uint16_t mark)
 {
-    SVoxelDerivation out;
     const TOstrelData& v = n[13];
     const SVoxelKernel& kernel = voxelKernel();
     // The density factor of the voxel itself: byte 11 codes 64 - d up to 64.
@@ -133,7 +133,7 @@ SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelDat
     const bool solid = terrain != 0;
     const uint32_t filled = terrain | plain;
     const float value = solid ? sum + total : sum;
-    out.density = roundDensity(value * 127.0f);
+    const uint8_t density = roundDensity(value * 127.0f);
     uint16_t flags = voxelBaseFlags(table, v);
     // A surface voxel: between 0.1 and 1.9 with open and closed cells in the
     // cube of the voxel and its +1 neighbours.
@@ -147,9 +147,11 @@ SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelDat
         if (faces)
             flags |= uint16_t(mark | faces);
     }
-    out.flags = flags;
-    out.material = voxelClassRule(table, v);
-    return out;
+    // Made whole in a register (fields written one by one into memory and
+    // read back as one word would wait on the partly written bytes).
+    static_assert(std::endian::native == std::endian::little && sizeof(SVoxelDerivation) == 8);
+    const uint64_t word = uint64_t(flags) | uint64_t(voxelClassRule(table, v)) << 16 | uint64_t(density) << 32;
+    return std::bit_cast<SVoxelDerivation>(word);
 }
 
 void combineChildren(const CVoxelBlockTypeTable* table, const float density[8], const uint16_t material[8],
