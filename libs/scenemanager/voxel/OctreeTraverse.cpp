@@ -271,7 +271,17 @@ bool CTraverseOctree::walk(int steps, double seconds)
             break;
         --m_left;
         ++counter;
-        const STraverseStackElement element = m_stack[--m_depth];
+        // Copied field by field, as push wrote it: the element pushed last
+        // is mostly taken at once, and a copy in wider pieces than the
+        // writes would wait for them to reach the cache.
+        const STraverseStackElement& top = m_stack[--m_depth];
+        STraverseStackElement element;
+        element.type = top.type;
+        element.node = top.node;
+        element.box = top.box;
+        element.slot = top.slot;
+        element.flags = top.flags;
+        element.level = top.level;
         handle(element);
         bool measure = !guardOnly;
         if (m_depth > 0) {

@@ -181,9 +181,9 @@ struct STraverseStackElement {
     int32_t type = 0;
     // An octree node (types 2, 3) or a property node (types 4 to 7).
     ReferenceQelOB* node = nullptr;
+    CIntBox box;
     // The reference that holds a property node; null for octree nodes.
     PropertySlot* slot = nullptr;
-    CIntBox box;
     // Post-visit flags: octree nodes bit 0 simplify (inner) or descend
     // (leaves), bit 1 simplify (full leaf); property nodes the propertyOps.
     uint8_t flags = 0;

@@ -1,5 +1,6 @@
 #include "voxel/query/VoxelDerivation.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +22,17 @@ constexpr uint32_t kRuleFlag17 = 1u << 17;
 constexpr uint32_t kRuleLevelFlag = 1u << 27;
 inline uint32_t ruleLevel(const TOstrelData& v) { return (v.getData1() >> 20) & 0xFu; }
 
+// The neighbours of the cube of the voxel and its +1 neighbours (offsets 0
+// and +1 on each axis), one bit per neighbourhood index.
+constexpr uint32_t upperCube()
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= 1u << (((i & 1) ? 2 : 1) + 3 * ((i & 2) ? 2 : 1) + 9 * ((i & 4) ? 2 : 1));
+    return bits;
+}
+constexpr uint32_t kUpperCube = upperCube();
+
 } // namespace
 
 SVoxelKernel::SVoxelKernel()
@@ -34,6 +46,10 @@ SVoxelKernel::SVoxelKernel()
     }
     for (float& w : weight)
         w /= sum;
+    for (int i = 0; i < 27; ++i) {
+        plainWeight[i] = 0.95f * weight[i];
+        plainTotal[i] = 0.55f * weight[i];
+    }
 }
 
 const SVoxelKernel& voxelKernel()
@@ -81,44 +97,49 @@ uint16_t voxelClassRule(const CVoxelBlockTypeTable* table, const TOstrelData& vo
 
 SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelData n[27], uint16_t mark)
 {
-    SVoxelDerivation out;
     const TOstrelData& v = n[13];
-    const float* kernel = voxelKernel().weight;
+    const SVoxelKernel& kernel = voxelKernel();
     // The density factor of the voxel itself: byte 11 codes 64 - d up to 64.
     const uint32_t b = v.getData3() >> 24;
     const float d = b > 64 ? float(b) : float(64 - int(b));
     const float k = 1.0f / (1.0f - d * 0.015625f * 0.5f);
-    // The weighted sums; unknown types are open and add nothing.
-    float sum = 0.0f, total = 0.0f;
-    bool solid = false;
-    bool filled[27];
-    for (int i = 0; i < 27; ++i) {
-        const SVoxelBlockType* r = table ? table->find(n[i].getType()) : nullptr;
-        filled[i] = false;
-        if (!r)
-            continue;
-        if (r->fillKind == 1) {
-            sum += k * kernel[i];
-            solid = true;
-            filled[i] = true;
-        } else if (r->fillKind == 0 && !r->open) {
-            sum += 0.95f * kernel[i];
-            total += 0.55f * kernel[i];
-            filled[i] = true;
+    // The cells that add to the weighted sums, one bit per neighbour: terrain
+    // (fill kind 1) and closed plain cubes; unknown types are open and add
+    // nothing.
+    uint32_t terrain = 0, plain = 0;
+    if (table) {
+        const SVoxelBlockType* types = table->types();
+        const uint32_t known = table->typeCount();
+        for (int i = 0; i < 27; ++i) {
+            const uint32_t type = n[i].getType();
+            if (type >= known)
+                continue;
+            const SVoxelBlockType& r = types[type];
+            terrain |= uint32_t(r.fillKind == 1) << i;
+            plain |= uint32_t(r.fillKind == 0 && !r.open) << i;
         }
     }
+    // The sums in neighbour order, each cell's share added as it comes.
+    float sum = 0.0f, total = 0.0f;
+    for (uint32_t left = terrain | plain; left; left &= left - 1) {
+        const int i = __builtin_ctz(left);
+        if (terrain & (1u << i)) {
+            sum += k * kernel.weight[i];
+        } else {
+            sum += kernel.plainWeight[i];
+            total += kernel.plainTotal[i];
+        }
+    }
+    const bool solid = terrain != 0;
+    const uint32_t filled = terrain | plain;
     const float value = solid ? sum + total : sum;
-    out.density = roundDensity(value * 127.0f);
+    const uint8_t density = roundDensity(value * 127.0f);
     uint16_t flags = voxelBaseFlags(table, v);
     // A surface voxel: between 0.1 and 1.9 with open and closed cells in the
     // cube of the voxel and its +1 neighbours.
     if (solid && value > 0.1f && value < 1.9f) {
-        bool anyFilled = false, anyOpen = false;
-        for (int i = 0; i < 8; ++i) {
-            const int c = ((i & 1) ? 2 : 1) + 3 * ((i & 2) ? 2 : 1) + 9 * ((i & 4) ? 2 : 1);
-            (filled[c] ? anyFilled : anyOpen) = true;
-        }
-        if (anyFilled && anyOpen)
+        const uint32_t cube = kUpperCube;
+        if ((filled & cube) != 0 && (filled & cube) != cube)
             flags |= uint16_t(mark | 0x20);
     }
     if (table) {
@@ -126,9 +147,11 @@ SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelDat
         if (faces)
             flags |= uint16_t(mark | faces);
     }
-    out.flags = flags;
-    out.material = voxelClassRule(table, v);
-    return out;
+    // Made whole in a register (fields written one by one into memory and
+    // read back as one word would wait on the partly written bytes).
+    static_assert(std::endian::native == std::endian::little && sizeof(SVoxelDerivation) == 8);
+    const uint64_t word = uint64_t(flags) | uint64_t(voxelClassRule(table, v)) << 16 | uint64_t(density) << 32;
+    return std::bit_cast<SVoxelDerivation>(word);
 }
 
 void combineChildren(const CVoxelBlockTypeTable* table, const float density[8], const uint16_t material[8],

@@ -22,6 +22,10 @@ constexpr uint16_t kRecalcKeptFlags = 0xC01A;
 struct SVoxelKernel {
     SVoxelKernel();
     float weight[27];
+    // A closed plain cube's shares of the sum and of the total: 0.95 and
+    // 0.55 times its weight.
+    float plainWeight[27];
+    float plainTotal[27];
 };
 const SVoxelKernel& voxelKernel();
 
@@ -29,6 +33,9 @@ struct SVoxelDerivation {
     uint16_t flags = 0;
     uint16_t material = 255;
     uint8_t density = 0;
+    // Fills the record to 8 bytes, so that deriveVoxel hands it over as one
+    // word made in a register.
+    uint8_t unused[3] = {};
 };
 
 // The flags every voxel starts from: water or not, solid, type 7, the

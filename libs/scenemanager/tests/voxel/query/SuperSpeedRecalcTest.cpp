@@ -3,6 +3,7 @@
 // update list's cut and cap.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -282,6 +283,76 @@ TEST_F(SuperSpeedRecalcTest, MarksClearTheUniformFlagsAboveOnlyWhenTheyChangeSom
     EXPECT_EQ(e->firstCell(CIVector3(5, 4, 4))->flags, 0);
     e->markUpdate(CIVector3(5, 4, 4), 3, 0x4, true); // not a power of two: nothing
     e->markUpdate(CIVector3(50, 4, 4), 1, 0x4, true); // outside: nothing
+}
+
+// The density and surface bit of deriveVoxel against the rule written out
+// cell by cell (the weighted sums in neighbour order, float for float), over
+// neighbourhoods of every fill kind, unknown and out-of-table types and every
+// density byte; with the table and without (everything open).
+TEST_F(SuperSpeedRecalcTest, DerivationMatchesTheCellByCellWeightedSums)
+{
+    const uint32_t types[] = {0, 1, 2, 3, 7, 5, 99, 65535};
+    auto reference = [&](const CVoxelBlockTypeTable* t, const TOstrelData n[27], uint16_t mark, uint16_t* surface) {
+        const float* kernel = voxelKernel().weight;
+        const uint32_t b = n[13].getData3() >> 24;
+        const float d = b > 64 ? float(b) : float(64 - int(b));
+        const float k = 1.0f / (1.0f - d * 0.015625f * 0.5f);
+        float sum = 0.0f, total = 0.0f;
+        bool solid = false, filled[27] = {};
+        for (int i = 0; i < 27; ++i) {
+            const SVoxelBlockType* r = t ? t->find(n[i].getType()) : nullptr;
+            if (r && r->fillKind == 1) {
+                sum += k * kernel[i];
+                solid = filled[i] = true;
+            } else if (r && r->fillKind == 0 && !r->open) {
+                sum += 0.95f * kernel[i];
+                total += 0.55f * kernel[i];
+                filled[i] = true;
+            }
+        }
+        const float value = solid ? sum + total : sum;
+        *surface = 0;
+        if (solid && value > 0.1f && value < 1.9f) {
+            bool anyFilled = false, anyOpen = false;
+            for (int i = 0; i < 8; ++i)
+                (filled[((i & 1) ? 2 : 1) + 3 * ((i & 2) ? 2 : 1) + 9 * ((i & 4) ? 2 : 1)] ? anyFilled : anyOpen) =
+                    true;
+            if (anyFilled && anyOpen)
+                *surface = uint16_t(mark | 0x20);
+        }
+        const float r = value * 127.0f;
+        const float rounded = r >= 0.0f ? std::floor(r + 0.5f) : -std::floor(-r + 0.5f);
+        return uint8_t(int64_t(rounded) & 0xFF);
+    };
+    uint32_t s = 7;
+    auto next = [&](uint32_t n) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % n;
+    };
+    int surfaces = 0;
+    for (int round = 0; round < 20000; ++round) {
+        TOstrelData n[27];
+        // Mostly one or two kinds, as ground and its surface are.
+        const uint32_t a = types[next(8)], b = types[next(8)];
+        for (TOstrelData& c : n)
+            c = TOstrelData(next(4) == 0 ? types[next(8)] : next(2) ? a : b, 0, 0);
+        n[13] = TOstrelData(n[13].getType(), 0, next(256) << 24);
+        const uint16_t mark = uint16_t(round & 1);
+        for (const CVoxelBlockTypeTable* t : {static_cast<const CVoxelBlockTypeTable*>(&table),
+                                              static_cast<const CVoxelBlockTypeTable*>(nullptr)}) {
+            uint16_t surface = 0;
+            const uint8_t density = reference(t, n, mark, &surface);
+            const SVoxelDerivation got = deriveVoxel(t, n, mark);
+            ASSERT_EQ(got.density, density) << "round " << round;
+            // The face bits are the face rule's; the surface bit is this sum's.
+            const uint16_t faces = t ? voxelFaceConditions(*t, n) : 0;
+            const uint16_t expected = uint16_t(voxelBaseFlags(t, n[13]) | surface | (faces ? mark | faces : 0));
+            ASSERT_EQ(got.flags, expected) << "round " << round;
+            surfaces += surface != 0;
+        }
+    }
+    // The cases reached the surface rule.
+    EXPECT_GT(surfaces, 100);
 }
 
 TEST(VoxelFaceConditions, EnclosedCubesHideTheirFacesWaterFindsAnOpenWay)
