@@ -134,7 +134,11 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
                                    CGeneratorCache* cache) const
 {
     const TClimateValues& cv = column->climateValues;
-    const float x = in->position.x, y = in->position.y, z = in->position.z;
+    float x = in->position.x, y = in->position.y, z = in->position.z;
+    // A caller walking a column has just stored the height alone: one load
+    // for each coordinate takes it from that store, where a wider load
+    // spanning two coordinates would wait for the store to reach the cache.
+    asm("" : "+x"(x), "+x"(y), "+x"(z));
     *type = btAir;
     const float a = in->withCover ? cv.coverValue : 0.0f;
     if (y >= a + column->heightTop)
