@@ -138,6 +138,7 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
     // A caller walking a column has just stored the height alone: one load
     // for each coordinate takes it from that store, where a wider load
     // spanning two coordinates would wait for the store to reach the cache.
+    // Below, the coordinates are read from these copies only.
     asm("" : "+x"(x), "+x"(y), "+x"(z));
     *type = btAir;
     const float a = in->withCover ? cv.coverValue : 0.0f;
@@ -172,7 +173,7 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
 
     // Each noise below depends on the position alone: a memo answers it for
     // a position asked before.
-    TProbeNoiseMemo::Slot* memo = cache->probeMemo ? &cache->probeMemo->at(in->position) : nullptr;
+    TProbeNoiseMemo::Slot* memo = cache->probeMemo ? &cache->probeMemo->at(CVector3(x, y, z)) : nullptr;
     auto remembered = [memo](uint32_t bit, float TProbeNoiseMemo::Slot::*value, auto compute) {
         if (memo && (memo->have & bit))
             return memo->*value;
