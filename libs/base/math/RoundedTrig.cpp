@@ -222,9 +222,9 @@ constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
 
 // The fast path of evaluate for pi / 4 <= |x| < kNearLimit: k = the nearest
 // whole number to |x| 2 / pi (or a neighbour at a tie, so |r| exceeds pi / 4
-// by at most 2^-31), and r = |x| - k pi / 2. |x| - k P1 is exact (Sterbenz:
+// by at most 2^-36), and r = |x| - k pi / 2. |x| - k P1 is exact (Sterbenz:
 // k P1 lies within a factor 1.5 of |x|), and the two roundings after it
-// and the neglected tail leave a relative error of r below 2^-52 for
+// and the neglected tail leave a relative error of r of about 2^-52 for
 // |r| >= 2^-20, within the 2^-51.4 that fastCos and fastSin allow. False
 // where r is smaller or the result is not certain: the exact reduction
 // decides.
