@@ -154,9 +154,15 @@ inline F32x4 octaveCoordinates(float c, float s)
 // cell moves.
 void moveLane(TNoiseLanes& block, int j, int x0, int y0, int z0)
 {
+    // One load per corner: the lane's corners may just have been stored
+    // one by one (another lane's move), and a vector load over those stores
+    // would wait for them to reach the cache.
     float c[8];
-    for (int i = 0; i < 8; ++i)
-        c[i] = block.corner[i][j];
+    for (int i = 0; i < 8; ++i) {
+        float v = block.corner[i][j];
+        asm("" : "+x"(v));
+        c[i] = v;
+    }
     moveCorners(c, block.cornersKeyed[j], block.cornerSeed[j], block.keyX[j], block.keyY[j], block.keyZ[j], x0, y0,
                 z0);
     for (int i = 0; i < 8; ++i)
