@@ -162,6 +162,27 @@ float interpolatedNoise2D(const CVector2& p)
     return noiseLerp(noiseLerp(v[0], v[1], fx), noiseLerp(v[2], v[3], fx), fy);
 }
 
+void interpolatedNoise2D4(const float* x, const float* y, float* out)
+{
+    I32x4 x0, y0;
+    U32x4 n;
+    for (int j = 0; j < 4; ++j) {
+        x0[j] = noiseFloor(x[j]);
+        y0[j] = noiseFloor(y[j]);
+        n[j] = latticeNumber(x0[j], y0[j], 0);
+    }
+    F32x4 px, py;
+    std::memcpy(&px, x, sizeof px);
+    std::memcpy(&py, y, sizeof py);
+    const F32x4 fx = px - __builtin_convertvector(x0, F32x4), fy = py - __builtin_convertvector(y0, F32x4);
+    // noise2D of (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1).
+    const F32x4 v00 = latticeHash4(n), v10 = latticeHash4(n + 1u);
+    const F32x4 v01 = latticeHash4(n + 34522u), v11 = latticeHash4(n + 34523u);
+    auto lerp = [](F32x4 a, F32x4 b, F32x4 f) { return a * (1.0f - f) + b * f; };
+    const F32x4 v = lerp(lerp(v00, v10, fx), lerp(v01, v11, fx), fy);
+    std::memcpy(out, &v, sizeof v);
+}
+
 float interpolatedNoise3D(const CVector3& p)
 {
     const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);

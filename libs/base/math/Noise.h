@@ -57,6 +57,9 @@ void noiseCellCornersBelow(int x0, int y0, int z0, float* corners);
 
 // Bilinear value noise of noise2D; no state.
 float interpolatedNoise2D(const CVector2& p);
+// Four of them at once: out[j] is interpolatedNoise2D((x[j], y[j])), bit
+// for bit (each lane does the same operations in the same order).
+void interpolatedNoise2D4(const float* x, const float* y, float* out);
 // Trilinear value noise of noise3D (along z first, then x, then y); no state.
 // At whole-number points it is noise3D itself.
 float interpolatedNoise3D(const CVector3& p);

@@ -210,10 +210,46 @@ bool certainFloat(double y, float& out)
     return a == b;
 }
 
+// Below this the quadrant k of the argument has at most 16 bits, and a
+// three-part pi / 2 reduces the argument in plain double arithmetic.
+constexpr float kNearLimit = 65536.0f;
+constexpr double kTwoOverPiDouble = 0x1.45f306dc9c883p-1;
+// pi / 2 = P1 + P2 + P3 + (less than 2^-121): P1 and P2 of 33 significant
+// bits, so that k P1 and k P2 are exact for every such k.
+constexpr double kHalfPi1 = 0x1.921fb544p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+
+// The fast path of evaluate for pi / 4 <= |x| < kNearLimit: k = the nearest
+// whole number to |x| 2 / pi (or a neighbour at a tie, so |r| exceeds pi / 4
+// by at most 2^-36), and r = |x| - k pi / 2. |x| - k P1 is exact (Sterbenz:
+// k P1 lies within a factor 1.5 of |x|), and the two roundings after it
+// and the neglected tail leave a relative error of r of about 2^-52 for
+// |r| >= 2^-20, within the 2^-51.4 that fastCos and fastSin allow. False
+// where r is smaller or the result is not certain: the exact reduction
+// decides.
+bool evaluateNear(float ax, bool wantSin, float& out)
+{
+    const double x = ax;
+    const double k = std::nearbyint(x * kTwoOverPiDouble);
+    const double r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+    if (!(std::fabs(r) >= 0x1p-20))
+        return false;
+    const int q = (int(k) + (wantSin ? 3 : 0)) & 3;
+    float result;
+    if (!certainFloat((q & 1) != 0 ? fastSin(r) : fastCos(r), result))
+        return false;
+    out = q == 1 || q == 2 ? -result : result;
+    return true;
+}
+
 // cos (or sin) of |x| from the quadrant: x = q pi/2 + r, and sin x =
 // cos(x - pi/2).
 float evaluate(float ax, bool wantSin)
 {
+    float near;
+    if (ax >= kQuarterPi && ax < kNearLimit && evaluateNear(ax, wantSin, near))
+        return near;
     const bool reduced = ax >= kQuarterPi;
     const SReduced red = reduced ? reduce(ax) : SReduced{0, 0.0, 0.0};
     const int q = (red.quadrant + (wantSin ? 3 : 0)) & 3;

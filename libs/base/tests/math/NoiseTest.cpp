@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -133,6 +135,41 @@ TEST(MathNoise, CellCornersAndPlaneNoiseAreTheLatticeValues)
                                   fy);
                     ASSERT_EQ(interpolatedNoise2D(p), want) << p.x << " " << p.y;
                 }
+    }
+}
+
+TEST(MathNoise, FourPlaneNoisesAtOnceAreTheSingleOnesBitForBit)
+{
+    SeedGuard g;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Whole numbers and halves, both sides of zero, the held range's ends
+    // (2^30) and beyond, the smallest numbers, and no numbers at all.
+    std::vector<float> coords = {0.0f,    -0.0f,       0.5f,       -0.5f,   1.0f,   -1.0f,  -1.000001f,
+                                 -5e-6f,  0x1p-149f,   -0x1p-149f, 1e-30f,  7.75f,  -300.125f,
+                                 1.0e7f,  -16777217.0f, 0x1p30f,   -0x1p30f, 0x1.fffffep29f, 3e38f,
+                                 -3e38f,  inf,          -inf,       nan};
+    uint32_t r = 12345;
+    for (int i = 0; i < 400; ++i) {
+        r = r * 1664525u + 1013904223u;
+        coords.push_back(static_cast<float>(static_cast<int32_t>(r)) / static_cast<float>(1u << (r & 15u)));
+    }
+    auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
+    for (int seed : {0, -7, 2147483647}) {
+        setNoiseSeed(seed);
+        for (size_t i = 0; i + 4 <= coords.size(); ++i) {
+            float x[4], y[4], out[4];
+            for (int j = 0; j < 4; ++j) {
+                x[j] = coords[i + size_t(j)];
+                y[j] = coords[(i * 7 + size_t(j) * 3) % coords.size()];
+            }
+            interpolatedNoise2D4(x, y, out);
+            for (int j = 0; j < 4; ++j)
+                ASSERT_EQ(bits(out[j]), bits(interpolatedNoise2D(CVector2(x[j], y[j])))) << x[j] << " " << y[j];
+        }
     }
 }
 

@@ -70,6 +70,16 @@ TEST(RoundedTrig, TheGeneratorsRangeRoundsAsTheExactValue)
     expectCorrect(sines, 9000000, "sin");
 }
 
+TEST(RoundedTrig, ArgumentsUpToAndPastTheShortReductionsLimit)
+{
+    // Every 211th float of 64 .. 70000, across 65536 where the reduction in
+    // double arithmetic hands over to the exact one.
+    SRounding cosines, sines;
+    sweep(64.0f, 70000.0f, 211, cosines, sines);
+    expectCorrect(cosines, 700000, "cos");
+    expectCorrect(sines, 700000, "sin");
+}
+
 TEST(RoundedTrig, EveryFiniteFloatIsReducedExactly)
 {
     // A sparse sample of the whole range, from the smallest subnormal to the

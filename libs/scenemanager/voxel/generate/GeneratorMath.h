@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "math/Noise.h"
 #include "math/Numeric.h"
 #include "math/RoundedTrig.h"
 #include "math/Vector.h"
@@ -21,6 +22,26 @@ inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi
 inline bool within(float h, float lo, float hi) { return h >= lo && h <= hi; }
 // The cosine blend weight (1 - cos(pi a)) / 2.
 inline float cosineWeight(float a) { return (1.0f - roundedCos(kPi * a)) * 0.5f; }
+
+// The plane value noise at (x / 2^k, z / 2^k) for k = first .. 9 into N[k],
+// four octaves at a time while four are left.
+inline void planeNoiseOctaves(float x, float z, int first, float* N)
+{
+    int k = first;
+    for (; k + 3 <= 9; k += 4) {
+        float xs[4], zs[4];
+        for (int j = 0; j < 4; ++j) {
+            const float d = static_cast<float>(1 << (k + j));
+            xs[j] = x / d;
+            zs[j] = z / d;
+        }
+        interpolatedNoise2D4(xs, zs, N + k);
+    }
+    for (; k <= 9; ++k) {
+        const float d = static_cast<float>(1 << k);
+        N[k] = interpolatedNoise2D(CVector2(x / d, z / d));
+    }
+}
 
 // The warped position of (x, z): x moved by up to 768, z by up to 32 by two
 // fractal noises (sums of step 0.5 at 1/128 and 1/32, clamped).

@@ -91,13 +91,9 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
     out->soilFactor =
         1.0f - clamp01(cache->noise26.sum(CVector3(2.0f * xw / scale, 8.0f, 2.0f * zw / scale), 0.5f));
 
-    const float N8 = interpolatedNoise2D(CVector2(xw / 8.0f, zw / 8.0f));
-    const float N16 = interpolatedNoise2D(CVector2(xw / 16.0f, zw / 16.0f));
-    const float N32 = interpolatedNoise2D(CVector2(xw / 32.0f, zw / 32.0f));
-    const float N64 = interpolatedNoise2D(CVector2(xw / 64.0f, zw / 64.0f));
-    const float N128 = interpolatedNoise2D(CVector2(xw / 128.0f, zw / 128.0f));
-    const float N256 = interpolatedNoise2D(CVector2(xw / 256.0f, zw / 256.0f));
-    const float N512 = interpolatedNoise2D(CVector2(xw / 512.0f, zw / 512.0f));
+    float N[10] = {};
+    generator_math::planeNoiseOctaves(xw, zw, 3, N);
+    const float N8 = N[3], N16 = N[4], N32 = N[5], N64 = N[6], N128 = N[7], N256 = N[8], N512 = N[9];
 
     // Relief blend: rough (q) or gentle (r) by climate.
     const float K = clamp01(cache->noise27.sum(CVector3(xw / 64.0f, 2.0f, zw / 64.0f), 0.5f));
@@ -138,7 +134,12 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
                                    CGeneratorCache* cache) const
 {
     const TClimateValues& cv = column->climateValues;
-    const float x = in->position.x, y = in->position.y, z = in->position.z;
+    float x = in->position.x, y = in->position.y, z = in->position.z;
+    // A caller walking a column has just stored the height alone: one load
+    // for each coordinate takes it from that store, where a wider load
+    // spanning two coordinates would wait for the store to reach the cache.
+    // Below, the coordinates are read from these copies only.
+    asm("" : "+x"(x), "+x"(y), "+x"(z));
     *type = btAir;
     const float a = in->withCover ? cv.coverValue : 0.0f;
     if (y >= a + column->heightTop)
@@ -172,7 +173,7 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
 
     // Each noise below depends on the position alone: a memo answers it for
     // a position asked before.
-    TProbeNoiseMemo::Slot* memo = cache->probeMemo ? &cache->probeMemo->at(in->position) : nullptr;
+    TProbeNoiseMemo::Slot* memo = cache->probeMemo ? &cache->probeMemo->at(CVector3(x, y, z)) : nullptr;
     auto remembered = [memo](uint32_t bit, float TProbeNoiseMemo::Slot::*value, auto compute) {
         if (memo && (memo->have & bit))
             return memo->*value;

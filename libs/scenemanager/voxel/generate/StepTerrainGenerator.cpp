@@ -229,10 +229,7 @@ void CStepTerrainGenerator::generateColumn(TGeneratorInput* in, TGeneratorSliceO
 
     // 2D value noise from 1/2 (version 3; version 2 from 1/8) to 1/512.
     float N[10] = {};
-    for (int k = v3 ? 1 : 3; k <= 9; ++k) {
-        const float d = static_cast<float>(1 << k);
-        N[k] = interpolatedNoise2D(CVector2(xw / d, zw / d));
-    }
+    generator_math::planeNoiseOctaves(xw, zw, v3 ? 1 : 3, N);
     const float N2 = N[1], N4 = N[2], N8 = N[3], N16 = N[4], N32 = N[5], N64 = N[6], N128 = N[7], N256 = N[8],
                 N512 = N[9];
 

@@ -1,5 +1,6 @@
 #include "voxel/world/GeneratorCache.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,7 +102,10 @@ void TNoiseLanes::reset()
         keyX[j] = keyY[j] = keyZ[j] = kNoCell;
         cornersKeyed[j] = false;
         cornerSeed[j] = 0;
+        line0[j] = line1[j] = 0.0f;
     }
+    lineX = lineZ = lineStep = 0;
+    linesKept = false;
 }
 
 namespace {
@@ -150,9 +154,15 @@ inline F32x4 octaveCoordinates(float c, float s)
 // cell moves.
 void moveLane(TNoiseLanes& block, int j, int x0, int y0, int z0)
 {
+    // One load per corner: the lane's corners may just have been stored
+    // one by one (another lane's move), and a vector load over those stores
+    // would wait for them to reach the cache.
     float c[8];
-    for (int i = 0; i < 8; ++i)
-        c[i] = block.corner[i][j];
+    for (int i = 0; i < 8; ++i) {
+        float v = block.corner[i][j];
+        asm("" : "+x"(v));
+        c[i] = v;
+    }
     moveCorners(c, block.cornersKeyed[j], block.cornerSeed[j], block.keyX[j], block.keyY[j], block.keyZ[j], x0, y0,
                 z0);
     for (int i = 0; i < 8; ++i)
@@ -167,29 +177,54 @@ float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplit
     float total = 0.0f;
     float a = amplitude;
     float qx = p.x, qy = p.y, qz = p.z;
+    const uint32_t stepBits = std::bit_cast<uint32_t>(step);
     for (int k = 0; k < n; k += 4) {
         TNoiseLanes& block = lanes[k / 4];
         const int used = n - k < 4 ? n - k : 4;
+        const int usedMask = (1 << used) - 1;
         const F32x4 X = octaveCoordinates(qx, step), Y = octaveCoordinates(qy, step), Z = octaveCoordinates(qz, step);
-        const I32x4 X0 = noiseFloor4(X), Y0 = noiseFloor4(Y), Z0 = noiseFloor4(Z);
-        I32x4 keyX, keyY, keyZ;
-        std::memcpy(&keyX, block.keyX, sizeof keyX);
-        std::memcpy(&keyY, block.keyY, sizeof keyY);
-        std::memcpy(&keyZ, block.keyZ, sizeof keyZ);
-        const I32x4 moved = (X0 != keyX) | (Y0 != keyY) | (Z0 != keyZ);
-        if (_mm_movemask_ps(reinterpret_cast<const __m128&>(moved)) & ((1 << used) - 1))
-            for (int j = 0; j < used; ++j)
-                if (moved[j])
-                    moveLane(block, j, X0[j], Y0[j], Z0[j]);
-        F32x4 c[8];
-        std::memcpy(c, block.corner, sizeof c);
-        const F32x4 fz = Z - __builtin_convertvector(Z0, F32x4);
-        const F32x4 fx = X - __builtin_convertvector(X0, F32x4);
+        const I32x4 Y0 = noiseFloor4(Y);
         const F32x4 fy = Y - __builtin_convertvector(Y0, F32x4);
-        // Along z, then x, then y, as TNoiseCell does.
-        const F32x4 z0 = lerp4(c[0], c[1], fz), z1 = lerp4(c[2], c[3], fz);
-        const F32x4 z2 = lerp4(c[4], c[5], fz), z3 = lerp4(c[6], c[7], fz);
-        const F32x4 x0 = lerp4(z0, z2, fx), x1 = lerp4(z1, z3, fx);
+        I32x4 keyY;
+        std::memcpy(&keyY, block.keyY, sizeof keyY);
+        F32x4 x0, x1;
+        // The same x and z as the last sum (so the same cells along them)
+        // and no lane in another cell: the lines along z and x are the last
+        // sum's.
+        const bool sameLines = block.linesKept && std::bit_cast<uint32_t>(qx) == block.lineX &&
+                               std::bit_cast<uint32_t>(qz) == block.lineZ && stepBits == block.lineStep &&
+                               !(_mm_movemask_ps(reinterpret_cast<const __m128&>(static_cast<const I32x4&>(
+                                     Y0 != keyY))) &
+                                 usedMask);
+        if (sameLines) {
+            std::memcpy(&x0, block.line0, sizeof x0);
+            std::memcpy(&x1, block.line1, sizeof x1);
+        } else {
+            const I32x4 X0 = noiseFloor4(X), Z0 = noiseFloor4(Z);
+            I32x4 keyX, keyZ;
+            std::memcpy(&keyX, block.keyX, sizeof keyX);
+            std::memcpy(&keyZ, block.keyZ, sizeof keyZ);
+            const I32x4 moved = (X0 != keyX) | (Y0 != keyY) | (Z0 != keyZ);
+            if (_mm_movemask_ps(reinterpret_cast<const __m128&>(moved)) & usedMask)
+                for (int j = 0; j < used; ++j)
+                    if (moved[j])
+                        moveLane(block, j, X0[j], Y0[j], Z0[j]);
+            F32x4 c[8];
+            std::memcpy(c, block.corner, sizeof c);
+            const F32x4 fz = Z - __builtin_convertvector(Z0, F32x4);
+            const F32x4 fx = X - __builtin_convertvector(X0, F32x4);
+            // Along z, then x, then y, as TNoiseCell does.
+            const F32x4 z0 = lerp4(c[0], c[1], fz), z1 = lerp4(c[2], c[3], fz);
+            const F32x4 z2 = lerp4(c[4], c[5], fz), z3 = lerp4(c[6], c[7], fz);
+            x0 = lerp4(z0, z2, fx);
+            x1 = lerp4(z1, z3, fx);
+            std::memcpy(block.line0, &x0, sizeof x0);
+            std::memcpy(block.line1, &x1, sizeof x1);
+            block.lineX = std::bit_cast<uint32_t>(qx);
+            block.lineZ = std::bit_cast<uint32_t>(qz);
+            block.lineStep = stepBits;
+            block.linesKept = true;
+        }
         const F32x4 v = lerp4(x0, x1, fy);
         for (int j = 0; j < used; ++j) {
             total += a * v[j];

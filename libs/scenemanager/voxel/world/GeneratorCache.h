@@ -76,6 +76,14 @@ struct alignas(16) TNoiseLanes {
     // Whether lane j holds the corners of its key under the seed cornerSeed.
     bool cornersKeyed[4];
     int32_t cornerSeed[4];
+    // The interpolations along z and x of the last sum (the y0 and the
+    // y0 + 1 line of each lane) and the bits of its x, z and step: while
+    // they hold and no lane moves, a sum straight above or below needs only
+    // the step along y.
+    float line0[4];
+    float line1[4];
+    uint32_t lineX, lineZ, lineStep;
+    bool linesKept;
 
     void reset();
 };

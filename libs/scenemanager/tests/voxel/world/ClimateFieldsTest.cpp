@@ -138,6 +138,10 @@ TEST_F(ClimateFieldsTest, FractalSumsGiveThePlainOctaveLoopBitForBit)
         if (i % 5 == 1) // along x, then along z
             for (int k = 1; k <= 4; ++k)
                 positions.emplace_back(p.x + 0.11f * float(k), p.y, p.z + (k > 2 ? 0.07f : 0.0f));
+        if (i % 5 == 3) // small steps in one cell, then a step along x or z inside it and back
+            for (int k = 1; k <= 6; ++k)
+                positions.emplace_back(p.x + (k == 4 ? 1e-3f : 0.0f), p.y - 1e-3f * float(k),
+                                       p.z + (k == 5 ? -1e-3f : 0.0f));
         if (i % 5 == 2) { // whole numbers and the floats just below them
             const CVector3 w(std::floor(p.x), std::floor(p.y), std::floor(p.z));
             positions.push_back(w);
