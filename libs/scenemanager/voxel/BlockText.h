@@ -4,8 +4,9 @@
 #include <string>
 
 #include "math/Vector.h"
+#include "text/TextJoin.h"
 
 inline std::string blockText(const CIVector3& b)
 {
-    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")";
+    return qel_text::concat("(", std::to_string(b.x), ", ", std::to_string(b.y), ", ", std::to_string(b.z), ")");
 }

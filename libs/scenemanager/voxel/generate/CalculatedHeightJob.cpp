@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "text/TextJoin.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/world/GeneratorCache.h"
 #include "voxel/world/Landscape.h"
@@ -33,7 +34,7 @@ TOstrelData cellOf(int type)
 
 std::string columnName(const CIVector2& column)
 {
-    return "(" + std::to_string(column.x) + ", " + std::to_string(column.y) + ")";
+    return qel_text::concat("(", std::to_string(column.x), ", ", std::to_string(column.y), ")");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "builder/VertexGrow.h"
 #include "text/TextConvert.h"
 #include "vertex/VertexDescription.h"
+#include "voxel/BlockText.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
@@ -382,8 +383,8 @@ CQelString CGlobalMaterialInstance::describe()
 {
     std::string text = "CGlobalMaterialInstance(";
     if (m_painter) {
-        const CIVector3 b = m_painter->getBlockCoord();
-        text += "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + "), ";
+        text += blockText(m_painter->getBlockCoord());
+        text += ", ";
     }
     text += std::to_string(m_indexCount) + ", " + std::to_string(m_vertexCount) + ")";
     return fromUtf8(text);
