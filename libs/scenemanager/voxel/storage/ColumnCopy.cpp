@@ -1,6 +1,8 @@
 #include "voxel/storage/ColumnCopy.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "io/ZipBlock.h"
 
@@ -39,6 +41,67 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
     return true;
 }
 
+// The surface records of the packed grids unpacked last, shared by the jobs
+// that read the same record (a block's generation reads nine, its
+// neighbours' the same ones again; every far-view job reads its area's).
+// Keyed by the packed bytes themselves: the same bytes always unpack to the
+// same records, so an entry is never stale; a record that changed packs to
+// other bytes and misses. Only grids that unpacked whole are kept: damaged
+// bytes are unpacked (and fail) every time. Bounded: the least recently used
+// entry goes first.
+class CUnpackedGridCache {
+public:
+    using Cells = std::shared_ptr<const std::vector<TGenerationInfo>>;
+
+    static CUnpackedGridCache& get()
+    {
+        static CUnpackedGridCache cache;
+        return cache;
+    }
+
+    Cells find(const std::vector<uint8_t>& packed)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            Entry& entry = m_entries[i];
+            if (entry.packed->size() == packed.size() &&
+                std::memcmp(entry.packed->data(), packed.data(), packed.size()) == 0) {
+                entry.used = ++m_clock;
+                return entry.cells;
+            }
+        }
+        return nullptr;
+    }
+
+    void keep(const std::vector<uint8_t>& packed, Cells cells)
+    {
+        auto bytes = std::make_shared<const std::vector<uint8_t>>(packed);
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_entries.size() < kEntries) {
+            m_entries.push_back(Entry{std::move(bytes), std::move(cells), ++m_clock});
+            return;
+        }
+        size_t oldest = 0;
+        for (size_t i = 1; i < m_entries.size(); ++i)
+            if (m_entries[i].used < m_entries[oldest].used)
+                oldest = i;
+        m_entries[oldest] = Entry{std::move(bytes), std::move(cells), ++m_clock};
+    }
+
+private:
+    // 384 KiB of records each; more than the 64 records a far-view job
+    // reads, so that the next job on the same big segment finds them.
+    static constexpr size_t kEntries = 80;
+    struct Entry {
+        std::shared_ptr<const std::vector<uint8_t>> packed;
+        Cells cells;
+        uint64_t used = 0;
+    };
+    std::mutex m_lock;
+    std::vector<Entry> m_entries;
+    uint64_t m_clock = 0;
+};
+
 } // namespace
 
 void SFarColumnCopy::copyCells(const ZipArray2D<TGenerationInfo>& grid)
@@ -56,10 +119,23 @@ bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
     cells.assign(kCellCount, TGenerationInfo{});
     if (!present || (state != ZipArrayStore::StateCompressed && bytes.empty()))
         return true;
-    if (giveBytes(bytes, state, cells.data(), kCellBytes))
+    if (state != ZipArrayStore::StateCompressed) {
+        if (giveBytes(bytes, state, cells.data(), kCellBytes))
+            return true;
+        cells.assign(kCellCount, TGenerationInfo{});
+        return false;
+    }
+    CUnpackedGridCache& cache = CUnpackedGridCache::get();
+    if (CUnpackedGridCache::Cells shared = cache.find(bytes)) {
+        std::memcpy(cells.data(), shared->data(), kCellBytes);
         return true;
-    cells.assign(kCellCount, TGenerationInfo{});
-    return false;
+    }
+    if (!giveBytes(bytes, state, cells.data(), kCellBytes)) {
+        cells.assign(kCellCount, TGenerationInfo{});
+        return false;
+    }
+    cache.keep(bytes, std::make_shared<const std::vector<TGenerationInfo>>(cells));
+    return true;
 }
 
 void SFarColumnCopy::copyObjectBytes(const ZipArrayStore& list, int count, size_t recordSize, const uint8_t* block)
