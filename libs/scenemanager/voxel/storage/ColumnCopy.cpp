@@ -47,8 +47,10 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
 // Keyed by the packed bytes themselves: the same bytes always unpack to the
 // same records, so an entry is never stale; a record that changed packs to
 // other bytes and misses. Only grids that unpacked whole are kept: damaged
-// bytes are unpacked (and fail) every time. Bounded: the least recently used
-// entry goes first.
+// bytes are unpacked (and fail) every time. Bounded: a full cache replaces an
+// entry picked at random (a fixed sequence), which keeps part of a walk over
+// more records than it holds (the placement's walks over the world), where
+// dropping the least recently used would keep none.
 class CUnpackedGridCache {
 public:
     using Cells = std::shared_ptr<const std::vector<TGenerationInfo>>;
@@ -63,10 +65,9 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (size_t i = 0; i < m_entries.size(); ++i) {
-            Entry& entry = m_entries[i];
+            const Entry& entry = m_entries[i];
             if (entry.packed->size() == packed.size() &&
                 std::memcmp(entry.packed->data(), packed.data(), packed.size()) == 0) {
-                entry.used = ++m_clock;
                 return entry.cells;
             }
         }
@@ -78,28 +79,26 @@ public:
         auto bytes = std::make_shared<const std::vector<uint8_t>>(packed);
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_entries.size() < kEntries) {
-            m_entries.push_back(Entry{std::move(bytes), std::move(cells), ++m_clock});
+            m_entries.push_back(Entry{std::move(bytes), std::move(cells)});
             return;
         }
-        size_t oldest = 0;
-        for (size_t i = 1; i < m_entries.size(); ++i)
-            if (m_entries[i].used < m_entries[oldest].used)
-                oldest = i;
-        m_entries[oldest] = Entry{std::move(bytes), std::move(cells), ++m_clock};
+        m_pick ^= m_pick << 13;
+        m_pick ^= m_pick >> 7;
+        m_pick ^= m_pick << 17;
+        m_entries[size_t(m_pick % m_entries.size())] = Entry{std::move(bytes), std::move(cells)};
     }
 
 private:
-    // 384 KiB of records each; more than the 64 records a far-view job
-    // reads, so that the next job on the same big segment finds them.
-    static constexpr size_t kEntries = 80;
+    // 384 KiB of records each (48 MiB in all); twice the 64 records a
+    // far-view job reads.
+    static constexpr size_t kEntries = 128;
     struct Entry {
         std::shared_ptr<const std::vector<uint8_t>> packed;
         Cells cells;
-        uint64_t used = 0;
     };
     std::mutex m_lock;
     std::vector<Entry> m_entries;
-    uint64_t m_clock = 0;
+    uint64_t m_pick = 0x9E3779B97F4A7C15ull;
 };
 
 } // namespace
@@ -116,6 +115,12 @@ void SFarColumnCopy::copyCells(const ZipArray2D<TGenerationInfo>& grid)
 
 bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
 {
+    CUnpackedGridCache& cache = CUnpackedGridCache::get();
+    if (present && state == ZipArrayStore::StateCompressed)
+        if (CUnpackedGridCache::Cells shared = cache.find(bytes)) {
+            cells.assign(shared->begin(), shared->end());
+            return true;
+        }
     cells.assign(kCellCount, TGenerationInfo{});
     if (!present || (state != ZipArrayStore::StateCompressed && bytes.empty()))
         return true;
@@ -124,11 +129,6 @@ bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
             return true;
         cells.assign(kCellCount, TGenerationInfo{});
         return false;
-    }
-    CUnpackedGridCache& cache = CUnpackedGridCache::get();
-    if (CUnpackedGridCache::Cells shared = cache.find(bytes)) {
-        std::memcpy(cells.data(), shared->data(), kCellBytes);
-        return true;
     }
     if (!giveBytes(bytes, state, cells.data(), kCellBytes)) {
         cells.assign(kCellCount, TGenerationInfo{});
