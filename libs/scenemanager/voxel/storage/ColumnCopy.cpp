@@ -64,20 +64,16 @@ public:
     Cells find(const std::vector<uint8_t>& packed)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            const Entry& entry = m_entries[i];
-            if (entry.packed->size() == packed.size() &&
-                std::memcmp(entry.packed->data(), packed.data(), packed.size()) == 0) {
-                return entry.cells;
-            }
-        }
-        return nullptr;
+        return findLocked(packed);
     }
 
     void keep(const std::vector<uint8_t>& packed, Cells cells)
     {
-        auto bytes = std::make_shared<const std::vector<uint8_t>>(packed);
+        std::vector<uint8_t> bytes(packed);
         std::lock_guard<std::mutex> guard(m_lock);
+        // Another worker may have unpacked the same bytes meanwhile.
+        if (findLocked(packed))
+            return;
         if (m_entries.size() < kEntries) {
             m_entries.push_back(Entry{std::move(bytes), std::move(cells)});
             return;
@@ -89,11 +85,20 @@ public:
     }
 
 private:
+    Cells findLocked(const std::vector<uint8_t>& packed) const
+    {
+        for (const Entry& entry : m_entries)
+            if (entry.packed.size() == packed.size() &&
+                std::memcmp(entry.packed.data(), packed.data(), packed.size()) == 0)
+                return entry.cells;
+        return nullptr;
+    }
+
     // 384 KiB of records each (48 MiB in all); twice the 64 records a
     // far-view job reads.
     static constexpr size_t kEntries = 128;
     struct Entry {
-        std::shared_ptr<const std::vector<uint8_t>> packed;
+        std::vector<uint8_t> packed;
         Cells cells;
     };
     std::mutex m_lock;
