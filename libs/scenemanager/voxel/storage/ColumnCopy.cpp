@@ -1,6 +1,8 @@
 #include "voxel/storage/ColumnCopy.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "io/ZipBlock.h"
 
@@ -39,6 +41,71 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
     return true;
 }
 
+// The surface records of the packed grids unpacked last, shared by the jobs
+// that read the same record (a block's generation reads nine, its
+// neighbours' the same ones again; every far-view job reads its area's).
+// Keyed by the packed bytes themselves: the same bytes always unpack to the
+// same records, so an entry is never stale; a record that changed packs to
+// other bytes and misses. Only grids that unpacked whole are kept: damaged
+// bytes are unpacked (and fail) every time. Bounded: a full cache replaces an
+// entry picked at random (a fixed sequence), which keeps part of a walk over
+// more records than it holds (the placement's walks over the world), where
+// dropping the least recently used would keep none.
+class CUnpackedGridCache {
+public:
+    using Cells = std::shared_ptr<const std::vector<TGenerationInfo>>;
+
+    static CUnpackedGridCache& get()
+    {
+        static CUnpackedGridCache cache;
+        return cache;
+    }
+
+    Cells find(const std::vector<uint8_t>& packed)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return findLocked(packed);
+    }
+
+    void keep(const std::vector<uint8_t>& packed, Cells cells)
+    {
+        std::vector<uint8_t> bytes(packed);
+        std::lock_guard<std::mutex> guard(m_lock);
+        // Another worker may have unpacked the same bytes meanwhile.
+        if (findLocked(packed))
+            return;
+        if (m_entries.size() < kEntries) {
+            m_entries.push_back(Entry{std::move(bytes), std::move(cells)});
+            return;
+        }
+        m_pick ^= m_pick << 13;
+        m_pick ^= m_pick >> 7;
+        m_pick ^= m_pick << 17;
+        m_entries[size_t(m_pick % m_entries.size())] = Entry{std::move(bytes), std::move(cells)};
+    }
+
+private:
+    Cells findLocked(const std::vector<uint8_t>& packed) const
+    {
+        for (const Entry& entry : m_entries)
+            if (entry.packed.size() == packed.size() &&
+                std::memcmp(entry.packed.data(), packed.data(), packed.size()) == 0)
+                return entry.cells;
+        return nullptr;
+    }
+
+    // 384 KiB of records each (48 MiB in all); twice the 64 records a
+    // far-view job reads.
+    static constexpr size_t kEntries = 128;
+    struct Entry {
+        std::vector<uint8_t> packed;
+        Cells cells;
+    };
+    std::mutex m_lock;
+    std::vector<Entry> m_entries;
+    uint64_t m_pick = 0x9E3779B97F4A7C15ull;
+};
+
 } // namespace
 
 void SFarColumnCopy::copyCells(const ZipArray2D<TGenerationInfo>& grid)
@@ -53,13 +120,27 @@ void SFarColumnCopy::copyCells(const ZipArray2D<TGenerationInfo>& grid)
 
 bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
 {
+    CUnpackedGridCache& cache = CUnpackedGridCache::get();
+    if (present && state == ZipArrayStore::StateCompressed)
+        if (CUnpackedGridCache::Cells shared = cache.find(bytes)) {
+            cells.assign(shared->begin(), shared->end());
+            return true;
+        }
     cells.assign(kCellCount, TGenerationInfo{});
     if (!present || (state != ZipArrayStore::StateCompressed && bytes.empty()))
         return true;
-    if (giveBytes(bytes, state, cells.data(), kCellBytes))
-        return true;
-    cells.assign(kCellCount, TGenerationInfo{});
-    return false;
+    if (state != ZipArrayStore::StateCompressed) {
+        if (giveBytes(bytes, state, cells.data(), kCellBytes))
+            return true;
+        cells.assign(kCellCount, TGenerationInfo{});
+        return false;
+    }
+    if (!giveBytes(bytes, state, cells.data(), kCellBytes)) {
+        cells.assign(kCellCount, TGenerationInfo{});
+        return false;
+    }
+    cache.keep(bytes, std::make_shared<const std::vector<TGenerationInfo>>(cells));
+    return true;
 }
 
 void SFarColumnCopy::copyObjectBytes(const ZipArrayStore& list, int count, size_t recordSize, const uint8_t* block)

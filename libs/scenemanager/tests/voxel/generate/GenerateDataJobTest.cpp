@@ -9,11 +9,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
@@ -736,4 +739,79 @@ TEST(ColumnCopy, UnpacksPackedAndOpenGridsAndObjectListsAndRefusesDamagedBytes)
     SFarColumnCopy copy;
     copy.copyCells(other);
     EXPECT_FALSE(copy.present);
+}
+
+// Copies of records packed by zlib itself: the records are zlib's unpacking
+// of exactly the copy's bytes, whichever copies of the same or other bytes
+// were unpacked before (also on other threads, and after more grids than are
+// kept), and damaged bytes are refused every time, even where the intact
+// bytes were unpacked just before.
+TEST(ColumnCopy, UnpacksEveryCopyToZlibsRecordsOfItsOwnBytes)
+{
+    constexpr size_t kBytes = size_t(kGrid) * sizeof(TGenerationInfo);
+    auto packed = [&](uint32_t seed) {
+        std::vector<TGenerationInfo> cells(static_cast<size_t>(kGrid));
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i].word[i % 6] = uint32_t((i * 2654435761u + seed) >> (seed % 7 + 20));
+        SFarColumnCopy copy;
+        copy.present = true;
+        copy.state = 3;
+        uLongf length = compressBound(uLong(kBytes));
+        copy.bytes.resize(length);
+        EXPECT_EQ(compress2(copy.bytes.data(), &length, reinterpret_cast<const Bytef*>(cells.data()), uLong(kBytes),
+                            int(seed % 9) + 1),
+                  Z_OK);
+        copy.bytes.resize(length);
+        return copy;
+    };
+    auto zlibCells = [&](const SFarColumnCopy& copy) {
+        std::vector<uint8_t> out(kBytes);
+        uLongf length = uLongf(kBytes);
+        EXPECT_EQ(uncompress(out.data(), &length, copy.bytes.data(), uLong(copy.bytes.size())), Z_OK);
+        return out;
+    };
+    auto same = [&](const SFarColumnCopy& copy) {
+        std::vector<TGenerationInfo> cells;
+        if (!copy.unpack(cells) || cells.size() != size_t(kGrid))
+            return false;
+        return std::memcmp(cells.data(), zlibCells(copy).data(), kBytes) == 0;
+    };
+    std::vector<SFarColumnCopy> copies;
+    for (uint32_t seed = 0; seed < 120; ++seed)
+        copies.push_back(packed(seed));
+    for (int round = 0; round < 2; ++round)
+        for (const SFarColumnCopy& copy : copies)
+            ASSERT_TRUE(same(copy));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 60; ++k)
+                if (!same(copies[size_t((k * 7 + t * 13) % 24)]))
+                    ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    const struct {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+    } damages[] = {
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }},
+        {"a flipped byte inside", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x40; }},
+        {"a wrong check sum", [](std::vector<uint8_t>& b) { b.back() ^= 1; }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        ASSERT_TRUE(same(copies[3]));
+        SFarColumnCopy damaged = copies[3];
+        damage.damage(damaged.bytes);
+        for (int time = 0; time < 2; ++time) {
+            std::vector<TGenerationInfo> cells;
+            EXPECT_FALSE(damaged.unpack(cells));
+            ASSERT_EQ(cells.size(), size_t(kGrid));
+            EXPECT_EQ(cells[size_t(kGrid) / 3].word[0], 0u);
+        }
+    }
 }
