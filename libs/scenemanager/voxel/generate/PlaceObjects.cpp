@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "math/Noise.h"
+#include "text/TextJoin.h"
 #include "voxel/generate/population/Distribution.h"
 #include "voxel/world/Landscape.h"
 #include "voxel/world/OstrelController.h"
@@ -19,8 +20,8 @@ constexpr int kGridCells = kEdge * kEdge;
 
 std::string areaText(const CIntRect& r)
 {
-    return "(" + std::to_string(r.m_min.x) + ", " + std::to_string(r.m_min.y) + ") to (" +
-           std::to_string(r.m_max.x) + ", " + std::to_string(r.m_max.y) + ")";
+    return qel_text::concat("(", std::to_string(r.m_min.x), ", ", std::to_string(r.m_min.y), ") to (",
+                            std::to_string(r.m_max.x), ", ", std::to_string(r.m_max.y), ")");
 }
 
 int16_t clampToInt16(int v)
