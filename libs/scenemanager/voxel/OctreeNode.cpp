@@ -73,10 +73,12 @@ int childSelectionIndex(const CIntBox& box, const CIVector3& c)
 
 int32_t filterChildMask(const CIntBox& box, STraverseNodeInfo* info, int32_t required)
 {
-    int32_t mask = childSelectionTable[childSelectionIndex(box, info->box->center())];
+    // The children whose flags share a bit with required, as one mask
+    // without a branch per child.
+    int32_t flagged = 0;
     for (int c = 0; c < 8; ++c)
-        if ((mask & (1 << c)) && (info->childFlags[c] & required) == 0)
-            mask &= ~(1 << c);
+        flagged |= int32_t((info->childFlags[c] & required) != 0) << c;
+    const int32_t mask = childSelectionTable[childSelectionIndex(box, info->box->center())] & flagged;
     info->mask = mask;
     return mask;
 }

@@ -891,6 +891,8 @@ bool CRunLengthCode::decodeRunNumbers(const uint16_t* numbers, uint16_t past, ui
         return false;
     // As decodeInto: a run of length 0 covers one cell.
     const int count = m_edge * m_edge * m_edge;
+    if (m_edge == 8 && (m_axisOrder == 6 || m_axisOrder == 9))
+        return decodeRunNumbersInColumns(numbers, past, cells);
     int place = 0;
     for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r) {
         const int run = std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(m_bytes + at)));
@@ -899,6 +901,38 @@ bool CRunLengthCode::decodeRunNumbers(const uint16_t* numbers, uint16_t past, ui
     }
     for (; place < count; ++place)
         cells[places[place]] = past;
+    return true;
+}
+
+bool CRunLengthCode::decodeRunNumbersInColumns(const uint16_t* numbers, uint16_t past, uint16_t* cells) const
+{
+    // Orders 6 and 9 walk whole columns: the numbers are stored in walk
+    // order eight at a time into a scratch with room for eight past the
+    // cube, then the columns are moved to their places (order 9 walks x
+    // slowest). A run's stores may reach past its end; the runs after it
+    // store over those places.
+    constexpr int count = 512;
+    uint16_t walked[count + 8];
+    int place = 0;
+    const auto store = [&](uint16_t number, int run) {
+        const uint64_t four = 0x0001000100010001ull * number;
+        for (int k = 0; k < run; k += 8) {
+            std::memcpy(walked + place + k, &four, 8);
+            std::memcpy(walked + place + k + 4, &four, 8);
+        }
+        place += run;
+    };
+    for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r)
+        store(numbers[r], std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(m_bytes + at))));
+    if (place < count)
+        store(past, count - place);
+    if (m_axisOrder == 6) {
+        std::memcpy(cells, walked, count * sizeof(uint16_t));
+        return true;
+    }
+    for (int x = 0; x < 8; ++x)
+        for (int z = 0; z < 8; ++z)
+            std::memcpy(cells + 8 * x + 64 * z, walked + 8 * z + 64 * x, 8 * sizeof(uint16_t));
     return true;
 }
 
