@@ -547,6 +547,8 @@ TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
         },
         [](int x, int, int) { return uint32_t(x < 4 ? 1 : 2); },
         [](int x, int y, int z) { return uint32_t(y < 5 ? 1 : (x * 7 + z) % 11 + 2); },
+        [](int x, int y, int) { return uint32_t(y < 4 ? 1 : x < 4 ? 2 : 3); },
+        [](int x, int y, int) { return uint32_t(x < 4 ? 1 : y < 4 ? 2 : 3); },
     };
     std::set<int> orders;
     for (size_t i = 0; i < patterns.size(); ++i) {
@@ -591,9 +593,7 @@ TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
             ASSERT_EQ(value, cells[c]) << c;
         }
     }
-    EXPECT_GE(orders.size(), 3u);
-    // Both orders that walk whole columns.
-    EXPECT_TRUE(orders.count(6) && orders.count(9));
+    EXPECT_EQ(orders, (std::set<int>{0, 3, 6, 9, 12, 15}));
 }
 
 } // namespace
