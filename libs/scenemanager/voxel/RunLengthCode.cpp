@@ -948,10 +948,18 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
             }
     };
     switch (m_axisOrder) {
-    case 0: move.template operator()<1, 8, 64>(); break;
-    case 3: move.template operator()<1, 64, 8>(); break;
-    case 12: move.template operator()<8, 64, 1>(); break;
-    default: move.template operator()<64, 8, 1>(); break; // 15
+    case 0:
+        move.template operator()<1, 8, 64>();
+        break;
+    case 3:
+        move.template operator()<1, 64, 8>();
+        break;
+    case 12:
+        move.template operator()<8, 64, 1>();
+        break;
+    default: // 15
+        move.template operator()<64, 8, 1>();
+        break;
     }
     return true;
 }

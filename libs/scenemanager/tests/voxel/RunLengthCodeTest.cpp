@@ -573,9 +573,10 @@ TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
         int steps[3];
         ASSERT_TRUE(code.placeSteps(steps));
         std::vector<uint16_t> runAtPlace;
-        for (size_t r = 0; r < numbers.size(); ++r)
-            runAtPlace.insert(runAtPlace.end(), std::max<int>(1, bytes[r * kRunRecordBytes] | bytes[r * kRunRecordBytes + 1] << 8),
-                              uint16_t(r));
+        for (size_t r = 0; r < numbers.size(); ++r) {
+            const uint8_t* run = bytes + r * kRunRecordBytes;
+            runAtPlace.insert(runAtPlace.end(), std::max<int>(1, run[0] | run[1] << 8), uint16_t(r));
+        }
         ASSERT_EQ(runAtPlace.size(), 512u);
         for (int z = 0; z < 8; ++z)
             for (int x = 0; x < 8; ++x)
