@@ -73,10 +73,16 @@ int childSelectionIndex(const CIntBox& box, const CIVector3& c)
 
 int32_t filterChildMask(const CIntBox& box, STraverseNodeInfo* info, int32_t required)
 {
-    int32_t mask = childSelectionTable[childSelectionIndex(box, info->box->center())];
-    for (int c = 0; c < 8; ++c)
-        if ((mask & (1 << c)) && (info->childFlags[c] & required) == 0)
-            mask &= ~(1 << c);
+    // The children whose flags share a bit with required, as one mask: four
+    // children to a lane, each child's bit kept where its flags hold one.
+    typedef int32_t Four __attribute__((vector_size(16)));
+    Four low, high;
+    std::memcpy(&low, info->childFlags, sizeof low);
+    std::memcpy(&high, info->childFlags + 4, sizeof high);
+    const Four want = Four{} + required;
+    const Four bits = (((low & want) != 0) & Four{1, 2, 4, 8}) | (((high & want) != 0) & Four{16, 32, 64, 128});
+    const int32_t flagged = bits[0] | bits[1] | bits[2] | bits[3];
+    const int32_t mask = childSelectionTable[childSelectionIndex(box, info->box->center())] & flagged;
     info->mask = mask;
     return mask;
 }

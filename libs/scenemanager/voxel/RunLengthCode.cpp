@@ -891,6 +891,8 @@ bool CRunLengthCode::decodeRunNumbers(const uint16_t* numbers, uint16_t past, ui
         return false;
     // As decodeInto: a run of length 0 covers one cell.
     const int count = m_edge * m_edge * m_edge;
+    if (m_edge == 8)
+        return decodeRunNumbersOfEight(numbers, past, cells);
     int place = 0;
     for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r) {
         const int run = std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(m_bytes + at)));
@@ -899,6 +901,66 @@ bool CRunLengthCode::decodeRunNumbers(const uint16_t* numbers, uint16_t past, ui
     }
     for (; place < count; ++place)
         cells[places[place]] = past;
+    return true;
+}
+
+bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t past, uint16_t* cells) const
+{
+    // The numbers are stored in walk order eight at a time into a scratch
+    // with room for eight past the cube, then moved to their cells: whole
+    // for order 6 (its walk is the cell order), by whole columns for order
+    // 9 (y fastest, then z), cell by cell along the walk's steps for the
+    // others. A run's stores may reach past its end; the runs after it
+    // store over those places.
+    constexpr int count = 512;
+    uint16_t walked[count + 8];
+    int place = 0;
+    const auto store = [&](uint16_t number, int run) {
+        const uint64_t four = 0x0001000100010001ull * number;
+        for (int k = 0; k < run; k += 8) {
+            std::memcpy(walked + place + k, &four, 8);
+            std::memcpy(walked + place + k + 4, &four, 8);
+        }
+        place += run;
+    };
+    for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r)
+        store(numbers[r], std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(m_bytes + at))));
+    if (place < count)
+        store(past, count - place);
+    if (m_axisOrder == 6) {
+        std::memcpy(cells, walked, count * sizeof(uint16_t));
+        return true;
+    }
+    if (m_axisOrder == 9) {
+        for (int x = 0; x < 8; ++x)
+            for (int z = 0; z < 8; ++z)
+                std::memcpy(cells + 8 * x + 64 * z, walked + 8 * z + 64 * x, 8 * sizeof(uint16_t));
+        return true;
+    }
+    // Column by column, the walk's steps along x, y and z fixed per order.
+    const auto move = [&]<int sx, int sy, int sz>() {
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x) {
+                const uint16_t* from = walked + x * sx + z * sz;
+                uint16_t* to = cells + 8 * x + 64 * z;
+                for (int y = 0; y < 8; ++y)
+                    to[y] = from[y * sy];
+            }
+    };
+    switch (m_axisOrder) {
+    case 0:
+        move.template operator()<1, 8, 64>();
+        break;
+    case 3:
+        move.template operator()<1, 64, 8>();
+        break;
+    case 12:
+        move.template operator()<8, 64, 1>();
+        break;
+    default: // 15
+        move.template operator()<64, 8, 1>();
+        break;
+    }
     return true;
 }
 

@@ -222,6 +222,8 @@ public:
 
 private:
     void encode();
+    // decodeRunNumbers for an 8-cube of a valid order.
+    bool decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t past, uint16_t* cells) const;
     void encodeCells(const TOstrelData* cells);
     // countAllRuns over the given cells (index y + x * N + z * N * N).
     void countCellRuns(const TOstrelData* cells, int runs[6]) const;

@@ -540,6 +540,15 @@ TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
         [](int, int, int z) { return uint32_t(z / 3); },      [](int x, int y, int) { return uint32_t((x + y) % 3); },
         [](int x, int y, int z) { return uint32_t((x ^ y ^ z) & 1); },
         [](int x, int y, int z) { return uint32_t(x * 7 + y * 3 + z) % 5; },
+        // Columns of terrain: stone, a top layer, air above.
+        [](int x, int y, int z) {
+            const int top = (x * 3 + z * 5) % 7;
+            return uint32_t(y < top ? 2 : y == top ? 3 : 0);
+        },
+        [](int x, int, int) { return uint32_t(x < 4 ? 1 : 2); },
+        [](int x, int y, int z) { return uint32_t(y < 5 ? 1 : (x * 7 + z) % 11 + 2); },
+        [](int x, int y, int) { return uint32_t(y < 4 ? 1 : x < 4 ? 2 : 3); },
+        [](int x, int y, int) { return uint32_t(x < 4 ? 1 : y < 4 ? 2 : 3); },
     };
     std::set<int> orders;
     for (size_t i = 0; i < patterns.size(); ++i) {
@@ -560,6 +569,21 @@ TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
         std::vector<TOstrelData> decoded(512);
         code.decodeInto(decoded.data());
         const uint8_t* bytes = code.codedBytes();
+        // Each cell's run from its place in the walk of the code's order.
+        int steps[3];
+        ASSERT_TRUE(code.placeSteps(steps));
+        std::vector<uint16_t> runAtPlace;
+        for (size_t r = 0; r < numbers.size(); ++r) {
+            const uint8_t* run = bytes + r * kRunRecordBytes;
+            runAtPlace.insert(runAtPlace.end(), std::max<int>(1, run[0] | run[1] << 8), uint16_t(r));
+        }
+        ASSERT_EQ(runAtPlace.size(), 512u);
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x)
+                for (int y = 0; y < 8; ++y)
+                    ASSERT_EQ(runOf[size_t(y + x * 8 + z * 64)],
+                              runAtPlace[size_t(x * steps[0] + y * steps[1] + z * steps[2])])
+                        << x << "," << y << "," << z;
         for (size_t c = 0; c < 512; ++c) {
             ASSERT_LT(runOf[c], numbers.size()) << c;
             const uint8_t* run = bytes + size_t(runOf[c]) * kRunRecordBytes;
@@ -570,7 +594,7 @@ TEST_F(RunLengthCodeTest, RunNumbersCoverTheCellsOfTheirRunsInEveryOrder)
             ASSERT_EQ(value, cells[c]) << c;
         }
     }
-    EXPECT_GE(orders.size(), 3u);
+    EXPECT_EQ(orders, (std::set<int>{0, 3, 6, 9, 12, 15}));
 }
 
 } // namespace
