@@ -21,24 +21,12 @@
 #include "scenegraph/Animated.h"
 #include "scenegraph/Joint.h"
 #include "scenegraph/World.h"
+#include "support/AnimationKeys.h"
 
 namespace {
 
 constexpr int kInstances = 100;
 constexpr int kJoints = 60;
-
-void addKeys(CAnimationValueClass_float& value, float from, float to)
-{
-    CAnimation* a = value.createAnimation(4.0, 0, 0, 0, 0, false);
-    auto* points = static_cast<CAnimationDataPoints*>(a->getData());
-    points->clearPoints();
-    for (auto [t, v] : {std::pair{0.0, from}, std::pair{4.0, to}}) {
-        qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
-        p->Time = t;
-        p->Value = v;
-        points->addPoint(p.get());
-    }
-}
 
 struct Scene {
     Scene() : engine(new C3DEngine(nullptr)), world(engine.get(), nullptr)
@@ -53,8 +41,8 @@ struct Scene {
             j->setGroup(parent);
             CCSystem* cs = j->getCoordinateSystem();
             for (int e = 0; e < 3; ++e) {
-                addKeys(cs->positionTriple()->x, e * 1.0f, e * 2.0f + 1.0f);
-                addKeys(cs->rotationTriple()->y, 0.0f, 90.0f * (e + 1));
+                scenetest::keys(cs->positionTriple()->x, 4.0, {{0.0, e * 1.0f}, {4.0, e * 2.0f + 1.0f}});
+                scenetest::keys(cs->rotationTriple()->y, 4.0, {{0.0, 0.0f}, {4.0, 90.0f * (e + 1)}});
             }
             joints.push_back(j);
             parent = j;

@@ -908,10 +908,9 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
 {
     // The numbers are stored in walk order eight at a time into a scratch
     // with room for eight past the cube, then moved to their cells: whole
-    // for order 6 (its walk is the cell order), by whole columns for order
-    // 9 (y fastest, then z), cell by cell along the walk's steps for the
-    // others. A run's stores may reach past its end; the runs after it
-    // store over those places.
+    // for order 6 (its walk is the cell order), column by column along the
+    // walk's steps for the others. A run's stores may reach past its end;
+    // the runs after it store over those places.
     constexpr int count = 512;
     uint16_t walked[count + 8];
     int place = 0;
@@ -931,12 +930,6 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
         std::memcpy(cells, walked, count * sizeof(uint16_t));
         return true;
     }
-    if (m_axisOrder == 9) {
-        for (int x = 0; x < 8; ++x)
-            for (int z = 0; z < 8; ++z)
-                std::memcpy(cells + 8 * x + 64 * z, walked + 8 * z + 64 * x, 8 * sizeof(uint16_t));
-        return true;
-    }
     // Column by column, the walk's steps along x, y and z fixed per order.
     const auto move = [&]<int sx, int sy, int sz>() {
         for (int z = 0; z < 8; ++z)
@@ -953,6 +946,9 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
         break;
     case 3:
         move.template operator()<1, 64, 8>();
+        break;
+    case 9:
+        move.template operator()<64, 1, 8>();
         break;
     case 12:
         move.template operator()<8, 64, 1>();

@@ -2,7 +2,8 @@
 // SkeletonFixture: a scene (SceneFixture), a tree of joints (named "j0",
 // "j1", ... unless names are given) below the main group or below a model
 // group of its own, the root's joint list built, and a joint instance that
-// uses it. keys() gives an animated float a keyframed animation.
+// uses it (scenetest::keys, support/AnimationKeys.h, gives an animated float
+// a keyframed animation).
 // AnimationFixture (trace, blend-tree, controller and playback tests): joints
 // hip (root) > spine > chest and hip > leg below a model group, two entries
 // of the model ("walk", 2 s, and "run", 4 s, repeating) whose keys move every
@@ -83,12 +84,6 @@ struct SkeletonFixture : scenetest::SceneFixture {
 
     CJoint* root() const { return joints.front(); }
 
-    // See scenetest::keys.
-    static int keys(CAnimationValueClass_float& value, double length, std::initializer_list<std::pair<double, float>> ks)
-    {
-        return scenetest::keys(value, length, ks);
-    }
-
     // The group the skeleton hangs below (the main group or the model group).
     CGroup* model = nullptr;
     std::vector<CJoint*> joints;
@@ -111,8 +106,8 @@ struct AnimationFixture : testing::Test, SkeletonFixture {
         for (CJoint* j : joints) {
             CAnimationValueClass_float& x = j->getCoordinateSystem()->positionTriple()->x;
             x.setBaseValue(-1.0f);
-            keys(x, 10.0, {{0.0, 0.0f}, {10.0, 10.0f}});
-            keys(x, 10.0, {{0.0, 100.0f}, {10.0, 110.0f}});
+            scenetest::keys(x, 10.0, {{0.0, 0.0f}, {10.0, 10.0f}});
+            scenetest::keys(x, 10.0, {{0.0, 100.0f}, {10.0, 110.0f}});
         }
         messages = new RecordingMessages();
     }

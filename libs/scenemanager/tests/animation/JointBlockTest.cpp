@@ -564,7 +564,8 @@ struct PlayingBlocks : BlockFixture {
         child<TestGeometry>(cape, "cloth");
         cape->getAnimationController()->setTarget(root());
         instance->setHangInSlot(1, cape);
-        const int index = keys(joints[1]->getCoordinateSystem()->positionTriple()->x, 10.0, {{0.0, 0.0f}, {10.0, 10.0f}});
+        const int index =
+            scenetest::keys(joints[1]->getCoordinateSystem()->positionTriple()->x, 10.0, {{0.0, 0.0f}, {10.0, 10.0f}});
         entry = new CAnimationManager(model, &world, index);
         entry->setName(u"wave");
         entry->setLength(10.0);

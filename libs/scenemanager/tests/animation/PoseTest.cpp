@@ -157,7 +157,7 @@ TEST(PoseStack, BaseCurrentAndSampledPoses)
     s->rotationTriple()->y.setBaseValue(90.0f);
     s->scaleTriple()->z.setBaseValue(3.0f);
     s->positionTriple()->x.setValue(-5.0f);
-    const int walk = SkeletonFixture::keys(s->positionTriple()->x, 2.0, {{0.0, 0.0f}, {2.0, 10.0f}});
+    const int walk = scenetest::keys(s->positionTriple()->x, 2.0, {{0.0, 0.0f}, {2.0, 10.0f}});
     ASSERT_EQ(walk, 0);
 
     CJointInstance* ji = f.instance;

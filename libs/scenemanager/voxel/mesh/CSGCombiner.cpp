@@ -169,12 +169,17 @@ int CCSGCombiner::findKey(const CCSGVertexKey& key)
     return found ? *found : -1;
 }
 
-inline CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const
+CIVector3 CCSGCombiner::shiftOf(const CIVector3& cell) const
+{
+    return CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
+}
+
+inline CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& shift, const COstrelPaintVertex& vertex) const
 {
     CCSGVertexKey key = vertex;
-    key.x += (cell.x - m_origin.x) * 1024;
-    key.y += (cell.y - m_origin.y) * 1024;
-    key.z += (cell.z - m_origin.z) * 1024;
+    key.x += shift.x;
+    key.y += shift.y;
+    key.z += shift.z;
     key.nx = snapNormal(key.nx);
     key.ny = snapNormal(key.ny);
     key.nz = snapNormal(key.nz);
@@ -183,7 +188,7 @@ inline CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& cell, const COstrelPai
 
 CVector3 CCSGCombiner::pendingNormal(const SPendingPolygon& q)
 {
-    // The positions as added: the keys less the shift keyOf gave them.
+    // The positions as added: the keys less the shift they were given.
     const auto given = [&q](int i) {
         const auto less = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); };
         return CVector3(float(less(q.keys[i].x, q.shift.x)), float(less(q.keys[i].y, q.shift.y)),
@@ -213,7 +218,7 @@ int CCSGCombiner::fileKey(const CCSGVertexKey& key)
 int CCSGCombiner::addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex)
 {
     settle();
-    return fileKey(keyOf(cell, vertex));
+    return fileKey(keyOf(shiftOf(cell), vertex));
 }
 
 void CCSGCombiner::removeVertexReference(int vertex, CCSGPolygon* polygon)
@@ -235,9 +240,9 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
     SPendingPolygon q;
     q.material = p.material;
     q.heat = p.heat;
-    q.shift = CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
+    q.shift = shiftOf(cell);
     for (int i = 0; i < p.count && i < 4; ++i) {
-        const CCSGVertexKey key = keyOf(cell, p.vertex[i]);
+        const CCSGVertexKey key = keyOf(q.shift, p.vertex[i]);
         bool repeated = false;
         for (int j = 0; j < q.count && !repeated; ++j)
             repeated = q.keys[j].x == key.x && q.keys[j].y == key.y && q.keys[j].z == key.z && q.keys[j] == key;

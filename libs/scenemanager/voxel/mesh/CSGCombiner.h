@@ -180,7 +180,10 @@ private:
     }
     void fileAll();
     void filePolygon(const SPendingPolygon& q);
-    CCSGVertexKey keyOf(const CIVector3& cell, const COstrelPaintVertex& vertex) const;
+    // What a vertex of the cell is moved by (the cell relative to the
+    // origin, in 1/1024), and the key of a vertex so moved (normal snapped).
+    CIVector3 shiftOf(const CIVector3& cell) const;
+    CCSGVertexKey keyOf(const CIVector3& shift, const COstrelPaintVertex& vertex) const;
     int fileKey(const CCSGVertexKey& key);
     std::vector<SPendingPolygon> m_pending;
     std::vector<SPendingPolygon> m_filing;

@@ -489,15 +489,14 @@ void COzeMeshVoxelArray::prepareHiderWords()
                     kind = numbered == 2 ? SCellSlot::kSingle : decodeCube(a, m_cubeScratch, &value);
                     cells = m_cubeScratch;
                 }
-                const bool single = kind == SCellSlot::kSingle;
-                if (single && !(value == last)) {
-                    last = value;
-                    lastIndex = numberOf(last);
-                    if (lastIndex >= 0)
-                        lastCode = m_wordTable[lastIndex].code;
-                }
-                if (single) {
+                if (kind == SCellSlot::kSingle) {
                     // Rows of one value.
+                    if (!(value == last)) {
+                        last = value;
+                        lastIndex = numberOf(last);
+                        if (lastIndex >= 0)
+                            lastCode = m_wordTable[lastIndex].code;
+                    }
                     if (lastIndex < 0)
                         return;
                     const int32_t rows = b.y - a.y;
@@ -515,9 +514,9 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 }
                 for (int32_t z = a.z; z < b.z; ++z)
                     for (int32_t x = a.x; x < b.x; ++x) {
-                        const size_t at = size_t(x - lo.x) * strideX + size_t(z - lo.z) * strideZ + size_t(a.y - lo.y);
-                        uint16_t* out = m_sideWords.data() + at;
-                        uint8_t* code = codes ? m_faceCodes.data() + at : nullptr;
+                        const size_t at = rowAt(x, a.y, z);
+                        uint16_t* out = words + at;
+                        uint8_t* code = faceCodes ? faceCodes + at : nullptr;
                         const TOstrelData* row =
                             kind == SCellSlot::kFull ? cells + size_t(x & 7) * 8 + size_t(z & 7) * 64 : nullptr;
                         for (int32_t y = a.y; y < b.y; ++y, ++out) {

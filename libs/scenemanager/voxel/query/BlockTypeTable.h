@@ -56,9 +56,6 @@ public:
     {
         return type < m_types.size() ? &m_types[type] : nullptr;
     }
-    // The records of types 0 .. typeCount() - 1, for loops over many cells.
-    const SVoxelBlockType* types() const { return m_types.data(); }
-    uint32_t typeCount() const { return uint32_t(m_types.size()); }
     // Material priority; materials outside the table rank below every known
     // one.
     int priority(uint32_t material) const

@@ -107,18 +107,12 @@ SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelDat
     // (fill kind 1) and closed plain cubes; unknown types are open and add
     // nothing.
     uint32_t terrain = 0, plain = 0;
-    if (table) {
-        const SVoxelBlockType* types = table->types();
-        const uint32_t known = table->typeCount();
-        for (int i = 0; i < 27; ++i) {
-            const uint32_t type = n[i].getType();
-            if (type >= known)
-                continue;
-            const SVoxelBlockType& r = types[type];
-            terrain |= uint32_t(r.fillKind == 1) << i;
-            plain |= uint32_t(r.fillKind == 0 && !r.open) << i;
-        }
-    }
+    if (table)
+        for (int i = 0; i < 27; ++i)
+            if (const SVoxelBlockType* r = table->find(n[i].getType())) {
+                terrain |= uint32_t(r->fillKind == 1) << i;
+                plain |= uint32_t(r->fillKind == 0 && !r->open) << i;
+            }
     // The sums in neighbour order, each cell's share added as it comes.
     float sum = 0.0f, total = 0.0f;
     for (uint32_t left = terrain | plain; left; left &= left - 1) {

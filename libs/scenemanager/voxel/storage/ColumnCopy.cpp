@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/Random.h"
 #include "io/ZipBlock.h"
 
 namespace {
@@ -78,10 +79,7 @@ public:
             m_entries.push_back(Entry{std::move(bytes), std::move(cells)});
             return;
         }
-        m_pick ^= m_pick << 13;
-        m_pick ^= m_pick >> 7;
-        m_pick ^= m_pick << 17;
-        m_entries[size_t(m_pick % m_entries.size())] = Entry{std::move(bytes), std::move(cells)};
+        m_entries[size_t(m_pick.next()) % m_entries.size()] = Entry{std::move(bytes), std::move(cells)};
     }
 
 private:
@@ -103,7 +101,7 @@ private:
     };
     std::mutex m_lock;
     std::vector<Entry> m_entries;
-    uint64_t m_pick = 0x9E3779B97F4A7C15ull;
+    CQelRandom m_pick{1};
 };
 
 } // namespace
@@ -129,17 +127,12 @@ bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
     cells.assign(kCellCount, TGenerationInfo{});
     if (!present || (state != ZipArrayStore::StateCompressed && bytes.empty()))
         return true;
-    if (state != ZipArrayStore::StateCompressed) {
-        if (giveBytes(bytes, state, cells.data(), kCellBytes))
-            return true;
-        cells.assign(kCellCount, TGenerationInfo{});
-        return false;
-    }
     if (!giveBytes(bytes, state, cells.data(), kCellBytes)) {
         cells.assign(kCellCount, TGenerationInfo{});
         return false;
     }
-    cache.keep(bytes, std::make_shared<const std::vector<TGenerationInfo>>(cells));
+    if (state == ZipArrayStore::StateCompressed)
+        cache.keep(bytes, std::make_shared<const std::vector<TGenerationInfo>>(cells));
     return true;
 }
 

@@ -105,7 +105,6 @@ void TNoiseLanes::reset()
         line0[j] = line1[j] = 0.0f;
     }
     lineX = lineZ = lineStep = 0;
-    linesKept = false;
 }
 
 namespace {
@@ -190,8 +189,9 @@ float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplit
         F32x4 x0, x1;
         // The same x and z as the last sum (so the same cells along them)
         // and no lane in another cell: the lines along z and x are the last
-        // sum's.
-        const bool sameLines = block.linesKept && std::bit_cast<uint32_t>(qx) == block.lineX &&
+        // sum's. After a reset no floor matches a lane's key, so lines never
+        // stored are never taken.
+        const bool sameLines = std::bit_cast<uint32_t>(qx) == block.lineX &&
                                std::bit_cast<uint32_t>(qz) == block.lineZ && stepBits == block.lineStep &&
                                !(_mm_movemask_ps(reinterpret_cast<const __m128&>(static_cast<const I32x4&>(
                                      Y0 != keyY))) &
@@ -223,7 +223,6 @@ float fractalSum(TNoiseLanes* lanes, const CVector3& p, float step, float amplit
             block.lineX = std::bit_cast<uint32_t>(qx);
             block.lineZ = std::bit_cast<uint32_t>(qz);
             block.lineStep = stepBits;
-            block.linesKept = true;
         }
         const F32x4 v = lerp4(x0, x1, fy);
         for (int j = 0; j < used; ++j) {

@@ -83,7 +83,6 @@ struct alignas(16) TNoiseLanes {
     float line0[4];
     float line1[4];
     uint32_t lineX, lineZ, lineStep;
-    bool linesKept;
 
     void reset();
 };

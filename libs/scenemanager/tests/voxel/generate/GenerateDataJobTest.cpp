@@ -23,6 +23,7 @@
 #include "io/MemoryStream.h"
 #include "support/FunctionTerrainGenerator.h"
 #include "support/VoxelWorldFixture.h"
+#include "support/ZlibBytes.h"
 #include "system/JobQueue.h"
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/population/PlacedObjects.h"
@@ -752,16 +753,12 @@ TEST(ColumnCopy, UnpacksEveryCopyToZlibsRecordsOfItsOwnBytes)
     auto packed = [&](uint32_t seed) {
         std::vector<TGenerationInfo> cells(static_cast<size_t>(kGrid));
         for (size_t i = 0; i < cells.size(); ++i)
-            cells[i].word[i % 6] = uint32_t((i * 2654435761u + seed) >> (seed % 7 + 20));
+            cells[i].word[i % 6] = uint32_t((i * 2654435761u) >> (seed % 7 + 20)) + seed;
         SFarColumnCopy copy;
         copy.present = true;
         copy.state = 3;
-        uLongf length = compressBound(uLong(kBytes));
-        copy.bytes.resize(length);
-        EXPECT_EQ(compress2(copy.bytes.data(), &length, reinterpret_cast<const Bytef*>(cells.data()), uLong(kBytes),
-                            int(seed % 9) + 1),
-                  Z_OK);
-        copy.bytes.resize(length);
+        const std::vector<unsigned char> bytes = scenetest::zlibBytes(cells.data(), kBytes, int(seed % 9) + 1);
+        copy.bytes.assign(bytes.begin(), bytes.end());
         return copy;
     };
     auto zlibCells = [&](const SFarColumnCopy& copy) {
@@ -777,7 +774,8 @@ TEST(ColumnCopy, UnpacksEveryCopyToZlibsRecordsOfItsOwnBytes)
         return std::memcmp(cells.data(), zlibCells(copy).data(), kBytes) == 0;
     };
     std::vector<SFarColumnCopy> copies;
-    for (uint32_t seed = 0; seed < 120; ++seed)
+    // Other bytes for every seed, twice as many grids as are kept.
+    for (uint32_t seed = 0; seed < 260; ++seed)
         copies.push_back(packed(seed));
     for (int round = 0; round < 2; ++round)
         for (const SFarColumnCopy& copy : copies)

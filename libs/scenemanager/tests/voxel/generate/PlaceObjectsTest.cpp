@@ -22,6 +22,7 @@
 #include "core/NoiseSeedScope.h"
 #include "support/RecordingPlacedObject.h"
 #include "support/VoxelWorldFixture.h"
+#include "support/ZlibBytes.h"
 #include "voxel/generate/PlaceObjects.h"
 #include "voxel/generate/population/Distribution.h"
 #include "voxel/generate/population/PlacementConditions.h"
@@ -135,13 +136,7 @@ TEST(PlaceGenerator, HeightsComeFromTheGridsAndOutsideTheAreaAreTheWorldTop)
 
 std::vector<unsigned char> zlibBytes(const std::vector<TObjectGenInfo>& records)
 {
-    uLongf size = compressBound(uLong(records.size() * sizeof(TObjectGenInfo)));
-    std::vector<unsigned char> out(size);
-    EXPECT_EQ(compress2(out.data(), &size, reinterpret_cast<const Bytef*>(records.data()),
-                        uLong(records.size() * sizeof(TObjectGenInfo)), 9),
-              Z_OK);
-    out.resize(size);
-    return out;
+    return scenetest::zlibBytes(records.data(), records.size() * sizeof(TObjectGenInfo), 9);
 }
 
 std::vector<TObjectGenInfo> someRecords(int n, int id)
