@@ -381,6 +381,16 @@ void COzeMeshVoxelArray::prepareHiderWords()
     uint8_t lastCode = lastIndex >= 0 ? m_wordTable[lastIndex].code : 0;
     const int zeroIndex = lastIndex;
     const uint8_t zeroCode = lastCode;
+    // The cell's index and code become the last ones (looked up only when
+    // the cell is another than the last; lastIndex < 0: the table is full).
+    const auto take = [&](const TOstrelData& cell) {
+        if (cell == last)
+            return;
+        last = cell;
+        lastIndex = numberOf(cell);
+        if (lastIndex >= 0)
+            lastCode = m_wordTable[lastIndex].code;
+    };
     // A full leaf cube of edge 8 whose runs hold its cells is numbered run by
     // run (index | code << 8 per cell into m_cubeNumbers): 1, or 0 when the
     // cube is another kind of leaf (or its runs do not answer what the
@@ -491,12 +501,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                 }
                 if (kind == SCellSlot::kSingle) {
                     // Rows of one value.
-                    if (!(value == last)) {
-                        last = value;
-                        lastIndex = numberOf(last);
-                        if (lastIndex >= 0)
-                            lastCode = m_wordTable[lastIndex].code;
-                    }
+                    take(value);
                     if (lastIndex < 0)
                         return;
                     const int32_t rows = b.y - a.y;
@@ -520,13 +525,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
                         const TOstrelData* row =
                             kind == SCellSlot::kFull ? cells + size_t(x & 7) * 8 + size_t(z & 7) * 64 : nullptr;
                         for (int32_t y = a.y; y < b.y; ++y, ++out) {
-                            const TOstrelData cell = row ? row[y & 7] : readStoredCell(CIVector3(x, y, z));
-                            if (!(cell == last)) {
-                                last = cell;
-                                lastIndex = numberOf(cell);
-                                if (lastIndex >= 0)
-                                    lastCode = m_wordTable[lastIndex].code;
-                            }
+                            take(row ? row[y & 7] : readStoredCell(CIVector3(x, y, z)));
                             if (lastIndex < 0)
                                 return;
                             *out = uint16_t(lastIndex);
