@@ -147,23 +147,36 @@ TEST_F(StateMachineTest, AnInactiveMachineOnlyMovesItsIndex)
     EXPECT_EQ(inner->getCurrentChild(monster), x);
 }
 
-// A state asked before it has a parent counts as current; registered under
-// a machine, it answers for its place there (what it found its parent to be
-// goes with the registration).
+// A state asked before it has a parent counts as current and is its own
+// root; registered under a machine, it answers for its place there, its
+// root is the machine's and a change of state moves that machine (what it
+// found its parent to be goes with the registration).
 TEST_F(StateMachineTest, AStateAnswersForItsParentOfTheMoment)
 {
-    addState(root, "A");
+    auto* a = addState(root, "A");
     auto* inner = addState<StateMachineModul>(root, "inner");
     auto* loose = new BaseStateMachine(monsters);
     qel_refptr<BaseStateMachine> hold(loose);
     EntityInstance* monster = spawnMonster();
     EXPECT_TRUE(loose->isCurrentState(monster));
+    EXPECT_EQ(loose->getRootStateMachine(), loose);
+    loose->changeToNewParentState(monster, 0);
     inner->registerModul(loose);
-    inner->setCurrentChild(monster, loose->getStateIndex());
+    EXPECT_EQ(loose->getRootStateMachine(), root);
+    loose->changeToNewParentState(monster, loose->getStateIndex());
+    EXPECT_EQ(inner->getCurrentChildIndex(monster), loose->getStateIndex());
     // The machine it joined is not current in the root.
     EXPECT_FALSE(loose->isCurrentState(monster));
     root->setCurrentChild(monster, inner->getStateIndex());
     EXPECT_TRUE(loose->isCurrentState(monster));
+    // A state under a plain state finds its root through it.
+    auto* under = new BaseStateMachine(monsters);
+    qel_refptr<BaseStateMachine> holdUnder(under);
+    EXPECT_EQ(under->getRootStateMachine(), under);
+    a->registerModul(under);
+    EXPECT_EQ(under->getRootStateMachine(), root);
+    inner->changeToNewParentState(monster, a->getStateIndex());
+    EXPECT_EQ(root->getCurrentChildIndex(monster), a->getStateIndex());
 }
 
 TEST_F(StateMachineTest, NestedMachinesEnterOutsideInAndLeaveInsideOut)
