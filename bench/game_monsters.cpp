@@ -220,7 +220,7 @@ struct PlainMonsters {
             m.selfMove = CVector3(0, 0, 0);
             return;
         }
-        const float speed = dist < 0.25f ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
+        const float speed = dist < kArrived ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
         const float rad = m.yaw * 3.1415927f / 180.0f;
         m.selfMove = CVector3(std::sin(rad), 0, std::cos(rad)) * speed;
         face(m, d, dist, dt);
@@ -292,13 +292,21 @@ struct PlainMonsters {
             n += m.state == state;
         return n;
     }
-    int walking() const
+    // Those that walk, or stand where they walked to (the plain machines
+    // move their positions, the recorded world objects of ours stay where
+    // they are: after about 25 s of game time the plain monsters reach the
+    // human).
+    int walkingOrArrived() const
     {
         int n = 0;
-        for (const Monster& m : monsters)
-            n += m.selfMove.length() > 0.0f;
+        for (const Monster& m : monsters) {
+            CVector3 d = m.target - m.position;
+            d.y = 0;
+            n += m.selfMove.length() > 0.0f || d.length() < kArrived;
+        }
         return n;
     }
+    static constexpr float kArrived = 0.25f;
 
     Settings settings;
     bool hasEnemy;
@@ -352,7 +360,7 @@ void runTicks(benchmark::State& state, bool chase)
         state.SkipWithError("no monster took up an idle activity");
     // The plain machines end in the same kind of frame.
     if (chase && (plain.count(CDefaultMonster_Controller::stGoForEnemy) != kMonsters ||
-                  plain.walking() < kMonsters * 9 / 10))
+                  plain.walkingOrArrived() < kMonsters * 9 / 10))
         state.SkipWithError("the plain monsters do not go for the human");
     if (!chase && plain.count(CDefaultMonster_Controller::stDeciding) == kMonsters)
         state.SkipWithError("no plain monster took up an idle activity");
