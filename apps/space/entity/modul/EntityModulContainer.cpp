@@ -25,8 +25,7 @@ void EntityModulContainer::forEachChild(F f)
 
 void EntityModulContainer::think(EntityInterface* entity, double seconds)
 {
-    // Most containers hold no child that thinks: they ask nothing.
-    if (m_thinkList.empty() || !entity || entity->getEntityState() != esWorld)
+    if (!entity || entity->getEntityState() != esWorld)
         return;
     for (size_t i = 0; i < m_thinkList.size(); ++i)
         m_thinkList[i]->think(entity, seconds);

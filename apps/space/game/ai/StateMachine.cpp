@@ -98,29 +98,20 @@ void BaseStateMachine::doRegisterModul(CQelOB* parent)
     m_parentState = nullptr;
 }
 
-void BaseStateMachine::findParentKind()
-{
-    EntityModul* parent = getEntityParent();
-    if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
-        m_parentKind = ParentKind::machine;
-        m_parentState = machine;
-    } else if (auto* state = dynamic_cast<BaseStateMachine*>(parent)) {
-        m_parentKind = ParentKind::state;
-        m_parentState = state;
-    } else {
-        m_parentKind = ParentKind::other;
-        m_parentState = nullptr;
-    }
-}
-
-StateMachineModul* BaseStateMachine::parentMachine()
-{
-    return parentKind() == ParentKind::machine ? static_cast<StateMachineModul*>(m_parentState) : nullptr;
-}
-
 bool BaseStateMachine::isCurrentState(Entity* entity)
 {
-    parentKind();
+    if (m_parentKind == ParentKind::unknown) {
+        EntityModul* parent = getEntityParent();
+        if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
+            m_parentKind = ParentKind::machine;
+            m_parentState = machine;
+        } else if (auto* state = dynamic_cast<BaseStateMachine*>(parent)) {
+            m_parentKind = ParentKind::state;
+            m_parentState = state;
+        } else {
+            m_parentKind = ParentKind::other;
+        }
+    }
     if (m_parentKind == ParentKind::machine) {
         auto* machine = static_cast<StateMachineModul*>(m_parentState);
         const int current = machine->getCurrentChildIndex(entity);
@@ -202,7 +193,7 @@ void BaseStateMachine::sendExitEvent(Entity* entity)
 
 void BaseStateMachine::changeToNewParentState(Entity* entity, int index)
 {
-    if (StateMachineModul* machine = parentMachine())
+    if (auto* machine = dynamic_cast<StateMachineModul*>(getEntityParent()))
         machine->setCurrentChild(entity, index);
 }
 
@@ -287,15 +278,14 @@ int BaseStateMachine::selectChild(ConditionsChangeAction* action)
 
 BaseStateMachine* BaseStateMachine::getRootStateMachine()
 {
-    parentKind();
-    if (m_parentState)
-        return m_parentState->getRootStateMachine();
+    if (auto* parent = dynamic_cast<BaseStateMachine*>(getEntityParent()))
+        return parent->getRootStateMachine();
     return this;
 }
 
 void BaseStateMachine::blendStep(Entity* entity, ConditionsChangeAction* action)
 {
-    StateMachineModul* machine = parentMachine();
+    auto* machine = dynamic_cast<StateMachineModul*>(getEntityParent());
     const int trace = machine ? machine->getBlendTraceIndex() : -1;
     NetEntity* net = trace != -1 && entity ? entity->getEntity() : nullptr;
     if (net)

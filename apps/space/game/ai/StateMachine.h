@@ -33,7 +33,6 @@ class BaseAIChangeAction;
 class CAIControllerClass;
 class ConditionsChangeAction;
 class EventSource;
-class StateMachineModul;
 template <class... Ts>
 class EventSourceNP;
 
@@ -147,20 +146,10 @@ private:
     void handleNotifyEntry(NotifyEntry* entry, Entity* entity, int id);
     NotifyEntry& notifyEntry(int id);
     // What the parent is, found at the first question after registration
-    // (it is asked at every think of every state, and the root at every
-    // notify a state sends): a machine or another state (m_parentState), or
-    // something else (null).
+    // (it is asked at every think of every state).
     enum class ParentKind : uint8_t { unknown, machine, state, other };
     ParentKind m_parentKind = ParentKind::unknown;
     BaseStateMachine* m_parentState = nullptr;
-    void findParentKind();
-    ParentKind parentKind()
-    {
-        if (m_parentKind == ParentKind::unknown)
-            findParentKind();
-        return m_parentKind;
-    }
-    StateMachineModul* parentMachine();
 
 protected:
     // The state children in index order, for the walks over all of them;
