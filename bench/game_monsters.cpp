@@ -20,7 +20,7 @@
 // run checks its frame on both sides: in the idle run the monsters left
 // the decision state, in the chase run every monster goes for the human
 // and nearly all walk ("walking": those whose walk velocity is not zero
-// at the end).
+// at the end; a plain monster that has reached the human counts too).
 //
 // Built-in monsters: 200 monsters of the sixteen built-in classes (in slot
 // order, round and round) think for 60 frames (1/60 s each) against 200
