@@ -514,6 +514,59 @@ TEST_F(VoxelStorageTest, UniformRegionNearALeafAnswersAsFromTheTop)
     EXPECT_LT(uniform, compared - compared / 10);
 }
 
+// Reads that go on from the leaf read last (up a column cube by cube, to a
+// neighbour, across the big segments' border, far away) answer what was
+// written and leave the voxel's leaf cached, as reads from the top do:
+// single leaves of several edges and full leaves across two big segments.
+TEST_F(VoxelStorageTest, ReadsNearTheLastLeafAnswerWhatWasWritten)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->createBigSegment(CIVector2(1, 0));
+    const CIntBox area(1024 - 48, 0, 0, 1024 + 48, 64, 48);
+    FlatReference ref(area, 77);
+    for (int i = 0; i < 30; ++i) {
+        const int edge = 8 << ref.next(3); // 8 to 32
+        const CIVector3 at(area.m_min.x + ref.next(area.width()) / edge * edge, ref.next(64) / edge * edge,
+                           ref.next(48) / edge * edge);
+        const CIntBox cube(at, at.add(CIVector3(edge, edge, edge)));
+        const CIntBox inside(cube.m_min, CIVector3(std::min(cube.m_max.x, area.m_max.x),
+                                                   std::min(cube.m_max.y, area.m_max.y),
+                                                   std::min(cube.m_max.z, area.m_max.z)));
+        const TOstrelData value(uint32_t(4 + ref.next(3)), uint32_t(i), 0);
+        storage->setSingleData(inside, value);
+        for (int z = inside.m_min.z; z < inside.m_max.z; ++z)
+            for (int y = inside.m_min.y; y < inside.m_max.y; ++y)
+                for (int x = inside.m_min.x; x < inside.m_max.x; ++x)
+                    ref.at(CIVector3(x, y, z)) = value;
+        if (i % 3 == 0) {
+            const CIVector3 a(area.m_min.x + ref.next(area.width() - 1), ref.next(63), ref.next(47));
+            const CIntBox b(a, CIVector3(std::min(a.x + 1 + ref.next(20), area.m_max.x), std::min(a.y + 1 + ref.next(20), 64),
+                                         std::min(a.z + 1 + ref.next(20), 48)));
+            auto k = ref.filledBox(b, uint32_t(100 + i));
+            storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
+        }
+    }
+    drainBackground();
+    int wrong = 0, uncached = 0, reads = 0;
+    const auto read = [&](const CIVector3& p) {
+        wrong += root()->getVoxelNear(p) != ref.at(p);
+        const COzeLeafNode* leaf = root()->getCachedLeaf();
+        uncached += !leaf || !leaf->cube().contains(p);
+        ++reads;
+    };
+    for (int column = 0; column < 40; ++column) {
+        const int x = area.m_min.x + ref.next(area.width()), z = ref.next(48);
+        for (int y = ref.next(8); y < 64; y += 8)
+            read(CIVector3(x, y, z));
+        // A neighbour cube, and one anywhere.
+        read(CIVector3(std::min(x + 8, area.m_max.x - 1), ref.next(64), z));
+        read(CIVector3(area.m_min.x + ref.next(area.width()), ref.next(64), ref.next(48)));
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(uncached, 0);
+    EXPECT_GT(reads, 300);
+}
+
 TEST_F(VoxelStorageTest, UniformRegionsAndVoxelFlags)
 {
     storage->createBigSegment(CIVector2(0, 0));

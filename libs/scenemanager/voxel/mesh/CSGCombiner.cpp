@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/Log.h"
@@ -237,22 +238,51 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
 {
     if (p.count <= 0)
         return;
-    SPendingPolygon q;
+    // The keys are made word by word from the vertex words: the polygon's
+    // producer has just written them so, and a copy of whole vertices would
+    // read them back in wider pieces than they were stored in.
+    const auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    // Waiting for output, it is made where it waits (a copy would read the
+    // words just written in wider pieces again).
+    const bool waits = !m_optimize && !m_first && m_vertexCount == 0;
+    SPendingPolygon filed;
+    SPendingPolygon& q = waits ? m_pending.emplace_back() : filed;
     q.material = p.material;
     q.heat = p.heat;
     q.shift = shiftOf(cell);
     for (int i = 0; i < p.count && i < 4; ++i) {
-        const CCSGVertexKey key = keyOf(q.shift, p.vertex[i]);
+        const COstrelPaintVertex& v = p.vertex[i];
+        const int32_t x = v.x + q.shift.x, y = v.y + q.shift.y, z = v.z + q.shift.z;
+        const float nx = snapNormal(v.nx), ny = snapNormal(v.ny), nz = snapNormal(v.nz);
+        // A key equal to one kept (every word, floats by their bits) is not
+        // kept again.
         bool repeated = false;
-        for (int j = 0; j < q.count && !repeated; ++j)
-            repeated = q.keys[j].x == key.x && q.keys[j].y == key.y && q.keys[j].z == key.z && q.keys[j] == key;
-        if (!repeated)
-            q.keys[q.count++] = key;
+        for (int j = 0; j < q.count && !repeated; ++j) {
+            const CCSGVertexKey& k = q.keys[j];
+            repeated = k.x == x && k.y == y && k.z == z && bits(k.u) == bits(v.u) && bits(k.v) == bits(v.v) &&
+                       k.layer == v.layer && bits(k.nx) == bits(nx) && bits(k.ny) == bits(ny) &&
+                       bits(k.nz) == bits(nz) && k.colour == v.colour;
+        }
+        if (repeated)
+            continue;
+        CCSGVertexKey& k = q.keys[q.count++];
+        k.x = x;
+        k.y = y;
+        k.z = z;
+        k.u = v.u;
+        k.v = v.v;
+        k.layer = v.layer;
+        k.nx = nx;
+        k.ny = ny;
+        k.nz = nz;
+        k.colour = v.colour;
     }
-    if (!m_optimize && !m_first && m_vertexCount == 0) {
-        m_pending.push_back(q);
+    if (waits)
         return;
-    }
     settle();
     filePolygon(q);
 }

@@ -158,12 +158,17 @@ private:
     // heat and what the keys' positions were moved by (the cell relative to
     // the origin, in 1/1024): its normal is taken from the positions as
     // given when it is filed, as output paints pending polygons without it.
+    // Only the first count keys are ever read: they are left unset until
+    // addPolygon writes them (a polygon is made for every face quad).
     struct SPendingPolygon {
+        SPendingPolygon() {}
         int32_t material = 0;
         float heat = 0.0f;
         CIVector3 shift{0, 0, 0};
         int32_t count = 0;
-        CCSGVertexKey keys[4];
+        union {
+            CCSGVertexKey keys[4];
+        };
     };
     // The normal of a pending polygon of three or more keys, from the
     // positions as added (relative to their cell).

@@ -238,7 +238,7 @@ int32_t COzeMeshVoxelArray::decodeCube(const CIVector3& p, TOstrelData* cells, T
     const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
     if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop)
         return SCellSlot::kStored;
-    const TOstrelData stored = m_root->getVoxel(p);
+    const TOstrelData stored = m_root->getVoxelNear(p);
     COzeLeafNode* leaf = m_root->getCachedLeaf();
     if (!leaf)
         return SCellSlot::kStored;
@@ -400,7 +400,7 @@ void COzeMeshVoxelArray::prepareHiderWords()
         const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
         if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop || zeroIndex < 0)
             return 0;
-        const TOstrelData stored = m_root->getVoxel(p);
+        const TOstrelData stored = m_root->getVoxelNear(p);
         COzeLeafNode* leaf = m_root->getCachedLeaf();
         if (!leaf || !leaf->cube().contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
             return 0;
@@ -556,14 +556,20 @@ inline CodeLanes loadLanes(const uint8_t* p)
     return v;
 }
 
-// Bit s of each byte of the result: the neighbour n of the own code hides
-// the own side s (same group, shows side back).
-inline CodeLanes hiddenLanes(CodeLanes own, CodeLanes n, int back, int s)
+// Bit s of each byte of the result: the neighbour n hides the own side s
+// (its group, the top two bits, is ownGroup, and it shows the side back,
+// s ^ 1, which the shift by one moves onto bit s).
+inline CodeLanes hiddenLanes(CodeLanes ownGroup, CodeLanes n, int back, int s)
 {
-    const uint64_t ones = 0x0101010101010101ull;
-    const CodeLanes x = n ^ own;
-    const CodeLanes same = (((x >> 6) | (x >> 7)) & ones) ^ ones;
-    return (((n >> back) & ones) & same) << s;
+    const uint64_t bit = 0x0101010101010101ull << s;
+    const CodeLanes groups = n & 0xC0C0C0C0C0C0C0C0ull;
+    SideBytes a, b;
+    __builtin_memcpy(&a, &groups, sizeof a);
+    __builtin_memcpy(&b, &ownGroup, sizeof b);
+    const SideBytes sameBytes = SideBytes(a == b);
+    CodeLanes same;
+    __builtin_memcpy(&same, &sameBytes, sizeof same);
+    return (back > s ? n >> 1 : n << 1) & bit & same;
 }
 
 } // namespace
@@ -618,12 +624,13 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             int32_t j = 0;
             for (; j + 16 <= rows; j += 16) {
                 const CodeLanes own = loadLanes(c + j);
-                const CodeLanes hidden = hiddenLanes(own, loadLanes(nx + j), 1, 0) |
-                                         hiddenLanes(own, loadLanes(px + j), 0, 1) |
-                                         hiddenLanes(own, loadLanes(c + j - 1), 3, 2) |
-                                         hiddenLanes(own, loadLanes(c + j + 1), 2, 3) |
-                                         hiddenLanes(own, loadLanes(nz + j), 5, 4) |
-                                         hiddenLanes(own, loadLanes(pz + j), 4, 5);
+                const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
+                const CodeLanes hidden = hiddenLanes(group, loadLanes(nx + j), 1, 0) |
+                                         hiddenLanes(group, loadLanes(px + j), 0, 1) |
+                                         hiddenLanes(group, loadLanes(c + j - 1), 3, 2) |
+                                         hiddenLanes(group, loadLanes(c + j + 1), 2, 3) |
+                                         hiddenLanes(group, loadLanes(nz + j), 5, 4) |
+                                         hiddenLanes(group, loadLanes(pz + j), 4, 5);
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
                 // Into the high bytes of the cells' side words.
                 SideBytes bytes;
@@ -882,6 +889,10 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         auto* n = static_cast<CSysINode*>(p);
         const int half = edge / 2;
         const int childKind = half > 2 ? 1 : 2;
+        // Below the node mesh edge enterNode keeps no mesh: a uniform child
+        // is meshed as a whole, a split one gets its children of the pass.
+        const bool belowMesh = half < nodeMeshEdge();
+        const bool childLevel = m_minLevel < log2Of(half);
         for (int i = 0; i < 8; ++i) {
             CSysIProperty* c = n->m_children[i].get();
             if (!(mask & (1 << i)) || !c)
@@ -895,7 +906,18 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             fillPropertyChildFlags(c, &info);
             m_leaf = leafInfo;
             const bool split = c->isSplit();
-            const int state = enterNode(childBox, &info, &c->m_tempData, split ? nullptr : c);
+            int state = 0;
+            if (!belowMesh) {
+                state = enterNode(childBox, &info, &c->m_tempData, split ? nullptr : c);
+            } else {
+                info.mask = 0;
+                if (childLevel && !split) {
+                    if (bindingOfLevel(0))
+                        meshUniformNode(childBox, c->m_record, leafInfo);
+                } else if (childLevel) {
+                    filterChildMask(m_box, &info, kFaceBit);
+                }
+            }
             ++steps;
             if ((info.mask & ~kTraverseSplitRequest) != 0 && split && c->getKind() == childKind)
                 steps += meshPropertyChildren(c, childBox, info.mask, leafInfo);
@@ -1254,7 +1276,54 @@ int32_t COzeMeshVoxelArray::voxelClass(const COstrelInfo* T, const TOstrelData& 
     return m - 1 < T->additionalMaterials.size() ? T->additionalMaterials[m - 1] : 0;
 }
 
-int32_t COzeMeshVoxelArray::tileSize(int32_t cls) const
+COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::quadLookSlot(int32_t cls, int axis)
+{
+    if (!m_tables || cls < 0 || cls >= COstrelTables::kMaterialCount || axis < 0 || axis > 2)
+        return nullptr;
+    const size_t at = size_t(cls) * 3 + size_t(axis);
+    if (m_quadLooks.size() <= at)
+        m_quadLooks.resize(at + 1);
+    return &m_quadLooks[at];
+}
+
+const COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::quadLook(int32_t cls, int A)
+{
+    SQuadLook* q = quadLookSlot(cls, A);
+    if (!q || q->stamp == m_quadLookStamp)
+        return q;
+    readQuadLook(*q, *m_tables->getMaterialInfo(cls), A);
+    q->stamp = m_quadLookStamp;
+    return q;
+}
+
+void COzeMeshVoxelArray::readQuadLook(SQuadLook& q, COstrelMaterialInfo& info, int A)
+{
+    const SOstrelSubLayer& rect = info.getLayerSet(0).sub[A];
+    const int uAxis = A == 0 ? 2 : 0;
+    const int vAxis = A == 1 ? 2 : 1;
+    q.flat = info.layerFlags[A];
+    q.layer = int32_t(rect.corner0.z);
+    q.u0 = rect.corner0.x;
+    q.v0 = rect.corner0.y;
+    q.du = rect.corner1.x - rect.corner0.x;
+    q.dv = rect.corner1.y - rect.corner0.y;
+    q.repeatU = float(std::max(info.layerRepeat[uAxis], 1));
+    q.repeatV = float(std::max(info.layerRepeat[vAxis], 1));
+}
+
+int32_t COzeMeshVoxelArray::tileSize(int32_t cls)
+{
+    SQuadLook* q = quadLookSlot(cls, 0);
+    if (!q)
+        return storedTileSize(cls);
+    if (q->tileStamp != m_quadLookStamp) {
+        q->tile = storedTileSize(cls);
+        q->tileStamp = m_quadLookStamp;
+    }
+    return q->tile;
+}
+
+int32_t COzeMeshVoxelArray::storedTileSize(int32_t cls) const
 {
     const COstrelMaterialInfo* info = m_tables ? m_tables->getMaterialInfo(cls) : nullptr;
     return std::clamp(info ? info->globalRepeat : 1, 1, kMaxTile);
@@ -1286,6 +1355,7 @@ bool COzeMeshVoxelArray::shapeCovers(const TOstrelData& cell, int s) const
 void COzeMeshVoxelArray::prepareTypeFaces()
 {
     m_typeFacesStale = false;
+    forgetQuadLooks();
     m_typeFaces.assign(m_tables ? size_t(COstrelTables::kBlockTypeCount) : 0, STypeFaces());
     for (size_t type = 0; type < m_typeFaces.size(); ++type) {
         const COstrelInfo* T = m_tables->blockInfoOf(int32_t(type));
@@ -1402,8 +1472,10 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
     // Inside the run box, where both directions keep the side: the same
     // candidates and face bits, stepped through the visible sides by a
     // fixed index offset.
-    if (!rule.water && m_denseVisible && t0 && t0->alongFirst.count > 0 && t0->alongFirst.entries[0].side == s &&
-        (t0->alongSecond.count <= 0 || t0->alongSecond.entries[0].side == s)) {
+    const bool dense = !rule.water && m_denseVisible && t0 && t0->alongFirst.count > 0 &&
+                       t0->alongFirst.entries[0].side == s &&
+                       (t0->alongSecond.count <= 0 || t0->alongSecond.entries[0].side == s);
+    if (dense) {
         const int32_t f = F + s;
         const uint32_t group = uint32_t(rule.group + 1);
         const ptrdiff_t wy = m_wordDim.y, wxy = ptrdiff_t(m_wordDim.x) * m_wordDim.y;
@@ -1502,32 +1574,41 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
     const SExpandInfo* cornerCell[4] = {&m_expand[0][0], &m_expand[0][P - 1], &m_expand[N - 1][P - 1],
                                         &m_expand[N - 1][0]};
     const int cornerIndex[4] = {0, 1, 3, 2};
+    // An outward record swaps corners 0 and 2; the words of the quad other
+    // than the position are the template's, the same at every corner, until
+    // they are set below, so only the positions move.
+    const int slot[2][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}};
     for (int i = 0; i < 4; ++i) {
         const CIVector3& r = tmpl.quad.positions[tmpl.cornerVertex[cornerIndex[i]] & 3];
-        quad.vertex[i].x = (cornerCell[i]->x - start.x) * 1024 + r.x;
-        quad.vertex[i].y = (cornerCell[i]->y - start.y) * 1024 + r.y;
-        quad.vertex[i].z = (cornerCell[i]->z - start.z) * 1024 + r.z;
+        COstrelPaintVertex& out = quad.vertex[slot[tmpl.outward ? 1 : 0][i]];
+        out.x = (cornerCell[i]->x - start.x) * 1024 + r.x;
+        out.y = (cornerCell[i]->y - start.y) * 1024 + r.y;
+        out.z = (cornerCell[i]->z - start.z) * 1024 + r.z;
     }
-    if (tmpl.outward)
-        std::swap(quad.vertex[0], quad.vertex[2]);
 
     // Texture coordinates.
     const int A = std::clamp(tmpl.axis, 0, 2);
     const int uAxis = A == 0 ? 2 : 0;
     const int vAxis = A == 1 ? 2 : 1;
-    COstrelMaterialInfo* info = m_tables->getMaterialInfo(rule.cls);
-    const SOstrelSubLayer& rect = info->getLayerSet(0).sub[A];
-    const int32_t layer = int32_t(rect.corner0.z);
-    if (info->layerFlags[A]) {
+    SQuadLook outside;
+    const SQuadLook* look = quadLook(rule.cls, A);
+    if (!look) {
+        // A class outside the tables: its material's look-up answers (and
+        // reports) for every quad.
+        readQuadLook(outside, *m_tables->getMaterialInfo(rule.cls), A);
+        look = &outside;
+    }
+    const int32_t layer = look->layer;
+    if (look->flat) {
         for (int i = 0; i < 4; ++i) {
-            quad.vertex[i].u = rect.corner0.x;
-            quad.vertex[i].v = rect.corner0.y;
+            quad.vertex[i].u = look->u0;
+            quad.vertex[i].v = look->v0;
             quad.vertex[i].layer = layer;
         }
     } else {
         const float vs = m_voxelSize;
-        const float repeatU = float(std::max(info->layerRepeat[uAxis], 1));
-        const float repeatV = float(std::max(info->layerRepeat[vAxis], 1));
+        const float repeatU = look->repeatU;
+        const float repeatV = look->repeatV;
         float u[4], v[4];
         for (int i = 0; i < 4; ++i) {
             const int32_t local[3] = {quad.vertex[i].x, quad.vertex[i].y, quad.vertex[i].z};
@@ -1540,13 +1621,30 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
         const int first = tmpl.outward ? 2 : 0;
         const float bu = std::floor(u[first]), bv = std::floor(v[first]);
         for (int i = 0; i < 4; ++i) {
-            quad.vertex[i].u = rect.corner0.x + (rect.corner1.x - rect.corner0.x) * (u[i] - bu);
-            quad.vertex[i].v = rect.corner0.y + (rect.corner1.y - rect.corner0.y) * (v[i] - bv);
+            quad.vertex[i].u = look->u0 + look->du * (u[i] - bu);
+            quad.vertex[i].v = look->v0 + look->dv * (v[i] - bv);
             quad.vertex[i].layer = layer;
         }
     }
-    if (rule.water || !setAxisNormal(quad))
+    if (dense && s >= 0 && s < 6) {
+        SQuadNormal& n = m_quadNormals[s][P - 1][N - 1];
+        if (n.stamp != m_quadLookStamp) {
+            SPainterPolygon probe = quad;
+            if (!setAxisNormal(probe))
+                probe.calcPolygonNormal();
+            n.nx = probe.vertex[0].nx;
+            n.ny = probe.vertex[0].ny;
+            n.nz = probe.vertex[0].nz;
+            n.stamp = m_quadLookStamp;
+        }
+        for (int i = 0; i < 4; ++i) {
+            quad.vertex[i].nx = n.nx;
+            quad.vertex[i].ny = n.ny;
+            quad.vertex[i].nz = n.nz;
+        }
+    } else if (rule.water || !setAxisNormal(quad)) {
         quad.calcPolygonNormal();
+    }
     if (rule.water) {
         for (const SOzeCreateInfo& b : m_bindings)
             if (b.painter)
@@ -1572,6 +1670,8 @@ void COzeMeshVoxelArray::paintOwnGeometry(const COstrelInfo* T, const TOstrelDat
         context.lod = int(i);
         T->nodeInfo->paint(context);
     }
+    // What painted itself may have changed the materials.
+    forgetQuadLooks();
 }
 
 void COzeMeshVoxelArray::meshBlockCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo*)
@@ -1598,6 +1698,7 @@ void COzeMeshVoxelArray::meshBlockCell(const TOstrelData& cell, const CIVector3&
                 context.material = voxelClass(blockInfo(waterSubstitute(cell).getType()), waterSubstitute(cell));
                 context.position = p;
                 g->paintShape(context, *m_combiner);
+                forgetQuadLooks();
             }
         } else if (!m_reportedShape) {
             m_reportedShape = true;

@@ -171,8 +171,10 @@ public:
     TOstrelData readStoredCell(const CIVector3& p) const;
     // The material record index of a cell of type record T.
     int32_t voxelClass(const COstrelInfo* T, const TOstrelData& cell) const;
-    // The tile size of a class: its material's repeat, within 1..16.
-    int32_t tileSize(int32_t cls) const;
+    // The tile size of a class: its material's repeat, within 1..16 (kept
+    // with the class's quad look for a class of the tables).
+    int32_t tileSize(int32_t cls);
+    int32_t storedTileSize(int32_t cls) const;
 
     // The block pass walks the cells below each node mesh itself (off: the
     // walker does, as in the other passes; the same calls, cells and steps).
@@ -251,6 +253,50 @@ private:
         bool cube = false;
     };
     void prepareTypeFaces();
+    // What a block quad of a class takes from its material for a face axis,
+    // read once per run (again after a suspended walk and after anything
+    // painted its own geometry): the texture corners of layer record 0's
+    // sub-layer of the axis, the layer, whether the axis has one texture
+    // point (its layer flag) and the repeats along the quad's u and v axes;
+    // with the class's tile size. Classes outside the tables are not kept
+    // (their look-ups report themselves every time).
+    struct SQuadLook {
+        uint32_t stamp = 0;
+        uint32_t tileStamp = 0;
+        bool flat = false;
+        int32_t layer = 0;
+        int32_t tile = 1;
+        float u0 = 0.0f, v0 = 0.0f, du = 0.0f, dv = 0.0f;
+        float repeatU = 1.0f, repeatV = 1.0f;
+    };
+    // Null for a class outside the tables.
+    const SQuadLook* quadLook(int32_t cls, int axis);
+    SQuadLook* quadLookSlot(int32_t cls, int axis);
+    static void readQuadLook(SQuadLook& look, COstrelMaterialInfo& info, int axis);
+    std::vector<SQuadLook> m_quadLooks;
+    // The normals of the quads the merge inside the visible sides makes:
+    // their corners relative to the start are those of side s's record
+    // moved by P - 1 and N - 1 cells along its two directions, so the
+    // normal is one per side and rectangle size, kept as the first quad of
+    // that side and size got it (under the quad looks' stamp).
+    struct SQuadNormal {
+        uint32_t stamp = 0;
+        float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+    };
+    SQuadNormal m_quadNormals[6][kMaxTile][kMaxTile];
+    uint32_t m_quadLookStamp = 1;
+    void forgetQuadLooks()
+    {
+        if (++m_quadLookStamp == 0) {
+            for (SQuadLook& q : m_quadLooks)
+                q.stamp = q.tileStamp = 0;
+            for (auto& side : m_quadNormals)
+                for (auto& row : side)
+                    for (SQuadNormal& n : row)
+                        n.stamp = 0;
+            m_quadLookStamp = 1;
+        }
+    }
     const STypeFaces& typeFaces(uint32_t type) const
     {
         return type < m_typeFaces.size() ? m_typeFaces[type] : m_noTypeFaces;

@@ -367,6 +367,50 @@ COzeOctreeNode* COzeRootNode::expandIfCompressed(COzeOctreeNode* node)
 
 void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SPropertyRecord* property, int level)
 {
+    lookupVoxelFrom(voxel, value, property, level, false);
+}
+
+bool COzeRootNode::nodeNearCachedLeaf(const CIVector3& voxel, COzeOctreeNode** node, CIntBox* box, int* depth) const
+{
+    // The descent from the top passes the same nodes down to any node above
+    // the leaf whose cube holds the voxel (inner nodes all, none of them
+    // compressed); at a cube of edge w it has 2^depth = w left when the
+    // segment's edge is 2^m_depth.
+    const int e = m_segmentEdge.y;
+    if (!m_cachedLeaf || m_cachedLeafStamp != getStructureStamp() || e != (1 << m_depth) ||
+        m_cachedLeaf->getEdge() != m_cachedLeafBox.width() || m_cachedLeafBox.height() != m_cachedLeafBox.width() ||
+        m_cachedLeafBox.depth() != m_cachedLeafBox.width())
+        return false;
+    const COzeOctreeNode* n = m_cachedLeaf;
+    CIntBox b = m_cachedLeafBox;
+    while (!b.contains(voxel)) {
+        COzeInnerNode* parent = n->m_parent;
+        const int index = n->m_indexInParent;
+        const int w = b.width();
+        if (!parent || parent == static_cast<const COzeOctreeNode*>(this) || index < 0 || index > 7 || w <= 0 ||
+            2 * w >= e || parent->m_children[index].get() != n)
+            return false;
+        const CIVector3 min(b.m_min.x - ((index & 1) ? w : 0), b.m_min.y - ((index & 2) ? w : 0),
+                            b.m_min.z - ((index & 4) ? w : 0));
+        b = CIntBox(min, CIVector3(min.x + 2 * w, min.y + 2 * w, min.z + 2 * w));
+        n = parent;
+    }
+    if (n == m_cachedLeaf)
+        return false;
+    int d = 0;
+    while ((1 << d) < b.width())
+        ++d;
+    if ((1 << d) != b.width())
+        return false;
+    *node = const_cast<COzeOctreeNode*>(n);
+    *box = b;
+    *depth = d;
+    return true;
+}
+
+void COzeRootNode::lookupVoxelFrom(const CIVector3& voxel, TOstrelData* value, SPropertyRecord* property, int level,
+                                   bool near)
+{
     const int e = m_segmentEdge.y;
     if (voxel.y >= e) {
         if (value)
@@ -441,15 +485,21 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
     if (property)
         *property = SPropertyRecord();
     ++m_descentCount;
-    COzeBigSegment* segment = getBigSegment(voxelToBigSegment(voxel));
+    COzeOctreeNode* node = nullptr;
+    CIntBox box;
+    int depth = m_depth;
+    if (!near || !nodeNearCachedLeaf(voxel, &node, &box, &depth)) {
+        COzeBigSegment* segment = getBigSegment(voxelToBigSegment(voxel));
 #ifndef NDEBUG
-    QEL_ASSERT(segment != nullptr, u"a voxel lookup in a big segment that is not loaded");
+        QEL_ASSERT(segment != nullptr, u"a voxel lookup in a big segment that is not loaded");
 #endif
-    if (!segment)
-        return;
-    COzeOctreeNode* node = segment->m_octree.get();
-    CIntBox box = segment->m_box;
-    for (int d = m_depth; node && d >= 0; --d) {
+        if (!segment)
+            return;
+        node = segment->m_octree.get();
+        box = segment->m_box;
+        depth = m_depth;
+    }
+    for (int d = depth; node && d >= 0; --d) {
         node = expandIfCompressed(node);
         if (!node)
             return;

@@ -173,6 +173,19 @@ public:
         lookupVoxel(voxel, &value, nullptr, 1);
         return value;
     }
+    // The same answer, with the same caches filled, for reads that go on
+    // from the leaf read last to one near it (the next cube up a column): a
+    // read the caches do not answer descends from the lowest node above that
+    // leaf whose cube holds the voxel, not from the big segment's top.
+    TOstrelData getVoxelNear(const CIVector3& voxel)
+    {
+        if (voxel.y >= 0 && voxel.y < m_segmentEdge.y && cachedLeafHolds(voxel))
+            return m_cachedLeafKind != 0 ? static_cast<COzeSingleNode*>(m_cachedLeaf)->m_value
+                                         : readCachedFullLeaf(voxel);
+        TOstrelData value;
+        lookupVoxelFrom(voxel, &value, nullptr, 1, true);
+        return value;
+    }
     bool isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value);
     // The same answer for a voxel of the world, asked from a leaf near it
     // (leafBox its cube): the descent starts at the lowest node above the
@@ -323,6 +336,13 @@ private:
     void walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleNode* leaf, CSysIProperty* node,
                               PropertySlot* slot, const CIntBox& cube, STraverseLeafInfo* leafInfo, int level);
     COzeOctreeNode* expandIfCompressed(COzeOctreeNode* node);
+    // lookupVoxel; near: a descent starts where getVoxelNear says.
+    void lookupVoxelFrom(const CIVector3& voxel, TOstrelData* value, SPropertyRecord* property, int level, bool near);
+    // The lowest node above the cached leaf whose cube holds the voxel (its
+    // cube in *box, what the descent from the top has left of its depth
+    // budget there in *depth); false when there is none below the big
+    // segment's top or the cached leaf is not current.
+    bool nodeNearCachedLeaf(const CIVector3& voxel, COzeOctreeNode** node, CIntBox* box, int* depth) const;
     CIntBox clipY(const CIntBox& box) const;
 
     std::map<int32_t, SLockRecord> m_lockMap;

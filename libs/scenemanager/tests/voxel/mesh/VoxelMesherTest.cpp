@@ -175,6 +175,42 @@ TEST_F(VoxelMesherTest, TileSizesAreClampedAndARepeatOfZeroDoesNotDivide)
     }
 }
 
+TEST_F(VoxelMesherTest, QuadsTakeTheMaterialsTextureAsItIsWhenTheRunStarts)
+{
+    // Texture corners, layer and layer flags changed between two runs of
+    // the same mesher: the second run's quads carry the new ones (corners
+    // spread over the region, then one point of it).
+    write([](const CIVector3& p) { return p.x >= 10 && p.x < 14 && p.y == 10 && p.z == 10 ? stone() : air(); });
+    struct Case {
+        CVector3 corner0, corner1;
+        bool flat;
+    };
+    for (const Case& c : {Case{CVector3(0.0f, 0.0f, 1.0f), CVector3(0.5f, 0.5f, 1.0f), false},
+                          Case{CVector3(0.5f, 0.25f, 2.0f), CVector3(1.0f, 1.0f, 2.0f), true}}) {
+        COstrelMaterialInfo* info = tables()->getMaterialInfo(2);
+        for (int a = 0; a < 3; ++a) {
+            info->getLayerSet(0).sub[a].corner0 = c.corner0;
+            info->getLayerSet(0).sub[a].corner1 = c.corner1;
+            info->layerFlags[a] = c.flat;
+        }
+        qel_refptr<RecordingPainter> rec(new RecordingPainter());
+        mesh(kBox, {{rec.get(), 0}});
+        ASSERT_FALSE(rec->polygons.empty());
+        bool spread = false;
+        for (const auto& p : rec->polygons)
+            for (int i = 0; i < p.polygon.count; ++i) {
+                const COstrelPaintVertex& v = p.polygon.vertex[i];
+                EXPECT_EQ(v.layer, int32_t(c.corner0.z));
+                EXPECT_GE(v.u, c.corner0.x);
+                EXPECT_LE(v.u, c.corner1.x);
+                EXPECT_GE(v.v, c.corner0.y);
+                EXPECT_LE(v.v, c.corner1.y);
+                spread = spread || v.u != c.corner0.x || v.v != c.corner0.y;
+            }
+        EXPECT_EQ(spread, !c.flat);
+    }
+}
+
 TEST_F(VoxelMesherTest, HiddenFacesAreLeftOutWithinOneOcclusionGroup)
 {
     // Two stone cubes side by side share no face; a cube of another group
