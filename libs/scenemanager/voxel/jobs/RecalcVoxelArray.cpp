@@ -432,22 +432,27 @@ int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p
             cells.column(position.x - 1 - o.x, position.z - 1 - o.z) + (position.y - 1 - o.y);
         const ptrdiff_t line = cells.getLineLength(), slice = cells.getSliceLength();
         if (m_speedUp->m_currentClasses) {
-            // The fill classes of the neighbourhood from those of the copy
-            // (a cell of type 7 reads as the voxel, and so does the middle
-            // one); the cells themselves only where the face conditions
-            // read them.
+            // The fill classes of the neighbourhood from those of the copy, a
+            // column of three at a time (bit 3 * dy + b of a column holds bit
+            // b of the cell at dy); a cell of type 7 reads as the voxel, and
+            // so does the middle one.
             const uint8_t* classes = m_speedUp->m_currentClasses + (corner - cells.getData());
-            const uint32_t own = m_table->fillClass(v.getType());
-            uint32_t terrain = 0, plain = 0;
-            int i = 0;
+            constexpr uint32_t kColumnBits = 0b001001001;
+            uint32_t terrain = 0, plain = 0, unknown = 1u << 13;
             for (int dz = 0; dz < 3; ++dz)
-                for (int dy = 0; dy < 3; ++dy)
-                    for (int dx = 0; dx < 3; ++dx, ++i) {
-                        uint32_t c = classes[dz * slice + dx * line + dy];
-                        c = (c == CRecalcSpeedUp::kUnknownCell || i == 13) ? own : c;
-                        terrain |= (c & CVoxelBlockTypeTable::kFillTerrain) << i;
-                        plain |= ((c & CVoxelBlockTypeTable::kFillPlain) >> 1) << i;
-                    }
+                for (int dx = 0; dx < 3; ++dx) {
+                    const uint8_t* c = classes + dz * slice + dx * line;
+                    const uint32_t bits = uint32_t(c[0]) | uint32_t(c[1]) << 3 | uint32_t(c[2]) << 6;
+                    const int at = dx + 9 * dz;
+                    terrain |= (bits & kColumnBits) << at;
+                    plain |= ((bits >> 1) & kColumnBits) << at;
+                    unknown |= ((bits >> 2) & kColumnBits) << at;
+                }
+            static_assert(CVoxelBlockTypeTable::kFillTerrain == 1 && CVoxelBlockTypeTable::kFillPlain == 2 &&
+                          CRecalcSpeedUp::kUnknownCell == 4);
+            const uint32_t own = m_table->fillClass(v.getType());
+            terrain = (terrain & ~unknown) | (unknown & (0u - (own & 1u)));
+            plain = (plain & ~unknown) | (unknown & (0u - ((own >> 1) & 1u)));
             uint16_t faces = 0;
             if (faceConditionsReadNeighbours(*m_table, v)) {
                 gatherNeighbourhood(corner, line, slice, v, m_localBlock);
