@@ -222,11 +222,7 @@ void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox
         return;
     const Array3DY<TOstrelData>& cells = into->m_array;
     classes->resize(cells.getCellCount());
-    const TOstrelData* data = cells.getData();
-    for (size_t i = 0; i < classes->size(); ++i) {
-        const uint32_t type = data[i].getType();
-        (*classes)[i] = type == 7 ? kUnknownCell : m_classTable->fillClass(type);
-    }
+    m_classTable->fillClassesOf(cells.getData(), classes->size(), kUnknownCell, classes->data());
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,17 @@ void CVoxelBlockTypeTable::setType(uint32_t type, const SVoxelBlockType& record)
     m_fillClasses[type] = fillClassOf(record);
 }
 
+void CVoxelBlockTypeTable::fillClassesOf(const TOstrelData* cells, size_t count, uint8_t unknown, uint8_t* out) const
+{
+    // The table's bytes in locals: the stores through out may alias them.
+    const uint8_t* classes = m_fillClasses.data();
+    const size_t known = m_fillClasses.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t type = cells[i].getType();
+        out[i] = type == 7 ? unknown : type < known ? classes[type] : 0;
+    }
+}
+
 void CVoxelBlockTypeTable::setPriority(uint32_t material, int priority)
 {
     if (material > 0xFFFF)

@@ -62,6 +62,8 @@ public:
     static constexpr uint8_t kFillTerrain = 1;
     static constexpr uint8_t kFillPlain = 2;
     uint8_t fillClass(uint32_t type) const { return type < m_fillClasses.size() ? m_fillClasses[type] : 0; }
+    // fillClass of each of count cells into out; cells of type 7 get unknown.
+    void fillClassesOf(const TOstrelData* cells, size_t count, uint8_t unknown, uint8_t* out) const;
     // Material priority; materials outside the table rank below every known
     // one.
     int priority(uint32_t material) const
