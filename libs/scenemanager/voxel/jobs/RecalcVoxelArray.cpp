@@ -37,6 +37,23 @@ constexpr int64_t kFewCells = 4 * 4 * 4;
 
 constexpr CIVector3 neighbourOffset(int i) { return CIVector3(i % 3 - 1, (i / 3) % 3 - 1, i / 9 - 1); }
 
+// The 27 cells around the voxel v from the cell below its lowest corner
+// (x - 1, y - 1, z - 1; a step of x is a line, of z a slice) in
+// neighbourOffset's order, x fastest, then y, then z; a cell of type 7 and
+// the middle one read as v.
+void gatherNeighbourhood(const TOstrelData* corner, ptrdiff_t line, ptrdiff_t slice, const TOstrelData& v,
+                         TOstrelData out[27])
+{
+    int i = 0;
+    for (int dz = 0; dz < 3; ++dz)
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx, ++i) {
+                const TOstrelData& n = corner[dz * slice + dx * line + dy];
+                out[i] = n.getType() != 7 ? n : v;
+            }
+    out[13] = v;
+}
+
 // The 8-aligned cube that holds p.
 CIntBox cubeOf8(const CIVector3& p)
 {
@@ -148,6 +165,7 @@ CRecalcSpeedUp::CRecalcSpeedUp(COzeRootNode* root, const CIntBox& recalcBox, Arr
 void CRecalcSpeedUp::prepare(const CIntBox& nodeBox)
 {
     m_activeBox = intersection(nodeBox, m_recalcBox);
+    m_currentClasses = nullptr;
     if (isEmpty(m_activeBox)) {
         m_current = nullptr;
         m_neighbourBox = CIntBox();
@@ -166,10 +184,11 @@ void CRecalcSpeedUp::prepare(const CIntBox& nodeBox)
             if (!m_whole) {
                 m_whole = new Array3DYContainer<TOstrelData>;
                 m_whole->m_array.setSize(whole.size());
-                copyOut(m_whole.get(), whole);
+                copyOut(m_whole.get(), whole, &m_wholeClasses);
             }
             m_neighbourBox = whole;
             m_current = m_whole;
+            m_currentClasses = m_classTable ? m_wholeClasses.data() : nullptr;
             return;
         }
     }
@@ -177,11 +196,13 @@ void CRecalcSpeedUp::prepare(const CIntBox& nodeBox)
         m_scratch = new Array3DYContainer<TOstrelData>;
         m_scratch->m_array.setSize(10, 10, 10);
     }
-    copyOut(m_scratch.get(), m_neighbourBox);
+    copyOut(m_scratch.get(), m_neighbourBox, &m_scratchClasses);
     m_current = m_scratch;
+    m_currentClasses = m_classTable ? m_scratchClasses.data() : nullptr;
 }
 
-void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox& box)
+void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox& box,
+                             std::vector<uint8_t>* classes)
 {
     // Cells no loaded big segment holds stay type 7 (not known).
     into->m_origin = box.m_min;
@@ -197,6 +218,11 @@ void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox
     if (m_root)
         m_root->getVoxelArray(box, CIVector3(0, 0, 0), into, true, nullptr, m_fewCells);
     ++m_copies;
+    if (!m_classTable)
+        return;
+    const Array3DY<TOstrelData>& cells = into->m_array;
+    classes->resize(cells.getCellCount());
+    m_classTable->fillClassesOf(cells.getData(), classes->size(), kUnknownCell, classes->data());
 }
 
 // ---------------------------------------------------------------------------
@@ -241,6 +267,8 @@ COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, CO
     m_table = controller ? controller->getBlockTypeTable() : nullptr;
     m_speedUp = new CRecalcSpeedUp(root, box, source, grown(writtenBox, 2));
     m_speedUp->m_fewCells = m_readsCellsFromRuns;
+    if (!root || root->recalcReadsFillClasses())
+        m_speedUp->m_classTable = m_table;
 }
 
 bool COzeRecalcVoxelArray::leftAlone(int level, const CIntBox& box) const
@@ -385,32 +413,60 @@ int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p
     const TOstrelData& v = *cell;
     const CIntBox& near = m_speedUp->m_neighbourBox;
     const Array3DYContainer<TOstrelData>* source = m_speedUp->m_current.get();
-    if (source && position.x > near.m_min.x && position.x + 1 < near.m_max.x && position.y > near.m_min.y &&
-        position.y + 1 < near.m_max.y && position.z > near.m_min.z && position.z + 1 < near.m_max.z) {
+    const bool inside = source && position.x > near.m_min.x && position.x + 1 < near.m_max.x &&
+                        position.y > near.m_min.y && position.y + 1 < near.m_max.y && position.z > near.m_min.z &&
+                        position.z + 1 < near.m_max.z;
+    SVoxelDerivation d;
+    if (inside) {
         // The whole neighbourhood lies in the source: read it column by
-        // column (neighbourOffset's order: x fastest, then y, then z).
+        // column (neighbourOffset's order: x fastest, then y, then z). The
+        // voxel's lowest neighbour (x - 1, y - 1, z - 1) is the
+        // neighbourhood's corner; a step of x is a line, of z a slice.
         const CIVector3& o = source->m_origin;
         const Array3DY<TOstrelData>& cells = source->m_array;
-        // The voxel's lowest neighbour (x - 1, y - 1, z - 1), the
-        // neighbourhood's corner; a step of x is a line, of z a slice.
         const TOstrelData* corner =
             cells.column(position.x - 1 - o.x, position.z - 1 - o.z) + (position.y - 1 - o.y);
         const ptrdiff_t line = cells.getLineLength(), slice = cells.getSliceLength();
-        TOstrelData* out = m_localBlock;
-        for (int dz = 0; dz < 3; ++dz)
-            for (int dy = 0; dy < 3; ++dy)
+        if (m_speedUp->m_currentClasses) {
+            // The fill classes of the neighbourhood from those of the copy, a
+            // column of three at a time (bit 3 * dy + b of a column holds bit
+            // b of the cell at dy); a cell of type 7 reads as the voxel, and
+            // so does the middle one.
+            const uint8_t* classes = m_speedUp->m_currentClasses + (corner - cells.getData());
+            constexpr uint32_t kColumnBits = 0b001001001;
+            uint32_t terrain = 0, plain = 0, unknown = 1u << 13;
+            for (int dz = 0; dz < 3; ++dz)
                 for (int dx = 0; dx < 3; ++dx) {
-                    const TOstrelData& n = corner[dz * slice + dx * line + dy];
-                    *out++ = n.getType() != 7 ? n : v;
+                    const uint8_t* c = classes + dz * slice + dx * line;
+                    const uint32_t bits = uint32_t(c[0]) | uint32_t(c[1]) << 3 | uint32_t(c[2]) << 6;
+                    const int at = dx + 9 * dz;
+                    terrain |= (bits & kColumnBits) << at;
+                    plain |= ((bits >> 1) & kColumnBits) << at;
+                    unknown |= ((bits >> 2) & kColumnBits) << at;
                 }
+            static_assert(CVoxelBlockTypeTable::kFillTerrain == 1 && CVoxelBlockTypeTable::kFillPlain == 2 &&
+                          CRecalcSpeedUp::kUnknownCell == 4);
+            const uint32_t own = m_table->fillClass(v.getType());
+            terrain = (terrain & ~unknown) | (unknown & (0u - (own & 1u)));
+            plain = (plain & ~unknown) | (unknown & (0u - ((own >> 1) & 1u)));
+            uint16_t faces = 0;
+            if (faceConditionsReadNeighbours(*m_table, v)) {
+                gatherNeighbourhood(corner, line, slice, v, m_localBlock);
+                faces = voxelFaceConditions(*m_table, m_localBlock);
+            }
+            d = deriveVoxelFrom(m_table, v, terrain, plain, faces, m_mark);
+        } else {
+            gatherNeighbourhood(corner, line, slice, v, m_localBlock);
+            d = deriveVoxel(m_table, m_localBlock, m_mark);
+        }
     } else {
         for (int i = 0; i < 27; ++i) {
             const TOstrelData* n = m_speedUp->cell(position.add(neighbourOffset(i)));
             m_localBlock[i] = n && n->getType() != 7 ? *n : v;
         }
+        m_localBlock[13] = v;
+        d = deriveVoxel(m_table, m_localBlock, m_mark);
     }
-    m_localBlock[13] = v;
-    const SVoxelDerivation d = deriveVoxel(m_table, m_localBlock, m_mark);
     entry->flags = uint16_t((entry->flags & kRecalcKeptFlags) | d.flags);
     entry->material = d.material;
     entry->density = d.density;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
@@ -71,13 +72,22 @@ public:
     COzeRootNode* m_root = nullptr;
     // The copies read full leaves from their runs (no decoded array taken).
     bool m_fewCells = false;
+    // With a class table, the copies out of the octree carry each cell's
+    // fill class (CVoxelBlockTypeTable::fillClass, kUnknownCell for type 7)
+    // at the cell's offset in the copy; m_currentClasses is that of
+    // m_current, null where m_current is the caller's array.
+    static constexpr uint8_t kUnknownCell = 4;
+    const CVoxelBlockTypeTable* m_classTable = nullptr;
+    const uint8_t* m_currentClasses = nullptr;
 
 private:
     // The copy of the whole recalculation box grown by 1 (readWholeBoxOnce).
     static constexpr int kWholeBoxCells = 16 * 16 * 16;
     bool m_wholeOnce = false;
     qel_refptr<Array3DYContainer<TOstrelData>> m_whole;
-    void copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox& box);
+    std::vector<uint8_t> m_wholeClasses;
+    std::vector<uint8_t> m_scratchClasses;
+    void copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox& box, std::vector<uint8_t>* classes);
     int m_sourceUses = 0;
     int m_copies = 0;
 };

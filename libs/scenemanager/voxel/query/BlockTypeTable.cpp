@@ -20,13 +20,38 @@ CVoxelBlockTypeTable::CVoxelBlockTypeTable()
     setType(7, below);
 }
 
+namespace {
+
+uint8_t fillClassOf(const SVoxelBlockType& t)
+{
+    if (t.fillKind == 1)
+        return CVoxelBlockTypeTable::kFillTerrain;
+    return t.fillKind == 0 && !t.open ? CVoxelBlockTypeTable::kFillPlain : 0;
+}
+
+} // namespace
+
 void CVoxelBlockTypeTable::setType(uint32_t type, const SVoxelBlockType& record)
 {
     if (type > 0xFFFF)
         return;
-    if (m_types.size() <= type)
+    if (m_types.size() <= type) {
         m_types.resize(size_t(type) + 1);
+        m_fillClasses.resize(size_t(type) + 1, fillClassOf(SVoxelBlockType()));
+    }
     m_types[type] = record;
+    m_fillClasses[type] = fillClassOf(record);
+}
+
+void CVoxelBlockTypeTable::fillClassesOf(const TOstrelData* cells, size_t count, uint8_t unknown, uint8_t* out) const
+{
+    // The table's bytes in locals: the stores through out may alias them.
+    const uint8_t* classes = m_fillClasses.data();
+    const size_t known = m_fillClasses.size();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t type = cells[i].getType();
+        out[i] = type == 7 ? unknown : type < known ? classes[type] : 0;
+    }
 }
 
 void CVoxelBlockTypeTable::setPriority(uint32_t material, int priority)

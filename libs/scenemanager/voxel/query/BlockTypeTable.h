@@ -56,6 +56,14 @@ public:
     {
         return type < m_types.size() ? &m_types[type] : nullptr;
     }
+    // What a type adds to the recalculation's weighted sums: kFillTerrain
+    // (fill kind 1), kFillPlain (a closed plain cube), or 0 (open, and types
+    // outside the table).
+    static constexpr uint8_t kFillTerrain = 1;
+    static constexpr uint8_t kFillPlain = 2;
+    uint8_t fillClass(uint32_t type) const { return type < m_fillClasses.size() ? m_fillClasses[type] : 0; }
+    // fillClass of each of count cells into out; cells of type 7 get unknown.
+    void fillClassesOf(const TOstrelData* cells, size_t count, uint8_t unknown, uint8_t* out) const;
     // Material priority; materials outside the table rank below every known
     // one.
     int priority(uint32_t material) const
@@ -94,6 +102,8 @@ public:
 
 private:
     std::vector<SVoxelBlockType> m_types;
+    // fillClass of every type of m_types, one byte each (kept by setType).
+    std::vector<uint8_t> m_fillClasses;
     std::vector<int> m_priorities;
     uint32_t m_materialRecords = kMaterialRecords;
 };
@@ -131,3 +141,10 @@ uint16_t voxelFlagRule(const TOstrelData& voxel);
 // y, then z; index 13 the voxel): 0x40 for an open face of its block, 0x80
 // for an open face of the water in it. Shared by every recalculation.
 uint16_t voxelFaceConditions(const CVoxelBlockTypeTable& table, const TOstrelData neighbourhood[27]);
+// Whether voxelFaceConditions looks beyond the voxel: only a voxel of a type
+// with face tests, or one holding water; for any other it answers 0.
+inline bool faceConditionsReadNeighbours(const CVoxelBlockTypeTable& table, const TOstrelData& voxel)
+{
+    const SVoxelBlockType* t = table.find(voxel.getType());
+    return (t && t->faceCheck) || voxel.getWaterAmount() != 0;
+}

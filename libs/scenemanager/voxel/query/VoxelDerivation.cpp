@@ -97,32 +97,38 @@ uint16_t voxelClassRule(const CVoxelBlockTypeTable* table, const TOstrelData& vo
 
 SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelData n[27], uint16_t mark)
 {
-    const TOstrelData& v = n[13];
-    const SVoxelKernel& kernel = voxelKernel();
-    // The density factor of the voxel itself: byte 11 codes 64 - d up to 64.
-    const uint32_t b = v.getData3() >> 24;
-    const float d = b > 64 ? float(b) : float(64 - int(b));
-    const float k = 1.0f / (1.0f - d * 0.015625f * 0.5f);
     // The cells that add to the weighted sums, one bit per neighbour: terrain
     // (fill kind 1) and closed plain cubes; unknown types are open and add
     // nothing.
     uint32_t terrain = 0, plain = 0;
     if (table)
-        for (int i = 0; i < 27; ++i)
-            if (const SVoxelBlockType* r = table->find(n[i].getType())) {
-                terrain |= uint32_t(r->fillKind == 1) << i;
-                plain |= uint32_t(r->fillKind == 0 && !r->open) << i;
-            }
-    // The sums in neighbour order, each cell's share added as it comes.
+        for (int i = 0; i < 27; ++i) {
+            const uint32_t c = table->fillClass(n[i].getType());
+            terrain |= (c & CVoxelBlockTypeTable::kFillTerrain) << i;
+            plain |= ((c & CVoxelBlockTypeTable::kFillPlain) >> 1) << i;
+        }
+    const uint16_t faces = table ? voxelFaceConditions(*table, n) : 0;
+    return deriveVoxelFrom(table, n[13], terrain, plain, faces, mark);
+}
+
+SVoxelDerivation deriveVoxelFrom(const CVoxelBlockTypeTable* table, const TOstrelData& v, uint32_t terrain,
+                                 uint32_t plain, uint16_t faces, uint16_t mark)
+{
+    const SVoxelKernel& kernel = voxelKernel();
+    // The density factor of the voxel itself: byte 11 codes 64 - d up to 64.
+    const uint32_t b = v.getData3() >> 24;
+    const float d = b > 64 ? float(b) : float(64 - int(b));
+    const float k = 1.0f / (1.0f - d * 0.015625f * 0.5f);
+    // The sums in neighbour order, each cell's share added as it comes. The
+    // share is chosen without a branch; a terrain cell adds +0 to the total,
+    // which leaves it as it is (it is never -0).
     float sum = 0.0f, total = 0.0f;
     for (uint32_t left = terrain | plain; left; left &= left - 1) {
         const int i = __builtin_ctz(left);
-        if (terrain & (1u << i)) {
-            sum += k * kernel.weight[i];
-        } else {
-            sum += kernel.plainWeight[i];
-            total += kernel.plainTotal[i];
-        }
+        const bool isTerrain = (terrain >> i) & 1u;
+        const float terrainShare = k * kernel.weight[i];
+        sum += isTerrain ? terrainShare : kernel.plainWeight[i];
+        total += isTerrain ? 0.0f : kernel.plainTotal[i];
     }
     const bool solid = terrain != 0;
     const uint32_t filled = terrain | plain;
@@ -136,11 +142,8 @@ SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelDat
         if ((filled & cube) != 0 && (filled & cube) != cube)
             flags |= uint16_t(mark | 0x20);
     }
-    if (table) {
-        const uint16_t faces = voxelFaceConditions(*table, n);
-        if (faces)
-            flags |= uint16_t(mark | faces);
-    }
+    if (faces)
+        flags |= uint16_t(mark | faces);
     // Made whole in a register (fields written one by one into memory and
     // read back as one word would wait on the partly written bytes).
     static_assert(std::endian::native == std::endian::little && sizeof(SVoxelDerivation) == 8);

@@ -57,6 +57,13 @@ uint16_t voxelClassRule(const CVoxelBlockTypeTable* table, const TOstrelData& vo
 // index 13. mark is ORed in with the surface, face and water bits. A null
 // table knows no type: everything but the flag rule counts as open.
 SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelData neighbourhood[27], uint16_t mark);
+// deriveVoxel from what it reads of the neighbourhood: the voxel, the fill
+// classes of the 27 cells (bit i of terrain and of plain: cell i's
+// CVoxelBlockTypeTable::fillClass is kFillTerrain, kFillPlain; both 0 without
+// a table) and their face conditions (voxelFaceConditions; 0 without a
+// table).
+SVoxelDerivation deriveVoxelFrom(const CVoxelBlockTypeTable* table, const TOstrelData& voxel, uint32_t terrain,
+                                 uint32_t plain, uint16_t faces, uint16_t mark);
 
 // The representative of a node from its eight children in child order: the
 // density is none (255/127) when any child's is above 2.0, else their mean;

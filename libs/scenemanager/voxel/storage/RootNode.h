@@ -224,6 +224,12 @@ public:
     // decoded as for any other read (the form the tests compare with).
     void setSmallWritesReadRuns(bool on) { m_smallWritesReadRuns = on; }
     bool smallWritesReadRuns() const { return m_smallWritesReadRuns; }
+    // On: the recalculation takes the fill classes of its neighbourhood
+    // copies once per cell instead of once per neighbour of every voxel.
+    // Off: every voxel's 27 cells are gathered for the derivation (the form
+    // the tests compare with).
+    void setRecalcReadsFillClasses(bool on) { m_recalcReadsFillClasses = on; }
+    bool recalcReadsFillClasses() const { return m_recalcReadsFillClasses; }
     CTraverseOctree* getBackgroundWalker() const { return m_backgroundWalker.get(); }
     CTraverseOctree* getImmediateWalker() const { return m_immediateWalker.get(); }
 
@@ -333,6 +339,7 @@ private:
     bool runFromLowestNode(COzeOctreeTraverse* visitor);
     bool m_startsAtLowestNode = true;
     bool m_smallWritesReadRuns = true;
+    bool m_recalcReadsFillClasses = true;
     void walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleNode* leaf, CSysIProperty* node,
                               PropertySlot* slot, const CIntBox& cube, STraverseLeafInfo* leafInfo, int level);
     COzeOctreeNode* expandIfCompressed(COzeOctreeNode* node);

@@ -626,6 +626,88 @@ TEST_F(GeneratedBlockTest, SingleWritesGiveTheSameRecordsAtOnceAndInTheBackgroun
     EXPECT_EQ(differences(atOnce, snapshot(), "single writes in the background"), 0);
 }
 
+// The recalculation of a single voxel's box gives each voxel the flags and
+// class the rule gives for its neighbourhood as the octree holds it (cells
+// below the world and in big segments not loaded read as the voxel), and
+// every record the same whether it takes its neighbours' fill classes from
+// the copy's cells once or gathers the 27 cells of every voxel: voxels of
+// every fill kind, with face tests, with water, of types the table does not
+// know, at the world's floor and at the edge of what is loaded.
+TEST_F(GeneratedBlockTest, SingleVoxelRecalculationGivesTheRuleOfEachNeighbourhood)
+{
+    const TOstrelData values[] = {kAir,     terrain(),  terrain(kRock),
+                                  water(7), TOstrelData(kCube, 0, 0), TOstrelData(kCube, 0, 4),
+                                  TOstrelData(kTerrain, 0, 100u << 24), TOstrelData(99, 0, 0), terrain(kStray)};
+    std::vector<CIVector3> spots = {{0, 0, 0},      {5, 1, -3},       {1023, 40, 7}, {-1024, 2, 1023},
+                                    {-1, 1023, -1}, {7, 120, 7},      {8, 130, 15},  {31, 159, 32}};
+    uint32_t s = 5;
+    const auto next = [&](int n) {
+        s = s * 1103515245u + 12345u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    for (int i = 0; i < 300; ++i)
+        spots.emplace_back(next(block.width()), block.m_min.y + next(block.height()), next(block.depth()));
+    const CVoxelBlockTypeTable* table = &controller.m_blockTypes;
+    const auto offset = [](int k) { return CIVector3(k % 3 - 1, k / 3 % 3 - 1, k / 9 - 1); };
+    const auto loaded = [](const CIVector3& q) {
+        return q.y >= 0 && q.y < 1024 && q.x >= -1024 && q.x < 1024 && q.z >= -1024 && q.z < 1024;
+    };
+    int checked = 0, withFaces = 0, wrong = 0;
+    const auto run = [&](bool classes) {
+        makeStorage();
+        writeGround();
+        root()->setRecalcReadsFillClasses(classes);
+        std::vector<Record> records;
+        for (size_t i = 0; i < spots.size(); ++i) {
+            const CIVector3 p = spots[i];
+            put(p, values[i % std::size(values)]);
+            // Now and then a second cell next to it, so that neighbourhoods mix.
+            if (i % 3 == 0)
+                put(p.add(CIVector3(1, 0, 0)), values[(i / 3) % std::size(values)]);
+            recalcOnly(CIntBox(p, p.add(CIVector3(1, 1, 1))));
+            // The octree's cells around the box, unknown ones of type 7.
+            const CIntBox around(p.sub(CIVector3(2, 2, 2)), p.add(CIVector3(3, 3, 3)));
+            qel_refptr<Array3DYContainer<TOstrelData>> near =
+                cells(around, [](const CIVector3&) { return TOstrelData(7, 0, 0); });
+            root()->getVoxelArray(around, CIVector3(0, 0, 0), near.get(), true, nullptr);
+            for (int k = 0; k < 27; ++k) {
+                const CIVector3 q = p.add(offset(k));
+                if (!loaded(q))
+                    continue;
+                const Record r = at(q);
+                records.push_back(r);
+                const TOstrelData& v = near->getData(q);
+                // A leaf not known yet is recalculated as a whole; below edge
+                // 2 a voxel's density may be its node's.
+                if (v.getType() == 7 || !classes)
+                    continue;
+                TOstrelData n[27];
+                for (int j = 0; j < 27; ++j) {
+                    const TOstrelData& c = near->getData(q.add(offset(j)));
+                    n[j] = c.getType() != 7 ? c : v;
+                }
+                n[13] = v;
+                const SVoxelDerivation d = deriveVoxel(table, n, 1);
+                if ((r.flags0 & ~kRecalcKeptFlags) != d.flags || r.material != d.material)
+                    if (++wrong == 1)
+                        ADD_FAILURE() << "spot " << i << ", voxel " << k << ": flags " << r.flags0 << ", class "
+                                      << r.material << " against " << d.flags << ", " << d.material;
+                ++checked;
+                withFaces += (d.flags & 0xC0) != 0;
+            }
+        }
+        root()->setRecalcReadsFillClasses(true);
+        return std::make_pair(records, snapshot());
+    };
+    const auto [records, after] = run(true);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(checked, 8000);
+    EXPECT_GT(withFaces, 100);
+    const auto [gathered, gatheredAfter] = run(false);
+    EXPECT_TRUE(records == gathered);
+    EXPECT_EQ(differences(after, gatheredAfter, "fill classes against gathered cells"), 0);
+}
+
 // Immediate writes whose marks walk and whose neighbourhood reads start at
 // the lowest node holding their box give every record and bit that the
 // walks from the big segments' tops give: thousands of single writes (on
