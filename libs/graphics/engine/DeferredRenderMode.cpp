@@ -850,9 +850,12 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
     // side instead: drawn at the window depth of the box's far side (1 for a
     // global light or a box beyond the far plane) with the test "greater",
     // it stays off surfaces beyond the reach and off the cleared background,
-    // where the light adds nothing the shading reads.
+    // where the light adds nothing the shading reads. Not so for a local
+    // light while the G-buffer holds a material that lights its back side:
+    // that term is not attenuated, and surfaces beyond the reach get it.
     if (m_frameCuts) {
-        if (record->global || record->depth <= m_lightSystem->getNearDepth()) {
+        if (record->global ||
+            (record->depth <= m_lightSystem->getNearDepth() && !globals()->backSideLitInGBuffer)) {
             float far = 1.0f;
             if (!record->global) {
                 const float w = windowDepthOf(record->farDepth * 1.001f + 0.01f);
@@ -1239,6 +1242,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
 
     // 9. - 11. G-buffer and lights
     mark(EDeferredStage::GBuffer);
+    g->backSideLitInGBuffer = false;
     g->beginGBuffer();
     g->clearView(true, true);
     m_sceneManager->paintPass(2, kPassOpaque, nullptr);

@@ -80,6 +80,10 @@ public:
     void clearView(bool colour, bool depth);
     // Off: clearView clears the whole target every time (for comparing).
     bool viewOnlyClears = true;
+    // Whether a material drawn into the G-buffer since the frame's start
+    // lights its back side (a stored type above 0.01: the light programs'
+    // back-side term, which no attenuation limits to a light's reach).
+    bool backSideLitInGBuffer = false;
     // The window depth range of what is drawn into the light targets
     // (glDepthRange; endLightTargets gives back the one before).
     void setLightDepthRange(float nearValue, float farValue);

@@ -39,8 +39,12 @@ void CMaterialTypeProperty::bindUniforms(CComposeShaderConfiguration* /*configur
 
 void CMaterialTypeProperty::setUniforms(CPropertyLoadInfo& loadInfo)
 {
-    if (loadInfo.program && loadInfo.material)
-        loadInfo.program->setUniform1f(location, encodedType(loadInfo.material->getMaterialType()));
+    if (!loadInfo.program || !loadInfo.material)
+        return;
+    const float type = encodedType(loadInfo.material->getMaterialType());
+    loadInfo.program->setUniform1f(location, type);
+    if (type > 0.01f) // the light programs' test, on the same stored value
+        CDeferredGlobalData::getInstance()->backSideLitInGBuffer = true;
 }
 
 CQelBitmap* CDeferredPositionProperty_Float::getTexture(CPropertyLoadInfo& /*loadInfo*/)

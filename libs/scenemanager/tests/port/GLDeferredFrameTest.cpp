@@ -331,6 +331,50 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
     expectNoGLError("frames with and without the cuts");
 }
 
+// A plant material lights its back side from a point light at any distance
+// (the back-side term is not attenuated), so the light reaches pixels beyond
+// its range: a plant wall far behind the point light's box, where the box
+// holds the camera, shows every pixel with the cuts as the full work gives
+// it.
+TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsBeyondItsReachSurvivesTheCuts)
+{
+    qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(ReferenceScene::whiteMaterial(canvas.get()));
+    ASSERT_NE(plants, nullptr);
+    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(view.getPort(), plants.get());
+    // Facing the camera, its normal turned away from it and from the light
+    // (z = 30, 30 from the light of reach 12, beyond the far side of its box).
+    const float q[4][3] = {{-20, -20, 30}, {-20, 0, 30}, {20, 0, 30}, {20, -20, 30}};
+    for (int v = 3; v >= 0; --v) {
+        grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), CVector3(0, 0, 1),
+                        CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+        grow->nextVertex();
+    }
+    grow->addQuad(0, 1, 2, 3);
+    qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plant wall"));
+    SystemPort* port = view.getPort();
+    port->selectMatrixStack(SystemPort::kModelStack);
+    port->loadIdentity();
+    SceneInstance* instance = port->addInstance(wall.get(), {}, nullptr, nullptr);
+    // Without a shadow: the cube shadow counts everything beyond the light's
+    // reach as shadowed.
+    scene->point->setCastShadow(0);
+    const Screen full = paintAgain(false);
+    const Screen cut = paintAgain(true);
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
+    // The wall shows, lit by the point light from behind: brighter than
+    // with the point light dark.
+    const auto [x, y] = scene->pixelOf(CVector3(0.0f, -1.0f, 30.0f), 160, 120);
+    ASSERT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
+    scene->point->setColor(CVector3(0.0f, 0.0f, 0.0f));
+    const Screen dark = paintAgain(false);
+    EXPECT_GT(full.brightness(x, y), dark.brightness(x, y) + 30);
+    scene->point->setColor(CVector3(1.0f, 1.0f, 1.0f));
+    scene->point->setCastShadow(1);
+    port->removeInstance(instance);
+    expectNoGLError("the plant wall with and without the cuts");
+}
+
 // The shading drawn without the fog where the fog cannot reach: with the
 // fog off (the driver then holds the range 10000 to 20000, beyond the far
 // plane) the frame with the cuts draws every shaded material through its

@@ -47,10 +47,7 @@ struct ReferenceScene {
     ReferenceScene(CQelCanvas* canvas_, SystemPort* port_, ::RenderMode* mode)
         : canvas(canvas_), port(port_), lights(new IntLightController(port_))
     {
-        SVoxelMaterialDesc desc;
-        desc.diffuse = canvas->CreateCBitmap();
-        desc.diffuse->setSize(4, 4, 3);
-        desc.diffuse->fill(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
+        SVoxelMaterialDesc desc = whiteMaterial(canvas);
         desc.flag = 1; // casts shadows
         material = mode->createVoxelMaterial2(desc);
         // Voxel materials multiply the lit colour by the packed vertex
@@ -99,6 +96,15 @@ struct ReferenceScene {
         point->setRadius(12.0f);
         point->setColor(CVector3(1.0f, 1.0f, 1.0f));
         point->setCastShadow(1);
+    }
+    // A material record of a white 4 x 4 texture.
+    static SVoxelMaterialDesc whiteMaterial(CQelCanvas* canvas)
+    {
+        SVoxelMaterialDesc desc;
+        desc.diffuse = canvas->CreateCBitmap();
+        desc.diffuse->setSize(4, 4, 3);
+        desc.diffuse->fill(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
+        return desc;
     }
     ReferenceScene(const ReferenceScene&) = delete;
     ReferenceScene& operator=(const ReferenceScene&) = delete;
