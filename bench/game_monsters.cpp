@@ -20,7 +20,7 @@
 // run checks its frame on both sides: in the idle run the monsters left
 // the decision state, in the chase run every monster goes for the human
 // and nearly all walk ("walking": those whose walk velocity is not zero
-// at the end; a plain monster that has reached the human counts too).
+// at the end).
 //
 // Built-in monsters: 200 monsters of the sixteen built-in classes (in slot
 // order, round and round) think for 60 frames (1/60 s each) against 200
@@ -129,6 +129,11 @@ struct PlainMonsters {
         int state = CDefaultMonster_Controller::stDeciding;
         float nextThink = 0;
         CVector3 position, target, selfMove;
+        // Where the movement takes it. Our monsters' recorded world objects
+        // stay where they are, so the plain ones keep their positions too
+        // and meet the same frame every tick (they would otherwise reach
+        // the human after about 1,500 ticks and stop walking).
+        CVector3 moved;
         float yaw = 0, lookSpeed = 0;
         float hunger = 0, fear = 0, activity = 0;
         int animation = -1;
@@ -220,7 +225,7 @@ struct PlainMonsters {
             m.selfMove = CVector3(0, 0, 0);
             return;
         }
-        const float speed = dist < kArrived ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
+        const float speed = dist < 0.25f ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
         const float rad = m.yaw * 3.1415927f / 180.0f;
         m.selfMove = CVector3(std::sin(rad), 0, std::cos(rad)) * speed;
         face(m, d, dist, dt);
@@ -262,7 +267,7 @@ struct PlainMonsters {
                 break;
             }
             // The movement.
-            m.position = m.position + m.selfMove * dt;
+            m.moved = m.position + m.selfMove * dt;
             m.yaw += m.lookSpeed * dt;
             // The needs.
             m.hunger = std::fmin(2.0f, m.hunger + dt * (1.0f / 3600.0f));
@@ -292,21 +297,13 @@ struct PlainMonsters {
             n += m.state == state;
         return n;
     }
-    // Those that walk, or stand where they walked to (the plain machines
-    // move their positions, the recorded world objects of ours stay where
-    // they are: after about 25 s of game time the plain monsters reach the
-    // human).
-    int walkingOrArrived() const
+    int walking() const
     {
         int n = 0;
-        for (const Monster& m : monsters) {
-            CVector3 d = m.target - m.position;
-            d.y = 0;
-            n += m.selfMove.length() > 0.0f || d.length() < kArrived;
-        }
+        for (const Monster& m : monsters)
+            n += m.selfMove.length() > 0.0f;
         return n;
     }
-    static constexpr float kArrived = 0.25f;
 
     Settings settings;
     bool hasEnemy;
@@ -360,7 +357,7 @@ void runTicks(benchmark::State& state, bool chase)
         state.SkipWithError("no monster took up an idle activity");
     // The plain machines end in the same kind of frame.
     if (chase && (plain.count(CDefaultMonster_Controller::stGoForEnemy) != kMonsters ||
-                  plain.walkingOrArrived() < kMonsters * 9 / 10))
+                  plain.walking() < kMonsters * 9 / 10))
         state.SkipWithError("the plain monsters do not go for the human");
     if (!chase && plain.count(CDefaultMonster_Controller::stDeciding) == kMonsters)
         state.SkipWithError("no plain monster took up an idle activity");

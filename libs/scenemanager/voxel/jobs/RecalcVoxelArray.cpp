@@ -220,9 +220,16 @@ void CRecalcSpeedUp::copyOut(Array3DYContainer<TOstrelData>* into, const CIntBox
     ++m_copies;
     if (!m_classTable)
         return;
+    // Only the copied columns are read (the scratch array is larger than
+    // most boxes copied into it).
     const Array3DY<TOstrelData>& cells = into->m_array;
     classes->resize(cells.getCellCount());
-    m_classTable->fillClassesOf(cells.getData(), classes->size(), kUnknownCell, classes->data());
+    for (int z = 0; z < box.depth(); ++z)
+        for (int x = 0; x < box.width(); ++x) {
+            const TOstrelData* column = into->m_array.column(x, z);
+            m_classTable->fillClassesOf(column, size_t(box.height()), kUnknownCell,
+                                        classes->data() + (column - cells.getData()));
+        }
 }
 
 // ---------------------------------------------------------------------------
