@@ -79,17 +79,31 @@ int win(int desktop) { return desktop * 800 / 960; }
 // and the green progress bar from (50, 630), sampled below its caption
 // ("10%") and between the panel's text lines.
 bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
-bool loadingPageShown(const RgbImage& image)
+// The panel is evenly black there (a dark corner of the game's view is
+// not).
+bool loadingPanelShown(const RgbImage& image)
 {
-    // The panel is evenly black there (a dark corner of the game's view is
-    // not), and the bar is green.
     for (int y = win(600); y <= win(618); y += 3)
         for (int x = win(60); x <= win(900); x += 5) {
             const uint8_t* p = image.at(x, y);
             if (std::max({p[0], p[1], p[2]}) > 30)
                 return false;
         }
-    return isGreen(image.at(win(55), win(650)));
+    return true;
+}
+bool loadingPageShown(const RgbImage& image)
+{
+    return loadingPanelShown(image) && isGreen(image.at(win(55), win(650)));
+}
+// How far the page's bar reaches (0..1 of its track from desktop x 50 to
+// 910), on a row below the percentage; 0 without a bar.
+double loadingBarShare(const RgbImage& image)
+{
+    int right = -1;
+    for (int x = win(50); x <= win(915); ++x)
+        if (isGreen(image.at(x, win(656))))
+            right = x;
+    return right < 0 ? 0.0 : std::clamp((double(right) * 960.0 / 800.0 - 50.0) / 860.0, 0.0, 1.0);
 }
 
 // The running game: not the start screen, and the game's HUD shows a help
@@ -739,6 +753,32 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_TRUE(program->waitForLog("searchPredefined found:", 20));
         waitFor(*program, 120, loadingPageShown, shown, "03-loading");
         EXPECT_TRUE(shown) << "no grab showed the loading page";
+        // While the start's area is made the page moves on: a grab after
+        // one that shows the "StartUp: " page's 40 % shows the bar further
+        // (the grabs go on until the page goes).
+        {
+            std::vector<double> bars;
+            RgbImage last = testsupport::waitForWindow(
+                program->windowId, 400,
+                [&](const RgbImage& image) {
+                    if (!loadingPanelShown(image))
+                        return true;
+                    const double bar = loadingBarShare(image);
+                    if (bars.empty() || bar != bars.back())
+                        bars.push_back(bar);
+                    return false;
+                },
+                &shown);
+            bool advanced = false;
+            for (size_t i = 0; i < bars.size() && !advanced; ++i)
+                for (size_t j = i + 1; j < bars.size() && !advanced; ++j)
+                    advanced = bars[i] >= 0.39 && bars[j] >= bars[i] + 0.02;
+            std::string seen;
+            for (double bar : bars)
+                seen += " " + std::to_string(bar);
+            EXPECT_TRUE(advanced) << "the loading page's bar did not advance during the start-up; bars seen:" << seen;
+            keep(last, "03b-loaded");
+        }
 
         // The game runs: its HUD shows the start page.
         RgbImage game = waitFor(*program, 400, gameHudShown, shown, "04-game");

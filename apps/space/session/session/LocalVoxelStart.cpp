@@ -2,6 +2,7 @@
 // settings, the server and its voxel content, the world (generated the first
 // time), the scene of the world (terrain, player start, sun, sky), the
 // client and the player, then the controller's start-up work.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -218,8 +219,28 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
 
 void LocalClientServer::runStartUpWork(COstrelController* controller, const CQelString& worldName)
 {
-    while (controller->runWorkingSet(false))
-        startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), 0.4f, m_tip);
+    // Short passes, the same work: a pass goes on where the last one ended.
+    const double budget = controller->getWorkBudgetSeconds();
+    controller->setWorkBudgetSeconds(kStartUpPassSeconds);
+    // The bar never goes back (a column still being read counts as all to
+    // do until it is read).
+    float fraction = kStartUpFraction;
+    auto page = [&] {
+        const float share = std::clamp(controller->getStartAreaShare(), 0.0f, 1.0f);
+        fraction = std::max(fraction, kStartUpFraction + (1.0f - kStartUpFraction) * share);
+        startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), fraction, m_tip);
+    };
+    double shown = -kStartUpPageSeconds;
+    const double start = sysGetTime();
+    while (controller->runWorkingSet(false)) {
+        const double now = sysGetTime() - start;
+        if (now - shown < kStartUpPageSeconds)
+            continue;
+        shown = now;
+        page();
+    }
+    page();
+    controller->setWorkBudgetSeconds(budget);
 }
 
 void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* settings)

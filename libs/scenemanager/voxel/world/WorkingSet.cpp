@@ -677,24 +677,32 @@ bool overlapsXZ(const CIntBox& a, const CIntBox& b)
 
 } // namespace
 
+bool COstrelController::phaseArea(CIVector3& centre, CIntBox& box, int& n) const
+{
+    n = 8;
+    if (m_phase == 2) {
+        centre = m_teleportTarget.block;
+        box = CIntBox(m_teleportTarget.voxelMin, m_teleportTarget.voxelMax);
+        return true;
+    }
+    if (!m_playerFirst)
+        return false;
+    centre = m_playerFirst->getBlock();
+    const CIVector3 v = m_playerFirst->getVoxel();
+    box = CIntBox(v.x - 3, v.y, v.z - 3, v.x + 3, v.y + 1, v.z + 3);
+    n = std::max(0, centre.y - 1);
+    return true;
+}
+
 void COstrelController::choosePhaseArea(int index)
 {
     CIVector3 centre;
     CIntBox box;
     int n = 8;
-    if (m_phase == 2) {
-        centre = m_teleportTarget.block;
-        box = CIntBox(m_teleportTarget.voxelMin, m_teleportTarget.voxelMax);
-    } else {
-        // Without a player there is no area to wait for.
-        if (!m_playerFirst) {
-            m_phase = 1;
-            return;
-        }
-        centre = m_playerFirst->getBlock();
-        const CIVector3 v = m_playerFirst->getVoxel();
-        box = CIntBox(v.x - 3, v.y, v.z - 3, v.x + 3, v.y + 1, v.z + 3);
-        n = std::max(0, centre.y - 1);
+    // Without a player there is no area to wait for.
+    if (!phaseArea(centre, box, n)) {
+        m_phase = 1;
+        return;
     }
 
     SChoice choice;
@@ -750,13 +758,16 @@ void COstrelController::choosePhaseArea(int index)
         m_workers[index].block = choice.block;
         return;
     }
-    if (phaseAreaDone(centre, box, n))
+    SAreaCount count;
+    countPhaseArea(centre, box, n, true, count);
+    if (count.done == count.needed)
         m_phase = 1;
 }
 
-bool COstrelController::phaseAreaDone(const CIVector3& centre, const CIntBox& box, int n) const
+void COstrelController::countPhaseArea(const CIVector3& centre, const CIntBox& box, int n, bool report,
+                                       SAreaCount& count) const
 {
-    bool done = true;
+    count = SAreaCount();
     for (int dz = -1; dz <= 1; ++dz)
         for (int dx = -1; dx <= 1; ++dx) {
             const CIVector3 top(centre.x + dx, kBlocks - 1, centre.z + dz);
@@ -767,25 +778,42 @@ bool COstrelController::phaseAreaDone(const CIVector3& centre, const CIntBox& bo
             const CIVector2 column(top.x, top.z);
             const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(column);
             if (!d || d->unreadable) {
-                const CIVector2 bs = m_storage->columnToBigSegment(column);
-                qelLogLine("The bigsegment (" + std::to_string(bs.x) + ", " + std::to_string(bs.y) +
-                           ") is not loaded!");
+                if (!d)
+                    count.missing += kBlocks;
+                if (report) {
+                    const CIVector2 bs = m_storage->columnToBigSegment(column);
+                    qelLogLine("The bigsegment (" + std::to_string(bs.x) + ", " + std::to_string(bs.y) +
+                               ") is not loaded!");
+                }
                 continue;
             }
             if (d->loading || d->pendingLoad) {
-                done = false;
+                count.needed += kBlocks;
                 continue;
             }
             const COstrelSegmentData128* record = getColumnRecord(column);
             for (int y = kBlocks - 1; y >= 0; --y) {
                 const COstrelHeightSegment* s = record ? record->getSegment(y) : nullptr;
-                if (s && (isHeightSegmentIdle(s->getState()) || (s->isBelowSurface() && y < n)))
+                if (s && s->isBelowSurface() && y < n)
                     continue;
-                done = false;
-                break;
+                ++count.needed;
+                if (s && isHeightSegmentIdle(s->getState()))
+                    ++count.done;
             }
         }
-    return done;
+}
+
+float COstrelController::getStartAreaShare() const
+{
+    CIVector3 centre;
+    CIntBox box;
+    int n = 0;
+    if (!m_storage || m_phase != 0 || !phaseArea(centre, box, n))
+        return 1.0f;
+    SAreaCount count;
+    countPhaseArea(centre, box, n, false, count);
+    const int all = count.needed + count.missing;
+    return all > 0 ? float(count.done) / float(all) : 1.0f;
 }
 
 // ---------------------------------------------------------------------------
