@@ -106,6 +106,16 @@ double loadingBarShare(const RgbImage& image)
     return right < 0 ? 0.0 : std::clamp((double(right) * 960.0 / 800.0 - 50.0) / 860.0, 0.0, 1.0);
 }
 
+// The pixels of the page's text line (desktop y 556 to 580, below the
+// caption and above the bar).
+std::string loadingDetailLine(const RgbImage& image)
+{
+    std::string line;
+    for (int y = win(556); y <= win(580); ++y)
+        line.append(reinterpret_cast<const char*>(image.at(win(50), y)), size_t(win(910) - win(50)) * 3);
+    return line;
+}
+
 // The running game: not the start screen, and the game's HUD shows a help
 // page (a light panel at the top left, at least 50 pixels high).
 bool gameHudShown(const RgbImage& image)
@@ -753,11 +763,13 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_TRUE(program->waitForLog("searchPredefined found:", 20));
         waitFor(*program, 120, loadingPageShown, shown, "03-loading");
         EXPECT_TRUE(shown) << "no grab showed the loading page";
-        // While the start's area is made the page moves on: a grab after
-        // one that shows the "StartUp: " page's 40 % shows the bar further
-        // (the grabs go on until the page goes).
+        // While the start's area is made the "StartUp: " page stands at
+        // 40 % and its text line follows the controller's work: two grabs
+        // of that page show different lines (the grabs go on until the page
+        // goes).
         {
             std::vector<double> bars;
+            std::vector<std::string> lines;
             RgbImage last = testsupport::waitForWindow(
                 program->windowId, 400,
                 [&](const RgbImage& image) {
@@ -766,17 +778,21 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                     const double bar = loadingBarShare(image);
                     if (bars.empty() || bar != bars.back())
                         bars.push_back(bar);
+                    if (std::abs(bar - 0.4) <= 0.01) {
+                        const std::string line = loadingDetailLine(image);
+                        if (std::find(lines.begin(), lines.end(), line) == lines.end())
+                            lines.push_back(line);
+                    }
                     return false;
                 },
                 &shown);
-            bool advanced = false;
-            for (size_t i = 0; i < bars.size() && !advanced; ++i)
-                for (size_t j = i + 1; j < bars.size() && !advanced; ++j)
-                    advanced = bars[i] >= 0.39 && bars[j] >= bars[i] + 0.02;
             std::string seen;
             for (double bar : bars)
                 seen += " " + std::to_string(bar);
-            EXPECT_TRUE(advanced) << "the loading page's bar did not advance during the start-up; bars seen:" << seen;
+            EXPECT_GE(lines.size(), 2u) << "the 40 % page's text line stood still during the start-up (" << lines.size()
+                                        << " seen); bars seen:" << seen;
+            EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](double bar) { return bar <= 0.41; }))
+                << "the start-up page's bar went past 40 %; bars seen:" << seen;
             keep(last, "03b-loaded");
         }
 

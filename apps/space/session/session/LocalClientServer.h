@@ -232,9 +232,9 @@ public:
     static constexpr int kMaxLodScale = 16;
     // The start-up work's passes end after this time (the controller's own
     // limit, 10 s, would hold the loading page still for most of a second
-    // while the start's blocks are meshed), and its page is painted at most
-    // this often (the text, and the bar from the "StartUp: " page's 0.4 up
-    // to full as the start's area is done).
+    // while the start's blocks are meshed), and its page (the controller's
+    // status text, the bar at kStartUpFraction) is painted at most this
+    // often.
     static constexpr double kStartUpPassSeconds = 0.05;
     static constexpr double kStartUpPageSeconds = 0.04;
     static constexpr float kStartUpFraction = 0.4f;
@@ -279,8 +279,7 @@ protected:
     // The controller's start-up work around the player: working-set passes
     // of at most kStartUpPassSeconds (each sleeps 10 ms when it did nothing)
     // while work remains, with a "StartUp: " page after them (at most one
-    // each kStartUpPageSeconds) whose bar follows the share of the start's
-    // area that is done, and the full page at the end.
+    // each kStartUpPageSeconds).
     virtual void runStartUpWork(COstrelController* controller, const CQelString& worldName);
     // Sessions of tests that run without a game put a server double in
     // place (null takes it away again).

@@ -2,7 +2,6 @@
 // settings, the server and its voxel content, the world (generated the first
 // time), the scene of the world (terrain, player start, sun, sky), the
 // client and the player, then the controller's start-up work.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -222,14 +221,6 @@ void LocalClientServer::runStartUpWork(COstrelController* controller, const CQel
     // Short passes, the same work: a pass goes on where the last one ended.
     const double budget = controller->getWorkBudgetSeconds();
     controller->setWorkBudgetSeconds(kStartUpPassSeconds);
-    // The bar never goes back (a column still being read counts as all to
-    // do until it is read).
-    float fraction = kStartUpFraction;
-    auto page = [&] {
-        const float share = std::clamp(controller->getStartAreaShare(), 0.0f, 1.0f);
-        fraction = std::max(fraction, kStartUpFraction + (1.0f - kStartUpFraction) * share);
-        startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), fraction, m_tip);
-    };
     double shown = -kStartUpPageSeconds;
     const double start = sysGetTime();
     while (controller->runWorkingSet(false)) {
@@ -237,9 +228,8 @@ void LocalClientServer::runStartUpWork(COstrelController* controller, const CQel
         if (now - shown < kStartUpPageSeconds)
             continue;
         shown = now;
-        page();
+        startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), kStartUpFraction, m_tip);
     }
-    page();
     controller->setWorkBudgetSeconds(budget);
 }
 

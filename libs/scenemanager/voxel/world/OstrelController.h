@@ -568,11 +568,6 @@ public:
     // the session's start-up cuts its passes short to show its loading page
     // between them.
     void setWorkBudgetSeconds(double seconds) { m_workBudgetSeconds = seconds; }
-    // How much of the start's area (phase 0: the blocks around the first
-    // player that the phase waits for) is done, 0..1; 1 without a player or
-    // a world. A column whose big segment is still being read counts all
-    // its blocks as waiting.
-    float getStartAreaShare() const;
     // The budget of the last tick's pass: in play (phase 1) the work
     // budget's share of the frame step (tickBudget: the whole budget from a
     // step of 50 ms on, at least 2 ms), else the whole budget.
@@ -745,21 +740,7 @@ private:
     bool insideWorldColumns(const CIVector3& block) const;
     void choosePhaseArea(int index);
     void chooseRefine(int index);
-    // The area of phase 0 (the first player's block, the voxel box around
-    // it and the lowest block y it needs) or of phase 2 (the teleport
-    // target, n = 8); false in phase 0 without a player.
-    bool phaseArea(CIVector3& centre, CIntBox& box, int& n) const;
-    // The blocks of the phase's area that it waits for (needed; all of a
-    // column whose big segment is still read), those of them that are done,
-    // and the blocks of the columns whose big segment is not made yet
-    // (missing: the phase does not wait for them, a share of the area
-    // does). With report, such a column (or an unreadable one) is logged.
-    struct SAreaCount {
-        int needed = 0;
-        int done = 0;
-        int missing = 0;
-    };
-    void countPhaseArea(const CIVector3& centre, const CIntBox& box, int n, bool report, SAreaCount& count) const;
+    bool phaseAreaDone(const CIVector3& centre, const CIntBox& box, int n) const;
     void applyReadBigSegment(int index);
     CQelString m_statusText;
     std::vector<CBox> m_debugBoxes;

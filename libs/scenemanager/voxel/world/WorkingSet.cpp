@@ -677,32 +677,24 @@ bool overlapsXZ(const CIntBox& a, const CIntBox& b)
 
 } // namespace
 
-bool COstrelController::phaseArea(CIVector3& centre, CIntBox& box, int& n) const
-{
-    n = 8;
-    if (m_phase == 2) {
-        centre = m_teleportTarget.block;
-        box = CIntBox(m_teleportTarget.voxelMin, m_teleportTarget.voxelMax);
-        return true;
-    }
-    if (!m_playerFirst)
-        return false;
-    centre = m_playerFirst->getBlock();
-    const CIVector3 v = m_playerFirst->getVoxel();
-    box = CIntBox(v.x - 3, v.y, v.z - 3, v.x + 3, v.y + 1, v.z + 3);
-    n = std::max(0, centre.y - 1);
-    return true;
-}
-
 void COstrelController::choosePhaseArea(int index)
 {
     CIVector3 centre;
     CIntBox box;
     int n = 8;
-    // Without a player there is no area to wait for.
-    if (!phaseArea(centre, box, n)) {
-        m_phase = 1;
-        return;
+    if (m_phase == 2) {
+        centre = m_teleportTarget.block;
+        box = CIntBox(m_teleportTarget.voxelMin, m_teleportTarget.voxelMax);
+    } else {
+        // Without a player there is no area to wait for.
+        if (!m_playerFirst) {
+            m_phase = 1;
+            return;
+        }
+        centre = m_playerFirst->getBlock();
+        const CIVector3 v = m_playerFirst->getVoxel();
+        box = CIntBox(v.x - 3, v.y, v.z - 3, v.x + 3, v.y + 1, v.z + 3);
+        n = std::max(0, centre.y - 1);
     }
 
     SChoice choice;
@@ -758,16 +750,13 @@ void COstrelController::choosePhaseArea(int index)
         m_workers[index].block = choice.block;
         return;
     }
-    SAreaCount count;
-    countPhaseArea(centre, box, n, true, count);
-    if (count.done == count.needed)
+    if (phaseAreaDone(centre, box, n))
         m_phase = 1;
 }
 
-void COstrelController::countPhaseArea(const CIVector3& centre, const CIntBox& box, int n, bool report,
-                                       SAreaCount& count) const
+bool COstrelController::phaseAreaDone(const CIVector3& centre, const CIntBox& box, int n) const
 {
-    count = SAreaCount();
+    bool done = true;
     for (int dz = -1; dz <= 1; ++dz)
         for (int dx = -1; dx <= 1; ++dx) {
             const CIVector3 top(centre.x + dx, kBlocks - 1, centre.z + dz);
@@ -778,42 +767,25 @@ void COstrelController::countPhaseArea(const CIVector3& centre, const CIntBox& b
             const CIVector2 column(top.x, top.z);
             const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(column);
             if (!d || d->unreadable) {
-                if (!d)
-                    count.missing += kBlocks;
-                if (report) {
-                    const CIVector2 bs = m_storage->columnToBigSegment(column);
-                    qelLogLine("The bigsegment (" + std::to_string(bs.x) + ", " + std::to_string(bs.y) +
-                               ") is not loaded!");
-                }
+                const CIVector2 bs = m_storage->columnToBigSegment(column);
+                qelLogLine("The bigsegment (" + std::to_string(bs.x) + ", " + std::to_string(bs.y) +
+                           ") is not loaded!");
                 continue;
             }
             if (d->loading || d->pendingLoad) {
-                count.needed += kBlocks;
+                done = false;
                 continue;
             }
             const COstrelSegmentData128* record = getColumnRecord(column);
             for (int y = kBlocks - 1; y >= 0; --y) {
                 const COstrelHeightSegment* s = record ? record->getSegment(y) : nullptr;
-                if (s && s->isBelowSurface() && y < n)
+                if (s && (isHeightSegmentIdle(s->getState()) || (s->isBelowSurface() && y < n)))
                     continue;
-                ++count.needed;
-                if (s && isHeightSegmentIdle(s->getState()))
-                    ++count.done;
+                done = false;
+                break;
             }
         }
-}
-
-float COstrelController::getStartAreaShare() const
-{
-    CIVector3 centre;
-    CIntBox box;
-    int n = 0;
-    if (!m_storage || m_phase != 0 || !phaseArea(centre, box, n))
-        return 1.0f;
-    SAreaCount count;
-    countPhaseArea(centre, box, n, false, count);
-    const int all = count.needed + count.missing;
-    return all > 0 ? float(count.done) / float(all) : 1.0f;
+    return done;
 }
 
 // ---------------------------------------------------------------------------

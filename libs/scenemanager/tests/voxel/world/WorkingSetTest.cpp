@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -333,21 +332,8 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
     // start reaches the column on the left, not the one on the right.
     qel_refptr<COstrelPlayer> player = playerAt(CVector3(0.5f, 30.0f, 16.0f)); // block (0, 1, 0)
     listener->calls.clear();
-    // The share of the area that is done (the start-up's loading page)
-    // starts at nothing made, never goes back, passes through the blocks
-    // between, and is whole once the phase is over.
-    controller->setPhase(0);
-    EXPECT_EQ(controller->getStartAreaShare(), 0.0f);
-    std::vector<float> shares;
-    int passes = 0;
-    while (controller->runWorkingSet(false) && passes++ < 100000)
-        shares.push_back(controller->getStartAreaShare());
-    EXPECT_GT(passes, 0);
+    EXPECT_GT(startUp(), 0);
     EXPECT_EQ(controller->getPhase(), 1);
-    EXPECT_EQ(controller->getStartAreaShare(), 1.0f);
-    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
-    EXPECT_GT(std::count_if(shares.begin(), shares.end(), [](float f) { return f > 0.0f && f < 1.0f; }), 0);
-    EXPECT_GT(std::set<float>(shares.begin(), shares.end()).size(), 2u);
     for (int x : {-1, 0})
         for (int y = 0; y < 16; ++y) {
             const COstrelHeightSegment* s = segment(x, y, 0);
