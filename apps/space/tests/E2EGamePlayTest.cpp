@@ -79,17 +79,41 @@ int win(int desktop) { return desktop * 800 / 960; }
 // and the green progress bar from (50, 630), sampled below its caption
 // ("10%") and between the panel's text lines.
 bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
-bool loadingPageShown(const RgbImage& image)
+// The panel is evenly black there (a dark corner of the game's view is
+// not).
+bool loadingPanelShown(const RgbImage& image)
 {
-    // The panel is evenly black there (a dark corner of the game's view is
-    // not), and the bar is green.
     for (int y = win(600); y <= win(618); y += 3)
         for (int x = win(60); x <= win(900); x += 5) {
             const uint8_t* p = image.at(x, y);
             if (std::max({p[0], p[1], p[2]}) > 30)
                 return false;
         }
-    return isGreen(image.at(win(55), win(650)));
+    return true;
+}
+bool loadingPageShown(const RgbImage& image)
+{
+    return loadingPanelShown(image) && isGreen(image.at(win(55), win(650)));
+}
+// How far the page's bar reaches (0..1 of its track from desktop x 50 to
+// 910), on a row below the percentage; 0 without a bar.
+double loadingBarShare(const RgbImage& image)
+{
+    int right = -1;
+    for (int x = win(50); x <= win(915); ++x)
+        if (isGreen(image.at(x, win(656))))
+            right = x;
+    return right < 0 ? 0.0 : std::clamp((double(right) * 960.0 / 800.0 - 50.0) / 860.0, 0.0, 1.0);
+}
+
+// The pixels of the page's text line (desktop y 556 to 580, below the
+// caption and above the bar).
+std::string loadingDetailLine(const RgbImage& image)
+{
+    std::string line;
+    for (int y = win(556); y <= win(580); ++y)
+        line.append(reinterpret_cast<const char*>(image.at(win(50), y)), size_t(win(910) - win(50)) * 3);
+    return line;
 }
 
 // The running game: not the start screen, and the game's HUD shows a help
@@ -739,6 +763,38 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_TRUE(program->waitForLog("searchPredefined found:", 20));
         waitFor(*program, 120, loadingPageShown, shown, "03-loading");
         EXPECT_TRUE(shown) << "no grab showed the loading page";
+        // While the start's area is made the "StartUp: " page stands at
+        // 40 % and its text line follows the controller's work: two grabs
+        // of that page show different lines (the grabs go on until the page
+        // goes).
+        {
+            std::vector<double> bars;
+            std::vector<std::string> lines;
+            RgbImage last = testsupport::waitForWindow(
+                program->windowId, 400,
+                [&](const RgbImage& image) {
+                    if (!loadingPanelShown(image))
+                        return true;
+                    const double bar = loadingBarShare(image);
+                    if (bars.empty() || bar != bars.back())
+                        bars.push_back(bar);
+                    if (std::abs(bar - 0.4) <= 0.01) {
+                        const std::string line = loadingDetailLine(image);
+                        if (std::find(lines.begin(), lines.end(), line) == lines.end())
+                            lines.push_back(line);
+                    }
+                    return false;
+                },
+                &shown);
+            std::string seen;
+            for (double bar : bars)
+                seen += " " + std::to_string(bar);
+            EXPECT_GE(lines.size(), 2u) << "the 40 % page's text line stood still during the start-up (" << lines.size()
+                                        << " seen); bars seen:" << seen;
+            EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](double bar) { return bar <= 0.41; }))
+                << "the start-up page's bar went past 40 %; bars seen:" << seen;
+            keep(last, "03b-loaded");
+        }
 
         // The game runs: its HUD shows the start page.
         RgbImage game = waitFor(*program, 400, gameHudShown, shown, "04-game");

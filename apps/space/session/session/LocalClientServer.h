@@ -230,6 +230,14 @@ public:
     // scale the engine setting may ask for.
     static constexpr int kPollMs = 10;
     static constexpr int kMaxLodScale = 16;
+    // The start-up work's passes end after this time (the controller's own
+    // limit, 10 s, would hold the loading page still for most of a second
+    // while the start's blocks are meshed), and its page (the controller's
+    // status text, the bar at kStartUpFraction) is painted at most this
+    // often.
+    static constexpr double kStartUpPassSeconds = 0.05;
+    static constexpr double kStartUpPageSeconds = 0.04;
+    static constexpr float kStartUpFraction = 0.4f;
     // The engine setting "LOD_NearTerrainLODScal" as the controller's whole
     // scale: clamped to 0..kMaxLodScale, then truncated (not finite: 1).
     static int lodScaleOf(float setting);
@@ -269,8 +277,9 @@ protected:
     // tables); the session's world and no scene manager by default.
     virtual qel_refptr<COstrelController> createVoxelController(CQelEntityControl* control);
     // The controller's start-up work around the player: working-set passes
-    // (each sleeps 10 ms when it did nothing) while work remains, with a
-    // "StartUp: " page after each.
+    // of at most kStartUpPassSeconds (each sleeps 10 ms when it did nothing)
+    // while work remains, with a "StartUp: " page after them (at most one
+    // each kStartUpPageSeconds).
     virtual void runStartUpWork(COstrelController* controller, const CQelString& worldName);
     // Sessions of tests that run without a game put a server double in
     // place (null takes it away again).

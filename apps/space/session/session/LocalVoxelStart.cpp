@@ -218,8 +218,19 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
 
 void LocalClientServer::runStartUpWork(COstrelController* controller, const CQelString& worldName)
 {
-    while (controller->runWorkingSet(false))
-        startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), 0.4f, m_tip);
+    // Short passes, the same work: a pass goes on where the last one ended.
+    const double budget = controller->getWorkBudgetSeconds();
+    controller->setWorkBudgetSeconds(kStartUpPassSeconds);
+    double shown = -kStartUpPageSeconds;
+    const double start = sysGetTime();
+    while (controller->runWorkingSet(false)) {
+        const double now = sysGetTime() - start;
+        if (now - shown < kStartUpPageSeconds)
+            continue;
+        shown = now;
+        startProgress(worldName, translated(u"StartUp: ") + controller->getStatusText(), kStartUpFraction, m_tip);
+    }
+    controller->setWorkBudgetSeconds(budget);
 }
 
 void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* settings)

@@ -564,6 +564,10 @@ public:
     double getSlowTickTime() const { return m_slowTickTime; }
     void setSlowTickTime(double v) { m_slowTickTime = v; }
     double getWorkBudgetSeconds() const { return m_workBudgetSeconds; }
+    // The time limit of the passes that follow (until a tick sets its own):
+    // the session's start-up cuts its passes short to show its loading page
+    // between them.
+    void setWorkBudgetSeconds(double seconds) { m_workBudgetSeconds = seconds; }
     // The budget of the last tick's pass: in play (phase 1) the work
     // budget's share of the frame step (tickBudget: the whole budget from a
     // step of 50 ms on, at least 2 ms), else the whole budget.

@@ -166,9 +166,12 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
         }
     };
     // Waits for the job (running it here when no queue ran it) and hands its
-    // results over.
+    // results over. The job leaves the list (a counted pointer is copied,
+    // not moved), so it goes with this call and with it its lock on the far
+    // data: the far data's next job is made right after.
     auto finishJob = [&](size_t i) {
-        qel_refptr<CBaseJob> job = std::move(farWork[i].job);
+        qel_refptr<CBaseJob> job = farWork[i].job;
+        farWork[i].job = nullptr;
         if (!job)
             return;
         if (farWork[i].queued && !job->waitFinished())

@@ -17,6 +17,7 @@
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
+#include "voxel/far/FarData.h"
 #include "voxel/far/Root2DInterface.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/world/WorldInfo.h"
@@ -319,4 +320,47 @@ TEST_F(SegmentFilesTest, TheFarViewManagersServeTheFourKindsInTheirOrder)
     // Made again: the old ones are replaced.
     controller->createFarViewManagers();
     EXPECT_NE(controller->getFarViewController(COzeRoot2DInterface::KindInfo), info);
+}
+
+TEST_F(SegmentFilesTest, SavingTheWholeWorldWithTheFarViewMakesBothImagesOfEachLoadedFarDataAnew)
+{
+    // Two big segments whose far information is loaded, with images made
+    // before the ground of a column changed: the save with the far view
+    // makes the map and then the mesh texture of each anew (the two jobs of
+    // a far data one after the other), so that they show the ground as
+    // saved, and saves both with the information.
+    const CIVector2 segments[] = {CIVector2(0, 0), CIVector2(-1, 0)};
+    std::vector<const void*> before;
+    for (const CIVector2& b : segments) {
+        controller->createTerrainSegment(b);
+        COzeFarData* far = storage()->getFarDataEntry(b);
+        ASSERT_NE(far, nullptr);
+        far->m_infoLoaded = true;
+        ASSERT_TRUE(far->runMapJob());
+        ASSERT_TRUE(far->runMeshTextureJob());
+        before.push_back(far->m_mapImage.get());
+        before.push_back(far->m_meshTexture.get());
+    }
+    for (const CIVector2& b : segments) {
+        TGenerationInfo cell{};
+        cell.setTopHeight(40);
+        ZipArray2D<TGenerationInfo>& cells = column(b.x * 8, b.y * 8)->m_cells;
+        cells.setSize(128, 128);
+        for (int x = 0; x < 128; ++x)
+            for (int z = 0; z < 128; ++z)
+                cells.get(x, z) = cell;
+        cells.compress();
+    }
+    EXPECT_EQ(controller->writeAllSegments(true, true, false), 0);
+    for (size_t i = 0; i < std::size(segments); ++i) {
+        const CIVector2& b = segments[i];
+        COzeFarData* far = storage()->getFarDataEntry(b);
+        EXPECT_TRUE(far->m_mapPresent && far->m_meshTexturePresent) << b.x;
+        EXPECT_NE(far->m_mapImage.get(), before[2 * i]) << b.x;
+        EXPECT_NE(far->m_meshTexture.get(), before[2 * i + 1]) << b.x << ": the mesh texture was not made again";
+        EXPECT_FALSE(far->isBusy()) << b.x;
+        EXPECT_EQ(far->m_heights.get(5, 5), uint16_t(40 * 65535 / 4096)) << b.x;
+        for (const char* ending : {".info", "_map.jpg", "_mesh.jpg"})
+            EXPECT_TRUE(fs::exists(toUtf8(far->getBaseName()) + ending)) << b.x << ending;
+    }
 }
