@@ -175,15 +175,46 @@ CIVector3 CCSGCombiner::shiftOf(const CIVector3& cell) const
     return CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
 }
 
+namespace {
+
+// The key of a vertex moved by shift, normal snapped, made word by word from
+// the vertex's words (its producer has just written them so; a copy of the
+// whole vertex would read them back in wider pieces than they were stored
+// in).
+inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v)
+{
+    k.x = v.x + shift.x;
+    k.y = v.y + shift.y;
+    k.z = v.z + shift.z;
+    k.u = v.u;
+    k.v = v.v;
+    k.layer = v.layer;
+    k.nx = snapNormal(v.nx);
+    k.ny = snapNormal(v.ny);
+    k.nz = snapNormal(v.nz);
+    k.colour = v.colour;
+}
+
+// Every word equal, floats by their bits (what the vertex's own comparison
+// gives), read field by field from a key just written.
+inline bool sameKey(const CCSGVertexKey& a, const CCSGVertexKey& b)
+{
+    const auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        return w;
+    };
+    return a.x == b.x && a.y == b.y && a.z == b.z && bits(a.u) == bits(b.u) && bits(a.v) == bits(b.v) &&
+           a.layer == b.layer && bits(a.nx) == bits(b.nx) && bits(a.ny) == bits(b.ny) && bits(a.nz) == bits(b.nz) &&
+           a.colour == b.colour;
+}
+
+} // namespace
+
 inline CCSGVertexKey CCSGCombiner::keyOf(const CIVector3& shift, const COstrelPaintVertex& vertex) const
 {
-    CCSGVertexKey key = vertex;
-    key.x += shift.x;
-    key.y += shift.y;
-    key.z += shift.z;
-    key.nx = snapNormal(key.nx);
-    key.ny = snapNormal(key.ny);
-    key.nz = snapNormal(key.nz);
+    CCSGVertexKey key;
+    writeKey(key, shift, vertex);
     return key;
 }
 
@@ -238,14 +269,6 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
 {
     if (p.count <= 0)
         return;
-    // The keys are made word by word from the vertex words: the polygon's
-    // producer has just written them so, and a copy of whole vertices would
-    // read them back in wider pieces than they were stored in.
-    const auto bits = [](float f) {
-        uint32_t b;
-        std::memcpy(&b, &f, sizeof b);
-        return b;
-    };
     // Waiting for output, it is made where it waits (a copy would read the
     // words just written in wider pieces again).
     const bool waits = !m_optimize && !m_first && m_vertexCount == 0;
@@ -255,31 +278,14 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
     q.heat = p.heat;
     q.shift = shiftOf(cell);
     for (int i = 0; i < p.count && i < 4; ++i) {
-        const COstrelPaintVertex& v = p.vertex[i];
-        const int32_t x = v.x + q.shift.x, y = v.y + q.shift.y, z = v.z + q.shift.z;
-        const float nx = snapNormal(v.nx), ny = snapNormal(v.ny), nz = snapNormal(v.nz);
-        // A key equal to one kept (every word, floats by their bits) is not
-        // kept again.
+        // A key equal to one kept is not kept again.
+        CCSGVertexKey& k = q.keys[q.count];
+        writeKey(k, q.shift, p.vertex[i]);
         bool repeated = false;
-        for (int j = 0; j < q.count && !repeated; ++j) {
-            const CCSGVertexKey& k = q.keys[j];
-            repeated = k.x == x && k.y == y && k.z == z && bits(k.u) == bits(v.u) && bits(k.v) == bits(v.v) &&
-                       k.layer == v.layer && bits(k.nx) == bits(nx) && bits(k.ny) == bits(ny) &&
-                       bits(k.nz) == bits(nz) && k.colour == v.colour;
-        }
-        if (repeated)
-            continue;
-        CCSGVertexKey& k = q.keys[q.count++];
-        k.x = x;
-        k.y = y;
-        k.z = z;
-        k.u = v.u;
-        k.v = v.v;
-        k.layer = v.layer;
-        k.nx = nx;
-        k.ny = ny;
-        k.nz = nz;
-        k.colour = v.colour;
+        for (int j = 0; j < q.count && !repeated; ++j)
+            repeated = sameKey(q.keys[j], k);
+        if (!repeated)
+            ++q.count;
     }
     if (waits)
         return;
