@@ -567,6 +567,68 @@ TEST_F(VoxelStorageTest, ReadsNearTheLastLeafAnswerWhatWasWritten)
     EXPECT_GT(reads, 300);
 }
 
+// A mesh block's run reads its voxels and one beyond on every side, 18 x 10
+// x 18 blocks of 8: the leaf slots hold them all, so a second pass over
+// them descends nowhere, and every read, the columns just before and after
+// the block among them, answers what was written. A write after the reads
+// (into a uniform leaf and into a mixed one, at both outer columns) is seen
+// by the next read.
+TEST_F(VoxelStorageTest, LeafSlotsHoldAMeshBlocksRunAndSeeLaterWrites)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox block = storage->getBlockBox(CIVector3(1, 1, 1));
+    const CIntBox run(block.m_min.sub(CIVector3(1, 1, 1)), block.m_max.add(CIVector3(1, 1, 1)));
+    FlatReference ref(run, 5);
+    auto k = box(run);
+    for (int z = run.m_min.z; z < run.m_max.z; ++z)
+        for (int y = run.m_min.y; y < run.m_max.y; ++y)
+            for (int x = run.m_min.x; x < run.m_max.x; ++x) {
+                // Uniform blocks of 8 and, every third one, a mixed block.
+                const int b = (x >> 3) + (y >> 3) * 7 + (z >> 3) * 13;
+                const TOstrelData v(uint32_t(1 + (b % 3 == 0 ? ref.next(3) : b % 3)), uint32_t(b), 0);
+                k->setData(CIVector3(x, y, z), v);
+                ref.at(CIVector3(x, y, z)) = v;
+            }
+    storage->setVoxelArray(run, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
+    drainBackground();
+    // One voxel of every block the run meets: the outer voxels and one
+    // inside each block of 8, in the mesher's order (up each column).
+    const auto places = [](int low, int high) {
+        std::vector<int> at{low};
+        for (int v = low + 1; v + 1 < high; v += 8)
+            at.push_back(v + 3);
+        at.push_back(high - 1);
+        return at;
+    };
+    const std::vector<int> xs = places(run.m_min.x, run.m_max.x), ys = places(run.m_min.y, run.m_max.y);
+    ASSERT_EQ(xs.size(), 18u);
+    ASSERT_EQ(ys.size(), 10u);
+    const auto pass = [&] {
+        int wrong = 0;
+        for (int z : xs)
+            for (int x : xs)
+                for (int y : ys)
+                    wrong += root()->getVoxelNear(CIVector3(x, y, z)) != ref.at(CIVector3(x, y, z));
+        return wrong;
+    };
+    EXPECT_EQ(pass(), 0);
+    const int64_t descents = root()->getDescentCount();
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(root()->getDescentCount(), descents);
+
+    // Writes at the outer columns, into a uniform block and a mixed one.
+    for (const CIVector3& p : {CIVector3(run.m_min.x, ys[1], xs[1]), CIVector3(run.m_max.x - 1, ys[2], xs[3]),
+                               CIVector3(xs[2], ys[3], run.m_max.z - 1), CIVector3(xs[4], ys[4], run.m_min.z)}) {
+        const TOstrelData before = ref.at(p);
+        const TOstrelData value(9, before.m_data[1] + 1000, 0);
+        storage->setSingleData(CIntBox(p, p.add(CIVector3(1, 1, 1))), value);
+        drainBackground();
+        ref.at(p) = value;
+        EXPECT_EQ(root()->getVoxelNear(p), value);
+        EXPECT_EQ(pass(), 0);
+    }
+}
+
 TEST_F(VoxelStorageTest, UniformRegionsAndVoxelFlags)
 {
     storage->createBigSegment(CIVector2(0, 0));

@@ -765,9 +765,10 @@ int COzeMeshVoxelArray::enterNode(const CIntBox& box, STraverseNodeInfo* info, q
         if (n == edge || (uniform && n > edge)) {
             state = kMeshNode;
             if (!mesh) {
-                mesh = new CTemporaryMeshData();
+                mesh = m_spareMesh ? m_spareMesh.get() : new CTemporaryMeshData();
                 mesh->m_kind = kind;
                 *temp = mesh;
+                m_spareMesh = nullptr;
             }
             if (mesh->m_kind == kind || mesh->m_kind == 4) {
                 mesh->m_kind = kind;
@@ -809,8 +810,13 @@ void COzeMeshVoxelArray::leaveNode(qel_refptr<CTemporaryData>& temp, int state)
         if (b0->painter)
             b0->painter->setOneMeshData(nullptr);
         auto* mesh = dynamic_cast<CTemporaryMeshData*>(temp.get());
-        if (mesh && mesh->m_first.m_a == -1 && !mesh->m_first.m_next)
+        if (mesh && mesh->m_first.m_a == -1 && !mesh->m_first.m_next) {
+            // Held by the node alone and as made: kept for the next node.
+            if (!m_spareMesh && mesh->getRefCount() == 1 && mesh->m_first.getRefCount() == 1 &&
+                mesh->m_first.m_b == -1 && mesh->m_first.m_c == 0)
+                m_spareMesh = mesh;
             temp = nullptr;
+        }
     }
 }
 

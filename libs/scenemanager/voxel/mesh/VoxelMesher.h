@@ -530,6 +530,9 @@ private:
     int32_t m_worldTop = 1024;
     STraverseLeafInfo* m_leaf = nullptr;
     std::vector<int> m_nodeStates;
+    // A node mesh let go empty (the painter recorded nothing into it),
+    // fresh again for the next node that needs one.
+    qel_refptr<CTemporaryMeshData> m_spareMesh;
     bool m_reportedClass = false;
     bool m_reportedShape = false;
 };

@@ -368,9 +368,12 @@ private:
         return m_cachedLeaf && m_cachedLeafStamp == getStructureStamp() && m_cachedLeafBox.contains(voxel);
     }
     // Behind the last leaf: a direct-mapped table of the leaves lookups
-    // reached, one slot per 8-voxel block of a 128 x 256 x 128 window
-    // (wrapping). A slot is good while the tree's structure stamp is the one
-    // it was filled at (no child replaced, no leaf destroyed since).
+    // reached, one slot per 8-voxel block of a 256 x 128 x 256 window
+    // (wrapping). A mesh block's run reads its 128 x 64 x 128 voxels and one
+    // beyond on every side, 18 x 10 x 18 blocks: the window holds them all
+    // without two sharing a slot. A slot is good while the tree's structure
+    // stamp is the one it was filled at (no child replaced, no leaf
+    // destroyed since).
     struct SLeafSlot {
         COzeLeafNode* leaf = nullptr;
         CIVector3 min;
@@ -389,11 +392,11 @@ private:
         uint16_t runAt[8] = {};
         uint16_t runCovered[8] = {};
     };
-    static constexpr int kLeafSlots = 8192;
+    static constexpr int kLeafSlots = 16384;
     std::unique_ptr<SLeafSlot[]> m_leafSlots;
     static size_t leafSlotOf(const CIVector3& v)
     {
-        return size_t(((v.x >> 3) & 15) | (((v.z >> 3) & 15) << 4) | (((v.y >> 3) & 31) << 8));
+        return size_t(((v.x >> 3) & 31) | (((v.z >> 3) & 31) << 5) | (((v.y >> 3) & 15) << 10));
     }
     // Makes the leaf the cached one and files it under the voxel's slot.
     void rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind, const CIVector3& voxel);

@@ -416,6 +416,57 @@ TEST_F(VoxelMesherTest, MeshingABoxTwiceLeavesEachNodeTheRangesOfTheSecondRun)
     EXPECT_TRUE(isClosed(triangles(*solid)));
 }
 
+// Each node mesh reaches the painter as made, with nothing recorded, though
+// the painter left marks in those of other nodes without recording a range
+// (which lets them go) and kept ranges in a few.
+TEST_F(VoxelMesherTest, EveryNodeMeshReachesThePainterAsNew)
+{
+    struct MarkingPainter : RecordingPainter {
+        void setOneMeshData(COneMeshData* owner) override
+        {
+            if (owner) {
+                ++owners;
+                fresh += owner->m_a == -1 && owner->m_b == -1 && owner->m_c == 0 && !owner->m_next;
+            }
+            current = owner;
+        }
+        void paintPolygon(const COstrelPaintPolygon& polygon) override
+        {
+            RecordingPainter::paintPolygon(polygon);
+            if (!current)
+                return;
+            current->m_b = 5;
+            current->m_c = 1;
+            if (polygon.material == 3)
+                current->m_a = int32_t(polygons.size());
+        }
+        COneMeshData* current = nullptr;
+        int owners = 0, fresh = 0;
+    };
+    write([](const CIVector3& p) {
+        if ((p.x * 7 + p.y * 3 + p.z * 5) % 11 == 0 || p.y > 30)
+            return air();
+        return (p.x / 8 + p.z / 8) % 5 == 0 ? brick() : stone();
+    });
+    qel_refptr<MarkingPainter> marking(new MarkingPainter());
+    qel_refptr<RecordingPainter> plain(new RecordingPainter());
+    mesh(kBox, {{marking.get(), 0}});
+    EXPECT_GT(marking->owners, 20);
+    EXPECT_EQ(marking->fresh, marking->owners);
+    // What it painted is what a painter recording nothing is given.
+    mesh(kBox, {{plain.get(), 0}});
+    ASSERT_EQ(plain->polygons.size(), marking->polygons.size());
+    for (size_t i = 0; i < plain->polygons.size(); ++i) {
+        const COstrelPaintPolygon &a = plain->polygons[i].polygon, &b = marking->polygons[i].polygon;
+        ASSERT_EQ(a.material, b.material) << i;
+        ASSERT_EQ(a.count, b.count) << i;
+        for (int v = 0; v < a.count; ++v)
+            ASSERT_TRUE(a.vertex[v].x == b.vertex[v].x && a.vertex[v].y == b.vertex[v].y &&
+                        a.vertex[v].z == b.vertex[v].z)
+                << i;
+    }
+}
+
 TEST_F(VoxelMesherTest, ASecondDirectionRowFailingInItsLastColumnIsDroppedWhole)
 {
     // Tops of a 3 x 2 patch at y = 10; the top of (12, 10, 11) is covered
