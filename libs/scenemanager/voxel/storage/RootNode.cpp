@@ -1,6 +1,7 @@
 #include "voxel/storage/RootNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -370,41 +371,49 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
     lookupVoxelFrom(voxel, value, property, level, false);
 }
 
+bool COzeRootNode::climbToVoxel(const COzeOctreeNode*& node, CIntBox& box, const CIVector3& voxel,
+                                int stopWidth) const
+{
+    while (!box.contains(voxel)) {
+        COzeInnerNode* parent = node->m_parent;
+        const int index = node->m_indexInParent;
+        const int w = box.width();
+        // The top of a big segment (its parent is the root), a node not in a
+        // tree or one its parent does not hold: the descent from the top
+        // answers.
+        if (!parent || parent == static_cast<const COzeOctreeNode*>(this) || index < 0 || index > 7 || w <= 0 ||
+            w >= stopWidth || parent->m_children[index].get() != node)
+            return false;
+        const CIVector3 min(box.m_min.x - ((index & 1) ? w : 0), box.m_min.y - ((index & 2) ? w : 0),
+                            box.m_min.z - ((index & 4) ? w : 0));
+        box = CIntBox(min, CIVector3(min.x + 2 * w, min.y + 2 * w, min.z + 2 * w));
+        node = parent;
+    }
+    return true;
+}
+
 bool COzeRootNode::nodeNearCachedLeaf(const CIVector3& voxel, COzeOctreeNode** node, CIntBox* box, int* depth) const
 {
     // The descent from the top passes the same nodes down to any node above
     // the leaf whose cube holds the voxel (inner nodes all, none of them
-    // compressed); at a cube of edge w it has 2^depth = w left when the
-    // segment's edge is 2^m_depth.
+    // compressed); at a cube of edge w it has 2^depth = w left, the segment's
+    // edge being 2^m_depth. The cached leaf's box is a cube of the halvings
+    // of a big segment's, so every cube on the way up is a power of two.
     const int e = m_segmentEdge.y;
-    if (!m_cachedLeaf || m_cachedLeafStamp != getStructureStamp() || e != (1 << m_depth) ||
-        m_cachedLeaf->getEdge() != m_cachedLeafBox.width() || m_cachedLeafBox.height() != m_cachedLeafBox.width() ||
-        m_cachedLeafBox.depth() != m_cachedLeafBox.width())
+    if (!m_cachedLeaf || m_cachedLeafStamp != getStructureStamp() || m_cachedLeaf->getEdge() != m_cachedLeafBox.width())
         return false;
+#ifndef NDEBUG
+    QEL_ASSERT(!m_cachedLeafBox.contains(voxel), u"a climb from the cached leaf to a voxel it holds");
+#endif
     const COzeOctreeNode* n = m_cachedLeaf;
     CIntBox b = m_cachedLeafBox;
-    while (!b.contains(voxel)) {
-        COzeInnerNode* parent = n->m_parent;
-        const int index = n->m_indexInParent;
-        const int w = b.width();
-        if (!parent || parent == static_cast<const COzeOctreeNode*>(this) || index < 0 || index > 7 || w <= 0 ||
-            2 * w >= e || parent->m_children[index].get() != n)
-            return false;
-        const CIVector3 min(b.m_min.x - ((index & 1) ? w : 0), b.m_min.y - ((index & 2) ? w : 0),
-                            b.m_min.z - ((index & 4) ? w : 0));
-        b = CIntBox(min, CIVector3(min.x + 2 * w, min.y + 2 * w, min.z + 2 * w));
-        n = parent;
-    }
-    if (n == m_cachedLeaf)
-        return false;
-    int d = 0;
-    while ((1 << d) < b.width())
-        ++d;
-    if ((1 << d) != b.width())
+    // Not up to the big segment's top (a cube of edge e): from there the
+    // ordinary descent starts.
+    if (!climbToVoxel(n, b, voxel, (e + 1) / 2))
         return false;
     *node = const_cast<COzeOctreeNode*>(n);
     *box = b;
-    *depth = d;
+    *depth = std::countr_zero(static_cast<unsigned>(b.width()));
     return true;
 }
 
@@ -618,22 +627,11 @@ bool COzeRootNode::isUniformRegionNear(COzeLeafNode* leaf, const CIntBox& leafBo
     // top passes (all inner nodes above a leaf in the tree).
     if (!leaf || leaf->getEdge() != leafBox.width())
         return isUniformRegion(voxel, level, value);
-    COzeOctreeNode* node = leaf;
+    const COzeOctreeNode* node = leaf;
     CIntBox box = leafBox;
-    while (!box.contains(voxel)) {
-        COzeInnerNode* parent = node->m_parent;
-        const int index = node->m_indexInParent;
-        // The top of a big segment (its parent is the root) or a node not in
-        // a tree: the descent from the top answers.
-        if (!parent || parent == this || index < 0 || index > 7 || box.width() >= m_segmentEdge.y)
-            return isUniformRegion(voxel, level, value);
-        const int e = box.width();
-        const CIVector3 min(box.m_min.x - ((index & 1) ? e : 0), box.m_min.y - ((index & 2) ? e : 0),
-                            box.m_min.z - ((index & 4) ? e : 0));
-        box = CIntBox(min, CIVector3(min.x + 2 * e, min.y + 2 * e, min.z + 2 * e));
-        node = parent;
-    }
-    return uniformBelow(node, box, voxel, level, value);
+    if (!climbToVoxel(node, box, voxel, m_segmentEdge.y))
+        return isUniformRegion(voxel, level, value);
+    return uniformBelow(const_cast<COzeOctreeNode*>(node), box, voxel, level, value);
 }
 
 bool COzeRootNode::uniformBelow(COzeOctreeNode* node, CIntBox box, const CIVector3& voxel, int level,

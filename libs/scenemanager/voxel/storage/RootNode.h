@@ -350,6 +350,10 @@ private:
     // budget there in *depth); false when there is none below the big
     // segment's top or the cached leaf is not current.
     bool nodeNearCachedLeaf(const CIVector3& voxel, COzeOctreeNode** node, CIntBox* box, int* depth) const;
+    // Up from node (its cube in box) to the lowest node above it whose cube
+    // holds the voxel; false when that would leave a cube of edge stopWidth
+    // or more, the top of a big segment, or a node its parent does not hold.
+    bool climbToVoxel(const COzeOctreeNode*& node, CIntBox& box, const CIVector3& voxel, int stopWidth) const;
     CIntBox clipY(const CIntBox& box) const;
 
     std::map<int32_t, SLockRecord> m_lockMap;
