@@ -559,7 +559,7 @@ inline CodeLanes loadLanes(const uint8_t* p)
 // Bit s of each byte of the result: the neighbour n hides the own side s
 // (its group, the top two bits, is ownGroup, and it shows the side back,
 // s ^ 1, which the shift by one moves onto bit s).
-inline CodeLanes hiddenLanes(CodeLanes ownGroup, CodeLanes n, int back, int s)
+inline CodeLanes hiddenLanes(CodeLanes ownGroup, CodeLanes n, int s)
 {
     const uint64_t bit = 0x0101010101010101ull << s;
     const CodeLanes groups = n & 0xC0C0C0C0C0C0C0C0ull;
@@ -569,7 +569,7 @@ inline CodeLanes hiddenLanes(CodeLanes ownGroup, CodeLanes n, int back, int s)
     const SideBytes sameBytes = SideBytes(a == b);
     CodeLanes same;
     __builtin_memcpy(&same, &sameBytes, sizeof same);
-    return (back > s ? n >> 1 : n << 1) & bit & same;
+    return ((s & 1) ? n << 1 : n >> 1) & bit & same;
 }
 
 } // namespace
@@ -625,12 +625,12 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             for (; j + 16 <= rows; j += 16) {
                 const CodeLanes own = loadLanes(c + j);
                 const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
-                const CodeLanes hidden = hiddenLanes(group, loadLanes(nx + j), 1, 0) |
-                                         hiddenLanes(group, loadLanes(px + j), 0, 1) |
-                                         hiddenLanes(group, loadLanes(c + j - 1), 3, 2) |
-                                         hiddenLanes(group, loadLanes(c + j + 1), 2, 3) |
-                                         hiddenLanes(group, loadLanes(nz + j), 5, 4) |
-                                         hiddenLanes(group, loadLanes(pz + j), 4, 5);
+                const CodeLanes hidden = hiddenLanes(group, loadLanes(nx + j), 0) |
+                                         hiddenLanes(group, loadLanes(px + j), 1) |
+                                         hiddenLanes(group, loadLanes(c + j - 1), 2) |
+                                         hiddenLanes(group, loadLanes(c + j + 1), 3) |
+                                         hiddenLanes(group, loadLanes(nz + j), 4) |
+                                         hiddenLanes(group, loadLanes(pz + j), 5);
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
                 // Into the high bytes of the cells' side words.
                 SideBytes bytes;
@@ -895,9 +895,9 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         auto* n = static_cast<CSysINode*>(p);
         const int half = edge / 2;
         const int childKind = half > 2 ? 1 : 2;
-        // Below the node mesh edge enterNode keeps no mesh: a uniform child
-        // is meshed as a whole, a split one gets its children of the pass.
-        const bool belowMesh = half < nodeMeshEdge();
+        // The children lie below the node mesh edge (this node is a node
+        // mesh or below one), where no mesh is kept: a uniform child is
+        // meshed as a whole, a split one gets its children of the pass.
         const bool childLevel = m_minLevel < log2Of(half);
         for (int i = 0; i < 8; ++i) {
             CSysIProperty* c = n->m_children[i].get();
@@ -912,17 +912,12 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             fillPropertyChildFlags(c, &info);
             m_leaf = leafInfo;
             const bool split = c->isSplit();
-            int state = 0;
-            if (!belowMesh) {
-                state = enterNode(childBox, &info, &c->m_tempData, split ? nullptr : c);
-            } else {
-                info.mask = 0;
-                if (childLevel && !split) {
-                    if (bindingOfLevel(0))
-                        meshUniformNode(childBox, c->m_record, leafInfo);
-                } else if (childLevel) {
-                    filterChildMask(m_box, &info, kFaceBit);
-                }
+            info.mask = 0;
+            if (childLevel && !split) {
+                if (bindingOfLevel(0))
+                    meshUniformNode(childBox, c->m_record, leafInfo);
+            } else if (childLevel) {
+                filterChildMask(m_box, &info, kFaceBit);
             }
             ++steps;
             if ((info.mask & ~kTraverseSplitRequest) != 0 && split && c->getKind() == childKind)
@@ -930,7 +925,6 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             c->recomputeFlags();
             if (half > 2)
                 ++steps;
-            leaveNode(c->m_tempData, state);
         }
         return steps;
     }
@@ -1282,20 +1276,13 @@ int32_t COzeMeshVoxelArray::voxelClass(const COstrelInfo* T, const TOstrelData& 
     return m - 1 < T->additionalMaterials.size() ? T->additionalMaterials[m - 1] : 0;
 }
 
-COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::quadLookSlot(int32_t cls, int axis)
-{
-    if (!m_tables || cls < 0 || cls >= COstrelTables::kMaterialCount || axis < 0 || axis > 2)
-        return nullptr;
-    const size_t at = size_t(cls) * 3 + size_t(axis);
-    if (m_quadLooks.size() <= at)
-        m_quadLooks.resize(at + 1);
-    return &m_quadLooks[at];
-}
-
 const COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::quadLook(int32_t cls, int A)
 {
-    SQuadLook* q = quadLookSlot(cls, A);
-    if (!q || q->stamp == m_quadLookStamp)
+    const size_t at = size_t(cls) * 3 + size_t(A);
+    if (!m_tables || cls < 0 || cls >= COstrelTables::kMaterialCount || A < 0 || A > 2 || at >= m_quadLooks.size())
+        return nullptr;
+    SQuadLook* q = &m_quadLooks[at];
+    if (q->stamp == m_quadLookStamp)
         return q;
     readQuadLook(*q, *m_tables->getMaterialInfo(cls), A);
     q->stamp = m_quadLookStamp;
@@ -1309,6 +1296,7 @@ void COzeMeshVoxelArray::readQuadLook(SQuadLook& q, COstrelMaterialInfo& info, i
     const int vAxis = A == 1 ? 2 : 1;
     q.flat = info.layerFlags[A];
     q.layer = int32_t(rect.corner0.z);
+    q.tile = std::clamp(info.globalRepeat, 1, kMaxTile);
     q.u0 = rect.corner0.x;
     q.v0 = rect.corner0.y;
     q.du = rect.corner1.x - rect.corner0.x;
@@ -1319,14 +1307,13 @@ void COzeMeshVoxelArray::readQuadLook(SQuadLook& q, COstrelMaterialInfo& info, i
 
 int32_t COzeMeshVoxelArray::tileSize(int32_t cls)
 {
-    SQuadLook* q = quadLookSlot(cls, 0);
-    if (!q)
-        return storedTileSize(cls);
-    if (q->tileStamp != m_quadLookStamp) {
-        q->tile = storedTileSize(cls);
-        q->tileStamp = m_quadLookStamp;
-    }
-    return q->tile;
+    // From a class's look of this run when there is one; not by reading a
+    // look, which gives a material without layers its first layer set.
+    const size_t at = size_t(cls) * 3;
+    if (m_tables && cls >= 0 && cls < COstrelTables::kMaterialCount && at < m_quadLooks.size() &&
+        m_quadLooks[at].stamp == m_quadLookStamp)
+        return m_quadLooks[at].tile;
+    return storedTileSize(cls);
 }
 
 int32_t COzeMeshVoxelArray::storedTileSize(int32_t cls) const
@@ -1362,6 +1349,8 @@ void COzeMeshVoxelArray::prepareTypeFaces()
 {
     m_typeFacesStale = false;
     forgetQuadLooks();
+    if (m_quadLooks.size() < size_t(COstrelTables::kMaterialCount) * 3)
+        m_quadLooks.resize(size_t(COstrelTables::kMaterialCount) * 3);
     m_typeFaces.assign(m_tables ? size_t(COstrelTables::kBlockTypeCount) : 0, STypeFaces());
     for (size_t type = 0; type < m_typeFaces.size(); ++type) {
         const COstrelInfo* T = m_tables->blockInfoOf(int32_t(type));

@@ -174,7 +174,6 @@ public:
     // The tile size of a class: its material's repeat, within 1..16 (kept
     // with the class's quad look for a class of the tables).
     int32_t tileSize(int32_t cls);
-    int32_t storedTileSize(int32_t cls) const;
 
     // The block pass walks the cells below each node mesh itself (off: the
     // walker does, as in the other passes; the same calls, cells and steps).
@@ -262,7 +261,6 @@ private:
     // (their look-ups report themselves every time).
     struct SQuadLook {
         uint32_t stamp = 0;
-        uint32_t tileStamp = 0;
         bool flat = false;
         int32_t layer = 0;
         int32_t tile = 1;
@@ -271,8 +269,11 @@ private:
     };
     // Null for a class outside the tables.
     const SQuadLook* quadLook(int32_t cls, int axis);
-    SQuadLook* quadLookSlot(int32_t cls, int axis);
     static void readQuadLook(SQuadLook& look, COstrelMaterialInfo& info, int axis);
+    // The tile size read from the class's material (1 without tables).
+    int32_t storedTileSize(int32_t cls) const;
+    // Three looks a class, sized for every class when the face tables are
+    // prepared.
     std::vector<SQuadLook> m_quadLooks;
     // The normals of the quads the merge inside the visible sides makes:
     // their corners relative to the start are those of side s's record
@@ -289,7 +290,7 @@ private:
     {
         if (++m_quadLookStamp == 0) {
             for (SQuadLook& q : m_quadLooks)
-                q.stamp = q.tileStamp = 0;
+                q.stamp = 0;
             for (auto& side : m_quadNormals)
                 for (auto& row : side)
                     for (SQuadNormal& n : row)
