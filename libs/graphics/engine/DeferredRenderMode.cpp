@@ -347,8 +347,17 @@ CQelBitmap* DeferredRenderMode::postProcess(CQelBitmap* input)
         frame.cameraPosition = m_port->getCameraPosition();
     if (m_sun)
         frame.hasSky = m_sun->getSkyHDR(frame.skyHDR);
-    CQelBitmap* output = m_hdrChain->postProcess(input, frame);
-    return output ? output : input;
+    // The present draws the output texel for pixel, its bottom-left texel on
+    // the canvas's bottom-left pixel, when the viewport is the whole canvas
+    // and no window moves or clips it; the final stage then draws there
+    // itself.
+    CQelCanvas* canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
+    const CIntRect viewport = canvas ? canvas->getViewport() : CIntRect();
+    m_hdrChain->finalOntoCanvas = m_frameCuts && canvas && canvas->getWindowIndex() < 0 &&
+                                  viewport.m_min.x == 0 && viewport.m_min.y == 0 &&
+                                  viewport.m_max.x == canvas->getPixelWidth() &&
+                                  viewport.m_max.y == canvas->getPixelHeight();
+    return m_hdrChain->postProcess(input, frame);
 }
 
 bool DeferredRenderMode::createTargets()

@@ -172,7 +172,9 @@ public:
     // The window depth (0..1) the light pass's projection gives an eye-space
     // depth; NaN behind the eye.
     float windowDepthOf(float eyeDepth) const;
-    // The HDR chain's image of the frame; the input when the chain is not active.
+    // The HDR chain's image of the frame; the input when the chain is not
+    // active; null when the chain drew it onto the canvas (nothing left to
+    // present).
     virtual CQelBitmap* postProcess(CQelBitmap* input);
     CHDRChain* getHDRChain() const { return m_hdrChain.get(); }
 

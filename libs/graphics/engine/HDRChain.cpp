@@ -183,6 +183,14 @@ bool ShaderAndMaterial::runNearestInside(IHDRStageRenderer* renderer, bool clear
     return drawn;
 }
 
+bool ShaderAndMaterial::runOntoCanvas(IHDRStageRenderer* renderer)
+{
+    if (!renderer || !m_sceneMaterial || !target)
+        return false;
+    return renderer->renderToCanvas(m_manager, m_sceneMaterial.get(), target->getWidth(), target->getHeight(),
+                                    rectangle, name);
+}
+
 bool ShaderAndMaterial::canDraw() const
 {
     auto* program = m_shader ? dynamic_cast<CProgramShaderInterface*>(m_shader->getShaderInterface(0)) : nullptr;
@@ -654,10 +662,13 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     if (drawn != chosen)
         reportFinalFallback(chosen, drawn);
     v.finalStage = drawn;
+    v.finalOnCanvas = drawn && m_finalOnCanvas;
     canvas->end2D();
     m_setup.manager->setMaterialState(nullptr, true);
     ++m_frameCounter;
-    return drawn ? m_output.get() : frame;
+    if (!drawn)
+        return frame;
+    return v.finalOnCanvas ? nullptr : m_output.get();
 }
 
 void CHDRChain::reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn)
@@ -753,11 +764,23 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
         return false;
     if (frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
         ShaderAndMaterial& still = m_stillFinal[index];
-        if (still.canDraw() && still.run(m_renderer, frameCuts) && still.canDraw())
+        if (still.canDraw() && drawFinal(still, stage) && still.canDraw())
             return true;
     }
-    const bool drawn = stage.run(m_renderer, frameCuts) && stage.canDraw();
+    const bool drawn = drawFinal(stage, stage) && stage.canDraw();
     if (drawn)
         m_finalDrawn[index] = true;
     return drawn;
+}
+
+bool CHDRChain::drawFinal(ShaderAndMaterial& stage, const ShaderAndMaterial& owner)
+{
+    m_finalOnCanvas = finalOntoCanvas && stage.runOntoCanvas(m_renderer);
+    if (m_finalOnCanvas)
+        return true;
+    // A twin never clears: the output outside the view holds the clear of
+    // the stage's first run into it.
+    if (&stage != &owner && !owner.hasCleared())
+        return false;
+    return stage.run(m_renderer, frameCuts);
 }

@@ -113,6 +113,22 @@ public:
         (void)source;
         return renderToBitmap(manager, material, target, face, rectangle, flags, name);
     }
+    // The stage drawn onto the canvas's own frame buffer instead of a
+    // target of width x height, where presenting that target would put it
+    // (its bottom row on the canvas's bottom row, columns from the left),
+    // without a clear; logged as renderToBitmap logs. False when the
+    // renderer cannot (the default): the chain then draws into the target.
+    virtual bool renderToCanvas(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
+                                int width, int height, const SStageRect& rectangle, const CQelString& name)
+    {
+        (void)manager;
+        (void)material;
+        (void)width;
+        (void)height;
+        (void)rectangle;
+        (void)name;
+        return false;
+    }
 };
 
 // The renderer the chain uses when its set-up names none; the scene-manager
@@ -145,6 +161,11 @@ public:
     // renderToBitmapNearestInside).
     bool runNearestInside(IHDRStageRenderer* renderer, bool clearOnce, const SStageRect& nearest,
                           CQelBitmap* source);
+    // The run onto the canvas in place of the target
+    // (IHDRStageRenderer::renderToCanvas); false when it was skipped.
+    bool runOntoCanvas(IHDRStageRenderer* renderer);
+    // Whether the stage has cleared its target since it was built.
+    bool hasCleared() const { return m_cleared; }
     // False once the stage's program was tried and cannot be used (or when
     // the stage has no shader); a stage not yet run counts as usable.
     bool canDraw() const;
@@ -212,6 +233,8 @@ struct SHDRFrameValues {
     // The final stage that drew the output; null when no final stage could
     // draw and the frame was handed on as it came.
     const ShaderAndMaterial* finalStage = nullptr;
+    // Whether that stage drew onto the canvas (see finalOntoCanvas).
+    bool finalOnCanvas = false;
 };
 
 // The per-frame factors of the chain, finite for any input (a non-finite dt
@@ -247,7 +270,8 @@ public:
     // final stage without motion blur and depth of field draws in its
     // place; when that one cannot either, the input is answered (presented
     // without glare and tone mapping, never a cleared output). Each such
-    // fallback is logged once.
+    // fallback is logged once. Null when the final stage drew onto the
+    // canvas (finalOntoCanvas): the frame is presented already.
     CQelBitmap* postProcess(CQelBitmap* frame, const SHDRFrameInput& input);
 
     // Cuts of work whose result nobody sees (on by default; off, the chain
@@ -270,6 +294,14 @@ public:
     //   term (same material and target; the stage's name, clear and
     //   fallbacks stay those of the stage).
     bool frameCuts = true;
+    // The final stage draws onto the canvas where presenting the output
+    // would put it, in place of the output (off by default; the caller sets
+    // it where presenting the output draws it texel for pixel with the
+    // output's bottom-left texel on the canvas's bottom-left pixel and
+    // nothing else on the way: the stage's pixels are then the ones the
+    // present would give). The output keeps what it held. A renderer that
+    // cannot draw onto the canvas draws into the output as before.
+    bool finalOntoCanvas = false;
 
     const std::vector<SScalDownInfo>& getLevels() const { return m_levels; }
     SStageRect getV0() const;
@@ -328,6 +360,10 @@ private:
     void runTaps(ShaderAndMaterial& stage, bool horizontal);
     // The final stage's values and its run; false when it could not draw.
     bool runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture);
+    // One final stage's run (the stage itself or its twin for a still
+    // frame, `owner` the stage): onto the canvas when asked and the renderer
+    // can, else into the output, a twin only once the stage cleared it.
+    bool drawFinal(ShaderAndMaterial& stage, const ShaderAndMaterial& owner);
     // Logs once per chosen and drawn stage that the chosen one could not draw.
     void reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn);
 
@@ -337,6 +373,8 @@ private:
     // chain was built.
     ShaderAndMaterial m_stillFinal[3];
     bool m_finalDrawn[3] = {};
+    // Whether the last final run drew onto the canvas.
+    bool m_finalOnCanvas = false;
 
     SHDRChainSetup m_setup;
     IHDRStageRenderer* m_renderer = nullptr;

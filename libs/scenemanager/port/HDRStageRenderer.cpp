@@ -28,6 +28,16 @@ bool CSystemPortStageRenderer::renderToBitmapNearestInside(SceneManager* manager
     return SystemPort::renderToBitmap(port, material, target, face, r, flags, name, n, source);
 }
 
+bool CSystemPortStageRenderer::renderToCanvas(SceneManager* manager, PixelMaterial* material, int width, int height,
+                                              const SStageRect& rectangle, const CQelString& name)
+{
+    auto* port = dynamic_cast<SystemPort*>(manager);
+    if (!port)
+        return false;
+    const int r[4] = {rectangle.x0, rectangle.y0, rectangle.x1, rectangle.y1};
+    return SystemPort::renderToCanvas(port, material, width, height, r, name);
+}
+
 void installSystemPortStageRenderer()
 {
     static CSystemPortStageRenderer renderer;

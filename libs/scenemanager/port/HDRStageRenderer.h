@@ -17,6 +17,8 @@ public:
     bool renderToBitmapNearestInside(SceneManager* manager, PixelMaterial* material, CQelBitmap* target, int face,
                                      const SStageRect& rectangle, int flags, const CQelString& name,
                                      const SStageRect& nearest, CQelBitmap* source) override;
+    bool renderToCanvas(SceneManager* manager, PixelMaterial* material, int width, int height,
+                        const SStageRect& rectangle, const CQelString& name) override;
 };
 
 // Makes one process-wide CSystemPortStageRenderer the chain's default renderer.

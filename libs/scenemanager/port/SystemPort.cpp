@@ -456,18 +456,39 @@ bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelB
                                 const int rectangle[4], int flags, const CQelString& name, const int* nearest,
                                 CQelBitmap* nearestSource)
 {
+    if (!target)
+        return false;
+    return renderStage(port, material, target, face, target->getWidth(), target->getHeight(), rectangle, flags, name,
+                       nearest, nearestSource);
+}
+
+bool SystemPort::renderToCanvas(SystemPort* port, PixelMaterial* material, int width, int height,
+                                const int rectangle[4], const CQelString& name)
+{
+    return renderStage(port, material, nullptr, 0, width, height, rectangle, 0, name, nullptr, nullptr);
+}
+
+bool SystemPort::renderStage(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face, int width,
+                             int height, const int rectangle[4], int flags, const CQelString& name,
+                             const int* nearest, CQelBitmap* nearestSource)
+{
     CQelCanvas* canvas = port ? port->getCanvas() : nullptr;
-    if (!canvas || !target || target->getWidth() <= 0 || target->getHeight() <= 0)
+    if (!canvas || width <= 0 || height <= 0)
         return false;
-    const int width = target->getWidth();
-    const int height = target->getHeight();
-    CFrameBufferObject* fbo = CFrameBufferObject::get(width, height, 2);
-    if (!fbo)
-        return false;
-    fbo->bind();
-    fbo->attachTexture(0, face, target);
-    fbo->attachTexture(CFrameBufferObject::kDepth, 0, nullptr);
-    fbo->setDrawBuffers({0});
+    if (target) {
+        CFrameBufferObject* fbo = CFrameBufferObject::get(width, height, 2);
+        if (!fbo)
+            return false;
+        fbo->bind();
+        fbo->attachTexture(0, face, target);
+        fbo->attachTexture(CFrameBufferObject::kDepth, 0, nullptr);
+        fbo->setDrawBuffers({0});
+    } else {
+        // The canvas's own frame buffer. A stage target has neither depth
+        // nor stencil: the depth test is off below, the stencil test in the
+        // 2D bracket the chain draws in.
+        CFrameBufferObject::unbind();
+    }
 
     // The canvas's viewport counts rows from the top of its drawable: the
     // bitmap's rows start at its bottom.
@@ -480,7 +501,7 @@ bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelB
     canvas->setMatrixMode(0);
     canvas->pushMatrix();
     canvas->loadIdentity();
-    if (flags & 1) {
+    if (target && (flags & 1)) {
         canvas->setClearColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));
         canvas->clearColor();
     }

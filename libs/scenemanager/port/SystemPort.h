@@ -275,6 +275,12 @@ public:
     static bool renderToBitmap(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face,
                                const int rectangle[4], int flags, const CQelString& name,
                                const int* nearest = nullptr, CQelBitmap* nearestSource = nullptr);
+    // The same pass onto the canvas's own frame buffer, placed as a target
+    // of width x height would be presented (its bottom row on the canvas's,
+    // rows counted from the bottom as in the target), never cleared; logged
+    // as renderToBitmap logs.
+    static bool renderToCanvas(SystemPort* port, PixelMaterial* material, int width, int height,
+                               const int rectangle[4], const CQelString& name);
 
     // --- paint slots
     DeferredPainter* getDeferredPainter() const { return m_deferredPainter.get(); }
@@ -310,6 +316,11 @@ protected:
     ReferenceQelOB* currentPaintData() const override { return m_paintData; }
 
 private:
+    // renderToBitmap into the target (face of a cube map) of width x height,
+    // or without one onto the canvas (renderToCanvas).
+    static bool renderStage(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face, int width,
+                            int height, const int rectangle[4], int flags, const CQelString& name,
+                            const int* nearest, CQelBitmap* nearestSource);
     // Frame painting steps.
     void startPass(int32_t stage, int32_t flags);
     void endPass();

@@ -43,6 +43,9 @@ struct StageCall {
     // Drawn with the source read through the nearest texel inside nearest.
     SStageRect nearest{};
     CQelBitmap* source = nullptr;
+    // Drawn onto the canvas (no target) in place of a target of this size.
+    int canvasWidth = 0;
+    int canvasHeight = 0;
 };
 
 class RecordingStageRenderer : public IHDRStageRenderer {
@@ -63,6 +66,18 @@ public:
         calls.back().source = source;
         return true;
     }
+    // Draws onto the canvas only when canvasDraws is set.
+    bool renderToCanvas(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material, int width,
+                        int height, const SStageRect& rectangle, const CQelString& name) override
+    {
+        if (!canvasDraws)
+            return false;
+        renderToBitmap(manager, material, nullptr, 0, rectangle, 0, name);
+        calls.back().canvasWidth = width;
+        calls.back().canvasHeight = height;
+        return true;
+    }
+    bool canvasDraws = false;
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
@@ -109,7 +124,7 @@ protected:
         in.cameraPosition = p;
         in.hasSky = hasSky;
         in.skyHDR = sky;
-        chain.postProcess(frame.get(), in);
+        shown = chain.postProcess(frame.get(), in);
         return renderer.calls;
     }
 
@@ -118,6 +133,8 @@ protected:
     RenderSettingsValues settings;
     RecordingStageRenderer renderer;
     qel_refptr<CQelBitmap> frame;
+    // What the last frameAt's postProcess answered.
+    CQelBitmap* shown = nullptr;
     qel_refptr<CQelBitmap> position;
     CHDRChain chain;
 };
@@ -633,6 +650,59 @@ TEST_F(HDRChainTest, StillFramesDrawTheFinalStageThroughItsTwinWithoutTheFrontMo
         frameAt(time += 0.25);
         ASSERT_LE(chain.getFrameValues().frontMotionStrength, 0.01f);
         EXPECT_EQ(renderer.calls.back().scene != stage->getSceneMaterial(), cuts);
+    }
+}
+
+// Asked to, the final stage (and its twin for a still frame) draws onto the
+// canvas where the output would be presented: the output's size and view
+// rectangle, never a clear, and nothing left to present. Every other stage
+// draws into its target as before. A renderer that cannot draw there, or a
+// frame that does not ask, draws into the output, where a twin draws only
+// once the stage itself has cleared it.
+TEST_F(HDRChainTest, TheFinalStageDrawsOntoTheCanvasWhereAskedAndTheRendererCan)
+{
+    ASSERT_TRUE(build(160, 120, 256, 128));
+    chain.finalOntoCanvas = true;
+    renderer.canvasDraws = true;
+    struct Step {
+        bool ontoCanvas, rendererCan;
+        bool onCanvas, twin, clears;
+    };
+    const Step steps[] = {
+        {true, true, true, false, false},   // the stage's first draw
+        {true, true, true, true, false},    // still: its twin
+        {false, true, false, false, true},  // into the output, not yet cleared: the stage with its clear
+        {false, true, false, true, false},  // the twin into the output
+        {true, false, false, true, false},  // the renderer cannot: the twin into the output
+        {true, true, true, true, false},    // onto the canvas again
+    };
+    double time = 1.0;
+    const ShaderAndMaterial* stage = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "frame " << &step - steps);
+        chain.finalOntoCanvas = step.ontoCanvas;
+        renderer.canvasDraws = step.rendererCan;
+        const std::vector<StageCall> calls = frameAt(time += 0.25);
+        ASSERT_FALSE(calls.empty());
+        stage = chain.getFrameValues().finalStage;
+        ASSERT_NE(stage, nullptr);
+        const StageCall& last = calls.back();
+        EXPECT_EQ(last.name, toUtf8(stage->name));
+        EXPECT_EQ(last.scene != stage->getSceneMaterial(), step.twin);
+        EXPECT_EQ(last.flags & 1, step.clears ? 1 : 0);
+        EXPECT_EQ(chain.getFrameValues().finalOnCanvas, step.onCanvas);
+        if (step.onCanvas) {
+            EXPECT_EQ(last.target, nullptr);
+            EXPECT_EQ(last.canvasWidth, 256);
+            EXPECT_EQ(last.canvasHeight, 128);
+            EXPECT_EQ(last.rect, chain.getV0());
+            EXPECT_EQ(shown, nullptr);
+        } else {
+            EXPECT_EQ(last.target, chain.getOutput());
+            EXPECT_EQ(shown, chain.getOutput());
+        }
+        for (size_t i = 0; i + 1 < calls.size(); ++i)
+            EXPECT_NE(calls[i].target, nullptr) << calls[i].name;
     }
 }
 

@@ -321,7 +321,11 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
 TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt)
 {
     const Screen full = paintAgain(false);
+    // Without the cuts the final HDR stage draws into the output, which the
+    // present copies onto the canvas; with them it draws onto the canvas.
+    EXPECT_FALSE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
     const Screen cut = paintAgain(true);
+    EXPECT_TRUE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
     std::pair<int, int> first(-1, -1);
     EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
     EXPECT_EQ(std::memcmp(full.pixels.data(), screen.pixels.data(), full.pixels.size()), 0)
