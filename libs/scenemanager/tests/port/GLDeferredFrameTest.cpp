@@ -335,6 +335,22 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
     expectNoGLError("frames with and without the cuts");
 }
 
+// A window pushed on the canvas moves and clips what the present draws: the
+// final stage then draws into the output again for the present to copy.
+TEST_F(GLDeferredReferenceFrame, APushedWindowKeepsThePresent)
+{
+    paintAgain(true);
+    EXPECT_TRUE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
+    ASSERT_TRUE(canvas->PushWindow(0.0f, 0.0f, 160.0f, 120.0f));
+    paintAgain(true);
+    EXPECT_FALSE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
+    EXPECT_NE(mode->getHDRChain()->getFrameValues().finalStage, nullptr);
+    canvas->PopWindow();
+    paintAgain(true);
+    EXPECT_TRUE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
+    expectNoGLError("frames with and without a window");
+}
+
 // A plant material lights its back side from a point light at any distance
 // (the back-side term is not attenuated), so the light reaches pixels beyond
 // its range: a plant wall far behind the point light's box, where the box
