@@ -16,7 +16,8 @@
 //   final       one of m_basicglare.m_Final4 (motion blur),
 //               m_Final4NoMotionBlur and the variant without motion blur and
 //               depth of field (which shares that name): tone mapping,
-//               glare, depth of field, colour transform, into the output.
+//               glare, depth of field, colour transform, into the output
+//               (or straight onto the canvas, see finalOntoCanvas).
 //
 // Each stage draws one rectangle with one material of the post-processing
 // programs (shader/post) into one bitmap, through an IHDRStageRenderer (the
