@@ -17,18 +17,67 @@
 
 namespace qel_array_detail {
 
-// A block of count value-initialised elements (plain data is zeroed).
+// Zeroed bytes for a block of plain cells; freed by freeZeroedBytes with the
+// same size. A large block is pages of its own from the system (huge pages
+// where the system gives them): making it costs next to nothing, and each
+// page is zeroed where it is first written, by the thread that fills it
+// rather than the one that sized the array. Throws std::bad_alloc.
+void* allocateZeroedBytes(size_t bytes);
+void freeZeroedBytes(void* block, size_t bytes) noexcept;
+
+// Cells that allocateZeroedBytes may hold: their bytes may be made and
+// dropped without constructors and destructors.
+template <class T>
+inline constexpr bool kZeroedBytesCells = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T> &&
+                                          alignof(T) <= alignof(std::max_align_t);
+
+// Whether a value-initialised T is all zero bytes (then a zeroed block holds
+// value-initialised cells as it is).
+template <class T>
+bool valueIsZeroBytes()
+{
+    if constexpr (std::is_trivially_default_constructible_v<T>) {
+        return true;
+    } else {
+        static const bool zero = [] {
+            const T value{};
+            unsigned char bytes[sizeof(T)];
+            std::memcpy(bytes, static_cast<const void*>(&value), sizeof(T));
+            for (unsigned char b : bytes)
+                if (b != 0)
+                    return false;
+            return true;
+        }();
+        return zero;
+    }
+}
+
+// A block of count value-initialised elements (plain data is zeroed); freed
+// by freeZeroBlock.
 template <class T>
 T* allocateZeroBlock(size_t count)
 {
-    T* block = allocateBlock<T>(count);
-    if constexpr (std::is_trivially_default_constructible_v<T>) {
-        if (count)
-            std::memset(static_cast<void*>(block), 0, count * sizeof(T));
+    if constexpr (kZeroedBytesCells<T>) {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        T* block = static_cast<T*>(allocateZeroedBytes(count * sizeof(T)));
+        if (!valueIsZeroBytes<T>())
+            for (size_t i = 0; i < count; ++i)
+                ::new (static_cast<void*>(block + i)) T();
+        return block;
     } else {
-        // allocateBlock default-constructed them already.
+        // allocateBlock default-constructs them.
+        return allocateBlock<T>(count);
     }
-    return block;
+}
+
+template <class T>
+void freeZeroBlock(T* block, size_t count)
+{
+    if constexpr (kZeroedBytesCells<T>)
+        freeZeroedBytes(static_cast<void*>(block), count * sizeof(T));
+    else
+        freeBlock(block, count);
 }
 
 } // namespace qel_array_detail
@@ -178,7 +227,7 @@ private:
     void release()
     {
         if (m_dynamic && m_data)
-            qel_array_detail::freeBlock(m_data, getCellCount());
+            qel_array_detail::freeZeroBlock(m_data, getCellCount());
         m_data = nullptr;
     }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "containers/Array2D.h"
 #include "containers/Array3D.h"
 #include "containers/Array3DY.h"
+#include "containers/OstrelData.h"
 #include "containers/Weights3D.h"
 #include "core/RefPtr.h"
 
@@ -169,6 +171,56 @@ TEST(Array3DY, YInnermostAndSetSizeAlwaysDiscards)
     Array3DY<Cell12> empty;
     empty.clear(); // no block: nothing happens
     EXPECT_EQ(empty.getData(), nullptr);
+}
+
+// A cell whose default is not zero bytes, and the voxel cell, whose default
+// is (neither is trivially default constructible).
+struct SevenCell {
+    uint32_t a = 7;
+    uint32_t b = 0;
+};
+
+template <class T>
+void expectEveryCell(const Array3DY<T>& a, const T& value)
+{
+    const T* cells = a.getData();
+    for (size_t i = 0; i < a.getCellCount(); ++i)
+        ASSERT_EQ(std::memcmp(&cells[i], &value, sizeof(T)), 0) << "cell " << i;
+}
+
+// Blocks of every size, small ones from the heap and large ones mapped by
+// themselves, hold value-initialised cells, keep what is written to their
+// first and last cells through copies and swaps, and are given back when
+// resized (the sanitizer build watches the pairing).
+TEST(Array3DY, BlocksOfEverySizeStartValueInitialised)
+{
+    const CIVector3 sizes[] = {
+        {0, 4, 4},
+        {1, 2, 1},
+        {17, 3, 5},
+        {164, 100, 42},  // just under 8 MiB of 12-byte cells
+        {164, 100, 43},  // just over, not a whole number of 2 MiB
+        {164, 100, 164}, // a generation worker's buffer
+    };
+    Array3DY<TOstrelData> keep; // takes each block in turn by a swap
+    for (const CIVector3& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.x) + " x " + std::to_string(s.y) + " x " + std::to_string(s.z));
+        Array3DY<TOstrelData> voxels(s.x, s.y, s.z);
+        expectEveryCell(voxels, TOstrelData());
+        Array3DY<SevenCell> sevens(s.x, s.y, s.z);
+        expectEveryCell(sevens, SevenCell());
+        if (voxels.getCellCount() == 0)
+            continue;
+        const CIVector3 last = s.sub(CIVector3(1, 1, 1));
+        voxels.set(0, 0, 0, TOstrelData(1, 2, 3));
+        voxels.set(last, TOstrelData(4, 5, 6));
+        Array3DY<TOstrelData> copy(voxels);
+        keep.swap(copy);
+        EXPECT_EQ(keep.get(0, 0, 0), TOstrelData(1, 2, 3));
+        EXPECT_EQ(keep.get(last), TOstrelData(4, 5, 6));
+        voxels.setSize(s.x, s.y, s.z);
+        expectEveryCell(voxels, TOstrelData());
+    }
 }
 
 TEST(Array3DY, CheckedSizesAreCountedIn64BitsAndCapped)
