@@ -52,6 +52,25 @@ std::vector<int> counts(const CCSGCombiner& c)
     return out;
 }
 
+// Two painters were handed the same polygons: count, corners word for
+// word, material, heat, flags and origin.
+void expectSamePainted(const scenetest::RecordingPainter& a, const scenetest::RecordingPainter& b)
+{
+    ASSERT_EQ(a.polygons.size(), b.polygons.size());
+    for (size_t i = 0; i < a.polygons.size(); ++i) {
+        const COstrelPaintPolygon &w = a.polygons[i].polygon, &f = b.polygons[i].polygon;
+        EXPECT_EQ(w.count, f.count) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(w.vertex[k], f.vertex[k]) << i << " " << k;
+        EXPECT_EQ(std::make_tuple(w.material, w.heat, w.collide, w.diagonal02, w.uniqueVertices, w.flatNormals,
+                                  w.backMirrored),
+                  std::make_tuple(f.material, f.heat, f.collide, f.diagonal02, f.uniqueVertices, f.flatNormals,
+                                  f.backMirrored))
+            << i;
+        EXPECT_EQ(a.polygons[i].origin, b.polygons[i].origin) << i;
+    }
+}
+
 class Combiner : public ::testing::Test {
 protected:
     void SetUp() override { combiner->setOptimize(true); }
@@ -188,19 +207,7 @@ TEST_F(Combiner, UnoptimisedPolygonsWaitingForOutputGiveWhatFiledOnesGive)
     waiting->output(fromWaiting);
     filed->output(fromFiled);
     ASSERT_EQ(fromWaiting.polygons.size(), 5u);
-    ASSERT_EQ(fromWaiting.polygons.size(), fromFiled.polygons.size());
-    for (size_t i = 0; i < fromFiled.polygons.size(); ++i) {
-        const COstrelPaintPolygon &w = fromWaiting.polygons[i].polygon, &f = fromFiled.polygons[i].polygon;
-        EXPECT_EQ(w.count, f.count) << i;
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(w.vertex[k], f.vertex[k]) << i << " " << k;
-        EXPECT_EQ(std::make_tuple(w.material, w.heat, w.collide, w.diagonal02, w.uniqueVertices, w.flatNormals,
-                                  w.backMirrored),
-                  std::make_tuple(f.material, f.heat, f.collide, f.diagonal02, f.uniqueVertices, f.flatNormals,
-                                  f.backMirrored))
-            << i;
-        EXPECT_EQ(fromWaiting.polygons[i].origin, fromFiled.polygons[i].origin) << i;
-    }
+    expectSamePainted(fromWaiting, fromFiled);
     EXPECT_EQ(waiting->getVertexCount(), filed->getVertexCount());
     EXPECT_EQ(counts(*waiting), counts(*filed));
     // Optimising from here on: a quad beside the first one merges with it in
@@ -263,15 +270,7 @@ TEST_F(Combiner, AQuadGivesWhatAddPolygonGivesForIt)
         quads->output(fromQuads);
         polygons->output(fromPolygons);
         ASSERT_GE(fromPolygons.polygons.size(), optimize ? 3u : 6u);
-        ASSERT_EQ(fromQuads.polygons.size(), fromPolygons.polygons.size());
-        for (size_t i = 0; i < fromPolygons.polygons.size(); ++i) {
-            const COstrelPaintPolygon &q = fromQuads.polygons[i].polygon, &p = fromPolygons.polygons[i].polygon;
-            EXPECT_EQ(q.count, p.count) << i;
-            for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(q.vertex[k], p.vertex[k]) << i << " " << k;
-            EXPECT_EQ(std::make_tuple(q.material, q.heat), std::make_tuple(p.material, p.heat)) << i;
-            EXPECT_EQ(fromQuads.polygons[i].origin, fromPolygons.polygons[i].origin) << i;
-        }
+        expectSamePainted(fromQuads, fromPolygons);
         EXPECT_EQ(quads->getVertexCount(), polygons->getVertexCount());
         EXPECT_EQ(counts(*quads), counts(*polygons));
     }
