@@ -293,6 +293,47 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
     filePolygon(q);
 }
 
+void CCSGCombiner::addQuad(const CIVector3& cell, const COstrelPaintPolygon& p)
+{
+    const auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        return w;
+    };
+    const COstrelPaintVertex* v = p.vertex;
+    const auto apart = [v](int i, int j) { return v[i].x != v[j].x || v[i].y != v[j].y || v[i].z != v[j].z; };
+    const auto sameNormal = [&](int i) {
+        return bits(v[i].nx) == bits(v[0].nx) && bits(v[i].ny) == bits(v[0].ny) && bits(v[i].nz) == bits(v[0].nz);
+    };
+    // Corners at different places make different keys, so none is dropped
+    // as repeated; one normal snaps once for all four.
+    if (p.count != 4 || m_optimize || m_first || m_vertexCount != 0 || !apart(0, 1) || !apart(0, 2) ||
+        !apart(0, 3) || !apart(1, 2) || !apart(1, 3) || !apart(2, 3) || !sameNormal(1) || !sameNormal(2) ||
+        !sameNormal(3)) {
+        addPolygon(cell, p);
+        return;
+    }
+    SPendingPolygon& q = m_pending.emplace_back();
+    q.material = p.material;
+    q.heat = p.heat;
+    q.shift = shiftOf(cell);
+    q.count = 4;
+    const float nx = snapNormal(v[0].nx), ny = snapNormal(v[0].ny), nz = snapNormal(v[0].nz);
+    for (int i = 0; i < 4; ++i) {
+        CCSGVertexKey& k = q.keys[i];
+        k.x = v[i].x + q.shift.x;
+        k.y = v[i].y + q.shift.y;
+        k.z = v[i].z + q.shift.z;
+        k.u = v[i].u;
+        k.v = v[i].v;
+        k.layer = v[i].layer;
+        k.nx = nx;
+        k.ny = ny;
+        k.nz = nz;
+        k.colour = v[i].colour;
+    }
+}
+
 void CCSGCombiner::filePolygon(const SPendingPolygon& q)
 {
     int list[4];

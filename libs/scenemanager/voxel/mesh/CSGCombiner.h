@@ -116,6 +116,11 @@ public:
 
     // Vertex positions relative to the voxel cell.
     void addPolygon(const CIVector3& cell, const COstrelPaintPolygon& polygon);
+    // addPolygon for a quad, kept waiting as it is without its corner-by-
+    // corner tests when its four corners lie apart and share one normal
+    // (the block faces' merged rectangles); any other quad goes through
+    // addPolygon.
+    void addQuad(const CIVector3& cell, const COstrelPaintPolygon& quad);
     int addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex);
     void optimizePolygon(CCSGPolygon* polygon);
     CCSGPolygon* mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int edgeA, int edgeB, bool& merged);

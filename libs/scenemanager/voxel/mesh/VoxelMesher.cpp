@@ -933,6 +933,14 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
     const int n = full ? full->getEdge() : 0;
     // The run's words and visible sides describe the cells as they are.
     const bool words = bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible;
+    // A node inside the leaf's cells and the run box (as nodes mostly are)
+    // needs neither test per cell, and its cells' words lie at fixed steps
+    // from its first.
+    const CIVector3 lo = box.m_min.sub(leafInfo->leafBox.m_min), hi = box.m_max.sub(leafInfo->leafBox.m_min);
+    const bool inLeaf = lo.x >= 0 && lo.y >= 0 && lo.z >= 0 && hi.x <= n && hi.y <= n && hi.z <= n;
+    const bool inRun = words && m_box.contains(box);
+    const size_t at0 = inRun ? wordIndex(box.m_min) : 0;
+    const size_t stepX = size_t(m_wordDim.y), stepZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
     for (int i = 0; i < 8; ++i) {
         if (!(mask & (1 << i)))
             continue;
@@ -940,13 +948,16 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         TOstrelData cell = leafInfo->value;
         if (full) {
             const CIVector3 local = pos.sub(leafInfo->leafBox.m_min);
-            if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+            if (!inLeaf &&
+                (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n))
                 continue;
             // A plain cube whose faces are all merged or hidden: what
             // meshBlockCell would do for it, without reading the cell.
             const SVoxelProperty& entry = f->m_voxels[i];
-            if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
-                const size_t at = wordIndex(pos);
+            if ((entry.flags & kFaceBit) && words && (inRun || m_box.contains(pos))) {
+                const size_t at = inRun ? at0 + size_t(i & 1) * stepX + size_t((i >> 1) & 1) +
+                                              size_t((i >> 2) & 1) * stepZ
+                                        : wordIndex(pos);
                 const uint32_t w = m_sideWords[at];
                 if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
                     beginBlockCell(pos);
@@ -1645,7 +1656,7 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             if (b.painter)
                 b.painter->paintPolygon(quad);
     } else {
-        m_combiner->addPolygon(start, quad);
+        m_combiner->addQuad(start, quad);
     }
 }
 

@@ -52,6 +52,25 @@ std::vector<int> counts(const CCSGCombiner& c)
     return out;
 }
 
+// Two painters were handed the same polygons: count, corners word for
+// word, material, heat, flags and origin.
+void expectSamePainted(const scenetest::RecordingPainter& a, const scenetest::RecordingPainter& b)
+{
+    ASSERT_EQ(a.polygons.size(), b.polygons.size());
+    for (size_t i = 0; i < a.polygons.size(); ++i) {
+        const COstrelPaintPolygon &w = a.polygons[i].polygon, &f = b.polygons[i].polygon;
+        EXPECT_EQ(w.count, f.count) << i;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(w.vertex[k], f.vertex[k]) << i << " " << k;
+        EXPECT_EQ(std::make_tuple(w.material, w.heat, w.collide, w.diagonal02, w.uniqueVertices, w.flatNormals,
+                                  w.backMirrored),
+                  std::make_tuple(f.material, f.heat, f.collide, f.diagonal02, f.uniqueVertices, f.flatNormals,
+                                  f.backMirrored))
+            << i;
+        EXPECT_EQ(a.polygons[i].origin, b.polygons[i].origin) << i;
+    }
+}
+
 class Combiner : public ::testing::Test {
 protected:
     void SetUp() override { combiner->setOptimize(true); }
@@ -188,19 +207,7 @@ TEST_F(Combiner, UnoptimisedPolygonsWaitingForOutputGiveWhatFiledOnesGive)
     waiting->output(fromWaiting);
     filed->output(fromFiled);
     ASSERT_EQ(fromWaiting.polygons.size(), 5u);
-    ASSERT_EQ(fromWaiting.polygons.size(), fromFiled.polygons.size());
-    for (size_t i = 0; i < fromFiled.polygons.size(); ++i) {
-        const COstrelPaintPolygon &w = fromWaiting.polygons[i].polygon, &f = fromFiled.polygons[i].polygon;
-        EXPECT_EQ(w.count, f.count) << i;
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(w.vertex[k], f.vertex[k]) << i << " " << k;
-        EXPECT_EQ(std::make_tuple(w.material, w.heat, w.collide, w.diagonal02, w.uniqueVertices, w.flatNormals,
-                                  w.backMirrored),
-                  std::make_tuple(f.material, f.heat, f.collide, f.diagonal02, f.uniqueVertices, f.flatNormals,
-                                  f.backMirrored))
-            << i;
-        EXPECT_EQ(fromWaiting.polygons[i].origin, fromFiled.polygons[i].origin) << i;
-    }
+    expectSamePainted(fromWaiting, fromFiled);
     EXPECT_EQ(waiting->getVertexCount(), filed->getVertexCount());
     EXPECT_EQ(counts(*waiting), counts(*filed));
     // Optimising from here on: a quad beside the first one merges with it in
@@ -215,6 +222,58 @@ TEST_F(Combiner, UnoptimisedPolygonsWaitingForOutputGiveWhatFiledOnesGive)
     }
     EXPECT_EQ(counts(*waitingAgain), counts(*filed));
     EXPECT_LT(waitingAgain->getPolygonCount(), 6); // it merged
+}
+
+TEST_F(Combiner, AQuadGivesWhatAddPolygonGivesForIt)
+{
+    // Quads through addQuad and through addPolygon: the same painted
+    // polygons word for word, the same vertices and polygons, waiting or
+    // optimised. Among them quads that take the shortcut (a merged rectangle
+    // with texture words, normals of zero signs, one off the 1/1024 grid)
+    // and quads that do not (a repeated corner, corners of other normals,
+    // three corners).
+    const auto withLook = [](COstrelPaintPolygon q, float nx, float ny, float nz) {
+        for (int i = 0; i < 4; ++i) {
+            q.vertex[i].u = 0.25f * float(i);
+            q.vertex[i].v = 1.0f - 0.125f * float(i);
+            q.vertex[i].layer = 3 + i;
+            q.vertex[i].colour = 0xFF102030u + uint32_t(i);
+            q.vertex[i].nx = nx;
+            q.vertex[i].ny = ny;
+            q.vertex[i].nz = nz;
+        }
+        return q;
+    };
+    COstrelPaintPolygon repeated = unitQuad(2);
+    repeated.vertex[3] = repeated.vertex[2];
+    COstrelPaintPolygon mixed = withLook(unitQuad(), 0.0f, 1.0f, 0.0f);
+    mixed.vertex[2].ny = -1.0f;
+    const std::vector<std::pair<CIVector3, COstrelPaintPolygon>> added = {
+        {{10, 0, 20}, flat({{0, 0}, {0, 3}, {2, 3}, {2, 0}})},
+        {{12, 0, 20}, withLook(unitQuad(4, 0.5f), -0.0f, -1.0f, 0.0f)},
+        {{10, 0, 23}, withLook(unitQuad(), 0.3f, 0.0f, -0.0f)},
+        {{11, 0, 23}, repeated},
+        {{12, 0, 23}, mixed},
+        {{13, 0, 23}, flat({{0, 0}, {0, 1}, {1, 0}})},
+        {{11, 0, 20}, unitQuad()},
+    };
+    for (const bool optimize : {false, true}) {
+        SCOPED_TRACE(optimize ? "optimised" : "waiting");
+        qel_refptr<CCSGCombiner> quads = new CCSGCombiner(), polygons = new CCSGCombiner();
+        scenetest::RecordingPainter fromQuads, fromPolygons;
+        for (CCSGCombiner* c : {quads.get(), polygons.get()}) {
+            c->setOrigin(CIVector3(10, 0, 20));
+            c->setOptimize(optimize);
+            for (const auto& [cell, polygon] : added)
+                c == quads.get() ? c->addQuad(cell, polygon) : c->addPolygon(cell, polygon);
+        }
+        quads->output(fromQuads);
+        polygons->output(fromPolygons);
+        ASSERT_GE(fromPolygons.polygons.size(), optimize ? 3u : 6u);
+        expectSamePainted(fromQuads, fromPolygons);
+        EXPECT_EQ(quads->getVertexCount(), polygons->getVertexCount());
+        EXPECT_EQ(counts(*quads), counts(*polygons));
+    }
 }
 
 TEST_F(Combiner, APolygonKeepsTheNormalOfItsCornersAsAddedWhetherItWaitedOrNot)
