@@ -364,6 +364,31 @@ TEST(ParticleController, SubEmittersLetParticlesEmitEvenWhenTheirEmitterIsDroppe
     EXPECT_EQ(f.controller->getParticleCount(), 0);
 }
 
+TEST(ParticleController, ARetiredParticleLetsGoOfItsChildEmitter)
+{
+    Effect f;
+    f.controller->setMaxParticles(300);
+    qel_refptr<CSubEmitter> sub = new CSubEmitter();
+    sub->getEmitter()->addParticleDescription(new CParticleDescription());
+    sub->getParticleDescription()->setLifeTime(0.2f);
+    f.emitter->addSubEmitter(sub.get());
+    for (int i = 0; i < 6; ++i)
+        f.controller->step(kStep);
+    qel_refptr<CEmitter> child = sub->getEmitter();
+    ASSERT_GT(f.emitter->liveParticles().count, 0);
+    f.emitter->removeSubEmitter(sub.get());
+    sub = nullptr;
+    // Nothing spawns any more (a spawn would reuse a pooled particle): the
+    // particles that emitted from the child die of age and wait in the pool.
+    f.emitter->clearParticleDescriptions();
+    child->clearParticleDescriptions();
+    ASSERT_GT(f.controller->getParticleCount(), 0);
+    for (int i = 0; i < 20; ++i)
+        f.controller->step(kStep);
+    EXPECT_EQ(f.controller->getParticleCount(), 0);
+    EXPECT_EQ(child->getRefCount(), 1);
+}
+
 TEST(ParticleController, TheSceneRendererPlacesABillboardInTheDeferredPainter)
 {
     paintertest::PainterFixture fixture;
