@@ -120,15 +120,21 @@ TEST(RefPtrTest, FieldHoldsTheNewPointerWhileTheOldDisposes)
 
 TEST(RefPtrTest, AssigningTheOldObjectsOwnChildIsSafe)
 {
-    std::vector<int> log;
-    qel_refptr<Node> p(new Node(1, &log));
-    p->child = new Node(2, &log);
-    p = p->child.get();  // the child lives only through its parent
-    EXPECT_EQ(log, std::vector<int>{1});
-    ASSERT_NE(p.get(), nullptr);
-    EXPECT_EQ(p->getRefCount(), 1);
-    p.release();
-    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+    // The child lives only through its parent: assigned as a plain pointer,
+    // and moved out of the parent's field (emptied before the parent goes).
+    using Assign = void (*)(qel_refptr<Node>&);
+    for (Assign assign : {Assign([](qel_refptr<Node>& p) { p = p->child.get(); }),
+                          Assign([](qel_refptr<Node>& p) { p = std::move(p->child); })}) {
+        std::vector<int> log;
+        qel_refptr<Node> p(new Node(1, &log));
+        p->child = new Node(2, &log);
+        assign(p);
+        EXPECT_EQ(log, std::vector<int>{1});
+        ASSERT_NE(p.get(), nullptr);
+        EXPECT_EQ(p->getRefCount(), 1);
+        p.release();
+        EXPECT_EQ(log, (std::vector<int>{1, 2}));
+    }
 }
 
 TEST(RefPtrTest, ConvertsFromDerivedAndToPlainPointer)
@@ -254,17 +260,6 @@ TEST(RefPtrTest, MoveAssignmentReleasesTheOldObjectLast)
     EXPECT_EQ(old.seen, &next);
     EXPECT_EQ(source.get(), nullptr);
     EXPECT_EQ(next.getRefCount(), 1);
-
-    // The old object owns the source: it is emptied before the old one goes.
-    std::vector<int> log;
-    qel_refptr<Node> parent(new Node(1, &log));
-    parent->child = new Node(2, &log);
-    parent = std::move(parent->child);
-    EXPECT_EQ(log, std::vector<int>{1});
-    ASSERT_NE(parent.get(), nullptr);
-    EXPECT_EQ(parent->getRefCount(), 1);
-    parent.release();
-    EXPECT_EQ(log, (std::vector<int>{1, 2}));
 }
 
 TEST(RefPtrTest, ContainersAndSwapMoveWithoutCounting)
