@@ -20,6 +20,15 @@ public:
     qel_refptr(const qel_refptr<U>& o) noexcept : qel_refptr(o.get())
     {
     }
+    // A move hands the source's reference over: the count does not change
+    // and the source is left null.
+    qel_refptr(qel_refptr&& o) noexcept : m_ptr(o.m_ptr) { o.m_ptr = nullptr; }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    qel_refptr(qel_refptr<U>&& o) noexcept : m_ptr(o.m_ptr)
+    {
+        o.m_ptr = nullptr;
+    }
     ~qel_refptr() { release(); }
 
     // The new object gains its reference before the old one is released, and
@@ -47,6 +56,22 @@ public:
         *this = static_cast<T*>(o.get());
         return *this;
     }
+    // Takes over the source's reference in the same order: the field and the
+    // source are set before the old object is released. Moving a pointer onto
+    // itself leaves it as it was.
+    qel_refptr& operator=(qel_refptr&& o) noexcept
+    {
+        if (&o != this)
+            take(o.m_ptr);
+        return *this;
+    }
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    qel_refptr& operator=(qel_refptr<U>&& o) noexcept
+    {
+        take(o.m_ptr);
+        return *this;
+    }
 
     void release() noexcept
     {
@@ -63,5 +88,20 @@ public:
     T& operator*() const noexcept { return *m_ptr; }
 
 private:
+    template <class U>
+    friend class qel_refptr;
+
+    // Takes the reference held in `src` (which is left null) and releases
+    // the old object last.
+    template <class U>
+    void take(U*& src) noexcept
+    {
+        T* old = m_ptr;
+        m_ptr = src;
+        src = nullptr;
+        if (old)
+            old->decRef();
+    }
+
     T* m_ptr = nullptr;
 };

@@ -58,6 +58,16 @@ struct Effect {
         controller->setRenderer(renderer.get());
     }
     CParticle* first() const { return controller->getFirstParticle(); }
+    // A sub-emitter of the emitter whose own emitter has a description; the
+    // particles that carry it live 0.2 s.
+    qel_refptr<CSubEmitter> addSubEmitter()
+    {
+        qel_refptr<CSubEmitter> sub = new CSubEmitter();
+        sub->getEmitter()->addParticleDescription(new CParticleDescription());
+        sub->getParticleDescription()->setLifeTime(0.2f);
+        emitter->addSubEmitter(sub.get());
+        return sub;
+    }
 };
 
 const double kStep = static_cast<double>(0.05f);
@@ -335,10 +345,7 @@ TEST(ParticleController, SubEmittersLetParticlesEmitEvenWhenTheirEmitterIsDroppe
 {
     Effect f;
     f.controller->setMaxParticles(300);
-    qel_refptr<CSubEmitter> sub = new CSubEmitter();
-    sub->getEmitter()->addParticleDescription(new CParticleDescription());
-    sub->getParticleDescription()->setLifeTime(0.2f);
-    f.emitter->addSubEmitter(sub.get());
+    qel_refptr<CSubEmitter> sub = f.addSubEmitter();
     // A sub-emitter whose emitter leads back to the parent emitter.
     qel_refptr<CSubEmitter> loop = new CSubEmitter();
     loop->setEmitter(f.emitter.get());
@@ -362,6 +369,28 @@ TEST(ParticleController, SubEmittersLetParticlesEmitEvenWhenTheirEmitterIsDroppe
     f.emitter->clearParticleDescriptions();
     f.controller->updateParticles(1.0);
     EXPECT_EQ(f.controller->getParticleCount(), 0);
+}
+
+TEST(ParticleController, ARetiredParticleLetsGoOfItsChildEmitter)
+{
+    Effect f;
+    f.controller->setMaxParticles(300);
+    qel_refptr<CSubEmitter> sub = f.addSubEmitter();
+    for (int i = 0; i < 6; ++i)
+        f.controller->step(kStep);
+    qel_refptr<CEmitter> child = sub->getEmitter();
+    ASSERT_GT(f.emitter->liveParticles().count, 0);
+    f.emitter->removeSubEmitter(sub.get());
+    sub = nullptr;
+    // Nothing spawns any more (a spawn would reuse a pooled particle): the
+    // particles that emitted from the child die of age and wait in the pool.
+    f.emitter->clearParticleDescriptions();
+    child->clearParticleDescriptions();
+    ASSERT_GT(f.controller->getParticleCount(), 0);
+    for (int i = 0; i < 20; ++i)
+        f.controller->step(kStep);
+    EXPECT_EQ(f.controller->getParticleCount(), 0);
+    EXPECT_EQ(child->getRefCount(), 1);
 }
 
 TEST(ParticleController, TheSceneRendererPlacesABillboardInTheDeferredPainter)
