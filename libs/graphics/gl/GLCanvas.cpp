@@ -467,6 +467,14 @@ void CGLCanvas::loadState(int mode)
             ORB_GL(gluOrtho2D)(0.0, getDrawableWidth(), getDrawableHeight(), 0.0);
         ORB_GL(glMatrixMode)(GL_MODELVIEW);
         ORB_GL(glLoadIdentity)();
+        // Drawing stays relative to the pushed windows and clipped to the
+        // top one, also when the window was pushed in another mode.
+        if (getWindowIndex() >= 0) {
+            double x = 0.0, y = 0.0;
+            windowOrigin(x, y);
+            ORB_GL(glTranslated)(x, y, 0.0);
+            applyWindowClip(mode);
+        }
         ORB_GL(glDisable)(GL_CULL_FACE);
         m_blend2D = 0;
         m_alphaTest2D = 0;
@@ -591,7 +599,7 @@ bool CGLCanvas::PushWindow(float left, float top, float right, float bottom)
     // A window beyond the stack keeps the clip of the innermost stored one
     // (its planes are fixed in eye space).
     if (stored)
-        applyWindowClip();
+        applyWindowClip(m_drawMode);
     return stored;
 }
 
@@ -604,7 +612,7 @@ bool CGLCanvas::PopWindow()
         --m_glWindowDepth;
     }
     if (popped)
-        applyWindowClip();
+        applyWindowClip(m_drawMode);
     return popped;
 }
 
@@ -614,8 +622,24 @@ void CGLCanvas::translate2D(float x, float y)
     ORB_GL(glTranslatef)(x, y, 0.0f);
 }
 
-void CGLCanvas::applyWindowClip()
+void CGLCanvas::windowOrigin(double& x, double& y) const
 {
+    x = 0.0;
+    y = 0.0;
+    for (int k = 0; k <= getWindowIndex(); ++k) {
+        x += m_windowRequests[k].left;
+        y += m_windowRequests[k].top;
+    }
+}
+
+void CGLCanvas::applyWindowClip(int drawMode)
+{
+    // A 3D pass drawn while a window is pushed (a frame painted under a
+    // window that only its presenting clips) must not meet planes that were
+    // given in another pass's eye space; the 3D state sends its own planes
+    // whenever a 3D mode is entered.
+    if (!m_in2D && (drawMode == 0 || drawMode == 1))
+        return;
     const int top = getWindowIndex();
     if (top < 0) {
         for (int i = 0; i < 4; ++i)
@@ -627,7 +651,7 @@ void CGLCanvas::applyWindowClip()
     // worked out in the coordinates the first window was pushed in. The
     // planes are then given relative to the top window's origin, which the
     // current model-view matrix holds.
-    const bool pixels = m_in2D || m_drawMode == 4;
+    const bool pixels = m_in2D || drawMode == 4;
     double visLeft = 0.0, visTop = 0.0;
     double visRight = pixels ? getDrawableWidth() : getWidth();
     double visBottom = pixels ? getDrawableHeight() : getHeight();

@@ -480,7 +480,16 @@ protected:
     // The changed mark and the type test of a bitmap to draw; the GL bitmap
     // or null.
     CGLBitmap* prepareBitmap(CQelBitmap* bitmap);
-    void applyWindowClip();
+    // The top window's four clip planes (none when no window is pushed),
+    // in the coordinates of the current model-view matrix, which holds the
+    // top window's origin; drawMode is the mode they are for. Only the 2D
+    // drawing (modes 3 and 4, the 2D bracket) is clipped to the windows:
+    // in a 3D mode the planes belong to the 3D state (setClipPlane), which
+    // keeps them as it sent them.
+    void applyWindowClip(int drawMode);
+    // The origin of the top stored window in the coordinates the first one
+    // was pushed in.
+    void windowOrigin(double& x, double& y) const;
     void applyMaterialAndLights();
     void applyLight(int n);
     void applyLightPosition(int n);

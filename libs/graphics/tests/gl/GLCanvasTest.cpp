@@ -423,6 +423,57 @@ TEST_F(GLCanvasWindows, WindowsBeyondTheStackStayPairedAndClipped)
     EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
 }
 
+// A window clips the 2D drawing only, whatever mode it was pushed in: a 3D
+// pass painted under it (a frame that only its presenting clips) meets
+// neither the window's planes nor a pop that switches off the 3D clip planes,
+// and a 2D mode entered under the window draws at its origin and inside it.
+TEST_F(GLCanvasWindows, AWindowClipsThe2DModesAndLeavesThe3DClipPlanesToThe3DState)
+{
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
+    const CVector4 plane(0.0f, 0.0f, -1.0f, 0.5f);
+    const auto planes = [] {
+        std::string on;
+        for (int i = 0; i < 4; ++i)
+            on += glIsEnabled(GL_CLIP_PLANE0 + i) ? '1' : '0';
+        return on;
+    };
+    struct Step {
+        int pushMode, drawMode; // the mode the window is pushed in, the mode drawn in
+        const char* planesIn3D; // clip planes 0-3 in the 3D mode under the window
+    };
+    for (const Step& step : {Step{0, 4, "1000"}, Step{4, 3, "1000"}, Step{3, 4, "1000"}, Step{1, 3, "1000"}}) {
+        SCOPED_TRACE(testing::Message() << "pushed in " << step.pushMode << ", drawn in " << step.drawMode);
+        canvas->setDrawMode(0);
+        canvas->setClipPlane(0, &plane);
+        canvas->setDrawMode(step.pushMode);
+        ASSERT_TRUE(canvas->PushWindow(100, 50, 300, 200));
+        canvas->setDrawMode(0);
+        EXPECT_EQ(planes(), step.planesIn3D);
+        GLdouble equation[4] = {};
+        glGetClipPlane(GL_CLIP_PLANE0, equation);
+        EXPECT_EQ(equation[2], -1.0);
+        canvas->setDrawMode(step.drawMode);
+        clearTo(0, 0, 0);
+        fillEverything();
+        CIntRect r = redBounds();
+        EXPECT_EQ(r, CIntRect(100, 50, 300, 200));
+        // The window's origin: a square at (0, 0) lands at its top-left.
+        clearTo(0, 0, 0);
+        canvas->setDrawMode(0);
+        canvas->setDrawMode(step.drawMode);
+        glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glRectf(0.0f, 0.0f, 10.0f, 10.0f);
+        r = redBounds();
+        EXPECT_EQ(r, CIntRect(100, 50, 110, 60));
+        canvas->setDrawMode(0);
+        ASSERT_TRUE(canvas->PopWindow());
+        EXPECT_EQ(planes(), "1000");
+        canvas->setClipPlane(0, nullptr);
+        EXPECT_EQ(planes(), "0000");
+    }
+    expectNoGLError("windows across the modes");
+}
+
 // --- read-back
 
 TEST_F(GLCanvasReadBack, ReadScreenPacksOddRowsIntoTheBitmap)

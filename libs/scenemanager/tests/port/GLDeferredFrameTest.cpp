@@ -336,18 +336,47 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
 }
 
 // A window pushed on the canvas moves and clips what the present draws: the
-// final stage then draws into the output again for the present to copy.
+// final stage then draws into the output again for the present to copy. The
+// window clips the present only: the frame's 3D passes and HDR stages never
+// meet its clip planes (given in whatever eye space the canvas had when it
+// was pushed), so inside the window every pixel is the one the frame without
+// a window gives, byte for byte, and outside it the canvas keeps its clear
+// (black). With or without the cuts; the window pushed while the canvas is
+// in its 3D mode, as a frame leaves it.
 TEST_F(GLDeferredReferenceFrame, APushedWindowKeepsThePresent)
 {
-    paintAgain(true);
+    const Screen reference = paintAgain(true);
     EXPECT_TRUE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
-    ASSERT_TRUE(canvas->PushWindow(0.0f, 0.0f, 160.0f, 120.0f));
-    paintAgain(true);
-    EXPECT_FALSE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
-    EXPECT_NE(mode->getHDRChain()->getFrameValues().finalStage, nullptr);
-    canvas->PopWindow();
-    paintAgain(true);
+    struct Case {
+        bool cuts;
+        int right, bottom; // the window (0, 0, right, bottom), rows from the top
+    };
+    for (const Case& c : {Case{true, 160, 120}, Case{false, 160, 120}, Case{true, 100, 80}, Case{false, 100, 80}}) {
+        SCOPED_TRACE(testing::Message() << "cuts " << c.cuts << ", window " << c.right << " x " << c.bottom);
+        ASSERT_TRUE(canvas->PushWindow(0.0f, 0.0f, float(c.right), float(c.bottom)));
+        const Screen pushed = paintAgain(c.cuts);
+        EXPECT_FALSE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
+        EXPECT_NE(mode->getHDRChain()->getFrameValues().finalStage, nullptr);
+        canvas->PopWindow();
+        int inside = 0, differ = 0, lit = 0;
+        std::pair<int, int> first(-1, -1);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const bool in = x < c.right && y >= 120 - c.bottom;
+                const uint8_t black[3] = {0, 0, 0};
+                const uint8_t* expected = in ? reference.at(x, y) : black;
+                inside += in;
+                lit += in && pushed.brightness(x, y) > 0;
+                if (std::memcmp(pushed.at(x, y), expected, 3) != 0 && differ++ == 0)
+                    first = {x, y};
+            }
+        EXPECT_EQ(differ, 0) << "first at " << first.first << ", " << first.second;
+        EXPECT_GT(lit, inside / 2);
+    }
+    // Without the window the final stage draws onto the canvas again.
+    const Screen after = paintAgain(true);
     EXPECT_TRUE(mode->getHDRChain()->getFrameValues().finalOnCanvas);
+    EXPECT_EQ(differing(reference, after), 0);
     expectNoGLError("frames with and without a window");
 }
 
@@ -542,3 +571,4 @@ TEST_F(GLDeferredFrame, ToneMappingAdaptsTheExposureToABrighterScene)
     EXPECT_GT(brightness(adapted, shadowed), adapted.brightness(skyX, skyY) + 30);
     expectNoGLError("tone-mapped frames");
 }
+
