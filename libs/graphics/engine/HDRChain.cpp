@@ -662,7 +662,7 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     if (drawn != chosen)
         reportFinalFallback(chosen, drawn);
     v.finalStage = drawn;
-    v.finalOnCanvas = drawn && m_finalOnCanvas;
+    v.finalOnCanvas = drawn && v.finalOnCanvas;
     canvas->end2D();
     m_setup.manager->setMaterialState(nullptr, true);
     ++m_frameCounter;
@@ -764,23 +764,23 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
         return false;
     if (frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
         ShaderAndMaterial& still = m_stillFinal[index];
-        if (still.canDraw() && drawFinal(still, stage) && still.canDraw())
+        // A twin never clears: the output outside the view holds the clear of
+        // the stage's first run into it.
+        if (still.canDraw() && drawFinal(still, stage.hasCleared()) && still.canDraw())
             return true;
     }
-    const bool drawn = drawFinal(stage, stage) && stage.canDraw();
+    const bool drawn = drawFinal(stage, true) && stage.canDraw();
     if (drawn)
         m_finalDrawn[index] = true;
     return drawn;
 }
 
-bool CHDRChain::drawFinal(ShaderAndMaterial& stage, const ShaderAndMaterial& owner)
+bool CHDRChain::drawFinal(ShaderAndMaterial& stage, bool mayDrawIntoOutput)
 {
-    m_finalOnCanvas = finalOntoCanvas && stage.runOntoCanvas(m_renderer);
-    if (m_finalOnCanvas)
+    m_values.finalOnCanvas = finalOntoCanvas && stage.runOntoCanvas(m_renderer);
+    if (m_values.finalOnCanvas)
         return true;
-    // A twin never clears: the output outside the view holds the clear of
-    // the stage's first run into it.
-    if (&stage != &owner && !owner.hasCleared())
+    if (!mayDrawIntoOutput)
         return false;
     return stage.run(m_renderer, frameCuts);
 }

@@ -362,9 +362,10 @@ private:
     // The final stage's values and its run; false when it could not draw.
     bool runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture);
     // One final stage's run (the stage itself or its twin for a still
-    // frame, `owner` the stage): onto the canvas when asked and the renderer
-    // can, else into the output, a twin only once the stage cleared it.
-    bool drawFinal(ShaderAndMaterial& stage, const ShaderAndMaterial& owner);
+    // frame): onto the canvas when asked and the renderer can, else into the
+    // output when `mayDrawIntoOutput` (a twin only once the stage cleared it).
+    // Records in the frame values whether it drew onto the canvas.
+    bool drawFinal(ShaderAndMaterial& stage, bool mayDrawIntoOutput);
     // Logs once per chosen and drawn stage that the chosen one could not draw.
     void reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn);
 
@@ -374,8 +375,6 @@ private:
     // chain was built.
     ShaderAndMaterial m_stillFinal[3];
     bool m_finalDrawn[3] = {};
-    // Whether the last final run drew onto the canvas.
-    bool m_finalOnCanvas = false;
 
     SHDRChainSetup m_setup;
     IHDRStageRenderer* m_renderer = nullptr;
