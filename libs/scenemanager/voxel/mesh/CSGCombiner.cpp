@@ -177,11 +177,20 @@ CIVector3 CCSGCombiner::shiftOf(const CIVector3& cell) const
 
 namespace {
 
-// The key of a vertex moved by shift, normal snapped, made word by word from
-// the vertex's words (its producer has just written them so; a copy of the
-// whole vertex would read them back in wider pieces than they were stored
-// in).
-inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v)
+// A float's bits.
+inline uint32_t bitsOf(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+// The key of a vertex moved by shift, with the normal given (the vertex's
+// snapped), made word by word from the vertex's words (its producer has just
+// written them so; a copy of the whole vertex would read them back in wider
+// pieces than they were stored in).
+inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v, float nx, float ny,
+                     float nz)
 {
     k.x = v.x + shift.x;
     k.y = v.y + shift.y;
@@ -189,24 +198,25 @@ inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPain
     k.u = v.u;
     k.v = v.v;
     k.layer = v.layer;
-    k.nx = snapNormal(v.nx);
-    k.ny = snapNormal(v.ny);
-    k.nz = snapNormal(v.nz);
+    k.nx = nx;
+    k.ny = ny;
+    k.nz = nz;
     k.colour = v.colour;
+}
+
+// The key of a vertex moved by shift, normal snapped.
+inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v)
+{
+    writeKey(k, shift, v, snapNormal(v.nx), snapNormal(v.ny), snapNormal(v.nz));
 }
 
 // Every word equal, floats by their bits (what the vertex's own comparison
 // gives), read field by field from a key just written.
 inline bool sameKey(const CCSGVertexKey& a, const CCSGVertexKey& b)
 {
-    const auto bits = [](float f) {
-        uint32_t w;
-        std::memcpy(&w, &f, sizeof w);
-        return w;
-    };
-    return a.x == b.x && a.y == b.y && a.z == b.z && bits(a.u) == bits(b.u) && bits(a.v) == bits(b.v) &&
-           a.layer == b.layer && bits(a.nx) == bits(b.nx) && bits(a.ny) == bits(b.ny) && bits(a.nz) == bits(b.nz) &&
-           a.colour == b.colour;
+    return a.x == b.x && a.y == b.y && a.z == b.z && bitsOf(a.u) == bitsOf(b.u) && bitsOf(a.v) == bitsOf(b.v) &&
+           a.layer == b.layer && bitsOf(a.nx) == bitsOf(b.nx) && bitsOf(a.ny) == bitsOf(b.ny) &&
+           bitsOf(a.nz) == bitsOf(b.nz) && a.colour == b.colour;
 }
 
 } // namespace
@@ -271,7 +281,7 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
         return;
     // Waiting for output, it is made where it waits (a copy would read the
     // words just written in wider pieces again).
-    const bool waits = !m_optimize && !m_first && m_vertexCount == 0;
+    const bool waits = waitsForOutput();
     SPendingPolygon filed;
     SPendingPolygon& q = waits ? m_pending.emplace_back() : filed;
     q.material = p.material;
@@ -295,21 +305,16 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
 
 void CCSGCombiner::addQuad(const CIVector3& cell, const COstrelPaintPolygon& p)
 {
-    const auto bits = [](float f) {
-        uint32_t w;
-        std::memcpy(&w, &f, sizeof w);
-        return w;
-    };
     const COstrelPaintVertex* v = p.vertex;
     const auto apart = [v](int i, int j) { return v[i].x != v[j].x || v[i].y != v[j].y || v[i].z != v[j].z; };
     const auto sameNormal = [&](int i) {
-        return bits(v[i].nx) == bits(v[0].nx) && bits(v[i].ny) == bits(v[0].ny) && bits(v[i].nz) == bits(v[0].nz);
+        return bitsOf(v[i].nx) == bitsOf(v[0].nx) && bitsOf(v[i].ny) == bitsOf(v[0].ny) &&
+               bitsOf(v[i].nz) == bitsOf(v[0].nz);
     };
     // Corners at different places make different keys, so none is dropped
     // as repeated; one normal snaps once for all four.
-    if (p.count != 4 || m_optimize || m_first || m_vertexCount != 0 || !apart(0, 1) || !apart(0, 2) ||
-        !apart(0, 3) || !apart(1, 2) || !apart(1, 3) || !apart(2, 3) || !sameNormal(1) || !sameNormal(2) ||
-        !sameNormal(3)) {
+    if (p.count != 4 || !waitsForOutput() || !apart(0, 1) || !apart(0, 2) || !apart(0, 3) || !apart(1, 2) ||
+        !apart(1, 3) || !apart(2, 3) || !sameNormal(1) || !sameNormal(2) || !sameNormal(3)) {
         addPolygon(cell, p);
         return;
     }
@@ -319,19 +324,8 @@ void CCSGCombiner::addQuad(const CIVector3& cell, const COstrelPaintPolygon& p)
     q.shift = shiftOf(cell);
     q.count = 4;
     const float nx = snapNormal(v[0].nx), ny = snapNormal(v[0].ny), nz = snapNormal(v[0].nz);
-    for (int i = 0; i < 4; ++i) {
-        CCSGVertexKey& k = q.keys[i];
-        k.x = v[i].x + q.shift.x;
-        k.y = v[i].y + q.shift.y;
-        k.z = v[i].z + q.shift.z;
-        k.u = v[i].u;
-        k.v = v[i].v;
-        k.layer = v[i].layer;
-        k.nx = nx;
-        k.ny = ny;
-        k.nz = nz;
-        k.colour = v[i].colour;
-    }
+    for (int i = 0; i < 4; ++i)
+        writeKey(q.keys[i], q.shift, v[i], nx, ny, nz);
 }
 
 void CCSGCombiner::filePolygon(const SPendingPolygon& q)

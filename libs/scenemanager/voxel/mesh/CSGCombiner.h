@@ -188,6 +188,8 @@ private:
         if (!m_pending.empty())
             const_cast<CCSGCombiner*>(this)->fileAll();
     }
+    // Whether a polygon added now waits in m_pending.
+    bool waitsForOutput() const { return !m_optimize && !m_first && m_vertexCount == 0; }
     void fileAll();
     void filePolygon(const SPendingPolygon& q);
     // What a vertex of the cell is moved by (the cell relative to the
