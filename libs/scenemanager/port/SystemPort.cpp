@@ -501,7 +501,8 @@ bool SystemPort::renderStage(SystemPort* port, PixelMaterial* material, CQelBitm
     canvas->setMatrixMode(0);
     canvas->pushMatrix();
     canvas->loadIdentity();
-    if (target && (flags & 1)) {
+    // The canvas pass (no target) passes no clear.
+    if (flags & 1) {
         canvas->setClearColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));
         canvas->clearColor();
     }
