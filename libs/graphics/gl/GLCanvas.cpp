@@ -470,9 +470,8 @@ void CGLCanvas::loadState(int mode)
         // Drawing stays relative to the pushed windows and clipped to the
         // top one, also when the window was pushed in another mode.
         if (getWindowIndex() >= 0) {
-            double x = 0.0, y = 0.0;
-            windowOrigin(x, y);
-            ORB_GL(glTranslated)(x, y, 0.0);
+            const WindowArea area = windowArea(mode == 4);
+            ORB_GL(glTranslated)(area.originX, area.originY, 0.0);
             applyWindowClip(mode);
         }
         ORB_GL(glDisable)(GL_CULL_FACE);
@@ -622,14 +621,23 @@ void CGLCanvas::translate2D(float x, float y)
     ORB_GL(glTranslatef)(x, y, 0.0f);
 }
 
-void CGLCanvas::windowOrigin(double& x, double& y) const
+CGLCanvas::WindowArea CGLCanvas::windowArea(bool pixels)
 {
-    x = 0.0;
-    y = 0.0;
+    WindowArea a;
+    a.right = pixels ? getDrawableWidth() : getWidth();
+    a.bottom = pixels ? getDrawableHeight() : getHeight();
     for (int k = 0; k <= getWindowIndex(); ++k) {
-        x += m_windowRequests[k].left;
-        y += m_windowRequests[k].top;
+        const WindowRequest& r = m_windowRequests[k];
+        const double left = a.originX + r.left, right = a.originX + r.right;
+        const double upper = a.originY + r.top, lower = a.originY + r.bottom;
+        a.left = std::max(a.left, left);
+        a.top = std::max(a.top, upper);
+        a.right = std::min(a.right, right);
+        a.bottom = std::min(a.bottom, lower);
+        a.originX = left;
+        a.originY = upper;
     }
+    return a;
 }
 
 void CGLCanvas::applyWindowClip(int drawMode)
@@ -646,31 +654,13 @@ void CGLCanvas::applyWindowClip(int drawMode)
             ORB_GL(glDisable)(GL_CLIP_PLANE0 + i);
         return;
     }
-    // The visible part of the top window: every window's requested rectangle
-    // (relative to its parent's origin) cut by its parents and the canvas,
-    // worked out in the coordinates the first window was pushed in. The
-    // planes are then given relative to the top window's origin, which the
+    // The planes are given relative to the top window's origin, which the
     // current model-view matrix holds.
-    const bool pixels = m_in2D || drawMode == 4;
-    double visLeft = 0.0, visTop = 0.0;
-    double visRight = pixels ? getDrawableWidth() : getWidth();
-    double visBottom = pixels ? getDrawableHeight() : getHeight();
-    double originX = 0.0, originY = 0.0;
-    for (int k = 0; k <= top; ++k) {
-        const WindowRequest& r = m_windowRequests[k];
-        const double left = originX + r.left, right = originX + r.right;
-        const double upper = originY + r.top, lower = originY + r.bottom;
-        visLeft = std::max(visLeft, left);
-        visTop = std::max(visTop, upper);
-        visRight = std::min(visRight, right);
-        visBottom = std::min(visBottom, lower);
-        originX = left;
-        originY = upper;
-    }
-    const GLdouble planes[4][4] = {{1.0, 0.0, 0.0, originX - visLeft},
-                                   {0.0, 1.0, 0.0, originY - visTop},
-                                   {-1.0, 0.0, 0.0, visRight - originX},
-                                   {0.0, -1.0, 0.0, visBottom - originY}};
+    const WindowArea a = windowArea(m_in2D || drawMode == 4);
+    const GLdouble planes[4][4] = {{1.0, 0.0, 0.0, a.originX - a.left},
+                                   {0.0, 1.0, 0.0, a.originY - a.top},
+                                   {-1.0, 0.0, 0.0, a.right - a.originX},
+                                   {0.0, -1.0, 0.0, a.bottom - a.originY}};
     for (int i = 0; i < 4; ++i) {
         ORB_GL(glEnable)(GL_CLIP_PLANE0 + i);
         ORB_GL(glClipPlane)(GL_CLIP_PLANE0 + i, planes[i]);

@@ -487,9 +487,15 @@ protected:
     // in a 3D mode the planes belong to the 3D state (setClipPlane), which
     // keeps them as it sent them.
     void applyWindowClip(int drawMode);
-    // The origin of the top stored window in the coordinates the first one
-    // was pushed in.
-    void windowOrigin(double& x, double& y) const;
+    // The origin of the top stored window and its visible part: every
+    // window's requested rectangle (relative to its parent's origin) cut by
+    // its parents and the canvas, in pixels or in logical units, all in the
+    // coordinates the first window was pushed in.
+    struct WindowArea {
+        double originX = 0.0, originY = 0.0;
+        double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    };
+    WindowArea windowArea(bool pixels);
     void applyMaterialAndLights();
     void applyLight(int n);
     void applyLightPosition(int n);
