@@ -439,16 +439,15 @@ TEST_F(GLCanvasWindows, AWindowClipsThe2DModesAndLeavesThe3DClipPlanesToThe3DSta
     };
     struct Step {
         int pushMode, drawMode; // the mode the window is pushed in, the mode drawn in
-        const char* planesIn3D; // clip planes 0-3 in the 3D mode under the window
     };
-    for (const Step& step : {Step{0, 4, "1000"}, Step{4, 3, "1000"}, Step{3, 4, "1000"}, Step{1, 3, "1000"}}) {
+    for (const Step& step : {Step{0, 4}, Step{4, 3}, Step{3, 4}, Step{1, 3}}) {
         SCOPED_TRACE(testing::Message() << "pushed in " << step.pushMode << ", drawn in " << step.drawMode);
         canvas->setDrawMode(0);
         canvas->setClipPlane(0, &plane);
         canvas->setDrawMode(step.pushMode);
         ASSERT_TRUE(canvas->PushWindow(100, 50, 300, 200));
         canvas->setDrawMode(0);
-        EXPECT_EQ(planes(), step.planesIn3D);
+        EXPECT_EQ(planes(), "1000"); // clip planes 0-3 in the 3D mode under the window
         GLdouble equation[4] = {};
         glGetClipPlane(GL_CLIP_PLANE0, equation);
         EXPECT_EQ(equation[2], -1.0);

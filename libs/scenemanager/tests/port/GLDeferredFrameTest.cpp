@@ -571,4 +571,3 @@ TEST_F(GLDeferredFrame, ToneMappingAdaptsTheExposureToABrighterScene)
     EXPECT_GT(brightness(adapted, shadowed), adapted.brightness(skyX, skyY) + 30);
     expectNoGLError("tone-mapped frames");
 }
-
