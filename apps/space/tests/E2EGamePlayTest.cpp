@@ -107,14 +107,17 @@ double loadingBarShare(const RgbImage& image)
 }
 
 // The pixels of the page's text line (desktop y 556 to 580, below the
-// caption and above the bar).
-std::string loadingDetailLine(const RgbImage& image)
+// caption and above the bar) from desktop x 50 to right.
+std::string loadingDetailLine(const RgbImage& image, int right = 910)
 {
     std::string line;
     for (int y = win(556); y <= win(580); ++y)
-        line.append(reinterpret_cast<const char*>(image.at(win(50), y)), size_t(win(910) - win(50)) * 3);
+        line.append(reinterpret_cast<const char*>(image.at(win(50), y)), size_t(win(right) - win(50)) * 3);
     return line;
 }
+// The line's first characters (about five; the text starts at x 50): the
+// phase's name, the same on every page of one phase.
+std::string loadingDetailStart(const RgbImage& image) { return loadingDetailLine(image, 92); }
 
 // The running game: not the start screen, and the game's HUD shows a help
 // page (a light panel at the top left, at least 50 pixels high).
@@ -766,33 +769,47 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // While the start's area is made the "StartUp: " page stands at
         // 40 % and its text line follows the controller's work: two grabs
         // of that page show different lines (the grabs go on until the page
-        // goes).
+        // goes). The phases before it (the generation's levels, saving and
+        // the landscape mesh) have bars of their own; the start-up page is
+        // the last page, and its grabs are those whose line starts as the
+        // last one's.
         {
-            std::vector<double> bars;
-            std::vector<std::string> lines;
+            struct Grab {
+                double bar;
+                std::string start;
+                std::string line;
+            };
+            std::vector<Grab> grabs;
             RgbImage last = testsupport::waitForWindow(
                 program->windowId, 400,
                 [&](const RgbImage& image) {
                     if (!loadingPanelShown(image))
                         return true;
-                    const double bar = loadingBarShare(image);
-                    if (bars.empty() || bar != bars.back())
-                        bars.push_back(bar);
-                    if (std::abs(bar - 0.4) <= 0.01) {
-                        const std::string line = loadingDetailLine(image);
-                        if (std::find(lines.begin(), lines.end(), line) == lines.end())
-                            lines.push_back(line);
-                    }
+                    Grab grab{loadingBarShare(image), loadingDetailStart(image), loadingDetailLine(image)};
+                    if (grabs.empty() || grab.bar != grabs.back().bar || grab.line != grabs.back().line)
+                        grabs.push_back(std::move(grab));
                     return false;
                 },
                 &shown);
+            ASSERT_FALSE(grabs.empty()) << "no grab showed the loading page's bar";
             std::string seen;
-            for (double bar : bars)
-                seen += " " + std::to_string(bar);
+            std::vector<std::string> lines;
+            bool pastForty = false;
+            for (const Grab& grab : grabs) {
+                const bool startUp = grab.start == grabs.back().start;
+                seen += " " + std::to_string(grab.bar) + (startUp ? "*" : "");
+                if (!startUp)
+                    continue;
+                pastForty = pastForty || grab.bar > 0.41;
+                if (std::abs(grab.bar - 0.4) <= 0.01 && std::find(lines.begin(), lines.end(), grab.line) == lines.end())
+                    lines.push_back(grab.line);
+            }
+            EXPECT_NEAR(grabs.back().bar, 0.4, 0.01) << "the last loading page is not the 40 % start-up page; bars seen"
+                                                     << " (* the start-up page's):" << seen;
             EXPECT_GE(lines.size(), 2u) << "the 40 % page's text line stood still during the start-up (" << lines.size()
-                                        << " seen); bars seen:" << seen;
-            EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](double bar) { return bar <= 0.41; }))
-                << "the start-up page's bar went past 40 %; bars seen:" << seen;
+                                        << " seen); bars seen (* the start-up page's):" << seen;
+            EXPECT_FALSE(pastForty) << "the start-up page's bar went past 40 %; bars seen (* the start-up page's):"
+                                    << seen;
             keep(last, "03b-loaded");
         }
 
