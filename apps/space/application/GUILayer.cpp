@@ -12,6 +12,7 @@
 #include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
 #include "control/Button.h"
+#include "console/Console.h"
 #include "control/Label.h"
 #include "core/Log.h"
 #include "core/Random.h"

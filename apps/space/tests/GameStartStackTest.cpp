@@ -8,6 +8,7 @@
 #include "GameApplication.h"
 #include "GameLayer.h"
 #include "canvas/RecordingCanvas.h"
+#include "control/Label.h"
 #include "core/LogCapture.h"
 #include "engine/RenderMode.h"
 #include "gl/GLCanvas.h"

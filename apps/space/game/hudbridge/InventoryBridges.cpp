@@ -111,6 +111,13 @@ CEInventoryBoxString* createPlainInventoryElement(EntityClass* itemClass, int co
 // ---------------------------------------------------------------------------
 // Inventory
 
+InventoryHUDBridge::InventoryHUDBridge(BaseHUD* element) : BaseHUDBridge(element) {}
+
+InventoryHUDBridge::InventoryHUDBridge(BaseHUDBridge* parent, MainHUDBridge* root, BaseHUD* element)
+    : BaseHUDBridge(parent, root, element)
+{
+}
+
 InventoryHUDBridge::~InventoryHUDBridge()
 {
     if (m_owner)

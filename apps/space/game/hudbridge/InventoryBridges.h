@@ -38,7 +38,9 @@ class InventoryHUDBridge : public BaseHUDBridge {
 public:
     static constexpr int tabCount = 10;
 
-    using BaseHUDBridge::BaseHUDBridge;
+    // Out of line: the members hold types that only the source sees.
+    explicit InventoryHUDBridge(BaseHUD* element);
+    InventoryHUDBridge(BaseHUDBridge* parent, MainHUDBridge* root, BaseHUD* element);
     // Entries built here and dragged elsewhere no longer name this bridge.
     ~InventoryHUDBridge() override;
     CQelString getClassName() override { return CQelString(u"InventoryHUDBridge"); }

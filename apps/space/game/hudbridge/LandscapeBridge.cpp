@@ -83,6 +83,13 @@ void LandscapeHUDBridge::LandscapeData_class::onClick(const CVector2& point, int
         m_bridge->mapClicked(point, offset, scale);
 }
 
+LandscapeHUDBridge::LandscapeHUDBridge(BaseHUD* element) : BaseHUDBridge(element) {}
+
+LandscapeHUDBridge::LandscapeHUDBridge(BaseHUDBridge* parent, MainHUDBridge* root, BaseHUD* element)
+    : BaseHUDBridge(parent, root, element)
+{
+}
+
 LandscapeHUDBridge::~LandscapeHUDBridge()
 {
     // The viewer holds the callback counted and may outlive the bridge.

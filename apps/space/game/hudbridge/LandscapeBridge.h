@@ -43,7 +43,9 @@ public:
         LandscapeHUDBridge* m_bridge;
     };
 
-    using BaseHUDBridge::BaseHUDBridge;
+    // Out of line: the members hold types that only the source sees.
+    explicit LandscapeHUDBridge(BaseHUD* element);
+    LandscapeHUDBridge(BaseHUDBridge* parent, MainHUDBridge* root, BaseHUD* element);
     ~LandscapeHUDBridge() override;
     CQelString getClassName() override { return CQelString(u"LandscapeHUDBridge"); }
 

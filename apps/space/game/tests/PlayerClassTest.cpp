@@ -50,6 +50,7 @@
 #include "rules/GameAbilities.h"
 #include "rules/PlayerCommandMenuControl.h"
 #include "sense/SenseReceiverModul.h"
+#include "server/EntityFactory.h"
 #include "server/Server.h"
 #include "support/FixedValue.h"
 #include "support/InventoryWorld.h"

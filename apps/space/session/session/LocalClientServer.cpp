@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "desktop/BitmapDesktopPainter.h"
 #include "desktop/Desktop.h"
+#include "html/Landscape.h"
 #include "engine/Engine3D.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"

@@ -15,6 +15,7 @@
 #include "core/Report.h"
 #include "desktop/Desktop.h"
 #include "html/Landscape.h"
+#include "painter/Painter.h"
 #include "io/FileSystem.h"
 #include "scene/SceneCore.h"
 #include "scene/VoxelTree.h"

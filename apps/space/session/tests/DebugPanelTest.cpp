@@ -10,6 +10,7 @@
 #include "player/LocalPlayer.h"
 #include "settings/EngineData.h"
 #include "support/ManagerFixture.h"
+#include "text/TextConvert.h"
 
 using namespace QelGame;
 

@@ -19,6 +19,7 @@
 #include "software/BinBitmap.h"
 #include "support/ListEngine.h"
 #include "text/NumberFormat.h"
+#include "text/TextConvert.h"
 
 using namespace QelGame;
 

@@ -7,6 +7,7 @@
 #include "body/Body.h"
 #include "control/Controller.h"
 #include "joint/Joint.h"
+#include "mirror/LocalEntityMove.h"
 #include "mirror/LocalJoint.h"
 #include "support/ManagerFixture.h"
 

@@ -52,6 +52,7 @@
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
 #include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/storage/VoxelOperations.h"
 #include "voxel/types/LeafNodeInfo.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/world/BlockTables.h"

@@ -9,6 +9,7 @@
 #include "animation/AnimationManager.h"
 #include "animation/TraceController.h"
 #include "description/AnimationDescription.h"
+#include "manager/MeshManager.h"
 #include "mirror/LocalLight.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Text.h"

@@ -18,6 +18,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "math/Box.h"
+#include "text/QelString.h"
 
 // Which cubes of edge 8 of a box of world voxels hold one value: made once,
 // never changed, shared by whoever reads it.
