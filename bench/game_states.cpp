@@ -13,8 +13,8 @@
 //         and die check as ours
 //   flat  a flat array of handlers indexed by id - 1000 (a cost unit,
 //         ratio_flat: it walks no state)
-// The set-up checks that all call the same handler for every id. The map
-// look-ups of one notify are reported ("lookups"). ratio = ref / ours.
+// The set-up checks that all call the same handler for every id.
+// ratio = ref / ours.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -185,14 +185,11 @@ void BM_NotifyThrough15States_vs_plain_machine(benchmark::State& state)
 
     PairTimer timer;
     double flatNs = 0;
-    const long long lookupsBefore = BaseStateMachine::mapLookups();
-    long long notifies = 0;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
             for (int i = 0; i < kStates; ++i)
                 world.root->trigger_notifyEvent(monster, kFirstId + i);
         });
-        notifies += kStates;
         timer.ref += PairTimer::time([&] {
             for (int i = 0; i < kStates; ++i)
                 plainRoot.trigger(plainMonster, kFirstId + i);
@@ -207,9 +204,6 @@ void BM_NotifyThrough15States_vs_plain_machine(benchmark::State& state)
     timer.report(state, kStates);
     state.counters["flat_ns"] = flatNs / static_cast<double>(state.iterations());
     state.counters["ratio_flat"] = timer.ours > 0 ? flatNs / timer.ours : 0;
-    state.counters["lookups"] =
-        notifies > 0 ? static_cast<double>(BaseStateMachine::mapLookups() - lookupsBefore) / static_cast<double>(notifies)
-                     : 0;
     if (ours != ref || ours != flat)
         state.SkipWithError("the state machine, the plain machine and the flat handlers counted differently");
 }

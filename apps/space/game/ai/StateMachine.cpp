@@ -22,8 +22,6 @@ namespace QelGame {
 
 namespace {
 
-long long s_mapLookups = 0;
-
 EntityInterface* asInterface(Entity* entity)
 {
     return interfaceOf(entity);
@@ -57,11 +55,6 @@ BaseStateMachine::~BaseStateMachine()
     m_notifyTable.clear();
     m_notifyCallers.clear();
     m_changeActions.clear();
-}
-
-long long BaseStateMachine::mapLookups()
-{
-    return s_mapLookups;
 }
 
 void BaseStateMachine::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -212,7 +205,6 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
 {
     // A state that handles no id searches nothing.
     if (!m_notifyTable.empty()) {
-        ++s_mapLookups;
         if (NotifyEntry* entry = findNotify(id))
             return handleNotifyEntry(entry, entity, id);
     }
@@ -226,7 +218,6 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
         qel_refptr<BaseAIChangeAction> action = entry->transition;
         action->execute(this, entity);
         // The transition may have added outputs: search again.
-        ++s_mapLookups;
         entry = findNotify(id);
     }
     if (entry && entry->caller)

@@ -111,9 +111,6 @@ public:
     ChangeActionList& getChangeActions() { return m_changeActions; }
     void addChangeAction(ConditionsChangeAction* action);
     int getNotifyCallerCount() const { return m_notifyCallers.getCount(); }
-    // Map look-ups made by handleNotify since the process started (all
-    // states together), for the benchmark of notify dispatch.
-    static long long mapLookups();
 
 protected:
     // The change-action pass for the id (-1: during think).
