@@ -606,6 +606,7 @@ void COzeMeshVoxelArray::flushVisibleSides()
 
 void COzeMeshVoxelArray::prepareVisibleSides()
 {
+    // Called on words just filled (no visible sides in their high bytes).
     // Every voxel of the run box has its six neighbours inside the words'
     // box. Side s is hidden when the neighbour across it has the same group
     // and shows the side facing back (s ^ 1). The faces merged before (a
@@ -624,6 +625,10 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             int32_t j = 0;
             for (; j + 16 <= rows; j += 16) {
                 const CodeLanes own = loadLanes(c + j);
+                // Sixteen cells without sides (air) show none: their words,
+                // filled just before, hold no visible sides already.
+                if (((own[0] | own[1]) & 0x3F3F3F3F3F3F3F3Full) == 0)
+                    continue;
                 const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
                 const CodeLanes hidden = hiddenLanes(group, loadLanes(nx + j), 0) |
                                          hiddenLanes(group, loadLanes(px + j), 1) |
@@ -889,23 +894,91 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
 {
     int32_t steps = 0;
     const int edge = box.width();
+    auto* full = leafInfo->isSingle ? nullptr : static_cast<COzeFullNode*>(leafInfo->leaf);
+    const int n = full ? full->getEdge() : 0;
+    // The run's words and visible sides describe the cells as they are.
+    const auto wordsValid = [&] { return bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible; };
+    // A node inside the leaf's cells and the run box (as nodes mostly are)
+    // needs neither test per cell, and its cells' words lie at fixed steps
+    // from its first.
+    const CIVector3 lo = box.m_min.sub(leafInfo->leafBox.m_min), hi = box.m_max.sub(leafInfo->leafBox.m_min);
+    const bool inLeaf = lo.x >= 0 && lo.y >= 0 && lo.z >= 0 && hi.x <= n && hi.y <= n && hi.z <= n;
+    const bool inRun = wordsValid() && m_box.contains(box);
+    const size_t stepX = size_t(m_wordDim.y), stepZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    // The cells of a final node (box b, first word at0) inside the leaf and
+    // the run box selected by cells: the side word first, the position and
+    // the cell only where they are needed.
+    const auto meshCellsInPlace = [&](CSysIFinalNode* f, const CIntBox& b, uint32_t cells, size_t at0) {
+        int32_t taken = 0;
+        const size_t offsets[8] = {0, stepX, 1, stepX + 1, stepZ, stepZ + stepX, stepZ + 1, stepZ + stepX + 1};
+        for (; cells != 0; cells &= cells - 1) {
+            const int i = __builtin_ctz(cells);
+            const SVoxelProperty& entry = f->m_voxels[i];
+            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
+            if (entry.flags & kFaceBit) {
+                // A plain cube whose faces are all merged or hidden: what
+                // meshBlockCell would do for it, without reading the cell.
+                const uint32_t w = m_sideWords[at0 + offsets[i]];
+                if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
+                    beginBlockCell(pos);
+                    m_leaf = leafInfo;
+                    taken += kBlockCellSteps;
+                    continue;
+                }
+            }
+            const TOstrelData cell = readLeafCell(full->m_code, pos.sub(leafInfo->leafBox.m_min));
+            m_leaf = leafInfo;
+            taken += meshVoxel(entry.flags, entry.density, entry.material, pos, cell, leafInfo);
+        }
+        return taken;
+    };
     if (edge > 2) {
         // Children of edge 4 (each a visit and an end for the walker), then
         // of edge 2 (a visit each, their end inline).
-        auto* n = static_cast<CSysINode*>(p);
+        auto* node = static_cast<CSysINode*>(p);
         const int half = edge / 2;
         const int childKind = half > 2 ? 1 : 2;
         // The children lie below the node mesh edge (this node is a node
         // mesh or below one), where no mesh is kept: a uniform child is
         // meshed as a whole, a split one gets its children of the pass.
         const bool childLevel = m_minLevel < log2Of(half);
+        // Final children inside the leaf and the run box: their cells of the
+        // pass are those with the face bit (the run box selects them all),
+        // walked in place.
+        const bool finalInPlace = half == 2 && childLevel && full && inLeaf && inRun;
+        const size_t at0 = finalInPlace ? wordIndex(box.m_min) : 0;
         for (int i = 0; i < 8; ++i) {
-            CSysIProperty* c = n->m_children[i].get();
+            CSysIProperty* c = node->m_children[i].get();
             if (!(mask & (1 << i)) || !c)
                 continue;
             const int32_t x = box.m_min.x + ((i & 1) ? half : 0), y = box.m_min.y + ((i & 2) ? half : 0),
                           z = box.m_min.z + ((i & 4) ? half : 0);
             CIntBox childBox(x, y, z, x + half, y + half, z + half);
+            if (finalInPlace && c->getKind() == 2) {
+                auto* f = static_cast<CSysIFinalNode*>(c);
+                m_leaf = leafInfo;
+                const bool split = c->isSplit();
+                uint32_t cells = 0;
+                if (!split) {
+                    if (bindingOfLevel(0))
+                        meshUniformNode(childBox, c->m_record, leafInfo);
+                } else {
+                    for (int k = 0; k < 8; ++k)
+                        cells |= (f->m_voxels[k].flags & kFaceBit) ? 1u << k : 0u;
+                }
+                ++steps;
+                if (cells != 0 && split) {
+                    // As a call for the child: its words may have gone stale.
+                    if (wordsValid())
+                        steps += meshCellsInPlace(f, childBox, cells,
+                                                  at0 + size_t(i & 1) * 2 * stepX + size_t((i >> 1) & 1) * 2 +
+                                                      size_t((i >> 2) & 1) * 2 * stepZ);
+                    else
+                        steps += meshPropertyChildren(c, childBox, int32_t(cells), leafInfo);
+                }
+                c->recomputeFlags();
+                continue;
+            }
             STraverseNodeInfo info;
             info.leafInfo = leafInfo;
             info.box = &childBox;
@@ -929,18 +1002,9 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         return steps;
     }
     auto* f = static_cast<CSysIFinalNode*>(p);
-    auto* full = leafInfo->isSingle ? nullptr : static_cast<COzeFullNode*>(leafInfo->leaf);
-    const int n = full ? full->getEdge() : 0;
-    // The run's words and visible sides describe the cells as they are.
-    const bool words = bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible;
-    // A node inside the leaf's cells and the run box (as nodes mostly are)
-    // needs neither test per cell, and its cells' words lie at fixed steps
-    // from its first.
-    const CIVector3 lo = box.m_min.sub(leafInfo->leafBox.m_min), hi = box.m_max.sub(leafInfo->leafBox.m_min);
-    const bool inLeaf = lo.x >= 0 && lo.y >= 0 && lo.z >= 0 && hi.x <= n && hi.y <= n && hi.z <= n;
-    const bool inRun = words && m_box.contains(box);
-    const size_t at0 = inRun ? wordIndex(box.m_min) : 0;
-    const size_t stepX = size_t(m_wordDim.y), stepZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    if (full && inLeaf && inRun)
+        return meshCellsInPlace(f, box, uint32_t(mask) & 0xFFu, wordIndex(box.m_min));
+    const bool words = wordsValid();
     for (int i = 0; i < 8; ++i) {
         if (!(mask & (1 << i)))
             continue;
@@ -951,14 +1015,10 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             if (!inLeaf &&
                 (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n))
                 continue;
-            // A plain cube whose faces are all merged or hidden: what
-            // meshBlockCell would do for it, without reading the cell.
+            // As in place, with the tests per cell.
             const SVoxelProperty& entry = f->m_voxels[i];
-            if ((entry.flags & kFaceBit) && words && (inRun || m_box.contains(pos))) {
-                const size_t at = inRun ? at0 + size_t(i & 1) * stepX + size_t((i >> 1) & 1) +
-                                              size_t((i >> 2) & 1) * stepZ
-                                        : wordIndex(pos);
-                const uint32_t w = m_sideWords[at];
+            if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
+                const uint32_t w = m_sideWords[wordIndex(pos)];
                 if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
                     beginBlockCell(pos);
                     m_leaf = leafInfo;
