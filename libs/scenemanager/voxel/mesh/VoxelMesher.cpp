@@ -381,6 +381,10 @@ void COzeMeshVoxelArray::prepareHiderWords()
     uint8_t lastCode = lastIndex >= 0 ? m_wordTable[lastIndex].code : 0;
     const int zeroIndex = lastIndex;
     const uint8_t zeroCode = lastCode;
+    // The cell numbered before the last one in the runs (the empty cell at
+    // first; numberRuns runs only with its index >= 0).
+    TOstrelData previous;
+    int previousIndex = zeroIndex;
     // The cell's index and code become the last ones (looked up only when
     // the cell is another than the last; lastIndex < 0: the table is full).
     const auto take = [&](const TOstrelData& cell) {
@@ -418,17 +422,26 @@ void COzeMeshVoxelArray::prepareHiderWords()
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
-        // The number of the last cell, kept in a register.
+        // The number of the last cell, kept in a register, and of the one
+        // before it (runs often take turns between two values).
         uint16_t number = uint16_t(lastIndex | lastCode << 8);
         for (int r = 0; r < runs; ++r) {
             const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
             const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
                                     qel_le::get<uint32_t>(at + 10));
             if (!(value == last)) {
+                const TOstrelData before = last;
+                const int beforeIndex = lastIndex;
                 last = value;
-                lastIndex = numberOf(last);
-                if (lastIndex < 0)
-                    return -1;
+                if (value == previous) {
+                    lastIndex = previousIndex;
+                } else {
+                    lastIndex = numberOf(last);
+                    if (lastIndex < 0)
+                        return -1;
+                }
+                previous = before;
+                previousIndex = beforeIndex;
                 lastCode = m_wordTable[lastIndex].code;
                 number = uint16_t(lastIndex | lastCode << 8);
             }
@@ -626,7 +639,8 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             for (; j + 16 <= rows; j += 16) {
                 const CodeLanes own = loadLanes(c + j);
                 // Sixteen cells without sides (air) show none: their words,
-                // filled just before, hold no visible sides already.
+                // filled just before, hold no visible sides already (nor do
+                // those of cells whose sides are all hidden, below).
                 if (((own[0] | own[1]) & 0x3F3F3F3F3F3F3F3Full) == 0)
                     continue;
                 const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
@@ -637,6 +651,8 @@ void COzeMeshVoxelArray::prepareVisibleSides()
                                          hiddenLanes(group, loadLanes(nz + j), 4) |
                                          hiddenLanes(group, loadLanes(pz + j), 5);
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
+                if ((visible[0] | visible[1]) == 0)
+                    continue;
                 // Into the high bytes of the cells' side words.
                 SideBytes bytes;
                 __builtin_memcpy(&bytes, &visible, sizeof bytes);
