@@ -626,6 +626,21 @@ void COzeMeshVoxelArray::prepareVisibleSides()
     // walk that was suspended goes on) are left out after.
     const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
     const int32_t rows = m_box.m_max.y - m_box.m_min.y;
+    // When every code that shows a side has one group, a neighbour that
+    // shows the side back has the own group whenever the own cell shows a
+    // side (a code without sides leaves nothing to hide): the groups need
+    // no comparing.
+    int32_t sideGroup = -1;
+    bool oneGroup = true;
+    for (int i = 0; i < m_wordCount; ++i) {
+        const uint8_t code = m_wordTable[i].code;
+        if ((code & 63u) == 0)
+            continue;
+        if (sideGroup >= 0 && sideGroup != code >> 6)
+            oneGroup = false;
+        sideGroup = code >> 6;
+    }
+    const auto fill = [&]<bool kOneGroup>() {
     for (int32_t z = m_box.m_min.z; z < m_box.m_max.z; ++z)
         for (int32_t x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
             const size_t at = wordIndex(CIVector3(x, m_box.m_min.y, z));
@@ -643,13 +658,21 @@ void COzeMeshVoxelArray::prepareVisibleSides()
                 // those of cells whose sides are all hidden, below).
                 if (((own[0] | own[1]) & 0x3F3F3F3F3F3F3F3Full) == 0)
                     continue;
-                const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
-                const CodeLanes hidden = hiddenLanes(group, loadLanes(nx + j), 0) |
-                                         hiddenLanes(group, loadLanes(px + j), 1) |
-                                         hiddenLanes(group, loadLanes(c + j - 1), 2) |
-                                         hiddenLanes(group, loadLanes(c + j + 1), 3) |
-                                         hiddenLanes(group, loadLanes(nz + j), 4) |
-                                         hiddenLanes(group, loadLanes(pz + j), 5);
+                CodeLanes hidden;
+                if constexpr (kOneGroup) {
+                    hidden = (loadLanes(nx + j) >> 1 & 0x0101010101010101ull) |
+                             (loadLanes(px + j) << 1 & 0x0202020202020202ull) |
+                             (loadLanes(c + j - 1) >> 1 & 0x0404040404040404ull) |
+                             (loadLanes(c + j + 1) << 1 & 0x0808080808080808ull) |
+                             (loadLanes(nz + j) >> 1 & 0x1010101010101010ull) |
+                             (loadLanes(pz + j) << 1 & 0x2020202020202020ull);
+                } else {
+                    const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
+                    hidden = hiddenLanes(group, loadLanes(nx + j), 0) | hiddenLanes(group, loadLanes(px + j), 1) |
+                             hiddenLanes(group, loadLanes(c + j - 1), 2) |
+                             hiddenLanes(group, loadLanes(c + j + 1), 3) |
+                             hiddenLanes(group, loadLanes(nz + j), 4) | hiddenLanes(group, loadLanes(pz + j), 5);
+                }
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
                 if ((visible[0] | visible[1]) == 0)
                     continue;
@@ -664,6 +687,11 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             for (; j < rows; ++j)
                 out[j] = uint16_t((out[j] & 0xFFu) | uint32_t(visibleSidesOf(at + size_t(j))) << 8);
         }
+    };
+    if (oneGroup)
+        fill.template operator()<true>();
+    else
+        fill.template operator()<false>();
     m_denseVisible = true;
     if (m_maskStamp != m_runStamp || !m_denseMasks)
         return;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/RecordingNodeInfo.h"
@@ -362,9 +364,16 @@ TEST_F(VoxelMesherTest, TheNodeWalkGivesThePaintersEveryCellTheWalkerGivesThem)
             c.setFireValue(7);
         return c;
     });
-    for (const CIntBox& box : {CIntBox(8, 0, 8, 40, 40, 40), CIntBox(5, 9, 6, 43, 38, 40), CIntBox(0, 0, 0, 48, 48, 48)})
+    // Brick in the stone's occlusion group, then in a group of its own.
+    const std::vector<std::pair<CIntBox, int32_t>> cases = {{CIntBox(8, 0, 8, 40, 40, 40), 0},
+                                                            {CIntBox(5, 9, 6, 43, 38, 40), 0},
+                                                            {CIntBox(0, 0, 0, 48, 48, 48), 0},
+                                                            {CIntBox(5, 9, 6, 43, 38, 40), 6}};
+    for (const auto& [box, brickSide] : cases)
         for (bool slices : {false, true}) {
-            SCOPED_TRACE(slices ? "in slices" : "immediate");
+            SCOPED_TRACE(std::string(slices ? "in slices" : "immediate") + ", brick faces from " +
+                         std::to_string(brickSide));
+            tables()->getBlockInfo(3)->firstSide = brickSide;
             runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
             const BlockRun walker = runBlocks(box, slices, [](COzeMeshVoxelArray& m) {
                 m.m_walksNodeMeshes = false;
