@@ -915,11 +915,17 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
     uint16_t walked[count + 8];
     int place = 0;
     const auto store = [&](uint16_t number, int run) {
+#if defined(__SSE2__)
+        const __m128i eight = _mm_set1_epi16(int16_t(number));
+        for (int k = 0; k < run; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(walked + place + k), eight);
+#else
         const uint64_t four = 0x0001000100010001ull * number;
         for (int k = 0; k < run; k += 8) {
             std::memcpy(walked + place + k, &four, 8);
             std::memcpy(walked + place + k + 4, &four, 8);
         }
+#endif
         place += run;
     };
     for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r)
