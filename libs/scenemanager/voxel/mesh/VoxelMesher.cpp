@@ -422,31 +422,39 @@ void COzeMeshVoxelArray::prepareHiderWords()
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
-        // The number of the last cell, kept in a register, and of the one
-        // before it (runs often take turns between two values).
+        // The last cell and the one numbered before it (runs often take
+        // turns between two values), as words and numbers in registers.
+        const auto low = [](const TOstrelData& c) { return uint64_t(c.m_data[0]) | uint64_t(c.m_data[1]) << 32; };
+        uint64_t lastLow = low(last), beforeLow = low(previous);
+        uint32_t lastHigh = last.m_data[2], beforeHigh = previous.m_data[2];
         uint16_t number = uint16_t(lastIndex | lastCode << 8);
+        uint16_t beforeNumber = uint16_t(previousIndex | m_wordTable[previousIndex].code << 8);
         for (int r = 0; r < runs; ++r) {
             const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
-            const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
-                                    qel_le::get<uint32_t>(at + 10));
-            if (!(value == last)) {
-                const TOstrelData before = last;
-                const int beforeIndex = lastIndex;
-                last = value;
-                if (value == previous) {
-                    lastIndex = previousIndex;
-                } else {
-                    lastIndex = numberOf(last);
-                    if (lastIndex < 0)
+            const uint64_t valueLow = qel_le::get<uint64_t>(at + 2);
+            const uint32_t valueHigh = qel_le::get<uint32_t>(at + 10);
+            if (valueLow != lastLow || valueHigh != lastHigh) {
+                uint16_t valueNumber = beforeNumber;
+                if (valueLow != beforeLow || valueHigh != beforeHigh) {
+                    const int index = numberOf(TOstrelData(uint32_t(valueLow), uint32_t(valueLow >> 32), valueHigh));
+                    if (index < 0)
                         return -1;
+                    valueNumber = uint16_t(index | m_wordTable[index].code << 8);
                 }
-                previous = before;
-                previousIndex = beforeIndex;
-                lastCode = m_wordTable[lastIndex].code;
-                number = uint16_t(lastIndex | lastCode << 8);
+                beforeLow = lastLow;
+                beforeHigh = lastHigh;
+                beforeNumber = number;
+                lastLow = valueLow;
+                lastHigh = valueHigh;
+                number = valueNumber;
             }
             m_runNumbers[r] = number;
         }
+        last = TOstrelData(uint32_t(lastLow), uint32_t(lastLow >> 32), lastHigh);
+        lastIndex = number & 0xFF;
+        lastCode = uint8_t(number >> 8);
+        previous = TOstrelData(uint32_t(beforeLow), uint32_t(beforeLow >> 32), beforeHigh);
+        previousIndex = beforeNumber & 0xFF;
         return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
     };
     uint16_t* const words = m_sideWords.data();
