@@ -915,11 +915,17 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
     uint16_t walked[count + 8];
     int place = 0;
     const auto store = [&](uint16_t number, int run) {
+#if defined(__SSE2__)
+        const __m128i eight = _mm_set1_epi16(int16_t(number));
+        for (int k = 0; k < run; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(walked + place + k), eight);
+#else
         const uint64_t four = 0x0001000100010001ull * number;
         for (int k = 0; k < run; k += 8) {
             std::memcpy(walked + place + k, &four, 8);
             std::memcpy(walked + place + k + 4, &four, 8);
         }
+#endif
         place += run;
     };
     for (int at = 0, r = 0; place < count && at + kRunRecordBytes <= m_length; at += kRunRecordBytes, ++r)
@@ -930,6 +936,52 @@ bool CRunLengthCode::decodeRunNumbersOfEight(const uint16_t* numbers, uint16_t p
         std::memcpy(cells, walked, count * sizeof(uint16_t));
         return true;
     }
+#if defined(__SSE2__)
+    // The orders whose walk does not go along y first: eight 8 x 8 blocks
+    // turned over (row k of a block out is column k of a block in; rows of
+    // eight numbers at the given steps).
+    const auto turn = [&](int inStep, int outStep, int inNext, int outNext) {
+        for (int b = 0; b < 8; ++b) {
+            const uint16_t* from = walked + b * inNext;
+            uint16_t* to = cells + b * outNext;
+            __m128i a[8];
+            for (int k = 0; k < 8; ++k)
+                a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * inStep));
+            __m128i t[8], u[8];
+            for (int k = 0; k < 4; ++k) {
+                t[2 * k] = _mm_unpacklo_epi16(a[2 * k], a[2 * k + 1]);
+                t[2 * k + 1] = _mm_unpackhi_epi16(a[2 * k], a[2 * k + 1]);
+            }
+            for (int k = 0; k < 2; ++k) {
+                u[4 * k] = _mm_unpacklo_epi32(t[4 * k], t[4 * k + 2]);
+                u[4 * k + 1] = _mm_unpackhi_epi32(t[4 * k], t[4 * k + 2]);
+                u[4 * k + 2] = _mm_unpacklo_epi32(t[4 * k + 1], t[4 * k + 3]);
+                u[4 * k + 3] = _mm_unpackhi_epi32(t[4 * k + 1], t[4 * k + 3]);
+            }
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * k * outStep), _mm_unpacklo_epi64(u[k], u[k + 4]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * k + 1) * outStep),
+                                 _mm_unpackhi_epi64(u[k], u[k + 4]));
+            }
+        }
+    };
+    switch (m_axisOrder) {
+    case 0: // walked x + 8 y + 64 z: per z
+        turn(8, 8, 64, 64);
+        return true;
+    case 3: // walked x + 64 y + 8 z: per z
+        turn(64, 8, 8, 64);
+        return true;
+    case 12: // walked 8 x + 64 y + z: per x
+        turn(64, 64, 8, 8);
+        return true;
+    case 15: // walked 64 x + 8 y + z: per x
+        turn(8, 64, 64, 8);
+        return true;
+    default:
+        break;
+    }
+#endif
     // Column by column, the walk's steps along x, y and z fixed per order.
     const auto move = [&]<int sx, int sy, int sz>() {
         for (int z = 0; z < 8; ++z)

@@ -381,6 +381,10 @@ void COzeMeshVoxelArray::prepareHiderWords()
     uint8_t lastCode = lastIndex >= 0 ? m_wordTable[lastIndex].code : 0;
     const int zeroIndex = lastIndex;
     const uint8_t zeroCode = lastCode;
+    // The cell numbered before the last one in the runs (the empty cell at
+    // first; numberRuns runs only with its index >= 0).
+    TOstrelData previous;
+    int previousIndex = zeroIndex;
     // The cell's index and code become the last ones (looked up only when
     // the cell is another than the last; lastIndex < 0: the table is full).
     const auto take = [&](const TOstrelData& cell) {
@@ -418,22 +422,39 @@ void COzeMeshVoxelArray::prepareHiderWords()
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
-        // The number of the last cell, kept in a register.
+        // The last cell and the one numbered before it (runs often take
+        // turns between two values), as words and numbers in registers.
+        const auto low = [](const TOstrelData& c) { return uint64_t(c.m_data[0]) | uint64_t(c.m_data[1]) << 32; };
+        uint64_t lastLow = low(last), beforeLow = low(previous);
+        uint32_t lastHigh = last.m_data[2], beforeHigh = previous.m_data[2];
         uint16_t number = uint16_t(lastIndex | lastCode << 8);
+        uint16_t beforeNumber = uint16_t(previousIndex | m_wordTable[previousIndex].code << 8);
         for (int r = 0; r < runs; ++r) {
             const uint8_t* at = bytes + size_t(r) * kRunRecordBytes;
-            const TOstrelData value(qel_le::get<uint32_t>(at + 2), qel_le::get<uint32_t>(at + 6),
-                                    qel_le::get<uint32_t>(at + 10));
-            if (!(value == last)) {
-                last = value;
-                lastIndex = numberOf(last);
-                if (lastIndex < 0)
-                    return -1;
-                lastCode = m_wordTable[lastIndex].code;
-                number = uint16_t(lastIndex | lastCode << 8);
+            const uint64_t valueLow = qel_le::get<uint64_t>(at + 2);
+            const uint32_t valueHigh = qel_le::get<uint32_t>(at + 10);
+            if (valueLow != lastLow || valueHigh != lastHigh) {
+                uint16_t valueNumber = beforeNumber;
+                if (valueLow != beforeLow || valueHigh != beforeHigh) {
+                    const int index = numberOf(TOstrelData(uint32_t(valueLow), uint32_t(valueLow >> 32), valueHigh));
+                    if (index < 0)
+                        return -1;
+                    valueNumber = uint16_t(index | m_wordTable[index].code << 8);
+                }
+                beforeLow = lastLow;
+                beforeHigh = lastHigh;
+                beforeNumber = number;
+                lastLow = valueLow;
+                lastHigh = valueHigh;
+                number = valueNumber;
             }
             m_runNumbers[r] = number;
         }
+        last = TOstrelData(uint32_t(lastLow), uint32_t(lastLow >> 32), lastHigh);
+        lastIndex = number & 0xFF;
+        lastCode = uint8_t(number >> 8);
+        previous = TOstrelData(uint32_t(beforeLow), uint32_t(beforeLow >> 32), beforeHigh);
+        previousIndex = beforeNumber & 0xFF;
         return code.decodeRunNumbers(m_runNumbers, uint16_t(zeroIndex | zeroCode << 8), m_cubeNumbers) ? 1 : 0;
     };
     uint16_t* const words = m_sideWords.data();
@@ -606,12 +627,28 @@ void COzeMeshVoxelArray::flushVisibleSides()
 
 void COzeMeshVoxelArray::prepareVisibleSides()
 {
+    // Called on words just filled (no visible sides in their high bytes).
     // Every voxel of the run box has its six neighbours inside the words'
     // box. Side s is hidden when the neighbour across it has the same group
     // and shows the side facing back (s ^ 1). The faces merged before (a
     // walk that was suspended goes on) are left out after.
     const size_t strideX = size_t(m_wordDim.y), strideZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
     const int32_t rows = m_box.m_max.y - m_box.m_min.y;
+    // When every code that shows a side has one group, a neighbour that
+    // shows the side back has the own group whenever the own cell shows a
+    // side (a code without sides leaves nothing to hide): the groups need
+    // no comparing.
+    int32_t sideGroup = -1;
+    bool oneGroup = true;
+    for (int i = 0; i < m_wordCount; ++i) {
+        const uint8_t code = m_wordTable[i].code;
+        if ((code & 63u) == 0)
+            continue;
+        if (sideGroup >= 0 && sideGroup != code >> 6)
+            oneGroup = false;
+        sideGroup = code >> 6;
+    }
+    const auto fill = [&]<bool kOneGroup>() {
     for (int32_t z = m_box.m_min.z; z < m_box.m_max.z; ++z)
         for (int32_t x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
             const size_t at = wordIndex(CIVector3(x, m_box.m_min.y, z));
@@ -624,14 +661,29 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             int32_t j = 0;
             for (; j + 16 <= rows; j += 16) {
                 const CodeLanes own = loadLanes(c + j);
-                const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
-                const CodeLanes hidden = hiddenLanes(group, loadLanes(nx + j), 0) |
-                                         hiddenLanes(group, loadLanes(px + j), 1) |
-                                         hiddenLanes(group, loadLanes(c + j - 1), 2) |
-                                         hiddenLanes(group, loadLanes(c + j + 1), 3) |
-                                         hiddenLanes(group, loadLanes(nz + j), 4) |
-                                         hiddenLanes(group, loadLanes(pz + j), 5);
+                // Sixteen cells without sides (air) show none: their words,
+                // filled just before, hold no visible sides already (nor do
+                // those of cells whose sides are all hidden, below).
+                if (((own[0] | own[1]) & 0x3F3F3F3F3F3F3F3Full) == 0)
+                    continue;
+                CodeLanes hidden;
+                if constexpr (kOneGroup) {
+                    hidden = (loadLanes(nx + j) >> 1 & 0x0101010101010101ull) |
+                             (loadLanes(px + j) << 1 & 0x0202020202020202ull) |
+                             (loadLanes(c + j - 1) >> 1 & 0x0404040404040404ull) |
+                             (loadLanes(c + j + 1) << 1 & 0x0808080808080808ull) |
+                             (loadLanes(nz + j) >> 1 & 0x1010101010101010ull) |
+                             (loadLanes(pz + j) << 1 & 0x2020202020202020ull);
+                } else {
+                    const CodeLanes group = own & 0xC0C0C0C0C0C0C0C0ull;
+                    hidden = hiddenLanes(group, loadLanes(nx + j), 0) | hiddenLanes(group, loadLanes(px + j), 1) |
+                             hiddenLanes(group, loadLanes(c + j - 1), 2) |
+                             hiddenLanes(group, loadLanes(c + j + 1), 3) |
+                             hiddenLanes(group, loadLanes(nz + j), 4) | hiddenLanes(group, loadLanes(pz + j), 5);
+                }
                 const CodeLanes visible = own & 0x3F3F3F3F3F3F3F3Full & ~hidden;
+                if ((visible[0] | visible[1]) == 0)
+                    continue;
                 // Into the high bytes of the cells' side words.
                 SideBytes bytes;
                 __builtin_memcpy(&bytes, &visible, sizeof bytes);
@@ -643,6 +695,11 @@ void COzeMeshVoxelArray::prepareVisibleSides()
             for (; j < rows; ++j)
                 out[j] = uint16_t((out[j] & 0xFFu) | uint32_t(visibleSidesOf(at + size_t(j))) << 8);
         }
+    };
+    if (oneGroup)
+        fill.template operator()<true>();
+    else
+        fill.template operator()<false>();
     m_denseVisible = true;
     if (m_maskStamp != m_runStamp || !m_denseMasks)
         return;
@@ -889,23 +946,91 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
 {
     int32_t steps = 0;
     const int edge = box.width();
+    auto* full = leafInfo->isSingle ? nullptr : static_cast<COzeFullNode*>(leafInfo->leaf);
+    const int n = full ? full->getEdge() : 0;
+    // The run's words and visible sides describe the cells as they are.
+    const auto wordsValid = [&] { return bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible; };
+    // A node inside the leaf's cells and the run box (as nodes mostly are)
+    // needs neither test per cell, and its cells' words lie at fixed steps
+    // from its first.
+    const CIVector3 lo = box.m_min.sub(leafInfo->leafBox.m_min), hi = box.m_max.sub(leafInfo->leafBox.m_min);
+    const bool inLeaf = lo.x >= 0 && lo.y >= 0 && lo.z >= 0 && hi.x <= n && hi.y <= n && hi.z <= n;
+    const bool inRun = wordsValid() && m_box.contains(box);
+    const size_t stepX = size_t(m_wordDim.y), stepZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    // The cells of a final node (box b, first word at0) inside the leaf and
+    // the run box selected by cells: the side word first, the position and
+    // the cell only where they are needed.
+    const auto meshCellsInPlace = [&](CSysIFinalNode* f, const CIntBox& b, uint32_t cells, size_t at0) {
+        int32_t taken = 0;
+        const size_t offsets[8] = {0, stepX, 1, stepX + 1, stepZ, stepZ + stepX, stepZ + 1, stepZ + stepX + 1};
+        for (; cells != 0; cells &= cells - 1) {
+            const int i = __builtin_ctz(cells);
+            const SVoxelProperty& entry = f->m_voxels[i];
+            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
+            if (entry.flags & kFaceBit) {
+                // A plain cube whose faces are all merged or hidden: what
+                // meshBlockCell would do for it, without reading the cell.
+                const uint32_t w = m_sideWords[at0 + offsets[i]];
+                if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
+                    beginBlockCell(pos);
+                    m_leaf = leafInfo;
+                    taken += kBlockCellSteps;
+                    continue;
+                }
+            }
+            const TOstrelData cell = readLeafCell(full->m_code, pos.sub(leafInfo->leafBox.m_min));
+            m_leaf = leafInfo;
+            taken += meshVoxel(entry.flags, entry.density, entry.material, pos, cell, leafInfo);
+        }
+        return taken;
+    };
     if (edge > 2) {
         // Children of edge 4 (each a visit and an end for the walker), then
         // of edge 2 (a visit each, their end inline).
-        auto* n = static_cast<CSysINode*>(p);
+        auto* node = static_cast<CSysINode*>(p);
         const int half = edge / 2;
         const int childKind = half > 2 ? 1 : 2;
         // The children lie below the node mesh edge (this node is a node
         // mesh or below one), where no mesh is kept: a uniform child is
         // meshed as a whole, a split one gets its children of the pass.
         const bool childLevel = m_minLevel < log2Of(half);
+        // Final children inside the leaf and the run box: their cells of the
+        // pass are those with the face bit (the run box selects them all),
+        // walked in place.
+        const bool finalInPlace = half == 2 && childLevel && full && inLeaf && inRun;
+        const size_t at0 = finalInPlace ? wordIndex(box.m_min) : 0;
         for (int i = 0; i < 8; ++i) {
-            CSysIProperty* c = n->m_children[i].get();
+            CSysIProperty* c = node->m_children[i].get();
             if (!(mask & (1 << i)) || !c)
                 continue;
             const int32_t x = box.m_min.x + ((i & 1) ? half : 0), y = box.m_min.y + ((i & 2) ? half : 0),
                           z = box.m_min.z + ((i & 4) ? half : 0);
             CIntBox childBox(x, y, z, x + half, y + half, z + half);
+            if (finalInPlace && c->getKind() == 2) {
+                auto* f = static_cast<CSysIFinalNode*>(c);
+                m_leaf = leafInfo;
+                const bool split = c->isSplit();
+                uint32_t cells = 0;
+                if (!split) {
+                    if (bindingOfLevel(0))
+                        meshUniformNode(childBox, c->m_record, leafInfo);
+                } else {
+                    for (int k = 0; k < 8; ++k)
+                        cells |= (f->m_voxels[k].flags & kFaceBit) ? 1u << k : 0u;
+                }
+                ++steps;
+                if (cells != 0 && split) {
+                    // As a call for the child: its words may have gone stale.
+                    if (wordsValid())
+                        steps += meshCellsInPlace(f, childBox, cells,
+                                                  at0 + size_t(i & 1) * 2 * stepX + size_t((i >> 1) & 1) * 2 +
+                                                      size_t((i >> 2) & 1) * 2 * stepZ);
+                    else
+                        steps += meshPropertyChildren(c, childBox, int32_t(cells), leafInfo);
+                }
+                c->recomputeFlags();
+                continue;
+            }
             STraverseNodeInfo info;
             info.leafInfo = leafInfo;
             info.box = &childBox;
@@ -929,18 +1054,9 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         return steps;
     }
     auto* f = static_cast<CSysIFinalNode*>(p);
-    auto* full = leafInfo->isSingle ? nullptr : static_cast<COzeFullNode*>(leafInfo->leaf);
-    const int n = full ? full->getEdge() : 0;
-    // The run's words and visible sides describe the cells as they are.
-    const bool words = bindingOfLevel(0) && !m_typeFacesStale && !m_wordsStale && m_denseVisible;
-    // A node inside the leaf's cells and the run box (as nodes mostly are)
-    // needs neither test per cell, and its cells' words lie at fixed steps
-    // from its first.
-    const CIVector3 lo = box.m_min.sub(leafInfo->leafBox.m_min), hi = box.m_max.sub(leafInfo->leafBox.m_min);
-    const bool inLeaf = lo.x >= 0 && lo.y >= 0 && lo.z >= 0 && hi.x <= n && hi.y <= n && hi.z <= n;
-    const bool inRun = words && m_box.contains(box);
-    const size_t at0 = inRun ? wordIndex(box.m_min) : 0;
-    const size_t stepX = size_t(m_wordDim.y), stepZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    if (full && inLeaf && inRun)
+        return meshCellsInPlace(f, box, uint32_t(mask) & 0xFFu, wordIndex(box.m_min));
+    const bool words = wordsValid();
     for (int i = 0; i < 8; ++i) {
         if (!(mask & (1 << i)))
             continue;
@@ -951,14 +1067,10 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
             if (!inLeaf &&
                 (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n))
                 continue;
-            // A plain cube whose faces are all merged or hidden: what
-            // meshBlockCell would do for it, without reading the cell.
+            // As in place, with the tests per cell.
             const SVoxelProperty& entry = f->m_voxels[i];
-            if ((entry.flags & kFaceBit) && words && (inRun || m_box.contains(pos))) {
-                const size_t at = inRun ? at0 + size_t(i & 1) * stepX + size_t((i >> 1) & 1) +
-                                              size_t((i >> 2) & 1) * stepZ
-                                        : wordIndex(pos);
-                const uint32_t w = m_sideWords[at];
+            if ((entry.flags & kFaceBit) && words && m_box.contains(pos)) {
+                const uint32_t w = m_sideWords[wordIndex(pos)];
                 if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
                     beginBlockCell(pos);
                     m_leaf = leafInfo;

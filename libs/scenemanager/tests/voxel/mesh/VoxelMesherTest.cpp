@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/RecordingNodeInfo.h"
@@ -56,6 +58,8 @@ protected:
     // immediately or in slices of one step.
     struct BlockRun {
         std::vector<RecordingPainter::Polygon> polygons;
+        // The origins of the painter's setBlock calls, in order.
+        std::vector<CIVector3> blocks;
         int64_t steps = 0;
         int64_t cells = 0;
     };
@@ -78,6 +82,7 @@ protected:
         r.steps = m->m_stepsUsed - steps;
         r.cells = m->m_statistics[1] - cells;
         r.polygons = rec->polygons;
+        r.blocks = rec->blocks;
         m->m_walksNodeMeshes = true;
         m->m_readsCellsFromRuns = true;
         m->m_usesRunWords = true;
@@ -319,6 +324,73 @@ TEST_F(VoxelMesherTest, TheNodeWalkOfTheBlockPassIsTheWalkersWalk)
         EXPECT_EQ(inPlace.cells, walker.cells);
         expectSamePolygons(walker, inPlace);
     }
+}
+
+TEST_F(VoxelMesherTest, TheNodeWalkGivesThePaintersEveryCellTheWalkerGivesThem)
+{
+    // Hills with caves of two cube types over a stone floor, a slab in the
+    // air, a pool of water
+    // cells, shaped cubes, a block that paints itself and burning cells, in
+    // boxes on the nodes' borders, cutting nodes and reaching the written
+    // cube's edges: the node walk (cells hidden or merged passed over by
+    // their words) and the face tests reading the cells give the painter
+    // the walker's setBlock calls, polygons and origins in the same order,
+    // and the same steps and cell counts.
+    qel_refptr<scenetest::RecordingNodeInfo> lamp(new scenetest::RecordingNodeInfo(controller.get()));
+    tables()->defineCubeBlock(CQelString(u"lamp"), 4, 2, lamp.get());
+    tables()->getBlockInfo(4)->blockKind = 3;
+    tables()->updateQueryType(4);
+    tables()->getMaterialInfo(2)->globalRepeat = 4;
+    TOstrelData ramp = stone();
+    setShapeWord(ramp, 0x11, 1);
+    write([ramp](const CIVector3& p) {
+        // A hollow with a slab floating over it.
+        const bool hollow = p.x >= 10 && p.x < 20 && p.z >= 26 && p.z < 36;
+        const int top = hollow ? 6 : 14 + (p.x * 7 + p.z * 3) % 9 + (p.x / 8 + p.z / 8) % 3;
+        if (p.y < 4 || (hollow && p.y >= 26 && p.y < 30))
+            return stone();
+        if (p.y == top && (p.x + p.z) % 6 == 0)
+            return ramp;
+        if (p.y == top && (p.x * 3 + p.z) % 17 == 0)
+            return TOstrelData(4, 0, 0);
+        if (p.y >= top || (p.x / 3 + p.y / 2 + p.z) % 11 == 0) {
+            TOstrelData c = air();
+            if (p.x >= 20 && p.x < 30 && p.z >= 12 && p.z < 20 && p.y >= 10 && p.y < 26)
+                c.setWaterAmount(uint32_t(8 + p.x % 8));
+            return c;
+        }
+        TOstrelData c = (p.x + p.z) % 5 == 0 ? brick() : stone();
+        if ((p.x * 5 + p.y) % 23 == 0)
+            c.setFireValue(7);
+        return c;
+    });
+    // Brick in the stone's occlusion group, then in a group of its own.
+    const std::vector<std::pair<CIntBox, int32_t>> cases = {{CIntBox(8, 0, 8, 40, 40, 40), 0},
+                                                            {CIntBox(5, 9, 6, 43, 38, 40), 0},
+                                                            {CIntBox(0, 0, 0, 48, 48, 48), 0},
+                                                            {CIntBox(5, 9, 6, 43, 38, 40), 6}};
+    for (const auto& [box, brickSide] : cases)
+        for (bool slices : {false, true}) {
+            SCOPED_TRACE(std::string(slices ? "in slices" : "immediate") + ", brick faces from " +
+                         std::to_string(brickSide));
+            tables()->getBlockInfo(3)->firstSide = brickSide;
+            runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+            const BlockRun walker = runBlocks(box, slices, [](COzeMeshVoxelArray& m) {
+                m.m_walksNodeMeshes = false;
+                m.m_readsCellsFromRuns = false;
+            });
+            const BlockRun inPlace = runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+            const BlockRun cells = runBlocks(box, slices, [](COzeMeshVoxelArray& m) { m.m_usesRunWords = false; });
+            ASSERT_GT(walker.polygons.size(), 100u);
+            ASSERT_GT(walker.blocks.size(), 1000u);
+            for (const BlockRun* other : {&inPlace, &cells}) {
+                EXPECT_EQ(other->steps, walker.steps);
+                EXPECT_EQ(other->cells, walker.cells);
+                EXPECT_TRUE(other->blocks == walker.blocks);
+                expectSamePolygons(walker, *other);
+            }
+        }
+    EXPECT_FALSE(lamp->calls.empty());
 }
 
 TEST_F(VoxelMesherTest, TheRunsWordsAnswerWhatTheCellsAnswer)
