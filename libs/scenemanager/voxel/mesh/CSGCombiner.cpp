@@ -170,9 +170,9 @@ int CCSGCombiner::findKey(const CCSGVertexKey& key)
     return found ? *found : -1;
 }
 
-CIVector3 CCSGCombiner::shiftOf(const CIVector3& cell) const
+float CCSGCombiner::snappedNormal(float v)
 {
-    return CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
+    return snapNormal(v);
 }
 
 namespace {
@@ -534,20 +534,27 @@ void CCSGCombiner::output(COstrelPainter& painter)
 {
     painter.setBlock(m_origin, m_voxelSize);
     if (!m_pending.empty() && !m_first) {
+        // One record for all: what a polygon does not set is as a new
+        // record has it (the corners past its count too).
+        COstrelPaintPolygon out;
+        out.collide = 1;
+        out.diagonal02 = 1;
+        out.uniqueVertices = 0;
+        out.flatNormals = 0;
+        out.backMirrored = 1;
+        const COstrelPaintVertex unset;
+        int used = 0;
         for (const SPendingPolygon& q : m_pending) {
             if (q.count < 3)
                 continue;
-            COstrelPaintPolygon out;
-            out.collide = 1;
-            out.diagonal02 = 1;
-            out.uniqueVertices = 0;
-            out.flatNormals = 0;
-            out.backMirrored = 1;
             out.material = q.material;
             out.heat = q.heat;
             out.count = q.count;
             for (int i = 0; i < q.count; ++i)
                 out.vertex[i] = q.keys[i];
+            for (int i = q.count; i < used; ++i)
+                out.vertex[i] = unset;
+            used = q.count;
             painter.paintPolygon(out);
         }
         return;

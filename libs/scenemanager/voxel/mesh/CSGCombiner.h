@@ -121,6 +121,24 @@ public:
     // (the block faces' merged rectangles); any other quad goes through
     // addPolygon.
     void addQuad(const CIVector3& cell, const COstrelPaintPolygon& quad);
+    // What addQuad keeps for a quad whose four corners the caller knows to
+    // lie apart and to share one normal: null unless such a quad waits for
+    // output (hand it to addQuad then), else its four keys for the caller to
+    // write (the corners moved by *shift, the normal snapped).
+    CCSGVertexKey* addApartQuad(const CIVector3& cell, int32_t material, float heat, CIVector3* shift)
+    {
+        if (!waitsForOutput())
+            return nullptr;
+        SPendingPolygon& q = m_pending.emplace_back();
+        q.material = material;
+        q.heat = heat;
+        q.shift = shiftOf(cell);
+        q.count = 4;
+        *shift = q.shift;
+        return q.keys;
+    }
+    // A normal's component as the keys hold it (snapped to 1/1024).
+    static float snappedNormal(float v);
     int addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex);
     void optimizePolygon(CCSGPolygon* polygon);
     CCSGPolygon* mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int edgeA, int edgeB, bool& merged);
@@ -194,7 +212,10 @@ private:
     void filePolygon(const SPendingPolygon& q);
     // What a vertex of the cell is moved by (the cell relative to the
     // origin, in 1/1024), and the key of a vertex so moved (normal snapped).
-    CIVector3 shiftOf(const CIVector3& cell) const;
+    CIVector3 shiftOf(const CIVector3& cell) const
+    {
+        return CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
+    }
     CCSGVertexKey keyOf(const CIVector3& shift, const COstrelPaintVertex& vertex) const;
     int fileKey(const CCSGVertexKey& key);
     std::vector<SPendingPolygon> m_pending;

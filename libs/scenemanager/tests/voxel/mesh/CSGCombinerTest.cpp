@@ -276,6 +276,63 @@ TEST_F(Combiner, AQuadGivesWhatAddPolygonGivesForIt)
     }
 }
 
+TEST_F(Combiner, AQuadWrittenInPlaceGivesWhatAddQuadGives)
+{
+    // Quads of four corners apart and one normal (on the grid, off it, of
+    // zero signs) written into the keys addApartQuad hands out, against the
+    // same quads through addQuad: the same painted polygons word for word,
+    // among triangles added between them. A combiner that optimises hands
+    // out no keys.
+    const auto look = [](COstrelPaintPolygon q, float nx, float ny, float nz) {
+        for (int i = 0; i < 4; ++i) {
+            q.vertex[i].u = 0.375f * float(i);
+            q.vertex[i].v = 0.5f - 0.25f * float(i);
+            q.vertex[i].layer = 2 + i;
+            q.vertex[i].colour = 0xFF405060u - uint32_t(i);
+            q.vertex[i].nx = nx;
+            q.vertex[i].ny = ny;
+            q.vertex[i].nz = nz;
+        }
+        return q;
+    };
+    const std::vector<std::pair<CIVector3, COstrelPaintPolygon>> added = {
+        {{10, 0, 20}, look(flat({{0, 0}, {0, 3}, {2, 3}, {2, 0}}, 2, 0.25f), 0.0f, -1.0f, 0.0f)},
+        {{12, 0, 20}, flat({{0, 0}, {0, 1}, {1, 0}})},
+        {{13, 0, 21}, look(unitQuad(5), 0.3f, -0.0f, 0.95f)},
+        {{9, 1, 19}, look(unitQuad(1, 1.0f), -0.0f, 1.0f, -0.0f)},
+    };
+    qel_refptr<CCSGCombiner> inPlace = new CCSGCombiner(), quads = new CCSGCombiner();
+    scenetest::RecordingPainter fromInPlace, fromQuads;
+    for (CCSGCombiner* c : {inPlace.get(), quads.get()})
+        c->setOrigin(CIVector3(10, 0, 20));
+    for (const auto& [cell, q] : added) {
+        quads->addQuad(cell, q);
+        if (q.count != 4) {
+            inPlace->addQuad(cell, q);
+            continue;
+        }
+        CIVector3 shift;
+        CCSGVertexKey* keys = inPlace->addApartQuad(cell, q.material, q.heat, &shift);
+        ASSERT_NE(keys, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            keys[i] = q.vertex[i];
+            keys[i].x += shift.x;
+            keys[i].y += shift.y;
+            keys[i].z += shift.z;
+            keys[i].nx = CCSGCombiner::snappedNormal(q.vertex[i].nx);
+            keys[i].ny = CCSGCombiner::snappedNormal(q.vertex[i].ny);
+            keys[i].nz = CCSGCombiner::snappedNormal(q.vertex[i].nz);
+        }
+    }
+    inPlace->output(fromInPlace);
+    quads->output(fromQuads);
+    ASSERT_EQ(fromQuads.polygons.size(), 4u);
+    expectSamePainted(fromInPlace, fromQuads);
+    CIVector3 shift;
+    EXPECT_EQ(combiner->addApartQuad(CIVector3(0, 0, 0), 1, 0.0f, &shift), nullptr);
+    EXPECT_EQ(combiner->getPolygonCount(), 0);
+}
+
 TEST_F(Combiner, APolygonKeepsTheNormalOfItsCornersAsAddedWhetherItWaitedOrNot)
 {
     // A slanted triangle far from the origin (its keys are moved by the
