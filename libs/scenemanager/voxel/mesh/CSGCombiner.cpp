@@ -175,6 +175,7 @@ float CCSGCombiner::snappedNormal(float v)
     return snapNormal(v);
 }
 
+
 namespace {
 
 // A float's bits.
@@ -185,29 +186,10 @@ inline uint32_t bitsOf(float f)
     return w;
 }
 
-// The key of a vertex moved by shift, with the normal given (the vertex's
-// snapped), made word by word from the vertex's words (its producer has just
-// written them so; a copy of the whole vertex would read them back in wider
-// pieces than they were stored in).
-inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v, float nx, float ny,
-                     float nz)
-{
-    k.x = v.x + shift.x;
-    k.y = v.y + shift.y;
-    k.z = v.z + shift.z;
-    k.u = v.u;
-    k.v = v.v;
-    k.layer = v.layer;
-    k.nx = nx;
-    k.ny = ny;
-    k.nz = nz;
-    k.colour = v.colour;
-}
-
 // The key of a vertex moved by shift, normal snapped.
 inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v)
 {
-    writeKey(k, shift, v, snapNormal(v.nx), snapNormal(v.ny), snapNormal(v.nz));
+    writeCombinerKey(k, shift, v, snapNormal(v.nx), snapNormal(v.ny), snapNormal(v.nz));
 }
 
 // Every word equal, floats by their bits (what the vertex's own comparison
@@ -325,7 +307,7 @@ void CCSGCombiner::addQuad(const CIVector3& cell, const COstrelPaintPolygon& p)
     q.count = 4;
     const float nx = snapNormal(v[0].nx), ny = snapNormal(v[0].ny), nz = snapNormal(v[0].nz);
     for (int i = 0; i < 4; ++i)
-        writeKey(q.keys[i], q.shift, v[i], nx, ny, nz);
+        writeCombinerKey(q.keys[i], q.shift, v[i], nx, ny, nz);
 }
 
 void CCSGCombiner::filePolygon(const SPendingPolygon& q)

@@ -1737,27 +1737,10 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             n.apart = apart(0, 1) && apart(0, 2) && apart(0, 3) && apart(1, 2) && apart(1, 3) && apart(2, 3);
             n.stamp = m_quadLookStamp;
         }
-        // Four corners apart with one normal: the keys addQuad would keep,
-        // written in place.
-        CIVector3 shift;
-        if (n.apart)
-            if (CCSGVertexKey* keys = m_combiner->addApartQuad(start, quad.material, quad.heat, &shift)) {
-                for (int i = 0; i < 4; ++i) {
-                    const COstrelPaintVertex& v = quad.vertex[i];
-                    CCSGVertexKey& k = keys[i];
-                    k.x = v.x + shift.x;
-                    k.y = v.y + shift.y;
-                    k.z = v.z + shift.z;
-                    k.u = v.u;
-                    k.v = v.v;
-                    k.layer = v.layer;
-                    k.nx = n.keyX;
-                    k.ny = n.keyY;
-                    k.nz = n.keyZ;
-                    k.colour = v.colour;
-                }
-                return;
-            }
+        // Four corners apart with one normal: kept as addQuad would keep
+        // it, without its tests.
+        if (n.apart && m_combiner->addApartQuad(start, quad, n.keyX, n.keyY, n.keyZ))
+            return;
         for (int i = 0; i < 4; ++i) {
             quad.vertex[i].nx = n.nx;
             quad.vertex[i].ny = n.ny;

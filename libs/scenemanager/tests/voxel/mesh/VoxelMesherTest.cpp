@@ -353,8 +353,8 @@ TEST_F(VoxelMesherTest, TheRunsWordsAnswerWhatTheCellsAnswer)
 TEST_F(VoxelMesherTest, TheMergeInsideTheVisibleSidesGivesWhatTheCellTestsGive)
 {
     // The merge stepped through the run's visible sides (its rows as long as
-    // the box and the tile let them be, the quads' keys written into the
-    // combiner in place) against the merge through the cell tests: the same
+    // the box and the tile let them be, the quads kept by the combiner
+    // without its tests) against the merge through the cell tests: the same
     // polygons in the same order, corner words, material and heat, at once
     // and in slices, over worlds whose tiles the box's edges cut, with
     // several classes and heat levels, water beside and inside the blocks
