@@ -170,10 +170,11 @@ int CCSGCombiner::findKey(const CCSGVertexKey& key)
     return found ? *found : -1;
 }
 
-CIVector3 CCSGCombiner::shiftOf(const CIVector3& cell) const
+float CCSGCombiner::snappedNormal(float v)
 {
-    return CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
+    return snapNormal(v);
 }
+
 
 namespace {
 
@@ -185,29 +186,10 @@ inline uint32_t bitsOf(float f)
     return w;
 }
 
-// The key of a vertex moved by shift, with the normal given (the vertex's
-// snapped), made word by word from the vertex's words (its producer has just
-// written them so; a copy of the whole vertex would read them back in wider
-// pieces than they were stored in).
-inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v, float nx, float ny,
-                     float nz)
-{
-    k.x = v.x + shift.x;
-    k.y = v.y + shift.y;
-    k.z = v.z + shift.z;
-    k.u = v.u;
-    k.v = v.v;
-    k.layer = v.layer;
-    k.nx = nx;
-    k.ny = ny;
-    k.nz = nz;
-    k.colour = v.colour;
-}
-
 // The key of a vertex moved by shift, normal snapped.
 inline void writeKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v)
 {
-    writeKey(k, shift, v, snapNormal(v.nx), snapNormal(v.ny), snapNormal(v.nz));
+    writeCombinerKey(k, shift, v, snapNormal(v.nx), snapNormal(v.ny), snapNormal(v.nz));
 }
 
 // Every word equal, floats by their bits (what the vertex's own comparison
@@ -325,7 +307,7 @@ void CCSGCombiner::addQuad(const CIVector3& cell, const COstrelPaintPolygon& p)
     q.count = 4;
     const float nx = snapNormal(v[0].nx), ny = snapNormal(v[0].ny), nz = snapNormal(v[0].nz);
     for (int i = 0; i < 4; ++i)
-        writeKey(q.keys[i], q.shift, v[i], nx, ny, nz);
+        writeCombinerKey(q.keys[i], q.shift, v[i], nx, ny, nz);
 }
 
 void CCSGCombiner::filePolygon(const SPendingPolygon& q)
@@ -534,20 +516,27 @@ void CCSGCombiner::output(COstrelPainter& painter)
 {
     painter.setBlock(m_origin, m_voxelSize);
     if (!m_pending.empty() && !m_first) {
+        // One record for all: what a polygon does not set is as a new
+        // record has it (the corners past its count too).
+        COstrelPaintPolygon out;
+        out.collide = 1;
+        out.diagonal02 = 1;
+        out.uniqueVertices = 0;
+        out.flatNormals = 0;
+        out.backMirrored = 1;
+        const COstrelPaintVertex unset;
+        int used = 0;
         for (const SPendingPolygon& q : m_pending) {
             if (q.count < 3)
                 continue;
-            COstrelPaintPolygon out;
-            out.collide = 1;
-            out.diagonal02 = 1;
-            out.uniqueVertices = 0;
-            out.flatNormals = 0;
-            out.backMirrored = 1;
             out.material = q.material;
             out.heat = q.heat;
             out.count = q.count;
             for (int i = 0; i < q.count; ++i)
                 out.vertex[i] = q.keys[i];
+            for (int i = q.count; i < used; ++i)
+                out.vertex[i] = unset;
+            used = q.count;
             painter.paintPolygon(out);
         }
         return;

@@ -36,6 +36,25 @@ class COstrelPainter;
 using CCSGVertexKey = COstrelPaintVertex;
 using CCacheHash_CCSGVertex = CCacheHash_TwoSum<CCSGVertexKey>;
 
+// The key of a vertex moved by shift, with the normal given (the vertex's
+// snapped), made word by word from the vertex's words (its producer has just
+// written them so; a copy of the whole vertex would read them back in wider
+// pieces than they were stored in).
+inline void writeCombinerKey(CCSGVertexKey& k, const CIVector3& shift, const COstrelPaintVertex& v, float nx,
+                             float ny, float nz)
+{
+    k.x = v.x + shift.x;
+    k.y = v.y + shift.y;
+    k.z = v.z + shift.z;
+    k.u = v.u;
+    k.v = v.v;
+    k.layer = v.layer;
+    k.nx = nx;
+    k.ny = ny;
+    k.nz = nz;
+    k.colour = v.colour;
+}
+
 struct CCSGVertex {
     static constexpr int kMaxReferences = 8;
     CCSGVertexKey key;
@@ -121,6 +140,25 @@ public:
     // (the block faces' merged rectangles); any other quad goes through
     // addPolygon.
     void addQuad(const CIVector3& cell, const COstrelPaintPolygon& quad);
+    // addQuad for a quad whose four corners the caller knows to lie apart
+    // and to share one normal, given snapped (nx, ny, nz): false, with
+    // nothing kept, unless such a quad waits for output (hand it to addQuad
+    // then).
+    bool addApartQuad(const CIVector3& cell, const COstrelPaintPolygon& quad, float nx, float ny, float nz)
+    {
+        if (!waitsForOutput())
+            return false;
+        SPendingPolygon& q = m_pending.emplace_back();
+        q.material = quad.material;
+        q.heat = quad.heat;
+        q.shift = shiftOf(cell);
+        q.count = 4;
+        for (int i = 0; i < 4; ++i)
+            writeCombinerKey(q.keys[i], q.shift, quad.vertex[i], nx, ny, nz);
+        return true;
+    }
+    // A normal's component as the keys hold it (snapped to 1/1024).
+    static float snappedNormal(float v);
     int addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex);
     void optimizePolygon(CCSGPolygon* polygon);
     CCSGPolygon* mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int edgeA, int edgeB, bool& merged);
@@ -194,7 +232,10 @@ private:
     void filePolygon(const SPendingPolygon& q);
     // What a vertex of the cell is moved by (the cell relative to the
     // origin, in 1/1024), and the key of a vertex so moved (normal snapped).
-    CIVector3 shiftOf(const CIVector3& cell) const;
+    CIVector3 shiftOf(const CIVector3& cell) const
+    {
+        return CIVector3((cell.x - m_origin.x) * 1024, (cell.y - m_origin.y) * 1024, (cell.z - m_origin.z) * 1024);
+    }
     CCSGVertexKey keyOf(const CIVector3& shift, const COstrelPaintVertex& vertex) const;
     int fileKey(const CCSGVertexKey& key);
     std::vector<SPendingPolygon> m_pending;

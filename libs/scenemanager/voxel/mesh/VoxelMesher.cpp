@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "core/Endian.h"
@@ -1580,6 +1581,47 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
     return true;
 }
 
+namespace {
+
+// How many steps of e from p in a row stay inside [lo, hi) (a step that
+// leaves it ends the row; p itself need not be inside), at most limit.
+int stepsInside(const CIVector3& p, const SOstrelSideNeighbour& e, const CIVector3& lo, const CIVector3& hi, int limit)
+{
+    const auto along = [&limit](int64_t at, int64_t d, int64_t l, int64_t h) {
+        if (d == 0) {
+            if (at < l || at >= h)
+                limit = 0;
+        } else if (d > 0) {
+            limit = at + d < l ? 0 : int(std::clamp<int64_t>((h - 1 - at) / d, 0, limit));
+        } else {
+            limit = at + d >= h ? 0 : int(std::clamp<int64_t>((at - l) / -d, 0, limit));
+        }
+    };
+    along(p.x, e.dx, lo.x, hi.x);
+    along(p.y, e.dy, lo.y, hi.y);
+    along(p.z, e.dz, lo.z, hi.z);
+    return limit;
+}
+
+// The axis of a unit step along one axis (the cube's side records), else -1.
+int unitAxis(const SOstrelSideNeighbour& e)
+{
+    if (std::abs(e.dx) + std::abs(e.dy) + std::abs(e.dz) != 1)
+        return -1;
+    return e.dx != 0 ? 0 : e.dy != 0 ? 1 : 2;
+}
+
+// stepsInside for a unit step along axis k from p inside [lo, hi): the
+// distance to the box's side, at most limit.
+int unitStepsInside(const CIVector3& p, const SOstrelSideNeighbour& e, int k, const CIVector3& lo,
+                    const CIVector3& hi, int limit)
+{
+    const int32_t d = axisOf(CIVector3(e.dx, e.dy, e.dz), k);
+    return std::min(d > 0 ? axisOf(hi, k) - 1 - axisOf(p, k) : axisOf(p, k) - axisOf(lo, k), limit);
+}
+
+} // namespace
+
 void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& start, int s)
 {
     const int F = rule.firstFace;
@@ -1587,62 +1629,95 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
     const COstrelSideInfo* t0 = side(s);
     int P = 1;
     int N = 1;
+    // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
+    // (P - 1, N - 1), (0, N - 1) in its two directions.
+    CIVector3 corner[4];
     // Inside the run box, where both directions keep the side: the same
     // candidates and face bits, stepped through the visible sides by a
-    // fixed index offset.
+    // fixed index offset; the run box and the tile give how far a row may
+    // reach, so only the side words are read per cell.
     const bool dense = !rule.water && m_denseVisible && t0 && t0->alongFirst.count > 0 &&
                        t0->alongFirst.entries[0].side == s &&
                        (t0->alongSecond.count <= 0 || t0->alongSecond.entries[0].side == s);
     if (dense) {
+        if (m_maskStamp != m_runStamp)
+            prepareFaceMasks();
         const int32_t f = F + s;
         const uint32_t group = uint32_t(rule.group + 1);
+        const int32_t cls = rule.cls;
         const ptrdiff_t wy = m_wordDim.y, wxy = ptrdiff_t(m_wordDim.x) * m_wordDim.y;
         const auto offsetOf = [&](const SOstrelSideNeighbour& e) { return e.dy + e.dx * wy + e.dz * wxy; };
-        const auto takes = [&](int32_t x, int32_t y, int32_t z, size_t at) {
-            return x >= rule.lo.x && x < rule.hi.x && y >= rule.lo.y && y < rule.hi.y && z >= rule.lo.z &&
-                   z < rule.hi.z && showsDenseSide(at, s, group, rule.cls);
-        };
-        const auto take = [&](const SExpandInfo& cell, size_t at) {
-            setFaceBitInside(CIVector3(cell.x, cell.y, cell.z), at, cell.face);
-        };
+        // Taking a cell clears its side where setFaceBitInside would (the
+        // side of the cell's own group, which the test just matched).
+        const uint32_t cleared = uint32_t(f) - (group - 1) * 6;
+        const bool clears = group != 0 && cleared < 6;
+        const uint16_t keep = uint16_t(~(0x100u << (clears ? cleared : 0)));
         const SOstrelSideNeighbour& e1 = t0->alongFirst.entries[0];
-        const ptrdiff_t d1 = offsetOf(e1);
+        const CIVector3 d1(e1.dx, e1.dy, e1.dz);
+        const bool second = t0->alongSecond.count > 0;
+        const CIVector3 d2 = second ? CIVector3(t0->alongSecond.entries[0].dx, t0->alongSecond.entries[0].dy,
+                                                t0->alongSecond.entries[0].dz)
+                                    : CIVector3(0, 0, 0);
+        // The cell c along the first direction, n along the second.
+        const auto take = [&](size_t at, int c, int n) {
+            if (!clears)
+                return setFaceBitInside(CIVector3(start.x + c * d1.x + n * d2.x, start.y + c * d1.y + n * d2.y,
+                                                  start.z + c * d1.z + n * d2.z),
+                                        at, f);
+            uint16_t& w = m_sideWords[at];
+            if (!(w & 0x8000u)) {
+                w = uint16_t(w | 0x8000u);
+                m_visibleTouched.push_back(uint32_t(at));
+            }
+            w = uint16_t(w & keep);
+        };
+        const ptrdiff_t o1 = offsetOf(e1);
         const size_t startAt = wordIndex(start);
+        // From a start inside the rule's box, unit steps along one axis
+        // reach as far as the box's side.
+        const bool inside = start.x >= rule.lo.x && start.x < rule.hi.x && start.y >= rule.lo.y &&
+                            start.y < rule.hi.y && start.z >= rule.lo.z && start.z < rule.hi.z;
+        const int k1 = inside ? unitAxis(e1) : -1;
+        const int reach1 = 1 + (k1 >= 0 ? unitStepsInside(start, e1, k1, rule.lo, rule.hi, kMaxTile - 1)
+                                        : stepsInside(start, e1, rule.lo, rule.hi, kMaxTile - 1));
         size_t rowAt[kMaxTile];
         rowAt[0] = startAt;
-        for (size_t at = startAt; P < kMaxTile; ++P) {
-            const SExpandInfo& cur = m_expand[0][P - 1];
-            const int32_t x = cur.x + e1.dx, y = cur.y + e1.dy, z = cur.z + e1.dz;
-            // Outside the box the index is not used.
-            const size_t next = at + size_t(d1);
-            if (!takes(x, y, z, next))
+        for (size_t at = startAt; P < reach1; ++P) {
+            const size_t next = at + size_t(o1);
+            if (!showsDenseSide(next, s, group, cls))
                 break;
             at = next;
             rowAt[P] = at;
-            m_expand[0][P] = SExpandInfo{x, y, z, f};
-            take(m_expand[0][P], at);
+            take(at, P, 0);
         }
-        if (t0->alongSecond.count > 0) {
+        const CIVector3 last(start.x + (P - 1) * d1.x, start.y + (P - 1) * d1.y, start.z + (P - 1) * d1.z);
+        if (second) {
             const SOstrelSideNeighbour& e2 = t0->alongSecond.entries[0];
-            const ptrdiff_t d2 = offsetOf(e2);
-            for (; N < kMaxTile; ++N) {
+            const ptrdiff_t o2 = offsetOf(e2);
+            // A row lies inside when both its ends do; along another axis
+            // than the first direction both ends have as far to go.
+            const int k2 = k1 >= 0 ? unitAxis(e2) : -1;
+            const int reach2 =
+                1 + (k2 >= 0 && k2 != k1 ? unitStepsInside(start, e2, k2, rule.lo, rule.hi, kMaxTile - 1)
+                                         : std::min(stepsInside(start, e2, rule.lo, rule.hi, kMaxTile - 1),
+                                                    stepsInside(last, e2, rule.lo, rule.hi, kMaxTile - 1)));
+            for (; N < reach2; ++N) {
                 bool ok = true;
-                for (int c = 0; c < P && ok; ++c) {
-                    const SExpandInfo& prev = m_expand[N - 1][c];
-                    const int32_t x = prev.x + e2.dx, y = prev.y + e2.dy, z = prev.z + e2.dz;
-                    const size_t at = rowAt[c] + size_t(d2);
-                    ok = takes(x, y, z, at);
-                    if (ok)
-                        m_expand[N][c] = SExpandInfo{x, y, z, f};
-                }
+                for (int c = 0; c < P && ok; ++c)
+                    ok = showsDenseSide(rowAt[c] + size_t(o2), s, group, cls);
                 if (!ok)
                     break;
                 for (int c = 0; c < P; ++c) {
-                    rowAt[c] += size_t(d2);
-                    take(m_expand[N][c], rowAt[c]);
+                    rowAt[c] += size_t(o2);
+                    take(rowAt[c], c, N);
                 }
             }
         }
+        corner[0] = CIVector3(0, 0, 0);
+        corner[1] = CIVector3(last.x - start.x, last.y - start.y, last.z - start.z);
+        corner[2] = CIVector3(corner[1].x + (N - 1) * d2.x, corner[1].y + (N - 1) * d2.y,
+                              corner[1].z + (N - 1) * d2.z);
+        corner[3] = CIVector3((N - 1) * d2.x, (N - 1) * d2.y, (N - 1) * d2.z);
     } else {
     // First direction.
     while (P < kMaxTile) {
@@ -1681,6 +1756,10 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             ++N;
         }
     }
+    const SExpandInfo* cornerCell[4] = {&m_expand[0][0], &m_expand[0][P - 1], &m_expand[N - 1][P - 1],
+                                        &m_expand[N - 1][0]};
+    for (int i = 0; i < 4; ++i)
+        corner[i] = CIVector3(cornerCell[i]->x - start.x, cornerCell[i]->y - start.y, cornerCell[i]->z - start.z);
     }
 
     // The quad: corners from the start face's records at the rectangle's
@@ -1689,8 +1768,6 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
     SPainterPolygon quad = m_quad;
     quad.material = rule.cls;
     quad.heat = rule.level;
-    const SExpandInfo* cornerCell[4] = {&m_expand[0][0], &m_expand[0][P - 1], &m_expand[N - 1][P - 1],
-                                        &m_expand[N - 1][0]};
     const int cornerIndex[4] = {0, 1, 3, 2};
     // An outward record swaps corners 0 and 2; the words of the quad other
     // than the position are the template's, the same at every corner, until
@@ -1699,9 +1776,9 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
     for (int i = 0; i < 4; ++i) {
         const CIVector3& r = tmpl.quad.positions[tmpl.cornerVertex[cornerIndex[i]] & 3];
         COstrelPaintVertex& out = quad.vertex[slot[tmpl.outward ? 1 : 0][i]];
-        out.x = (cornerCell[i]->x - start.x) * 1024 + r.x;
-        out.y = (cornerCell[i]->y - start.y) * 1024 + r.y;
-        out.z = (cornerCell[i]->z - start.z) * 1024 + r.z;
+        out.x = corner[i].x * 1024 + r.x;
+        out.y = corner[i].y * 1024 + r.y;
+        out.z = corner[i].z * 1024 + r.z;
     }
 
     // Texture coordinates.
@@ -1727,13 +1804,24 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
         const float vs = m_voxelSize;
         const float repeatU = look->repeatU;
         const float repeatV = look->repeatV;
+        // A rectangle's corners share their coordinates in pairs: a corner
+        // whose coordinate an earlier one had takes that one's result (the
+        // same operations on the same values).
         float u[4], v[4];
+        const float su = vs * float(axisOf(start, uAxis)), sv = vs * float(axisOf(start, vAxis));
+        const float tu = vs * repeatU, tv = vs * repeatV;
+        int32_t lu[4], lv[4];
         for (int i = 0; i < 4; ++i) {
             const int32_t local[3] = {quad.vertex[i].x, quad.vertex[i].y, quad.vertex[i].z};
-            const float wu = vs * float(axisOf(start, uAxis)) + vs * float(local[uAxis]) / 1024.0f;
-            const float wv = vs * float(axisOf(start, vAxis)) + vs * float(local[vAxis]) / 1024.0f;
-            u[i] = wu / (vs * repeatU);
-            v[i] = wv / (vs * repeatV);
+            lu[i] = local[uAxis];
+            lv[i] = local[vAxis];
+            int ju = 0, jv = 0;
+            while (ju < i && lu[ju] != lu[i])
+                ++ju;
+            while (jv < i && lv[jv] != lv[i])
+                ++jv;
+            u[i] = ju < i ? u[ju] : (su + vs * float(lu[i]) / 1024.0f) / tu;
+            v[i] = jv < i ? v[jv] : (sv + vs * float(lv[i]) / 1024.0f) / tv;
         }
         // The corner taken at the first cell (corner 2 after a flip).
         const int first = tmpl.outward ? 2 : 0;
@@ -1753,8 +1841,18 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             n.nx = probe.vertex[0].nx;
             n.ny = probe.vertex[0].ny;
             n.nz = probe.vertex[0].nz;
+            n.keyX = CCSGCombiner::snappedNormal(n.nx);
+            n.keyY = CCSGCombiner::snappedNormal(n.ny);
+            n.keyZ = CCSGCombiner::snappedNormal(n.nz);
+            const COstrelPaintVertex* v = quad.vertex;
+            const auto apart = [v](int i, int j) { return v[i].x != v[j].x || v[i].y != v[j].y || v[i].z != v[j].z; };
+            n.apart = apart(0, 1) && apart(0, 2) && apart(0, 3) && apart(1, 2) && apart(1, 3) && apart(2, 3);
             n.stamp = m_quadLookStamp;
         }
+        // Four corners apart with one normal: kept as addQuad would keep
+        // it, without its tests.
+        if (n.apart && m_combiner->addApartQuad(start, quad, n.keyX, n.keyY, n.keyZ))
+            return;
         for (int i = 0; i < 4; ++i) {
             quad.vertex[i].nx = n.nx;
             quad.vertex[i].ny = n.ny;

@@ -279,10 +279,14 @@ private:
     // their corners relative to the start are those of side s's record
     // moved by P - 1 and N - 1 cells along its two directions, so the
     // normal is one per side and rectangle size, kept as the first quad of
-    // that side and size got it (under the quad looks' stamp).
+    // that side and size got it (under the quad looks' stamp), with the
+    // normal as the combiner's keys hold it and whether the four corners lie
+    // apart.
     struct SQuadNormal {
         uint32_t stamp = 0;
         float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+        float keyX = 0.0f, keyY = 0.0f, keyZ = 0.0f;
+        bool apart = false;
     };
     SQuadNormal m_quadNormals[6][kMaxTile][kMaxTile];
     uint32_t m_quadLookStamp = 1;

@@ -44,6 +44,21 @@ COstrelPaintPolygon unitQuad(int material = 1, float heat = 0)
     return flat({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, material, heat);
 }
 
+// A quad with texture words, layers and colours per corner and one normal.
+COstrelPaintPolygon withLook(COstrelPaintPolygon q, float nx, float ny, float nz)
+{
+    for (int i = 0; i < 4; ++i) {
+        q.vertex[i].u = 0.25f * float(i);
+        q.vertex[i].v = 1.0f - 0.125f * float(i);
+        q.vertex[i].layer = 3 + i;
+        q.vertex[i].colour = 0xFF102030u + uint32_t(i);
+        q.vertex[i].nx = nx;
+        q.vertex[i].ny = ny;
+        q.vertex[i].nz = nz;
+    }
+    return q;
+}
+
 std::vector<int> counts(const CCSGCombiner& c)
 {
     std::vector<int> out;
@@ -232,18 +247,6 @@ TEST_F(Combiner, AQuadGivesWhatAddPolygonGivesForIt)
     // with texture words, normals of zero signs, one off the 1/1024 grid)
     // and quads that do not (a repeated corner, corners of other normals,
     // three corners).
-    const auto withLook = [](COstrelPaintPolygon q, float nx, float ny, float nz) {
-        for (int i = 0; i < 4; ++i) {
-            q.vertex[i].u = 0.25f * float(i);
-            q.vertex[i].v = 1.0f - 0.125f * float(i);
-            q.vertex[i].layer = 3 + i;
-            q.vertex[i].colour = 0xFF102030u + uint32_t(i);
-            q.vertex[i].nx = nx;
-            q.vertex[i].ny = ny;
-            q.vertex[i].nz = nz;
-        }
-        return q;
-    };
     COstrelPaintPolygon repeated = unitQuad(2);
     repeated.vertex[3] = repeated.vertex[2];
     COstrelPaintPolygon mixed = withLook(unitQuad(), 0.0f, 1.0f, 0.0f);
@@ -274,6 +277,41 @@ TEST_F(Combiner, AQuadGivesWhatAddPolygonGivesForIt)
         EXPECT_EQ(quads->getVertexCount(), polygons->getVertexCount());
         EXPECT_EQ(counts(*quads), counts(*polygons));
     }
+}
+
+TEST_F(Combiner, AQuadKeptWithoutItsTestsGivesWhatAddQuadGives)
+{
+    // Quads of four corners apart and one normal (on the grid, off it, of
+    // zero signs) through addApartQuad, which trusts they are, against the
+    // same quads through addQuad, which tests: the same painted polygons
+    // word for word, with a triangle added between them. A combiner that
+    // optimises keeps none so.
+    const std::vector<std::pair<CIVector3, COstrelPaintPolygon>> added = {
+        {{10, 0, 20}, withLook(flat({{0, 0}, {0, 3}, {2, 3}, {2, 0}}, 2, 0.25f), 0.0f, -1.0f, 0.0f)},
+        {{12, 0, 20}, flat({{0, 0}, {0, 1}, {1, 0}})},
+        {{13, 0, 21}, withLook(unitQuad(5), 0.3f, -0.0f, 0.95f)},
+        {{9, 1, 19}, withLook(unitQuad(1, 1.0f), -0.0f, 1.0f, -0.0f)},
+    };
+    qel_refptr<CCSGCombiner> inPlace = new CCSGCombiner(), quads = new CCSGCombiner();
+    scenetest::RecordingPainter fromInPlace, fromQuads;
+    for (CCSGCombiner* c : {inPlace.get(), quads.get()})
+        c->setOrigin(CIVector3(10, 0, 20));
+    for (const auto& [cell, q] : added) {
+        quads->addQuad(cell, q);
+        if (q.count != 4) {
+            inPlace->addQuad(cell, q);
+            continue;
+        }
+        EXPECT_TRUE(inPlace->addApartQuad(cell, q, CCSGCombiner::snappedNormal(q.vertex[0].nx),
+                                          CCSGCombiner::snappedNormal(q.vertex[0].ny),
+                                          CCSGCombiner::snappedNormal(q.vertex[0].nz)));
+    }
+    inPlace->output(fromInPlace);
+    quads->output(fromQuads);
+    ASSERT_EQ(fromQuads.polygons.size(), 4u);
+    expectSamePainted(fromInPlace, fromQuads);
+    EXPECT_FALSE(combiner->addApartQuad(CIVector3(0, 0, 0), unitQuad(), 0.0f, -1.0f, 0.0f));
+    EXPECT_EQ(combiner->getPolygonCount(), 0);
 }
 
 TEST_F(Combiner, APolygonKeepsTheNormalOfItsCornersAsAddedWhetherItWaitedOrNot)

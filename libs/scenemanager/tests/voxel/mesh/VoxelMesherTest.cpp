@@ -97,6 +97,7 @@ protected:
             const COstrelPaintPolygon& q = b.polygons[i].polygon;
             ASSERT_EQ(p.count, q.count) << "polygon " << i;
             EXPECT_EQ(p.material, q.material) << "polygon " << i;
+            EXPECT_EQ(p.heat, q.heat) << "polygon " << i;
             EXPECT_EQ(a.polygons[i].origin, b.polygons[i].origin) << "polygon " << i;
             for (int k = 0; k < p.count; ++k)
                 EXPECT_TRUE(p.vertex[k] == q.vertex[k]) << "polygon " << i << " corner " << k;
@@ -419,6 +420,81 @@ TEST_F(VoxelMesherTest, TheRunsWordsAnswerWhatTheCellsAnswer)
             EXPECT_EQ(words.steps, cells.steps);
             expectSamePolygons(cells, words);
         }
+}
+
+TEST_F(VoxelMesherTest, TheMergeInsideTheVisibleSidesGivesWhatTheCellTestsGive)
+{
+    // The merge stepped through the run's visible sides (its rows as long as
+    // the box and the tile let them be, the quads kept by the combiner
+    // without its tests) against the merge through the cell tests: the same
+    // polygons in the same order, corner words, material and heat, at once
+    // and in slices, over worlds whose tiles the box's edges cut, with
+    // several classes and heat levels, water beside and inside the blocks
+    // and shaped cubes among them.
+    TOstrelData ramp = stone();
+    setShapeWord(ramp, 0x11, 1);
+    TOstrelData water;
+    water.setWaterAmount(15);
+    const auto hilly = [](const CIVector3& p) { return p.y >= 18 + (p.x * 5 + p.z * 3) % 13; };
+    struct Case {
+        const char* name;
+        int stoneTile, brickTile;
+        CIntBox box;
+        std::function<TOstrelData(const CIVector3&)> cell;
+    };
+    const Case cases[] = {
+        {"tiles cut by the box", 3, 16, CIntBox(5, 9, 6, 43, 38, 41),
+         [&](const CIVector3& p) {
+             if (hilly(p) || (p.x / 4 + p.y / 5 + p.z / 3) % 9 == 0)
+                 return air();
+             return (p.x / 7 + p.z / 5) % 3 == 0 ? brick() : stone();
+         }},
+        {"one-cell and four-cell tiles", 1, 4, CIntBox(8, 8, 8, 40, 40, 40),
+         [&](const CIVector3& p) {
+             if (hilly(p))
+                 return air();
+             return (p.x + p.z) % 2 == 0 ? brick() : stone();
+         }},
+        {"classes and heat levels", 4, 3, CIntBox(6, 8, 7, 41, 40, 38),
+         [&](const CIVector3& p) {
+             if (hilly(p) || (p.x / 3 + p.z / 2 + p.y) % 11 == 0)
+                 return air();
+             TOstrelData c = (p.z / 6) % 2 == 0 ? stone() : brick();
+             c.setMaterial(uint32_t((p.x / 5 + p.y / 4) % 3 == 0));
+             c.setFireValue(uint32_t((p.x / 6 + p.z / 4) % 4) * 5);
+             return c;
+         }},
+        {"water beside and inside", 16, 2, CIntBox(8, 8, 8, 40, 40, 40),
+         [&](const CIVector3& p) {
+             if (hilly(p))
+                 return p.y < 24 && (p.x + p.z) % 5 != 0 ? water : air();
+             TOstrelData c = (p.x / 3) % 2 == 0 ? stone() : brick();
+             if ((p.x + p.y + p.z) % 7 == 0)
+                 c.setWaterAmount(8);
+             return c;
+         }},
+        {"shaped cubes", 8, 4, CIntBox(8, 8, 8, 40, 40, 40),
+         [&](const CIVector3& p) {
+             if (hilly(p))
+                 return air();
+             return (p.x * 7 + p.y * 3 + p.z) % 17 == 0 ? ramp : (p.x / 5) % 2 == 0 ? brick() : stone();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tables()->getMaterialInfo(2)->globalRepeat = c.stoneTile;
+        tables()->getMaterialInfo(3)->globalRepeat = c.brickTile;
+        write(c.cell);
+        for (bool slices : {false, true}) {
+            SCOPED_TRACE(slices ? "in slices" : "immediate");
+            runBlocks(c.box, slices, [](COzeMeshVoxelArray&) {});
+            const BlockRun cells =
+                runBlocks(c.box, slices, [](COzeMeshVoxelArray& m) { m.m_usesRunWords = false; });
+            const BlockRun words = runBlocks(c.box, slices, [](COzeMeshVoxelArray&) {});
+            ASSERT_GT(cells.polygons.size(), 100u);
+            expectSamePolygons(cells, words);
+        }
+    }
 }
 
 TEST_F(VoxelMesherTest, ABackgroundRunSeesCellsWrittenBetweenItsSlices)
