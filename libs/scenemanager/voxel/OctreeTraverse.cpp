@@ -45,20 +45,22 @@ CIVector3 voxelPosition(const CIntBox& box, int i)
 
 // The decoded cell of a full leaf (decoding and touching its array), or null
 // for a position outside the leaf.
-const TOstrelData* cellOf(COzeFullNode* leaf, const CIVector3& local)
+bool insideLeaf(COzeFullNode* leaf, const CIVector3& local)
 {
     const int n = leaf->getEdge();
-    if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
-        return nullptr;
-    return leaf->getVoxelPtr(local);
+    return local.x >= 0 && local.y >= 0 && local.z >= 0 && local.x < n && local.y < n && local.z < n;
+}
+
+const TOstrelData* cellOf(COzeFullNode* leaf, const CIVector3& local)
+{
+    return insideLeaf(leaf, local) ? leaf->getVoxelPtr(local) : nullptr;
 }
 
 // The cell of a full leaf read from its runs (no array decoded or touched),
 // or false for a position outside the leaf.
 bool readCellOf(COzeFullNode* leaf, const CIVector3& local, TOstrelData& cell)
 {
-    const int n = leaf->getEdge();
-    if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+    if (!insideLeaf(leaf, local))
         return false;
     cell = leaf->readCell(local);
     return true;
@@ -140,6 +142,12 @@ void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CS
                 continue;
             if (node->getKind() == 2) {
                 const CIVector3 pos = voxelPosition(cube, i);
+                if (visitor->m_ignoresCells) {
+                    if (insideLeaf(leaf, pos.sub(leaf->origin())))
+                        visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], pos, nullptr,
+                                              leafContext);
+                    continue;
+                }
                 if (visitor->m_readsCellsFromRuns) {
                     TOstrelData cell;
                     if (readCellOf(leaf, pos.sub(leaf->origin()), cell))
@@ -610,11 +618,17 @@ void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool s
 
     auto* f = static_cast<CSysIFinalNode*>(p.get());
     auto* full = single ? nullptr : static_cast<COzeFullNode*>(m_leafInfo.leaf);
+    const bool noCells = full && m_visitor->m_ignoresCells;
     const bool fromRuns = full && m_visitor->m_readsCellsFromRuns;
     for (int i = 0; i < 8; ++i) {
         if (!(info.mask & (1 << i)))
             continue;
         const CIVector3 pos = voxelPosition(element.box, i);
+        if (noCells) {
+            if (insideLeaf(full, pos.sub(m_leafInfo.leafBox.m_min)))
+                m_left -= m_visitor->processVoxel(&f->m_voxels[i], pos, nullptr, &m_leafInfo);
+            continue;
+        }
         if (fromRuns) {
             TOstrelData cell;
             if (readCellOf(full, pos.sub(m_leafInfo.leafBox.m_min), cell))

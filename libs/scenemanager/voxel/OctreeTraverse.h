@@ -126,6 +126,10 @@ public:
     // from the leaf's runs instead of decoding the leaf into an array of the
     // cache.
     bool m_readsCellsFromRuns = false;
+    // An operation whose processVoxel looks at no cell (it changes only the
+    // derived records): the walk hands it a null cell for each voxel of a
+    // full leaf and reads nothing of the leaf.
+    bool m_ignoresCells = false;
     // Steps of the walk that processNode did in its place (a visitor that
     // walks a property node's children itself); the walker charges them
     // after the call, as if it had walked them.

@@ -64,6 +64,7 @@ COzeEraseUpdateArray::COzeEraseUpdateArray(const CIntBox& box) : COzeFlagTravers
 {
     m_name = u"COzeEraseUpdateArray";
     m_modifies = true;
+    m_ignoresCells = true;
 }
 
 void COzeEraseUpdateArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
