@@ -10,6 +10,10 @@
 //            material and side, with the reference's faces. Reports voxels
 //            per second (items), polygons (ours) and faces (the
 //            reference's).
+//   scattered the same over the same world built after the heap was left
+//            full of small holes (200,000 blocks of 16 to 512 bytes made,
+//            every other one given back), as a long game leaves it: the
+//            world's nodes must not end up scattered through those holes.
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster).
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string>
@@ -243,11 +248,57 @@ struct BlockWorld {
     bool solidType[65536] = {};
 };
 
-BlockWorld& world() { return AreaObject<BlockWorld>::get(); }
+// The heap as a long game leaves it: many small blocks made and every other
+// one given back, the rest kept while the object lives.
+struct HeapHoles {
+    HeapHoles()
+    {
+        constexpr int kBlocks = 200000;
+        kept.reserve(kBlocks);
+        std::vector<void*> made(kBlocks);
+        uint32_t h = 12345;
+        for (void*& block : made) {
+            h = h * 1664525u + 1013904223u;
+            block = std::malloc(16 + (h >> 8) % 497);
+        }
+        for (void* block : made) {
+            h = h * 1664525u + 1013904223u;
+            if ((h >> 16) & 1)
+                std::free(block);
+            else
+                kept.push_back(block);
+        }
+    }
+    ~HeapHoles()
+    {
+        for (void* block : kept)
+            std::free(block);
+    }
+    std::vector<void*> kept;
+};
 
-void BM_MeshBlocks_vs_culled_faces(benchmark::State& state)
+// The block world built in a heap full of holes.
+struct ScatteredBlockWorld {
+    HeapHoles holes;
+    BlockWorld world;
+};
+
+// The area holds one voxel world at a time.
+BlockWorld& world()
 {
-    BlockWorld& w = world();
+    AreaObject<ScatteredBlockWorld>::drop();
+    return AreaObject<BlockWorld>::get();
+}
+BlockWorld& scatteredWorld()
+{
+    AreaObject<BlockWorld>::drop();
+    return AreaObject<ScatteredBlockWorld>::get().world;
+}
+
+// Each benchmark gets its own copy, so that the reference's loop is compiled
+// with its painter's type known.
+[[gnu::always_inline]] inline void meshPair(benchmark::State& state, BlockWorld& w)
+{
     if (!w.ok) {
         state.SkipWithError("the block world could not be made");
         return;
@@ -286,6 +337,11 @@ void BM_MeshBlocks_vs_culled_faces(benchmark::State& state)
     state.counters["polygons"] = double(ours.polygons) / double(state.iterations());
     timer.report(state, double(kWidth) * kHeight * kWidth);
 }
+
+void BM_MeshBlocks_vs_culled_faces(benchmark::State& state) { meshPair(state, world()); }
 BENCHMARK(BM_MeshBlocks_vs_culled_faces)->Unit(benchmark::kMillisecond);
+
+void BM_MeshBlocksScatteredHeap_vs_culled_faces(benchmark::State& state) { meshPair(state, scatteredWorld()); }
+BENCHMARK(BM_MeshBlocksScatteredHeap_vs_culled_faces)->Unit(benchmark::kMillisecond);
 
 } // namespace

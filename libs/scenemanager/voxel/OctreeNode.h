@@ -15,6 +15,7 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "voxel/NodeMemory.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/RunLengthCode.h"
 
@@ -75,6 +76,7 @@ public:
 
     COzeOctreeNode() = default;
     ~COzeOctreeNode() override = default;
+    ORB_VOXEL_NODE_MEMORY
 
     virtual const SPropertyRecord* getSummary() const { return nullptr; }
     virtual bool updateFlags();
@@ -193,6 +195,10 @@ public:
 
     CRunLengthCode m_code;
 };
+
+static_assert(alignof(COzeInnerNode) <= voxelnodes::kAlignment && alignof(COzeSingleNode) <= voxelnodes::kAlignment &&
+                  alignof(COzeFullNode) <= voxelnodes::kAlignment,
+              "the node pool's blocks are aligned to 16 bytes");
 
 // What node->getSummary() gives, read through the node's kind for the kinds
 // whose answer is fixed (inner nodes and leaves) without the virtual call:

@@ -15,6 +15,7 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "voxel/NodeMemory.h"
 
 class CStream;
 
@@ -85,6 +86,7 @@ class CSysIProperty : public ReferenceQelOB {
 public:
     CSysIProperty() = default;
     ~CSysIProperty() override = default;
+    ORB_VOXEL_NODE_MEMORY
 
     // Stream form of the node and everything below it. The cube edge is not
     // stored: readAt checks the shape against the edge the reader carries.
@@ -145,6 +147,9 @@ public:
 
     SVoxelProperty m_voxels[8];
 };
+
+static_assert(alignof(CSysINode) <= voxelnodes::kAlignment && alignof(CSysIFinalNode) <= voxelnodes::kAlignment,
+              "the node pool's blocks are aligned to 16 bytes");
 
 // The three pools of free property objects.
 class CTraverseHelper : public ReferenceQelOB {

@@ -1,0 +1,149 @@
+// The node pool: block sizes and alignment, reuse, blocks side by side in a
+// heap full of holes, many threads at once, and the node classes on it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "voxel/NodeMemory.h"
+#include "voxel/OctreeNode.h"
+#include "voxel/PropertyTree.h"
+
+namespace {
+
+using voxelnodes::allocate;
+using voxelnodes::figures;
+using voxelnodes::release;
+
+TEST(NodeMemory, BlocksAreAlignedWritableAndCountedBySize)
+{
+    struct Case {
+        std::size_t size;
+        bool pooled;
+    };
+    const Case cases[] = {{1, true}, {15, true}, {16, true}, {17, true}, {208, true}, {512, true}, {513, false},
+                          {4096, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::size_t before = figures().liveBlocks;
+        void* block = allocate(c.size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % voxelnodes::kAlignment, 0u);
+        std::memset(block, 0xA5, c.size);
+        EXPECT_EQ(figures().liveBlocks, before + (c.pooled ? 1 : 0));
+        release(block, c.size);
+        EXPECT_EQ(figures().liveBlocks, before);
+    }
+    release(nullptr, 64); // ignored
+}
+
+TEST(NodeMemory, AReleasedBlockIsTheNextOfItsSizeAndSizesDoNotMix)
+{
+    void* a = allocate(100);
+    void* b = allocate(100);
+    void* other = allocate(40);
+    EXPECT_NE(a, b);
+    release(a, 100);
+    EXPECT_NE(allocate(40), a); // a 48-byte block, from another list
+    EXPECT_EQ(allocate(112), a); // 100 and 112 share the 112-byte size
+    release(a, 112);
+    release(b, 100);
+    release(other, 40);
+}
+
+TEST(NodeMemory, BlocksMadeOneAfterAnotherLieSideBySideInAHeapFullOfHoles)
+{
+    // Leave the heap full of small holes, as a long game does.
+    std::mt19937 random(7);
+    std::vector<void*> kept;
+    for (int i = 0; i < 40000; ++i) {
+        void* p = std::malloc(16 + random() % 300);
+        if (random() % 2)
+            std::free(p);
+        else
+            kept.push_back(p);
+    }
+    const std::size_t size = 208;
+    std::vector<char*> blocks;
+    for (int i = 0; i < 2000; ++i)
+        blocks.push_back(static_cast<char*>(allocate(size)));
+    int apart = 0;
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        apart += blocks[i] - blocks[i - 1] == std::ptrdiff_t(size) ? 0 : 1;
+    // Only where a slab ends (about 1,260 blocks of this size to a slab) and
+    // where freed blocks were handed out again.
+    EXPECT_LE(apart, 3);
+    for (char* b : blocks)
+        release(b, size);
+    for (void* p : kept)
+        std::free(p);
+}
+
+TEST(NodeMemory, ThreadsAllocatingAndReleasingAtOnceNeverShareABlock)
+{
+    const std::size_t before = figures().liveBlocks;
+    constexpr int kThreads = 4, kBlocks = 3000;
+    std::vector<std::vector<std::pair<uint32_t*, std::size_t>>> held(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &held] {
+            std::mt19937 random(uint32_t(t) + 1);
+            auto& mine = held[size_t(t)];
+            for (int round = 0; round < 3; ++round) {
+                while (mine.size() < kBlocks) {
+                    const std::size_t size = 16 + random() % 480;
+                    auto* block = static_cast<uint32_t*>(allocate(size));
+                    for (std::size_t w = 0; w < size / 4; ++w)
+                        block[w] = uint32_t(t) << 24 | uint32_t(mine.size());
+                    mine.emplace_back(block, size);
+                }
+                // Every block still holds what its owner wrote; give half back.
+                for (std::size_t i = 0; i < mine.size(); ++i)
+                    for (std::size_t w = 0; w < mine[i].second / 4; ++w)
+                        ASSERT_EQ(mine[i].first[w], uint32_t(t) << 24 | uint32_t(i));
+                for (std::size_t i = mine.size() / 2; i < mine.size(); ++i)
+                    release(mine[i].first, mine[i].second);
+                mine.resize(mine.size() / 2);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<uint32_t*> distinct;
+    std::size_t count = 0;
+    for (auto& mine : held)
+        for (auto& [block, size] : mine) {
+            distinct.insert(block);
+            ++count;
+        }
+    EXPECT_EQ(distinct.size(), count);
+    EXPECT_EQ(figures().liveBlocks, before + count);
+    for (auto& mine : held)
+        for (auto& [block, size] : mine)
+            release(block, size);
+    EXPECT_EQ(figures().liveBlocks, before);
+}
+
+TEST(NodeMemory, TheNodeClassesLiveInThePool)
+{
+#if defined(ORB_VOXEL_NODES_FROM_HEAP)
+    const std::size_t pooled = 0; // the sanitiser watches nodes on the heap
+#else
+    const std::size_t pooled = 1;
+#endif
+    const std::size_t before = figures().liveBlocks;
+    {
+        qel_refptr<COzeOctreeNode> leaf(new COzeFullNode(8));
+        EXPECT_EQ(figures().liveBlocks, before + pooled);
+        qel_refptr<COzeOctreeNode> inner(new COzeInnerNode());
+        qel_refptr<CSysIProperty> property(new CSysIFinalNode());
+        EXPECT_EQ(figures().liveBlocks, before + 3 * pooled);
+    }
+    EXPECT_EQ(figures().liveBlocks, before);
+}
+
+} // namespace

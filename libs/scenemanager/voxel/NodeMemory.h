@@ -1,0 +1,69 @@
+// Memory of the voxel world's tree nodes (octree nodes and property nodes).
+// Blocks up to kLargestBlock bytes come in steps of kAlignment from slabs
+// that are kept for the life of the process, so nodes made one after
+// another lie side by side whatever the rest of the program has left in the
+// heap. After a long game the general heap is full of small holes; nodes
+// scattered through them made the mesher's walk over a block a quarter to
+// three quarters slower. A released block goes back to the free list of its
+// size and is the next one of that size handed out. Any thread may allocate
+// and release.
+//
+// Under the address sanitiser the node classes take their memory from the
+// heap as before (ORB_VOXEL_NODES_FROM_HEAP), so that a node used after its
+// release or never released is reported; the pool itself, still used by its
+// tests there, marks its free blocks as poisoned.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORB_VOXEL_NODES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORB_VOXEL_NODES_FROM_HEAP 1
+#endif
+#endif
+
+namespace voxelnodes {
+
+constexpr std::size_t kAlignment = 16;
+constexpr std::size_t kLargestBlock = 512;
+
+// A block of at least `size` bytes aligned to kAlignment; sizes of 0 or above
+// kLargestBlock come from the heap.
+void* allocate(std::size_t size);
+// Gives back a block allocate handed out for the same size; null is ignored.
+void release(void* block, std::size_t size);
+
+// Pool blocks handed out and not released, and the bytes of all slabs.
+struct Figures {
+    std::size_t liveBlocks = 0;
+    std::size_t slabBytes = 0;
+};
+Figures figures();
+
+// What the node classes' operator new and delete call.
+inline void* nodeNew(std::size_t size)
+{
+#if defined(ORB_VOXEL_NODES_FROM_HEAP)
+    return ::operator new(size);
+#else
+    return allocate(size);
+#endif
+}
+inline void nodeDelete(void* block, std::size_t size)
+{
+#if defined(ORB_VOXEL_NODES_FROM_HEAP)
+    ::operator delete(block, size);
+#else
+    release(block, size);
+#endif
+}
+
+} // namespace voxelnodes
+
+// In the class body of a node base class: its objects and those of every
+// class derived from it live in the node pool.
+#define ORB_VOXEL_NODE_MEMORY                                                                  \
+    static void* operator new(std::size_t size) { return voxelnodes::nodeNew(size); }          \
+    static void operator delete(void* block, std::size_t size) { voxelnodes::nodeDelete(block, size); }
