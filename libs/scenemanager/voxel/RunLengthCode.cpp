@@ -11,6 +11,7 @@
 #include "core/Report.h"
 #include "io/Stream.h"
 #include "math/Box.h"
+#include "voxel/NodeMemory.h"
 
 namespace {
 
@@ -400,14 +401,45 @@ void CRunLengthCacheController::release(int listIndex, CRunLengthCode* /*code*/,
 
 namespace {
 
+// The runs of a code, the stream and its bytes in the node pool beside the
+// leaves that hold them (the mesher reads the runs of every leaf it walks).
+// The stream wraps its bytes: size and capacity are the runs' length.
+class CPooledRuns final : public CMemoryStream {
+public:
+    ORB_VOXEL_NODE_MEMORY
+
+    static qel_refptr<CMemoryStream> make(const uint8_t* bytes, int length, bool userFlag)
+    {
+        void* block = nullptr;
+        if (length > 0) {
+            block = voxelnodes::nodeNew(size_t(length));
+            std::memcpy(block, bytes, size_t(length));
+        }
+        return qel_refptr<CMemoryStream>(new CPooledRuns(block, length, userFlag));
+    }
+    ~CPooledRuns() override
+    {
+        if (m_block)
+            voxelnodes::nodeDelete(m_block, m_blockSize);
+    }
+
+private:
+    CPooledRuns(void* block, int length, bool userFlag)
+        : CMemoryStream(block, length, userFlag), m_block(block), m_blockSize(size_t(length))
+    {
+    }
+    void* m_block;
+    size_t m_blockSize;
+};
+
 qel_refptr<CMemoryStream> singleRun(int cells, const TOstrelData& value)
 {
-    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, kRunRecordBytes));
-    coded->writeUShort(static_cast<uint16_t>(cells));
-    coded->writeUInt(value.m_data[0]);
-    coded->writeUInt(value.m_data[1]);
-    coded->writeUInt(value.m_data[2]);
-    return coded;
+    uint8_t run[kRunRecordBytes];
+    qel_le::put(run, static_cast<uint16_t>(cells));
+    qel_le::put(run + 2, value.m_data[0]);
+    qel_le::put(run + 6, value.m_data[1]);
+    qel_le::put(run + 10, value.m_data[2]);
+    return CPooledRuns::make(run, kRunRecordBytes, true);
 }
 
 } // namespace
@@ -743,8 +775,7 @@ void CRunLengthCode::storeRuns(const uint8_t* bytes, int used, int order, const 
 {
     // The old runs go first, so that the new ones may take their memory.
     m_coded = nullptr;
-    m_coded = new CMemoryStream(true, used);
-    m_coded->write(bytes, used);
+    m_coded = CPooledRuns::make(bytes, used, true);
     m_axisOrder = order;
     ++m_codeStamp;
     if (!slabRun) {
@@ -1119,9 +1150,7 @@ int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
     }
     if (total != cells)
         return kRunLengthMalformed;
-    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, length));
-    coded->write(runs, length);
-    coded->seek(0, 0);
+    qel_refptr<CMemoryStream> coded = CPooledRuns::make(runs, length, true);
     m_listIndex = listIndex;
     m_axisOrder = order;
     m_edge = edge;

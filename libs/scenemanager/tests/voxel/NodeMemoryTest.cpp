@@ -1,5 +1,6 @@
 // The node pool: block sizes and alignment, reuse, blocks side by side in a
-// heap full of holes, many threads at once, and the node classes on it.
+// heap full of holes, many threads at once, and the node classes and their
+// run codes on it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -137,11 +138,12 @@ TEST(NodeMemory, TheNodeClassesLiveInThePool)
 #endif
     const std::size_t before = figures().liveBlocks;
     {
+        // A full leaf, its run code's stream and the stream's bytes.
         qel_refptr<COzeOctreeNode> leaf(new COzeFullNode(8));
-        EXPECT_EQ(figures().liveBlocks, before + pooled);
+        EXPECT_EQ(figures().liveBlocks, before + 3 * pooled);
         qel_refptr<COzeOctreeNode> inner(new COzeInnerNode());
         qel_refptr<CSysIProperty> property(new CSysIFinalNode());
-        EXPECT_EQ(figures().liveBlocks, before + 3 * pooled);
+        EXPECT_EQ(figures().liveBlocks, before + 5 * pooled);
     }
     EXPECT_EQ(figures().liveBlocks, before);
 }
