@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/QelOB.h"
 #include "voxel/NodeMemory.h"
 #include "voxel/OctreeNode.h"
 #include "voxel/PropertyTree.h"
@@ -131,6 +132,7 @@ TEST(NodeMemory, ThreadsAllocatingAndReleasingAtOnceNeverShareABlock)
 
 TEST(NodeMemory, TheNodeClassesLiveInThePool)
 {
+    rememberMainThread();
 #if defined(ORB_VOXEL_NODES_FROM_HEAP)
     const std::size_t pooled = 0; // the sanitiser watches nodes on the heap
 #else
@@ -142,9 +144,14 @@ TEST(NodeMemory, TheNodeClassesLiveInThePool)
         qel_refptr<COzeOctreeNode> leaf(new COzeFullNode(8));
         EXPECT_EQ(figures().liveBlocks, before + 3 * pooled);
         qel_refptr<COzeOctreeNode> inner(new COzeInnerNode());
-        qel_refptr<CSysIProperty> property(new CSysIFinalNode());
-        EXPECT_EQ(figures().liveBlocks, before + 5 * pooled);
+        EXPECT_EQ(figures().liveBlocks, before + 4 * pooled);
     }
+    EXPECT_EQ(figures().liveBlocks, before);
+    // A property node (a released one goes to the property pools, which keep
+    // it; deleted, it goes back to the node pool).
+    auto* property = new CSysIFinalNode();
+    EXPECT_EQ(figures().liveBlocks, before + pooled);
+    delete property;
     EXPECT_EQ(figures().liveBlocks, before);
 }
 
