@@ -1,7 +1,10 @@
 #include "voxel/NodeMemory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
+#include <set>
 
 #if defined(ORB_VOXEL_NODES_FROM_HEAP)
 #include <sanitizer/asan_interface.h>
@@ -16,25 +19,40 @@ namespace voxelnodes {
 
 namespace {
 
-// A slab serves about a thousand of the larger nodes (a full leaf with its
-// run code is a little over 200 bytes) and is taken from the heap whole.
+// A slab serves about a thousand of the larger nodes (an inner node is a
+// little over 200 bytes). Slabs are aligned to their size, so a block finds
+// its slab by its address.
 constexpr std::size_t kSlabBytes = 256 * 1024;
 constexpr std::size_t kClasses = kLargestBlock / kAlignment;
 
-struct FreeBlock {
-    FreeBlock* next;
-};
+// The head of a slab, at its start: the blocks after it and which of them
+// are handed out (one bit each), the lowest one that may be free.
+struct Slab {
+    std::size_t blockSize;
+    std::size_t blocks;
+    std::size_t used;
+    std::size_t firstFree;
+    char* data;
 
-// One block size: its free list, the rest of its current slab and its
-// slabs. A slab belongs to one size for good; its first kAlignment bytes
-// hold the slab taken before it, so that every slab start stays reachable
-// (a leak checker counts a block only pointed into as lost).
+    // The bits follow the head's fields.
+    uint64_t* bits() { return reinterpret_cast<uint64_t*>(this + 1); }
+    static std::size_t headBytes(std::size_t blocks)
+    {
+        const std::size_t bytes = sizeof(Slab) + (blocks + 63) / 64 * sizeof(uint64_t);
+        return (bytes + kAlignment - 1) & ~(kAlignment - 1);
+    }
+};
+static_assert(sizeof(Slab) % alignof(uint64_t) == 0);
+
+// One block size: its slabs that have a free block, by address. A block is
+// always handed out from the lowest such slab at its lowest free place, so
+// nodes made one after another fill the lowest holes in order and, where a
+// whole world was released, lie side by side again. A slab that empties is
+// given back to the heap unless it is the size's only empty one.
 struct SizeClass {
     std::mutex lock;
-    FreeBlock* free = nullptr;
-    char* next = nullptr;
-    char* end = nullptr;
-    void* lastSlab = nullptr;
+    std::set<Slab*> open;
+    std::size_t emptySlabs = 0;
     std::size_t live = 0;
     std::size_t slabs = 0;
 };
@@ -48,6 +66,28 @@ SizeClass* sizeClasses()
 
 std::size_t roundedSize(std::size_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
 
+Slab* newSlab(std::size_t blockSize)
+{
+    std::size_t blocks = kSlabBytes / blockSize;
+    while (Slab::headBytes(blocks) + blocks * blockSize > kSlabBytes)
+        --blocks;
+    auto* slab = static_cast<Slab*>(::operator new(kSlabBytes, std::align_val_t(kSlabBytes)));
+    const std::size_t head = Slab::headBytes(blocks);
+    slab->blockSize = blockSize;
+    slab->blocks = blocks;
+    slab->used = 0;
+    slab->firstFree = 0;
+    slab->data = reinterpret_cast<char*>(slab) + head;
+    std::fill(slab->bits(), slab->bits() + (blocks + 63) / 64, uint64_t(0));
+    ORB_NODES_POISON(slab->data, blocks * blockSize);
+    return slab;
+}
+
+Slab* slabOf(void* block)
+{
+    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kSlabBytes - 1));
+}
+
 } // namespace
 
 void* allocate(std::size_t size)
@@ -57,25 +97,27 @@ void* allocate(std::size_t size)
     const std::size_t rounded = roundedSize(size);
     SizeClass& c = sizeClasses()[rounded / kAlignment - 1];
     std::lock_guard<std::mutex> guard(c.lock);
-    void* block;
-    if (FreeBlock* b = c.free) {
-        ORB_NODES_UNPOISON(b, rounded);
-        c.free = b->next;
-        block = b;
-    } else {
-        if (c.next == nullptr || std::size_t(c.end - c.next) < rounded) {
-            // The tail of the slab before (less than one block) stays unused.
-            char* slab = static_cast<char*>(::operator new(kSlabBytes));
-            *reinterpret_cast<void**>(slab) = c.lastSlab;
-            c.lastSlab = slab;
-            c.next = slab + kAlignment;
-            c.end = slab + kSlabBytes;
-            ++c.slabs;
-        }
-        block = c.next;
-        c.next += rounded;
+    if (c.open.empty()) {
+        c.open.insert(newSlab(rounded));
+        ++c.slabs;
+        ++c.emptySlabs;
     }
+    Slab* slab = *c.open.begin();
+    if (slab->used == 0)
+        --c.emptySlabs;
+    // The lowest clear bit from the first place that may be free.
+    uint64_t* bits = slab->bits();
+    std::size_t word = slab->firstFree / 64;
+    while (~bits[word] == 0)
+        ++word;
+    const std::size_t index = word * 64 + std::size_t(__builtin_ctzll(~bits[word]));
+    bits[word] |= uint64_t(1) << (index % 64);
+    slab->firstFree = index + 1;
+    if (++slab->used == slab->blocks)
+        c.open.erase(c.open.begin());
     ++c.live;
+    char* block = slab->data + index * rounded;
+    ORB_NODES_UNPOISON(block, rounded);
     return block;
 }
 
@@ -89,12 +131,25 @@ void release(void* block, std::size_t size)
     }
     const std::size_t rounded = roundedSize(size);
     SizeClass& c = sizeClasses()[rounded / kAlignment - 1];
+    Slab* slab = slabOf(block);
     std::lock_guard<std::mutex> guard(c.lock);
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = c.free;
-    c.free = b;
+    const std::size_t index = std::size_t(static_cast<char*>(block) - slab->data) / slab->blockSize;
+    ORB_NODES_POISON(block, rounded);
+    slab->bits()[index / 64] &= ~(uint64_t(1) << (index % 64));
+    slab->firstFree = std::min(slab->firstFree, index);
+    if (slab->used-- == slab->blocks)
+        c.open.insert(slab);
     --c.live;
-    ORB_NODES_POISON(b, rounded);
+    if (slab->used != 0)
+        return;
+    if (c.emptySlabs == 0) {
+        ++c.emptySlabs;
+        return;
+    }
+    c.open.erase(slab);
+    --c.slabs;
+    ORB_NODES_UNPOISON(slab->data, slab->blocks * slab->blockSize);
+    ::operator delete(slab, std::align_val_t(kSlabBytes));
 }
 
 Figures figures()

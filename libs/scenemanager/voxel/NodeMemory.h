@@ -1,12 +1,14 @@
 // Memory of the voxel world's tree nodes (octree nodes and property nodes).
 // Blocks up to kLargestBlock bytes come in steps of kAlignment from slabs
-// that are kept for the life of the process, so nodes made one after
-// another lie side by side whatever the rest of the program has left in the
-// heap. After a long game the general heap is full of small holes; nodes
-// scattered through them made the mesher's walk over a block a quarter to
-// three quarters slower. A released block goes back to the free list of its
-// size and is the next one of that size handed out. Any thread may allocate
-// and release.
+// of one block size each, so nodes made one after another lie side by side
+// whatever the rest of the program has left in the heap. After a long game
+// the general heap is full of small holes; nodes scattered through them
+// made the mesher's walk over a block a quarter to three quarters slower.
+// A block is handed out at the lowest free place of the lowest slab of its
+// size that has one, so the nodes of a world made after another world went
+// fill the holes it left in order rather than in the order it was released.
+// A slab that empties goes back to the heap unless it is its size's only
+// empty one. Any thread may allocate and release.
 //
 // Under the address sanitiser the node classes take their memory from the
 // heap as before (ORB_VOXEL_NODES_FROM_HEAP), so that a node used after its

@@ -3,6 +3,7 @@
 // run codes on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +45,7 @@ TEST(NodeMemory, BlocksAreAlignedWritableAndCountedBySize)
     release(nullptr, 64); // ignored
 }
 
-TEST(NodeMemory, AReleasedBlockIsTheNextOfItsSizeAndSizesDoNotMix)
+TEST(NodeMemory, AReleasedBlockIsHandedOutAgainAndSizesDoNotMix)
 {
     void* a = allocate(100);
     void* b = allocate(100);
@@ -84,6 +85,55 @@ TEST(NodeMemory, BlocksMadeOneAfterAnotherLieSideBySideInAHeapFullOfHoles)
         release(b, size);
     for (void* p : kept)
         std::free(p);
+}
+
+TEST(NodeMemory, AfterAWorldIsReleasedTheNextBlocksFillItsPlacesInAddressOrder)
+{
+    // A size no other test uses, so its slabs hold only these blocks.
+    const std::size_t size = 496;
+    std::vector<char*> world;
+    for (int i = 0; i < 3000; ++i)
+        world.push_back(static_cast<char*>(allocate(size)));
+    // Released in an order of its own, as a world's nodes go.
+    std::mt19937 random(3);
+    std::vector<char*> order = world;
+    std::shuffle(order.begin(), order.end(), random);
+    // Keep every tenth, the rest go.
+    std::vector<char*> kept;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (i % 10 == 0)
+            kept.push_back(order[i]);
+        else
+            release(order[i], size);
+    std::vector<char*> next;
+    for (int i = 0; i < 2700; ++i)
+        next.push_back(static_cast<char*>(allocate(size)));
+    int backwards = 0;
+    for (std::size_t i = 1; i < next.size(); ++i)
+        backwards += next[i] < next[i - 1] ? 1 : 0;
+    // The places the world left are filled lowest first.
+    EXPECT_EQ(backwards, 0);
+    for (char* b : next)
+        release(b, size);
+    for (char* b : kept)
+        release(b, size);
+}
+
+TEST(NodeMemory, SlabsThatEmptyGoBackToTheHeapButOne)
+{
+    const std::size_t size = 480; // about 540 blocks to a slab
+    const std::size_t before = figures().slabBytes;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3000; ++i)
+        blocks.push_back(allocate(size));
+    EXPECT_GE(figures().slabBytes, before + 5 * 256 * 1024);
+    for (void* b : blocks)
+        release(b, size);
+    EXPECT_EQ(figures().slabBytes, before + 256 * 1024);
+    // The kept empty slab serves again, and no new one is taken.
+    void* again = allocate(size);
+    EXPECT_EQ(figures().slabBytes, before + 256 * 1024);
+    release(again, size);
 }
 
 TEST(NodeMemory, ThreadsAllocatingAndReleasingAtOnceNeverShareABlock)
