@@ -1154,7 +1154,6 @@ int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
     m_listIndex = listIndex;
     m_axisOrder = order;
     m_edge = edge;
-    coded->setUserFlag(true);
     m_coded = coded;
     ++m_codeStamp;
     indexRuns();

@@ -129,10 +129,12 @@ TEST(NodeMemory, SlabsThatEmptyGoBackToTheHeapButOne)
     EXPECT_GE(figures().slabBytes, before + 5 * 256 * 1024);
     for (void* b : blocks)
         release(b, size);
-    EXPECT_EQ(figures().slabBytes, before + 256 * 1024);
+    // One empty slab is kept (it may have been kept before this test).
+    const std::size_t after = figures().slabBytes;
+    EXPECT_LE(after, before + 256 * 1024);
     // The kept empty slab serves again, and no new one is taken.
     void* again = allocate(size);
-    EXPECT_EQ(figures().slabBytes, before + 256 * 1024);
+    EXPECT_EQ(figures().slabBytes, after);
     release(again, size);
 }
 

@@ -175,7 +175,6 @@ float CCSGCombiner::snappedNormal(float v)
     return snapNormal(v);
 }
 
-
 namespace {
 
 // A float's bits.
@@ -288,26 +287,15 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
 void CCSGCombiner::addQuad(const CIVector3& cell, const COstrelPaintPolygon& p)
 {
     const COstrelPaintVertex* v = p.vertex;
-    const auto apart = [v](int i, int j) { return v[i].x != v[j].x || v[i].y != v[j].y || v[i].z != v[j].z; };
     const auto sameNormal = [&](int i) {
         return bitsOf(v[i].nx) == bitsOf(v[0].nx) && bitsOf(v[i].ny) == bitsOf(v[0].ny) &&
                bitsOf(v[i].nz) == bitsOf(v[0].nz);
     };
     // Corners at different places make different keys, so none is dropped
     // as repeated; one normal snaps once for all four.
-    if (p.count != 4 || !waitsForOutput() || !apart(0, 1) || !apart(0, 2) || !apart(0, 3) || !apart(1, 2) ||
-        !apart(1, 3) || !apart(2, 3) || !sameNormal(1) || !sameNormal(2) || !sameNormal(3)) {
+    if (p.count != 4 || !cornersApart(v) || !sameNormal(1) || !sameNormal(2) || !sameNormal(3) ||
+        !addApartQuad(cell, p, snapNormal(v[0].nx), snapNormal(v[0].ny), snapNormal(v[0].nz)))
         addPolygon(cell, p);
-        return;
-    }
-    SPendingPolygon& q = m_pending.emplace_back();
-    q.material = p.material;
-    q.heat = p.heat;
-    q.shift = shiftOf(cell);
-    q.count = 4;
-    const float nx = snapNormal(v[0].nx), ny = snapNormal(v[0].ny), nz = snapNormal(v[0].nz);
-    for (int i = 0; i < 4; ++i)
-        writeCombinerKey(q.keys[i], q.shift, v[i], nx, ny, nz);
 }
 
 void CCSGCombiner::filePolygon(const SPendingPolygon& q)

@@ -159,6 +159,12 @@ public:
     }
     // A normal's component as the keys hold it (snapped to 1/1024).
     static float snappedNormal(float v);
+    // Whether the four corners of a quad lie at four different places.
+    static bool cornersApart(const COstrelPaintVertex* v)
+    {
+        const auto apart = [v](int i, int j) { return v[i].x != v[j].x || v[i].y != v[j].y || v[i].z != v[j].z; };
+        return apart(0, 1) && apart(0, 2) && apart(0, 3) && apart(1, 2) && apart(1, 3) && apart(2, 3);
+    }
     int addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex);
     void optimizePolygon(CCSGPolygon* polygon);
     CCSGPolygon* mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int edgeA, int edgeB, bool& merged);

@@ -1844,9 +1844,7 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             n.keyX = CCSGCombiner::snappedNormal(n.nx);
             n.keyY = CCSGCombiner::snappedNormal(n.ny);
             n.keyZ = CCSGCombiner::snappedNormal(n.nz);
-            const COstrelPaintVertex* v = quad.vertex;
-            const auto apart = [v](int i, int j) { return v[i].x != v[j].x || v[i].y != v[j].y || v[i].z != v[j].z; };
-            n.apart = apart(0, 1) && apart(0, 2) && apart(0, 3) && apart(1, 2) && apart(1, 3) && apart(2, 3);
+            n.apart = CCSGCombiner::cornersApart(quad.vertex);
             n.stamp = m_quadLookStamp;
         }
         // Four corners apart with one normal: kept as addQuad would keep
