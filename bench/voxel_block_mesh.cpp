@@ -14,6 +14,11 @@
 //            full of small holes (200,000 blocks of 16 to 512 bytes made,
 //            every other one given back), as a long game leaves it: the
 //            world's nodes must not end up scattered through those holes.
+//   after    the same over the same world built after another world's
+//            property objects went back to the property pools in an order
+//            of their own (a world of 3 x 131,072 of them, shuffled), as
+//            when a game loads another world: the new world's nodes must
+//            not be taken from the pools in that order.
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster).
 #include <benchmark/benchmark.h>
@@ -25,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -36,6 +42,7 @@
 #include "shader/forward/SceneShader.h"
 #include "software/BinCanvas.h"
 #include "system/TempFolder.h"
+#include "voxel/PropertyTree.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -283,16 +290,48 @@ struct ScatteredBlockWorld {
     BlockWorld world;
 };
 
+// The property pools full of another world's objects, given back shuffled.
+struct ReleasedWorld {
+    ReleasedWorld()
+    {
+        rememberMainThread();
+        CTraverseHelper* pools = CTraverseHelper::instance();
+        std::vector<qel_refptr<CSysIProperty>> objects;
+        for (int i = 0; i < kPropertyPoolSize; ++i) {
+            objects.emplace_back(pools->takeProperty());
+            objects.emplace_back(pools->takeNode());
+            objects.emplace_back(pools->takeFinalNode());
+        }
+        std::shuffle(objects.begin(), objects.end(), std::mt19937(11));
+        for (qel_refptr<CSysIProperty>& object : objects)
+            object = nullptr; // back to its pool
+    }
+};
+
+// The block world built after another world went.
+struct BlockWorldAfterAWorld {
+    ReleasedWorld released;
+    BlockWorld world;
+};
+
 // The area holds one voxel world at a time.
 BlockWorld& world()
 {
     AreaObject<ScatteredBlockWorld>::drop();
+    AreaObject<BlockWorldAfterAWorld>::drop();
     return AreaObject<BlockWorld>::get();
 }
 BlockWorld& scatteredWorld()
 {
     AreaObject<BlockWorld>::drop();
+    AreaObject<BlockWorldAfterAWorld>::drop();
     return AreaObject<ScatteredBlockWorld>::get().world;
+}
+BlockWorld& worldAfterAWorld()
+{
+    AreaObject<BlockWorld>::drop();
+    AreaObject<ScatteredBlockWorld>::drop();
+    return AreaObject<BlockWorldAfterAWorld>::get().world;
 }
 
 // Each benchmark gets its own copy, so that the reference's loop is compiled
@@ -343,5 +382,8 @@ BENCHMARK(BM_MeshBlocks_vs_culled_faces)->Unit(benchmark::kMillisecond);
 
 void BM_MeshBlocksScatteredHeap_vs_culled_faces(benchmark::State& state) { meshPair(state, scatteredWorld()); }
 BENCHMARK(BM_MeshBlocksScatteredHeap_vs_culled_faces)->Unit(benchmark::kMillisecond);
+
+void BM_MeshBlocksAfterAWorld_vs_culled_faces(benchmark::State& state) { meshPair(state, worldAfterAWorld()); }
+BENCHMARK(BM_MeshBlocksAfterAWorld_vs_culled_faces)->Unit(benchmark::kMillisecond);
 
 } // namespace

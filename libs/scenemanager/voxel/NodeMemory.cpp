@@ -20,10 +20,48 @@ namespace voxelnodes {
 namespace {
 
 // A slab serves about a thousand of the larger nodes (an inner node is a
-// little over 200 bytes). Slabs are aligned to their size, so a block finds
-// its slab by its address.
+// little over 200 bytes) and some thirty of the largest blocks. Slabs are
+// aligned to their size, so a block finds its slab by its address.
 constexpr std::size_t kSlabBytes = 256 * 1024;
-constexpr std::size_t kClasses = kLargestBlock / kAlignment;
+
+// Block sizes: steps of 16 bytes up to 512 (the nodes), then of 128 up to
+// 2 KB and of 512 up to 8 KB (runs of leaves with many runs), so that a
+// block above 512 bytes wastes at most a fifth of itself and few sizes keep
+// an empty slab.
+struct SizeStep {
+    std::size_t upTo;
+    std::size_t step;
+};
+constexpr SizeStep kSteps[] = {{512, kAlignment}, {2048, 128}, {kLargestBlock, 512}};
+static_assert(kSteps[2].upTo == kLargestBlock && kSteps[1].step % kAlignment == 0 &&
+              kSteps[2].step % kAlignment == 0);
+constexpr std::size_t kClasses =
+    512 / kAlignment + (2048 - 512) / kSteps[1].step + (kLargestBlock - 2048) / kSteps[2].step;
+
+// The size class of a block of 1 to kLargestBlock bytes and its block size.
+std::size_t classOf(std::size_t size)
+{
+    std::size_t first = 0, from = 0;
+    for (const SizeStep& s : kSteps) {
+        if (size <= s.upTo)
+            return first + (size - from + s.step - 1) / s.step - 1;
+        first += (s.upTo - from) / s.step;
+        from = s.upTo;
+    }
+    return kClasses - 1;
+}
+std::size_t sizeOfClass(std::size_t index)
+{
+    std::size_t first = 0, from = 0;
+    for (const SizeStep& s : kSteps) {
+        const std::size_t count = (s.upTo - from) / s.step;
+        if (index < first + count)
+            return from + (index - first + 1) * s.step;
+        first += count;
+        from = s.upTo;
+    }
+    return kLargestBlock;
+}
 
 // The head of a slab, at its start: the blocks after it and which of them
 // are handed out (one bit each), the lowest one that may be free.
@@ -64,8 +102,6 @@ SizeClass* sizeClasses()
     return classes;
 }
 
-std::size_t roundedSize(std::size_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
-
 Slab* newSlab(std::size_t blockSize)
 {
     std::size_t blocks = kSlabBytes / blockSize;
@@ -90,12 +126,15 @@ Slab* slabOf(void* block)
 
 } // namespace
 
+std::size_t blockSizeFor(std::size_t size) { return sizeOfClass(classOf(size)); }
+
 void* allocate(std::size_t size)
 {
     if (size == 0 || size > kLargestBlock)
         return ::operator new(size);
-    const std::size_t rounded = roundedSize(size);
-    SizeClass& c = sizeClasses()[rounded / kAlignment - 1];
+    const std::size_t sizeClass = classOf(size);
+    const std::size_t rounded = sizeOfClass(sizeClass);
+    SizeClass& c = sizeClasses()[sizeClass];
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.open.empty()) {
         c.open.insert(newSlab(rounded));
@@ -129,8 +168,9 @@ void release(void* block, std::size_t size)
         ::operator delete(block);
         return;
     }
-    const std::size_t rounded = roundedSize(size);
-    SizeClass& c = sizeClasses()[rounded / kAlignment - 1];
+    const std::size_t sizeClass = classOf(size);
+    const std::size_t rounded = sizeOfClass(sizeClass);
+    SizeClass& c = sizeClasses()[sizeClass];
     Slab* slab = slabOf(block);
     std::lock_guard<std::mutex> guard(c.lock);
     const std::size_t index = std::size_t(static_cast<char*>(block) - slab->data) / slab->blockSize;

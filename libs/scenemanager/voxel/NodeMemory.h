@@ -1,9 +1,13 @@
-// Memory of the voxel world's tree nodes (octree nodes and property nodes).
-// Blocks up to kLargestBlock bytes come in steps of kAlignment from slabs
-// of one block size each, so nodes made one after another lie side by side
-// whatever the rest of the program has left in the heap. After a long game
-// the general heap is full of small holes; nodes scattered through them
-// made the mesher's walk over a block a quarter to three quarters slower.
+// Memory of the voxel world's tree nodes (octree nodes and property nodes)
+// and of what the mesher reads beside them at every walk: the runs of the
+// leaves' run-length codes, the decoded-array records of the run-length
+// cache and the node meshes' records. Blocks up to kLargestBlock bytes come
+// from slabs of one block size each (steps of 16 bytes up to 512, of 128 up
+// to 2 KB, of 512 up to 8 KB, the most a leaf's runs take), so blocks made
+// one after another lie side by side whatever the rest of the program has
+// left in the heap. After a long game the general heap is full of small
+// holes; nodes scattered through them made the mesher's walk over a block a
+// quarter to three quarters slower.
 // A block is handed out at the lowest free place of the lowest slab of its
 // size that has one, so the nodes of a world made after another world went
 // fill the holes it left in order rather than in the order it was released.
@@ -29,7 +33,10 @@
 namespace voxelnodes {
 
 constexpr std::size_t kAlignment = 16;
-constexpr std::size_t kLargestBlock = 512;
+constexpr std::size_t kLargestBlock = 8192;
+
+// The size of the blocks that serve `size` bytes (1 to kLargestBlock).
+std::size_t blockSizeFor(std::size_t size);
 
 // A block of at least `size` bytes aligned to kAlignment; sizes of 0 or above
 // kLargestBlock come from the heap.

@@ -1,5 +1,6 @@
 #include "voxel/PropertyTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,34 +72,49 @@ CTraverseHelper* CTraverseHelper::instance()
     return helper;
 }
 
+namespace {
+
+// Pops an object of a pool: the most recently given, but a run of at least
+// kPropertyOrderedRun given back since the last take is first put in address
+// order, lowest on top.
+template <class T>
+T* popFree(Array<T*>& pool, int& count, int& run)
+{
+    if (count - run >= kPropertyOrderedRun)
+        std::sort(&pool[run], &pool[run] + (count - run), std::greater<T*>());
+    T* object = pool[--count];
+    run = count;
+    object->reset();
+    return object;
+}
+
+template <class T>
+void pushFree(Array<T*>& pool, int& count, T* object)
+{
+    if (count < kPropertyPoolSize)
+        pool[count++] = object;
+    else
+        delete object;
+}
+
+} // namespace
+
 CSysIProperty* CTraverseHelper::takeProperty()
 {
     checkThread();
-    if (m_propertyCount == 0)
-        return new CSysIProperty();
-    CSysIProperty* p = m_properties[--m_propertyCount];
-    p->reset();
-    return p;
+    return m_propertyCount == 0 ? new CSysIProperty() : popFree(m_properties, m_propertyCount, m_propertyRun);
 }
 
 CSysINode* CTraverseHelper::takeNode()
 {
     checkThread();
-    if (m_nodeCount == 0)
-        return new CSysINode();
-    CSysINode* p = m_nodes[--m_nodeCount];
-    p->reset();
-    return p;
+    return m_nodeCount == 0 ? new CSysINode() : popFree(m_nodes, m_nodeCount, m_nodeRun);
 }
 
 CSysIFinalNode* CTraverseHelper::takeFinalNode()
 {
     checkThread();
-    if (m_finalCount == 0)
-        return new CSysIFinalNode();
-    CSysIFinalNode* p = m_finals[--m_finalCount];
-    p->reset();
-    return p;
+    return m_finalCount == 0 ? new CSysIFinalNode() : popFree(m_finals, m_finalCount, m_finalRun);
 }
 
 CSysIProperty* CTraverseHelper::take(int kind)
@@ -118,28 +134,19 @@ CSysIProperty* CTraverseHelper::take(int kind)
 void CTraverseHelper::give(CSysIProperty* object)
 {
     checkThread();
-    if (m_propertyCount < kPropertyPoolSize)
-        m_properties[m_propertyCount++] = object;
-    else
-        delete object;
+    pushFree(m_properties, m_propertyCount, object);
 }
 
 void CTraverseHelper::give(CSysINode* object)
 {
     checkThread();
-    if (m_nodeCount < kPropertyPoolSize)
-        m_nodes[m_nodeCount++] = object;
-    else
-        delete object;
+    pushFree(m_nodes, m_nodeCount, object);
 }
 
 void CTraverseHelper::give(CSysIFinalNode* object)
 {
     checkThread();
-    if (m_finalCount < kPropertyPoolSize)
-        m_finals[m_finalCount++] = object;
-    else
-        delete object;
+    pushFree(m_finals, m_finalCount, object);
 }
 
 // ---------------------------------------------------------------------------

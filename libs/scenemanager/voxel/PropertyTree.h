@@ -41,14 +41,18 @@ struct SVoxelProperty {
 // The density byte of a final node entry for a density.
 uint8_t densityToByte(float density);
 
+// What walks keep at a node (the mesher's node meshes, the compressed
+// companions); in the node pool beside the nodes.
 class CTemporaryData : public ReferenceQelOB {
 public:
+    ORB_VOXEL_NODE_MEMORY
     int32_t m_kind = 4;
 };
 
 // One entry of the mesher's per-cell chain.
 class COneMeshData : public ReferenceQelOB {
 public:
+    ORB_VOXEL_NODE_MEMORY
     COneMeshData() = default;
     // Chains read from streams run to 65535 entries: they are let go one
     // entry at a time instead of one nested destructor per entry.
@@ -151,7 +155,14 @@ public:
 static_assert(alignof(CSysINode) <= voxelnodes::kAlignment && alignof(CSysIFinalNode) <= voxelnodes::kAlignment,
               "the node pool's blocks are aligned to 16 bytes");
 
-// The three pools of free property objects.
+// The three pools of free property objects. An object given back is taken
+// again before a new one is made, the most recently given first, except
+// after a long run of objects given back without a take (a world going):
+// that run is taken in address order, lowest first, so that the next world's
+// nodes lie side by side as fresh ones would instead of in the order the
+// last world let them go (scattered, they made its walks a third slower).
+constexpr int kPropertyOrderedRun = 4096;
+
 class CTraverseHelper : public ReferenceQelOB {
 public:
     static CTraverseHelper* instance();
@@ -177,6 +188,8 @@ private:
     Array<CSysIProperty*> m_properties;
     Array<CSysIFinalNode*> m_finals;
     int m_nodeCount = 0, m_propertyCount = 0, m_finalCount = 0;
+    // Where each pool's objects given back since its last take begin.
+    int m_nodeRun = 0, m_propertyRun = 0, m_finalRun = 0;
 };
 
 // A tree of the given root kind read from the stream for a cube of the given

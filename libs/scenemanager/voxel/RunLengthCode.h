@@ -21,6 +21,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
+#include "voxel/NodeMemory.h"
 
 class CRunLengthCode;
 class CRunLengthCacheList;
@@ -32,9 +33,12 @@ constexpr int kRunRecordBytes = 14;
 // Result of CRunLengthCode::read for a stream that breaks the code's rules.
 constexpr int kRunLengthMalformed = -1;
 
-// One decoded array of the cache.
+// One decoded array of the cache. The records are in the node pool, since
+// the walks over the leaves read them at every leaf; the arrays are on the
+// heap.
 class CCacheElement : public ReferenceQelOB {
 public:
+    ORB_VOXEL_NODE_MEMORY
     CCacheElement(CRunLengthCacheList* list, int listIndex, int x, int y, int z);
 
     // Moves the element to the most recently used end of its list.

@@ -16,6 +16,7 @@
 #include "voxel/NodeMemory.h"
 #include "voxel/OctreeNode.h"
 #include "voxel/PropertyTree.h"
+#include "voxel/RunLengthCode.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ TEST(NodeMemory, BlocksAreAlignedWritableAndCountedBySize)
         std::size_t size;
         bool pooled;
     };
-    const Case cases[] = {{1, true}, {15, true}, {16, true}, {17, true}, {208, true}, {512, true}, {513, false},
-                          {4096, false}};
+    const Case cases[] = {{1, true},    {15, true},   {16, true},   {17, true},   {208, true},
+                          {512, true},  {513, true},  {2049, true}, {7168, true}, {8192, true},
+                          {8193, false}, {65536, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const std::size_t before = figures().liveBlocks;
@@ -43,6 +45,28 @@ TEST(NodeMemory, BlocksAreAlignedWritableAndCountedBySize)
         EXPECT_EQ(figures().liveBlocks, before);
     }
     release(nullptr, 64); // ignored
+}
+
+TEST(NodeMemory, BlockSizesStepBy16To512By128To2KAndBy512To8K)
+{
+    struct Case {
+        std::size_t size, block;
+    };
+    const Case cases[] = {{1, 16},     {16, 16},     {17, 32},     {500, 512},   {512, 512},
+                          {513, 640},  {640, 640},   {641, 768},   {2048, 2048}, {2049, 2560},
+                          {7168, 7168}, {7169, 7680}, {8192, 8192}};
+    for (const Case& c : cases)
+        EXPECT_EQ(voxelnodes::blockSizeFor(c.size), c.block) << c.size;
+    // Every size fits its block, which above 512 bytes wastes at most a fifth
+    // of itself.
+    for (std::size_t size = 1; size <= voxelnodes::kLargestBlock; ++size) {
+        const std::size_t block = voxelnodes::blockSizeFor(size);
+        ASSERT_GE(block, size);
+        ASSERT_EQ(block % voxelnodes::kAlignment, 0u);
+        if (size > 512) {
+            ASSERT_LT(5 * (block - size), block) << size;
+        }
+    }
 }
 
 TEST(NodeMemory, AReleasedBlockIsHandedOutAgainAndSizesDoNotMix)
@@ -150,7 +174,8 @@ TEST(NodeMemory, ThreadsAllocatingAndReleasingAtOnceNeverShareABlock)
             auto& mine = held[size_t(t)];
             for (int round = 0; round < 3; ++round) {
                 while (mine.size() < kBlocks) {
-                    const std::size_t size = 16 + random() % 480;
+                    // Mostly node sizes, every eighth a block of runs.
+                    const std::size_t size = random() % 8 == 0 ? 513 + random() % 7680 : 16 + random() % 480;
                     auto* block = static_cast<uint32_t*>(allocate(size));
                     for (std::size_t w = 0; w < size / 4; ++w)
                         block[w] = uint32_t(t) << 24 | uint32_t(mine.size());
@@ -199,11 +224,33 @@ TEST(NodeMemory, TheNodeClassesLiveInThePool)
         EXPECT_EQ(figures().liveBlocks, before + 4 * pooled);
     }
     EXPECT_EQ(figures().liveBlocks, before);
+    {
+        // A leaf of many runs: its runs' bytes (7 KB) in the pool too.
+        qel_refptr<COzeFullNode> leaf(new COzeFullNode(8));
+        std::vector<TOstrelData> cells(512);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = TOstrelData(uint32_t(2 + i % 2), 0, 0);
+        leaf->m_code.setCells(cells.data());
+        EXPECT_EQ(figures().liveBlocks, before + 3 * pooled);
+        EXPECT_EQ(leaf->m_code.readCell(0, 1, 0), cells[1]); // index y + x * 8 + z * 64
+    }
+    EXPECT_EQ(figures().liveBlocks, before);
     // A property node (a released one goes to the property pools, which keep
     // it; deleted, it goes back to the node pool).
     auto* property = new CSysIFinalNode();
     EXPECT_EQ(figures().liveBlocks, before + pooled);
     delete property;
+    EXPECT_EQ(figures().liveBlocks, before);
+    // What the mesher reads beside the nodes: a node mesh, an entry of its
+    // chain and a decoded-array record of the run-length cache (its array
+    // is on the heap).
+    auto* mesh = new CTemporaryMeshData();
+    auto* entry = new COneMeshData();
+    auto* element = new CCacheElement(nullptr, 0, 8, 8, 8);
+    EXPECT_EQ(figures().liveBlocks, before + 3 * pooled);
+    delete element;
+    delete entry;
+    delete mesh;
     EXPECT_EQ(figures().liveBlocks, before);
 }
 

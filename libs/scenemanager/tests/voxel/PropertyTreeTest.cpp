@@ -2,6 +2,8 @@
 // flag marks and how they climb, the pools and the checked stream form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,44 @@ TEST_F(PropertyTreeTest, FullPoolDeletesWhatIsGivenBack)
     // Taking one resets it.
     qel_refptr<CSysIFinalNode> again(pools->takeFinalNode());
     EXPECT_EQ(again->m_voxels[3].density, 255);
+}
+
+TEST_F(PropertyTreeTest, PoolsGiveTheLastGivenFirstButALongRunInAddressOrder)
+{
+    CTraverseHelper* pools = CTraverseHelper::instance();
+    // A few given back: the most recently given is taken first.
+    CSysINode* a = pools->takeNode();
+    CSysINode* b = pools->takeNode();
+    pools->give(a);
+    pools->give(b);
+    EXPECT_EQ(pools->takeNode(), b);
+    EXPECT_EQ(pools->takeNode(), a);
+    delete a;
+    delete b;
+    // A world's worth given back in an order of its own: taken again lowest
+    // address first. What the pool held before is set aside (a full pool
+    // would delete what is given back).
+    std::vector<CSysIFinalNode*> aside;
+    while (pools->freeFinalNodes() > 0)
+        aside.push_back(pools->takeFinalNode());
+    std::vector<CSysIFinalNode*> world;
+    for (int i = 0; i < 3 * kPropertyOrderedRun; ++i)
+        world.push_back(new CSysIFinalNode);
+    std::vector<CSysIFinalNode*> order = world;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    for (CSysIFinalNode* f : order)
+        pools->give(f);
+    std::vector<CSysIFinalNode*> next;
+    for (size_t i = 0; i < world.size(); ++i)
+        next.push_back(pools->takeFinalNode());
+    EXPECT_TRUE(std::is_sorted(next.begin(), next.end()));
+    std::sort(world.begin(), world.end());
+    EXPECT_EQ(next, world); // the run's objects, none other, none twice
+    EXPECT_EQ(pools->freeFinalNodes(), 0);
+    for (CSysIFinalNode* f : next)
+        delete f;
+    for (CSysIFinalNode* f : aside)
+        pools->give(f);
 }
 
 qel_refptr<CSysIProperty> sampleTree()
