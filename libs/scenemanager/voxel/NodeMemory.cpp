@@ -35,11 +35,10 @@ struct SizeStep {
 constexpr SizeStep kSteps[] = {{512, kAlignment}, {2048, 128}, {kLargestBlock, 512}};
 static_assert(kSteps[2].upTo == kLargestBlock && kSteps[1].step % kAlignment == 0 &&
               kSteps[2].step % kAlignment == 0);
-constexpr std::size_t kClasses =
-    512 / kAlignment + (2048 - 512) / kSteps[1].step + (kLargestBlock - 2048) / kSteps[2].step;
 
-// The size class of a block of 1 to kLargestBlock bytes and its block size.
-std::size_t classOf(std::size_t size)
+// The size class of a block of 1 to kLargestBlock bytes, and a class's block
+// size.
+constexpr std::size_t classOf(std::size_t size)
 {
     std::size_t first = 0, from = 0;
     for (const SizeStep& s : kSteps) {
@@ -48,9 +47,9 @@ std::size_t classOf(std::size_t size)
         first += (s.upTo - from) / s.step;
         from = s.upTo;
     }
-    return kClasses - 1;
+    return first - 1;
 }
-std::size_t sizeOfClass(std::size_t index)
+constexpr std::size_t sizeOfClass(std::size_t index)
 {
     std::size_t first = 0, from = 0;
     for (const SizeStep& s : kSteps) {
@@ -62,6 +61,8 @@ std::size_t sizeOfClass(std::size_t index)
     }
     return kLargestBlock;
 }
+constexpr std::size_t kClasses = classOf(kLargestBlock) + 1;
+static_assert(sizeOfClass(kClasses - 1) == kLargestBlock && sizeOfClass(classOf(513)) == 640);
 
 // The head of a slab, at its start: the blocks after it and which of them
 // are handed out (one bit each), the lowest one that may be free.
