@@ -107,10 +107,16 @@ void UniformGridVolumeStructure::insert(void* element, const CBox& box)
     entry.mark = m_mark;
     entry.wide = !cellRange(box, entry.lo, entry.hi) || cellCount(entry.lo, entry.hi) > maxCellsPerElement;
     if (entry.wide) {
+        entry.wideIndex = static_cast<uint32_t>(m_wide.size());
         m_wide.push_back(&entry);
         return;
     }
-    forEachCell(entry.lo, entry.hi, [&](uint64_t key) { m_cells[key].push_back(&entry); });
+    entry.places.reserve(static_cast<size_t>(cellCount(entry.lo, entry.hi)));
+    forEachCell(entry.lo, entry.hi, [&](uint64_t key) {
+        Cell& cell = m_cells[key];
+        entry.places.push_back({key, &cell, static_cast<uint32_t>(cell.size())});
+        cell.push_back(&entry);
+    });
 }
 
 void UniformGridVolumeStructure::remove(void* element)
@@ -119,24 +125,31 @@ void UniformGridVolumeStructure::remove(void* element)
     if (it == m_entries.end())
         return;
     Entry* entry = &it->second;
-    const auto drop = [entry](std::vector<Entry*>& list) {
-        auto at = std::find(list.begin(), list.end(), entry);
-        if (at != list.end()) {
-            *at = list.back();
-            list.pop_back();
-        }
-    };
+    // The last of a list takes the removed one's index (the lists' order is
+    // of no meaning: queries sort what they find by insertion).
     if (entry->wide) {
-        drop(m_wide);
+        Entry* last = m_wide.back();
+        m_wide[entry->wideIndex] = last;
+        last->wideIndex = entry->wideIndex;
+        m_wide.pop_back();
     } else {
-        forEachCell(entry->lo, entry->hi, [&](uint64_t key) {
-            auto cell = m_cells.find(key);
-            if (cell == m_cells.end())
-                return;
-            drop(cell->second);
-            if (cell->second.empty())
-                m_cells.erase(cell);
-        });
+        for (const CellPlace& place : entry->places) {
+            Cell& cell = *place.cell;
+            Entry* last = cell.back();
+            cell[place.index] = last;
+            cell.pop_back();
+            if (last != entry) {
+                // Its place in this cell; an entry has at most
+                // maxCellsPerElement of them.
+                for (CellPlace& moved : last->places)
+                    if (moved.cell == place.cell) {
+                        moved.index = place.index;
+                        break;
+                    }
+            }
+            if (cell.empty())
+                m_cells.erase(place.key);
+        }
     }
     m_entries.erase(it);
 }

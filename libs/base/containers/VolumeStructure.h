@@ -73,6 +73,15 @@ public:
     static constexpr int64_t maxCellsPerElement = 64;
 
 private:
+    struct Entry;
+    using Cell = std::vector<Entry*>;
+    // Where an entry stands in one of its cells' lists, so that removing it
+    // takes no search through lists that many boxes share.
+    struct CellPlace {
+        uint64_t key;
+        Cell* cell;
+        uint32_t index;
+    };
     struct Entry {
         void* element;
         CBox box;
@@ -80,6 +89,9 @@ private:
         int32_t lo[3], hi[3];
         bool wide;
         uint32_t mark;
+        // Its index in the wide list, or its places in its cells.
+        uint32_t wideIndex = 0;
+        std::vector<CellPlace> places;
     };
     // The cell range of a box; false when the box has no such range (not
     // numbers, inverted).
@@ -94,7 +106,9 @@ private:
     uint32_t m_mark = 0;
     // Nodes of the map stay where they are, so cells keep entry pointers.
     std::unordered_map<void*, Entry> m_entries;
-    std::unordered_map<uint64_t, std::vector<Entry*>> m_cells;
+    // The cells' lists stay where they are too (a list goes only when it is
+    // empty, when no place points at it).
+    std::unordered_map<uint64_t, Cell> m_cells;
     std::vector<Entry*> m_wide;
     std::vector<Entry*> m_found;
 };

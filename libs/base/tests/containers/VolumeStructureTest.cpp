@@ -167,44 +167,62 @@ TEST_F(GridTest, NestedQueries)
 }
 
 // Random boxes inserted, removed and queried: the grid finds what the full
-// scan finds, in insertion order.
+// scan finds, in insertion order. Sparse boxes over many cells, and boxes
+// crowded into a few cells (long cell lists, removed from anywhere in them,
+// as the senses of a herd of monsters are).
 TEST(GridAgainstScan, SameElementsFound)
 {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(-40.0f, 40.0f), size(0.0f, 12.0f);
-    const auto randomBox = [&] {
-        const CVector3 p(pos(rng), pos(rng), pos(rng));
-        const float s = size(rng) * size(rng) / 4.0f;
-        return CBox(p, CVector3(p.x + s, p.y + size(rng), p.z + s));
+    struct Case {
+        float cellSize, spread;
+        size_t elements;
     };
-    qel_refptr<UniformGridVolumeStructure> grid = new UniformGridVolumeStructure(4.0f);
-    qel_refptr<DefaultVolumeStructure> scan = new DefaultVolumeStructure();
-    std::vector<int> store(300);
-    std::vector<void*> order;
-    for (int step = 0; step < 2000; ++step) {
-        void* element = &store[rng() % store.size()];
-        const auto at = std::find(order.begin(), order.end(), element);
-        if (at == order.end()) {
-            const CBox box = randomBox();
-            grid->insert(element, box);
-            scan->insert(element, box);
-            order.push_back(element);
-        } else if (rng() % 3 == 0) {
-            grid->remove(element);
-            scan->remove(element);
-            order.erase(at);
+    for (const Case& c : {Case{4.0f, 40.0f, 300}, Case{16.0f, 12.0f, 400}}) {
+        SCOPED_TRACE(c.cellSize);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> pos(-c.spread, c.spread), size(0.0f, 12.0f);
+        const auto randomBox = [&] {
+            const CVector3 p(pos(rng), pos(rng), pos(rng));
+            const float s = size(rng) * size(rng) / 4.0f;
+            return CBox(p, CVector3(p.x + s, p.y + size(rng), p.z + s));
+        };
+        qel_refptr<UniformGridVolumeStructure> grid = new UniformGridVolumeStructure(c.cellSize);
+        qel_refptr<DefaultVolumeStructure> scan = new DefaultVolumeStructure();
+        std::vector<int> store(c.elements);
+        std::vector<void*> order;
+        for (int step = 0; step < 2000; ++step) {
+            void* element = &store[rng() % store.size()];
+            const auto at = std::find(order.begin(), order.end(), element);
+            if (at == order.end()) {
+                const CBox box = randomBox();
+                grid->insert(element, box);
+                scan->insert(element, box);
+                order.push_back(element);
+            } else if (rng() % 3 == 0) {
+                grid->remove(element);
+                scan->remove(element);
+                order.erase(at);
+            }
+            const CBox query = randomBox();
+            Collect fromGrid, fromScan;
+            grid->queryBox(query, &fromGrid);
+            scan->queryBox(query, &fromScan);
+            std::vector<void*> expected;
+            for (void* e : order)
+                if (std::find(fromScan.found.begin(), fromScan.found.end(), e) != fromScan.found.end())
+                    expected.push_back(e);
+            ASSERT_EQ(fromGrid.found, expected) << "step " << step;
         }
-        const CBox query = randomBox();
-        Collect fromGrid, fromScan;
-        grid->queryBox(query, &fromGrid);
-        scan->queryBox(query, &fromScan);
-        std::vector<void*> expected;
+        EXPECT_EQ(grid->getCount(), scan->getCount());
+        // Emptied in another order, nothing is found anywhere.
+        std::shuffle(order.begin(), order.end(), rng);
         for (void* e : order)
-            if (std::find(fromScan.found.begin(), fromScan.found.end(), e) != fromScan.found.end())
-                expected.push_back(e);
-        ASSERT_EQ(fromGrid.found, expected) << "step " << step;
+            grid->remove(e);
+        Collect all;
+        grid->queryBox(CBox(-100, -100, -100, 100, 100, 100), &all);
+        EXPECT_TRUE(all.found.empty());
+        EXPECT_EQ(grid->getCount(), 0);
+        EXPECT_EQ(grid->getWideCount(), 0);
     }
-    EXPECT_EQ(grid->getCount(), scan->getCount());
 }
 
 } // namespace
