@@ -19,7 +19,10 @@ CVector2 htmlMapPoint(const CMatrix& m, float x, float y)
 void CCanvasProperty::capture(CQelCanvas* canvas)
 {
     CQelFont* font = canvas->Font();
-    fontName = font->getName();
+    // Usually the name already held (a command made again for the next
+    // line, the same font): kept without a new share.
+    if (!fontName.equals(font->getName()))
+        fontName = font->getName();
     fontSize = font->getSize();
     pixelSize = font->style().fitPixelSize;
     bold = font->getBold();
@@ -100,7 +103,7 @@ void CMetaTextOut::paint(const SMetaPaintContext& context)
         const int32_t units = std::clamp(count, 0, text.length() - from);
         canvas->textOutChars(canvas->snapX(x + context.x), canvas->snapY(y + context.y), text.c_str() + from, units);
     }
-    font->style().matrix = CMatrix();
+    font->style().matrix = htmlIdentity();
 }
 
 void CMetaLine::paint(const SMetaPaintContext& context)

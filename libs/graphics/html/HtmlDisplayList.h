@@ -188,3 +188,19 @@ private:
 
 // (x, y) through the 2D affine part of m.
 CVector2 htmlMapPoint(const CMatrix& m, float x, float y);
+
+// The identity, made once: fonts are put back to it after every piece of
+// text, and a matrix made anew is a call per piece.
+inline const CMatrix& htmlIdentity()
+{
+    static const CMatrix identity;
+    return identity;
+}
+// m == CMatrix(), element by element, without making one.
+inline bool htmlIsIdentity(const CMatrix& m)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(m.m[i] == (i % 5 == 0 ? 1.0f : 0.0f)))
+            return false;
+    return true;
+}

@@ -177,7 +177,7 @@ void CHtmlPageRenderer::applyProperty(int id)
         return;
     CQelFont* font = m_canvas->Font();
     if (id == FFontSize || id == FPixelSize || id == FFace || id == FItalic || id == FWeight)
-        m_currentAdvances = -1;
+        m_currentWidths = nullptr;
     if (id == FFace)
         ++m_faceCount;
     switch (id) {
@@ -301,37 +301,37 @@ void CHtmlPageRenderer::setIndent(float indent, SHtLayoutContext& context, bool 
 
 float CHtmlPageRenderer::textWidth(const CQelString& text) { return htmlBound(m_canvas->TextWidth(text)); }
 
-float CHtmlPageRenderer::charAdvance(char16_t c)
+float CHtmlPageRenderer::measureAdvance(char16_t c)
 {
     if (c >= 128)
         return htmlBound(m_canvas->charWidth(c));
-    if (m_currentAdvances < 0) {
+    if (!m_currentWidths) {
         CQelFont* font = m_canvas->Font();
         const float size = font->getSize();
         const bool pixelSize = font->style().fitPixelSize;
         const bool bold = font->getBold();
         const bool italic = font->getItalic();
-        for (size_t k = 0; k < m_advances.size() && m_currentAdvances < 0; ++k) {
-            const SAdvances& a = m_advances[k];
+        for (size_t k = 0; k < m_advances.size() && !m_currentWidths; ++k) {
+            SAdvances& a = m_advances[k];
             if (a.size == size && a.pixelSize == pixelSize && a.bold == bold && a.italic == italic && a.face == m_faceCount)
-                m_currentAdvances = static_cast<int>(k);
+                m_currentWidths = a.width;
         }
-        if (m_currentAdvances < 0) {
+        if (!m_currentWidths) {
             if (m_advances.size() >= 32)
                 m_advances.clear();
             SAdvances& a = m_advances.emplace_back();
             a.size = size, a.pixelSize = pixelSize, a.bold = bold, a.italic = italic, a.face = m_faceCount;
             std::fill(std::begin(a.width), std::end(a.width), -1.0f);
-            m_currentAdvances = static_cast<int>(m_advances.size()) - 1;
+            m_currentWidths = a.width;
         }
     }
-    float& advance = m_advances[static_cast<size_t>(m_currentAdvances)].width[c];
+    float& advance = m_currentWidths[c];
     if (advance < 0.0f)
         advance = htmlBound(m_canvas->charWidth(c));
     return advance;
 }
 
-float CHtmlPageRenderer::lineHeight() { return htmlBound(m_canvas->TextHeight(CQelString())); }
+float CHtmlPageRenderer::lineHeight() { return htmlBound(m_canvas->TextHeight(m_noText)); }
 
 float CHtmlPageRenderer::fontHeight() { return htmlBound(m_canvas->TextHeight()); }
 
@@ -340,7 +340,7 @@ float CHtmlPageRenderer::toPixels(const CHtmlSizeProperty* size, float reference
     switch (size->unit) {
     case HtmlUnitPercent: return htmlBound(double(size->value) * reference);
     case HtmlUnitEm: return htmlBound(double(size->value) * fontHeight());
-    case HtmlUnitEx: return htmlBound(double(size->value) * m_canvas->TextHeight(CQelString(u"x")));
+    case HtmlUnitEx: return htmlBound(double(size->value) * m_canvas->TextHeight(m_x));
     case HtmlUnitCentimetre:
     case HtmlUnitPixel: return htmlBound(size->value);
     default: return 0.0f;
@@ -350,7 +350,7 @@ float CHtmlPageRenderer::toPixels(const CHtmlSizeProperty* size, float reference
 float CHtmlPageRenderer::sizeAttribute(const CHtmlTag* tag, int32_t id, float defaultValue)
 {
     const CHtmlSizeProperty* size = sizeOf(tag->findProperty(id));
-    return size ? toPixels(size, textWidth(CQelString(u"w"))) : defaultValue;
+    return size ? toPixels(size, textWidth(m_w)) : defaultValue;
 }
 
 float CHtmlPageRenderer::render(CQelCanvas* canvas, CHtmlTag* root, float width, const CMatrix& transform,
@@ -413,14 +413,16 @@ void CHtmlPageRenderer::layoutChildren(CHtmlTag* tag, SHtLayoutContext& context)
     };
     std::vector<Frame> frames{{tag, 0, -1, -1}};
     std::vector<SHtBox> boxes;
+    // Only paragraphs and tables read or write a box (beginTag, endTag), so
+    // one is made fresh for them and the rest are handed this one.
+    SHtBox box;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next >= frame.tag->children.size()) {
             const Frame done = frame;
             frames.pop_back();
             if (done.depth >= 0) {
-                SHtBox scratch;
-                endTag(done.tag, context, done.box >= 0 ? boxes[static_cast<size_t>(done.box)] : scratch);
+                endTag(done.tag, context, done.box >= 0 ? boxes[static_cast<size_t>(done.box)] : box);
                 popTo(done.depth, context);
             }
             if (done.box >= 0)
@@ -438,7 +440,8 @@ void CHtmlPageRenderer::layoutChildren(CHtmlTag* tag, SHtLayoutContext& context)
         if (!inner)
             continue;
         const int depth = m_depth;
-        SHtBox box;
+        if (inner->id == TagP || inner->id == TagTable)
+            box = SHtBox();
         const bool usesBox = inner->id == TagP;
         const bool children = beginTag(inner, context, box);
         if (!children) {
@@ -553,14 +556,12 @@ void CHtmlPageRenderer::finishLine(SHtLayoutContext& context)
             dx = htmlBound(std::floor(context.right / 2.0 - used / 2.0));
         else if (m_ints[FAlign] == 2)
             dx = htmlBound(double(context.right) - used);
-        CCanvasProperty saved;
-        saved.capture(m_canvas);
+        // The group's paint leaves the canvas state as it found it.
         SMetaPaintContext paint;
         paint.canvas = m_canvas;
         paint.callbacks = m_callbacks.get();
         paint.x = dx;
         context.group->paint(paint);
-        saved.apply(m_canvas);
     }
     // The group serves the next line (a measuring pass keeps its empty one).
     if (!context.group)
@@ -612,7 +613,14 @@ void CHtmlPageRenderer::readBox(const CHtmlTag* tag, SHtBox& box)
 {
     for (int side = 0; side < 4; ++side)
         box.colour[side] = m_values[FBorderTop + side];
-    const float reference = textWidth(CQelString(u"w"));
+    // Each box attribute is a group of five ids: all sides, then top,
+    // bottom, left, right. Only properties of these groups are asked for
+    // their class (most tags here hold none, a paragraph its alignment),
+    // and the width of "w" that sizes are relative to is measured for the
+    // first size read.
+    auto inGroup = [](int32_t id, int32_t base) { return id >= base && id <= base + 4; };
+    float reference = 0.0f;
+    bool measured = false;
     for (const auto& property : tag->properties) {
         const int32_t id = property->id;
         auto apply = [&](int32_t base, auto&& set) {
@@ -623,17 +631,25 @@ void CHtmlPageRenderer::readBox(const CHtmlTag* tag, SHtBox& box)
                 set(id - base - 1);
             }
         };
-        if (const CHtmlSizeProperty* size = sizeOf(property.get())) {
-            const float value = toPixels(size, reference);
-            apply(AttrMargin, [&](int side) { box.margin[side] = value; });
-            apply(AttrPadding, [&](int side) { box.padding[side] = value; });
-            apply(AttrBorderWidth, [&](int side) { box.border[side] = value; });
-        } else if (auto* colour = dynamic_cast<const CHtmlColorProperty*>(property.get())) {
-            apply(AttrBorderColor, [&](int side) {
-                box.colour[side] = CVector4(colour->colour.x, colour->colour.y, colour->colour.z, 1.0f);
-            });
-        } else if (auto* style = dynamic_cast<const CHtmlEnumProperty*>(property.get())) {
-            apply(AttrBorderStyle, [&](int side) { box.style[side] = style->getBorderStyle(); });
+        if (inGroup(id, AttrMargin) || inGroup(id, AttrPadding) || inGroup(id, AttrBorderWidth)) {
+            if (const CHtmlSizeProperty* size = sizeOf(property.get())) {
+                if (!measured) {
+                    reference = textWidth(m_w);
+                    measured = true;
+                }
+                const float value = toPixels(size, reference);
+                apply(AttrMargin, [&](int side) { box.margin[side] = value; });
+                apply(AttrPadding, [&](int side) { box.padding[side] = value; });
+                apply(AttrBorderWidth, [&](int side) { box.border[side] = value; });
+            }
+        } else if (inGroup(id, AttrBorderColor)) {
+            if (auto* colour = dynamic_cast<const CHtmlColorProperty*>(property.get()))
+                apply(AttrBorderColor, [&](int side) {
+                    box.colour[side] = CVector4(colour->colour.x, colour->colour.y, colour->colour.z, 1.0f);
+                });
+        } else if (inGroup(id, AttrBorderStyle)) {
+            if (auto* style = dynamic_cast<const CHtmlEnumProperty*>(property.get()))
+                apply(AttrBorderStyle, [&](int side) { box.style[side] = style->getBorderStyle(); });
         }
     }
 }
@@ -684,7 +700,7 @@ void CHtmlPageRenderer::layoutRule(const CHtmlTag* tag, SHtLayoutContext& contex
     finishLineIfContent(context);
     int32_t type = 5;
     float thickness = 2.0f, outline = 1.0f, gap = 0.0f;
-    const float reference = textWidth(CQelString(u"w"));
+    const float reference = textWidth(m_w);
     for (const auto& property : tag->properties) {
         if (auto* e = dynamic_cast<const CHtmlEnumProperty*>(property.get()); e && e->id == AttrType) {
             if (shapeOf(e->value) >= 0)
@@ -763,7 +779,7 @@ bool CHtmlPageRenderer::beginTag(CHtmlTag* tag, SHtLayoutContext& context, SHtBo
                     case HtmlUnitEm: pushFloat(FFontSize, htmlBound(double(size->value) * m_values[FFontSize].x)); break;
                     case HtmlUnitEx:
                         pushInt(FPixelSize, 1);
-                        pushFloat(FFontSize, htmlBound(double(size->value) * m_canvas->TextHeight(CQelString(u"x"))));
+                        pushFloat(FFontSize, htmlBound(double(size->value) * m_canvas->TextHeight(m_x)));
                         break;
                     case HtmlUnitCentimetre:
                         pushInt(FPixelSize, 0);
@@ -775,9 +791,9 @@ bool CHtmlPageRenderer::beginTag(CHtmlTag* tag, SHtLayoutContext& context, SHtBo
                         break;
                     }
                 } else if (id == AttrLetterSpacing) {
-                    pushFloat(FLetterSpacing, toPixels(size, textWidth(CQelString(u"w"))));
+                    pushFloat(FLetterSpacing, toPixels(size, textWidth(m_w)));
                 } else if (id == AttrWordSpacing) {
-                    pushFloat(FWordSpacing, toPixels(size, textWidth(CQelString(u"w"))));
+                    pushFloat(FWordSpacing, toPixels(size, textWidth(m_w)));
                 } else if (id == AttrLineHeight) {
                     if (size->unit == HtmlUnitPercent) {
                         pushInt(FRelativeLineHeight, 1);
@@ -840,7 +856,7 @@ bool CHtmlPageRenderer::beginTag(CHtmlTag* tag, SHtLayoutContext& context, SHtBo
         break;
     case TagHr: layoutRule(tag, context); break;
     case TagIndent: {
-        const float wide = textWidth(CQelString(u"wwww"));
+        const float wide = textWidth(m_wwww);
         const CHtmlSizeProperty* size = sizeOf(tag->findProperty(AttrWidth));
         const float amount = size ? toPixels(size, wide) : wide;
         setIndent(m_values[FIndent].x + amount, context, true);
@@ -850,7 +866,7 @@ bool CHtmlPageRenderer::beginTag(CHtmlTag* tag, SHtLayoutContext& context, SHtBo
     case TagUl:
     case TagOl: {
         const bool ordered = tag->id == TagOl;
-        const float wide = textWidth(CQelString(u"wwww"));
+        const float wide = textWidth(m_wwww);
         float amount = wide;
         const int32_t level = m_ints[FListLevel];
         int32_t marker = ordered ? std::min(level + 7, 11) : std::min(level + 1, 5);
@@ -922,7 +938,7 @@ void CHtmlPageRenderer::layoutTable(CHtmlTag* table, SHtLayoutContext& context, 
     const CHtmlTag* columns = table->findChildTag(TagColgroup);
     if (!columns || m_tableDepth >= kMaxTableNesting)
         return;
-    const float reference = textWidth(CQelString(u"w"));
+    const float reference = textWidth(m_w);
     std::vector<float> widths;
     for (const auto& child : columns->children) {
         auto* col = dynamic_cast<const CHtmlTag*>(child.get());
@@ -1067,7 +1083,7 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
     const float tx = htmlBound(double(x) + m_values[FShiftX].x);
     const float ty = htmlBound(double(y) + m_values[FShiftY].x);
     CQelFont* font = m_canvas->Font();
-    if (!(font->style().matrix == CMatrix()))
+    if (!htmlIsIdentity(font->style().matrix))
         forgetAdvances(); // measured through another matrix until now
     font->style().matrix = m_transform;
     if (context.spareTexts.empty()) {
@@ -1078,7 +1094,7 @@ void CHtmlPageRenderer::emitText(float x, float y, const CQelString& text, SHtLa
         command->set(tx, ty, text, start, count, m_transform);
         context.group->addCommand(command.get());
     }
-    font->style().matrix = CMatrix();
+    font->style().matrix = htmlIdentity();
     const int decoration = m_ints[FDecoration];
     if (decoration < 1 || decoration > 3)
         return;

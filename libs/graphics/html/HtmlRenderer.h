@@ -78,8 +78,18 @@ private:
     float textWidth(const CQelString& text);
     // The advance of one code unit in the font in force; those of the first
     // 128 are kept per font (size, pixel flag, weight, slant, face) until
-    // the epoch changes.
-    float charAdvance(char16_t c);
+    // the epoch changes. A kept one is read here, inline, as the wrapping
+    // asks for every code unit of a page; measureAdvance does the rest.
+    float charAdvance(char16_t c)
+    {
+        if (c < 128 && m_currentWidths) {
+            const float advance = m_currentWidths[c];
+            if (advance >= 0.0f)
+                return advance;
+        }
+        return measureAdvance(c);
+    }
+    float measureAdvance(char16_t c);
     float lineHeight();
     float fontHeight();
     float toPixels(const CHtmlSizeProperty* size, float reference);
@@ -126,8 +136,9 @@ private:
     int m_depth = 0;
     int m_tableDepth = 0;
     // The advances kept; dropped at a new render and when a text leaves a
-    // transformed font matrix. m_currentAdvances is the font in force's
-    // (-1: to be looked up, after a font field was applied).
+    // transformed font matrix. m_currentWidths are the font in force's
+    // (null: to be looked up, after a font field was applied); they point
+    // into m_advances, which changes only where they are set again.
     struct SAdvances {
         float size;
         bool pixelSize, bold, italic;
@@ -135,13 +146,19 @@ private:
         float width[128];
     };
     std::vector<SAdvances> m_advances;
-    int m_currentAdvances = -1;
+    float* m_currentWidths = nullptr;
     uint64_t m_faceCount = 0; // raised when the face is applied
     void forgetAdvances()
     {
         m_advances.clear();
-        m_currentAdvances = -1;
+        m_currentWidths = nullptr;
     }
+    // The texts measured for line heights and relative sizes, made once: a
+    // text made anew is a heap block each time.
+    const CQelString m_noText;
+    const CQelString m_w{u"w"};
+    const CQelString m_wwww{u"wwww"};
+    const CQelString m_x{u"x"};
     qel_refptr<CCallbackInfo> m_callbacks;
 };
 

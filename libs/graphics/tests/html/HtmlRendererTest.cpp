@@ -290,6 +290,18 @@ TEST_F(HtmlRendering, RulesAndBorders)
     render("<p borderwidth=\"1\">x</p>", 100);
     EXPECT_EQ(canvas.count(Record::Fill), 4);
     EXPECT_EQ(texts(), (std::vector<std::string>{"x@1,1"}));
+
+    // Box attributes for all sides and for one; a size of another attribute
+    // ("width") leaves the box alone. The sides are filled top, bottom,
+    // left, right; a side of style "none" is not drawn.
+    render("<p borderwidth=\"1\" bordercolor=\"#ff0000\" bordercolorleft=\"#00ff00\" borderstyleright=\"none\" "
+           "paddingleft=\"3\" margintop=\"2\" width=\"50\">x</p>",
+           100);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"x@4,3"}));
+    std::vector<std::string> sides;
+    for (const Record& r : canvas.journal().all(Record::Fill))
+        sides.push_back(testsupport::callNumber(r.brush.x) + "," + testsupport::callNumber(r.brush.y));
+    EXPECT_EQ(sides, (std::vector<std::string>{"1,0", "1,0", "0,1"}));
 }
 
 TEST_F(HtmlRendering, TablesPlaceCellsOnTheColumnGrid)
