@@ -314,9 +314,20 @@ CQelString boxToString(const CBox& b)
 }
 std::string intBoxText(const CIntBox& b)
 {
-    std::string p[] = {qel_text::formatInt(b.m_min.x), qel_text::formatInt(b.m_min.y), qel_text::formatInt(b.m_min.z)};
-    std::string q[] = {qel_text::formatInt(b.m_max.x), qel_text::formatInt(b.m_max.y), qel_text::formatInt(b.m_max.z)};
-    return qel_text::concat("(", join(p, 3), ") - (", join(q, 3), ")");
+    // "(x, y, z) - (x, y, z)", written into one buffer: the voxel edits log
+    // a box for every edit. Six ints of at most 11 characters and 15 of
+    // punctuation.
+    const int32_t v[6] = {b.m_min.x, b.m_min.y, b.m_min.z, b.m_max.x, b.m_max.y, b.m_max.z};
+    static constexpr const char* kBefore[6] = {"(", ", ", ", ", ") - (", ", ", ", "};
+    char buffer[96];
+    char* end = buffer;
+    for (int i = 0; i < 6; ++i) {
+        for (const char* c = kBefore[i]; *c; ++c)
+            *end++ = *c;
+        end = std::to_chars(end, buffer + sizeof(buffer), v[i]).ptr;
+    }
+    *end++ = ')';
+    return std::string(buffer, end);
 }
 CQelString intBoxToString(const CIntBox& b) { return ascii(intBoxText(b)); }
 CQelString matrixToString(const CMatrix& m)

@@ -60,49 +60,52 @@ class BlockFacts {
 public:
     BlockFacts(const Server& server, COstrelController* controller) : m_server(server), m_controller(controller) {}
 
-    const UpdateFlags& flags(uint32_t type)
+    UpdateFlags flags(uint32_t type)
     {
-        Known& k = known(type);
-        if (!k.flagsKnown) {
-            k.flagsKnown = true;
-            if (VoxelBlock* block = m_server.getVoxelBlock(int(type))) {
-                k.flags.onChange = block->getTriggerOnChange();
-                k.flags.openAbove = block->getTriggerAboveOpen();
-                k.flags.coveredAbove = block->getTriggerAboveOpened();
-                k.flags.openBelow = block->getTriggerBelowOpen();
-                k.flags.coveredBelow = block->getTriggerBelowOpened();
-            }
+        uint8_t& k = known(type);
+        if (!(k & kFlagsKnown)) {
+            k |= kFlagsKnown;
+            if (VoxelBlock* block = m_server.getVoxelBlock(int(type)))
+                k |= (block->getTriggerOnChange() ? kOnChange : 0) | (block->getTriggerAboveOpen() ? kOpenAbove : 0) |
+                     (block->getTriggerAboveOpened() ? kCoveredAbove : 0) |
+                     (block->getTriggerBelowOpen() ? kOpenBelow : 0) |
+                     (block->getTriggerBelowOpened() ? kCoveredBelow : 0);
         }
-        return k.flags;
+        UpdateFlags f;
+        f.onChange = (k & kOnChange) != 0;
+        f.openAbove = (k & kOpenAbove) != 0;
+        f.coveredAbove = (k & kCoveredAbove) != 0;
+        f.openBelow = (k & kOpenBelow) != 0;
+        f.coveredBelow = (k & kCoveredBelow) != 0;
+        return f;
     }
+    bool onChange(uint32_t type) { return flags(type).onChange; }
     bool solid(uint32_t type)
     {
         if (type == 0)
             return false;
-        Known& k = known(type);
-        if (k.solid == kUnknown) {
+        uint8_t& k = known(type);
+        if (!(k & kSolidKnown)) {
             const COstrelInfo* info = m_controller ? m_controller->getBlockInfo(int32_t(type)) : nullptr;
-            k.solid = !info || info->totalFilled ? kSolid : kNotSolid;
+            k |= kSolidKnown | (!info || info->totalFilled ? kSolid : 0);
         }
-        return k.solid == kSolid;
+        return (k & kSolid) != 0;
     }
 
 private:
-    // All zero: nothing known yet (the table starts zeroed, without a
-    // pass over its entries).
-    static constexpr uint8_t kUnknown = 0, kSolid = 1, kNotSolid = 2;
-    struct Known {
-        bool flagsKnown = false;
-        UpdateFlags flags;
-        uint8_t solid = kUnknown;
-    };
+    // What is known of a type in one byte, all zero while nothing is: the
+    // table is made for every edit, and a byte a type keeps its zeroing
+    // down to one short fill (a dig of a few voxels asks of one or two
+    // types).
+    static constexpr uint8_t kFlagsKnown = 1, kOnChange = 2, kOpenAbove = 4, kCoveredAbove = 8, kOpenBelow = 16,
+                             kCoveredBelow = 32, kSolidKnown = 64, kSolid = 128;
     // The block table's types in a flat table, the rare others by type.
-    Known& known(uint32_t type) { return type < kTableTypes ? m_table[type] : m_others[type]; }
+    uint8_t& known(uint32_t type) { return type < kTableTypes ? m_table[type] : m_others[type]; }
     static constexpr uint32_t kTableTypes = Server::kBlockTypeCount;
     const Server& m_server;
     COstrelController* m_controller;
-    std::array<Known, kTableTypes> m_table{};
-    std::map<uint32_t, Known> m_others;
+    std::array<uint8_t, kTableTypes> m_table{};
+    std::map<uint32_t, uint8_t> m_others;
 };
 
 // The three arrays of one edit: the edited box N, the previous voxels O
@@ -159,56 +162,90 @@ bool changedAnything(const EditArrays& a)
 
 void markChangedTypes(EditArrays& a, BlockFacts& facts)
 {
+    const int h = a.box.height();
     for (int z = a.box.m_min.z; z < a.box.m_max.z; ++z)
-        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x)
-            for (int y = a.box.m_min.y; y < a.box.m_max.y; ++y) {
-                const CIVector3 p(x, y, z);
-                TOstrelData& n = a.edited.getData(p);
-                const uint32_t type = n.getType();
-                if (type == a.previous.getData(p).getType())
+        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x) {
+            TOstrelData* n = &a.edited.getData(CIVector3(x, a.box.m_min.y, z));
+            const TOstrelData* o = &a.previous.getData(CIVector3(x, a.box.m_min.y, z));
+            for (int y = 0; y < h; ++y) {
+                const uint32_t type = n[y].getType();
+                if (type == o[y].getType())
                     continue;
-                if (facts.flags(type).onChange)
-                    n.m_data[0] |= kUpdateMark;
+                if (facts.onChange(type))
+                    n[y].m_data[0] |= kUpdateMark;
                 else
-                    n.m_data[0] &= ~kUpdateMark;
+                    n[y].m_data[0] &= ~kUpdateMark;
             }
+        }
+}
+
+// A voxel of a column whose type has one of the four column flags: marked
+// when the voxel above or below is open, or was just covered, as its flags
+// ask.
+void markByNeighbours(EditArrays& a, BlockFacts& facts, const CIVector3& p, const TOstrelData& cell,
+                      const UpdateFlags& f, int below, int above)
+{
+    TOstrelData v = cell;
+    const auto mark = [&] {
+        v.m_data[0] |= kUpdateMark;
+        a.store(p, v);
+    };
+    if (p.y + 1 <= above) {
+        const CIVector3 up(p.x, p.y + 1, p.z);
+        const bool solidAbove = facts.solid(a.read(up).getType());
+        if (f.openAbove && !solidAbove)
+            mark();
+        if (f.coveredAbove && solidAbove && !facts.solid(a.previous.getData(up).getType()))
+            mark();
+    }
+    if (p.y - 1 >= below) {
+        const CIVector3 down(p.x, p.y - 1, p.z);
+        const bool solidBelow = facts.solid(a.read(down).getType());
+        if (f.openBelow && !solidBelow)
+            mark();
+        if (f.coveredBelow && solidBelow && !facts.solid(a.previous.getData(down).getType()))
+            mark();
+    }
 }
 
 void markColumnNeighbours(EditArrays& a, BlockFacts& facts)
 {
     const int below = a.box.m_min.y - 1, above = a.box.m_max.y;
+    // Air and types without the column flags are passed over.
+    const auto visit = [&](const CIVector3& p, const TOstrelData& cell) {
+        const uint32_t type = cell.getType();
+        if (type == 0)
+            return;
+        const UpdateFlags f = facts.flags(type);
+        if (f.openAbove || f.coveredAbove || f.openBelow || f.coveredBelow)
+            markByNeighbours(a, facts, p, cell, f, below, above);
+    };
     for (int z = a.box.m_min.z; z < a.box.m_max.z; ++z)
-        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x)
-            for (int y = below; y <= above; ++y) {
-                const CIVector3 p(x, y, z);
-                TOstrelData v = a.read(p);
-                const uint32_t type = v.getType();
-                if (type == 0)
-                    continue;
-                const UpdateFlags& f = facts.flags(type);
-                if (!(f.openAbove || f.coveredAbove || f.openBelow || f.coveredBelow))
-                    continue;
-                const auto mark = [&] {
-                    v.m_data[0] |= kUpdateMark;
-                    a.store(p, v);
-                };
-                if (y + 1 <= above) {
-                    const CIVector3 up(x, y + 1, z);
-                    const bool solidAbove = facts.solid(a.read(up).getType());
-                    if (f.openAbove && !solidAbove)
-                        mark();
-                    if (f.coveredAbove && solidAbove && !facts.solid(a.previous.getData(up).getType()))
-                        mark();
-                }
-                if (y - 1 >= below) {
-                    const CIVector3 down(x, y - 1, z);
-                    const bool solidBelow = facts.solid(a.read(down).getType());
-                    if (f.openBelow && !solidBelow)
-                        mark();
-                    if (f.coveredBelow && solidBelow && !facts.solid(a.previous.getData(down).getType()))
-                        mark();
-                }
-            }
+        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x) {
+            // From below the box to above it; the column's voxels inside
+            // the box are the edited ones.
+            visit(CIVector3(x, below, z), a.read(CIVector3(x, below, z)));
+            const TOstrelData* column = &a.edited.getData(CIVector3(x, a.box.m_min.y, z));
+            for (int y = a.box.m_min.y; y < above; ++y)
+                visit(CIVector3(x, y, z), column[y - a.box.m_min.y]);
+            visit(CIVector3(x, above, z), a.read(CIVector3(x, above, z)));
+        }
+}
+
+// Whether a voxel of the array holds water (its word 2 words taken together
+// have bits of the water amount), read straight through the cells.
+bool holdsWater(const Array3DYContainer<TOstrelData>& cells)
+{
+    const TOstrelData* c = cells.m_array.getData();
+    const size_t n = cells.m_array.getCellCount();
+    uint32_t words = 0;
+    size_t i = 0;
+    // Four cells a step, so that the loop's own work is shared by four.
+    for (; i + 4 <= n; i += 4)
+        words |= c[i].getData3() | c[i + 1].getData3() | c[i + 2].getData3() | c[i + 3].getData3();
+    for (; i < n; ++i)
+        words |= c[i].getData3();
+    return (words & 0xFu) != 0;
 }
 
 // Every voxel of the grown box within one voxel (diagonals included, the
@@ -218,6 +255,11 @@ void markColumnNeighbours(EditArrays& a, BlockFacts& facts)
 // height, the rest the grown copy or the previous voxels).
 void markNearWater(EditArrays& a)
 {
+    // No water in the edited voxels nor in the others: nothing gets the
+    // mark. (The others' array holds the box's previous voxels too; water
+    // there only sends the edit through the flags below, which find none.)
+    if (!holdsWater(a.edited) && !holdsWater(a.grownCopy ? *a.grownCopy : a.previous))
+        return;
     const CIntBox& g = a.grown;
     const CIntBox& b = a.box;
     const int w = g.width(), h = g.height(), d = g.depth();
@@ -229,6 +271,13 @@ void markNearWater(EditArrays& a)
     const auto inBoxColumn = [&](int gx, int gz) {
         return gx >= b.m_min.x && gx < b.m_max.x && gz >= b.m_min.z && gz < b.m_max.z;
     };
+    // The flags of n rows of a column from as many cells: the column is
+    // filled in straight runs (below the box, the box, above it), without a
+    // test of the row.
+    const auto wetFlags = [](const TOstrelData* cells, uint8_t* flags, int n) {
+        for (int y = 0; y < n; ++y)
+            flags[y] = cells[y].getWaterAmount() != 0;
+    };
     for (int z = 0; z < d; ++z)
         for (int x = 0; x < w; ++x) {
             const int gx = g.m_min.x + x, gz = g.m_min.z + z;
@@ -237,11 +286,11 @@ void markNearWater(EditArrays& a)
             uint8_t* flags = &wet[at(x, z)];
             if (inBoxColumn(gx, gz)) {
                 const TOstrelData* in = &a.edited.getData(CIVector3(gx, b.m_min.y, gz));
-                for (int y = 0; y < h; ++y)
-                    flags[y] = (y >= inLow && y < inHigh ? in[y - inLow] : out[y]).getWaterAmount() != 0;
+                wetFlags(out, flags, inLow);
+                wetFlags(in, flags + inLow, inHigh - inLow);
+                wetFlags(out + inHigh, flags + inHigh, h - inHigh);
             } else {
-                for (int y = 0; y < h; ++y)
-                    flags[y] = out[y].getWaterAmount() != 0;
+                wetFlags(out, flags, h);
             }
         }
     // No water anywhere in the grown box: nothing gets the mark.

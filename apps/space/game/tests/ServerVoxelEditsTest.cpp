@@ -160,6 +160,48 @@ TEST_F(ServerVoxelEditsTest, TheWaterMarkReachesEveryVoxelWithinOneOfWaterAlsoOu
     EXPECT_EQ(at(8, 8, 8).getData1(), 0u) << "outside the grown box";
 }
 
+TEST_F(ServerVoxelEditsTest, WaterBesideTheBoxMarksItsNeighboursAndWaterDugAwayMarksNothing)
+{
+    // Each edit clears the stone at (6, 6, 6) of the box (5, 5, 5)-(7, 7, 7),
+    // shifted along x per case.
+    struct Case {
+        const char* what;
+        CIVector3 water; // relative to the box's cell (6, 6, 6)
+        bool dirtBelow;  // dirt under the box, marked into the grown copy first
+        bool marks;
+    };
+    const Case cases[] = {
+        {"water beside the box", CIVector3(-2, 0, 0), false, true},
+        {"water beside the box, a grown copy", CIVector3(-2, 0, 0), true, true},
+        {"water in the cleared voxel", CIVector3(0, 0, 0), false, false},
+        {"water in the cleared voxel, a grown copy", CIVector3(0, 0, 0), true, false},
+    };
+    int shift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CIVector3 centre(6 + shift, 6, 6);
+        const CIntBox box(5 + shift, 5, 5, 7 + shift, 7, 7);
+        shift += 8;
+        at(centre.x, centre.y, centre.z).setType(kStone);
+        const CIVector3 water = centre.add(c.water);
+        at(water.x, water.y, water.z).setWaterAmount(5);
+        if (c.dirtBelow)
+            at(box.m_min.x, 4, 5).setType(kDirt);
+        ASSERT_TRUE(edit(box, [&](Voxels& v) { v.getData(centre) = TOstrelData(); }));
+        const CIntBox g = grown(box);
+        for (int z = g.m_min.z; z < g.m_max.z; ++z)
+            for (int x = g.m_min.x; x < g.m_max.x; ++x)
+                for (int y = g.m_min.y; y < g.m_max.y; ++y) {
+                    const bool near = c.marks && std::abs(x - water.x) <= 1 && std::abs(y - water.y) <= 1 &&
+                                      std::abs(z - water.z) <= 1;
+                    EXPECT_EQ((at(x, y, z).getData1() & kWater) != 0, near) << x << " " << y << " " << z;
+                }
+        if (c.dirtBelow) {
+            EXPECT_EQ(at(box.m_min.x, 4, 5).getData1(), kDirt | kUpdate) << "open above";
+        }
+    }
+}
+
 TEST_F(ServerVoxelEditsTest, AnUnchangedEditAndArraysThatDoNotFitWriteNothing)
 {
     at(5, 4, 5).setType(kDirt);

@@ -2,9 +2,12 @@
 // y 4, air above; the tool in the holder's hand.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "effect/EffectManager.h"
 #include "effect/EffectReceiverModul.h"
@@ -117,6 +120,66 @@ TEST_F(VoxelModulTest, ADigSpreadsTheStrengthOverTheBrushVolume)
     }
     EXPECT_EQ(countOf(itemClassOf(kStone)), 0);
     EXPECT_TRUE(messages().empty());
+}
+
+// A full brush of mixed voxels: runs of plain blocks broken by each other, a
+// block with a pick-up rule, one deleted on pick-up, the object placeholder
+// and type 7, which stay, and a type without module, which is asked for
+// (and logged) at each of its voxels. The dig gains what taking the voxels
+// one by one gains.
+TEST_F(VoxelModulTest, AMixedBrushGainsWhatItsVoxelsGainOneByOne)
+{
+    blockClass(kDirt);
+    blockClass(kSand)->setDeleteOnPickUp(true);
+    VoxelBlock* ore = blockClass(kOre);
+    auto* extra = new VoxelBlock_PickUp();
+    extra->setBlockType(kDirt);
+    extra->setMinCount(2);
+    extra->setMaxCount(2);
+    ore->addPickUp(extra);
+    constexpr uint32_t kNoModule = 77;
+    const uint32_t pattern[] = {kStone,       kDirt, kStone,    kStone,    kOre,  kDirt,
+                                kPlaceholder, 7,     kNoModule, kNoModule, kSand, kDirt};
+    // The brush (4, 0, 4)-(8, 4, 8) around the hit voxel (5, 3, 5), dirt.
+    const CIntBox brush(4, 0, 4, 8, 4, 8);
+    std::map<int, int> gained, lost;
+    float experience = 0;
+    int noModule = 0, stay = 0, i = 0;
+    for (int z = brush.m_min.z; z < brush.m_max.z; ++z)
+        for (int x = brush.m_min.x; x < brush.m_max.x; ++x)
+            for (int y = brush.m_min.y; y < brush.m_max.y; ++y) {
+                const uint32_t type = pattern[i++ % std::size(pattern)];
+                cell(x, y, z).setType(type);
+                if (type == kNoModule)
+                    ++noModule;
+                else if (type == kPlaceholder || type == 7)
+                    ++stay;
+                else
+                    tool->collectVoxel(cell(x, y, z), gameServer()->getVoxelBlock(int(type)), gained, 0, lost,
+                                       experience);
+            }
+    ASSERT_TRUE(lost.empty());
+    gametest::FiringLog firings;
+    firings.watch(tool->getCollectedEvent(), tool, "collected");
+    pen.value = 2;
+    EntityInstance* t = heldTool();
+    testsupport::LogCapture log;
+    use(t, CIVector3(5, 3, 5));
+
+    EXPECT_EQ(log.countContaining("BlockType not found: 77"), noModule);
+    EXPECT_EQ(countType(brush, kPlaceholder) + countType(brush, 7), stay);
+    EXPECT_EQ(countType(brush, 0), 64 - stay);
+    // One gain (and one firing) per type, in type order.
+    ASSERT_EQ(gained.size(), 3u);
+    std::vector<std::string> expected, fired;
+    for (const auto& [type, count] : gained) {
+        EXPECT_EQ(countOf(itemClassOf(uint32_t(type))), count) << type;
+        expected.push_back(toUtf8(itemClassOf(uint32_t(type))->getEntityName()) + " " + std::to_string(count));
+    }
+    for (const auto& f : firings.firings)
+        fired.push_back(toUtf8(f.texts.at(0)) + " " + std::to_string(int(f.numbers.at(0))));
+    EXPECT_EQ(fired, expected);
+    EXPECT_EQ(countOf(itemClassOf(kSand)), 0) << "deleted on pick-up";
 }
 
 // Voxels that break at their first hit leave no damage record; the stamps

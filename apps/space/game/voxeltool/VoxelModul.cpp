@@ -82,6 +82,23 @@ void forEachCell(const CIntBox& box, F&& f)
                 f(CIVector3(x, y, z));
 }
 
+// forEachCell over the cells of the box in two arrays that hold it, f(p,
+// the cell of `from`, the cell of `to`), in the same order; the cells are
+// walked a column at a time instead of being found by their position.
+template <class F>
+void forEachCellOf(const CIntBox& box, const Array3DYContainer<TOstrelData>& from, Array3DYContainer<TOstrelData>& to,
+                   F&& f)
+{
+    const int h = box.height();
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const TOstrelData* a = &from.getData(CIVector3(x, box.m_min.y, z));
+            TOstrelData* b = &to.getData(CIVector3(x, box.m_min.y, z));
+            for (int i = 0; i < h; ++i)
+                f(CIVector3(x, box.m_min.y + i, z), a[i], b[i]);
+        }
+}
+
 COstrelInfo* blockInfoOf(NetSystem* net, uint32_t type)
 {
     COstrelController* controller = net ? net->getVoxelController() : nullptr;
@@ -93,6 +110,81 @@ bool isObjectVoxel(NetSystem* net, uint32_t type)
     COstrelInfo* info = blockInfoOf(net, type);
     return info && info->objectVoxel;
 }
+
+// What the dig pass asks of a voxel's type: whether the voxel stays as it is
+// (an object voxel, type 7 below the world, 52), else its block module and
+// the tool kind's entry. The voxels of a brush are mostly of one or two
+// types, so the answer for the last type is kept for the next voxel. Only a
+// type of the block tables with a module is kept: the lookups of the others
+// log ("BlockType not found: "), and every voxel of theirs logs its line.
+class DigTypeFacts {
+public:
+    DigTypeFacts(Server* server, NetSystem* net, int kind)
+        : m_server(server), m_controller(net->getVoxelController()), m_kind(kind)
+    {
+    }
+    // Whether the voxel of the type stays; else block() and entry() hold
+    // what the type has (null and an entry of mode 0 without a module).
+    bool stays(uint32_t type)
+    {
+        if (m_known && type == m_type)
+            return m_stays;
+        const COstrelInfo* info = m_controller ? m_controller->getBlockInfo(int32_t(type)) : nullptr;
+        m_stays = (info && info->objectVoxel) || type == 7 || type == 52;
+        m_block = m_stays || type == 0 ? nullptr : m_server->getVoxelBlock(int(type));
+        m_entry = m_block && m_block->getToolInfo() ? m_block->getToolInfo()->getEntry(m_kind) : SToolInfo();
+        m_plainGain = m_block && m_block->getCollectionProbabilityCount() <= 0 && m_block->getPickUpCount() <= 0;
+        m_type = type;
+        m_known = type < uint32_t(COstrelTables::kBlockTypeCount) && type < uint32_t(Server::kBlockTypeCount) &&
+                  (m_stays || type == 0 || m_block);
+        return m_stays;
+    }
+    VoxelBlock* block() const { return m_block; }
+    const SToolInfo& entry() const { return m_entry; }
+    // The block has neither collection chances nor pick-up rules: taking
+    // its voxel draws no random number and gains the voxel itself (unless
+    // the block is deleted on pick-up), each time the same.
+    bool plainGain() const { return m_plainGain; }
+
+private:
+    Server* m_server;
+    COstrelController* m_controller;
+    const int m_kind;
+    bool m_known = false;
+    uint32_t m_type = 0;
+    bool m_stays = false;
+    VoxelBlock* m_block = nullptr;
+    SToolInfo m_entry;
+    bool m_plainGain = false;
+};
+
+// The gains of plain blocks in one dig pass (see DigTypeFacts::plainGain):
+// a run of voxels of one type is counted here and filed into the gain list
+// when another type comes and when the pass ends. The list ends the same as
+// when every voxel is filed as it comes (only the sums count), without a
+// lookup in it per voxel.
+class PlainGains {
+public:
+    explicit PlainGains(std::map<int, int>& gained) : m_gained(gained) {}
+    void add(int type)
+    {
+        if (m_count > 0 && type != m_type)
+            flush();
+        m_type = type;
+        ++m_count;
+    }
+    void flush()
+    {
+        if (m_count > 0)
+            m_gained[m_type] += m_count;
+        m_count = 0;
+    }
+
+private:
+    std::map<int, int>& m_gained;
+    int m_type = 0;
+    int m_count = 0;
+};
 
 void hideMain(CPaintBox* box)
 {
@@ -486,8 +578,10 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
     const int K = getToolKindValue(entity);
     std::map<int, int> gained, lost;
     float experience = 0;
-    const int level =
-        use.holder ? use.holder->getAbilityAsInt(CQelString(u"gameabilities_Building_Resource_Collection")) : 0;
+    // The ability names are made once, not for every use.
+    static const CQelString collectionAbility(u"gameabilities_Building_Resource_Collection");
+    static const CQelString experienceAbility(u"gameabilities_exp");
+    const int level = use.holder ? use.holder->getAbilityAsInt(collectionAbility) : 0;
 
     if (use.place) {
         int c = 0;
@@ -531,24 +625,43 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
     } else {
         sendEffect(m_hitEffect, entity, hit, materialCodeOf(entity, int(hitType)));
         int V = 0;
-        forEachCell(R, [&](const CIVector3& p) { V += O->getData(p).getType() != 0 ? 1 : 0; });
+        forEachCellOf(R, *O, *N, [&](const CIVector3&, const TOstrelData& old, TOstrelData&) {
+            V += old.getType() != 0 ? 1 : 0;
+        });
         const float share = float(V) / 64.0f;
         const float d = share < 0.1f ? use.digStrength / 0.1f : use.digStrength / share;
         Voxel_TempMemory* memory = server->getVoxelTempMemory();
         int water = 0;
-        forEachCell(R, [&](const CIVector3& p) {
-            TOstrelData v = O->getData(p);
-            const uint32_t t = v.getType();
-            if (isObjectVoxel(net, t) || t == 7 || t == 52) {
-                N->setData(p, v);
+        DigTypeFacts facts(server, net, K);
+        PlainGains plain(gained);
+        // What collectVoxel does, done here for a plain block: its
+        // experience (added voxel by voxel, in the same order) and the voxel.
+        const auto collect = [&](const TOstrelData& old, VoxelBlock* b) {
+            if (!facts.plainGain()) {
+                collectVoxel(old, b, gained, level, lost, experience);
                 return;
             }
-            VoxelBlock* b = t != 0 ? server->getVoxelBlock(int(t)) : nullptr;
+            experience += b->getExperience();
+            if (!b->getDeleteOnPickUp())
+                plain.add(int(old.getType()));
+        };
+        // The new voxel goes into `out`, the voxel of N (left empty for a
+        // voxel that goes without a trace).
+        forEachCellOf(R, *O, *N, [&](const CIVector3& p, const TOstrelData& old, TOstrelData& out) {
+            // The gain is asked of the previous voxel, which stays in
+            // memory, so that v can stay in registers while it is changed.
+            TOstrelData v = old;
+            const uint32_t t = v.getType();
+            if (facts.stays(t)) {
+                out = v;
+                return;
+            }
+            VoxelBlock* b = facts.block();
             if (K == kindTakeAtOnce || K == kindTakeAtOnceToo) {
                 if (b) {
-                    collectVoxel(v, b, gained, level, lost, experience);
+                    collect(old, b);
                     replaceTakenVoxel(v, b->getReplacementType());
-                    N->setData(p, v);
+                    out = v;
                 }
                 return;
             }
@@ -556,12 +669,12 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
                 if (v.getWaterType() == 0)
                     water += int(v.getWaterAmount());
                 v.setData3(v.getData3() & 0xFF000000u);
-                N->setData(p, v);
+                out = v;
                 return;
             }
             if (!b)
                 return;
-            const SToolInfo entry = b->getToolInfo() ? b->getToolInfo()->getEntry(K) : SToolInfo();
+            const SToolInfo& entry = facts.entry();
             if (entry.m_mode == 1) {
                 const float H = b->getHealth();
                 // A voxel without a record has health 1; its record is made
@@ -576,7 +689,7 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
                 if (record)
                     record->setHealth(x / H);
                 if (x < 0) {
-                    collectVoxel(v, b, gained, level, lost, experience);
+                    collect(old, b);
                     replaceTakenVoxel(v, b->getReplacementType());
                     if (record)
                         memory->remove(record);
@@ -584,11 +697,12 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
                         memory->passOver();
                 }
                 v.setWaterAmount(0);
-                N->setData(p, v);
+                out = v;
             } else if (entry.m_mode == 0 || entry.m_mode == 2) {
-                N->setData(p, v);
+                out = v;
             }
         });
+        plain.flush();
         if (K == kindWater && water / waterPerItem > 0)
             gained[waterItemType] += water / waterPerItem;
     }
@@ -607,7 +721,7 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
         }
     }
     if (use.holder)
-        use.holder->addIntToAbility(CQelString(u"gameabilities_exp"), saturatedToInt(experience));
+        use.holder->addIntToAbility(experienceAbility, saturatedToInt(experience));
     for (const auto& [type, count] : lost) {
         EntityClass* cls = server->getBlockEntityClass(type);
         m_lost->fire(use.user, cls ? cls->getEntityName() : CQelString(), count);
