@@ -271,13 +271,6 @@ void markNearWater(EditArrays& a)
     const auto inBoxColumn = [&](int gx, int gz) {
         return gx >= b.m_min.x && gx < b.m_max.x && gz >= b.m_min.z && gz < b.m_max.z;
     };
-    // The flags of n rows of a column from as many cells: the column is
-    // filled in straight runs (below the box, the box, above it), without a
-    // test of the row.
-    const auto wetFlags = [](const TOstrelData* cells, uint8_t* flags, int n) {
-        for (int y = 0; y < n; ++y)
-            flags[y] = cells[y].getWaterAmount() != 0;
-    };
     for (int z = 0; z < d; ++z)
         for (int x = 0; x < w; ++x) {
             const int gx = g.m_min.x + x, gz = g.m_min.z + z;
@@ -286,11 +279,11 @@ void markNearWater(EditArrays& a)
             uint8_t* flags = &wet[at(x, z)];
             if (inBoxColumn(gx, gz)) {
                 const TOstrelData* in = &a.edited.getData(CIVector3(gx, b.m_min.y, gz));
-                wetFlags(out, flags, inLow);
-                wetFlags(in, flags + inLow, inHigh - inLow);
-                wetFlags(out + inHigh, flags + inHigh, h - inHigh);
+                for (int y = 0; y < h; ++y)
+                    flags[y] = (y >= inLow && y < inHigh ? in[y - inLow] : out[y]).getWaterAmount() != 0;
             } else {
-                wetFlags(out, flags, h);
+                for (int y = 0; y < h; ++y)
+                    flags[y] = out[y].getWaterAmount() != 0;
             }
         }
     // No water anywhere in the grown box: nothing gets the mark.

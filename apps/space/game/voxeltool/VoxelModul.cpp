@@ -119,18 +119,14 @@ bool isObjectVoxel(NetSystem* net, uint32_t type)
 // log ("BlockType not found: "), and every voxel of theirs logs its line.
 class DigTypeFacts {
 public:
-    DigTypeFacts(Server* server, NetSystem* net, int kind)
-        : m_server(server), m_controller(net->getVoxelController()), m_kind(kind)
-    {
-    }
+    DigTypeFacts(Server* server, NetSystem* net, int kind) : m_server(server), m_net(net), m_kind(kind) {}
     // Whether the voxel of the type stays; else block() and entry() hold
     // what the type has (null and an entry of mode 0 without a module).
     bool stays(uint32_t type)
     {
         if (m_known && type == m_type)
             return m_stays;
-        const COstrelInfo* info = m_controller ? m_controller->getBlockInfo(int32_t(type)) : nullptr;
-        m_stays = (info && info->objectVoxel) || type == 7 || type == 52;
+        m_stays = isObjectVoxel(m_net, type) || type == 7 || type == 52;
         m_block = m_stays || type == 0 ? nullptr : m_server->getVoxelBlock(int(type));
         m_entry = m_block && m_block->getToolInfo() ? m_block->getToolInfo()->getEntry(m_kind) : SToolInfo();
         m_plainGain = m_block && m_block->getCollectionProbabilityCount() <= 0 && m_block->getPickUpCount() <= 0;
@@ -148,7 +144,7 @@ public:
 
 private:
     Server* m_server;
-    COstrelController* m_controller;
+    NetSystem* m_net;
     const int m_kind;
     bool m_known = false;
     uint32_t m_type = 0;
