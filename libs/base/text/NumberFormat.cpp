@@ -1,9 +1,11 @@
 #include "text/NumberFormat.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -350,15 +352,41 @@ void setInt(CQelString& s, int value) { assignAscii(s, decimal(value)); }
 
 CQelString fromInt(int value) { return fromAscii(decimal(value), kNumberLimit); }
 
+int writeIntUnits(int value, char16_t* out)
+{
+    // "00" to "99", two units each.
+    static constexpr auto kPairs = [] {
+        std::array<char16_t, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
+            pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
+        }
+        return pairs;
+    }();
+    const int sign = value < 0 ? 1 : 0;
+    uint32_t u = sign ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    int digits = 1;
+    for (uint32_t limit = 10; digits < 10 && u >= limit; limit *= 10)
+        ++digits;
+    out[0] = u'-';
+    char16_t* p = out + sign + digits;
+    while (u >= 100) {
+        const uint32_t pair = u % 100;
+        u /= 100;
+        p -= 2;
+        std::memcpy(p, kPairs.data() + 2 * pair, 2 * sizeof(char16_t));
+    }
+    if (u >= 10)
+        std::memcpy(p - 2, kPairs.data() + 2 * u, 2 * sizeof(char16_t));
+    else
+        p[-1] = static_cast<char16_t>(u'0' + u);
+    return sign + digits;
+}
+
 void appendInt(CQelString& s, int value)
 {
-    // The decimal digits of the widest int fit in 11 characters.
-    char digits[16];
-    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    char16_t units[16];
-    for (int i = 0; i < n; ++i)
-        units[i] = static_cast<char16_t>(digits[i]);
-    s.append(units, n);
+    char16_t units[kIntUnits];
+    s.append(units, writeIntUnits(value, units));
 }
 
 CQelString operator+(const CQelString& s, int value)

@@ -23,6 +23,10 @@
 void setInt(CQelString& s, int value);
 CQelString fromInt(int value);
 void appendInt(CQelString& s, int value);
+// Writes the decimal form of value, no terminator, into out, which has room
+// for the widest int (kIntUnits units); returns its length.
+constexpr int kIntUnits = 11;
+int writeIntUnits(int value, char16_t* out);
 CQelString operator+(const CQelString& s, int value);
 // Writes the decimal form with its terminator into buffer (at most size units
 // including the terminator, cut when it does not fit) and returns the length

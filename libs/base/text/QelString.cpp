@@ -264,6 +264,14 @@ void CQelString::assign(const char16_t* text, int n)
 {
     if (n < 0 || !text)
         n = 0;
+    // A text kept for reuse (owned, held by this string alone, large
+    // enough) takes the units where it is.
+    CQelStringContainer* c = m_container;
+    if (c && n < c->capacity() && c->isOwned() && c->getRefCount() <= 1 && !pointsInto(text, c)) {
+        copyUnits(c->data(), text, n);
+        c->setLength(n);
+        return;
+    }
     if (n > 0 && pointsInto(text, m_container)) {
         std::u16string copy(text, static_cast<size_t>(n));
         assign(copy.data(), n);

@@ -1,6 +1,5 @@
 #include "text/StringCreator.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "entity/Entity.h"
@@ -54,15 +53,9 @@ int FixedStringSource::writeUnits(Entity* /*entity*/, char16_t* out, int room)
 
 int ValueIntSource::writeUnits(Entity* entity, char16_t* out, int room)
 {
-    // The widest int has 11 characters.
-    if (room < 11)
+    if (room < kIntUnits)
         return -1;
-    char digits[16];
-    const int value = m_input ? m_input->getValue(entity) : 0;
-    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<char16_t>(digits[i]);
-    return n;
+    return writeIntUnits(m_input ? m_input->getValue(entity) : 0, out);
 }
 
 CQelString ValueIntSource::getString(Entity* entity)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -226,6 +227,33 @@ TEST(NumberFormat, IntToTextCutsToTheBuffer)
     EXPECT_EQ(intToText(99, big, 16), 2);
     EXPECT_EQ(std::u16string(big), u"99");
     EXPECT_EQ(intToText(1, buffer, 0), -1);
+}
+
+TEST(NumberFormat, IntUnitsMatchTheCLibrarysDecimals)
+{
+    // Every digit count and its edges, both signs, the int's ends, and a
+    // stride through the whole range.
+    std::vector<int> values{0, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (long long p = 1; p <= 1000000000LL; p *= 10)
+        for (long long v : {p - 1, p, p + 1, 2 * p - 1})
+            if (v <= std::numeric_limits<int>::max()) {
+                values.push_back(int(v));
+                values.push_back(int(-v));
+            }
+    for (long long v = std::numeric_limits<int>::min(); v <= std::numeric_limits<int>::max(); v += 9876543)
+        values.push_back(int(v));
+    for (int v : values) {
+        char16_t units[kIntUnits + 2];
+        std::fill(std::begin(units), std::end(units), u'#');
+        const int n = writeIntUnits(v, units);
+        const std::string expected = std::to_string(v);
+        ASSERT_EQ(n, int(expected.size())) << v;
+        EXPECT_EQ(std::string(units, units + n), expected) << v;
+        EXPECT_EQ(units[kIntUnits], u'#') << v;
+        CQelString s(u"n=");
+        appendInt(s, v);
+        EXPECT_EQ(u8(s), "n=" + expected);
+    }
 }
 
 TEST(NumberFormat, HugeFloatsAndWidthsStayWithinTheBuffer)
