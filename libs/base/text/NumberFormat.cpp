@@ -1,5 +1,6 @@
 #include "text/NumberFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -348,10 +349,6 @@ bool formatOne(const CQelString& formatText, int value, std::u16string& out)
 // ---------------------------------------------------------------------------
 // Integers
 
-void setInt(CQelString& s, int value) { assignAscii(s, decimal(value)); }
-
-CQelString fromInt(int value) { return fromAscii(decimal(value), kNumberLimit); }
-
 int writeIntUnits(int value, char16_t* out)
 {
     // "00" to "99", two units each.
@@ -383,6 +380,19 @@ int writeIntUnits(int value, char16_t* out)
     return sign + digits;
 }
 
+void setInt(CQelString& s, int value)
+{
+    char16_t units[kIntUnits];
+    s.assign(units, writeIntUnits(value, units));
+}
+
+CQelString fromInt(int value)
+{
+    CQelString s;
+    setInt(s, value);
+    return s;
+}
+
 void appendInt(CQelString& s, int value)
 {
     char16_t units[kIntUnits];
@@ -400,11 +410,10 @@ int intToText(int value, char16_t* buffer, int size)
 {
     if (!buffer || size < 1)
         return -1;
-    std::string text = decimal(value);
-    int n = static_cast<int>(text.size());
-    int copy = n < size - 1 ? n : size - 1;
-    for (int i = 0; i < copy; ++i)
-        buffer[i] = static_cast<char16_t>(text[static_cast<size_t>(i)]);
+    char16_t units[kIntUnits];
+    const int n = writeIntUnits(value, units);
+    const int copy = n < size - 1 ? n : size - 1;
+    std::copy(units, units + copy, buffer);
     buffer[copy] = 0;
     return n;
 }
