@@ -5,11 +5,13 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "application/StateApplication.h"
+#include "e2e/TimeScale.h"
 #include "canvas/Canvas.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
@@ -294,4 +296,40 @@ TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)
     EXPECT_FLOAT_EQ(late.x, 18.0f);
     EXPECT_FLOAT_EQ(late.y, 19.0f);
     computer->releaseMouse();
+}
+
+// The grabs of the end-to-end tests: a window that is gone (its program
+// ended or was killed) reads as nothing, at once, and a wait for what it
+// shows ends then instead of at its time limit. ImageMagick's import, which
+// makes the grabs, reports such a window and then waits for a click.
+TEST(E2EWindowImage, AWindowThatIsGoneReadsAsNothingAtOnce)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    Display* display = hold.display();
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 64, 48, 0, 0, 0x3366cc);
+    XMapWindow(display, window);
+    XSync(display, False);
+    const std::string id = std::to_string(window);
+    bool shown = false;
+    const testsupport::RgbImage image =
+        testsupport::waitForWindow(id, 20, [](const testsupport::RgbImage& i) { return !i.empty(); }, &shown);
+    ASSERT_TRUE(shown) << "the mapped window never read";
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_TRUE(testsupport::windowExists(id));
+
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    EXPECT_FALSE(testsupport::windowExists(id));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(testsupport::readWindow(id).empty());
+    const testsupport::RgbImage gone =
+        testsupport::waitForWindow(id, 600, [](const testsupport::RgbImage&) { return true; }, &shown);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(gone.empty());
+    // Two grabs that fail at once; the bound is far below the wait's limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::duration<double>(testsupport::scaledSeconds(120)));
 }

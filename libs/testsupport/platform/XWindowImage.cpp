@@ -59,12 +59,31 @@ XDisplayHold::~XDisplayHold()
         XCloseDisplay(m_display);
 }
 
+bool windowExists(const std::string& windowId)
+{
+    RunOptions options;
+    options.errors = RunOptions::Errors::apart; // xdotool's report of a bad window
+    options.timeoutSeconds = scaledWholeSeconds(10);
+    const ProgramRun run = runProcess({"xdotool", "getwindowgeometry", windowId}, options);
+    return run.exited && run.exitStatus == 0;
+}
+
 RgbImage readWindow(const std::string& windowId)
 {
-    std::string bytes;
-    if (runTool({"import", "-window", windowId, "-depth", "8", "ppm:-"}, &bytes) != 0)
+    // import does not give up on a window that is gone (its program ended
+    // or was killed): it reports it and then waits for a click that picks
+    // another. So a window that is gone is not handed to it, and a grab
+    // that still takes more than ten seconds (scaled; one takes well under
+    // one), as when the window goes while it is read, is cut off.
+    if (!windowExists(windowId))
         return RgbImage();
-    return fromPpm(bytes);
+    RunOptions options;
+    options.errors = RunOptions::Errors::inherited;
+    options.timeoutSeconds = scaledWholeSeconds(10);
+    const ProgramRun run = runProcess({"import", "-window", windowId, "-depth", "8", "ppm:-"}, options);
+    if (!run.started || run.timedOut || !run.exited || run.exitStatus != 0)
+        return RgbImage();
+    return fromPpm(run.output);
 }
 
 RgbImage waitForWindow(const std::string& windowId, double seconds,
@@ -76,7 +95,9 @@ RgbImage waitForWindow(const std::string& windowId, double seconds,
     for (;;) {
         image = readWindow(windowId);
         ok = !image.empty() && accepted(image);
-        if (ok || std::chrono::steady_clock::now() >= end)
+        // A window that is gone shows nothing more: no use waiting out the
+        // time.
+        if (ok || std::chrono::steady_clock::now() >= end || (image.empty() && !windowExists(windowId)))
             break;
         usleep(50000);
     }

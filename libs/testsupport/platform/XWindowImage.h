@@ -43,12 +43,15 @@ struct RgbImage {
 void writePpm(const std::string& path, const RgbImage& image);
 
 // What the window (its X id in decimal) shows now; empty when it cannot be
-// read.
+// read (also when it is gone, or the grab takes more than 10 s, scaled).
 RgbImage readWindow(const std::string& windowId);
 
+// Whether the X server still has the window.
+bool windowExists(const std::string& windowId);
+
 // Reads the window until the predicate accepts what it shows, at most for
-// the given seconds stretched by timeScale() (e2e/TimeScale.h); the last
-// image read (accepted or not).
+// the given seconds stretched by timeScale() (e2e/TimeScale.h), or until the
+// window is gone; the last image read (accepted or not).
 RgbImage waitForWindow(const std::string& windowId, double seconds,
                        const std::function<bool(const RgbImage&)>& accepted, bool* wasAccepted = nullptr);
 
