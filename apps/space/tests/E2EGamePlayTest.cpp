@@ -248,6 +248,23 @@ double centreChangedShare(const RgbImage& a, const RgbImage& b)
     return n ? double(changed) / n : 0.0;
 }
 
+// The held item's line at the right of the HUD's bottom bar (its size and
+// name, "4x4x4 - Shovel Old"): how many of its pixels differ clearly between
+// two grabs. None while the hand keeps its item and size; a few dozen when
+// only the size changes, some hundreds for another item.
+int heldLineChange(const RgbImage& a, const RgbImage& b)
+{
+    int changed = 0;
+    for (int y = 556; y <= 569; ++y)
+        for (int x = 600; x < kW; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 96;
+        }
+    return changed;
+}
+constexpr int kHeldLineChanged = 20;
+
 // The box that the server logs for an edit that changed voxels:
 // "markVoxelUpdates: voxels edited in (x, y, z) - (x, y, z)".
 constexpr const char* kEditLine = "markVoxelUpdates: voxels edited in ";
@@ -880,6 +897,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // (the voxel fills a part of the hole: a few percent of the centre,
         // where a steady view changes in none).
         {
+            const RgbImage shovelHeld = testsupport::readWindow(program->windowId);
             holdKey(*program, "Tab");
             waitFor(*program, 20, inventoryFormShown, shown, "05c-inventory");
             ASSERT_TRUE(shown) << "Tab does not open the inventory form";
@@ -894,12 +912,27 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             holdKey(*program, "Tab");
             waitFor(*program, 20, gameHudShown, shown, "05e-inventory-closed");
             ASSERT_TRUE(shown) << "Tab does not close the inventory form";
+            // The HUD's held line names the dirt now ("4x4x4 - Dirt").
+            const RgbImage dirtHeld = waitFor(
+                *program, 10,
+                [&](const RgbImage& image) { return heldLineChange(shovelHeld, image) > kHeldLineChanged; }, shown,
+                "05e-dirt-held");
+            ASSERT_TRUE(shown) << "\"Equip\" did not put the dirt into the hand: the HUD's held line still shows "
+                                  "the shovel ("
+                               << heldLineChange(shovelHeld, dirtHeld) << " pixels changed)";
             // The held dirt is less than the shovel's 4 x 4 x 4 voxels: one
-            // press of the secondary button steps the size to 2 x 2 x 1.
+            // press of the secondary button steps the size to 2 x 2 x 1,
+            // which the held line shows.
             {
                 testsupport::HeldButton size(3);
                 pauseScaled(0.6);
             }
+            const RgbImage stepped = waitFor(
+                *program, 10,
+                [&](const RgbImage& image) { return heldLineChange(dirtHeld, image) > kHeldLineChanged; }, shown,
+                "05e-size-stepped");
+            ASSERT_TRUE(shown) << "the secondary button did not step the held dirt's size ("
+                               << heldLineChange(dirtHeld, stepped) << " pixels of the held line changed)";
             const RgbImage hole = steadyView(*program, "05f-hole");
             const size_t edits = program->logLines(kEditLine).size();
             // Three presses, one voxel each. A block places once per press,
