@@ -34,7 +34,10 @@ TEST(E2EGuiTools, ATapOfEscapeEndsEveryTool)
         const std::string id = guitest::findWindow(tool.title);
         ASSERT_FALSE(id.empty());
         ASSERT_FALSE(program.waitForLine(tool.shown).empty());
-        guitest::xdotool({"key", "--window", id, "Escape"});
+        // Its status is not checked: a tool that ends on the press may take
+        // its window away before xdotool sends the release to it (BadWindow,
+        // status 1). Whether the tap ended the tool is what counts.
+        testsupport::runTool({"xdotool", "key", "--window", id, "Escape"});
         int status = -1;
         ASSERT_TRUE(program.waitForEnd(30, &status)) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
