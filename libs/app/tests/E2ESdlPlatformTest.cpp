@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "application/StateApplication.h"
-#include "e2e/TimeScale.h"
 #include "canvas/Canvas.h"
+#include "e2e/TimeScale.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
 #include "gl/GLTestWindow.h"
