@@ -25,11 +25,13 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SkinLayout.h"
 #include "e2e/ScreenCheck.h"
 #include "math/Box.h"
+#include "platform/XWindowImage.h"
 #include "system/TestProcesses.h"
 
 namespace guitest {
@@ -59,7 +61,7 @@ struct Probe {
     Rgb colour;
 };
 
-// The pixels of a window, taken with import.
+// The pixels of a window, read with testsupport::readWindow.
 class Screen {
 public:
     // How long the expectations wait for the screen to show what they look for.
@@ -70,10 +72,14 @@ public:
     {
     }
 
+    // False when the window does not read at its size (or is gone).
     bool grab()
     {
-        return testsupport::runTool({"import", "-window", m_window, "-depth", "8", "rgb:-"}, &m_rgb) == 0 &&
-               m_rgb.size() == size_t(m_width) * size_t(m_height) * 3;
+        testsupport::RgbImage image = testsupport::readWindow(m_window);
+        if (image.width != m_width || image.height != m_height)
+            return false;
+        m_rgb = std::move(image.rgb);
+        return true;
     }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
     // The colour at a point of the last screen; -1s outside.
@@ -82,7 +88,7 @@ public:
         if (!inside(x, y))
             return {-1, -1, -1};
         const size_t i = (size_t(y) * size_t(m_width) + size_t(x)) * 3;
-        return {static_cast<uint8_t>(m_rgb[i]), static_cast<uint8_t>(m_rgb[i + 1]), static_cast<uint8_t>(m_rgb[i + 2])};
+        return {m_rgb[i], m_rgb[i + 1], m_rgb[i + 2]};
     }
     bool shows(const Probe& p) const
     {
@@ -177,7 +183,7 @@ public:
 private:
     std::string m_window;
     int m_width, m_height;
-    std::string m_rgb;
+    std::vector<uint8_t> m_rgb;
 };
 
 inline std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
