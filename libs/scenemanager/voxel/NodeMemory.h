@@ -62,8 +62,12 @@ inline void* nodeNew(std::size_t size)
 }
 inline void nodeDelete(void* block, std::size_t size)
 {
-#if defined(ORB_VOXEL_NODES_FROM_HEAP)
+#if defined(ORB_VOXEL_NODES_FROM_HEAP) && defined(__cpp_sized_deallocation)
     ::operator delete(block, size);
+#elif defined(ORB_VOXEL_NODES_FROM_HEAP)
+    // clang without -fsized-deallocation (the fuzz build) has no sized form.
+    (void)size;
+    ::operator delete(block);
 #else
     release(block, size);
 #endif
