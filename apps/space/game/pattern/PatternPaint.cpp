@@ -105,6 +105,9 @@ int64_t CPattern_Mesh::countColumns() const
 {
     int64_t counts = 0;
     size_t at = 0;
+    // An empty row reads no byte, so the rows would not end with the bytes.
+    if (rangeMin.x > rangeMax.x)
+        return 0;
     for (int64_t z = rangeMin.z; z <= rangeMax.z && at < m_data.size(); ++z)
         for (int64_t x = rangeMin.x; x <= rangeMax.x && at < m_data.size(); ++x) {
             const int n = int8_t(m_data[at++]);
@@ -126,7 +129,10 @@ void CPattern_Mesh::paint(CPattern_GenerationInfo* info, CPattern_CreationNode* 
     const CVector3 m = inner.m_min;
     const size_t end = m_data.size();
     size_t at = 0;
-    // The loop ends with the bytes, however large the range.
+    // The loop ends with the bytes, however large the range: every column
+    // reads at least its count (an empty row would read none).
+    if (rangeMin.x > rangeMax.x)
+        return;
     for (int64_t z = rangeMin.z; z <= rangeMax.z && at < end; ++z)
         for (int64_t x = rangeMin.x; x <= rangeMax.x && at < end; ++x) {
             const int n = int8_t(m_data[at++]);

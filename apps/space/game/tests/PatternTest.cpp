@@ -514,6 +514,17 @@ TEST_F(PatternTest, MeshesFillRunsOfTheirColumns)
     paint(mesh, CBox(0, 0, 0, 2, 2, 2));
     EXPECT_EQ(count(kStoneWall), 0);
     EXPECT_EQ(mesh->countColumns(), 1);
+
+    // Rows of no column read no byte: an inverted x range with a huge z
+    // range paints and counts nothing at once, instead of stepping through
+    // every row.
+    mesh->setData(bytes.data(), bytes.size());
+    mesh->rangeMin = CIVector3(5, 0, -2000000000);
+    mesh->rangeMax = CIVector3(4, 0, 2000000000);
+    clearBlock();
+    paint(mesh, CBox(0, 0, 0, 2, 2, 2));
+    EXPECT_EQ(count(kStoneWall), 0);
+    EXPECT_EQ(mesh->countColumns(), 0);
 }
 
 // ------------------------------------------------------------ sub-patterns
