@@ -1247,6 +1247,10 @@ private:
     void registerManualPages();
     // readEntity without its guard: throws what a damaged value throws.
     EntityInstance* readEntityRecord(CXNode& node, EntityInstance* entity);
+    // Player 0's record read into it in place; a record that leaves the
+    // player anywhere but in the world puts it back there (logged for the
+    // caller).
+    void readPlayerRecord(CXNode& node, EntityInstance& player, const char* caller);
     void loadPhysicsMaterials();
     void registerMaterialProperties();
     // The class group "Effect"; with the classes also the effect class,

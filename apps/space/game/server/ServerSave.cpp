@@ -234,6 +234,19 @@ EntityInstance* Server::readEntityRecord(CXNode& node, EntityInstance* entity)
     return target.get();
 }
 
+void Server::readPlayerRecord(CXNode& node, EntityInstance& player, const char* caller)
+{
+    player.setEntityState(esNone);
+    readEntity(node, &player);
+    // The player stays in play whatever its record said: out of the world,
+    // or held as an item (a state no player has), it would be gone from
+    // the game.
+    if (player.getEntityState() != esWorld) {
+        qelLogLine(std::string(caller) + ": the player's record left it out of the world; it stays in it");
+        player.setEntityState(esWorld);
+    }
+}
+
 void Server::saveEntity(Entity* entity, CXNode& node)
 {
     writeEntity(node, entity);
@@ -278,13 +291,7 @@ void Server::loadPlayer(CXNode& node)
         }
         setGameType(type);
     }
-    player->setEntityState(esNone);
-    readEntity(node, player.get());
-    // The player stays in play whatever its record said.
-    if (player->getEntityState() == esNone) {
-        qelLogLine("loadPlayer: the player's record left it out of the world; it stays in it");
-        player->setEntityState(esWorld);
-    }
+    readPlayerRecord(node, *player, "loadPlayer");
     if (NetPlayer* net = player->ei_getPlayer())
         net->updatePlayerPosition();
     giveStartItems(player.get());
@@ -313,10 +320,7 @@ void Server::loadEntities(CXNode& node)
     if (CXNode* playerNode = node.getNodeByName(u"Player")) {
         qel_refptr<EntityInstance> player(getPlayer(0));
         if (player) {
-            player->setEntityState(esNone);
-            readEntity(*playerNode, player.get());
-            if (player->getEntityState() == esNone)
-                player->setEntityState(esWorld);
+            readPlayerRecord(*playerNode, *player, "loadEntities");
         } else {
             qelLogLine("loadEntities: there is no player 0");
         }

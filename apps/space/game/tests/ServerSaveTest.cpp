@@ -416,6 +416,32 @@ TEST_F(ServerSaveTest, ThePlayerNodeSetsTheClockAndReadsPlayerZeroInPlace)
     EXPECT_EQ(player->getEntityState(), esWorld);
 }
 
+TEST_F(ServerSaveTest, APlayerRecordOfAnItemStateLeavesPlayerZeroInTheWorld)
+{
+    // A damaged or edited save may give the player a state of an item (or
+    // none): both readers of its record keep it in play.
+    EntityInstance* player = addPlayer();
+    const std::string entities = xmlOf([&](CXNode& node) { server->saveEntities(node); });
+    const std::string saved = xmlOf([&](CXNode& node) { server->savePlayer(node); });
+    for (int state : {esNone, esInventory, esUseAble, esEquiped, esUsed}) {
+        SCOPED_TRACE(state);
+        testsupport::LogCapture log;
+        CXNode& list = parse(entities);
+        list.getNodeByName(u"Player")->setPropInt(u"entitystate", state);
+        server->loadEntities(list);
+        EXPECT_EQ(server->getPlayer(0), player);
+        EXPECT_EQ(player->getEntityState(), esWorld);
+        EXPECT_EQ(log.countContaining("loadEntities: the player's record left it out of the world"), 1);
+
+        CXNode& own = parse(saved);
+        own.setPropInt(u"entitystate", state);
+        server->loadPlayer(own);
+        EXPECT_EQ(server->getPlayer(0), player);
+        EXPECT_EQ(player->getEntityState(), esWorld);
+        EXPECT_EQ(log.countContaining("loadPlayer: the player's record left it out of the world"), 1);
+    }
+}
+
 TEST_F(ServerSaveTest, WithoutPlayersThePlayerOperationsDoNothingAndLog)
 {
     spawn(u"Crate", CVector3(4, 0, 0));
