@@ -1,9 +1,12 @@
 #include "voxel/generate/HeightModifiers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "bitmap/BitmapFile.h"
+#include "bitmap/QelBitmap.h"
 #include "core/Log.h"
+#include "software/BinCanvas.h"
 #include "voxel/generate/GeneratorMath.h"
 
 using generator_math::cosineWeight;
@@ -55,13 +58,42 @@ void CStepModifier::setProfileFromPixels(const Array2D<CVector4>& pixels)
     lastIndex = static_cast<float>(w - 1);
 }
 
+void CStepModifier::setProfileFromBitmap(CQelBitmap& bitmap)
+{
+    const int w = std::max(0, bitmap.getWidth()), h = bitmap.getHeight();
+    if (profile.size() != w)
+        profile.setSize(w);
+    for (int x = 0; x < w; ++x)
+        profile[x] = 0.0f;
+    // Row by row from the top, as far as a column is still without its first
+    // bright row: a template may be as large as any image (8192 x 8192), and
+    // as one array of float pixels that would be 1 GB.
+    std::vector<bool> found(size_t(w), false);
+    int left = w;
+    Array2D<CVector4> row;
+    for (int r = 0; r < h && left > 0; ++r) {
+        bitmap.getAsArrayVecRect(row, nullptr, CIntRect(0, r, w, r + 1), false);
+        for (int x = 0; x < w; ++x)
+            if (!found[size_t(x)] && row.get(x, 0).x > 0.5f) {
+                profile[x] = 1.0f - static_cast<float>(r + 1) / static_cast<float>(h);
+                found[size_t(x)] = true;
+                --left;
+            }
+    }
+    lastIndex = static_cast<float>(w - 1);
+}
+
 void CStepModifier::load(const CQelString& path)
 {
-    Array2D<CVector4> pixels;
+    CBinCreator creator;
+    qel_refptr<CQelBitmap> bitmap = creator.createBitmap();
+    bitmap->loadFromFile(path, true, true, 0);
     // An image that cannot be read is reported by the bitmap loader; its
     // missing-image pattern is no profile.
-    const bool read = loadArrayVecFromFile(path, pixels);
-    setProfileFromPixels(read ? pixels : Array2D<CVector4>());
+    if (bitmap->getLoadFailed())
+        setProfileFromPixels(Array2D<CVector4>());
+    else
+        setProfileFromBitmap(*bitmap);
     smoothProfile(profile, 1.0f);
     if (profile.size() == 1)
         qelLogLine(u"Height template '" + path + u"' is one pixel wide: its step keeps the heights it is given");

@@ -18,6 +18,8 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CQelBitmap;
+
 // What a generator computed for one column, as the modifiers read it.
 struct TModifierSample {
     float height;      // the column height before modification (world units)
@@ -82,6 +84,8 @@ public:
     void load(const CQelString& path);
     // The unsmoothed profile of the pixels (row 0 at the top).
     void setProfileFromPixels(const Array2D<CVector4>& pixels);
+    // The same profile read from the bitmap a row at a time.
+    void setProfileFromBitmap(CQelBitmap& bitmap);
     // The profile as given (lastIndex follows).
     void setProfile(const float* values, int count);
 
