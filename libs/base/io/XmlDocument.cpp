@@ -789,12 +789,31 @@ int xmlTreeDepth(const TiXmlDocument& document)
     return deepest;
 }
 
+// Line ends as TinyXML's own file loader gives them: CR LF and a lone CR
+// become LF, and the text ends at its first NUL. Files and texts held in
+// memory go through it alike, so the same bytes read the same either way.
+static std::string withLineFeeds(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    return text;
+}
+
 std::string xmlParserInput(std::string_view text)
 {
     // TinyXML reads up to the first zero byte, but it takes a multi-byte
     // UTF-8 lead byte as a whole character even when the text ends inside
     // it, and so steps over a single terminator and reads on.
-    std::string input(text.substr(0, std::min(text.find('\0'), text.size())));
+    std::string input = withLineFeeds(text);
     input.append(kParserPadding, '\0');
     return input;
 }
@@ -855,25 +874,6 @@ int CXMLDocument::parse(const std::string& input)
     return adopt(std::move(parsed));
 }
 
-// Line ends as TinyXML's own file loader gives them: CR LF and a lone CR
-// become LF, and the text ends at its first NUL. Files and texts held in
-// memory go through it alike, so the same bytes read the same either way.
-static std::string withLineFeeds(std::string_view bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += bytes[i];
-        }
-    }
-    return text;
-}
-
 namespace {
 
 // The rest of the stream; false when it fails before its end.
@@ -901,7 +901,7 @@ int CXMLDocument::loadFromFile(const CQelString& path)
         if (file.hasError() || !readRest(file, bytes))
             return XDOC_CANNOT_LOAD;
     }
-    return parse(xmlParserInput(withLineFeeds(bytes)));
+    return parse(xmlParserInput(bytes));
 }
 
 int CXMLDocument::loadFromStream(CStream* stream)
@@ -909,12 +909,12 @@ int CXMLDocument::loadFromStream(CStream* stream)
     std::string bytes;
     if (!stream || !readRest(*stream, bytes))
         return XDOC_CANNOT_LOAD;
-    return parse(xmlParserInput(withLineFeeds(bytes)));
+    return parse(xmlParserInput(bytes));
 }
 
 int CXMLDocument::loadFromText(const std::string& text)
 {
-    return parse(xmlParserInput(withLineFeeds(text)));
+    return parse(xmlParserInput(text));
 }
 
 bool CXMLDocument::tooDeepToSave() const

@@ -115,9 +115,11 @@ private:
 // A new TinyXML document with the declaration and an empty "root" element.
 TiXmlDocument* createEmptyXMLTree();
 
-// The bytes handed to TinyXML for a text: the text up to its first zero byte,
-// followed by more zero bytes than a UTF-8 character is long, so that the
-// parser cannot step past the end inside an incomplete character.
+// The bytes handed to TinyXML for a text: the text up to its first zero byte
+// with its line ends as TinyXML's own file loader gives them (CR LF and a
+// lone CR become LF), followed by more zero bytes than a UTF-8 character is
+// long, so that the parser cannot step past the end inside an incomplete
+// character. Files, streams and texts are all read through it.
 std::string xmlParserInput(std::string_view text);
 // How deeply TinyXML nests the elements of an input made by xmlParserInput
 // (the top-level elements at 0), found without parsing it; the count stops
