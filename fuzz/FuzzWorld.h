@@ -3,13 +3,45 @@
 // objects of an input go before the next input arrives).
 #pragma once
 
+#include <vector>
+
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
+#include "engine/Material.h"
 #include "scenegraph/World.h"
+
+// The plain engine keeps every material it makes until it goes; this one
+// lets them go when told, as the OpenGL engine does.
+class CFuzzEngine : public C3DEngine {
+public:
+    using C3DEngine::C3DEngine;
+    void clearMaterials() override
+    {
+        std::vector<CMaterial*> held;
+        held.swap(materialList());
+        for (CMaterial* material : held)
+            material->decRef();
+    }
+};
+
+inline CFuzzEngine& fuzzEngine()
+{
+    static qel_refptr<CFuzzEngine> engine = new CFuzzEngine(nullptr);
+    return *engine;
+}
 
 inline CWorld& fuzzWorld()
 {
-    static qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
-    static CWorld* world = new CWorld(engine.get(), nullptr);
+    static CWorld* world = new CWorld(&fuzzEngine(), nullptr);
     return *world;
+}
+
+// The world as a new input finds it: the lightmap atlases and the materials
+// the last input made (each atlas is a material) are gone.
+inline CWorld& fuzzWorldForInput()
+{
+    CWorld& world = fuzzWorld();
+    world.getLightmapAtlases().clear();
+    fuzzEngine().clearMaterials();
+    return world;
 }

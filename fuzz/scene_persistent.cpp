@@ -93,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int version = kVersions[data[0] & 7];
     const int kind = (data[0] >> 3) & 3;
-    fuzzWorld().setKeepLightmaps((data[0] & 0x20) == 0);
-    fuzzWorld().setRawLightmaps((data[0] & 0x40) == 0);
-    fuzzWorld().getLightmapAtlases().clear();
+    CWorld& world = fuzzWorldForInput();
+    world.setKeepLightmaps((data[0] & 0x20) == 0);
+    world.setRawLightmaps((data[0] & 0x40) == 0);
     const int listSize = kListSizes[data[1] & 3];
     std::vector<uint8_t> body(data + 2, data + size);
 
