@@ -1,7 +1,10 @@
 // Fuzz target: world documents (".ozemap") read as opening a world meets them,
 // a file on disk. A refused document must leave the settings as they were;
 // an accepted one must hold settings the checks pass, write, and read back
-// to the same settings. The world menus' reader must agree on acceptance.
+// to the same settings (floats as their six-decimal text gives them back),
+// and what was read back must write and read back exactly. The world menus'
+// reader must agree on acceptance.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +26,24 @@ bool same(const SWorldSettings& a, const SWorldSettings& b)
            std::memcmp(&a.gridSize, &b.gridSize, sizeof(float)) == 0 && a.worldName == b.worldName &&
            a.generatorVersion == b.generatorVersion && a.playerStart.x == b.playerStart.x &&
            a.playerStart.y == b.playerStart.y && a.playerStart.z == b.playerStart.z && a.mods == b.mods;
+}
+
+// Equal but for the floats, which may differ by what their stored text
+// (six digits after the point) and the float's own rounding leave.
+bool sameThroughText(const SWorldSettings& a, const SWorldSettings& b)
+{
+    const auto near = [](float x, float y) {
+        return std::fabs(double(x) - double(y)) <= 5e-7 + std::fabs(double(y)) * 2.4e-7;
+    };
+    SWorldSettings floatsOfB = a;
+    floatsOfB.landscapeStart = b.landscapeStart;
+    floatsOfB.landscapeHeight = b.landscapeHeight;
+    floatsOfB.gridSize = b.gridSize;
+    floatsOfB.playerStart = b.playerStart;
+    return same(floatsOfB, b) && near(a.landscapeStart, b.landscapeStart) &&
+           near(a.landscapeHeight, b.landscapeHeight) && near(a.gridSize, b.gridSize) &&
+           near(a.playerStart.x, b.playerStart.x) && near(a.playerStart.y, b.playerStart.y) &&
+           near(a.playerStart.z, b.playerStart.z);
 }
 
 } // namespace
@@ -49,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (writeWorldInfoDocument(fromUtf8(copy), settings) != kWorldInfoOk)
         __builtin_trap();
     SWorldSettings back;
-    if (readWorldInfoDocument(fromUtf8(copy), back) != kWorldInfoOk || !same(back, settings))
+    if (readWorldInfoDocument(fromUtf8(copy), back) != kWorldInfoOk || !sameThroughText(back, settings))
+        __builtin_trap();
+    SWorldSettings again;
+    if (writeWorldInfoDocument(fromUtf8(copy), back) != kWorldInfoOk ||
+        readWorldInfoDocument(fromUtf8(copy), again) != kWorldInfoOk || !same(again, back))
         __builtin_trap();
     return 0;
 }
