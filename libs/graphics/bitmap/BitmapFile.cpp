@@ -294,7 +294,8 @@ FREE_IMAGE_FORMAT checkImage(CStream& stream, const CQelString& name, SImageExte
         report(undetectedText(name));
         return FIF_UNKNOWN;
     }
-    if (!declaredLengthsFitStream(stream, start) || !readImageExtent(fif, stream, start, extent, bpp)) {
+    if (!declaredLengthsFitStream(stream, start) || (fif == FIF_ICO && !iconPagesSound(stream, start)) ||
+        !readImageExtent(fif, stream, start, extent, bpp)) {
         report(undecodableText(name));
         return FIF_UNKNOWN;
     }

@@ -419,6 +419,39 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start)
     return true;
 }
 
+bool iconPagesSound(CStream& stream, int64_t start)
+{
+    HeaderBytes in(stream, start);
+    // As the library reads them: bytes that did not arrive are zeros (see
+    // the image I/O's read).
+    const auto read = [&in](int64_t offset, uint8_t* out, int n) {
+        std::memset(out, 0, static_cast<size_t>(n));
+        in.upTo(offset, out, n);
+    };
+    uint8_t head[6];
+    read(0, head, 6);
+    const uint32_t count = le16(head + 4);
+    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (uint32_t page = 0; page < count; ++page) {
+        uint8_t entry[16];
+        const int64_t at = 6 + 16 * int64_t(page);
+        // The first page is the one a load takes; the others are looked at
+        // as far as the directory is in the file.
+        if (page > 0 && in.upTo(at, entry, 16) < 16)
+            break;
+        read(at, entry, 16);
+        uint8_t header[40];
+        read(le32(entry + 12), header, 40);
+        if (std::memcmp(header, kPngSignature, 8) == 0)
+            continue; // a PNG page, read by the PNG reader
+        const int32_t width = int32_t(le32(header + 4)), height = int32_t(le32(header + 8));
+        const uint32_t bits = le16(header + 14);
+        if (width <= 0 || height <= 0 || !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32))
+            return false;
+    }
+    return true;
+}
+
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent)
 {
     HeaderBytes in(stream, start);

@@ -58,3 +58,9 @@ bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, S
 // such a file is damaged. True for files of other kinds. The stream's
 // position is left anywhere.
 bool declaredLengthsFitStream(CStream& stream, int64_t start);
+// Windows icons: the image library makes a page's pixels for a bit count it
+// supports (any other as 8 bits) but reads them for the count its header
+// gives, past the end of what it made. True when every page's header gives
+// a bit count of 1, 4, 8, 16, 24 or 32 and a positive width and height (or
+// the page is a PNG image), read as the library reads it.
+bool iconPagesSound(CStream& stream, int64_t start);

@@ -470,6 +470,54 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
     EXPECT_TRUE(declaredLengthsFitStream(plain, 0));
 }
 
+TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItReadsThem)
+{
+    // The image library makes such a page's pixels as 8 bits but reads them
+    // for the header's count, far past what it made.
+    convert({"-size", "16x16", "xc:rgb(200,40,90)", "-type", "TrueColor", tmp.file("icon.ico")});
+    const std::vector<uint8_t> icon = readBytes(tmp.file("icon.ico")); // made by ImageMagick
+    ASSERT_GE(icon.size(), 22u + 40u);
+    {
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(u"icon.ico", true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(b.getWidth(), 16);
+        EXPECT_EQ(pixelBytes(b, 5, 5), (std::vector<int>{200, 40, 90, 255}));
+    }
+    const uint32_t page = uint32_t(icon[18]) | uint32_t(icon[19]) << 8 | uint32_t(icon[20]) << 16 |
+                          uint32_t(icon[21]) << 24;
+    ASSERT_LE(size_t(page) + 40, icon.size());
+    std::vector<uint8_t> oddBits = icon;
+    oddBits[page + 14] = 190; // a bit count of 190
+    std::vector<uint8_t> noWidth = icon;
+    std::fill(noWidth.begin() + page + 4, noWidth.begin() + page + 8, uint8_t(0));
+    // What the fuzz target found: a directory cut short, its page at offset 0,
+    // whose bytes read as a header of bit count 190; and the same with the
+    // rest of the file there.
+    const std::vector<uint8_t> cut = {0, 0, 1, 0, 0x20, 0, 0, 0, 0xB5, 0, 0, 0, 0, 0x58, 0xBE, 0, 0, 0, 0};
+    std::vector<uint8_t> cutThenZeros = cut;
+    cutThenZeros.resize(cut.size() + 200000, 0);
+    const std::pair<const char*, const std::vector<uint8_t>*> refused[] = {
+        {"odd_bits.ico", &oddBits}, {"no_width.ico", &noWidth}, {"cut.ico", &cut}, {"cut_zeros.ico", &cutThenZeros}};
+    for (const auto& [name, bytes] : refused) {
+        SCOPED_TRACE(name);
+        writeBytes(tmp.file(name), *bytes);
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(fromUtf8(name), true, true, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::string("Error:Error loading file") + name + "konnte nicht erkannt werden.");
+        expectCheckerboard(b);
+        CMemoryStream memory;
+        memory.write(bytes->data(), static_cast<int>(bytes->size()));
+        EXPECT_FALSE(iconPagesSound(memory, 0));
+    }
+    CMemoryStream good;
+    good.write(icon.data(), static_cast<int>(icon.size()));
+    EXPECT_TRUE(iconPagesSound(good, 0));
+}
+
 TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
 {
     // The image library's XBM reader waits at the end of the file for the
