@@ -227,6 +227,18 @@ void expectCheckerboard(CQelBitmap& b)
     EXPECT_EQ(pixelBytes(b, 16, 16), (std::vector<int>{0, 0, 0}));
 }
 
+// The file's load is refused as undecodable: one log line naming it, and
+// the missing-image pattern.
+void expectUndecodable(const std::string& name)
+{
+    LogCapture log;
+    CBinBitmap b;
+    b.loadFromFile(fromUtf8(name), true, true, 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error:Error loading file" + name + "konnte nicht erkannt werden.");
+    expectCheckerboard(b);
+}
+
 // A PNG whose header (with a correct checksum) claims another size and depth.
 std::vector<uint8_t> withPngHeader(std::vector<uint8_t> png, uint32_t width, uint32_t height, uint8_t depth,
                                    uint8_t colourType)
@@ -450,12 +462,7 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
     for (const char* name :
          {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png", "colour_mode.psd", "layers.psd"}) {
         SCOPED_TRACE(name);
-        LogCapture log;
-        CBinBitmap b;
-        b.loadFromFile(fromUtf8(name), true, true, 0);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0], std::string("Error:Error loading file") + name + "konnte nicht erkannt werden.");
-        expectCheckerboard(b);
+        expectUndecodable(name);
 
         // Through a stream as well, as the packages hand images over.
         CMemoryStream memory;
@@ -503,12 +510,7 @@ TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItRe
     for (const auto& [name, bytes] : refused) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), *bytes);
-        LogCapture log;
-        CBinBitmap b;
-        b.loadFromFile(fromUtf8(name), true, true, 0);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0], std::string("Error:Error loading file") + name + "konnte nicht erkannt werden.");
-        expectCheckerboard(b);
+        expectUndecodable(name);
         CMemoryStream memory;
         memory.write(bytes->data(), static_cast<int>(bytes->size()));
         EXPECT_FALSE(iconPagesSound(memory, 0));
@@ -545,17 +547,15 @@ TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(tmp.file(c.name), std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        if (!c.width) {
+            expectUndecodable(c.name);
+            continue;
+        }
         LogCapture log;
         CBinBitmap b;
         b.loadFromFile(fromUtf8(c.name), true, true, 0);
-        if (c.width) {
-            EXPECT_TRUE(log.lines.empty());
-            EXPECT_EQ(b.getWidth(), c.width);
-            continue;
-        }
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0], std::string("Error:Error loading file") + c.name + "konnte nicht erkannt werden.");
-        expectCheckerboard(b);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(b.getWidth(), c.width);
     }
 }
 
