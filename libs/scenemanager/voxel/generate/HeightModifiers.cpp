@@ -41,45 +41,51 @@ void CStepModifier::setProfile(const float* values, int count)
     lastIndex = static_cast<float>(count - 1);
 }
 
-void CStepModifier::setProfileFromPixels(const Array2D<CVector4>& pixels)
-{
-    const int w = pixels.getData() ? pixels.width() : 0, h = pixels.height();
-    if (profile.size() != w)
-        profile.setSize(w);
-    for (int x = 0; x < w; ++x) {
-        float value = 0.0f;
-        for (int r = 0; r < h; ++r)
-            if (pixels.get(x, r).x > 0.5f) {
-                value = 1.0f - static_cast<float>(r + 1) / static_cast<float>(h);
-                break;
-            }
-        profile[x] = value;
-    }
-    lastIndex = static_cast<float>(w - 1);
-}
+namespace {
 
-void CStepModifier::setProfileFromBitmap(CQelBitmap& bitmap)
+// Per column of a w x h image, 1 - (r + 1) / h for its first row r from the
+// top whose first component exceeds 0.5 (0 without one). rowAt(r) gives row
+// r's w pixels; rows are asked for from the top, as far as a column is still
+// without its row.
+template <class RowAt>
+void profileOfRows(Array<float>& profile, int w, int h, RowAt rowAt)
 {
-    const int w = std::max(0, bitmap.getWidth()), h = bitmap.getHeight();
     if (profile.size() != w)
         profile.setSize(w);
     for (int x = 0; x < w; ++x)
         profile[x] = 0.0f;
-    // Row by row from the top, as far as a column is still without its first
-    // bright row: a template may be as large as any image (8192 x 8192), and
-    // as one array of float pixels that would be 1 GB.
     std::vector<bool> found(size_t(w), false);
     int left = w;
-    Array2D<CVector4> row;
     for (int r = 0; r < h && left > 0; ++r) {
-        bitmap.getAsArrayVecRect(row, nullptr, CIntRect(0, r, w, r + 1), false);
+        const CVector4* row = rowAt(r);
         for (int x = 0; x < w; ++x)
-            if (!found[size_t(x)] && row.get(x, 0).x > 0.5f) {
+            if (!found[size_t(x)] && row[x].x > 0.5f) {
                 profile[x] = 1.0f - static_cast<float>(r + 1) / static_cast<float>(h);
                 found[size_t(x)] = true;
                 --left;
             }
     }
+}
+
+} // namespace
+
+void CStepModifier::setProfileFromPixels(const Array2D<CVector4>& pixels)
+{
+    const int w = pixels.getData() ? pixels.width() : 0;
+    profileOfRows(profile, w, pixels.height(), [&](int r) { return &pixels.get(0, r); });
+    lastIndex = static_cast<float>(w - 1);
+}
+
+void CStepModifier::setProfileFromBitmap(CQelBitmap& bitmap)
+{
+    // A row at a time: a template may be as large as any image (8192 x
+    // 8192), and as one array of float pixels that would be 1 GB.
+    const int w = std::max(0, bitmap.getWidth());
+    Array2D<CVector4> row;
+    profileOfRows(profile, w, bitmap.getHeight(), [&](int r) {
+        bitmap.getAsArrayVecRect(row, nullptr, CIntRect(0, r, w, r + 1), false);
+        return &row.get(0, 0);
+    });
     lastIndex = static_cast<float>(w - 1);
 }
 
@@ -91,7 +97,7 @@ void CStepModifier::load(const CQelString& path)
     // An image that cannot be read is reported by the bitmap loader; its
     // missing-image pattern is no profile.
     if (bitmap->getLoadFailed())
-        setProfileFromPixels(Array2D<CVector4>());
+        setProfile(nullptr, 0);
     else
         setProfileFromBitmap(*bitmap);
     smoothProfile(profile, 1.0f);
