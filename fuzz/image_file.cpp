@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // camera-raw reader last, which builds a decoder of several megabytes
     // and clears it each time: about half of each input's time went there.
     // That reader is not ours and nothing of the game is a camera-raw file.
-    FreeImage_SetPluginEnabled(FIF_RAW, FALSE);
+    // ORB_FUZZ_CAMERA_RAW=1 keeps it, to fuzz the probe as the game runs it.
+    const char* raw = std::getenv("ORB_FUZZ_CAMERA_RAW");
+    if (!raw || std::string(raw) != "1")
+        FreeImage_SetPluginEnabled(FIF_RAW, FALSE);
     g_folder = fuzzScratchFolder();
     CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
     return 0;

@@ -213,6 +213,23 @@ CQelString tooLargeText(const CQelString& name, const SImageExtent& e)
            number(kMaxImagePixels) + u" Pixel und " + number(kMaxImageBytes >> 20) + u" MB.";
 }
 
+// Formats the image library detects but whose readers write outside their
+// buffers or end the program on damaged files (found by fuzzing, each with
+// a few hundred bytes): Photoshop documents, X pixmaps, QuickDraw pictures
+// and JPEG XR (whose library stops the program on a failed assertion). No
+// game content uses them, and images come from mods and players' folders,
+// so they are refused after detection instead of decoded.
+bool isUnreadFormat(FREE_IMAGE_FORMAT fif)
+{
+    return fif == FIF_PSD || fif == FIF_XPM || fif == FIF_PICT || fif == FIF_JXR;
+}
+
+CQelString unreadFormatText(const CQelString& name, FREE_IMAGE_FORMAT fif)
+{
+    return u"Das Bild " + name + u" wird nicht geladen: Dateien des Typs " + fromUtf8(FreeImage_GetFormatFromFIF(fif)) +
+           u" werden nicht gelesen.";
+}
+
 // The formats whose size is read by our own header readers: the image
 // library has no header-only load for them.
 bool ownHeaderKind(FREE_IMAGE_FORMAT fif, EImageHeaderKind& kind)
@@ -226,7 +243,6 @@ bool ownHeaderKind(FREE_IMAGE_FORMAT fif, EImageHeaderKind& kind)
     case FIF_XBM: kind = EImageHeaderKind::XBM; return true;
     case FIF_J2K: kind = EImageHeaderKind::J2K; return true;
     case FIF_JP2: kind = EImageHeaderKind::JP2; return true;
-    case FIF_PICT: kind = EImageHeaderKind::PICT; return true;
     case FIF_KOALA: kind = EImageHeaderKind::Koala; return true;
     default: return false;
     }
@@ -294,7 +310,12 @@ FREE_IMAGE_FORMAT checkImage(CStream& stream, const CQelString& name, SImageExte
         report(undetectedText(name));
         return FIF_UNKNOWN;
     }
+    if (isUnreadFormat(fif)) {
+        report(unreadFormatText(name, fif));
+        return FIF_UNKNOWN;
+    }
     if (!declaredLengthsFitStream(stream, start) || (fif == FIF_ICO && !iconPagesSound(stream, start)) ||
+        (fif == FIF_TARGA && !targaDataWithinStream(stream, start)) ||
         !readImageExtent(fif, stream, start, extent, bpp)) {
         report(undecodableText(name));
         return FIF_UNKNOWN;

@@ -318,20 +318,6 @@ bool readJp2(HeaderBytes& in, SImageExtent& extent)
     return walk(walk, 0, -1, steps) && found;
 }
 
-// PICT: the picture frame after the 512-byte file header and the size word.
-bool readPict(HeaderBytes& in, SImageExtent& extent)
-{
-    uint8_t frame[8];
-    if (!in.at(514, frame, 8))
-        return false;
-    const auto word = [&](int i) { return static_cast<int16_t>(be16(frame + i)); };
-    const int64_t width = int64_t(word(6)) - word(2), height = int64_t(word(4)) - word(0);
-    if (width <= 0 || height <= 0)
-        return false;
-    extent = imageExtent(width, height, 32);
-    return true;
-}
-
 } // namespace
 
 SImageExtent imageExtent(int64_t width, int64_t height, int64_t bitsPerPixel)
@@ -377,32 +363,6 @@ bool pngChunksFit(HeaderBytes& in, bool mng)
     }
 }
 
-// Photoshop: the colour-mode data, the image resources and the layer
-// section follow the 26-byte header, each behind its length (the layer
-// section's is 8 bytes long in the large-document form, version 2).
-bool psdSectionsFit(HeaderBytes& in)
-{
-    uint8_t version[2];
-    if (!in.at(4, version, 2))
-        return true;
-    const bool large = be16(version) == 2;
-    int64_t pos = 26;
-    for (int section = 0; section < 3; ++section) {
-        uint8_t field[8];
-        const int size = section == 2 && large ? 8 : 4;
-        if (!in.at(pos, field, size))
-            return true; // cut short: the decoder reports it
-        const int64_t length = size == 8 ? (int64_t(be32(field)) << 32) | be32(field + 4) : int64_t(be32(field));
-        if (length < 0 || length > INT_MAX)
-            return false;
-        uint8_t last;
-        if (length > 0 && !in.at(pos + size + length - 1, &last, 1))
-            return false;
-        pos += size + length;
-    }
-    return true;
-}
-
 } // namespace
 
 bool declaredLengthsFitStream(CStream& stream, int64_t start)
@@ -411,8 +371,6 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start)
     uint8_t signature[8];
     if (!in.at(0, signature, 8))
         return true; // too short to be one of these files: the decoder refuses it
-    if (std::memcmp(signature, "8BPS", 4) == 0)
-        return psdSectionsFit(in);
     const bool mng = std::memcmp(signature + 1, "MNG", 3) == 0;
     if (std::memcmp(signature + 1, "PNG", 3) == 0 || std::memcmp(signature + 1, "JNG", 3) == 0 || mng)
         return pngChunksFit(in, mng);
@@ -452,6 +410,44 @@ bool iconPagesSound(CStream& stream, int64_t start)
     return true;
 }
 
+bool targaDataWithinStream(CStream& stream, int64_t start)
+{
+    HeaderBytes in(stream, start);
+    uint8_t header[18];
+    if (!in.at(0, header, 18))
+        return true; // cut short in the header: the decoder refuses it
+    const int64_t idLength = header[0];
+    const int64_t colourMap = header[1] != 0 ? int64_t(le16(header + 5)) * ((header[7] + 7) / 8) : 0;
+    int64_t pos = 18 + idLength + colourMap;
+    uint8_t last;
+    if (!in.at(pos - 1, &last, 1))
+        return false;
+    const uint8_t type = header[2];
+    if (type != 9 && type != 10 && type != 11)
+        return true; // uncompressed: the decoder stops at the end of the file
+    // Run-length packets: a count byte, then one pixel for a run or count
+    // pixels for a literal packet. They must give every pixel before the
+    // file ends. The walk reads the file in blocks; each packet takes at
+    // least a byte, so it ends with the file.
+    const int64_t pixelBytes = std::max(1, (header[16] + 7) / 8);
+    int64_t pixels = int64_t(le16(header + 12)) * le16(header + 14);
+    uint8_t block[8192];
+    int64_t blockStart = pos, blockEnd = pos;
+    while (pixels > 0) {
+        if (pos >= blockEnd) {
+            blockStart = pos;
+            blockEnd = pos + in.upTo(pos, block, sizeof block);
+            if (blockEnd == pos)
+                return false;
+        }
+        const uint8_t packet = block[pos - blockStart];
+        const int64_t count = (packet & 0x7F) + 1;
+        pos += 1 + (packet & 0x80 ? 1 : count) * pixelBytes;
+        pixels -= count;
+    }
+    return in.at(pos - 1, &last, 1);
+}
+
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent)
 {
     HeaderBytes in(stream, start);
@@ -472,8 +468,6 @@ bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, S
         return readCodeStream(in, 0, extent);
     case EImageHeaderKind::JP2:
         return readJp2(in, extent);
-    case EImageHeaderKind::PICT:
-        return readPict(in, extent);
     case EImageHeaderKind::Koala:
         extent = imageExtent(320, 200, 24); // the format's one size
         return true;

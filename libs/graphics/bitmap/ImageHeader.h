@@ -6,7 +6,7 @@
 // that the pixels are missing. The loader therefore reads the declared size
 // first: through the image library's header-only load for the formats that
 // have one, and through the readers here for the formats that have none
-// (GIF, DDS, SGI, IFF, MNG, XBM, JPEG 2000, PICT, Koala). An image beyond the
+// (GIF, DDS, SGI, IFF, MNG, XBM, JPEG 2000, Koala). An image beyond the
 // limits below is refused like an undecodable one.
 #pragma once
 
@@ -39,7 +39,7 @@ SImageExtent imageExtent(int64_t width, int64_t height, int64_t bitsPerPixel);
 bool imageExtentAllowed(const SImageExtent& extent);
 
 // The formats whose size is read here rather than by the image library.
-enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, PICT, Koala };
+enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, Koala };
 
 // Reads the declared extent of an image of that kind whose first byte is at
 // the stream position start. The largest picture the decoder could make from
@@ -50,13 +50,12 @@ enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, PICT, Koal
 // position is left anywhere.
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent);
 
-// Whether the lengths that a PNG, JNG or MNG file gives its chunks, and a
-// Photoshop file its sections, fit in the stream from the file's first byte
-// at start. The image library allocates a chunk or section of the length
-// its file claims before it reads the data, so a file of a few bytes
-// claiming gigabytes would cost that much memory and time before failing;
-// such a file is damaged. True for files of other kinds. The stream's
-// position is left anywhere.
+// Whether the lengths that a PNG, JNG or MNG file gives its chunks fit in
+// the stream from the file's first byte at start. The image library
+// allocates a chunk of the length its file claims before it reads the
+// data, so a file of a few bytes claiming gigabytes would cost that much
+// memory and time before failing; such a file is damaged. True for files
+// of other kinds. The stream's position is left anywhere.
 bool declaredLengthsFitStream(CStream& stream, int64_t start);
 // Windows icons: the image library makes a page's pixels for a bit count it
 // supports (any other as 8 bits) but reads them for the count its header
@@ -64,3 +63,10 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start);
 // a bit count of 1, 4, 8, 16, 24 or 32 and a positive width and height (or
 // the page is a PNG image), read as the library reads it.
 bool iconPagesSound(CStream& stream, int64_t start);
+// TARGA: whether the image ID and the colour map (when the file has one)
+// end within the stream and, for run-length coded pixels, whether the
+// packets give every pixel before it ends. The image library skips the ID
+// with a seek and reads the packets from a buffer sized as what is left of
+// the file after it: past the end that size is negative, and packets that
+// end early make it read on past the buffer.
+bool targaDataWithinStream(CStream& stream, int64_t start);

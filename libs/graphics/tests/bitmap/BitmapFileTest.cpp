@@ -301,7 +301,7 @@ TEST_F(BitmapFiles, EveryFormatLoadsWithinTheLimitsAndIsRefusedBeyondThem)
     // declared width changed to 16385, one more than the loader takes, is
     // refused before its pixels are decoded. The image library reads the size
     // of some formats from the header alone; the others go through our own
-    // header readers (GIF, DDS, SGI, XBM, PICT, JPEG 2000, MNG).
+    // header readers (GIF, DDS, SGI, XBM, JPEG 2000, MNG).
     using Patch = std::function<void(std::vector<uint8_t>&)>;
     constexpr uint32_t kWide = 16385;
     struct Case {
@@ -320,7 +320,6 @@ TEST_F(BitmapFiles, EveryFormatLoadsWithinTheLimitsAndIsRefusedBeyondThem)
         {"dds", [](auto& b) { putLittleEndian(b, 16, kWide, 4); }},
         {"sgi", [](auto& b) { putBigEndian(b, 6, kWide, 2); }},
         {"xbm", [](auto& b) { b = replaceText(b, "_width 36", "_width 16385"); }},
-        {"pict", [](auto& b) { putBigEndian(b, 520, kWide, 2); }}, // the frame's right edge
         {"j2k", [](auto& b) { putBigEndian(b, 8, kWide, 4); }},
         {"jp2",
          [](auto& b) {
@@ -436,9 +435,6 @@ for name, data in [('plain.png', png()),
                    ('claim_2g.png', png(chunk(b'tEXt', b'Comment\0x', 0x7FFFFFFF))),
                    ('claim_4g.png', png(chunk(b'zTXt', b'Comment\0\0x', 0xFFFFFFF0)))]:
     open(folder + '/' + name, 'wb').write(data)
-psd = b'8BPS' + struct.pack('>H', 1) + bytes(6) + struct.pack('>HIIHH', 3, 4, 3, 8, 3)
-open(folder + '/colour_mode.psd', 'wb').write(psd + struct.pack('>I', 0x7FFFFFF0) + bytes(16))
-open(folder + '/layers.psd', 'wb').write(psd + struct.pack('>II', 0, 0) + struct.pack('>I', 900000000) + bytes(16))
 )";
 
 TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrarySeesThem)
@@ -451,16 +447,8 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(plain.getWidth(), 4);
         EXPECT_EQ(pixelBytes(plain, 3, 2), (std::vector<int>{180, 160, 10}));
-        // A Photoshop file made by ImageMagick passes the section walk.
-        convert({"-size", "4x3", "-depth", "8", "rgb:" + tmp.file("rgb.raw"), tmp.file("magick.psd")});
-        CBinBitmap psd;
-        psd.loadFromFile(u"magick.psd", true, true, 0);
-        EXPECT_TRUE(log.lines.empty());
-        EXPECT_EQ(psd.getWidth(), 4);
-        EXPECT_EQ(pixelBytes(psd, 3, 0), (std::vector<int>{255, 255, 255}));
     }
-    for (const char* name :
-         {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png", "colour_mode.psd", "layers.psd"}) {
+    for (const char* name : {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png"}) {
         SCOPED_TRACE(name);
         expectUndecodable(name);
 
@@ -518,6 +506,92 @@ TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItRe
     CMemoryStream good;
     good.write(icon.data(), static_cast<int>(icon.size()));
     EXPECT_TRUE(iconPagesSound(good, 0));
+}
+
+TEST_F(BitmapFiles, FormatsWhoseReadersWriteOutsideTheirBuffersAreRefusedByType)
+{
+    // Photoshop, X pixmap and QuickDraw files made by ImageMagick and the
+    // fuzz target's JPEG XR container (the library asserts on its metadata):
+    // detected, named in the message, never decoded (not even their headers,
+    // which the deferred load would read).
+    const std::vector<uint8_t> kJxrContainer = {
+        0x49, 0x49, 0xbc, 0x01, 0x08, 0x00, 0x00, 0x00, 0xad, 0x00, 0xad, 0xad, 0xad, 0xad, 0xad,
+        0xad, 0xad, 0xad, 0xad, 0xad, 0xad, 0x1b, 0x31, 0x01, 0x57, 0x4d, 0x50, 0x48, 0x4f, 0x54,
+        0x4f, 0x00, 0x57, 0x4d, 0x50, 0x48, 0xad, 0x4f, 0x54, 0x4f, 0x00, 0x00, 0x00, 0xad, 0xad,
+        0xad, 0x00, 0x02, 0xa3, 0xbc, 0x01, 0x00, 0x00, 0xc1, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::pair<const char*, const char*> kinds[] = {
+        {"psd", "PSD"}, {"xpm", "XPM"}, {"pct", "PICT"}, {"jxr", "JPEG-XR"}};
+    for (const auto& [ext, type] : kinds) {
+        SCOPED_TRACE(ext);
+        const std::string name = std::string("small.") + ext;
+        if (std::string(ext) == "jxr")
+            writeBytes(tmp.file(name), kJxrContainer);
+        else
+            convert({"-size", "8x6", "gradient:red-blue", (std::string(ext) == "pct" ? "PICT:" : "") + tmp.file(name)});
+        for (int load = 0; load < 3; ++load) {
+            LogCapture log;
+            CBinBitmap b;
+            if (load == 0)
+                b.loadFromFile(fromUtf8(name), true, true, 0);
+            else if (load == 1)
+                b.loadAlphaFromFile(fromUtf8(name), true, true);
+            else
+                b.loadFromFileDeferred(fromUtf8(name), true, true, 0);
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines[0], "Error:Das Bild " + name + " wird nicht geladen: Dateien des Typs " + type +
+                                        " werden nicht gelesen.");
+            expectCheckerboard(b);
+        }
+    }
+}
+
+TEST_F(BitmapFiles, TargaFilesWhoseIdOrPixelsRunPastTheEndAreRefused)
+{
+    // The image library skips the ID by a seek and sizes its buffer for
+    // run-length pixels as what is left after it (negative past the end),
+    // then reads on past that buffer while packets are missing.
+    convert({"-size", "8x6", "gradient:red-blue", "-compress", "RLE", tmp.file("rle.tga")});
+    const std::vector<uint8_t> tga = readBytes(tmp.file("rle.tga")); // made by ImageMagick
+    ASSERT_GT(tga.size(), 18u);
+    ASSERT_EQ(tga[0], 0) << "ImageMagick writes no ID";
+    {
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(u"rle.tga", true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(b.getWidth(), 8);
+    }
+    const auto withId = [&](size_t idLength) {
+        std::vector<uint8_t> bytes = tga;
+        bytes[0] = static_cast<uint8_t>(idLength);
+        return bytes;
+    };
+    const size_t afterHeader = tga.size() - 18;
+    ASSERT_LT(afterHeader + 1, 256u);
+    for (const size_t idLength : {afterHeader + 1, size_t(255)}) {
+        SCOPED_TRACE(idLength);
+        const std::vector<uint8_t> bytes = withId(idLength);
+        CMemoryStream memory;
+        memory.write(bytes.data(), static_cast<int>(bytes.size()));
+        EXPECT_FALSE(targaDataWithinStream(memory, 0));
+        writeBytes(tmp.file("long_id.tga"), bytes);
+        expectUndecodable("long_id.tga");
+    }
+    // Packets that end before the picture does: the file cut short by a
+    // byte, and the fuzz target's header of a 1 x 116 picture without any.
+    const std::vector<uint8_t> cut(tga.begin(), tga.end() - 1);
+    const std::vector<uint8_t> noPackets = {0, 0, 10, 4, 0, 0x21, 0, 2, 0, 0, 0, 0, 1, 0, 0x74, 0, 0x10, 0x20};
+    for (const auto& [name, bytes] : {std::pair{"cut.tga", &cut}, {"no_packets.tga", &noPackets}}) {
+        SCOPED_TRACE(name);
+        CMemoryStream memory;
+        memory.write(bytes->data(), static_cast<int>(bytes->size()));
+        EXPECT_FALSE(targaDataWithinStream(memory, 0));
+        writeBytes(tmp.file(name), *bytes);
+        expectUndecodable(name);
+    }
+    CMemoryStream whole;
+    whole.write(tga.data(), static_cast<int>(tga.size()));
+    EXPECT_TRUE(targaDataWithinStream(whole, 0));
 }
 
 TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
