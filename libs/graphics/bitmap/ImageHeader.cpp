@@ -363,6 +363,25 @@ bool pngChunksFit(HeaderBytes& in, bool mng)
     }
 }
 
+// IFF pictures: every chunk before the pixels (BODY) must end within the
+// stream. The image library's chunk loop never ends on one that claims more.
+bool iffChunksFit(HeaderBytes& in)
+{
+    // Every step moves on by at least the eight bytes of a chunk's header,
+    // so the walk ends at the end of the stream.
+    int64_t pos = 12;
+    for (;;) {
+        uint8_t chunk[8];
+        if (in.upTo(pos, chunk, 8) < 8 || std::memcmp(chunk, "BODY", 4) == 0)
+            return true; // the pixels, or the end between chunks: the decoder reports it
+        const int64_t size = be32(chunk + 4);
+        uint8_t last;
+        if (size > 0 && !in.at(pos + 8 + size - 1, &last, 1))
+            return false;
+        pos += 8 + size + (size & 1);
+    }
+}
+
 } // namespace
 
 bool declaredLengthsFitStream(CStream& stream, int64_t start)
@@ -371,6 +390,8 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start)
     uint8_t signature[8];
     if (!in.at(0, signature, 8))
         return true; // too short to be one of these files: the decoder refuses it
+    if (std::memcmp(signature, "FORM", 4) == 0)
+        return iffChunksFit(in);
     const bool mng = std::memcmp(signature + 1, "MNG", 3) == 0;
     if (std::memcmp(signature + 1, "PNG", 3) == 0 || std::memcmp(signature + 1, "JNG", 3) == 0 || mng)
         return pngChunksFit(in, mng);

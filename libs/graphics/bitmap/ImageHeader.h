@@ -50,12 +50,14 @@ enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, Koala };
 // position is left anywhere.
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent);
 
-// Whether the lengths that a PNG, JNG or MNG file gives its chunks fit in
-// the stream from the file's first byte at start. The image library
-// allocates a chunk of the length its file claims before it reads the
-// data, so a file of a few bytes claiming gigabytes would cost that much
-// memory and time before failing; such a file is damaged. True for files
-// of other kinds. The stream's position is left anywhere.
+// Whether the lengths that a PNG, JNG or MNG file gives its chunks, and an
+// IFF picture the chunks before its pixels, fit in the stream from the
+// file's first byte at start. The image library allocates a PNG chunk of
+// the length its file claims before it reads the data, so a file of a few
+// bytes claiming gigabytes would cost that much memory and time before
+// failing, and its IFF reader never ends on such a chunk; such a file is
+// damaged. True for files of other kinds. The stream's position is left
+// anywhere.
 bool declaredLengthsFitStream(CStream& stream, int64_t start);
 // Windows icons: the image library makes a page's pixels for a bit count it
 // supports (any other as 8 bits) but reads them for the count its header

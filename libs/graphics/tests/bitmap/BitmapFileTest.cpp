@@ -415,10 +415,12 @@ TEST_F(BitmapFiles, TinyHeadersClaimingHugeImagesAreRefusedBeforeAnyPixelIsDecod
 
 // PNGs written with Python's zlib and struct: a 4 x 3 picture, and the same
 // picture with a text chunk that claims far more bytes than the file holds,
-// before or after the pixel data; and Photoshop files whose colour-mode data
-// or layer section claims gigabytes. The image library would allocate and
-// clear the claimed block before noticing that the file is short.
-constexpr const char* kWriteLongChunkPngs = R"(
+// before or after the pixel data. The image library would allocate and
+// clear the claimed block before noticing that the file is short. And an
+// 8 x 6 IFF picture of one plane, and the same with its colour map or an
+// annotation claiming more than the file holds: the library's chunk loop
+// would never end.
+constexpr const char* kWriteLongChunkFiles = R"(
 import struct, sys, zlib
 def chunk(kind, data, claim=None):
     length = len(data) if claim is None else claim
@@ -435,11 +437,22 @@ for name, data in [('plain.png', png()),
                    ('claim_2g.png', png(chunk(b'tEXt', b'Comment\0x', 0x7FFFFFFF))),
                    ('claim_4g.png', png(chunk(b'zTXt', b'Comment\0\0x', 0xFFFFFFF0)))]:
     open(folder + '/' + name, 'wb').write(data)
+def iff_chunk(kind, data, claim=None):
+    return kind + struct.pack('>I', len(data) if claim is None else claim) + data + bytes(len(data) % 2)
+def iff(extra=b''):
+    header = struct.pack('>HHhhBBBBHBBhh', 8, 6, 0, 0, 1, 0, 0, 0, 0, 1, 1, 8, 6)
+    body = b''.join(bytes((0x55 if y % 2 else 0xAA, 0)) for y in range(6))
+    form = b'ILBM' + iff_chunk(b'BMHD', header) + extra + iff_chunk(b'BODY', body)
+    return b'FORM' + struct.pack('>I', len(form)) + form
+for name, data in [('plain.iff', iff(iff_chunk(b'CMAP', bytes((0, 0, 0, 255, 255, 255))))),
+                   ('claim_colours.iff', iff(iff_chunk(b'CMAP', bytes(6), 11526))),
+                   ('claim_note.iff', iff(iff_chunk(b'ANNO', b'made by hand', 5000)))]:
+    open(folder + '/' + name, 'wb').write(data)
 )";
 
 TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrarySeesThem)
 {
-    ASSERT_EQ(runTool({"python3", "-c", kWriteLongChunkPngs, tmp.path()}), 0);
+    ASSERT_EQ(runTool({"python3", "-c", kWriteLongChunkFiles, tmp.path()}), 0);
     {
         LogCapture log;
         CBinBitmap plain;
@@ -447,8 +460,14 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(plain.getWidth(), 4);
         EXPECT_EQ(pixelBytes(plain, 3, 2), (std::vector<int>{180, 160, 10}));
+        CBinBitmap plainIff;
+        plainIff.loadFromFile(u"plain.iff", true, true, 0);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(plainIff.getWidth(), 8);
+        EXPECT_EQ(plainIff.getHeight(), 6);
     }
-    for (const char* name : {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png"}) {
+    for (const char* name : {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png",
+                             "claim_colours.iff", "claim_note.iff"}) {
         SCOPED_TRACE(name);
         expectUndecodable(name);
 
@@ -459,10 +478,12 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
         memory.seek(0, CStream::SeekSet);
         EXPECT_FALSE(declaredLengthsFitStream(memory, 0));
     }
-    CMemoryStream plain;
-    const std::vector<uint8_t> bytes = readBytes(tmp.file("plain.png"));
-    plain.write(bytes.data(), static_cast<int>(bytes.size()));
-    EXPECT_TRUE(declaredLengthsFitStream(plain, 0));
+    for (const char* name : {"plain.png", "plain.iff"}) {
+        CMemoryStream plain;
+        const std::vector<uint8_t> bytes = readBytes(tmp.file(name));
+        plain.write(bytes.data(), static_cast<int>(bytes.size()));
+        EXPECT_TRUE(declaredLengthsFitStream(plain, 0)) << name;
+    }
 }
 
 TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItReadsThem)
