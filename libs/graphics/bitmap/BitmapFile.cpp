@@ -231,7 +231,8 @@ CQelString unreadFormatText(const CQelString& name, FREE_IMAGE_FORMAT fif)
 }
 
 // The formats whose size is read by our own header readers: the image
-// library has no header-only load for them.
+// library has no header-only load for them, or (OpenEXR) one that builds a
+// table of the declared picture's lines first.
 bool ownHeaderKind(FREE_IMAGE_FORMAT fif, EImageHeaderKind& kind)
 {
     switch (fif) {
@@ -243,6 +244,7 @@ bool ownHeaderKind(FREE_IMAGE_FORMAT fif, EImageHeaderKind& kind)
     case FIF_XBM: kind = EImageHeaderKind::XBM; return true;
     case FIF_J2K: kind = EImageHeaderKind::J2K; return true;
     case FIF_JP2: kind = EImageHeaderKind::JP2; return true;
+    case FIF_EXR: kind = EImageHeaderKind::EXR; return true;
     case FIF_KOALA: kind = EImageHeaderKind::Koala; return true;
     default: return false;
     }
@@ -276,12 +278,15 @@ bool isPixelMap(FREE_IMAGE_FORMAT fif)
 }
 
 // What the header of the image at start declares, its pixels not decoded:
-// the image library's header-only load where it has one (which also gives
-// the bits per pixel), else our own header readers (bpp stays 0). False when
+// our own header readers (bpp stays 0), else the image library's header-only
+// load (which also gives the bits per pixel). False when
 // the header cannot be read; then no decoder can make an image of it either.
 bool readImageExtent(FREE_IMAGE_FORMAT fif, CStream& stream, int64_t start, SImageExtent& extent, int& bpp)
 {
     bpp = 0;
+    EImageHeaderKind kind;
+    if (ownHeaderKind(fif, kind))
+        return readDeclaredExtent(kind, stream, start, extent);
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         FreeImageIO io = makeIO();
         seekTo(stream, start);
@@ -294,8 +299,7 @@ bool readImageExtent(FREE_IMAGE_FORMAT fif, CStream& stream, int64_t start, SIma
         // A pixel map shorter than its pixels is damaged.
         return !isPixelMap(fif) || !imageExtentAllowed(extent) || holdsBytes(stream, start, extent.bytes / 8);
     }
-    EImageHeaderKind kind;
-    return ownHeaderKind(fif, kind) && readDeclaredExtent(kind, stream, start, extent);
+    return false;
 }
 
 // Type detection and the size check before any pixel is decoded. Reports

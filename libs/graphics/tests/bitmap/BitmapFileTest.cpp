@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -484,6 +485,50 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
         plain.write(bytes.data(), static_cast<int>(bytes.size()));
         EXPECT_TRUE(declaredLengthsFitStream(plain, 0)) << name;
     }
+}
+
+TEST_F(BitmapFiles, OpenExrHeadersAreReadBeforeTheLibraryBuildsAnything)
+{
+    // An 8 x 6 picture written by the image library's OpenEXR encoder. Its
+    // header-only load would build a table of every line of the data window
+    // (gigabytes for a window claiming 600 million lines), and the library
+    // allocates each attribute at its claimed size before reading it.
+    FIBITMAP* rgb = FreeImage_AllocateT(FIT_RGBF, 8, 6);
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, rgb, tmp.file("small.exr").c_str(), 0));
+    FreeImage_Unload(rgb);
+    const std::vector<uint8_t> exr = readBytes(tmp.file("small.exr"));
+    {
+        LogCapture log;
+        CMemoryStream memory;
+        memory.write(exr.data(), static_cast<int>(exr.size()));
+        memory.seek(0, CStream::SeekSet);
+        SImageExtent extent;
+        EXPECT_TRUE(probeImageExtent(memory, u"small.exr", extent));
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(extent.width, 8);
+        EXPECT_EQ(extent.height, 6);
+    }
+    // The window's corners follow the attribute's name, type and size.
+    const size_t window = findBytes(exr, std::string("dataWindow\0box2i\0", 17)) + 17 + 4;
+    std::vector<uint8_t> tall = exr;
+    putLittleEndian(tall, window + 12, 603979781, 4); // the last line
+    writeBytes(tmp.file("tall.exr"), tall);
+    {
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(u"tall.exr", true, true, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind("Error:Das Bild tall.exr ist zu gro\xC3\x9F (8 x 603979782 Pixel)", 0), 0u)
+            << log.lines[0];
+        expectCheckerboard(b);
+    }
+    std::vector<uint8_t> claim = exr;
+    putLittleEndian(claim, findBytes(exr, std::string("channels\0chlist\0", 16)) + 16, 0x7FFFFFF0, 4);
+    writeBytes(tmp.file("claim.exr"), claim);
+    expectUndecodable("claim.exr");
+    CMemoryStream memory;
+    memory.write(claim.data(), static_cast<int>(claim.size()));
+    EXPECT_FALSE(declaredLengthsFitStream(memory, 0));
 }
 
 TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItReadsThem)
