@@ -214,14 +214,17 @@ CQelString tooLargeText(const CQelString& name, const SImageExtent& e)
 }
 
 // Formats the image library detects but whose readers write outside their
-// buffers or end the program on damaged files (found by fuzzing, each with
-// a few hundred bytes): Photoshop documents, X pixmaps, QuickDraw pictures
-// and JPEG XR (whose library stops the program on a failed assertion). No
-// game content uses them, and images come from mods and players' folders,
-// so they are refused after detection instead of decoded.
+// buffers, end the program, never end or take gigabytes on damaged files
+// (found by fuzzing, each with a few hundred bytes): Photoshop documents, X
+// pixmaps, QuickDraw pictures, JPEG XR (whose library stops the program on
+// a failed assertion), IFF pictures (whose chunk loop runs on when the
+// sizes disagree) and OpenEXR (whose library allocates what its headers
+// and channels claim; its float pictures never become bitmaps here
+// anyway). No game content uses them, and images come from mods and
+// players' folders, so they are refused after detection instead of decoded.
 bool isUnreadFormat(FREE_IMAGE_FORMAT fif)
 {
-    return fif == FIF_PSD || fif == FIF_XPM || fif == FIF_PICT || fif == FIF_JXR;
+    return fif == FIF_PSD || fif == FIF_XPM || fif == FIF_PICT || fif == FIF_JXR || fif == FIF_IFF || fif == FIF_EXR;
 }
 
 CQelString unreadFormatText(const CQelString& name, FREE_IMAGE_FORMAT fif)
@@ -231,20 +234,17 @@ CQelString unreadFormatText(const CQelString& name, FREE_IMAGE_FORMAT fif)
 }
 
 // The formats whose size is read by our own header readers: the image
-// library has no header-only load for them, or (OpenEXR) one that builds a
-// table of the declared picture's lines first.
+// library has no header-only load for them.
 bool ownHeaderKind(FREE_IMAGE_FORMAT fif, EImageHeaderKind& kind)
 {
     switch (fif) {
     case FIF_GIF: kind = EImageHeaderKind::GIF; return true;
     case FIF_DDS: kind = EImageHeaderKind::DDS; return true;
     case FIF_SGI: kind = EImageHeaderKind::SGI; return true;
-    case FIF_IFF: kind = EImageHeaderKind::IFF; return true;
     case FIF_MNG: kind = EImageHeaderKind::MNG; return true;
     case FIF_XBM: kind = EImageHeaderKind::XBM; return true;
     case FIF_J2K: kind = EImageHeaderKind::J2K; return true;
     case FIF_JP2: kind = EImageHeaderKind::JP2; return true;
-    case FIF_EXR: kind = EImageHeaderKind::EXR; return true;
     case FIF_KOALA: kind = EImageHeaderKind::Koala; return true;
     default: return false;
     }
@@ -278,15 +278,12 @@ bool isPixelMap(FREE_IMAGE_FORMAT fif)
 }
 
 // What the header of the image at start declares, its pixels not decoded:
-// our own header readers (bpp stays 0), else the image library's header-only
-// load (which also gives the bits per pixel). False when
+// the image library's header-only load where it has one (which also gives
+// the bits per pixel), else our own header readers (bpp stays 0). False when
 // the header cannot be read; then no decoder can make an image of it either.
 bool readImageExtent(FREE_IMAGE_FORMAT fif, CStream& stream, int64_t start, SImageExtent& extent, int& bpp)
 {
     bpp = 0;
-    EImageHeaderKind kind;
-    if (ownHeaderKind(fif, kind))
-        return readDeclaredExtent(kind, stream, start, extent);
     if (FreeImage_FIFSupportsNoPixels(fif)) {
         FreeImageIO io = makeIO();
         seekTo(stream, start);
@@ -299,7 +296,8 @@ bool readImageExtent(FREE_IMAGE_FORMAT fif, CStream& stream, int64_t start, SIma
         // A pixel map shorter than its pixels is damaged.
         return !isPixelMap(fif) || !imageExtentAllowed(extent) || holdsBytes(stream, start, extent.bytes / 8);
     }
-    return false;
+    EImageHeaderKind kind;
+    return ownHeaderKind(fif, kind) && readDeclaredExtent(kind, stream, start, extent);
 }
 
 // Type detection and the size check before any pixel is decoded. Reports

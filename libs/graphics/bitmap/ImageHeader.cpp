@@ -132,35 +132,6 @@ bool readSgi(HeaderBytes& in, SImageExtent& extent)
     return true;
 }
 
-// IFF (ILBM, PBM): the bitmap header chunk, which comes before the body.
-bool readIff(HeaderBytes& in, SImageExtent& extent)
-{
-    uint8_t h[12];
-    if (!in.at(0, h, 12) || std::memcmp(h, "FORM", 4) != 0)
-        return false;
-    int64_t pos = 12;
-    for (int steps = 0; steps < kMaxSteps; ++steps) {
-        uint8_t chunk[8];
-        if (!in.at(pos, chunk, 8) || std::memcmp(chunk, "BODY", 4) == 0)
-            return false;
-        const int64_t size = be32(chunk + 4);
-        if (std::memcmp(chunk, "BMHD", 4) == 0) {
-            uint8_t d[4];
-            if (!in.at(pos + 8, d, 4))
-                return false;
-            extent = imageExtent(be16(d), be16(d + 2), 32);
-            return true;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return false;
-}
-
-// OpenEXR: the largest data window of its headers, at four floats a pixel
-// (what the image library makes of it). The library's own header-only load
-// builds the line table of the whole window first.
-bool readExr(HeaderBytes& in, SImageExtent& extent);
-
 // MNG: the frame size and every image header (PNG or JNG) in it.
 bool readMng(HeaderBytes& in, SImageExtent& extent)
 {
@@ -368,107 +339,6 @@ bool pngChunksFit(HeaderBytes& in, bool mng)
     }
 }
 
-// IFF pictures: the FORM must end within the stream and every chunk before
-// the pixels (BODY) within the FORM. The image library's chunk loop never
-// ends on a chunk that claims more, and counts the FORM's size down past
-// zero when its chunks run beyond it.
-bool iffChunksFit(HeaderBytes& in)
-{
-    uint8_t form[4];
-    uint8_t last;
-    if (!in.at(4, form, 4))
-        return true; // cut short: the decoder refuses it
-    const int64_t formEnd = 8 + int64_t(be32(form));
-    if (!in.at(formEnd - 1, &last, 1))
-        return false;
-    // Every step moves on by at least the eight bytes of a chunk's header,
-    // so the walk ends at the end of the FORM.
-    for (int64_t pos = 12; pos + 8 <= formEnd;) {
-        uint8_t chunk[8];
-        if (!in.at(pos, chunk, 8) || std::memcmp(chunk, "BODY", 4) == 0)
-            return true;
-        const int64_t size = be32(chunk + 4);
-        if (pos + 8 + size > formEnd)
-            return false;
-        pos += 8 + size + (size & 1);
-    }
-    return true; // no pixels: the decoder reports it
-}
-
-// OpenEXR: calls visit(name, valueOffset, size) for every attribute of
-// every header (name, type name, size, value). False when an attribute's
-// value runs past the end of the stream; true at the end of the headers or
-// where the stream is cut short (the decoder refuses that).
-template <class Visit>
-bool walkExrAttributes(HeaderBytes& in, Visit visit)
-{
-    uint8_t version[4];
-    if (!in.at(4, version, 4))
-        return true;
-    const bool multiPart = (le32(version) & 0x1000) != 0;
-    // The text at pos up to its NUL (at most 255 characters); false when
-    // there is none.
-    const auto text = [&in](int64_t pos, std::string& out) {
-        char buffer[256];
-        const int got = in.upTo(pos, buffer, sizeof buffer);
-        const void* end = std::memchr(buffer, 0, static_cast<size_t>(std::max(0, got)));
-        if (!end)
-            return false;
-        out.assign(buffer, static_cast<size_t>(static_cast<const char*>(end) - buffer));
-        return true;
-    };
-    int64_t pos = 8;
-    std::string name, type;
-    for (;;) {
-        // One header: attributes up to an empty name. Each takes at least
-        // the six bytes of its two NULs and its size, so the walk ends at
-        // the end of the stream.
-        for (;;) {
-            if (!text(pos, name))
-                return true;
-            if (name.empty()) {
-                ++pos;
-                break;
-            }
-            if (!text(pos + int64_t(name.size()) + 1, type))
-                return true;
-            const int64_t sizeAt = pos + int64_t(name.size()) + 1 + int64_t(type.size()) + 1;
-            uint8_t field[4];
-            if (!in.at(sizeAt, field, 4))
-                return true;
-            const int64_t size = int32_t(le32(field));
-            uint8_t last;
-            if (size < 0 || (size > 0 && !in.at(sizeAt + 4 + size - 1, &last, 1)))
-                return false;
-            visit(name, sizeAt + 4, size);
-            pos = sizeAt + 4 + size;
-        }
-        // A multi-part file's headers end with an empty one.
-        uint8_t next;
-        if (!multiPart || !in.at(pos, &next, 1) || next == 0)
-            return true;
-    }
-}
-
-bool readExr(HeaderBytes& in, SImageExtent& extent)
-{
-    bool found = false;
-    bool sound = true;
-    const bool fits = walkExrAttributes(in, [&](const std::string& name, int64_t at, int64_t size) {
-        if (name != "dataWindow")
-            return;
-        uint8_t box[16];
-        if (size != 16 || !in.at(at, box, 16)) {
-            sound = false;
-            return;
-        }
-        const auto corner = [&](int i) { return int64_t(int32_t(le32(box + 4 * i))); };
-        takeLarger(extent, imageExtent(corner(2) - corner(0) + 1, corner(3) - corner(1) + 1, 128));
-        found = true;
-    });
-    return fits && sound && found && extent.width > 0 && extent.height > 0;
-}
-
 } // namespace
 
 bool declaredLengthsFitStream(CStream& stream, int64_t start)
@@ -477,10 +347,6 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start)
     uint8_t signature[8];
     if (!in.at(0, signature, 8))
         return true; // too short to be one of these files: the decoder refuses it
-    if (std::memcmp(signature, "FORM", 4) == 0)
-        return iffChunksFit(in);
-    if (std::memcmp(signature, "\x76\x2f\x31\x01", 4) == 0)
-        return walkExrAttributes(in, [](const std::string&, int64_t, int64_t) {});
     const bool mng = std::memcmp(signature + 1, "MNG", 3) == 0;
     if (std::memcmp(signature + 1, "PNG", 3) == 0 || std::memcmp(signature + 1, "JNG", 3) == 0 || mng)
         return pngChunksFit(in, mng);
@@ -568,8 +434,6 @@ bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, S
         return readDds(in, extent);
     case EImageHeaderKind::SGI:
         return readSgi(in, extent);
-    case EImageHeaderKind::IFF:
-        return readIff(in, extent);
     case EImageHeaderKind::MNG:
         return readMng(in, extent);
     case EImageHeaderKind::XBM:
@@ -578,8 +442,6 @@ bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, S
         return readCodeStream(in, 0, extent);
     case EImageHeaderKind::JP2:
         return readJp2(in, extent);
-    case EImageHeaderKind::EXR:
-        return readExr(in, extent);
     case EImageHeaderKind::Koala:
         extent = imageExtent(320, 200, 24); // the format's one size
         return true;

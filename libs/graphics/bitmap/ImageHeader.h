@@ -6,8 +6,7 @@
 // that the pixels are missing. The loader therefore reads the declared size
 // first: through the image library's header-only load for the formats that
 // have one, and through the readers here for the formats that have none
-// (GIF, DDS, SGI, IFF, MNG, XBM, JPEG 2000, Koala) and for OpenEXR, whose
-// header-only load builds a table for every line first. An image beyond the
+// (GIF, DDS, SGI, MNG, XBM, JPEG 2000, Koala). An image beyond the
 // limits below is refused like an undecodable one.
 #pragma once
 
@@ -40,7 +39,7 @@ SImageExtent imageExtent(int64_t width, int64_t height, int64_t bitsPerPixel);
 bool imageExtentAllowed(const SImageExtent& extent);
 
 // The formats whose size is read here rather than by the image library.
-enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, EXR, Koala };
+enum class EImageHeaderKind { GIF, DDS, SGI, MNG, XBM, J2K, JP2, Koala };
 
 // Reads the declared extent of an image of that kind whose first byte is at
 // the stream position start. The largest picture the decoder could make from
@@ -51,15 +50,12 @@ enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, EXR, Koala
 // position is left anywhere.
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent);
 
-// Whether the lengths that a PNG, JNG or MNG file gives its chunks, an IFF
-// picture its FORM and the chunks before its pixels, and an OpenEXR file
-// its header attributes fit in the stream from the file's first byte at
-// start. The image libraries allocate a PNG chunk or an EXR attribute of
-// the length its file claims before they read the data, so a file of a few
-// bytes claiming gigabytes would cost that much memory and time before
-// failing, and the IFF reader never ends on such a chunk; such a file is
-// damaged. True for files of other kinds. The stream's position is left
-// anywhere.
+// Whether the lengths that a PNG, JNG or MNG file gives its chunks fit in
+// the stream from the file's first byte at start. The image library
+// allocates a chunk of the length its file claims before it reads the
+// data, so a file of a few bytes claiming gigabytes would cost that much
+// memory and time before failing; such a file is damaged. True for files
+// of other kinds. The stream's position is left anywhere.
 bool declaredLengthsFitStream(CStream& stream, int64_t start);
 // Windows icons: the image library makes a page's pixels for a bit count it
 // supports (any other as 8 bits) but reads them for the count its header

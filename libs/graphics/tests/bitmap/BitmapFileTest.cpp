@@ -417,11 +417,8 @@ TEST_F(BitmapFiles, TinyHeadersClaimingHugeImagesAreRefusedBeforeAnyPixelIsDecod
 // PNGs written with Python's zlib and struct: a 4 x 3 picture, and the same
 // picture with a text chunk that claims far more bytes than the file holds,
 // before or after the pixel data. The image library would allocate and
-// clear the claimed block before noticing that the file is short. And an
-// 8 x 6 IFF picture of one plane, and the same with its colour map or an
-// annotation claiming more than the file holds: the library's chunk loop
-// would never end.
-constexpr const char* kWriteLongChunkFiles = R"(
+// clear the claimed block before noticing that the file is short.
+constexpr const char* kWriteLongChunkPngs = R"(
 import struct, sys, zlib
 def chunk(kind, data, claim=None):
     length = len(data) if claim is None else claim
@@ -438,22 +435,11 @@ for name, data in [('plain.png', png()),
                    ('claim_2g.png', png(chunk(b'tEXt', b'Comment\0x', 0x7FFFFFFF))),
                    ('claim_4g.png', png(chunk(b'zTXt', b'Comment\0\0x', 0xFFFFFFF0)))]:
     open(folder + '/' + name, 'wb').write(data)
-def iff_chunk(kind, data, claim=None):
-    return kind + struct.pack('>I', len(data) if claim is None else claim) + data + bytes(len(data) % 2)
-def iff(extra=b''):
-    header = struct.pack('>HHhhBBBBHBBhh', 8, 6, 0, 0, 1, 0, 0, 0, 0, 1, 1, 8, 6)
-    body = b''.join(bytes((0x55 if y % 2 else 0xAA, 0)) for y in range(6))
-    form = b'ILBM' + iff_chunk(b'BMHD', header) + extra + iff_chunk(b'BODY', body)
-    return b'FORM' + struct.pack('>I', len(form)) + form
-for name, data in [('plain.iff', iff(iff_chunk(b'CMAP', bytes((0, 0, 0, 255, 255, 255))))),
-                   ('claim_colours.iff', iff(iff_chunk(b'CMAP', bytes(6), 11526))),
-                   ('claim_note.iff', iff(iff_chunk(b'ANNO', b'made by hand', 5000)))]:
-    open(folder + '/' + name, 'wb').write(data)
 )";
 
 TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrarySeesThem)
 {
-    ASSERT_EQ(runTool({"python3", "-c", kWriteLongChunkFiles, tmp.path()}), 0);
+    ASSERT_EQ(runTool({"python3", "-c", kWriteLongChunkPngs, tmp.path()}), 0);
     {
         LogCapture log;
         CBinBitmap plain;
@@ -461,14 +447,8 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(plain.getWidth(), 4);
         EXPECT_EQ(pixelBytes(plain, 3, 2), (std::vector<int>{180, 160, 10}));
-        CBinBitmap plainIff;
-        plainIff.loadFromFile(u"plain.iff", true, true, 0);
-        EXPECT_TRUE(log.lines.empty());
-        EXPECT_EQ(plainIff.getWidth(), 8);
-        EXPECT_EQ(plainIff.getHeight(), 6);
     }
-    for (const char* name : {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png",
-                             "claim_colours.iff", "claim_note.iff"}) {
+    for (const char* name : {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png"}) {
         SCOPED_TRACE(name);
         expectUndecodable(name);
 
@@ -479,56 +459,10 @@ TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrary
         memory.seek(0, CStream::SeekSet);
         EXPECT_FALSE(declaredLengthsFitStream(memory, 0));
     }
-    for (const char* name : {"plain.png", "plain.iff"}) {
-        CMemoryStream plain;
-        const std::vector<uint8_t> bytes = readBytes(tmp.file(name));
-        plain.write(bytes.data(), static_cast<int>(bytes.size()));
-        EXPECT_TRUE(declaredLengthsFitStream(plain, 0)) << name;
-    }
-}
-
-TEST_F(BitmapFiles, OpenExrHeadersAreReadBeforeTheLibraryBuildsAnything)
-{
-    // An 8 x 6 picture written by the image library's OpenEXR encoder. Its
-    // header-only load would build a table of every line of the data window
-    // (gigabytes for a window claiming 600 million lines), and the library
-    // allocates each attribute at its claimed size before reading it.
-    FIBITMAP* rgb = FreeImage_AllocateT(FIT_RGBF, 8, 6);
-    ASSERT_TRUE(FreeImage_Save(FIF_EXR, rgb, tmp.file("small.exr").c_str(), 0));
-    FreeImage_Unload(rgb);
-    const std::vector<uint8_t> exr = readBytes(tmp.file("small.exr"));
-    {
-        LogCapture log;
-        CMemoryStream memory;
-        memory.write(exr.data(), static_cast<int>(exr.size()));
-        memory.seek(0, CStream::SeekSet);
-        SImageExtent extent;
-        EXPECT_TRUE(probeImageExtent(memory, u"small.exr", extent));
-        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
-        EXPECT_EQ(extent.width, 8);
-        EXPECT_EQ(extent.height, 6);
-    }
-    // The window's corners follow the attribute's name, type and size.
-    const size_t window = findBytes(exr, std::string("dataWindow\0box2i\0", 17)) + 17 + 4;
-    std::vector<uint8_t> tall = exr;
-    putLittleEndian(tall, window + 12, 603979781, 4); // the last line
-    writeBytes(tmp.file("tall.exr"), tall);
-    {
-        LogCapture log;
-        CBinBitmap b;
-        b.loadFromFile(u"tall.exr", true, true, 0);
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind("Error:Das Bild tall.exr ist zu gro\xC3\x9F (8 x 603979782 Pixel)", 0), 0u)
-            << log.lines[0];
-        expectCheckerboard(b);
-    }
-    std::vector<uint8_t> claim = exr;
-    putLittleEndian(claim, findBytes(exr, std::string("channels\0chlist\0", 16)) + 16, 0x7FFFFFF0, 4);
-    writeBytes(tmp.file("claim.exr"), claim);
-    expectUndecodable("claim.exr");
-    CMemoryStream memory;
-    memory.write(claim.data(), static_cast<int>(claim.size()));
-    EXPECT_FALSE(declaredLengthsFitStream(memory, 0));
+    CMemoryStream plain;
+    const std::vector<uint8_t> bytes = readBytes(tmp.file("plain.png"));
+    plain.write(bytes.data(), static_cast<int>(bytes.size()));
+    EXPECT_TRUE(declaredLengthsFitStream(plain, 0));
 }
 
 TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItReadsThem)
@@ -576,23 +510,35 @@ TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItRe
 
 TEST_F(BitmapFiles, FormatsWhoseReadersWriteOutsideTheirBuffersAreRefusedByType)
 {
-    // Photoshop, X pixmap and QuickDraw files made by ImageMagick and the
-    // fuzz target's JPEG XR container (the library asserts on its metadata):
-    // detected, named in the message, never decoded (not even their headers,
-    // which the deferred load would read).
+    // Photoshop, X pixmap and QuickDraw files made by ImageMagick, an
+    // OpenEXR file made by the image library's encoder, the fuzz target's
+    // JPEG XR container (the library asserts on its metadata) and an 8 x 6
+    // IFF picture of one plane: detected, named in the message, never
+    // decoded (not even their headers, which the deferred load would read).
     const std::vector<uint8_t> kJxrContainer = {
         0x49, 0x49, 0xbc, 0x01, 0x08, 0x00, 0x00, 0x00, 0xad, 0x00, 0xad, 0xad, 0xad, 0xad, 0xad,
         0xad, 0xad, 0xad, 0xad, 0xad, 0xad, 0x1b, 0x31, 0x01, 0x57, 0x4d, 0x50, 0x48, 0x4f, 0x54,
         0x4f, 0x00, 0x57, 0x4d, 0x50, 0x48, 0xad, 0x4f, 0x54, 0x4f, 0x00, 0x00, 0x00, 0xad, 0xad,
         0xad, 0x00, 0x02, 0xa3, 0xbc, 0x01, 0x00, 0x00, 0xc1, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> iff = {'F', 'O', 'R', 'M', 0, 0, 0, 52, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D', 0, 0, 0, 20,
+                                0, 8, 0, 6, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 8, 0, 6,
+                                'B', 'O', 'D', 'Y', 0, 0, 0, 12};
+    for (int row = 0; row < 6; ++row)
+        iff.insert(iff.end(), {uint8_t(row % 2 ? 0x55 : 0xAA), 0});
     const std::pair<const char*, const char*> kinds[] = {
-        {"psd", "PSD"}, {"xpm", "XPM"}, {"pct", "PICT"}, {"jxr", "JPEG-XR"}};
+        {"psd", "PSD"}, {"xpm", "XPM"}, {"pct", "PICT"}, {"exr", "EXR"}, {"jxr", "JPEG-XR"}, {"iff", "IFF"}};
     for (const auto& [ext, type] : kinds) {
         SCOPED_TRACE(ext);
         const std::string name = std::string("small.") + ext;
         if (std::string(ext) == "jxr")
             writeBytes(tmp.file(name), kJxrContainer);
-        else
+        else if (std::string(ext) == "iff")
+            writeBytes(tmp.file(name), iff);
+        else if (std::string(ext) == "exr") {
+            FIBITMAP* rgb = FreeImage_AllocateT(FIT_RGBF, 8, 6);
+            ASSERT_TRUE(FreeImage_Save(FIF_EXR, rgb, tmp.file(name).c_str(), 0));
+            FreeImage_Unload(rgb);
+        } else
             convert({"-size", "8x6", "gradient:red-blue", (std::string(ext) == "pct" ? "PICT:" : "") + tmp.file(name)});
         for (int load = 0; load < 3; ++load) {
             LogCapture log;
