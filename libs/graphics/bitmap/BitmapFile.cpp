@@ -318,6 +318,8 @@ FREE_IMAGE_FORMAT checkImage(CStream& stream, const CQelString& name, SImageExte
     }
     if (!declaredLengthsFitStream(stream, start) || (fif == FIF_ICO && !iconPagesSound(stream, start)) ||
         (fif == FIF_TARGA && !targaDataWithinStream(stream, start)) ||
+        (isPixelMap(fif) && !pixelMapNumbersSound(stream, start)) ||
+        (fif == FIF_TIFF && !tiffSamplesSound(stream, start)) ||
         !readImageExtent(fif, stream, start, extent, bpp)) {
         report(undecodableText(name));
         return FIF_UNKNOWN;

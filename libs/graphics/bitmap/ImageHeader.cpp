@@ -323,8 +323,12 @@ bool pngChunksFit(HeaderBytes& in, bool mng)
     int64_t pos = 8;
     for (;;) {
         uint8_t chunk[8];
-        if (in.upTo(pos, chunk, 8) < 8)
+        const int got = in.upTo(pos, chunk, 8);
+        if (got == 0)
             return true; // the file ends between chunks: the decoder reports it
+        if (got < 8)
+            return false; // cut short in a chunk's header, which the JNG reader
+                          // then takes, zeros and all, for a length of gigabytes
         const uint32_t length = be32(chunk);
         if (length > 0x7FFFFFFFu)
             return false; // no chunk may be that long
@@ -422,6 +426,73 @@ bool targaDataWithinStream(CStream& stream, int64_t start)
         pixels -= count;
     }
     return in.at(pos - 1, &last, 1);
+}
+
+bool pixelMapNumbersSound(CStream& stream, int64_t start)
+{
+    HeaderBytes in(stream, start);
+    uint8_t text[4096];
+    const int got = in.upTo(0, text, sizeof text);
+    if (got < 2 || text[0] != 'P' || text[1] < '1' || text[1] > '6')
+        return true; // not a text-numbered pixel map (PFM has its own header)
+    const int numbers = text[1] == '1' || text[1] == '4' ? 2 : 3;
+    // As the library reads them: anything but a digit is skipped, "#" starts
+    // a comment up to the end of the line, a number ends at its first
+    // non-digit.
+    int at = 2;
+    for (int n = 0; n < numbers; ++n) {
+        while (at < got && (text[at] < '0' || text[at] > '9')) {
+            if (text[at] == '#')
+                while (at < got && text[at] != '\n')
+                    ++at;
+            ++at;
+        }
+        if (at >= got)
+            return false; // no number within the header's first 4096 bytes
+        int64_t value = 0;
+        for (; at < got && text[at] >= '0' && text[at] <= '9'; ++at) {
+            value = value * 10 + (text[at] - '0');
+            if (value > INT32_MAX)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool tiffSamplesSound(CStream& stream, int64_t start)
+{
+    HeaderBytes in(stream, start);
+    uint8_t head[8];
+    if (!in.at(0, head, 8))
+        return true;
+    const bool little = head[0] == 'I';
+    const auto u16 = [little](const uint8_t* p) { return little ? le16(p) : be16(p); };
+    const auto u32 = [little](const uint8_t* p) { return little ? le32(p) : be32(p); };
+    if (u16(head + 2) != 42)
+        return true; // BigTIFF or no TIFF: the library's own checks
+    const int64_t directory = u32(head + 4);
+    uint8_t count[2];
+    if (!in.at(directory, count, 2))
+        return true;
+    uint32_t samples = 1, bits = 1;
+    for (uint32_t i = 0; i < u16(count); ++i) {
+        uint8_t entry[12];
+        if (!in.at(directory + 2 + 12 * int64_t(i), entry, 12))
+            break;
+        const uint32_t tag = u16(entry), type = u16(entry + 2), values = u32(entry + 4);
+        // A short value sits in the first two bytes of the value field; the
+        // first of several bit counts is at the offset the field holds.
+        uint8_t first[2] = {entry[8], entry[9]};
+        if (tag == 258 && type == 3 && values > 2)
+            in.at(u32(entry + 8), first, 2);
+        if (type != 3)
+            continue;
+        if (tag == 277)
+            samples = u16(entry + 8);
+        else if (tag == 258)
+            bits = u16(first);
+    }
+    return samples <= 1 || bits >= 8;
 }
 
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent)

@@ -70,3 +70,12 @@ bool iconPagesSound(CStream& stream, int64_t start);
 // the file after it: past the end that size is negative, and packets that
 // end early make it read on past the buffer.
 bool targaDataWithinStream(CStream& stream, int64_t start);
+// Pixel maps with text numbers (PBM, PGM, PPM): whether the width, height
+// and largest value each fit in an int. The image library adds up the
+// digits in an int, and a number that overflows it gave a picture whose
+// rows it then read past their end.
+bool pixelMapNumbersSound(CStream& stream, int64_t start);
+// TIFF: whether the first directory's pixels have one sample or samples of
+// at least eight bits. The image library stops the program on a failed
+// assertion for several samples of fewer bits (eight samples of one bit).
+bool tiffSamplesSound(CStream& stream, int64_t start);

@@ -606,6 +606,62 @@ TEST_F(BitmapFiles, TargaFilesWhoseIdOrPixelsRunPastTheEndAreRefused)
     EXPECT_TRUE(targaDataWithinStream(whole, 0));
 }
 
+// A little-endian TIFF of 8 x 2 pixels, one strip, the given samples per
+// pixel and no bit count (so one bit a sample).
+std::vector<uint8_t> tiffOfSamples(uint16_t samples)
+{
+    std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const uint16_t entries[][4] = {{256, 3, 1, 8},   {257, 3, 1, 2},   {259, 3, 1, 1}, {262, 3, 1, 1},
+                                   {273, 4, 1, 200}, {277, 3, 1, samples}, {278, 3, 1, 2}, {279, 4, 1, 64}};
+    t.push_back(static_cast<uint8_t>(std::size(entries)));
+    t.push_back(0);
+    for (const auto& e : entries) {
+        for (int i = 0; i < 2; ++i) {
+            t.push_back(static_cast<uint8_t>(e[i]));
+            t.push_back(static_cast<uint8_t>(e[i] >> 8));
+        }
+        for (uint32_t v : {uint32_t(e[2]), uint32_t(e[3])})
+            for (int b = 0; b < 4; ++b)
+                t.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    }
+    t.resize(200, 0);
+    t.resize(264, 0x5A); // the strip
+    return t;
+}
+
+TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
+{
+    // Each found by the image fuzz target, each refused as undecodable
+    // before the library reads it; the same kinds of file with sound
+    // fields load.
+    std::string p4 = "P4\n";
+    p4 += std::string(120, '9') + " 2\n"; // a width past the int, read into one
+    p4.resize(p4.size() + 64, '\x55');
+    const std::vector<uint8_t> longWidth(p4.begin(), p4.end());
+    const std::vector<uint8_t> jngCut = {0x8B, 'J', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xE1, 0, 0};
+    const std::pair<const char*, std::vector<uint8_t>> refused[] = {
+        {"long_width.pbm", longWidth}, // rows read past their end
+        {"eight_samples.tif", tiffOfSamples(8)}, // a failed assertion in the library
+        {"cut.jng", jngCut}}; // a chunk length of gigabytes taken from what is missing
+    for (const auto& [name, bytes] : refused) {
+        SCOPED_TRACE(name);
+        writeBytes(tmp.file(name), bytes);
+        expectUndecodable(name);
+    }
+    for (const auto& [name, bytes] :
+         {std::pair{"one_sample.tif", tiffOfSamples(1)},
+          {"short_width.pbm", std::vector<uint8_t>{'P', '4', '\n', '8', ' ', '2', '\n', 0x55, 0xAA}}}) {
+        SCOPED_TRACE(name);
+        writeBytes(tmp.file(name), bytes);
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(fromUtf8(name), true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(b.getWidth(), 8);
+        EXPECT_EQ(b.getHeight(), 2);
+    }
+}
+
 TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
 {
     // The image library's XBM reader waits at the end of the file for the
