@@ -398,7 +398,8 @@ bool targaDataWithinStream(CStream& stream, int64_t start)
         return true; // cut short in the header: the decoder refuses it
     const int64_t idLength = header[0];
     const int64_t colourMap = header[1] != 0 ? int64_t(le16(header + 5)) * ((header[7] + 7) / 8) : 0;
-    int64_t pos = 18 + idLength + colourMap;
+    const int64_t dataStart = 18 + idLength + colourMap;
+    int64_t pos = dataStart;
     uint8_t last;
     if (!in.at(pos - 1, &last, 1))
         return false;
@@ -425,7 +426,15 @@ bool targaDataWithinStream(CStream& stream, int64_t start)
         pos += 1 + (packet & 0x80 ? 1 : count) * pixelBytes;
         pixels -= count;
     }
-    return in.at(pos - 1, &last, 1);
+    if (!in.at(pos - 1, &last, 1))
+        return false;
+    // The library reads the packets through a buffer of what is left of the
+    // file after the ID and colour map, divided by the height, and reads a
+    // pixel from it whole: a buffer smaller than a pixel is read past its
+    // end (and one of 0 bytes corrupted the heap).
+    stream.seek(0, 2);
+    const int64_t height = std::max<int64_t>(1, le16(header + 14));
+    return (stream.tell() - start - dataStart) / height >= pixelBytes;
 }
 
 bool pixelMapNumbersSound(CStream& stream, int64_t start)

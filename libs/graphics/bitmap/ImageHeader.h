@@ -65,10 +65,12 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start);
 bool iconPagesSound(CStream& stream, int64_t start);
 // TARGA: whether the image ID and the colour map (when the file has one)
 // end within the stream and, for run-length coded pixels, whether the
-// packets give every pixel before it ends. The image library skips the ID
-// with a seek and reads the packets from a buffer sized as what is left of
-// the file after it: past the end that size is negative, and packets that
-// end early make it read on past the buffer.
+// packets give every pixel before it ends and what is left of the file
+// after the colour map holds at least a pixel's bytes for each row. The
+// image library skips the ID with a seek and reads the packets through a
+// buffer of what is left after it divided by the height: past the end that
+// size is negative, and packets that end early, or a buffer smaller than a
+// pixel, make it read on past the buffer.
 bool targaDataWithinStream(CStream& stream, int64_t start);
 // Pixel maps with text numbers (PBM, PGM, PPM): whether the width, height
 // and largest value each fit in an int. The image library adds up the

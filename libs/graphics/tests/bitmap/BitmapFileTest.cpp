@@ -604,6 +604,26 @@ TEST_F(BitmapFiles, TargaFilesWhoseIdOrPixelsRunPastTheEndAreRefused)
     CMemoryStream whole;
     whole.write(tga.data(), static_cast<int>(tga.size()));
     EXPECT_TRUE(targaDataWithinStream(whole, 0));
+
+    // One run for all 4 x 10 pixels: the library reads the packets through
+    // a buffer of what follows the header divided by the rows, and reads
+    // past one smaller than a pixel. Padded to 3 bytes a row it loads.
+    for (const auto& [rowBytes, loads] : {std::pair{2, false}, {3, true}}) {
+        SCOPED_TRACE(rowBytes);
+        std::vector<uint8_t> uniform = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 10, 0, 24, 8, 0x80 | 39, 9, 9, 9};
+        uniform.resize(18 + 10 * size_t(rowBytes), 0);
+        writeBytes(tmp.file("uniform.tga"), uniform);
+        if (!loads) {
+            expectUndecodable("uniform.tga");
+            continue;
+        }
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(u"uniform.tga", true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(b.getWidth(), 4);
+        EXPECT_EQ(pixelBytes(b, 3, 9), (std::vector<int>{9, 9, 9}));
+    }
 }
 
 // A little-endian TIFF of 8 x 2 pixels, one strip, the given samples per
