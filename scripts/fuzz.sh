@@ -16,9 +16,24 @@
 # A crash leaves its input in build/fuzz/artifacts/<target>/; once the fault
 # is mended, keep that input in fuzz/crashes/<target>/, where every test run
 # replays it (CTest label fuzz of scripts/test.sh).
+#
+# ORB_FUZZ_HEAP_CHECK=1 builds the targets without the sanitizers
+# (build/fuzzplain) and fuzzes under glibc's heap check instead: the system
+# libraries (image, font, sound, XML) are not instrumented, so a write of
+# theirs past a buffer goes unseen by the address sanitizer until some later
+# input trips over it, while the heap check stops at the damaged block. A
+# fault then hangs in libFuzzer's report (it allocates under the heap's
+# lock) before the input is written, so each target is stopped a minute
+# after its time and its log ends with glibc's message: rerun the grown
+# corpus (or replay it under valgrind) to find the input.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
+sanitize=ON
+if [ "${ORB_FUZZ_HEAP_CHECK:-0}" = 1 ]; then
+  build="$root/build/fuzzplain"
+  sanitize=OFF
+fi
 jobs=${ORB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 seconds=${1:-}
 [ $# -gt 0 ] && shift
@@ -30,10 +45,19 @@ fi
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DORB_SANITIZE=ON -DORB_FUZZ=ON -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=OFF
+  -DORB_SANITIZE=$sanitize -DORB_FUZZ=ON -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+if [ "$sanitize" = OFF ]; then
+  checker=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0/ { print $NF; exit }')
+  if [ -z "$checker" ]; then
+    echo "fuzz.sh: glibc's libc_malloc_debug.so.0 is missing" >&2
+    exit 2
+  fi
+  export ORB_FUZZ_PRELOAD="$checker"
+  export GLIBC_TUNABLES=glibc.malloc.check=3:glibc.malloc.perturb=165
+fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ -z "$seconds" ]; then
   cd "$build" && exec ctest --output-on-failure -j "$jobs" -L '^fuzz$'
@@ -53,7 +77,9 @@ fuzz_one() {
   local dictionary=() name
   name=$(awk -v t="$target" '$1 == t { print $2 }' "$root/fuzz/dict/targets")
   [ -n "$name" ] && dictionary=(-dict="$root/fuzz/dict/$name")
-  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=100000 \
+  local run=()
+  [ -n "${ORB_FUZZ_PRELOAD:-}" ] && run=(timeout -s KILL $((seconds + 60)) env LD_PRELOAD="$ORB_FUZZ_PRELOAD")
+  if "${run[@]}" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=100000 \
        -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 "${dictionary[@]}" \
        -artifact_prefix="$artifacts" -print_final_stats=1 \
        "$build/fuzz/corpus/$target" "${crashes[@]}" > "$build/logs/$target.log" 2>&1; then
