@@ -24,8 +24,10 @@
 # input trips over it, while the heap check stops at the damaged block. A
 # fault then hangs in libFuzzer's report (it allocates under the heap's
 # lock) before the input is written, so each target is stopped a minute
-# after its time and its log ends with glibc's message: rerun the grown
-# corpus (or replay it under valgrind) to find the input.
+# after its time and its log ends with glibc's message. The input it was
+# reading is left in the target's scratch folder (/dev/shm/orb_fuzz_*/,
+# which a killed run does not remove), or is found by replaying the grown
+# corpus under valgrind.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"

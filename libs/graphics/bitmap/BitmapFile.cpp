@@ -218,13 +218,16 @@ CQelString tooLargeText(const CQelString& name, const SImageExtent& e)
 // (found by fuzzing, each with a few hundred bytes): Photoshop documents, X
 // pixmaps, QuickDraw pictures, JPEG XR (whose library stops the program on
 // a failed assertion), IFF pictures (whose chunk loop runs on when the
-// sizes disagree) and OpenEXR (whose library allocates what its headers
-// and channels claim; its float pictures never become bitmaps here
-// anyway). No game content uses them, and images come from mods and
-// players' folders, so they are refused after detection instead of decoded.
+// sizes disagree), OpenEXR (whose library allocates what its headers and
+// channels claim) and Radiance HDR (whose reader writes past its picture
+// for a negative width). The last two are float pictures, which never
+// become bitmaps here anyway. No game content uses them, and images come
+// from mods and players' folders, so they are refused after detection
+// instead of decoded.
 bool isUnreadFormat(FREE_IMAGE_FORMAT fif)
 {
-    return fif == FIF_PSD || fif == FIF_XPM || fif == FIF_PICT || fif == FIF_JXR || fif == FIF_IFF || fif == FIF_EXR;
+    return fif == FIF_PSD || fif == FIF_XPM || fif == FIF_PICT || fif == FIF_JXR || fif == FIF_IFF ||
+           fif == FIF_EXR || fif == FIF_HDR;
 }
 
 CQelString unreadFormatText(const CQelString& name, FREE_IMAGE_FORMAT fif)

@@ -510,7 +510,7 @@ TEST_F(BitmapFiles, IconPagesOfABitCountTheLibraryCannotHoldAreRefusedBeforeItRe
 
 TEST_F(BitmapFiles, FormatsWhoseReadersWriteOutsideTheirBuffersAreRefusedByType)
 {
-    // Photoshop, X pixmap and QuickDraw files made by ImageMagick, an
+    // Photoshop, X pixmap, QuickDraw and Radiance files made by ImageMagick, an
     // OpenEXR file made by the image library's encoder, the fuzz target's
     // JPEG XR container (the library asserts on its metadata) and an 8 x 6
     // IFF picture of one plane: detected, named in the message, never
@@ -526,7 +526,8 @@ TEST_F(BitmapFiles, FormatsWhoseReadersWriteOutsideTheirBuffersAreRefusedByType)
     for (int row = 0; row < 6; ++row)
         iff.insert(iff.end(), {uint8_t(row % 2 ? 0x55 : 0xAA), 0});
     const std::pair<const char*, const char*> kinds[] = {
-        {"psd", "PSD"}, {"xpm", "XPM"}, {"pct", "PICT"}, {"exr", "EXR"}, {"jxr", "JPEG-XR"}, {"iff", "IFF"}};
+        {"psd", "PSD"}, {"xpm", "XPM"}, {"pct", "PICT"}, {"hdr", "HDR"},
+        {"exr", "EXR"}, {"jxr", "JPEG-XR"}, {"iff", "IFF"}};
     for (const auto& [ext, type] : kinds) {
         SCOPED_TRACE(ext);
         const std::string name = std::string("small.") + ext;
