@@ -426,7 +426,9 @@ bool targaDataWithinStream(CStream& stream, int64_t start)
         pos += 1 + (packet & 0x80 ? 1 : count) * pixelBytes;
         pixels -= count;
     }
-    if (!in.at(pos - 1, &last, 1))
+    // The library writes a packet's pixels past the picture's end rather
+    // than stop at it, so the last packet must end with the last pixel.
+    if (pixels != 0 || !in.at(pos - 1, &last, 1))
         return false;
     // The library reads the packets through a buffer of what is left of the
     // file after the ID and colour map, divided by the height, and reads a

@@ -609,6 +609,12 @@ TEST_F(BitmapFiles, TargaFilesWhoseIdOrPixelsRunPastTheEndAreRefused)
     // One run for all 4 x 10 pixels: the library reads the packets through
     // a buffer of what follows the header divided by the rows, and reads
     // past one smaller than a pixel. Padded to 3 bytes a row it loads.
+    // And a run of 41 pixels for the 40: the library writes the last one
+    // past the picture.
+    std::vector<uint8_t> overshoot = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 10, 0, 24, 8, 0x80 | 40, 9, 9, 9};
+    overshoot.resize(18 + 40, 0);
+    writeBytes(tmp.file("overshoot.tga"), overshoot);
+    expectUndecodable("overshoot.tga");
     for (const auto& [rowBytes, loads] : {std::pair{2, false}, {3, true}}) {
         SCOPED_TRACE(rowBytes);
         std::vector<uint8_t> uniform = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 10, 0, 24, 8, 0x80 | 39, 9, 9, 9};
