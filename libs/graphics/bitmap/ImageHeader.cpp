@@ -316,16 +316,26 @@ bool imageExtentAllowed(const SImageExtent& extent)
 namespace {
 
 // PNG, JNG and MNG: every chunk up to the end chunk.
-bool pngChunksFit(HeaderBytes& in, bool mng)
+enum class EChunkFile { Png, Jng, Mng };
+
+bool pngChunksFit(HeaderBytes& in, EChunkFile kind)
 {
     // Every step moves on by at least the twelve bytes of a chunk's frame,
     // so the walk ends at the end of the stream.
     int64_t pos = 8;
+    bool pictureEnded = false; // an IEND met inside an MNG
     for (;;) {
         uint8_t chunk[8];
         const int got = in.upTo(pos, chunk, 8);
-        if (got == 0)
-            return true; // the file ends between chunks: the decoder reports it
+        if (got == 0) {
+            // The file ends between chunks. The PNG decoder reports that. The
+            // JNG and MNG reader does not see the end of its stream: it takes
+            // the zeros of reads past it for empty chunks, and where one of
+            // them comes before the header it reads them without end. A
+            // picture of either is made only at an IEND, so a file without
+            // one gives nothing anyway.
+            return kind == EChunkFile::Png || pictureEnded;
+        }
         if (got < 8)
             return false; // cut short in a chunk's header, which the JNG reader
                           // then takes, zeros and all, for a length of gigabytes
@@ -337,8 +347,10 @@ bool pngChunksFit(HeaderBytes& in, bool mng)
         uint8_t last;
         if (!in.at(pos + 8 + int64_t(length) + 3, &last, 1))
             return false;
-        if (std::memcmp(chunk + 4, mng ? "MEND" : "IEND", 4) == 0)
+        if (std::memcmp(chunk + 4, kind == EChunkFile::Mng ? "MEND" : "IEND", 4) == 0)
             return true;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+            pictureEnded = true;
         pos += 12 + int64_t(length);
     }
 }
@@ -351,9 +363,12 @@ bool declaredLengthsFitStream(CStream& stream, int64_t start)
     uint8_t signature[8];
     if (!in.at(0, signature, 8))
         return true; // too short to be one of these files: the decoder refuses it
-    const bool mng = std::memcmp(signature + 1, "MNG", 3) == 0;
-    if (std::memcmp(signature + 1, "PNG", 3) == 0 || std::memcmp(signature + 1, "JNG", 3) == 0 || mng)
-        return pngChunksFit(in, mng);
+    if (std::memcmp(signature + 1, "PNG", 3) == 0)
+        return pngChunksFit(in, EChunkFile::Png);
+    if (std::memcmp(signature + 1, "JNG", 3) == 0)
+        return pngChunksFit(in, EChunkFile::Jng);
+    if (std::memcmp(signature + 1, "MNG", 3) == 0)
+        return pngChunksFit(in, EChunkFile::Mng);
     return true;
 }
 

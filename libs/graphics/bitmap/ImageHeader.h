@@ -54,8 +54,10 @@ bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, S
 // the stream from the file's first byte at start. The image library
 // allocates a chunk of the length its file claims before it reads the
 // data, so a file of a few bytes claiming gigabytes would cost that much
-// memory and time before failing; such a file is damaged. True for files
-// of other kinds. The stream's position is left anywhere.
+// memory and time before failing; such a file is damaged. So is a JNG or
+// MNG file that ends before an IEND: the library's reader of both does not
+// see the end of its stream. True for files of other kinds. The stream's
+// position is left anywhere.
 bool declaredLengthsFitStream(CStream& stream, int64_t start);
 // Windows icons: the image library makes a page's pixels for a bit count it
 // supports (any other as 8 bits) but reads them for the count its header

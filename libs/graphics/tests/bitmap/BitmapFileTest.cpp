@@ -689,6 +689,46 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
     }
 }
 
+TEST_F(BitmapFiles, JngAndMngFilesThatEndBeforeTheirPictureEndsAreRefused)
+{
+    // The image library's JNG and MNG reader takes reads past the end of its
+    // stream for empty chunks; an empty chunk with a zero check sum before the
+    // header makes it read them without end. It makes a picture only at an
+    // IEND, so a file that ends before one is refused before it is read.
+    convert({"-size", "36x20", "gradient:red-blue", tmp.file("small.jng")});
+    convert({"-size", "36x20", "gradient:red-blue", tmp.file("small.mng")});
+    const std::vector<uint8_t> jng = readBytes(tmp.file("small.jng"));
+    const std::vector<uint8_t> mng = readBytes(tmp.file("small.mng"));
+    const size_t jngEnd = findBytes(jng, "IEND") - 4, mngEnd = findBytes(mng, "MEND") - 4;
+    std::vector<uint8_t> emptyFirst(jng.begin(), jng.begin() + 8); // found by fuzzing, as the bare signature
+    for (const char c : {'\0', '\0', '\0', '\0', 'a', 'b', 'c', 'd', '\0', '\0', '\0', '\0'})
+        emptyFirst.push_back(static_cast<uint8_t>(c));
+    const std::pair<const char*, std::vector<uint8_t>> refused[] = {
+        {"signature.jng", std::vector<uint8_t>(jng.begin(), jng.begin() + 8)},
+        {"empty_first.jng", emptyFirst},
+        {"before_iend.jng", std::vector<uint8_t>(jng.begin(), jng.begin() + static_cast<ptrdiff_t>(jngEnd))},
+        {"before_iend.mng",
+         std::vector<uint8_t>(mng.begin(), mng.begin() + static_cast<ptrdiff_t>(findBytes(mng, "IEND") - 4))}};
+    for (const auto& [name, bytes] : refused) {
+        SCOPED_TRACE(name);
+        writeBytes(tmp.file(name), bytes);
+        expectUndecodable(name);
+    }
+    // An MNG whose picture ended loads without its MEND, as before.
+    for (const auto& [name, bytes] :
+         {std::pair{"whole.jng", jng},
+          {"before_mend.mng", std::vector<uint8_t>(mng.begin(), mng.begin() + static_cast<ptrdiff_t>(mngEnd))}}) {
+        SCOPED_TRACE(name);
+        writeBytes(tmp.file(name), bytes);
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(fromUtf8(name), true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(b.getWidth(), 36);
+        EXPECT_EQ(b.getHeight(), 20);
+    }
+}
+
 TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
 {
     // The image library's XBM reader waits at the end of the file for the
