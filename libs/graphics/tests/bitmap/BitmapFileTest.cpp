@@ -240,6 +240,17 @@ void expectUndecodable(const std::string& name)
     expectCheckerboard(b);
 }
 
+// The file loads without a log line, at the given size.
+void expectLoads(const std::string& name, int width, int height)
+{
+    LogCapture log;
+    CBinBitmap b;
+    b.loadFromFile(fromUtf8(name), true, true, 0);
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+    EXPECT_EQ(b.getWidth(), width);
+    EXPECT_EQ(b.getHeight(), height);
+}
+
 // A PNG whose header (with a correct checksum) claims another size and depth.
 std::vector<uint8_t> withPngHeader(std::vector<uint8_t> png, uint32_t width, uint32_t height, uint8_t depth,
                                    uint8_t colourType)
@@ -680,12 +691,7 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
           {"short_width.pbm", std::vector<uint8_t>{'P', '4', '\n', '8', ' ', '2', '\n', 0x55, 0xAA}}}) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
-        LogCapture log;
-        CBinBitmap b;
-        b.loadFromFile(fromUtf8(name), true, true, 0);
-        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
-        EXPECT_EQ(b.getWidth(), 8);
-        EXPECT_EQ(b.getHeight(), 2);
+        expectLoads(name, 8, 2);
     }
 }
 
@@ -720,12 +726,7 @@ TEST_F(BitmapFiles, JngAndMngFilesThatEndBeforeTheirPictureEndsAreRefused)
           {"before_mend.mng", std::vector<uint8_t>(mng.begin(), mng.begin() + static_cast<ptrdiff_t>(mngEnd))}}) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
-        LogCapture log;
-        CBinBitmap b;
-        b.loadFromFile(fromUtf8(name), true, true, 0);
-        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
-        EXPECT_EQ(b.getWidth(), 36);
-        EXPECT_EQ(b.getHeight(), 20);
+        expectLoads(name, 36, 20);
     }
 }
 
