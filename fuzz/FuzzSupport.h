@@ -26,6 +26,24 @@
 #include "io/XmlDocument.h"
 #include "text/TextConvert.h"
 
+// What a library without coverage (the system's image, font and sound
+// libraries) made of the input: its kind, flags, error codes. libFuzzer counts
+// each of these bytes as coverage (its extra counters), so it keeps an input
+// of every kind the library meets, even where our own code takes one path
+// for all of them; without them it dropped, for instance, every font that
+// draws as a TrueType one draws, whichever of the library's readers read it.
+// Elsewhere the bytes are only an array.
+inline uint8_t fuzzLibraryCounters[256] __attribute__((section("__libfuzzer_extra_counters")));
+
+// Counts the feature (any number: it is reduced into the counters). Give
+// each kind of feature its own range, e.g. kind * 64 + value.
+inline void fuzzLibraryFeature(unsigned feature)
+{
+    uint8_t& counter = fuzzLibraryCounters[feature % sizeof fuzzLibraryCounters];
+    if (counter < 255)
+        ++counter;
+}
+
 // Silences the log and the message boxes (once per process; later calls do
 // nothing).
 inline void fuzzQuiet()

@@ -56,10 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const CQelString name(u"input.img");
     const int mode = static_cast<int>(size % 4);
+    // The type the image library sees, so that an input of each is kept.
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<uint8_t*>(data), static_cast<DWORD>(size));
+    fuzzLibraryFeature(static_cast<unsigned>(FreeImage_GetFileTypeFromMemory(memory, 0) + 1));
+    FreeImage_CloseMemory(memory);
 
     CBinBitmap colour;
     colour.loadFromFile(name, true, true, mode);
     checkWithinLimits(colour);
+    // What became of it: its layers, and whether it loaded.
+    fuzzLibraryFeature(64 + static_cast<unsigned>(colour.getFormat()) * 2 + (colour.getLoadFailed() ? 1 : 0));
 
     CBinBitmap alpha;
     alpha.loadAlphaFromFile(name, true, true);
