@@ -54,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (total < 0 || total % 2 != 0 || format->channels != 1 || format->bitsPerSample != 16 ||
         format->samplesPerSec == 0 || format->avgBytesPerSec != format->samplesPerSec * 2)
         __builtin_trap();
+    // What the Vorbis libraries made of it: the length's size and the rate.
+    fuzzLibraryFeature(static_cast<unsigned>(64 - __builtin_clzll(static_cast<uint64_t>(total) | 1)));
+    fuzzLibraryFeature(64 + static_cast<unsigned>(format->samplesPerSec / 1000 % 64));
     // A file may claim any length; a few buffers of it are decoded.
     constexpr int64_t Piece = 65536;
     const int64_t played = std::min<int64_t>(total, 4 * Piece);
