@@ -485,6 +485,15 @@ bool pixelMapNumbersSound(CStream& stream, int64_t start)
     return true;
 }
 
+bool sunRasterSidesSound(CStream& stream, int64_t start)
+{
+    HeaderBytes in(stream, start);
+    uint8_t head[12];
+    if (!in.at(0, head, 12))
+        return true; // cut short in the header: the decoder refuses it
+    return int32_t(be32(head + 4)) >= 0 && int32_t(be32(head + 8)) >= 0;
+}
+
 bool tiffSamplesSound(CStream& stream, int64_t start)
 {
     HeaderBytes in(stream, start);

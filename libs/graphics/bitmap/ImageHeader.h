@@ -83,3 +83,8 @@ bool pixelMapNumbersSound(CStream& stream, int64_t start);
 // at least eight bits. The image library stops the program on a failed
 // assertion for several samples of fewer bits (eight samples of one bit).
 bool tiffSamplesSound(CStream& stream, int64_t start);
+// Sun raster: whether the width and height, read as the signed numbers the
+// image library takes them for, are not negative. Its header-only read gives
+// a negative side as its size without the sign, and its decoder then writes
+// the rows for the negative one, outside the picture it made.
+bool sunRasterSidesSound(CStream& stream, int64_t start);

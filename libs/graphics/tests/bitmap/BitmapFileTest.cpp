@@ -677,10 +677,19 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
     p4.resize(p4.size() + 64, '\x55');
     const std::vector<uint8_t> longWidth(p4.begin(), p4.end());
     const std::vector<uint8_t> jngCut = {0x8B, 'J', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xE1, 0, 0};
+    // Sun raster sides are big-endian words at 4 and 8; the library reads
+    // -2 as a size of 2 and then writes rows for -2.
+    convert({"-size", "8x2", "gradient:red-blue", tmp.file("sound.ras")});
+    const std::vector<uint8_t> ras = readBytes(tmp.file("sound.ras"));
+    std::vector<uint8_t> rasNegativeHeight = ras, rasNegativeWidth = ras;
+    putBigEndian(rasNegativeHeight, 8, 0xFFFFFFFEu, 4);
+    putBigEndian(rasNegativeWidth, 4, 0xFFFFFFF8u, 4);
     const std::pair<const char*, std::vector<uint8_t>> refused[] = {
         {"long_width.pbm", longWidth}, // rows read past their end
         {"eight_samples.tif", tiffOfSamples(8)}, // a failed assertion in the library
-        {"cut.jng", jngCut}}; // a chunk length of gigabytes taken from what is missing
+        {"cut.jng", jngCut}, // a chunk length of gigabytes taken from what is missing
+        {"negative_height.ras", rasNegativeHeight}, // rows written outside the picture
+        {"negative_width.ras", rasNegativeWidth}};
     for (const auto& [name, bytes] : refused) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
@@ -688,7 +697,8 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
     }
     for (const auto& [name, bytes] :
          {std::pair{"one_sample.tif", tiffOfSamples(1)},
-          {"short_width.pbm", std::vector<uint8_t>{'P', '4', '\n', '8', ' ', '2', '\n', 0x55, 0xAA}}}) {
+          {"short_width.pbm", std::vector<uint8_t>{'P', '4', '\n', '8', ' ', '2', '\n', 0x55, 0xAA}},
+          {"sound.ras", ras}}) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
         expectLoads(name, 8, 2);
