@@ -323,7 +323,7 @@ FREE_IMAGE_FORMAT checkImage(CStream& stream, const CQelString& name, SImageExte
         (fif == FIF_TARGA && !targaDataWithinStream(stream, start)) ||
         (isPixelMap(fif) && !pixelMapNumbersSound(stream, start)) ||
         (fif == FIF_TIFF && !tiffSamplesSound(stream, start)) ||
-        (fif == FIF_RAS && !sunRasterSidesSound(stream, start)) ||
+        (fif == FIF_RAS && !sunRasterHeaderSound(stream, start)) ||
         !readImageExtent(fif, stream, start, extent, bpp)) {
         report(undecodableText(name));
         return FIF_UNKNOWN;

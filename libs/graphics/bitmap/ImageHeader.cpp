@@ -485,13 +485,18 @@ bool pixelMapNumbersSound(CStream& stream, int64_t start)
     return true;
 }
 
-bool sunRasterSidesSound(CStream& stream, int64_t start)
+bool sunRasterHeaderSound(CStream& stream, int64_t start)
 {
     HeaderBytes in(stream, start);
-    uint8_t head[12];
-    if (!in.at(0, head, 12))
+    uint8_t head[32];
+    if (!in.at(0, head, 32))
         return true; // cut short in the header: the decoder refuses it
-    return int32_t(be32(head + 4)) >= 0 && int32_t(be32(head + 8)) >= 0;
+    if (int32_t(be32(head + 4)) < 0 || int32_t(be32(head + 8)) < 0)
+        return false;
+    // The colour map follows the header; its last byte must be in the file.
+    const uint32_t mapType = be32(head + 24), mapLength = be32(head + 28);
+    uint8_t last;
+    return mapType == 0 || mapLength == 0 || in.at(32 + int64_t(mapLength) - 1, &last, 1);
 }
 
 bool tiffSamplesSound(CStream& stream, int64_t start)

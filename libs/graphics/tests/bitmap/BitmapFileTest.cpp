@@ -678,18 +678,24 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
     const std::vector<uint8_t> longWidth(p4.begin(), p4.end());
     const std::vector<uint8_t> jngCut = {0x8B, 'J', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xE1, 0, 0};
     // Sun raster sides are big-endian words at 4 and 8; the library reads
-    // -2 as a size of 2 and then writes rows for -2.
+    // -2 as a size of 2 and then writes rows for -2. The colour map's type
+    // and length are the words at 24 and 28; a raw map (type 2) is allocated
+    // at the length claimed.
     convert({"-size", "8x2", "gradient:red-blue", tmp.file("sound.ras")});
+    convert({"-size", "8x2", "gradient:red-blue", "-type", "Palette", tmp.file("palette.ras")});
     const std::vector<uint8_t> ras = readBytes(tmp.file("sound.ras"));
-    std::vector<uint8_t> rasNegativeHeight = ras, rasNegativeWidth = ras;
+    std::vector<uint8_t> rasNegativeHeight = ras, rasNegativeWidth = ras, rasHugeMap = ras;
     putBigEndian(rasNegativeHeight, 8, 0xFFFFFFFEu, 4);
     putBigEndian(rasNegativeWidth, 4, 0xFFFFFFF8u, 4);
+    putBigEndian(rasHugeMap, 24, 2, 4);
+    putBigEndian(rasHugeMap, 28, 0x40000000u, 4);
     const std::pair<const char*, std::vector<uint8_t>> refused[] = {
         {"long_width.pbm", longWidth}, // rows read past their end
         {"eight_samples.tif", tiffOfSamples(8)}, // a failed assertion in the library
         {"cut.jng", jngCut}, // a chunk length of gigabytes taken from what is missing
         {"negative_height.ras", rasNegativeHeight}, // rows written outside the picture
-        {"negative_width.ras", rasNegativeWidth}};
+        {"negative_width.ras", rasNegativeWidth},
+        {"huge_map.ras", rasHugeMap}}; // 1 GB allocated for a map the file does not hold
     for (const auto& [name, bytes] : refused) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
@@ -698,10 +704,22 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
     for (const auto& [name, bytes] :
          {std::pair{"one_sample.tif", tiffOfSamples(1)},
           {"short_width.pbm", std::vector<uint8_t>{'P', '4', '\n', '8', ' ', '2', '\n', 0x55, 0xAA}},
-          {"sound.ras", ras}}) {
+          {"sound.ras", ras},
+          {"palette.ras", readBytes(tmp.file("palette.ras"))}}) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
         expectLoads(name, 8, 2);
+    }
+    // A map the file does not hold is refused before the library allocates
+    // it (the load alone cannot tell: the library then fails to read it); a
+    // map within the file passes.
+    const std::vector<uint8_t> palette = readBytes(tmp.file("palette.ras"));
+    ASSERT_EQ(palette[27], 1) << "ImageMagick writes a colour map";
+    for (const auto& [bytes, sound] :
+         {std::pair<const std::vector<uint8_t>*, bool>{&rasHugeMap, false}, {&palette, true}}) {
+        CMemoryStream memory;
+        memory.write(bytes->data(), static_cast<int>(bytes->size()));
+        EXPECT_EQ(sunRasterHeaderSound(memory, 0), sound);
     }
 }
 
