@@ -489,8 +489,10 @@ bool sunRasterHeaderSound(CStream& stream, int64_t start)
 {
     HeaderBytes in(stream, start);
     uint8_t head[32];
+    // Cut short in the header: no picture, and the library reads the missing
+    // bytes as zeros, after a negative side that did arrive (21 bytes).
     if (!in.at(0, head, 32))
-        return true; // cut short in the header: the decoder refuses it
+        return false;
     if (int32_t(be32(head + 4)) < 0 || int32_t(be32(head + 8)) < 0)
         return false;
     // The colour map follows the header; its last byte must be in the file.

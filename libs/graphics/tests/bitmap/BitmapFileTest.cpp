@@ -695,7 +695,8 @@ TEST_F(BitmapFiles, HeaderFieldsTheLibraryMisreadsAreRefused)
         {"cut.jng", jngCut}, // a chunk length of gigabytes taken from what is missing
         {"negative_height.ras", rasNegativeHeight}, // rows written outside the picture
         {"negative_width.ras", rasNegativeWidth},
-        {"huge_map.ras", rasHugeMap}}; // 1 GB allocated for a map the file does not hold
+        {"huge_map.ras", rasHugeMap}, // 1 GB allocated for a map the file does not hold
+        {"cut_header.ras", std::vector<uint8_t>(rasNegativeHeight.begin(), rasNegativeHeight.begin() + 21)}};
     for (const auto& [name, bytes] : refused) {
         SCOPED_TRACE(name);
         writeBytes(tmp.file(name), bytes);
