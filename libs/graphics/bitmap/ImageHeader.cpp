@@ -449,7 +449,7 @@ bool targaDataWithinStream(CStream& stream, int64_t start)
     // file after the ID and colour map, divided by the height, and reads a
     // pixel from it whole: a buffer smaller than a pixel is read past its
     // end (and one of 0 bytes corrupted the heap).
-    stream.seek(0, 2);
+    stream.seek(0, CStream::SeekEnd);
     const int64_t height = std::max<int64_t>(1, le16(header + 14));
     return (stream.tell() - start - dataStart) / height >= pixelBytes;
 }
