@@ -426,7 +426,6 @@ bool inventoryFormShown(const RgbImage& image)
 struct WindowPoint {
     int x = 0, y = 0;
 };
-constexpr WindowPoint kDirtCell{135, 137};
 constexpr WindowPoint kEquipButton{564, 363};
 
 // The selected cell's frame is drawn light green (pulsing between grey and
@@ -485,12 +484,34 @@ IconCells cellsShowing(const RgbImage& image, const char* iconName)
         }
     return cells;
 }
+// The cells that hold an item of the class, its icon over the whole cell
+// (as cellsShowing's items), read where the count label over a cell's top
+// left ("1.0") never reaches: the icon's colour in its lower part and at the
+// right of its top. A shape or a recipe of the class shows its colour only
+// in a smaller inner square, in a frame or over the recipe sheet.
+std::vector<WindowPoint> itemCellsOf(const RgbImage& image, const char* iconName)
+{
+    const itematlas::Rgba colour = atlasColour(iconName);
+    std::vector<WindowPoint> cells;
+    for (int row = 0; row < kCellRows; ++row)
+        for (int column = 0; column < kCellColumns; ++column) {
+            const WindowPoint c{kFirstCellX + column * kCellSize, kFirstCellY + row * kCellSize};
+            if (c.y + 16 >= kH)
+                continue;
+            if (near(meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8), colour) &&
+                near(meanOf(image, c.x + 4, c.y - 13, c.x + 10, c.y - 11), colour))
+                cells.push_back(c);
+        }
+    return cells;
+}
 // The "Craft" button beside the box, under "Equip".
 constexpr WindowPoint kCraftButton{564, 388};
 // The crafted item's class, and its one ingredient (a log of wood makes
 // three planks without a crafting station).
 constexpr const char* kCraftedClass = "Planks";
 constexpr const char* kIngredientClass = "WoodUser";
+// The class of the voxels the shovel digs out of the seed world's ground.
+constexpr const char* kDugClass = "Dirt";
 // Whether a node of the saved player's tree, or one below it, is the record
 // of an entity of the class (its "entityclass"): an item in the inventory
 // is kept as such a record; the inventory form's selection names a
@@ -643,20 +664,25 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
         return false;
     }
+    // F2 in the game until the console shows. A frame of the sanitizer
+    // build can be longer than the key is held while the world streams in:
+    // the key is pressed again when the console has not come.
+    bool openConsole(testsupport::BackgroundProgram& program, const std::string& name)
+    {
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey(program, "F2");
+            waitFor(program, 8, consoleShown, shown, name + "-console");
+        }
+        return shown;
+    }
     // F2, "whereami" typed into the console, F2 back into the game: the
     // position it logs (the last of the lines that came after the call).
     Position whereami(testsupport::BackgroundProgram& program, const std::string& name)
     {
         Position at;
         const size_t n = program.logLines(kPositionLine).size() + 1;
-        bool shown = false;
-        // A frame of the sanitizer build can be longer than the key is
-        // held while the world streams in: the key is pressed again when
-        // the console has not come.
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            holdKey(program, "F2");
-            waitFor(program, 8, consoleShown, shown, name + "-console");
-        }
+        bool shown = openConsole(program, name);
         EXPECT_TRUE(shown) << "F2 does not open the console";
         if (!shown)
             return at;
@@ -688,17 +714,12 @@ protected:
     // F2, a line typed into the console and Return, F2 back into the game.
     void consoleLine(testsupport::BackgroundProgram& program, const std::string& name, const std::string& line)
     {
-        bool shown = false;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            holdKey(program, "F2");
-            waitFor(program, 8, consoleShown, shown, name + "-console");
-        }
-        ASSERT_TRUE(shown) << "F2 does not open the console";
+        ASSERT_TRUE(openConsole(program, name)) << "F2 does not open the console";
         EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
         EXPECT_TRUE(program.send({"key", "Return"}));
         pauseScaled(2.0);
         keep(testsupport::readWindow(program.windowId), name + "-typed");
-        shown = false;
+        bool shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
             holdKey(program, "F2");
             waitFor(program, 8, gameHudShown, shown, name + "-back");
@@ -894,17 +915,28 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // its size stepped down with the secondary button and the primary
         // button pressed (a held block places with item command 0). The
         // server logs the edited box, and the centre of the view changes
-        // (the voxel fills a part of the hole: a few percent of the centre,
-        // where a steady view changes in none).
+        // (the voxels fill a part of the hole: 1.7 to 20 % of the centre, the
+        // least where the player looks into the hole from its rim and the
+        // new voxels lie in its shadow; a steady view changes in none).
         {
             const RgbImage shovelHeld = testsupport::readWindow(program->windowId);
             holdKey(*program, "Tab");
-            waitFor(*program, 20, inventoryFormShown, shown, "05c-inventory");
-            ASSERT_TRUE(shown) << "Tab does not open the inventory form";
-            // The dirt is the third entry of the first row.
-            clickWithGameCursor(*program, kDirtCell.x, kDirtCell.y);
+            const RgbImage inventory = waitFor(
+                *program, 20,
+                [](const RgbImage& image) {
+                    return inventoryFormShown(image) && !itemCellsOf(image, kDugClass).empty();
+                },
+                shown, "05c-inventory");
+            ASSERT_TRUE(inventoryFormShown(inventory)) << "Tab does not open the inventory form";
+            // The dirt's cell, found by its icon: the entries stand in the
+            // order they came into the inventory, which is not the same in
+            // every run (under load the shovel can come before the dirt).
+            const std::vector<WindowPoint> dirtCells = itemCellsOf(inventory, kDugClass);
+            ASSERT_FALSE(dirtCells.empty()) << "the inventory form shows no dug dirt";
+            const WindowPoint dirtCell = dirtCells.front();
+            clickWithGameCursor(*program, dirtCell.x, dirtCell.y);
             waitFor(
-                *program, 10, [](const RgbImage& image) { return cellHighlighted(image, kDirtCell); }, shown,
+                *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, dirtCell); }, shown,
                 "05d-dirt-selected");
             EXPECT_TRUE(shown) << "a click on the dirt's cell does not select it";
             clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y);
@@ -948,7 +980,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 pauseScaled(0.8);
             }
             const RgbImage placed = waitFor(
-                *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > 0.02; }, shown,
+                *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > 0.01; }, shown,
                 "05g-placed");
             EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed) << " of the centre";
             const std::vector<std::string> lines = program->logLines(kEditLine);
@@ -1049,9 +1081,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 
         // F2 opens the console over the game, Escape there shows the start
         // screen with "Resume" and "Close Game".
-        holdKey(*program, "F2");
-        waitFor(*program, 20, consoleShown, shown, "05-console");
-        ASSERT_TRUE(shown) << "F2 in the game does not open the console";
+        ASSERT_TRUE(openConsole(*program, "05")) << "F2 in the game does not open the console";
         holdKey(*program, "Escape");
         waitFor(
             *program, 20, [](const RgbImage& image) { return spacetest::startScreenLook(image, true, 380); }, shown,
