@@ -529,7 +529,7 @@ TEST_F(DocumentSave, OnlyTemporariesThatNoRunningSaveOwnsAreRemoved)
         target + ".tmp_1",
         target + ".tmp12_",
         target + ".tmp12_3x",
-        target + "x.tmp12_3",
+        tempName(target + "x", running, 3), // another file's, whose name starts with this one's
     };
     for (const std::string& name : stale)
         putFile(name, "left");
