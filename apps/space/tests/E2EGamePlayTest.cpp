@@ -459,6 +459,19 @@ bool near(const Mean& m, itematlas::Rgba c, double tolerance = 30)
 // in its lower part over the recipe sheet ("RecipeOld"), whose colour fills
 // the cell's top.
 constexpr int kCellSize = 40, kFirstCellX = 55, kFirstCellY = 137, kCellColumns = 11, kCellRows = 10;
+// The centres of the box's cells that lie wholly inside the window, row by
+// row.
+std::vector<WindowPoint> inventoryCells()
+{
+    std::vector<WindowPoint> cells;
+    for (int row = 0; row < kCellRows; ++row)
+        for (int column = 0; column < kCellColumns; ++column) {
+            const WindowPoint c{kFirstCellX + column * kCellSize, kFirstCellY + row * kCellSize};
+            if (c.y + 16 < kH)
+                cells.push_back(c);
+        }
+    return cells;
+}
 struct IconCells {
     std::vector<WindowPoint> items;   // the icon over the whole cell
     std::vector<WindowPoint> recipes; // the icon over the recipe sheet
@@ -468,20 +481,16 @@ IconCells cellsShowing(const RgbImage& image, const char* iconName)
     const itematlas::Rgba colour = atlasColour(iconName);
     const itematlas::Rgba sheet = atlasColour("RecipeOld");
     IconCells cells;
-    for (int row = 0; row < kCellRows; ++row)
-        for (int column = 0; column < kCellColumns; ++column) {
-            const WindowPoint c{kFirstCellX + column * kCellSize, kFirstCellY + row * kCellSize};
-            if (c.y + 16 >= kH)
-                continue;
-            const Mean lower = meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8);
-            const Mean top = meanOf(image, c.x - 4, c.y - 13, c.x + 4, c.y - 11);
-            if (!near(lower, colour))
-                continue;
-            if (near(top, colour))
-                cells.items.push_back(c);
-            else if (near(top, sheet))
-                cells.recipes.push_back(c);
-        }
+    for (const WindowPoint& c : inventoryCells()) {
+        const Mean lower = meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8);
+        const Mean top = meanOf(image, c.x - 4, c.y - 13, c.x + 4, c.y - 11);
+        if (!near(lower, colour))
+            continue;
+        if (near(top, colour))
+            cells.items.push_back(c);
+        else if (near(top, sheet))
+            cells.recipes.push_back(c);
+    }
     return cells;
 }
 // The cells that hold an item of the class, its icon over the whole cell
@@ -493,15 +502,10 @@ std::vector<WindowPoint> itemCellsOf(const RgbImage& image, const char* iconName
 {
     const itematlas::Rgba colour = atlasColour(iconName);
     std::vector<WindowPoint> cells;
-    for (int row = 0; row < kCellRows; ++row)
-        for (int column = 0; column < kCellColumns; ++column) {
-            const WindowPoint c{kFirstCellX + column * kCellSize, kFirstCellY + row * kCellSize};
-            if (c.y + 16 >= kH)
-                continue;
-            if (near(meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8), colour) &&
-                near(meanOf(image, c.x + 4, c.y - 13, c.x + 10, c.y - 11), colour))
-                cells.push_back(c);
-        }
+    for (const WindowPoint& c : inventoryCells())
+        if (near(meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8), colour) &&
+            near(meanOf(image, c.x + 4, c.y - 13, c.x + 10, c.y - 11), colour))
+            cells.push_back(c);
     return cells;
 }
 // The "Craft" button beside the box, under "Equip".

@@ -85,9 +85,9 @@ bool pixelMapNumbersSound(CStream& stream, int64_t start);
 bool tiffSamplesSound(CStream& stream, int64_t start);
 // Sun raster: whether the header is whole, the width and height, read as the
 // signed numbers the image library takes them for, are not negative, and the
-// colour map ends within the stream. The library's header-only read gives a negative
-// side as its size without the sign, and its decoder then writes the rows for
-// the negative one, outside the picture it made; and it allocates a raw
-// colour map of the length the header claims before reading it (3.5 GB for a
-// file of 123 bytes).
+// colour map ends within the stream. The library's header-only read gives a
+// negative side as its size without the sign, and its decoder then writes
+// the rows for the negative one, outside the picture it made; and it
+// allocates a raw colour map of the length the header claims before reading
+// it (3.5 GB for a file of 123 bytes).
 bool sunRasterHeaderSound(CStream& stream, int64_t start);
