@@ -67,15 +67,27 @@ double secondsSince(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Counts the loading pages.
+// Counts the loading pages. Nothing reads what the canvas records of the
+// pages drawn meanwhile, so its journal is emptied at every page: it would
+// otherwise grow with the world (gigabytes at the dialog's largest sizes)
+// and the run's memory would not be the game's.
 class CountingProgress : public QelGame::CSessionProgress {
 public:
     void showProgress(CQelCanvas*, const CQelString&, const CQelString&, float, bool, const CQelString&) override
     {
-        ++pages;
+        page();
     }
-    void setProgress(CQelCanvas*, const CQelString&, const CQelString&, float) override { ++pages; }
+    void setProgress(CQelCanvas*, const CQelString&, const CQelString&, float) override { page(); }
     int pages = 0;
+    testsupport::Journal* journal = nullptr;
+
+private:
+    void page()
+    {
+        ++pages;
+        if (journal)
+            journal->clear();
+    }
 };
 
 // The session with its start-up work timed (and cut short in the smoke run).
@@ -124,6 +136,7 @@ StartUp startOnce(const CQelString& worldFile, CMapInfo* settings)
     CWorld world(engine.get(), nullptr);
     qel_refptr<QelGame::NewGame> game(new QelGame::NewGame());
     CountingProgress progress;
+    progress.journal = &canvas->journal();
     {
         qel_refptr<TimedSession> session(new TimedSession(&world, engine.get()));
         session->setProgressDisplay(&progress);

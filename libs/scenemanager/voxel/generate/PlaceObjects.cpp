@@ -285,6 +285,17 @@ void CPlaceObjects::executeJob(int, int)
     } catch (...) {
         qelLogLine("Placing the objects of columns " + areaText(m_columns.area) + " failed");
     }
+    releaseGrids();
+}
+
+void CPlaceObjects::releaseGrids()
+{
+    // A level's jobs are kept until all of them are done, so a job that
+    // kept its unpacked grids (about 400 KB a column record, with the
+    // neighbours its area reaches) would hold the whole world's surface
+    // at once.
+    for (std::vector<TGenerationInfo>& grid : m_columns.grids)
+        std::vector<TGenerationInfo>().swap(grid);
 }
 
 void CPlaceObjects::finishJob()

@@ -4,9 +4,10 @@
 //
 // Threads: the job is made on the main thread, which copies the packed
 // surface grids of the area's records; executeJob runs on a worker, unpacks
-// the copies and writes only the job's own lists; finishJob appends them to
-// the column records on the main thread. executeJob tells the creation it is
-// done on every path (also when it throws).
+// the copies, writes only the job's own lists and frees the unpacked grids
+// when it has placed; finishJob appends the lists to the column records on
+// the main thread. executeJob tells the creation it is done on every path
+// (also when it throws).
 //
 // Candidates: per class of the level, a jittered grid of the class's
 // Poisson-disk distribution that reaches one cell below and two cells above
@@ -108,12 +109,15 @@ public:
 
     const CIntRect& getArea() const { return m_columns.area; }
     CDistributionLevel* getLevel() const { return m_level.get(); }
-    // After executeJob: what the job collected.
+    // After executeJob: what the job collected (the surface grids are
+    // released by then).
     const SPlacingColumns& getColumns() const { return m_columns; }
     bool isDone() const { return m_done; }
 
 private:
     void unpackGrids();
+    // Frees the unpacked surface grids (the lists stay sized).
+    void releaseGrids();
     void placeClass(int classIndex, CDistributionClass* group, CPlaceGenerator* receiver);
     // The placement info of a candidate at (x, z) in metres, on its
     // column's surface; false when the point is not placed by this job.

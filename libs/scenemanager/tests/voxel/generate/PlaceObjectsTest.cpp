@@ -418,8 +418,13 @@ TEST_F(PlaceObjectsTest, TheSameObjectsWithOneOrEightWorkersAndInReversedJobOrde
                                                     CIntRect(sx * 8, sz * 8, sx * 8 + 8, sz * 8 + 8),
                                                     controller->getDistributionLevels(level)));
         std::reverse(jobs.begin(), jobs.end());
-        for (auto& job : jobs)
+        for (auto& job : jobs) {
             job->executeJob(0, 1);
+            // A level's jobs wait for each other: one that kept its
+            // unpacked grids would hold the whole world's surface at once.
+            for (const std::vector<TGenerationInfo>& grid : job->getColumns().grids)
+                EXPECT_EQ(grid.capacity(), 0u) << "level " << level;
+        }
         for (auto& job : jobs)
             job->finishJob();
     }
