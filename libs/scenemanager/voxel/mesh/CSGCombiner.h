@@ -157,6 +157,22 @@ public:
             writeCombinerKey(q.keys[i], q.shift, quad.vertex[i], nx, ny, nz);
         return true;
     }
+    // addApartQuad for a caller that writes the four keys itself, as
+    // writeCombinerKey writes them with the shift set here (the cell
+    // relative to the origin, in 1/1024): the keys to write, or null, with
+    // nothing kept, unless such a quad waits for output.
+    CCSGVertexKey* addApartQuadKeys(const CIVector3& cell, int32_t material, float heat, CIVector3& shift)
+    {
+        if (!waitsForOutput())
+            return nullptr;
+        SPendingPolygon& q = m_pending.emplace_back();
+        q.material = material;
+        q.heat = heat;
+        q.shift = shiftOf(cell);
+        q.count = 4;
+        shift = q.shift;
+        return q.keys;
+    }
     // A normal's component as the keys hold it (snapped to 1/1024).
     static float snappedNormal(float v);
     // Whether the four corners of a quad lie at four different places.

@@ -702,6 +702,7 @@ void COzeMeshVoxelArray::prepareVisibleSides()
     else
         fill.template operator()<false>();
     m_denseVisible = true;
+    prepareDenseSides();
     if (m_maskStamp != m_runStamp || !m_denseMasks)
         return;
     const size_t sx = size_t(m_maskStrideY), sxy = size_t(m_maskStrideZ);
@@ -1583,9 +1584,9 @@ bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, in
 
 namespace {
 
-// How many steps of e from p in a row stay inside [lo, hi) (a step that
-// leaves it ends the row; p itself need not be inside), at most limit.
-int stepsInside(const CIVector3& p, const SOstrelSideNeighbour& e, const CIVector3& lo, const CIVector3& hi, int limit)
+// How many steps e from p in a row stay inside [lo, hi) (a step that leaves
+// it ends the row; p itself need not be inside), at most limit.
+int stepsInside(const CIVector3& p, const CIVector3& e, const CIVector3& lo, const CIVector3& hi, int limit)
 {
     const auto along = [&limit](int64_t at, int64_t d, int64_t l, int64_t h) {
         if (d == 0) {
@@ -1597,128 +1598,262 @@ int stepsInside(const CIVector3& p, const SOstrelSideNeighbour& e, const CIVecto
             limit = at + d >= h ? 0 : int(std::clamp<int64_t>((at - l) / -d, 0, limit));
         }
     };
-    along(p.x, e.dx, lo.x, hi.x);
-    along(p.y, e.dy, lo.y, hi.y);
-    along(p.z, e.dz, lo.z, hi.z);
+    along(p.x, e.x, lo.x, hi.x);
+    along(p.y, e.y, lo.y, hi.y);
+    along(p.z, e.z, lo.z, hi.z);
     return limit;
 }
 
 // The axis of a unit step along one axis (the cube's side records), else -1.
-int unitAxis(const SOstrelSideNeighbour& e)
+int unitAxis(const CIVector3& e)
 {
-    if (std::abs(e.dx) + std::abs(e.dy) + std::abs(e.dz) != 1)
+    if (std::abs(e.x) + std::abs(e.y) + std::abs(e.z) != 1)
         return -1;
-    return e.dx != 0 ? 0 : e.dy != 0 ? 1 : 2;
+    return e.x != 0 ? 0 : e.y != 0 ? 1 : 2;
 }
 
-// stepsInside for a unit step along axis k from p inside [lo, hi): the
+// stepsInside for a unit step e along axis k from p inside [lo, hi): the
 // distance to the box's side, at most limit.
-int unitStepsInside(const CIVector3& p, const SOstrelSideNeighbour& e, int k, const CIVector3& lo,
-                    const CIVector3& hi, int limit)
+inline int unitStepsInside(const CIVector3& p, const CIVector3& e, int k, const CIVector3& lo, const CIVector3& hi,
+                           int limit)
 {
-    const int32_t d = axisOf(CIVector3(e.dx, e.dy, e.dz), k);
-    return std::min(d > 0 ? axisOf(hi, k) - 1 - axisOf(p, k) : axisOf(p, k) - axisOf(lo, k), limit);
+    return std::min(axisOf(e, k) > 0 ? axisOf(hi, k) - 1 - axisOf(p, k) : axisOf(p, k) - axisOf(lo, k), limit);
 }
+
+// The quad's vertex slot of rectangle corner i (0 .. 3 as mergeAndEmit
+// numbers them): an outward record swaps corners 0 and 2.
+constexpr int kCornerSlot[2][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}};
+// The record's corner index (a + 2 b) of rectangle corner i.
+constexpr int kCornerIndex[4] = {0, 1, 3, 2};
 
 } // namespace
 
+void COzeMeshVoxelArray::prepareDenseSides()
+{
+    const ptrdiff_t wy = m_wordDim.y, wxy = ptrdiff_t(m_wordDim.x) * m_wordDim.y;
+    const auto offsetOf = [&](const CIVector3& e) { return e.y + e.x * wy + e.z * wxy; };
+    for (int s = 0; s < 6; ++s) {
+        SDenseSide& d = m_denseSides[s];
+        d = SDenseSide();
+        const COstrelSideInfo* t0 = side(s);
+        d.merges = t0 && t0->alongFirst.count > 0 && t0->alongFirst.entries[0].side == s &&
+                   (t0->alongSecond.count <= 0 || t0->alongSecond.entries[0].side == s);
+        if (!d.merges)
+            continue;
+        const SOstrelSideNeighbour& e1 = t0->alongFirst.entries[0];
+        d.d1 = CIVector3(e1.dx, e1.dy, e1.dz);
+        d.second = t0->alongSecond.count > 0;
+        if (d.second) {
+            const SOstrelSideNeighbour& e2 = t0->alongSecond.entries[0];
+            d.d2 = CIVector3(e2.dx, e2.dy, e2.dz);
+        }
+        d.o1 = offsetOf(d.d1);
+        d.o2 = d.second ? offsetOf(d.d2) : 0;
+        d.unit1 = unitAxis(d.d1);
+        d.unit2 = d.second ? unitAxis(d.d2) : -1;
+        for (int i = 0; i < 4; ++i) {
+            const int slot = kCornerSlot[t0->outward ? 1 : 0][i];
+            const CIVector3& r = t0->quad.positions[t0->cornerVertex[kCornerIndex[i]] & 3];
+            d.offset[0][slot] = r.x;
+            d.offset[1][slot] = r.y;
+            d.offset[2][slot] = r.z;
+            // Corners 1 and 2 lie P - 1 cells along the first direction, 2
+            // and 3 N - 1 cells along the second.
+            d.alongFirst[slot] = i == 1 || i == 2 ? -1 : 0;
+            d.alongSecond[slot] = i == 2 || i == 3 ? -1 : 0;
+        }
+        d.axis = std::clamp(t0->axis, 0, 2);
+        d.uAxis = d.axis == 0 ? 2 : 0;
+        d.vAxis = d.axis == 1 ? 2 : 1;
+        d.first = t0->outward ? 2 : 0;
+    }
+}
+
+void COzeMeshVoxelArray::quadTexture(const SQuadLook& look, float vs, int32_t startU, int32_t startV, int first,
+                                     SIntLanes lu, SIntLanes lv, SFloatLanes& u, SFloatLanes& v)
+{
+    if (look.flat) {
+        u = SFloatLanes{} + look.u0;
+        v = SFloatLanes{} + look.v0;
+        return;
+    }
+    // Each lane as the quotient of its own corner (the corners share their
+    // coordinates in pairs: equal lanes are the same operations on the same
+    // values).
+    const float su = vs * float(startU), sv = vs * float(startV);
+    const float tu = vs * look.repeatU, tv = vs * look.repeatV;
+    const SFloatLanes qu = (su + vs * __builtin_convertvector(lu, SFloatLanes) / 1024.0f) / tu;
+    const SFloatLanes qv = (sv + vs * __builtin_convertvector(lv, SFloatLanes) / 1024.0f) / tv;
+    // The corner taken at the first cell (corner 2 after a flip).
+    const float bu = std::floor(qu[first]), bv = std::floor(qv[first]);
+    u = look.u0 + look.du * (qu - bu);
+    v = look.v0 + look.dv * (qv - bv);
+}
+
+void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& start, int s, const SDenseSide& d)
+{
+    // The same candidates and face bits as the cell tests, stepped through
+    // the visible sides by a fixed index offset; the run box and the tile
+    // give how far a row may reach, so only the side words are read per
+    // cell.
+    if (m_maskStamp != m_runStamp)
+        prepareFaceMasks();
+    const int32_t f = rule.firstFace + s;
+    const uint32_t group = uint32_t(rule.group + 1);
+    const int32_t cls = rule.cls;
+    const CIVector3 d1 = d.d1, d2 = d.d2;
+    // Taking a cell clears its side where setFaceBitInside would (the side
+    // of the cell's own group, which the test just matched).
+    const uint32_t cleared = uint32_t(f) - (group - 1) * 6;
+    const bool clears = group != 0 && cleared < 6;
+    const uint16_t keep = uint16_t(~(0x100u << (clears ? cleared : 0)));
+    // The cell c along the first direction, n along the second.
+    const auto take = [&](size_t at, int c, int n) {
+        if (!clears)
+            return setFaceBitInside(CIVector3(start.x + c * d1.x + n * d2.x, start.y + c * d1.y + n * d2.y,
+                                              start.z + c * d1.z + n * d2.z),
+                                    at, f);
+        uint16_t& w = m_sideWords[at];
+        if (!(w & 0x8000u)) {
+            w = uint16_t(w | 0x8000u);
+            m_visibleTouched.push_back(uint32_t(at));
+        }
+        w = uint16_t(w & keep);
+    };
+    const size_t startAt = wordIndex(start);
+    // From a start inside the rule's box, unit steps along one axis reach as
+    // far as the box's side.
+    const bool inside = start.x >= rule.lo.x && start.x < rule.hi.x && start.y >= rule.lo.y &&
+                        start.y < rule.hi.y && start.z >= rule.lo.z && start.z < rule.hi.z;
+    const int k1 = inside ? d.unit1 : -1;
+    const int reach1 = 1 + (k1 >= 0 ? unitStepsInside(start, d1, k1, rule.lo, rule.hi, kMaxTile - 1)
+                                    : stepsInside(start, d1, rule.lo, rule.hi, kMaxTile - 1));
+    int P = 1, N = 1;
+    size_t rowAt[kMaxTile];
+    rowAt[0] = startAt;
+    for (size_t at = startAt; P < reach1; ++P) {
+        const size_t next = at + size_t(d.o1);
+        if (!showsDenseSide(next, s, group, cls))
+            break;
+        at = next;
+        rowAt[P] = at;
+        take(at, P, 0);
+    }
+    const CIVector3 last(start.x + (P - 1) * d1.x, start.y + (P - 1) * d1.y, start.z + (P - 1) * d1.z);
+    if (d.second) {
+        // A row lies inside when both its ends do; along another axis than
+        // the first direction both ends have as far to go.
+        const int k2 = k1 >= 0 ? d.unit2 : -1;
+        const int reach2 = 1 + (k2 >= 0 && k2 != k1 ? unitStepsInside(start, d2, k2, rule.lo, rule.hi, kMaxTile - 1)
+                                                    : std::min(stepsInside(start, d2, rule.lo, rule.hi, kMaxTile - 1),
+                                                               stepsInside(last, d2, rule.lo, rule.hi, kMaxTile - 1)));
+        const size_t o2 = size_t(d.o2);
+        for (; N < reach2; ++N) {
+            bool ok = true;
+            for (int c = 0; c < P && ok; ++c)
+                ok = showsDenseSide(rowAt[c] + o2, s, group, cls);
+            if (!ok)
+                break;
+            for (int c = 0; c < P; ++c) {
+                rowAt[c] += o2;
+                take(rowAt[c], c, N);
+            }
+        }
+    }
+    // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
+    // (P - 1, N - 1), (0, N - 1) in its two directions; each quad vertex is
+    // the record's position at its corner moved by its corner cell.
+    const CIVector3 extent1(last.x - start.x, last.y - start.y, last.z - start.z);
+    const int32_t byFirst[3] = {extent1.x * 1024, extent1.y * 1024, extent1.z * 1024};
+    const int32_t bySecond[3] = {(N - 1) * d2.x * 1024, (N - 1) * d2.y * 1024, (N - 1) * d2.z * 1024};
+    SIntLanes pos[3];
+    for (int k = 0; k < 3; ++k)
+        pos[k] = d.offset[k] + (d.alongFirst & byFirst[k]) + (d.alongSecond & bySecond[k]);
+    SQuadLook outside;
+    const size_t lookAt = size_t(cls) * 3 + size_t(d.axis);
+    const SQuadLook* look = m_tables && cls >= 0 && cls < COstrelTables::kMaterialCount &&
+                                    lookAt < m_quadLooks.size() && m_quadLooks[lookAt].stamp == m_quadLookStamp
+                                ? &m_quadLooks[lookAt]
+                                : quadLook(cls, d.axis);
+    if (!look) {
+        // A class outside the tables: its material's look-up answers (and
+        // reports) for every quad.
+        readQuadLook(outside, *m_tables->getMaterialInfo(cls), d.axis);
+        look = &outside;
+    }
+    const int32_t layer = look->layer;
+    SFloatLanes u, v;
+    quadTexture(*look, m_voxelSize, axisOf(start, d.uAxis), axisOf(start, d.vAxis), d.first, pos[d.uAxis],
+                pos[d.vAxis], u, v);
+    // The quad as a record, for what goes another way than straight into
+    // the combiner's keys.
+    const auto makeQuad = [&] {
+        SPainterPolygon quad = m_quad;
+        quad.material = cls;
+        quad.heat = rule.level;
+        for (int j = 0; j < 4; ++j) {
+            quad.vertex[j].x = pos[0][j];
+            quad.vertex[j].y = pos[1][j];
+            quad.vertex[j].z = pos[2][j];
+            quad.vertex[j].u = u[j];
+            quad.vertex[j].v = v[j];
+            quad.vertex[j].layer = layer;
+        }
+        return quad;
+    };
+    SQuadNormal& n = m_quadNormals[s][P - 1][N - 1];
+    if (n.stamp != m_quadLookStamp) {
+        SPainterPolygon probe = makeQuad();
+        n.apart = CCSGCombiner::cornersApart(probe.vertex);
+        if (!setAxisNormal(probe))
+            probe.calcPolygonNormal();
+        n.nx = probe.vertex[0].nx;
+        n.ny = probe.vertex[0].ny;
+        n.nz = probe.vertex[0].nz;
+        n.keyX = CCSGCombiner::snappedNormal(n.nx);
+        n.keyY = CCSGCombiner::snappedNormal(n.ny);
+        n.keyZ = CCSGCombiner::snappedNormal(n.nz);
+        n.stamp = m_quadLookStamp;
+    }
+    // Four corners apart with one normal: its keys written straight into
+    // the combiner, as addQuad would keep it, without its tests.
+    CIVector3 shift;
+    if (n.apart)
+        if (CCSGVertexKey* keys = m_combiner->addApartQuadKeys(start, cls, rule.level, shift)) {
+            const SIntLanes kx = pos[0] + shift.x, ky = pos[1] + shift.y, kz = pos[2] + shift.z;
+            for (int j = 0; j < 4; ++j) {
+                CCSGVertexKey& k = keys[j];
+                k.x = kx[j];
+                k.y = ky[j];
+                k.z = kz[j];
+                k.u = u[j];
+                k.v = v[j];
+                k.layer = layer;
+                k.nx = n.keyX;
+                k.ny = n.keyY;
+                k.nz = n.keyZ;
+                k.colour = m_quad.vertex[j].colour;
+            }
+            return;
+        }
+    SPainterPolygon quad = makeQuad();
+    for (int j = 0; j < 4; ++j) {
+        quad.vertex[j].nx = n.nx;
+        quad.vertex[j].ny = n.ny;
+        quad.vertex[j].nz = n.nz;
+    }
+    m_combiner->addQuad(start, quad);
+}
+
 void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& start, int s)
 {
+    if (!rule.water && m_denseVisible && s >= 0 && s < 6 && m_denseSides[s].merges)
+        return mergeDense(rule, start, s, m_denseSides[s]);
     const int F = rule.firstFace;
     m_expand[0][0] = SExpandInfo{start.x, start.y, start.z, F + s};
     const COstrelSideInfo* t0 = side(s);
     int P = 1;
     int N = 1;
-    // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
-    // (P - 1, N - 1), (0, N - 1) in its two directions.
-    CIVector3 corner[4];
-    // Inside the run box, where both directions keep the side: the same
-    // candidates and face bits, stepped through the visible sides by a
-    // fixed index offset; the run box and the tile give how far a row may
-    // reach, so only the side words are read per cell.
-    const bool dense = !rule.water && m_denseVisible && t0 && t0->alongFirst.count > 0 &&
-                       t0->alongFirst.entries[0].side == s &&
-                       (t0->alongSecond.count <= 0 || t0->alongSecond.entries[0].side == s);
-    if (dense) {
-        if (m_maskStamp != m_runStamp)
-            prepareFaceMasks();
-        const int32_t f = F + s;
-        const uint32_t group = uint32_t(rule.group + 1);
-        const int32_t cls = rule.cls;
-        const ptrdiff_t wy = m_wordDim.y, wxy = ptrdiff_t(m_wordDim.x) * m_wordDim.y;
-        const auto offsetOf = [&](const SOstrelSideNeighbour& e) { return e.dy + e.dx * wy + e.dz * wxy; };
-        // Taking a cell clears its side where setFaceBitInside would (the
-        // side of the cell's own group, which the test just matched).
-        const uint32_t cleared = uint32_t(f) - (group - 1) * 6;
-        const bool clears = group != 0 && cleared < 6;
-        const uint16_t keep = uint16_t(~(0x100u << (clears ? cleared : 0)));
-        const SOstrelSideNeighbour& e1 = t0->alongFirst.entries[0];
-        const CIVector3 d1(e1.dx, e1.dy, e1.dz);
-        const bool second = t0->alongSecond.count > 0;
-        const CIVector3 d2 = second ? CIVector3(t0->alongSecond.entries[0].dx, t0->alongSecond.entries[0].dy,
-                                                t0->alongSecond.entries[0].dz)
-                                    : CIVector3(0, 0, 0);
-        // The cell c along the first direction, n along the second.
-        const auto take = [&](size_t at, int c, int n) {
-            if (!clears)
-                return setFaceBitInside(CIVector3(start.x + c * d1.x + n * d2.x, start.y + c * d1.y + n * d2.y,
-                                                  start.z + c * d1.z + n * d2.z),
-                                        at, f);
-            uint16_t& w = m_sideWords[at];
-            if (!(w & 0x8000u)) {
-                w = uint16_t(w | 0x8000u);
-                m_visibleTouched.push_back(uint32_t(at));
-            }
-            w = uint16_t(w & keep);
-        };
-        const ptrdiff_t o1 = offsetOf(e1);
-        const size_t startAt = wordIndex(start);
-        // From a start inside the rule's box, unit steps along one axis
-        // reach as far as the box's side.
-        const bool inside = start.x >= rule.lo.x && start.x < rule.hi.x && start.y >= rule.lo.y &&
-                            start.y < rule.hi.y && start.z >= rule.lo.z && start.z < rule.hi.z;
-        const int k1 = inside ? unitAxis(e1) : -1;
-        const int reach1 = 1 + (k1 >= 0 ? unitStepsInside(start, e1, k1, rule.lo, rule.hi, kMaxTile - 1)
-                                        : stepsInside(start, e1, rule.lo, rule.hi, kMaxTile - 1));
-        size_t rowAt[kMaxTile];
-        rowAt[0] = startAt;
-        for (size_t at = startAt; P < reach1; ++P) {
-            const size_t next = at + size_t(o1);
-            if (!showsDenseSide(next, s, group, cls))
-                break;
-            at = next;
-            rowAt[P] = at;
-            take(at, P, 0);
-        }
-        const CIVector3 last(start.x + (P - 1) * d1.x, start.y + (P - 1) * d1.y, start.z + (P - 1) * d1.z);
-        if (second) {
-            const SOstrelSideNeighbour& e2 = t0->alongSecond.entries[0];
-            const ptrdiff_t o2 = offsetOf(e2);
-            // A row lies inside when both its ends do; along another axis
-            // than the first direction both ends have as far to go.
-            const int k2 = k1 >= 0 ? unitAxis(e2) : -1;
-            const int reach2 =
-                1 + (k2 >= 0 && k2 != k1 ? unitStepsInside(start, e2, k2, rule.lo, rule.hi, kMaxTile - 1)
-                                         : std::min(stepsInside(start, e2, rule.lo, rule.hi, kMaxTile - 1),
-                                                    stepsInside(last, e2, rule.lo, rule.hi, kMaxTile - 1)));
-            for (; N < reach2; ++N) {
-                bool ok = true;
-                for (int c = 0; c < P && ok; ++c)
-                    ok = showsDenseSide(rowAt[c] + size_t(o2), s, group, cls);
-                if (!ok)
-                    break;
-                for (int c = 0; c < P; ++c) {
-                    rowAt[c] += size_t(o2);
-                    take(rowAt[c], c, N);
-                }
-            }
-        }
-        corner[0] = CIVector3(0, 0, 0);
-        corner[1] = CIVector3(last.x - start.x, last.y - start.y, last.z - start.z);
-        corner[2] = CIVector3(corner[1].x + (N - 1) * d2.x, corner[1].y + (N - 1) * d2.y,
-                              corner[1].z + (N - 1) * d2.z);
-        corner[3] = CIVector3((N - 1) * d2.x, (N - 1) * d2.y, (N - 1) * d2.z);
-    } else {
     // First direction.
     while (P < kMaxTile) {
         const SExpandInfo& cur = m_expand[0][P - 1];
@@ -1756,11 +1891,13 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
             ++N;
         }
     }
+    // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
+    // (P - 1, N - 1), (0, N - 1) in its two directions.
     const SExpandInfo* cornerCell[4] = {&m_expand[0][0], &m_expand[0][P - 1], &m_expand[N - 1][P - 1],
                                         &m_expand[N - 1][0]};
+    CIVector3 corner[4];
     for (int i = 0; i < 4; ++i)
         corner[i] = CIVector3(cornerCell[i]->x - start.x, cornerCell[i]->y - start.y, cornerCell[i]->z - start.z);
-    }
 
     // The quad: corners from the start face's records at the rectangle's
     // corner cells.
@@ -1768,23 +1905,17 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
     SPainterPolygon quad = m_quad;
     quad.material = rule.cls;
     quad.heat = rule.level;
-    const int cornerIndex[4] = {0, 1, 3, 2};
-    // An outward record swaps corners 0 and 2; the words of the quad other
-    // than the position are the template's, the same at every corner, until
-    // they are set below, so only the positions move.
-    const int slot[2][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}};
+    SIntLanes pos[3];
     for (int i = 0; i < 4; ++i) {
-        const CIVector3& r = tmpl.quad.positions[tmpl.cornerVertex[cornerIndex[i]] & 3];
-        COstrelPaintVertex& out = quad.vertex[slot[tmpl.outward ? 1 : 0][i]];
-        out.x = corner[i].x * 1024 + r.x;
-        out.y = corner[i].y * 1024 + r.y;
-        out.z = corner[i].z * 1024 + r.z;
+        const CIVector3& r = tmpl.quad.positions[tmpl.cornerVertex[kCornerIndex[i]] & 3];
+        const int j = kCornerSlot[tmpl.outward ? 1 : 0][i];
+        quad.vertex[j].x = pos[0][j] = corner[i].x * 1024 + r.x;
+        quad.vertex[j].y = pos[1][j] = corner[i].y * 1024 + r.y;
+        quad.vertex[j].z = pos[2][j] = corner[i].z * 1024 + r.z;
     }
 
     // Texture coordinates.
     const int A = std::clamp(tmpl.axis, 0, 2);
-    const int uAxis = A == 0 ? 2 : 0;
-    const int vAxis = A == 1 ? 2 : 1;
     SQuadLook outside;
     const SQuadLook* look = quadLook(rule.cls, A);
     if (!look) {
@@ -1793,72 +1924,17 @@ void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& st
         readQuadLook(outside, *m_tables->getMaterialInfo(rule.cls), A);
         look = &outside;
     }
-    const int32_t layer = look->layer;
-    if (look->flat) {
-        for (int i = 0; i < 4; ++i) {
-            quad.vertex[i].u = look->u0;
-            quad.vertex[i].v = look->v0;
-            quad.vertex[i].layer = layer;
-        }
-    } else {
-        const float vs = m_voxelSize;
-        const float repeatU = look->repeatU;
-        const float repeatV = look->repeatV;
-        // A rectangle's corners share their coordinates in pairs: a corner
-        // whose coordinate an earlier one had takes that one's result (the
-        // same operations on the same values).
-        float u[4], v[4];
-        const float su = vs * float(axisOf(start, uAxis)), sv = vs * float(axisOf(start, vAxis));
-        const float tu = vs * repeatU, tv = vs * repeatV;
-        int32_t lu[4], lv[4];
-        for (int i = 0; i < 4; ++i) {
-            const int32_t local[3] = {quad.vertex[i].x, quad.vertex[i].y, quad.vertex[i].z};
-            lu[i] = local[uAxis];
-            lv[i] = local[vAxis];
-            int ju = 0, jv = 0;
-            while (ju < i && lu[ju] != lu[i])
-                ++ju;
-            while (jv < i && lv[jv] != lv[i])
-                ++jv;
-            u[i] = ju < i ? u[ju] : (su + vs * float(lu[i]) / 1024.0f) / tu;
-            v[i] = jv < i ? v[jv] : (sv + vs * float(lv[i]) / 1024.0f) / tv;
-        }
-        // The corner taken at the first cell (corner 2 after a flip).
-        const int first = tmpl.outward ? 2 : 0;
-        const float bu = std::floor(u[first]), bv = std::floor(v[first]);
-        for (int i = 0; i < 4; ++i) {
-            quad.vertex[i].u = look->u0 + look->du * (u[i] - bu);
-            quad.vertex[i].v = look->v0 + look->dv * (v[i] - bv);
-            quad.vertex[i].layer = layer;
-        }
+    const int uAxis = A == 0 ? 2 : 0, vAxis = A == 1 ? 2 : 1;
+    SFloatLanes u, v;
+    quadTexture(*look, m_voxelSize, axisOf(start, uAxis), axisOf(start, vAxis), tmpl.outward ? 2 : 0, pos[uAxis],
+                pos[vAxis], u, v);
+    for (int i = 0; i < 4; ++i) {
+        quad.vertex[i].u = u[i];
+        quad.vertex[i].v = v[i];
+        quad.vertex[i].layer = look->layer;
     }
-    if (dense && s >= 0 && s < 6) {
-        SQuadNormal& n = m_quadNormals[s][P - 1][N - 1];
-        if (n.stamp != m_quadLookStamp) {
-            SPainterPolygon probe = quad;
-            if (!setAxisNormal(probe))
-                probe.calcPolygonNormal();
-            n.nx = probe.vertex[0].nx;
-            n.ny = probe.vertex[0].ny;
-            n.nz = probe.vertex[0].nz;
-            n.keyX = CCSGCombiner::snappedNormal(n.nx);
-            n.keyY = CCSGCombiner::snappedNormal(n.ny);
-            n.keyZ = CCSGCombiner::snappedNormal(n.nz);
-            n.apart = CCSGCombiner::cornersApart(quad.vertex);
-            n.stamp = m_quadLookStamp;
-        }
-        // Four corners apart with one normal: kept as addQuad would keep
-        // it, without its tests.
-        if (n.apart && m_combiner->addApartQuad(start, quad, n.keyX, n.keyY, n.keyZ))
-            return;
-        for (int i = 0; i < 4; ++i) {
-            quad.vertex[i].nx = n.nx;
-            quad.vertex[i].ny = n.ny;
-            quad.vertex[i].nz = n.nz;
-        }
-    } else if (rule.water || !setAxisNormal(quad)) {
+    if (rule.water || !setAxisNormal(quad))
         quad.calcPolygonNormal();
-    }
     if (rule.water) {
         for (const SOzeCreateInfo& b : m_bindings)
             if (b.painter)

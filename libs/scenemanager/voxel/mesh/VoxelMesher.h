@@ -289,6 +289,38 @@ private:
         bool apart = false;
     };
     SQuadNormal m_quadNormals[6][kMaxTile][kMaxTile];
+    // Four lanes of a quad's vertices.
+    typedef int32_t SIntLanes __attribute__((vector_size(16)));
+    typedef float SFloatLanes __attribute__((vector_size(16)));
+    // What a merge inside the visible sides takes from side s's record,
+    // worked out once when the visible sides are made: whether both
+    // directions keep the side (else the merge goes through the cell
+    // tests), the two directions as steps and as word offsets, their axes
+    // when they are unit steps along one axis (else -1), and the quad: per
+    // axis the record's position of each of its four vertices at the
+    // rectangle corner the vertex sits at, which of them are moved by the
+    // rectangle's extent along the first and the second direction (all bits
+    // set), its texture axes and the vertex taken at the first cell.
+    struct SDenseSide {
+        bool merges = false;
+        bool second = false;
+        CIVector3 d1{0, 0, 0}, d2{0, 0, 0};
+        ptrdiff_t o1 = 0, o2 = 0;
+        int32_t unit1 = -1, unit2 = -1;
+        SIntLanes offset[3] = {};
+        SIntLanes alongFirst = {}, alongSecond = {};
+        int32_t axis = 0, uAxis = 0, vAxis = 0, first = 0;
+    };
+    SDenseSide m_denseSides[6];
+    void prepareDenseSides();
+    // mergeAndEmit inside the visible sides, for a side that merges there.
+    void mergeDense(const SFaceRule& rule, const CIVector3& start, int s, const SDenseSide& d);
+    // The texture coordinates of a quad's four vertices whose positions
+    // along the texture axes are lu and lv (1/1024 voxel, relative to the
+    // start cell, whose own are startU and startV; first: the vertex taken
+    // at the first cell), for voxels of size vs.
+    static void quadTexture(const SQuadLook& look, float vs, int32_t startU, int32_t startV, int first,
+                            SIntLanes lu, SIntLanes lv, SFloatLanes& u, SFloatLanes& v);
     uint32_t m_quadLookStamp = 1;
     void forgetQuadLooks()
     {

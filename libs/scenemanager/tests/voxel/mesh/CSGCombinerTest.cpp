@@ -283,34 +283,46 @@ TEST_F(Combiner, AQuadKeptWithoutItsTestsGivesWhatAddQuadGives)
 {
     // Quads of four corners apart and one normal (on the grid, off it, of
     // zero signs) through addApartQuad, which trusts they are, against the
-    // same quads through addQuad, which tests: the same painted polygons
-    // word for word, with a triangle added between them. A combiner that
-    // optimises keeps none so.
+    // same quads through addQuad, which tests, and with their keys written
+    // by the caller (addApartQuadKeys): the same painted polygons word for
+    // word, with a triangle added between them. A combiner that optimises
+    // keeps none so.
     const std::vector<std::pair<CIVector3, COstrelPaintPolygon>> added = {
         {{10, 0, 20}, withLook(flat({{0, 0}, {0, 3}, {2, 3}, {2, 0}}, 2, 0.25f), 0.0f, -1.0f, 0.0f)},
         {{12, 0, 20}, flat({{0, 0}, {0, 1}, {1, 0}})},
         {{13, 0, 21}, withLook(unitQuad(5), 0.3f, -0.0f, 0.95f)},
         {{9, 1, 19}, withLook(unitQuad(1, 1.0f), -0.0f, 1.0f, -0.0f)},
     };
-    qel_refptr<CCSGCombiner> inPlace = new CCSGCombiner(), quads = new CCSGCombiner();
-    scenetest::RecordingPainter fromInPlace, fromQuads;
-    for (CCSGCombiner* c : {inPlace.get(), quads.get()})
+    qel_refptr<CCSGCombiner> inPlace = new CCSGCombiner(), quads = new CCSGCombiner(), written = new CCSGCombiner();
+    scenetest::RecordingPainter fromInPlace, fromQuads, fromWritten;
+    for (CCSGCombiner* c : {inPlace.get(), quads.get(), written.get()})
         c->setOrigin(CIVector3(10, 0, 20));
     for (const auto& [cell, q] : added) {
         quads->addQuad(cell, q);
         if (q.count != 4) {
             inPlace->addQuad(cell, q);
+            written->addQuad(cell, q);
             continue;
         }
-        EXPECT_TRUE(inPlace->addApartQuad(cell, q, CCSGCombiner::snappedNormal(q.vertex[0].nx),
-                                          CCSGCombiner::snappedNormal(q.vertex[0].ny),
-                                          CCSGCombiner::snappedNormal(q.vertex[0].nz)));
+        const float nx = CCSGCombiner::snappedNormal(q.vertex[0].nx), ny = CCSGCombiner::snappedNormal(q.vertex[0].ny),
+                    nz = CCSGCombiner::snappedNormal(q.vertex[0].nz);
+        EXPECT_TRUE(inPlace->addApartQuad(cell, q, nx, ny, nz));
+        CIVector3 shift;
+        CCSGVertexKey* keys = written->addApartQuadKeys(cell, q.material, q.heat, shift);
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(shift, CIVector3((cell.x - 10) * 1024, cell.y * 1024, (cell.z - 20) * 1024));
+        for (int i = 0; i < 4; ++i)
+            writeCombinerKey(keys[i], shift, q.vertex[i], nx, ny, nz);
     }
     inPlace->output(fromInPlace);
     quads->output(fromQuads);
+    written->output(fromWritten);
     ASSERT_EQ(fromQuads.polygons.size(), 4u);
     expectSamePainted(fromInPlace, fromQuads);
+    expectSamePainted(fromWritten, fromQuads);
     EXPECT_FALSE(combiner->addApartQuad(CIVector3(0, 0, 0), unitQuad(), 0.0f, -1.0f, 0.0f));
+    CIVector3 shift;
+    EXPECT_EQ(combiner->addApartQuadKeys(CIVector3(0, 0, 0), 0, 0.0f, shift), nullptr);
     EXPECT_EQ(combiner->getPolygonCount(), 0);
 }
 
