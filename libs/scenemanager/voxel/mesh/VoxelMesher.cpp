@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -959,12 +960,13 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
     const bool inLeaf = lo.x >= 0 && lo.y >= 0 && lo.z >= 0 && hi.x <= n && hi.y <= n && hi.z <= n;
     const bool inRun = wordsValid() && m_box.contains(box);
     const size_t stepX = size_t(m_wordDim.y), stepZ = size_t(m_wordDim.x) * size_t(m_wordDim.y);
+    // The words of a final node's eight cells from its first.
+    const size_t offsets[8] = {0, stepX, 1, stepX + 1, stepZ, stepZ + stepX, stepZ + 1, stepZ + stepX + 1};
     // The cells of a final node (box b, first word at0) inside the leaf and
     // the run box selected by cells: the side word first, the position and
     // the cell only where they are needed.
     const auto meshCellsInPlace = [&](CSysIFinalNode* f, const CIntBox& b, uint32_t cells, size_t at0) {
         int32_t taken = 0;
-        const size_t offsets[8] = {0, stepX, 1, stepX + 1, stepZ, stepZ + stepX, stepZ + 1, stepZ + stepX + 1};
         for (; cells != 0; cells &= cells - 1) {
             const int i = __builtin_ctz(cells);
             const SVoxelProperty& entry = f->m_voxels[i];
@@ -1620,11 +1622,28 @@ inline int unitStepsInside(const CIVector3& p, const CIVector3& e, int k, const 
     return std::min(axisOf(e, k) > 0 ? axisOf(hi, k) - 1 - axisOf(p, k) : axisOf(p, k) - axisOf(lo, k), limit);
 }
 
+// std::floor of x, bit for bit (every float was compared), in a few
+// instructions where the processor has no rounding instruction: below 2^23
+// the truncation, one less when it lies above x, with the sign of x (floor
+// keeps a zero's sign and gives -1 between -1 and 0).
+inline float floorOf(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f))
+        return std::floor(x);
+    const float t = float(int32_t(x));
+    return std::copysign(t > x ? t - 1.0f : t, x);
+}
+
 // The quad's vertex slot of rectangle corner i (0 .. 3 as mergeAndEmit
 // numbers them): an outward record swaps corners 0 and 2.
 constexpr int kCornerSlot[2][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}};
 // The record's corner index (a + 2 b) of rectangle corner i.
 constexpr int kCornerIndex[4] = {0, 1, 3, 2};
+
+// A combiner key's words as mergeDense stores them: x, y, z, u, then v,
+// layer, nx, ny, then nz and the colour.
+static_assert(offsetof(CCSGVertexKey, u) == 12 && offsetof(CCSGVertexKey, v) == 16 &&
+              offsetof(CCSGVertexKey, ny) == 28 && offsetof(CCSGVertexKey, nz) == 32);
 
 } // namespace
 
@@ -1669,8 +1688,10 @@ void COzeMeshVoxelArray::prepareDenseSides()
     }
 }
 
-void COzeMeshVoxelArray::quadTexture(const SQuadLook& look, float vs, int32_t startU, int32_t startV, int first,
-                                     SIntLanes lu, SIntLanes lv, SFloatLanes& u, SFloatLanes& v)
+// Inline: a merge's vertices stay in registers.
+[[gnu::always_inline]] inline void COzeMeshVoxelArray::quadTexture(const SQuadLook& look, float vs, int32_t startU,
+                                                                   int32_t startV, int first, SIntLanes lu,
+                                                                   SIntLanes lv, SFloatLanes& u, SFloatLanes& v)
 {
     if (look.flat) {
         u = SFloatLanes{} + look.u0;
@@ -1685,7 +1706,7 @@ void COzeMeshVoxelArray::quadTexture(const SQuadLook& look, float vs, int32_t st
     const SFloatLanes qu = (su + vs * __builtin_convertvector(lu, SFloatLanes) / 1024.0f) / tu;
     const SFloatLanes qv = (sv + vs * __builtin_convertvector(lv, SFloatLanes) / 1024.0f) / tv;
     // The corner taken at the first cell (corner 2 after a flip).
-    const float bu = std::floor(qu[first]), bv = std::floor(qv[first]);
+    const float bu = floorOf(qu[first]), bv = floorOf(qv[first]);
     u = look.u0 + look.du * (qu - bu);
     v = look.v0 + look.dv * (qv - bv);
 }
@@ -1739,14 +1760,17 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         rowAt[P] = at;
         take(at, P, 0);
     }
-    const CIVector3 last(start.x + (P - 1) * d1.x, start.y + (P - 1) * d1.y, start.z + (P - 1) * d1.z);
+    // The rectangle's extent along the first direction (its last cell less
+    // the start).
+    const CIVector3 extent1((P - 1) * d1.x, (P - 1) * d1.y, (P - 1) * d1.z);
     if (d.second) {
         // A row lies inside when both its ends do; along another axis than
         // the first direction both ends have as far to go.
         const int k2 = k1 >= 0 ? d.unit2 : -1;
         const int reach2 = 1 + (k2 >= 0 && k2 != k1 ? unitStepsInside(start, d2, k2, rule.lo, rule.hi, kMaxTile - 1)
                                                     : std::min(stepsInside(start, d2, rule.lo, rule.hi, kMaxTile - 1),
-                                                               stepsInside(last, d2, rule.lo, rule.hi, kMaxTile - 1)));
+                                                               stepsInside(start.add(extent1), d2, rule.lo, rule.hi,
+                                                                           kMaxTile - 1)));
         const size_t o2 = size_t(d.o2);
         for (; N < reach2; ++N) {
             bool ok = true;
@@ -1763,7 +1787,6 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
     // (P - 1, N - 1), (0, N - 1) in its two directions; each quad vertex is
     // the record's position at its corner moved by its corner cell.
-    const CIVector3 extent1(last.x - start.x, last.y - start.y, last.z - start.z);
     const int32_t byFirst[3] = {extent1.x * 1024, extent1.y * 1024, extent1.z * 1024};
     const int32_t bySecond[3] = {(N - 1) * d2.x * 1024, (N - 1) * d2.y * 1024, (N - 1) * d2.z * 1024};
     SIntLanes pos[3];
@@ -1820,17 +1843,31 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     CIVector3 shift;
     if (n.apart)
         if (CCSGVertexKey* keys = m_combiner->addApartQuadKeys(start, cls, rule.level, shift)) {
+            // Each key's words x, y, z, u and v, layer, nx, ny in two stores
+            // (the lanes of the vertices turned into the words of a key),
+            // then nz and the colour.
             const SIntLanes kx = pos[0] + shift.x, ky = pos[1] + shift.y, kz = pos[2] + shift.z;
+            const SIntLanes ku = SIntLanes(u), kv = SIntLanes(v);
+            SIntLanes same;
+            same[0] = layer;
+            __builtin_memcpy(&same[1], &n.keyX, sizeof(float));
+            __builtin_memcpy(&same[2], &n.keyY, sizeof(float));
+            same[3] = 0;
+            const SIntLanes xy01 = __builtin_shuffle(kx, ky, SIntLanes{0, 4, 1, 5});
+            const SIntLanes xy23 = __builtin_shuffle(kx, ky, SIntLanes{2, 6, 3, 7});
+            const SIntLanes zu01 = __builtin_shuffle(kz, ku, SIntLanes{0, 4, 1, 5});
+            const SIntLanes zu23 = __builtin_shuffle(kz, ku, SIntLanes{2, 6, 3, 7});
+            const SIntLanes xyzu[4] = {__builtin_shuffle(xy01, zu01, SIntLanes{0, 1, 4, 5}),
+                                       __builtin_shuffle(xy01, zu01, SIntLanes{2, 3, 6, 7}),
+                                       __builtin_shuffle(xy23, zu23, SIntLanes{0, 1, 4, 5}),
+                                       __builtin_shuffle(xy23, zu23, SIntLanes{2, 3, 6, 7})};
+            const SIntLanes vln[4] = {
+                __builtin_shuffle(kv, same, SIntLanes{0, 4, 5, 6}), __builtin_shuffle(kv, same, SIntLanes{1, 4, 5, 6}),
+                __builtin_shuffle(kv, same, SIntLanes{2, 4, 5, 6}), __builtin_shuffle(kv, same, SIntLanes{3, 4, 5, 6})};
             for (int j = 0; j < 4; ++j) {
                 CCSGVertexKey& k = keys[j];
-                k.x = kx[j];
-                k.y = ky[j];
-                k.z = kz[j];
-                k.u = u[j];
-                k.v = v[j];
-                k.layer = layer;
-                k.nx = n.keyX;
-                k.ny = n.keyY;
+                __builtin_memcpy(&k.x, &xyzu[j], sizeof xyzu[j]);
+                __builtin_memcpy(&k.v, &vln[j], sizeof vln[j]);
                 k.nz = n.keyZ;
                 k.colour = m_quad.vertex[j].colour;
             }
@@ -2045,15 +2082,21 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     bounds(p.y, m_box.m_min.y, m_box.m_max.y, &rule.lo.y, &rule.hi.y);
     bounds(p.z, m_box.m_min.z, m_box.m_max.z, &rule.lo.z, &rule.hi.z);
     if (dense) {
-        // The sides left: each merge clears the sides it takes.
+        // The sides left, in order: each merge clears the sides it takes,
+        // so the next side is the lowest one above the last still shown
+        // (sides are only ever cleared).
         const size_t at = wordIndex(p);
-        for (int s = 0; s < 6; ++s) {
-            const uint32_t visible = visibleSidesAt(at);
+        for (uint32_t left = visibleSidesAt(at) & 63u; left != 0;) {
+            const int s = __builtin_ctz(left);
             const int32_t f = rule.firstFace + s;
-            if (!((visible >> s) & 1u) || !showsFace(faces, cell, f))
-                continue;
-            setFaceBit(p, f);
-            mergeAndEmit(rule, p, s);
+            if (showsFace(faces, cell, f)) {
+                setFaceBitInside(p, at, f);
+                if (m_denseSides[s].merges)
+                    mergeDense(rule, p, s, m_denseSides[s]);
+                else
+                    mergeAndEmit(rule, p, s);
+            }
+            left = visibleSidesAt(at) & 63u & ~((2u << s) - 1u);
         }
         return;
     }
