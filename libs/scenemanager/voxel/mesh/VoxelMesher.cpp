@@ -1,6 +1,7 @@
 #include "voxel/mesh/VoxelMesher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -1848,22 +1849,18 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
             // then nz and the colour.
             const SIntLanes kx = pos[0] + shift.x, ky = pos[1] + shift.y, kz = pos[2] + shift.z;
             const SIntLanes ku = SIntLanes(u), kv = SIntLanes(v);
-            SIntLanes same;
-            same[0] = layer;
-            __builtin_memcpy(&same[1], &n.keyX, sizeof(float));
-            __builtin_memcpy(&same[2], &n.keyY, sizeof(float));
-            same[3] = 0;
-            const SIntLanes xy01 = __builtin_shuffle(kx, ky, SIntLanes{0, 4, 1, 5});
-            const SIntLanes xy23 = __builtin_shuffle(kx, ky, SIntLanes{2, 6, 3, 7});
-            const SIntLanes zu01 = __builtin_shuffle(kz, ku, SIntLanes{0, 4, 1, 5});
-            const SIntLanes zu23 = __builtin_shuffle(kz, ku, SIntLanes{2, 6, 3, 7});
-            const SIntLanes xyzu[4] = {__builtin_shuffle(xy01, zu01, SIntLanes{0, 1, 4, 5}),
-                                       __builtin_shuffle(xy01, zu01, SIntLanes{2, 3, 6, 7}),
-                                       __builtin_shuffle(xy23, zu23, SIntLanes{0, 1, 4, 5}),
-                                       __builtin_shuffle(xy23, zu23, SIntLanes{2, 3, 6, 7})};
+            const SIntLanes same = {layer, std::bit_cast<int32_t>(n.keyX), std::bit_cast<int32_t>(n.keyY), 0};
+            const SIntLanes xy01 = __builtin_shufflevector(kx, ky, 0, 4, 1, 5);
+            const SIntLanes xy23 = __builtin_shufflevector(kx, ky, 2, 6, 3, 7);
+            const SIntLanes zu01 = __builtin_shufflevector(kz, ku, 0, 4, 1, 5);
+            const SIntLanes zu23 = __builtin_shufflevector(kz, ku, 2, 6, 3, 7);
+            const SIntLanes xyzu[4] = {__builtin_shufflevector(xy01, zu01, 0, 1, 4, 5),
+                                       __builtin_shufflevector(xy01, zu01, 2, 3, 6, 7),
+                                       __builtin_shufflevector(xy23, zu23, 0, 1, 4, 5),
+                                       __builtin_shufflevector(xy23, zu23, 2, 3, 6, 7)};
             const SIntLanes vln[4] = {
-                __builtin_shuffle(kv, same, SIntLanes{0, 4, 5, 6}), __builtin_shuffle(kv, same, SIntLanes{1, 4, 5, 6}),
-                __builtin_shuffle(kv, same, SIntLanes{2, 4, 5, 6}), __builtin_shuffle(kv, same, SIntLanes{3, 4, 5, 6})};
+                __builtin_shufflevector(kv, same, 0, 4, 5, 6), __builtin_shufflevector(kv, same, 1, 4, 5, 6),
+                __builtin_shufflevector(kv, same, 2, 4, 5, 6), __builtin_shufflevector(kv, same, 3, 4, 5, 6)};
             for (int j = 0; j < 4; ++j) {
                 CCSGVertexKey& k = keys[j];
                 __builtin_memcpy(&k.x, &xyzu[j], sizeof xyzu[j]);
