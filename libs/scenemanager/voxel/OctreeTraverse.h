@@ -81,6 +81,9 @@ struct STraverseNodeInfo {
 class COzeOctreeTraverse : public ReferenceQelOB {
 public:
     COzeOctreeTraverse() = default;
+    // Shares the name string of the operation's class: a name made empty
+    // first would take a fresh string at every operation.
+    explicit COzeOctreeTraverse(const CQelString& name) : m_name(name) {}
     ~COzeOctreeTraverse() override = default;
 
     // Called by the walker when a walk has ended. An operation of several

@@ -108,12 +108,21 @@ int COzeEraseUpdateArray::processVoxel(SVoxelProperty* entry, const CIVector3&, 
 // ---------------------------------------------------------------------------
 // COzeMarkForDeletionVoxelArray
 
-COzeMarkForDeletionVoxelArray::COzeMarkForDeletionVoxelArray(COzeRootNode* root, CVoxelWorldController* controller,
-                                                             CVoxelUpdateList* list, const CIntBox& box)
-    : COzeFlagTraverse(box), m_root(root), m_controller(controller), m_list(list)
+namespace {
+
+// Made once and never released: operations may go during exit.
+const CQelString& markName()
 {
     static const CQelString& name = *new CQelString(u"COzeMarkForDeletionVoxelArray");
-    m_name = name;
+    return name;
+}
+
+} // namespace
+
+COzeMarkForDeletionVoxelArray::COzeMarkForDeletionVoxelArray(COzeRootNode* root, CVoxelWorldController* controller,
+                                                             CVoxelUpdateList* list, const CIntBox& box)
+    : COzeFlagTraverse(box, markName()), m_root(root), m_controller(controller), m_list(list)
+{
     m_modifies = true;
     m_plainPath = true;
 }

@@ -36,6 +36,7 @@ qel_refptr<COzeOctreeTraverse> createFlagJob(const SVoxelJobRequest& request);
 class COzeFlagTraverse : public COzeOctreeTraverse {
 public:
     explicit COzeFlagTraverse(const CIntBox& box) : m_box(box) {}
+    COzeFlagTraverse(const CIntBox& box, const CQelString& name) : COzeOctreeTraverse(name), m_box(box) {}
     void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
     int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
     CIntBox getBox() override { return m_box; }

@@ -255,15 +255,24 @@ bool SRecalcRecordCover::ownsVoxel(const CIVector3& p) const
 // ---------------------------------------------------------------------------
 // COzeRecalcVoxelArray
 
+namespace {
+
+// Made once and never released: operations may go during exit.
+const CQelString& recalcName()
+{
+    static const CQelString& name = *new CQelString(u"COzeRecalcVoxelArray");
+    return name;
+}
+
+} // namespace
+
 COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, COzeRootNode* root,
                                            const CIntBox& box, const CIntBox& writtenBox,
                                            Array3DYContainer<TOstrelData>* source, CVoxelRecalcEngine* engine,
                                            int lowestLevel, bool mark)
-    : m_box(box), m_lowestLevel(lowestLevel), m_engine(engine), m_controller(controller), m_root(root),
-      m_mark(mark ? 1 : 0)
+    : COzeOctreeTraverse(recalcName()), m_box(box), m_lowestLevel(lowestLevel), m_engine(engine),
+      m_controller(controller), m_root(root), m_mark(mark ? 1 : 0)
 {
-    static const CQelString& name = *new CQelString(u"COzeRecalcVoxelArray");
-    m_name = name;
     m_modifies = true;
     // Only the derived records change: a small box (a single voxel's
     // neighbourhood) reads its few cells of each leaf from the runs rather

@@ -32,15 +32,24 @@ std::vector<std::unique_ptr<COzeReduceVoxelArray::SWalkScratch>>& COzeReduceVoxe
     return *spare;
 }
 
+namespace {
+
+// Made once and never released: operations may go during exit.
+const CQelString& reduceName()
+{
+    static const CQelString& name = *new CQelString(u"COzeReduceVoxelArray");
+    return name;
+}
+
+} // namespace
+
 COzeReduceVoxelArray::COzeReduceVoxelArray(CVoxelWorldController* controller, COzeRootNode* root,
                                            const CIntBox& box, int lowestLevel, int highestLevel,
                                            CVoxelRecalcEngine* engine, bool mark)
-    : m_lowestLevel(lowestLevel), m_highestLevel(highestLevel), m_engineHold(engine),
-      m_engine(dynamic_cast<const COzeSuperSpeedRecalc*>(engine)), m_controller(controller), m_root(root),
-      m_mark(mark ? 1 : 0)
+    : COzeOctreeTraverse(reduceName()), m_lowestLevel(lowestLevel), m_highestLevel(highestLevel),
+      m_engineHold(engine), m_engine(dynamic_cast<const COzeSuperSpeedRecalc*>(engine)), m_controller(controller),
+      m_root(root), m_mark(mark ? 1 : 0)
 {
-    static const CQelString& name = *new CQelString(u"COzeReduceVoxelArray");
-    m_name = name;
     m_modifies = true;
     setBox(box, false);
     std::vector<std::unique_ptr<SWalkScratch>>& spare = spareScratch();

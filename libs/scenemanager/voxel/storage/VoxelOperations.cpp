@@ -198,12 +198,22 @@ void logMisfit(const char* operation, const CIntBox& box, const CIVector3& at,
 // ---------------------------------------------------------------------------
 // COzeGetVoxelArray
 
-COzeGetVoxelArray::COzeGetVoxelArray(Array3DYContainer<TOstrelData>* destination, const CIVector3& destinationOffset,
-                                     const CIntBox& box, CVoxelUpdateList* updateList)
-    : m_destination(destination), m_destinationOffset(destinationOffset), m_box(box), m_updateList(updateList)
+namespace {
+
+// Made once and never released: operations may go during exit.
+const CQelString& getArrayName()
 {
     static const CQelString& name = *new CQelString(u"COzeGetVoxelArray");
-    m_name = name;
+    return name;
+}
+
+} // namespace
+
+COzeGetVoxelArray::COzeGetVoxelArray(Array3DYContainer<TOstrelData>* destination, const CIVector3& destinationOffset,
+                                     const CIntBox& box, CVoxelUpdateList* updateList)
+    : COzeOctreeTraverse(getArrayName()), m_destination(destination), m_destinationOffset(destinationOffset),
+      m_box(box), m_updateList(updateList)
+{
     m_modifies = false;
 }
 
@@ -237,12 +247,22 @@ int COzeGetVoxelArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info
 // ---------------------------------------------------------------------------
 // COzeSetVoxelArray
 
-COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, const CIVector3& sourceOffset,
-                                     bool replaceOnlyType7, const CIntBox& box)
-    : m_source(source), m_sourceOffset(sourceOffset), m_replaceOnlyType7(replaceOnlyType7), m_box(box)
+namespace {
+
+// Made once and never released: operations may go during exit.
+const CQelString& setArrayName()
 {
     static const CQelString& name = *new CQelString(u"COzeSetVoxelArray");
-    m_name = name;
+    return name;
+}
+
+} // namespace
+
+COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, const CIVector3& sourceOffset,
+                                     bool replaceOnlyType7, const CIntBox& box)
+    : COzeOctreeTraverse(setArrayName()), m_source(source), m_sourceOffset(sourceOffset),
+      m_replaceOnlyType7(replaceOnlyType7), m_box(box)
+{
     m_modifies = true;
     // Made on the main thread while the source's cells are final (a
     // generation job's once it finished).
