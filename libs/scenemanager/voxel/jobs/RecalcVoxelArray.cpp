@@ -1,6 +1,7 @@
 #include "voxel/jobs/RecalcVoxelArray.h"
 
 #include <algorithm>
+#include <array>
 
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/query/SuperSpeedRecalc.h"
@@ -257,6 +258,20 @@ bool SRecalcRecordCover::ownsVoxel(const CIVector3& p) const
 
 namespace {
 
+// The fill classes of a column of three cells (bit 3 * dy + b holds bit b
+// of the class of the cell at dy; classes use bits 0 to 2) with each bit b
+// moved to 3 * dy + 9 * b: the column's terrain, plain and unknown bits
+// each in a nine-bit group of their own.
+constexpr std::array<uint32_t, 512> kColumnSpread = [] {
+    std::array<uint32_t, 512> spread{};
+    for (uint32_t c = 0; c < 512; ++c)
+        for (uint32_t dy = 0; dy < 3; ++dy)
+            for (uint32_t b = 0; b < 3; ++b)
+                if (c & (1u << (3 * dy + b)))
+                    spread[c] |= 1u << (3 * dy + 9 * b);
+    return spread;
+}();
+
 // Made once and never released: operations may go during exit.
 const CQelString& recalcName()
 {
@@ -449,17 +464,20 @@ int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p
             // b of the cell at dy); a cell of type 7 reads as the voxel, and
             // so does the middle one.
             const uint8_t* classes = m_speedUp->m_currentClasses + (corner - cells.getData());
-            constexpr uint32_t kColumnBits = 0b001001001;
             uint32_t terrain = 0, plain = 0, unknown = 1u << 13;
-            for (int dz = 0; dz < 3; ++dz)
+            for (int dz = 0; dz < 3; ++dz) {
+                // The layer's nine cells, each class in nine bits of its
+                // own (bit dx + 3 * dy + 9 * b), then its three masks.
+                uint32_t layer = 0;
                 for (int dx = 0; dx < 3; ++dx) {
                     const uint8_t* c = classes + dz * slice + dx * line;
-                    const uint32_t bits = uint32_t(c[0]) | uint32_t(c[1]) << 3 | uint32_t(c[2]) << 6;
-                    const int at = dx + 9 * dz;
-                    terrain |= (bits & kColumnBits) << at;
-                    plain |= ((bits >> 1) & kColumnBits) << at;
-                    unknown |= ((bits >> 2) & kColumnBits) << at;
+                    layer |= kColumnSpread[uint32_t(c[0]) | uint32_t(c[1]) << 3 | uint32_t(c[2]) << 6] << dx;
                 }
+                const int at = 9 * dz;
+                terrain |= (layer & 0x1FFu) << at;
+                plain |= ((layer >> 9) & 0x1FFu) << at;
+                unknown |= ((layer >> 18) & 0x1FFu) << at;
+            }
             static_assert(CVoxelBlockTypeTable::kFillTerrain == 1 && CVoxelBlockTypeTable::kFillPlain == 2 &&
                           CRecalcSpeedUp::kUnknownCell == 4);
             const uint32_t own = m_table->fillClass(v.getType());
