@@ -76,6 +76,17 @@ struct STraverseNodeInfo {
     PropertySlot* slot = nullptr;
 };
 
+// The name string an operation class shares among its objects, made at its
+// first use and never released (operations may go during exit):
+//   constexpr char16_t kName[] = u"COzeRecalcVoxelArray";
+//   ... : COzeOctreeTraverse(sharedOperationName<kName>())
+template <const char16_t* Name>
+const CQelString& sharedOperationName()
+{
+    static const CQelString& name = *new CQelString(Name);
+    return name;
+}
+
 // The base of every voxel operation. The defaults select nothing and change
 // nothing; getBox and getTargetBox belong to each operation.
 class COzeOctreeTraverse : public ReferenceQelOB {

@@ -110,18 +110,13 @@ int COzeEraseUpdateArray::processVoxel(SVoxelProperty* entry, const CIVector3&, 
 
 namespace {
 
-// Made once and never released: operations may go during exit.
-const CQelString& markName()
-{
-    static const CQelString& name = *new CQelString(u"COzeMarkForDeletionVoxelArray");
-    return name;
-}
+constexpr char16_t kMarkName[] = u"COzeMarkForDeletionVoxelArray";
 
 } // namespace
 
 COzeMarkForDeletionVoxelArray::COzeMarkForDeletionVoxelArray(COzeRootNode* root, CVoxelWorldController* controller,
                                                              CVoxelUpdateList* list, const CIntBox& box)
-    : COzeFlagTraverse(box, markName()), m_root(root), m_controller(controller), m_list(list)
+    : COzeFlagTraverse(box, sharedOperationName<kMarkName>()), m_root(root), m_controller(controller), m_list(list)
 {
     m_modifies = true;
     m_plainPath = true;

@@ -272,12 +272,7 @@ constexpr std::array<uint32_t, 512> kColumnSpread = [] {
     return spread;
 }();
 
-// Made once and never released: operations may go during exit.
-const CQelString& recalcName()
-{
-    static const CQelString& name = *new CQelString(u"COzeRecalcVoxelArray");
-    return name;
-}
+constexpr char16_t kRecalcName[] = u"COzeRecalcVoxelArray";
 
 } // namespace
 
@@ -285,7 +280,7 @@ COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, CO
                                            const CIntBox& box, const CIntBox& writtenBox,
                                            Array3DYContainer<TOstrelData>* source, CVoxelRecalcEngine* engine,
                                            int lowestLevel, bool mark)
-    : COzeOctreeTraverse(recalcName()), m_box(box), m_lowestLevel(lowestLevel), m_engine(engine),
+    : COzeOctreeTraverse(sharedOperationName<kRecalcName>()), m_box(box), m_lowestLevel(lowestLevel), m_engine(engine),
       m_controller(controller), m_root(root), m_mark(mark ? 1 : 0)
 {
     m_modifies = true;

@@ -34,19 +34,14 @@ std::vector<std::unique_ptr<COzeReduceVoxelArray::SWalkScratch>>& COzeReduceVoxe
 
 namespace {
 
-// Made once and never released: operations may go during exit.
-const CQelString& reduceName()
-{
-    static const CQelString& name = *new CQelString(u"COzeReduceVoxelArray");
-    return name;
-}
+constexpr char16_t kReduceName[] = u"COzeReduceVoxelArray";
 
 } // namespace
 
 COzeReduceVoxelArray::COzeReduceVoxelArray(CVoxelWorldController* controller, COzeRootNode* root,
                                            const CIntBox& box, int lowestLevel, int highestLevel,
                                            CVoxelRecalcEngine* engine, bool mark)
-    : COzeOctreeTraverse(reduceName()), m_lowestLevel(lowestLevel), m_highestLevel(highestLevel),
+    : COzeOctreeTraverse(sharedOperationName<kReduceName>()), m_lowestLevel(lowestLevel), m_highestLevel(highestLevel),
       m_engineHold(engine), m_engine(dynamic_cast<const COzeSuperSpeedRecalc*>(engine)), m_controller(controller),
       m_root(root), m_mark(mark ? 1 : 0)
 {

@@ -200,19 +200,14 @@ void logMisfit(const char* operation, const CIntBox& box, const CIVector3& at,
 
 namespace {
 
-// Made once and never released: operations may go during exit.
-const CQelString& getArrayName()
-{
-    static const CQelString& name = *new CQelString(u"COzeGetVoxelArray");
-    return name;
-}
+constexpr char16_t kGetArrayName[] = u"COzeGetVoxelArray";
 
 } // namespace
 
 COzeGetVoxelArray::COzeGetVoxelArray(Array3DYContainer<TOstrelData>* destination, const CIVector3& destinationOffset,
                                      const CIntBox& box, CVoxelUpdateList* updateList)
-    : COzeOctreeTraverse(getArrayName()), m_destination(destination), m_destinationOffset(destinationOffset),
-      m_box(box), m_updateList(updateList)
+    : COzeOctreeTraverse(sharedOperationName<kGetArrayName>()), m_destination(destination),
+      m_destinationOffset(destinationOffset), m_box(box), m_updateList(updateList)
 {
     m_modifies = false;
 }
@@ -249,18 +244,13 @@ int COzeGetVoxelArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info
 
 namespace {
 
-// Made once and never released: operations may go during exit.
-const CQelString& setArrayName()
-{
-    static const CQelString& name = *new CQelString(u"COzeSetVoxelArray");
-    return name;
-}
+constexpr char16_t kSetArrayName[] = u"COzeSetVoxelArray";
 
 } // namespace
 
 COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, const CIVector3& sourceOffset,
                                      bool replaceOnlyType7, const CIntBox& box)
-    : COzeOctreeTraverse(setArrayName()), m_source(source), m_sourceOffset(sourceOffset),
+    : COzeOctreeTraverse(sharedOperationName<kSetArrayName>()), m_source(source), m_sourceOffset(sourceOffset),
       m_replaceOnlyType7(replaceOnlyType7), m_box(box)
 {
     m_modifies = true;
