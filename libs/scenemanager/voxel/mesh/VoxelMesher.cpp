@@ -1404,14 +1404,27 @@ int32_t COzeMeshVoxelArray::voxelClass(const COstrelInfo* T, const TOstrelData& 
     return m - 1 < T->additionalMaterials.size() ? T->additionalMaterials[m - 1] : 0;
 }
 
-const COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::quadLook(int32_t cls, int A)
+inline const COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::readLook(int32_t cls, int axis) const
+{
+    const size_t at = size_t(cls) * 3 + size_t(axis);
+    return m_tables && cls >= 0 && cls < COstrelTables::kMaterialCount && axis >= 0 && axis <= 2 &&
+                   at < m_quadLooks.size() && m_quadLooks[at].stamp == m_quadLookStamp
+               ? &m_quadLooks[at]
+               : nullptr;
+}
+
+inline const COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::quadLook(int32_t cls, int axis)
+{
+    const SQuadLook* q = readLook(cls, axis);
+    return q ? q : newQuadLook(cls, axis);
+}
+
+const COzeMeshVoxelArray::SQuadLook* COzeMeshVoxelArray::newQuadLook(int32_t cls, int A)
 {
     const size_t at = size_t(cls) * 3 + size_t(A);
     if (!m_tables || cls < 0 || cls >= COstrelTables::kMaterialCount || A < 0 || A > 2 || at >= m_quadLooks.size())
         return nullptr;
     SQuadLook* q = &m_quadLooks[at];
-    if (q->stamp == m_quadLookStamp)
-        return q;
     readQuadLook(*q, *m_tables->getMaterialInfo(cls), A);
     q->stamp = m_quadLookStamp;
     return q;
@@ -1437,11 +1450,8 @@ int32_t COzeMeshVoxelArray::tileSize(int32_t cls)
 {
     // From a class's look of this run when there is one; not by reading a
     // look, which gives a material without layers its first layer set.
-    const size_t at = size_t(cls) * 3;
-    if (m_tables && cls >= 0 && cls < COstrelTables::kMaterialCount && at < m_quadLooks.size() &&
-        m_quadLooks[at].stamp == m_quadLookStamp)
-        return m_quadLooks[at].tile;
-    return storedTileSize(cls);
+    const SQuadLook* look = readLook(cls, 0);
+    return look ? look->tile : storedTileSize(cls);
 }
 
 int32_t COzeMeshVoxelArray::storedTileSize(int32_t cls) const
@@ -1794,11 +1804,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     for (int k = 0; k < 3; ++k)
         pos[k] = d.offset[k] + (d.alongFirst & byFirst[k]) + (d.alongSecond & bySecond[k]);
     SQuadLook outside;
-    const size_t lookAt = size_t(cls) * 3 + size_t(d.axis);
-    const SQuadLook* look = m_tables && cls >= 0 && cls < COstrelTables::kMaterialCount &&
-                                    lookAt < m_quadLooks.size() && m_quadLooks[lookAt].stamp == m_quadLookStamp
-                                ? &m_quadLooks[lookAt]
-                                : quadLook(cls, d.axis);
+    const SQuadLook* look = quadLook(cls, d.axis);
     if (!look) {
         // A class outside the tables: its material's look-up answers (and
         // reports) for every quad.

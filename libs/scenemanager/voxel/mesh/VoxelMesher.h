@@ -269,6 +269,10 @@ private:
     };
     // Null for a class outside the tables.
     const SQuadLook* quadLook(int32_t cls, int axis);
+    // The class's look of this run when it has been read, else null.
+    const SQuadLook* readLook(int32_t cls, int axis) const;
+    // quadLook for a look not read in this run yet.
+    const SQuadLook* newQuadLook(int32_t cls, int axis);
     static void readQuadLook(SQuadLook& look, COstrelMaterialInfo& info, int axis);
     // The tile size read from the class's material (1 without tables).
     int32_t storedTileSize(int32_t cls) const;
