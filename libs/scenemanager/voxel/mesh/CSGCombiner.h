@@ -146,15 +146,12 @@ public:
     // then).
     bool addApartQuad(const CIVector3& cell, const COstrelPaintPolygon& quad, float nx, float ny, float nz)
     {
-        if (!waitsForOutput())
+        CIVector3 shift;
+        CCSGVertexKey* keys = addApartQuadKeys(cell, quad.material, quad.heat, shift);
+        if (!keys)
             return false;
-        SPendingPolygon& q = m_pending.emplace_back();
-        q.material = quad.material;
-        q.heat = quad.heat;
-        q.shift = shiftOf(cell);
-        q.count = 4;
         for (int i = 0; i < 4; ++i)
-            writeCombinerKey(q.keys[i], q.shift, quad.vertex[i], nx, ny, nz);
+            writeCombinerKey(keys[i], shift, quad.vertex[i], nx, ny, nz);
         return true;
     }
     // addApartQuad for a caller that writes the four keys itself, as
