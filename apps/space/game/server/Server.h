@@ -361,6 +361,10 @@ public:
     // Placed entities are not brought back this close to the player start
     // unless their class's game rules allow it.
     static constexpr float kSafeZoneRadius = 128.0f;
+    // How far a place is from the player start for the safe zone: from the
+    // start's column below it (where the player falls to the ground), in
+    // three dimensions above the start.
+    static float distanceToPlayerStart(const CVector3& position, const CVector3& start);
     // One entity record: its map group's code (when it has one), its
     // class's entity name, then the entity as an archived object.
     void writeEntity(CXNode& node, Entity* entity);

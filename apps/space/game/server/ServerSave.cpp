@@ -76,6 +76,17 @@ bool allowedInSafeZone(EntityClass* cls)
 
 } // namespace
 
+float Server::distanceToPlayerStart(const CVector3& position, const CVector3& start)
+{
+    // The stored start lies near the top of the world above the start
+    // column, and the player falls from there to the ground: the distance
+    // is measured to that column below the start, so that the ground where
+    // the player lands is inside the safe zone and not 140 units away.
+    const float dx = position.x - start.x, dz = position.z - start.z;
+    const float dy = position.y > start.y ? position.y - start.y : 0.0f;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 void Server::writePlacedEntity(CXNode& node, const CQelString& name, const CVector3& position,
                                const NetRotation& rotation, const CIVector3& voxel, int direction, int placeMode)
 {
@@ -153,12 +164,10 @@ EntityInstance* Server::readEntityRecord(CXNode& node, EntityInstance* entity)
         voxel.y = node.getPropInt(u"entityvoxelpos.y", 0);
         voxel.x = node.getPropInt(u"entityvoxelpos.x", 0);
         NetSystem* system = getNetSystem();
-        if (COstrelController* voxels = system ? system->getVoxelController() : nullptr) {
-            const CVector3 d = position - voxels->getPlayerStart();
-            const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (distance < kSafeZoneRadius && !allowedInSafeZone(cls))
+        if (COstrelController* voxels = system ? system->getVoxelController() : nullptr)
+            if (distanceToPlayerStart(position, voxels->getPlayerStart()) < kSafeZoneRadius &&
+                !allowedInSafeZone(cls))
                 return nullptr;
-        }
         const int direction = node.getPropInt(u"entityvoxeldirection", -1);
         const int placeMode = node.getPropInt(u"placemode", 0);
         auto* made = static_cast<EntityInstance*>(getEntityFactory()->createEntity(name, position, rotation));

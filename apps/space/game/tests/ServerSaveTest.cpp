@@ -250,7 +250,11 @@ TEST_F(ServerSaveTest, PlacedRecordsNearThePlayerStartComeBackOnlyWhenTheirRules
     const Case cases[] = {
         {u"Wolf", CVector3(100, 0, 0), false},  {u"Wolf", CVector3(0, 100, 0), false},
         {u"Wolf", CVector3(0, 0, -127.9f), false}, {u"Wolf", CVector3(130, 0, 0), true},
-        {u"Wolf", CVector3(0, 128, 0), true},   {u"Sheep", CVector3(100, 0, 0), true},
+        {u"Wolf", CVector3(0, 128, 0), true},
+        // The stored start lies high above the ground the player falls to:
+        // below it only the distance across counts.
+        {u"Wolf", CVector3(10, -140, 0), false}, {u"Wolf", CVector3(90, -400, 90), false},
+        {u"Wolf", CVector3(100, -140, 90), true}, {u"Sheep", CVector3(100, 0, 0), true},
         {u"Sheep", CVector3(0, 0, 0), true},    {u"Plain", CVector3(100, 0, 0), true},
     };
     for (const Case& c : cases) {
