@@ -27,6 +27,7 @@
 #include "voxel/world/OstrelPlayer.h"
 #include "voxeltool/ShapeGenerators.h"
 #include "voxeltool/ShapeModul.h"
+#include "voxeltool/VoxelModul.h"
 
 namespace QelGame {
 
@@ -187,9 +188,7 @@ WeaponLabelHUDBridge::~WeaponLabelHUDBridge() = default;
 
 CQelString WeaponLabelHUDBridge::shapeSizeText(int index)
 {
-    static const char16_t* const sizes[9] = {u"1x1x1", u"2x2x2", u"4x4x4", u"2x2x1", u"2x1x2",
-                                             u"4x4x1", u"4x1x4", u"1x2x1", u"1x4x1"};
-    return index >= 0 && index < 9 ? CQelString(sizes[index]) : CQelString();
+    return VoxelModul::brushName(index);
 }
 
 void WeaponLabelHUDBridge::setupWidget()

@@ -46,7 +46,7 @@ struct VoxelTargetBoxTest : gametest::VoxelToolWorld {
     SShapeToolParams params;
 };
 
-TEST_F(VoxelTargetBoxTest, TheBrushEdgeComesFromThePenStateModuloThree)
+TEST_F(VoxelTargetBoxTest, TheBrushMakesTheBoxItsNameSays)
 {
     struct Case {
         int pen;
@@ -54,21 +54,39 @@ TEST_F(VoxelTargetBoxTest, TheBrushEdgeComesFromThePenStateModuloThree)
         CIntBox box;
     };
     const Case cases[] = {
-        {2, CIVector3(-1, 5, 9), CIntBox(-4, 4, 8, 0, 8, 12)},
         {0, CIVector3(-1, 5, 9), CIntBox(-1, 5, 9, 0, 6, 10)},
         {1, CIVector3(-1, 5, 9), CIntBox(-2, 4, 8, 0, 6, 10)},
-        // Pen states 3 to 8 name flat boxes, but the brush has edge 1, 2, 4.
-        {3, CIVector3(6, 5, 9), CIntBox(6, 5, 9, 7, 6, 10)},
-        {5, CIVector3(6, 5, 9), CIntBox(4, 4, 8, 8, 8, 12)},
-        {7, CIVector3(6, 5, 9), CIntBox(6, 4, 8, 8, 6, 10)},
-        // A negative pen state has a negative remainder: edge 1.
+        {2, CIVector3(-1, 5, 9), CIntBox(-4, 4, 8, 0, 8, 12)},
+        // The flat boxes and bars: x by y by z as named, each axis on the
+        // grid of its own length.
+        {3, CIVector3(7, 5, 9), CIntBox(6, 4, 9, 8, 6, 10)},
+        {4, CIVector3(7, 5, 9), CIntBox(6, 5, 8, 8, 6, 10)},
+        {5, CIVector3(6, 5, 9), CIntBox(4, 4, 9, 8, 8, 10)},
+        {6, CIVector3(6, 5, -3), CIntBox(4, 5, -4, 8, 6, 0)},
+        {7, CIVector3(6, 5, 9), CIntBox(6, 4, 9, 7, 6, 10)},
+        {8, CIVector3(6, 5, 9), CIntBox(6, 4, 9, 7, 8, 10)},
+        // Outside the nine states: one voxel.
         {-1, CIVector3(6, 5, 9), CIntBox(6, 5, 9, 7, 6, 10)},
+        {9, CIVector3(6, 5, 9), CIntBox(6, 5, 9, 7, 6, 10)},
     };
+    std::vector<CQelString> names;
+    VoxelModul::getBrushNames(names, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pen);
         pen.value = c.pen;
-        EXPECT_EQ(boxAt(c.voxel), c.box);
+        const CIntBox box = boxAt(c.voxel);
+        EXPECT_EQ(box, c.box);
+        EXPECT_TRUE(box.m_min.x <= c.voxel.x && c.voxel.x < box.m_max.x && box.m_min.y <= c.voxel.y &&
+                    c.voxel.y < box.m_max.y && box.m_min.z <= c.voxel.z && c.voxel.z < box.m_max.z)
+            << "the box holds the target";
+        if (c.pen >= 0 && c.pen < int(names.size())) {
+            const std::string size = std::to_string(box.width()) + "x" + std::to_string(box.height()) + "x" +
+                                     std::to_string(box.depth());
+            EXPECT_EQ(size, toUtf8(names[size_t(c.pen)])) << "the HUD shows the brush by this name";
+            EXPECT_EQ(toUtf8(VoxelModul::brushName(c.pen)), size);
+        }
     }
+    EXPECT_TRUE(VoxelModul::brushName(9).isEmpty());
     // Place single wins over the brush; place mode targets the voxel in
     // front of the face, even a face looking down.
     pen.value = 2;

@@ -113,8 +113,11 @@ public:
     bool getObjectTargetBox(Entity* entity, Hit& hit, SVoxelTarget& out, bool showMessages, bool hasObject);
     // The nine brush names in pen-state order, or nine empty ones.
     static void getBrushNames(std::vector<CQelString>& list, bool blank);
-    // The brush edge of a pen state without generator: 1, 2 or 4.
-    static int brushEdge(int penState);
+    // The name of a pen state's brush ("2x2x1"); empty outside the nine.
+    static CQelString brushName(int penState);
+    // The box a pen state's brush makes without generator, as its name
+    // says (x, y, z voxels); 1 x 1 x 1 outside the nine states.
+    static CIVector3 brushSize(int penState);
 
     // One dug voxel with its block module: gained or lost by the keep
     // probability of the collection level, plus the extra pick-ups.

@@ -50,18 +50,38 @@ int roundToInt(float v) { return static_cast<int>(std::lround(v)); }
 
 using namespace voxelmodul_target;
 
+namespace {
+
+// The brushes by pen state: the name the HUD shows and the box it makes
+// (x by y by z voxels), which the name describes.
+struct Brush {
+    const char16_t* name;
+    int x, y, z;
+};
+constexpr Brush kBrushes[] = {{u"1x1x1", 1, 1, 1}, {u"2x2x2", 2, 2, 2}, {u"4x4x4", 4, 4, 4},
+                              {u"2x2x1", 2, 2, 1}, {u"2x1x2", 2, 1, 2}, {u"4x4x1", 4, 4, 1},
+                              {u"4x1x4", 4, 1, 4}, {u"1x2x1", 1, 2, 1}, {u"1x4x1", 1, 4, 1}};
+constexpr int kBrushCount = int(sizeof(kBrushes) / sizeof(kBrushes[0]));
+
+} // namespace
+
 void VoxelModul::getBrushNames(std::vector<CQelString>& list, bool blank)
 {
-    static const char16_t* const names[] = {u"1x1x1", u"2x2x2", u"4x4x4", u"2x2x1", u"2x1x2",
-                                            u"4x4x1", u"4x1x4", u"1x2x1", u"1x4x1"};
-    for (const char16_t* name : names)
-        list.push_back(blank ? CQelString() : CQelString(name));
+    for (const Brush& brush : kBrushes)
+        list.push_back(blank ? CQelString() : CQelString(brush.name));
 }
 
-int VoxelModul::brushEdge(int penState)
+CQelString VoxelModul::brushName(int penState)
 {
-    const int r = penState % 3;
-    return r == 1 ? 2 : r == 2 ? 4 : 1;
+    return penState >= 0 && penState < kBrushCount ? CQelString(kBrushes[penState].name) : CQelString();
+}
+
+CIVector3 VoxelModul::brushSize(int penState)
+{
+    if (penState < 0 || penState >= kBrushCount)
+        return CIVector3(1, 1, 1);
+    const Brush& brush = kBrushes[penState];
+    return CIVector3(brush.x, brush.y, brush.z);
 }
 
 bool VoxelModul::getObjectTargetBox(Entity* entity, Hit& hit, SVoxelTarget& out, bool showMessages,
@@ -209,9 +229,9 @@ bool VoxelModul::getTargetBox(Entity* entity, Hit& hit, SVoxelTarget& out, bool 
             out.box = unitBox(t);
         }
     } else {
-        const int e = brushEdge(pen);
-        const CIVector3 m = snapDown(t, CIVector3(e, e, e));
-        out.box = CIntBox(m.x, m.y, m.z, m.x + e, m.y + e, m.z + e);
+        const CIVector3 size = brushSize(pen);
+        const CIVector3 m = snapDown(t, size);
+        out.box = CIntBox(m, m.add(size));
     }
     out.boxCopy = out.box;
     return true;

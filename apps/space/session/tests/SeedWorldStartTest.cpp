@@ -1,0 +1,221 @@
+// The first minutes of a new game on the game folder's pregenerated world,
+// copied as the menus copy it: no monster whose rules refuse the safe zone
+// waits near the player start, standing there at noon hurts nobody, and a
+// held block places the size the HUD shows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bullet/BulletEngine.h"
+#include "canvas/RecordingCanvas.h"
+#include "core/LogCapture.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "engine/Engine3D.h"
+#include "entity/Entity.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "io/FolderMountScope.h"
+#include "inventory/InventoryModul.h"
+#include "manager/LocalEntityManager.h"
+#include "movement/MovementModul.h"
+#include "rules/FirstPersonGameRules.h"
+#include "scenegraph/World.h"
+#include "server/NetGame.h"
+#include "server/Server.h"
+#include "session/LocalClientServer.h"
+#include "support/FrameDriver.h"
+#include "system/TempFolderTest.h"
+#include "text/TextConvert.h"
+#include "useitem/UseItemModul.h"
+#include "voxeltool/VoxelModul.h"
+#include "voxeltool/VoxelToolPenState.h"
+#include "voxel/storage/VoxelOperations.h"
+
+using namespace QelGame;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SeedWorldStart : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        rememberMainThread();
+        const fs::path seeds = fs::path(ORB_GAME_DIR) / "seeds";
+        fs::create_directories(dir / "maps");
+        fs::copy_file(seeds / "start.ozemap", dir / "maps" / "W.ozemap");
+        fs::copy(seeds / "start.ozemap_ozeterrain", dir / "maps" / "W.ozemap_ozeterrain", fs::copy_options::recursive);
+        session = new LocalClientServer(&world, engine.get(), nullptr);
+        session->setGame(game.get());
+    }
+    // The new world started, as not peaceful, at noon.
+    Server* start()
+    {
+        session->startVoxelSession(fromUtf8((dir / "maps" / "W.ozemap").string()), nullptr);
+        auto* server = dynamic_cast<Server*>(session->getServer());
+        if (!session->isRunning() || !server || !server->getPlayer(0))
+            return nullptr;
+        server->setPlayerNameAndMode(session->getPlayer(), CQelString(u"Tovak"), false);
+        session->getEntityManager()->setDayTime(43200.0);
+        return server;
+    }
+    void TearDown() override
+    {
+        if (session) {
+            session->shutdown();
+            session->setGame(nullptr);
+        }
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+    }
+
+    testsupport::FolderMountScope folder{ORB_GAME_DIR};
+    qel_refptr<CQelPHBulletEngine> physics{new CQelPHBulletEngine};
+    qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
+    qel_refptr<C3DEngine> engine{new C3DEngine(canvasHolder.get())};
+    CWorld world{engine.get(), nullptr};
+    qel_refptr<NewGame> game{new NewGame()};
+    qel_refptr<LocalClientServer> session;
+};
+
+bool refusesSafeZone(Entity* entity)
+{
+    GameEntity* cls = entity ? asGameEntity(entity->getEntityClass()) : nullptr;
+    auto* rules = cls ? dynamic_cast<FirstPersonGameRules*>(cls->getGameRules()) : nullptr;
+    return rules && !rules->getAllowInSafeZone();
+}
+
+// "Monster_SmallSpider2 at 14.7" for every monster whose rules refuse the
+// safe zone within the distance of the place.
+std::vector<std::string> refusingNear(Server* server, Entity* player, const CVector3& place, float distance)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < server->getEntityCount(); ++i) {
+        Entity* e = server->getEntity(i);
+        if (!e || e == player || !refusesSafeZone(e))
+            continue;
+        const float d = e->ei_getPosition().distanceTo(place);
+        if (d < distance) {
+            char at[32];
+            std::snprintf(at, sizeof(at), " at %.1f", d);
+            out.push_back(toUtf8(e->getEntityClass()->getEntityName()) + at);
+        }
+    }
+    return out;
+}
+
+TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsAtTheStartOrHurtsThePlayerStandingThere)
+{
+    testsupport::LogCapture log;
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    const CVector3 start = player->ei_getPosition();
+    EXPECT_EQ(refusingNear(server, player, start, Server::kSafeZoneRadius), std::vector<std::string>{})
+        << "placed at the start of a new world";
+
+    // Five minutes of frames of a quarter second, the player standing.
+    const std::string hurt = "EntityHurt(" + toUtf8(player->getEntityClass()->getEntityName()) + ")";
+    sessiontest::FrameDriver frames(session.get());
+    std::vector<std::string> near;
+    for (int frame = 0; frame < 5 * 60 * 4; ++frame) {
+        frames.frame(0.25);
+        if (near.empty() && log.countStartingWith(hurt) > 0)
+            near = refusingNear(server, player, player->ei_getPosition(), 8.0f);
+    }
+    EXPECT_TRUE(server->isDay());
+    EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
+    EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
+                                               << ::testing::PrintToString(near);
+}
+
+// The edited boxes of the log lines "markVoxelUpdates: voxels edited in
+// (x, y, z) - (x, y, z)" (the maximum exclusive).
+std::vector<CIntBox> editedBoxes(const testsupport::LogCapture& log)
+{
+    std::vector<CIntBox> out;
+    for (const std::string& line : log.lines) {
+        CIntBox b;
+        if (std::sscanf(line.c_str(), "markVoxelUpdates: voxels edited in (%d, %d, %d) - (%d, %d, %d)", &b.m_min.x,
+                        &b.m_min.y, &b.m_min.z, &b.m_max.x, &b.m_max.y, &b.m_max.z) == 6)
+            out.push_back(b);
+    }
+    return out;
+}
+
+TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    UseItemModul* hand = playerClass->getUseItemModul();
+    auto* look = dynamic_cast<MovementModul*>(playerClass->getMovement());
+    EntityClass* dirt = server->getEntityClassByName(u"Dirt");
+    ASSERT_TRUE(hand && look && dirt);
+    sessiontest::FrameDriver frames(session.get());
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.1)
+            frames.frame(0.1);
+    };
+    run(2.0);
+
+    // Dug dirt in the bag, taken into the hand; the view down at the ground
+    // a step ahead.
+    playerClass->getInventory()->addItems(player, dirt, 64, false);
+    hand->useByEntityClass(player, dirt);
+    look->addLook(player, 50.0f, 0.0f);
+    run(2.0);
+    Entity* held = hand->getCurrentItem(player);
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->getEntityClass(), dirt);
+    ReadForeignPropertyInt_VoxelTool* pen = nullptr;
+    for (int i = 0; i < dirt->getEntityModulCount() && !pen; ++i)
+        pen = dynamic_cast<ReadForeignPropertyInt_VoxelTool*>(dirt->getEntityModulByIndex(i));
+    ASSERT_NE(pen, nullptr);
+    // The secondary button steps the size up until the HUD says "2x2x1".
+    for (int press = 0; press < 9 && toUtf8(VoxelModul::brushName(pen->getValue(held))) != "2x2x1"; ++press) {
+        hand->command(player, 1);
+        run(0.2);
+        hand->upcommand(player, 1);
+        run(0.4);
+    }
+    ASSERT_EQ(toUtf8(VoxelModul::brushName(pen->getValue(held))), "2x2x1");
+
+    // One press of the primary button.
+    testsupport::LogCapture log;
+    const int before = playerClass->getInventory()->getItemCount(player, dirt, true);
+    hand->command(player, 0);
+    run(0.2);
+    hand->upcommand(player, 0);
+    run(1.0);
+    const std::vector<CIntBox> edits = editedBoxes(log);
+    ASSERT_EQ(edits.size(), 1u) << "one press, one edit";
+    const CIntBox& box = edits[0];
+    EXPECT_EQ(box.width(), 2);
+    EXPECT_EQ(box.height(), 2);
+    EXPECT_EQ(box.depth(), 1);
+    // The voxels the world stores there are the held block's, and the bag
+    // paid one for each voxel that was empty.
+    LocalEntityManager* manager = session->getEntityManager();
+    const uint32_t type = manager->getVoxel(box.m_min).getType();
+    int dirtVoxels = 0;
+    for (int x = box.m_min.x; x < box.m_max.x; ++x)
+        for (int y = box.m_min.y; y < box.m_max.y; ++y)
+            for (int z = box.m_min.z; z < box.m_max.z; ++z)
+                dirtVoxels += manager->getVoxel(CIVector3(x, y, z)).getType() == type;
+    EXPECT_EQ(dirtVoxels, 4);
+    EXPECT_NE(type, 0u);
+    const int paid = before - playerClass->getInventory()->getItemCount(player, dirt, true);
+    EXPECT_GT(paid, 0);
+    EXPECT_LE(paid, 4);
+}
+
+} // namespace
