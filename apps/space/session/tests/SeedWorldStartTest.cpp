@@ -1,10 +1,12 @@
 // The first minutes of a new game on the game folder's pregenerated world,
 // copied as the menus copy it: no monster whose rules refuse the safe zone
-// waits near the player start, standing there at noon hurts nobody, and a
-// held block places the size the HUD shows.
+// waits near the player start, standing there at noon hurts nobody, a held
+// block places the size the HUD shows, and the inventory's recipe list shows
+// the recipes of the station in use out of all a new player holds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +21,16 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "io/FolderMountScope.h"
+#include "client/Client.h"
+#include "content/items/RecipeTable.h"
+#include "hud/HUDInventory.h"
+#include "hudbridge/InventoryBridges.h"
+#include "hudbridge/BaseHUDBridge.h"
+#include "inventory/InventoryBox.h"
+#include "inventory/InventoryElement.h"
 #include "inventory/InventoryModul.h"
+#include "item/ItemModul.h"
+#include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
@@ -216,6 +227,92 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     const int paid = before - playerClass->getInventory()->getItemCount(player, dirt, true);
     EXPECT_GT(paid, 0);
     EXPECT_LE(paid, 4);
+}
+
+// The bridge of the HUD inventory of that name under the bridge.
+InventoryHUDBridge* inventoryBridgeOf(BaseHUDBridge* bridge, const char16_t* name)
+{
+    if (!bridge)
+        return nullptr;
+    auto* inventory = dynamic_cast<InventoryHUDBridge*>(bridge);
+    auto* hud = inventory ? dynamic_cast<HUDInventory*>(inventory->getElement()) : nullptr;
+    if (hud && hud->getName() == CQelString(name))
+        return inventory;
+    for (int i = 0; i < bridge->getChildCount(); ++i)
+        if (InventoryHUDBridge* found = inventoryBridgeOf(bridge->getChild(i), name))
+            return found;
+    return nullptr;
+}
+
+TEST_F(SeedWorldStart, TheRecipeListShowsTheRecipesOfTheStationInUseOutOfAllANewPlayerHolds)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    PlayerCommandMenuControl* menus = nullptr;
+    for (int i = 0; i < playerClass->getEntityModulCount() && !menus; ++i)
+        menus = dynamic_cast<PlayerCommandMenuControl*>(playerClass->getEntityModulByIndex(i));
+    auto* client = dynamic_cast<Client*>(session->getClient());
+    ASSERT_TRUE(menus && client);
+    sessiontest::FrameDriver frames(session.get());
+    auto run = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.1)
+            frames.frame(0.1);
+    };
+    run(1.0);
+
+    // The bag holds the recipe item of every built-in recipe but those of
+    // arrows, bolts and the hand torch.
+    InventoryModul* bag = playerClass->getInventory();
+    int recipesHeld = 0;
+    std::vector<std::string> notHeld;
+    for (const SRecipeRow& row : recipeTable()) {
+        const CQelString name = row.recipeItemName ? CQelString(row.recipeItemName) : row.result + CQelString(u"_Recipe");
+        EntityClass* cls = server->getEntityClassByName(name);
+        ASSERT_NE(cls, nullptr) << toUtf8(name);
+        if (bag->getItemCount(player, cls, true) == 1)
+            ++recipesHeld;
+        else
+            notHeld.push_back(toUtf8(name));
+    }
+    EXPECT_EQ(recipesHeld, 124);
+    EXPECT_EQ(notHeld, (std::vector<std::string>{"Item_Arrow_Recipe", "Item_Bolt_Recipe", "Item_Torch_Recipe"}));
+
+    // The inventory window on its "Recipes" tab.
+    menus->openInventory(player);
+    run(1.0);
+    InventoryHUDBridge* bridge = inventoryBridgeOf(client->getRootBridge(), u"maininventory");
+    ASSERT_NE(bridge, nullptr);
+    auto* box = dynamic_cast<CEInventoryBox*>(bridge->getWidget());
+    ASSERT_NE(box, nullptr);
+    box->setFilter(1);
+    auto recipesShown = [&] {
+        std::vector<std::string> out;
+        for (int index : box->getDisplayOrder())
+            if (auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(index)))
+                out.push_back(toUtf8(e->key));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Away from a station: the three recipes made anywhere.
+    EXPECT_EQ(recipesShown(), (std::vector<std::string>{"Item_Stick_Recipe", "Planks_Recipe",
+                                                        "Voxel_Construction_Set_Recipe"}));
+
+    // At a construction set its own recipes join them; those of the other
+    // stations stay hidden.
+    auto* hud = dynamic_cast<HUDInventory*>(bridge->getElement());
+    ASSERT_NE(hud, nullptr);
+    hud->applyCraftingTool(player, CQelString(u"CONSTRUCTIONSET"));
+    run(0.5);
+    const std::vector<std::string> atSet = recipesShown();
+    for (const char* name : {"Item_Stick_Recipe", "Planks_Recipe", "Voxel_Construction_Set_Recipe",
+                             "CobbleStone_Recipe", "Voxel_Chest_Recipe", "Item_PickaxeNew_Recipe"})
+        EXPECT_TRUE(std::binary_search(atSet.begin(), atSet.end(), std::string(name))) << name;
+    for (const char* name : {"Electronic_Wire_Recipe", "Item_Bread_Recipe", "Item_Meat_Recipe", "Item_Arrow_Recipe"})
+        EXPECT_FALSE(std::binary_search(atSet.begin(), atSet.end(), std::string(name))) << name;
+    EXPECT_GT(atSet.size(), 90u);
 }
 
 } // namespace
