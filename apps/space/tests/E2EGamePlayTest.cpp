@@ -970,10 +970,13 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             ASSERT_TRUE(shown) << "the secondary button did not step the held dirt's size ("
                                << heldLineChange(dirtHeld, stepped) << " pixels of the held line changed)";
             const RgbImage hole = steadyView(*program, "05f-hole");
+            // The noise of the centre between two still frames.
+            pauseScaled(1.0);
+            const double stillNoise = centreChangedShare(hole, testsupport::readWindow(program->windowId));
             const size_t edits = program->logLines(kEditLine).size();
-            // Three presses, one voxel each. A block places once per press,
-            // and the game reads the buttons once a frame: each press is
-            // held, and released for 0.8 s, longer than a frame.
+            // Three presses, one 2 x 2 x 1 block each. A block places once
+            // per press, and the game reads the buttons once a frame: each
+            // press is held, and released for 0.8 s, longer than a frame.
             for (int press = 0; press < 3; ++press) {
                 {
                     testsupport::HeldButton place(1);
@@ -983,15 +986,22 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 }
                 pauseScaled(0.8);
             }
+            const double placedShare = std::max(0.02, 5.0 * stillNoise);
             const RgbImage placed = waitFor(
-                *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > 0.01; }, shown,
-                "05g-placed");
-            EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed) << " of the centre";
+                *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > placedShare; },
+                shown, "05g-placed");
+            EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed)
+                               << " of the centre (two still frames: " << stillNoise << ")";
             const std::vector<std::string> lines = program->logLines(kEditLine);
             ASSERT_GT(lines.size(), edits);
             for (size_t i = edits; i < lines.size(); ++i) {
                 VoxelBox box;
                 EXPECT_TRUE(parseEditedBox(lines[i], box)) << lines[i];
+                // The size the HUD showed.
+                EXPECT_EQ(std::to_string(box.x1 - box.x0) + "x" + std::to_string(box.y1 - box.y0) + "x" +
+                              std::to_string(box.z1 - box.z0),
+                          "2x2x1")
+                    << lines[i];
                 placedBoxes.push_back(box);
             }
         }
