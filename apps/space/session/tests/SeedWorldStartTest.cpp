@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ protected:
         fs::copy(seeds / "start.ozemap_ozeterrain", dir / "maps" / "W.ozemap_ozeterrain", fs::copy_options::recursive);
         session = new LocalClientServer(&world, engine.get(), nullptr);
         session->setGame(game.get());
+        frames = std::make_unique<sessiontest::FrameDriver>(session.get());
     }
     // The new world started, as not peaceful, at noon.
     Server* start()
@@ -75,6 +77,12 @@ protected:
         server->setPlayerNameAndMode(session->getPlayer(), CQelString(u"Tovak"), false);
         session->getEntityManager()->setDayTime(43200.0);
         return server;
+    }
+    // Frames of a tenth of a second for the time.
+    void run(double seconds)
+    {
+        for (double t = 0; t < seconds; t += 0.1)
+            frames->frame(0.1);
     }
     void TearDown() override
     {
@@ -93,7 +101,18 @@ protected:
     CWorld world{engine.get(), nullptr};
     qel_refptr<NewGame> game{new NewGame()};
     qel_refptr<LocalClientServer> session;
+    std::unique_ptr<sessiontest::FrameDriver> frames;
 };
+
+// The first module of the kind in the class.
+template <class M>
+M* modulOf(EntityClass* cls)
+{
+    for (int i = 0; cls && i < cls->getEntityModulCount(); ++i)
+        if (auto* m = dynamic_cast<M*>(cls->getEntityModulByIndex(i)))
+            return m;
+    return nullptr;
+}
 
 bool refusesSafeZone(Entity* entity)
 {
@@ -133,10 +152,9 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsAtTheStartOrHurtsTheP
 
     // Five minutes of frames of a quarter second, the player standing.
     const std::string hurt = "EntityHurt(" + toUtf8(player->getEntityClass()->getEntityName()) + ")";
-    sessiontest::FrameDriver frames(session.get());
     std::vector<std::string> near;
     for (int frame = 0; frame < 5 * 60 * 4; ++frame) {
-        frames.frame(0.25);
+        frames->frame(0.25);
         if (near.empty() && log.countStartingWith(hurt) > 0)
             near = refusingNear(server, player, player->ei_getPosition(), 8.0f);
     }
@@ -171,11 +189,6 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     auto* look = dynamic_cast<MovementModul*>(playerClass->getMovement());
     EntityClass* dirt = server->getEntityClassByName(u"Dirt");
     ASSERT_TRUE(hand && look && dirt);
-    sessiontest::FrameDriver frames(session.get());
-    auto run = [&](double seconds) {
-        for (double t = 0; t < seconds; t += 0.1)
-            frames.frame(0.1);
-    };
     run(2.0);
 
     // Dug dirt in the bag, taken into the hand; the view down at the ground
@@ -187,9 +200,7 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     Entity* held = hand->getCurrentItem(player);
     ASSERT_NE(held, nullptr);
     ASSERT_EQ(held->getEntityClass(), dirt);
-    ReadForeignPropertyInt_VoxelTool* pen = nullptr;
-    for (int i = 0; i < dirt->getEntityModulCount() && !pen; ++i)
-        pen = dynamic_cast<ReadForeignPropertyInt_VoxelTool*>(dirt->getEntityModulByIndex(i));
+    auto* pen = modulOf<ReadForeignPropertyInt_VoxelTool>(dirt);
     ASSERT_NE(pen, nullptr);
     // The secondary button steps the size up until the HUD says "2x2x1".
     for (int press = 0; press < 9 && toUtf8(VoxelModul::brushName(pen->getValue(held))) != "2x2x1"; ++press) {
@@ -251,16 +262,9 @@ TEST_F(SeedWorldStart, TheRecipeListShowsTheRecipesOfTheStationInUseOutOfAllANew
     EntityInstance* player = server->getPlayer(0);
     GameEntity* playerClass = gameClassOf(player);
     ASSERT_NE(playerClass, nullptr);
-    PlayerCommandMenuControl* menus = nullptr;
-    for (int i = 0; i < playerClass->getEntityModulCount() && !menus; ++i)
-        menus = dynamic_cast<PlayerCommandMenuControl*>(playerClass->getEntityModulByIndex(i));
+    auto* menus = modulOf<PlayerCommandMenuControl>(playerClass);
     auto* client = dynamic_cast<Client*>(session->getClient());
     ASSERT_TRUE(menus && client);
-    sessiontest::FrameDriver frames(session.get());
-    auto run = [&](double seconds) {
-        for (double t = 0; t < seconds; t += 0.1)
-            frames.frame(0.1);
-    };
     run(1.0);
 
     // The bag holds the recipe item of every built-in recipe but those of
