@@ -93,7 +93,7 @@ endif()
 # and the benchmarks when they only run as a smoke test. In the sanitizer
 # build it is compiled without optimisation (-O0 -g1): with the sanitizers'
 # checks, GCC's optimising passes (even -Og's) are most of a test group's
-# cost, and the checks are the same (see docs/DESIGN.md, "Build and test
+# cost, and the checks are the same (see docs/testing.md, "Build and test
 # budget"); the libraries keep ORB_LIBRARY_CODE_FLAGS above, so the tests
 # run about a fifth to a quarter slower, not more. The ThreadSanitizer build
 # keeps -Og. Other builds use the build type's flags everywhere.

@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${ORB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 "$root/scripts/install-deps.sh"
 

@@ -15,7 +15,7 @@
 namespace QelGame {
 
 enum GameModulRow : int {
-    // Dungeon and building patterns (not built yet)
+    // Dungeon and building patterns (apps/space/game/pattern)
     rowCPattern_Base = 1,
     rowCPattern_Group = 2,
     rowCPattern_Box = 3,

@@ -600,7 +600,7 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
             if (shaper)
                 shaper->shapeVoxel(v, R, p, O.get(), use.params, false);
             N->setData(p, v);
-            // A water cell is material too (see DESIGN.md).
+            // A water cell is material too (see docs/decisions.md).
             if (v.getType() != 0 || v.getWaterAmount() != 0)
                 ++c;
         });

@@ -1785,7 +1785,7 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 }
 
 // The family of every proxy class (a table row of the binding's coverage in
-// docs/DESIGN.md).
+// docs/decisions.md).
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
      {"CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
@@ -1856,7 +1856,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
 };
 
 // Every proxy class has a family, and the binding's classes and natives per
-// family are those of the coverage table in docs/DESIGN.md (the constants
+// family are those of the coverage table in docs/decisions.md (the constants
 // and free functions are a row of their own).
 TEST(JavaNatives, EveryProxyClassHasAFamilyAndTheFamiliesCountAsTheDesignSays)
 {

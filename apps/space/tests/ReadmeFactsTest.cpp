@@ -1,0 +1,111 @@
+// What the README tells a player holds for the program: the folders of its
+// "Folders" table are the ones the program logs at its start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/SpaceRun.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+
+#if defined(ORB_SPACE_PROGRAM) && defined(ORB_README)
+namespace {
+
+// The cells of each row of the Markdown table that follows the heading.
+std::vector<std::vector<std::string>> tableAfter(const std::string& heading)
+{
+    std::ifstream in(ORB_README);
+    std::vector<std::vector<std::string>> rows;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("#", 0) == 0) {
+            if (inSection)
+                break;
+            inSection = line == heading;
+            continue;
+        }
+        if (!inSection || line.rfind("|", 0) != 0 || line.rfind("|---", 0) == 0)
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+            cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+        }
+        rows.push_back(cells);
+    }
+    if (!rows.empty())
+        rows.erase(rows.begin()); // the header
+    return rows;
+}
+
+std::string unquoted(std::string cell)
+{
+    if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`')
+        cell = cell.substr(1, cell.size() - 2);
+    return cell;
+}
+
+std::string withoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The value of a "name = '...'" line of the start's log.
+std::string logged(const std::string& output, const std::string& name)
+{
+    const std::string key = "\n" + name + " = '";
+    const size_t at = output.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size();
+    return output.substr(from, output.find('\'', from) - from);
+}
+
+} // namespace
+
+// Started with only HOME set (no XDG folders), as a player's desktop starts it.
+TEST(ReadmeFacts, TheFolderTableIsWhatTheProgramLogs)
+{
+    testsupport::TempFolder home;
+    const testsupport::ProgramRun run = spacetest::runSpace(
+        {"--frames", "3", "--nojava"},
+        testsupport::environmentWith({"DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"},
+                                     {"HOME=" + home.path(), "SDL_VIDEODRIVER=dummy"}));
+    ASSERT_TRUE(run.exited) << run.output << run.errors;
+    ASSERT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    const std::string output = "\n" + run.output;
+    const std::string data = withoutSlash(logged(output, "m_userdatapath"));
+    const std::map<std::string, std::string> expected = {
+        {"game folder", withoutSlash(logged(output, "m_gamepath"))},
+        {"configuration", withoutSlash(logged(output, "m_configpath"))},
+        {"user data", data},
+        {"worlds", withoutSlash(logged(output, "m_usermappath"))},
+        {"saves", withoutSlash(logged(output, "m_usersavepath"))},
+        {"screenshots", withoutSlash(logged(output, "m_userscreenshotpath"))},
+        {"mods", data + "/mods"},
+    };
+    const std::string program = withoutSlash(std::filesystem::canonical(spacetest::programFolder()).string());
+    std::map<std::string, std::string> told;
+    for (const auto& row : tableAfter("## Folders")) {
+        ASSERT_GE(row.size(), 2u);
+        std::string where = unquoted(row[1]);
+        if (where.rfind("~/", 0) == 0)
+            where = home.path() + where.substr(1);
+        const std::string programMark = "<program folder>";
+        if (where.rfind(programMark, 0) == 0)
+            where = program + where.substr(programMark.size());
+        told[row[0]] = withoutSlash(where);
+    }
+    EXPECT_EQ(told, expected) << run.output;
+    // The game folder of the log is the program's folder's "ombry".
+    EXPECT_EQ(expected.at("game folder"), program + "/ombry");
+}
+#endif

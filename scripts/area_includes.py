@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Lists, for each library of apps/space, an order of its areas (folders) with
+few includes that run from a lower area back up to a higher one, and each
+such include. Also checks that no library includes a header of a higher one.
+
+    scripts/area_includes.py            the list as Markdown
+    scripts/area_includes.py --count    only the numbers
+"""
+import collections
+import os
+import re
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+LIBS = ['apps/space/entity', 'apps/space/mod', 'apps/space/game', 'apps/space/session', 'apps/space/editor',
+        'apps/space/java', 'apps/space/application']
+
+# Why an area reaches up, by library and area.
+REASONS = {
+    ('apps/space/entity', 'entity'): 'an entity runs its modules, queues its events, registers with the sense manager and asks the server core; these are the parts an entity is made of',
+    ('apps/space/entity', 'event'): 'the framework events name the relay, remote and effect modules they carry',
+    ('apps/space/entity', 'modul'): 'a module sends events and reaches the server core and instance items',
+    ('apps/space/entity', 'server'): 'the server core owns the event queue, effects, senses, public properties and the game instance',
+    ('apps/space/entity', 'store'): 'the accessors and the linker connect event sources',
+    ('apps/space/game', 'action'): 'the sword controller drives the use-item module',
+    ('apps/space/game', 'ai'): 'the AI catalogue builds the animation states and steering modules it combines',
+    ('apps/space/game', 'client'): 'the client owns the HUD bridges',
+    ('apps/space/game', 'content'): 'the voxel content defines the plants\' life cycles',
+    ('apps/space/game', 'entity'): 'the game entity files its modules into its slots by kind, so it knows every slot\'s module type',
+    ('apps/space/game', 'hud'): 'the HUD shows and crafts from the inventories, and reads the server\'s block classes',
+    ('apps/space/game', 'inventory'): 'the inventory controller equips through the use-item module',
+    ('apps/space/game', 'item'): 'an item page reads the inventory data and the ability minimum',
+    ('apps/space/game', 'itemclass'): 'the voxel tool classes read the content descriptions',
+    ('apps/space/game', 'logic'): 'modifiers and activators change inventories, abilities and tools',
+    ('apps/space/game', 'mapclass'): 'the effect classes wire the monsters\' attack effects',
+    ('apps/space/game', 'model'): 'the skeletal model drives the main animation state',
+    ('apps/space/game', 'movement'): 'the movement module reads the keys, the rules\' abilities, sensors and values',
+    ('apps/space/game', 'rules'): 'the rules tell the AI sensor about the player',
+    ('apps/space/game', 'server'): 'the server is the hub: it builds the content, plants, patterns and map classes, and hands keys, items and abilities to players',
+    ('apps/space/game', 'voxeltool'): 'the tools write through the server and fill the inventory',
+    ('apps/space/session', 'mirror'): 'a mirrored entity asks its manager for models, the voxel world and physics',
+    ('apps/space/session', 'player'): 'the local player owns its view, debug panel and graphic objects',
+    ('apps/space/editor', 'graph'): 'a class graph opens the sub-editors of its nodes',
+    ('apps/space/editor', 'view'): 'the editor window hosts the game controls',
+    ('apps/space/application', '.'): 'the GUI and game layers open the menus and dialogs',
+}
+
+
+def scan():
+    files = {}
+    for lib in LIBS:
+        for d, _, names in os.walk(os.path.join(ROOT, lib)):
+            if '/tests' in d[len(ROOT):]:
+                continue
+            for f in names:
+                if f.endswith(('.h', '.cpp')):
+                    files[os.path.relpath(os.path.join(d, f), ROOT)] = lib
+    return files
+
+
+def area(path, lib):
+    rest = path[len(lib) + 1:]
+    return rest.split('/')[0] if '/' in rest else '.'
+
+
+def main():
+    files = scan()
+    rank = {lib: i for i, lib in enumerate(LIBS)}
+    weight = collections.Counter()
+    sites = collections.defaultdict(list)
+    upward = []
+    for path, lib in sorted(files.items()):
+        text = open(os.path.join(ROOT, path), encoding='utf-8', errors='replace').read()
+        for m in re.finditer(r'#include\s+"([^"]+)"', text):
+            inc = m.group(1)
+            found = None
+            for base in [os.path.dirname(path), lib] + LIBS:
+                q = os.path.normpath(os.path.join(base, inc))
+                if q in files:
+                    found = q
+                    break
+            if not found:
+                continue
+            if rank[files[found]] > rank[lib]:
+                upward.append((path, inc))
+            if files[found] == lib:
+                a, b = area(path, lib), area(found, lib)
+                if a != b:
+                    weight[(lib, a, b)] += 1
+                    sites[(lib, a, b)].append((path, inc))
+    out, total = [], 0
+    for lib in LIBS:
+        nodes = sorted({area(p, lib) for p, l in files.items() if l == lib})
+        w = {(a, b): n for (l, a, b), n in weight.items() if l == lib}
+        rest, low, high = set(nodes), [], []
+
+        def incoming(n):
+            return sum(w.get((a, n), 0) for a in rest if a != n)
+
+        def outgoing(n):
+            return sum(w.get((n, b), 0) for b in rest if b != n)
+        while rest:
+            moved = True
+            while moved:
+                moved = False
+                for n in sorted(rest):
+                    if outgoing(n) == 0:
+                        low.append(n); rest.discard(n); moved = True
+                for n in sorted(rest):
+                    if incoming(n) == 0:
+                        high.insert(0, n); rest.discard(n); moved = True
+            if rest:
+                n = max(sorted(rest), key=lambda n: incoming(n) - outgoing(n))
+                low.append(n); rest.discard(n)
+        order = low + high
+        pos = {n: i for i, n in enumerate(order)}
+        back = sorted((a, b) for (a, b) in w if pos[b] > pos[a])
+        count = sum(w[e] for e in back)
+        total += count
+        out.append('### `%s` (%d back up)' % (lib, count))
+        out.append('')
+        out.append('Order, lowest first: ' + ', '.join('`%s`' % n for n in order) + '.')
+        out.append('')
+        by_source = collections.defaultdict(list)
+        for a, b in back:
+            by_source[a].extend(sites[(lib, a, b)])
+        for a in sorted(by_source):
+            reason = REASONS.get((lib, a), 'not yet looked at')
+            out.append('- `%s`: %s.' % (a, reason))
+            for path, inc in by_source[a]:
+                out.append('  - `%s` includes `%s`' % (path[len(lib) + 1:], inc))
+        out.append('')
+    if '--count' in sys.argv:
+        print('includes of a higher library: %d; back up inside a library: %d' % (len(upward), total))
+    else:
+        print('Includes of a higher library: %d. Includes back up inside a library: %d.' % (len(upward), total))
+        print()
+        print('\n'.join(out).rstrip())
+    return 1 if upward else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
