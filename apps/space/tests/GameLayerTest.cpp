@@ -285,6 +285,13 @@ TEST_F(GameLayerFrame, F4InTheEditorReturnsToTheGameWhileItRunsElseToTheMenus)
     session().m_on = false;
     pressF4();
     EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{game, menus}));
+    // A tap shorter than a frame counts too, once.
+    session().m_on = true;
+    input.key(QelKey::function(4));
+    input.frame();
+    input.frame();
+    input.frame();
+    EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{game, menus, game}));
 }
 
 TEST_F(GameLayerFrame, AWheelBindingSeesThePreviousFramesWheel)
