@@ -258,12 +258,19 @@ void CGUILayer::buildStartScreen()
                 modes.push_back(screen->getMode(i));
         m_moveEdit = new CEngineSettingsDialog(m_desktop.get(), settings, modes, &m_app->m_displaymode);
         // Above class 1 a change waits for the next start; class 4 is the
-        // screen mode, written into the screen settings.
+        // screen mode, written into the screen settings. Every change is
+        // written to the configuration file at once.
         m_moveEdit->setCommitHandler([this, settings](int updateClass) {
-            if (updateClass > 1)
-                showMessage(CQelString(kRestartNeeded));
             if (updateClass == 4 && m_app)
                 m_app->applyScreenMode(m_app->m_displaymode, settings);
+            const bool saved = updateClass <= 0 || !m_app || m_app->saveEngineSettings();
+            CQelString text;
+            if (updateClass > 1)
+                text = menuText(kRestartNeeded);
+            if (!saved)
+                text = text.isEmpty() ? menuText(kSettingsNotSaved) : text + u"\n" + menuText(kSettingsNotSaved);
+            if (!text.isEmpty())
+                showMessage(text);
         });
     }
     m_attackEdit = new CAttackEdit(m_desktop.get());

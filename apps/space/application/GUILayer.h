@@ -60,6 +60,9 @@ public:
     // Shown when a start from the menus leaves no running session.
     static constexpr const char16_t* kNotStarted = u"The game could not be started.";
     // Shown when a settings change takes effect at the next start.
+    // Shown when OK could not write the settings file.
+    static constexpr const char16_t* kSettingsNotSaved =
+        u"The settings could not be saved in config.cfg. They apply now and are saved again when the game closes.";
     static constexpr const char16_t* kRestartNeeded =
         u"You change some settings which will only take effect after you restarted the game!";
     // The classic map of the developer entries.

@@ -277,15 +277,18 @@ void CGameApplication::loadConfiguration()
 
 void CGameApplication::saveConfiguration()
 {
-    bool saved = true;
-    if (m_enginedata)
-        saved = saveReported(m_configpath + u"config.cfg", m_enginedata.get()) && saved;
+    bool saved = saveEngineSettings();
     if (m_gamedata)
         saved = saveReported(m_configpath + u"game.cfg", m_gamedata.get()) && saved;
     saved = CQelBitmapPeakStoreContainer::getInstance()->save(m_configpath + u"bitmapprecache.cfg") && saved;
     if (!saved)
         reportLostFiles("The settings could not be saved in '" + toUtf8(m_configpath) +
                         "'; the changes of this run are lost.");
+}
+
+bool CGameApplication::saveEngineSettings()
+{
+    return !m_enginedata || saveReported(m_configpath + u"config.cfg", m_enginedata.get());
 }
 
 void CGameApplication::reportLostFiles(const std::string& message)

@@ -78,6 +78,11 @@ public:
     // unless the start already said so, told in one message box.
     void loadConfiguration();
     void saveConfiguration();
+    // Writes the engine settings to "config.cfg" at once (OK of the
+    // settings dialog), through a temporary file like every save, so that
+    // a crash or a kill afterwards keeps them; false (and logged) when the
+    // file cannot be written.
+    bool saveEngineSettings();
     // The mods under "mods" of every mounted archive, handed to the mod
     // runtime. Without a runtime, or when it does not start, no mod runs.
     void readMods();

@@ -289,7 +289,7 @@ void CGameLayer::processInput(double dt)
         if (current) {
             if (CQelKeyboard* keyboard = keyboard0())
                 while (keyboard->hasEvents())
-                    noteTap(keyboard->popEvent());
+                    keyboard->popEvent();
             if (CQelMouse* mouse = mouse0())
                 while (mouse->hasEvents())
                     mouse->popEvent();
@@ -365,7 +365,6 @@ void CGameLayer::feedEvents()
     if (CQelKeyboard* keyboard = keyboard0()) {
         while (m_session && keyboard->hasEvents()) {
             const TKeyEvent e = keyboard->popEvent();
-            noteTap(e);
             if (!e.isPressed()) {
                 m_session->keyUp(e.key, 0);
                 continue;
@@ -497,24 +496,12 @@ void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
     CAppLayer* current = m_application->getCurrentState();
     if (current != this)
         return;
-    // A key tapped between two polls counts as down once.
-    const bool f2 = isInputDown(QelKey::function(2)) || m_tappedF2;
-    const bool f4 = isInputDown(QelKey::function(4)) || m_tappedF4;
-    m_tappedF2 = m_tappedF4 = false;
-    if (latchPressed(1, f2) && m_app->m_console)
+    // A key tapped between two polls is down in this one (the platform's
+    // keyboards answer so).
+    if (latchPressed(1, isInputDown(QelKey::function(2))) && m_app->m_console)
         m_application->switchState(m_app->m_console);
-    if (latchPressed(5, f4) && m_app->m_editorlayer)
+    if (latchPressed(5, isInputDown(QelKey::function(4))) && m_app->m_editorlayer)
         m_application->switchState(m_app->m_editorlayer);
-}
-
-void CGameLayer::noteTap(const TKeyEvent& e)
-{
-    if (!e.isPressed())
-        return;
-    if (e.key == QelKey::function(2))
-        m_tappedF2 = true;
-    if (e.key == QelKey::function(4))
-        m_tappedF4 = true;
 }
 
 void CGameLayer::saveScreenshot(int32_t index, const CQelString& sub)

@@ -238,8 +238,6 @@ protected:
     void printToConsole(const CQelString& line);
     // A latch of the application's key latches: true once per press.
     bool latchPressed(int index, bool down);
-    // Notes the layer keys pressed in the event queue for the next poll.
-    void noteTap(const TKeyEvent& event);
     // The server as the automated test driver's host, or null.
     void attachTestDriver(bool attach);
 
@@ -285,8 +283,6 @@ protected:
     // when it was read: the world's preview when the game ends.
     qel_refptr<CQelBitmap> m_previewFrame;
     double m_previewTime = -1.0;
-    bool m_tappedF2 = false;
-    bool m_tappedF4 = false;
     // This frame's processInput found the game paused without a step.
     bool m_frozen = false;
     std::unique_ptr<CEngineRenderSettings> m_renderSettings;

@@ -130,22 +130,25 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
     });
 }
 
+// Held, or tapped shorter than a frame at two frames a second.
 TEST_F(GameConsoleLayer, F1F2AndEscapeEachLeaveTheConsoleOnce)
 {
-    for (const int key : {QelKey::F1, QelKey::function(2), QelKey::Escape}) {
-        SCOPED_TRACE(key);
-        run([&](CGameApplication& app, CAppLayer* console, CAppLayer* desk) {
-            input.keyDown(QelKey::F1);
-            frame(app);
-            frame(app, 0.5);
-            ASSERT_EQ(app.getCurrentState(), console);
-            input.keyDown(key);
-            frame(app);
-            frame(app, 0.5);
-            frame(app);
-            EXPECT_EQ(app.getCurrentState(), desk);
-            EXPECT_FALSE(app.isSwitching()) << "the press neither bounced back nor ended the program";
-        });
-    }
+    for (const bool tap : {false, true})
+        for (const int key : {QelKey::F1, QelKey::function(2), QelKey::Escape}) {
+            SCOPED_TRACE(std::to_string(key) + (tap ? " tapped" : " held"));
+            run([&](CGameApplication& app, CAppLayer* console, CAppLayer* desk) {
+                const auto press = [&](int k) { tap ? input.key(k) : input.keyDown(k); };
+                press(QelKey::F1);
+                frame(app, 0.5);
+                frame(app, 0.5);
+                ASSERT_EQ(app.getCurrentState(), console);
+                press(key);
+                frame(app, 0.5);
+                frame(app, 0.5);
+                frame(app, 0.5);
+                EXPECT_EQ(app.getCurrentState(), desk);
+                EXPECT_FALSE(app.isSwitching()) << "the press neither bounced back nor ended the program";
+            });
+        }
 }
 #endif

@@ -209,6 +209,60 @@ TEST_F(GameLayerFrame, F2AndF4SwitchOncePerPress)
     EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{console, editor}));
 }
 
+// At two frames a second a tap of 10 ms falls between two polls of the
+// state: with the default bindings each polled key and the primary button
+// are seen in exactly one key word, and F2 and F4 switch exactly once.
+TEST_F(GameLayerFrame, EachTapShorterThanAFrameIsSeenOnceAtTwoFramesASecond)
+{
+    auto* editor = new CAppLayer(&app);
+    app.addState(editor);
+    app.m_editorlayer = editor;
+    start();
+    const auto slowFrame = [&] {
+        clock.advance(0.5);
+        frame(0.5);
+    };
+    struct Case {
+        int key; // a key code, or -1 for the left button
+        bool high; // the bit is one of the second word
+        uint32_t bit;
+    };
+    const Case cases[] = {
+        {QelKey::letter('E'), false, 0x400000},  {QelKey::letter('F'), false, 0x4000000},
+        {QelKey::letter('G'), false, 0x8000000}, {QelKey::letter('R'), false, 0x200000},
+        {QelKey::digit(1), false, 0x40},         {QelKey::digit(5), false, 0x400},
+        {QelKey::digit(0), false, 0x8000},       {QelKey::Tab, true, CGameLayer::kTabBit},
+        {QelKey::Escape, true, CGameLayer::kEscapeBit}, {-1, false, 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const size_t first = session().keys.size();
+        if (c.key < 0)
+            input.press(0).release(0);
+        else
+            input.key(c.key);
+        for (int i = 0; i < 4; ++i)
+            slowFrame();
+        const std::vector<uint32_t>& words = c.high ? session().high_ : session().keys;
+        ASSERT_EQ(words.size(), first + 4);
+        const auto seen = std::count_if(words.begin() + static_cast<long>(first), words.end(),
+                                        [&](uint32_t w) { return (w & c.bit) != 0; });
+        EXPECT_EQ(seen, 1);
+    }
+    EXPECT_TRUE(app.switches.empty());
+    for (const auto& [key, layer] : {std::pair<int, CAppLayer*>{QelKey::function(2), console},
+                                     std::pair<int, CAppLayer*>{QelKey::function(4), editor}}) {
+        SCOPED_TRACE(key);
+        app.switchState(game);
+        slowFrame();
+        app.switches.clear();
+        input.key(key);
+        for (int i = 0; i < 4; ++i)
+            slowFrame();
+        EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{layer}));
+    }
+}
+
 TEST_F(GameLayerFrame, F4InTheEditorReturnsToTheGameWhileItRunsElseToTheMenus)
 {
     auto* menus = new CAppLayer(&app);
@@ -231,6 +285,13 @@ TEST_F(GameLayerFrame, F4InTheEditorReturnsToTheGameWhileItRunsElseToTheMenus)
     session().m_on = false;
     pressF4();
     EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{game, menus}));
+    // A tap shorter than a frame counts too, once.
+    session().m_on = true;
+    input.key(QelKey::function(4));
+    input.frame();
+    input.frame();
+    input.frame();
+    EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{game, menus, game}));
 }
 
 TEST_F(GameLayerFrame, AWheelBindingSeesThePreviousFramesWheel)

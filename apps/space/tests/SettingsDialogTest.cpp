@@ -2,14 +2,17 @@
 // the screen mode on OK, Cancel's revert, the form over the whole desktop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "control/Button.h"
+#include "control/HotKey.h"
 #include "control/ScrollBar.h"
 #include "engine-gui/EngineGUI.h"
 #include "engine-gui/EngineSettingsDialog.h"
 #include "form/Form.h"
 #include "gui-description/Description.h"
+#include "io/ObjectFile.h"
 #include "settings/EngineData.h"
 #include "support/MenuDialogFixture.h"
 #include "window/Window.h"
@@ -82,6 +85,49 @@ TEST_F(SettingsDialog, OkTellsOfARestartAndWritesTheScreenModeCancelReverts)
         EXPECT_EQ(app.m_displaymode, 3);
         EXPECT_EQ(app.m_enginedata->getScreenWidth(), 1024);
         EXPECT_FALSE(gui.getMessageBox()->isShown());
+    });
+}
+
+// OK writes "config.cfg" at once: a program killed afterwards never saves at
+// its end, and still starts with the changed key. A new configuration's
+// dialog shows the weapon keys beside the wheel; a file that cannot be
+// written is told on screen.
+TEST_F(SettingsDialog, OkWritesTheConfigurationAtOnceAndShowsTheNewDefaults)
+{
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        CEngineSettingsDialog* dialog = gui.getSettingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Configure")), 0, 0, nullptr, &handled);
+        CEngineGUIElement* next = row(*dialog, "Action Keys", "Next Weapon");
+        ASSERT_NE(next, nullptr);
+        auto* key = static_cast<CEHotKey*>(next->getControl());
+        EXPECT_EQ(key->getKeyCode(), QelKey::PageUp);
+        EXPECT_EQ(static_cast<CEHotKey*>(next->getSecondControl())->getKeyCode(), QelKey::MouseWheelUp);
+
+        const std::string file = toUtf8(app.m_configpath) + "config.cfg";
+        std::filesystem::remove(file);
+        key->onKeyDown(QelKey::letter('N'), 0);
+        dialog->receiveEvent(dialog->getOKButton(), GuiEventAction, 0, nullptr, &handled);
+        EXPECT_FALSE(dialog->getForm()->isVisible());
+        CQelOB* loaded = nullptr;
+        ASSERT_EQ(loadObjectFromBinaryFile(fromUtf8(file), nullptr, &loaded), 0) << "OK wrote no " << file;
+        qel_refptr<CEngineData> stored(dynamic_cast<CEngineData*>(loaded));
+        ASSERT_NE(stored.get(), nullptr);
+        EXPECT_EQ(stored->getKeyNextWeapon(), THotKey(QelKey::letter('N'), QelKey::MouseWheelUp));
+        EXPECT_FALSE(gui.getMessageBox()->isShown());
+
+        // The file's place is taken by a folder: OK says the settings hold
+        // until the end, and the folder is left alone.
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file + "/taken");
+        dialog->open();
+        key->onKeyDown(QelKey::letter('M'), 0);
+        dialog->ok();
+        EXPECT_EQ(messageLine(gui), toUtf8(CQelString(CGUILayer::kSettingsNotSaved)));
+        EXPECT_EQ(app.m_enginedata->getKeyNextWeapon().key, QelKey::letter('M'));
+        EXPECT_TRUE(std::filesystem::is_directory(file + "/taken"));
+        std::filesystem::remove_all(file);
     });
 }
 

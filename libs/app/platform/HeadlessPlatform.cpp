@@ -81,15 +81,17 @@ bool CHeadlessKeyboard::isKeyDown(int keyCode)
     // 0..5 are binding codes (none and the mouse), never keyboard keys.
     if (keyCode <= QelKey::MouseWheelDown)
         return false;
-    return m_down.count(keyCode) != 0;
+    return m_down.count(keyCode) != 0 || m_pressed.wasPressed(keyCode);
 }
 
 void CHeadlessKeyboard::take(const TKeyEvent& event)
 {
-    if (event.isPressed())
+    if (event.isPressed()) {
         m_down.insert(event.key);
-    else
+        m_pressed.notePress(event.key);
+    } else {
         m_down.erase(event.key);
+    }
     m_queue.push(event);
 }
 
@@ -97,7 +99,7 @@ bool CHeadlessMouse::isButtonDown(int button)
 {
     if (button < 0 || button > 2)
         return false;
-    return m_buttons[button];
+    return m_buttons[button] || m_pressed.wasPressed(button);
 }
 
 CVector3 CHeadlessMouse::getPosition()
@@ -125,9 +127,10 @@ void CHeadlessMouse::take(int code) { take(code, m_x, m_y); }
 
 void CHeadlessMouse::take(int code, float x, float y)
 {
-    if (code >= QelMouseEvent::LeftDown && code <= QelMouseEvent::RightDown)
+    if (code >= QelMouseEvent::LeftDown && code <= QelMouseEvent::RightDown) {
         m_buttons[code] = true;
-    else if (code >= QelMouseEvent::LeftUp && code <= QelMouseEvent::RightUp)
+        m_pressed.notePress(code);
+    } else if (code >= QelMouseEvent::LeftUp && code <= QelMouseEvent::RightUp)
         m_buttons[code - QelMouseEvent::LeftUp] = false;
     m_queue.push({code, x, y});
 }
@@ -167,6 +170,8 @@ bool CHeadlessComputer::processEvents()
     if (m_script)
         m_script(m_frame);
     ++m_frame;
+    m_keyboard.beginFrame();
+    m_mouse.beginFrame();
     for (const TKeyEvent& e : m_postedKeys)
         m_keyboard.take(e);
     m_postedKeys.clear();

@@ -88,10 +88,13 @@ public:
 
     // Called by the computer while it takes the posted events.
     void take(const TKeyEvent& event);
+    // Called by the computer before it takes a frame's events.
+    void beginFrame() { m_pressed.beginFrame(); }
 
 private:
     CInputEventQueue<TKeyEvent> m_queue;
     std::set<int> m_down;
+    CFramePresses m_pressed;
 };
 
 class CHeadlessMouse : public CQelMouse {
@@ -110,11 +113,13 @@ public:
     void take(int code);
     void take(int code, float x, float y);
     void moveTo(float x, float y);
+    void beginFrame() { m_pressed.beginFrame(); }
 
 private:
     CInputEventQueue<TMouseEvent> m_queue;
     TMouseEvent m_popped;
     bool m_buttons[3] = {false, false, false};
+    CFramePresses m_pressed;
     float m_speed = 1.0f;
     float m_x = 0.0f, m_y = 0.0f;
     float m_reportedX = 0.0f, m_reportedY = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/QelOB.h"
@@ -69,6 +70,35 @@ public:
 
 private:
     std::deque<T> m_events;
+};
+
+// The keys or buttons pressed by the events one frame took. A reader that
+// looks at the key state once a frame would miss a press and release that
+// both fall between two of its looks (a tap shorter than a frame, common at
+// a few frames a second): the keyboards and mice answer "down" for every
+// key pressed during the frame's events as well as for those held, so each
+// tap is seen down in exactly one frame. A key held on is down as before.
+class CFramePresses {
+public:
+    // A new frame: the presses of the previous one are forgotten.
+    void beginFrame() { m_codes.clear(); }
+    void notePress(int code)
+    {
+        for (int c : m_codes)
+            if (c == code)
+                return;
+        m_codes.push_back(code);
+    }
+    bool wasPressed(int code) const
+    {
+        for (int c : m_codes)
+            if (c == code)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<int> m_codes;
 };
 
 class CQelComputer : public CQelOB {
@@ -174,8 +204,9 @@ public:
 
 class CQelKeyboard : public CQelOB {
 public:
-    // Whether the key is held (as of the last processEvents); false for codes
-    // the platform does not know.
+    // Whether the key is held (as of the last processEvents) or was pressed
+    // by the events that call took (CFramePresses); false for codes the
+    // platform does not know.
     virtual bool isKeyDown(int keyCode) = 0;
     virtual bool hasEvents() = 0;
     // The oldest event; callers check hasEvents first.
@@ -184,7 +215,8 @@ public:
 
 class CQelMouse : public CQelOB {
 public:
-    // 0 left, 1 middle, 2 right; false for any other index.
+    // 0 left, 1 middle, 2 right: held, or pressed by the events of the last
+    // processEvents (CFramePresses); false for any other index.
     virtual bool isButtonDown(int button) = 0;
     virtual int getButtonCount() = 0;
     virtual void setSpeed(float speed) = 0;

@@ -44,11 +44,15 @@ CEngineData::CEngineData()
     m_keyAction1 = THotKey(QelKey::letter('F'), QelKey::None);
     m_keyAction2 = THotKey(QelKey::letter('G'), QelKey::None);
     m_keyPrimaryAttack = THotKey(QelKey::MouseLeft, QelKey::Enter);
-    m_keySecondaryAttack = THotKey(QelKey::MouseRight, QelKey::letter('I'));
+    // No two actions share a default key: "Look Down" keeps I, so the
+    // secondary attack's second key is Backspace, and the weapon keys keep
+    // the wheel with Page Up and Page Down (J and K turn and look). Stored
+    // configurations keep whatever keys they hold.
+    m_keySecondaryAttack = THotKey(QelKey::MouseRight, QelKey::Backspace);
     m_keyCameraView = THotKey(QelKey::letter('C'), QelKey::None);
     m_keyReload = THotKey(QelKey::letter('R'), QelKey::None);
-    m_keyNextWeapon = THotKey(QelKey::letter('K'), QelKey::MouseWheelUp);
-    m_keyPrevWeapon = THotKey(QelKey::letter('J'), QelKey::MouseWheelDown);
+    m_keyNextWeapon = THotKey(QelKey::PageUp, QelKey::MouseWheelUp);
+    m_keyPrevWeapon = THotKey(QelKey::PageDown, QelKey::MouseWheelDown);
     m_keyScreenshot = THotKey(QelKey::function(5), QelKey::None);
     m_keyKey1 = THotKey(QelKey::digit(1), QelKey::None);
     m_keyKey2 = THotKey(QelKey::digit(2), QelKey::None);

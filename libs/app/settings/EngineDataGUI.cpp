@@ -21,9 +21,9 @@ constexpr int kDisplayMode = CSettingsUpdateInterface::UpdateDisplayMode;
 struct CRowWriter {
     CGUICreator* creator;
     CSettingsUpdateControl* updater;
-    CQelOB* owner;
+    CEngineData* data;
 
-    void beginPage(const CQelString& label) { creator->beginGroup(label, 1, 1, 8, owner); }
+    void beginPage(const CQelString& label) { creator->beginGroup(label, 1, 1, 8, data); }
     void endPage() { creator->endGroup(); }
 
     void boolRow(const CQelString& label, bool* field, int update, bool reset,
@@ -49,12 +49,15 @@ struct CRowWriter {
                  const Presets& presets = Presets())
     {
         creator->addEnum(label, items, new CIntDeferredPointerSource(updater, field, update, reset, presets),
-                         owner);
+                         data);
     }
-    void keyRow(const CQelString& label, THotKey* field, const THotKey& reset)
+    // A key binding of the settings object resets to its default (the one
+    // the constructor gives); key bindings have no quality presets.
+    void keyRow(const CQelString& label, THotKey CEngineData::*member)
     {
-        // Key bindings have no quality presets.
-        creator->addHotKey(label, new CGeneralDeferredPointerSource<THotKey>(updater, field, kImmediate, reset));
+        static const CEngineData* defaults = new CEngineData();
+        creator->addHotKey(label, new CGeneralDeferredPointerSource<THotKey>(updater, &(data->*member), kImmediate,
+                                                                             defaults->*member));
     }
 };
 
@@ -119,42 +122,42 @@ void CEngineData::createGUI(CGUICreator* creator, CSettingsUpdateControl* update
     w.endPage();
 
     w.beginPage(u"Movement");
-    w.keyRow(u"Move Forward", &m_keyMoveForward, THotKey(Up, letter('W')));
-    w.keyRow(u"Move Backward", &m_keyMoveBackward, THotKey(Down, letter('S')));
-    w.keyRow(u"Strafe Left", &m_keyStrafeLeft, THotKey(Left, letter('A')));
-    w.keyRow(u"Strafe Right", &m_keyStrafeRight, THotKey(Right, letter('D')));
-    w.keyRow(u"Turn Left", &m_keyTurnLeft, THotKey(letter('J'), None));
-    w.keyRow(u"Turn Right", &m_keyTurnRight, THotKey(letter('L'), None));
-    w.keyRow(u"Look Up", &m_keyLookUp, THotKey(letter('K'), None));
-    w.keyRow(u"Look Down", &m_keyLookDown, THotKey(letter('I'), None));
-    w.keyRow(u"Jump", &m_keyJump, THotKey(Space, None));
-    w.keyRow(u"Crouch", &m_keyDuck, THotKey(ControlRight, ControlLeft));
-    w.keyRow(u"WalkMod", &m_keyWalkMod, THotKey(ShiftRight, ShiftLeft));
+    w.keyRow(u"Move Forward", &CEngineData::m_keyMoveForward);
+    w.keyRow(u"Move Backward", &CEngineData::m_keyMoveBackward);
+    w.keyRow(u"Strafe Left", &CEngineData::m_keyStrafeLeft);
+    w.keyRow(u"Strafe Right", &CEngineData::m_keyStrafeRight);
+    w.keyRow(u"Turn Left", &CEngineData::m_keyTurnLeft);
+    w.keyRow(u"Turn Right", &CEngineData::m_keyTurnRight);
+    w.keyRow(u"Look Up", &CEngineData::m_keyLookUp);
+    w.keyRow(u"Look Down", &CEngineData::m_keyLookDown);
+    w.keyRow(u"Jump", &CEngineData::m_keyJump);
+    w.keyRow(u"Crouch", &CEngineData::m_keyDuck);
+    w.keyRow(u"WalkMod", &CEngineData::m_keyWalkMod);
     w.floatRow(u"Mouse Speed", 0.25f, 4.0f, &m_mouseSpeed, kImmediate, 1.0f);
     w.boolRow(u"Inverse Mouse", &m_inverseMouse, kImmediate, false);
     w.endPage();
 
     w.beginPage(u"Action Keys");
-    w.keyRow(u"1st Action", &m_keyAction, THotKey(letter('E'), None));
-    w.keyRow(u"2nd Action", &m_keyAction1, THotKey(letter('F'), None));
-    w.keyRow(u"3rd Action", &m_keyAction2, THotKey(letter('G'), None));
-    w.keyRow(u"Primary Attack", &m_keyPrimaryAttack, THotKey(MouseLeft, Enter));
-    w.keyRow(u"Secondary Attack", &m_keySecondaryAttack, THotKey(MouseRight, letter('I')));
-    w.keyRow(u"Camera View", &m_keyCameraView, THotKey(letter('C'), None));
-    w.keyRow(u"Reload", &m_keyReload, THotKey(letter('R'), None));
-    w.keyRow(u"Next Weapon", &m_keyNextWeapon, THotKey(letter('K'), MouseWheelUp));
-    w.keyRow(u"Prev Weapon", &m_keyPrevWeapon, THotKey(letter('J'), MouseWheelDown));
-    w.keyRow(u"Screenshot", &m_keyScreenshot, THotKey(function(5), None));
-    w.keyRow(u"Select 1st Item", &m_keyKey1, THotKey(digit(1), None));
-    w.keyRow(u"Select 2nd Item", &m_keyKey2, THotKey(digit(2), None));
-    w.keyRow(u"Select 3rd Item", &m_keyKey3, THotKey(digit(3), None));
-    w.keyRow(u"Select 4th Item", &m_keyKey4, THotKey(digit(4), None));
-    w.keyRow(u"Select 5th Item", &m_keyKey5, THotKey(digit(5), None));
-    w.keyRow(u"Select 6th Item", &m_keyKey6, THotKey(digit(6), None));
-    w.keyRow(u"Select 7th Item", &m_keyKey7, THotKey(digit(7), None));
-    w.keyRow(u"Select 8th Item", &m_keyKey8, THotKey(digit(8), None));
-    w.keyRow(u"Select 9th Item", &m_keyKey9, THotKey(digit(9), None));
-    w.keyRow(u"Select 10th Item", &m_keyKey0, THotKey(digit(0), None));
+    w.keyRow(u"1st Action", &CEngineData::m_keyAction);
+    w.keyRow(u"2nd Action", &CEngineData::m_keyAction1);
+    w.keyRow(u"3rd Action", &CEngineData::m_keyAction2);
+    w.keyRow(u"Primary Attack", &CEngineData::m_keyPrimaryAttack);
+    w.keyRow(u"Secondary Attack", &CEngineData::m_keySecondaryAttack);
+    w.keyRow(u"Camera View", &CEngineData::m_keyCameraView);
+    w.keyRow(u"Reload", &CEngineData::m_keyReload);
+    w.keyRow(u"Next Weapon", &CEngineData::m_keyNextWeapon);
+    w.keyRow(u"Prev Weapon", &CEngineData::m_keyPrevWeapon);
+    w.keyRow(u"Screenshot", &CEngineData::m_keyScreenshot);
+    w.keyRow(u"Select 1st Item", &CEngineData::m_keyKey1);
+    w.keyRow(u"Select 2nd Item", &CEngineData::m_keyKey2);
+    w.keyRow(u"Select 3rd Item", &CEngineData::m_keyKey3);
+    w.keyRow(u"Select 4th Item", &CEngineData::m_keyKey4);
+    w.keyRow(u"Select 5th Item", &CEngineData::m_keyKey5);
+    w.keyRow(u"Select 6th Item", &CEngineData::m_keyKey6);
+    w.keyRow(u"Select 7th Item", &CEngineData::m_keyKey7);
+    w.keyRow(u"Select 8th Item", &CEngineData::m_keyKey8);
+    w.keyRow(u"Select 9th Item", &CEngineData::m_keyKey9);
+    w.keyRow(u"Select 10th Item", &CEngineData::m_keyKey0);
     w.endPage();
 
     w.beginPage(u"Graphic");

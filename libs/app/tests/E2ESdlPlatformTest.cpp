@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,7 +244,52 @@ TEST_F(E2ESdlPlatform, WheelAndClicksShorterThanAFrameAreQueued)
     EXPECT_EQ(mouseEvents(6), (std::vector<int>{QelMouseEvent::WheelUp, QelMouseEvent::WheelDown,
                                                 QelMouseEvent::LeftDown, QelMouseEvent::LeftUp,
                                                 QelMouseEvent::RightDown, QelMouseEvent::RightUp}));
-    EXPECT_FALSE(computer->getMouse(0)->isButtonDown(0));
+    computer->processEvents();
+    EXPECT_FALSE(computer->getMouse(0)->isButtonDown(0)) << "the clicks are over";
+}
+
+// A key tapped for 12 ms and a click, each between two frames of a slow
+// game: the reader that looks at the state once a frame sees each down in
+// exactly one frame.
+TEST_F(E2ESdlPlatform, ATapShorterThanAFrameIsDownInExactlyOneFrame)
+{
+    focus();
+    struct Case {
+        const char* what;
+        std::vector<std::string> command;
+        std::function<bool()> down;
+        std::function<bool()> hasEvents;
+        std::function<void()> pop;
+    };
+    CQelKeyboard* keyboard = computer->getKeyboard(0);
+    CQelMouse* mouse = computer->getMouse(0);
+    const Case cases[] = {
+        {"F2", {"xdotool", "key", "--delay", "12", "F2"}, [&] { return keyboard->isKeyDown(QelKey::function(2)); },
+         [&] { return keyboard->hasEvents(); }, [&] { keyboard->popEvent(); }},
+        {"E", {"xdotool", "key", "--delay", "12", "e"}, [&] { return keyboard->isKeyDown(QelKey::letter('E')); },
+         [&] { return keyboard->hasEvents(); }, [&] { keyboard->popEvent(); }},
+        {"left button", {"xdotool", "mousemove", "--sync", "120", "120", "click", "1"},
+         [&] { return mouse->isButtonDown(0); }, [&] { return mouse->hasEvents(); }, [&] { mouse->popEvent(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        computer->processEvents();
+        while (c.hasEvents())
+            c.pop();
+        // The tap is over before the next frame takes its events.
+        ASSERT_EQ(runTool(c.command), 0);
+        SDL_Delay(100);
+        int framesDown = 0, events = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            computer->processEvents();
+            framesDown += c.down() ? 1 : 0;
+            for (; c.hasEvents(); ++events)
+                c.pop();
+            SDL_Delay(10);
+        }
+        EXPECT_EQ(events, 2) << "a press and a release";
+        EXPECT_EQ(framesDown, 1);
+    }
 }
 
 TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)

@@ -34,9 +34,9 @@ std::map<std::string, Value> expectedDefaults()
         {"Key_Duck", THotKey(0xffe4, 0xffe3)}, {"Key_WalkMod", THotKey(0xffe2, 0xffe1)},
         {"MouseSpeed", 1.0f}, {"MouseLook", true}, {"InverseMouse", false},
         {"Key_Action", THotKey('E', 0)}, {"Key_Action1", THotKey('F', 0)}, {"Key_Action2", THotKey('G', 0)},
-        {"Key_PrimaryAttack", THotKey(1, 0x1000)}, {"Key_SecondaryAttack", THotKey(2, 'I')},
+        {"Key_PrimaryAttack", THotKey(1, 0x1000)}, {"Key_SecondaryAttack", THotKey(2, 0xff08)},
         {"Key_CameraView", THotKey('C', 0)}, {"Key_Reload", THotKey('R', 0)},
-        {"Key_NextWeapon", THotKey('K', 4)}, {"Key_PrevWeapon", THotKey('J', 5)},
+        {"Key_NextWeapon", THotKey(0xff9a, 4)}, {"Key_PrevWeapon", THotKey(0xff9b, 5)},
         {"Key_Screenshot", THotKey(0xffc2, 0)},
         {"LOD_AreaOfInterest", 3}, {"LOD_GrassSegments", 2}, {"LOD_MaxFarTerrain", 2},
         {"LOD_MinFarTerrainLOD", 3}, {"LOD_NearTerrainLODScal", 1.0f}, {"MaxTextureSize", 512},
@@ -208,6 +208,39 @@ TEST(EngineData, EmptyNodeReadsExactlyTheDefaults)
         data.xread(doc->getRoot(), nullptr);
         expectSameSettings(data, CEngineData());
     }
+}
+
+// A new configuration gives every key to one action at most, and none of
+// them to the keys the game's layers keep for themselves (help, console,
+// editor, inventory, menus). A stored configuration keeps the keys it
+// holds, even where two actions share one.
+TEST(EngineData, NoTwoActionsShareADefaultKeyAndStoredKeysStay)
+{
+    const CEngineData data;
+    std::map<int32_t, std::string> owner = {{QelKey::F1, "help"},   {QelKey::function(2), "console"},
+                                            {QelKey::function(4), "editor"}, {QelKey::Tab, "inventory"},
+                                            {QelKey::Escape, "menus"}};
+    for (const SEngineSettingKey& k : CEngineData::getSettingKeys()) {
+        if (k.type != EngineSettingType::HotKey)
+            continue;
+        const THotKey binding = data.*std::get<THotKey CEngineData::*>(k.member);
+        const std::string name = toUtf8(CQelString(k.key));
+        for (const int32_t code : {binding.key, binding.alternateKey}) {
+            if (code == QelKey::None)
+                continue;
+            const auto [it, fresh] = owner.emplace(code, name);
+            EXPECT_TRUE(fresh) << name << " and " << it->second << " share key " << code;
+        }
+    }
+
+    qel_refptr<CXQelDocument> doc(new CXQelDocument());
+    CXNode* node = doc->getRoot();
+    node->setPropInt(u"Key_NextWeapon_key", QelKey::letter('K'));
+    node->setPropInt(u"Key_LookUp_key", QelKey::letter('K'));
+    CEngineData stored;
+    stored.xread(node, nullptr);
+    EXPECT_EQ(stored.getKeyNextWeapon(), THotKey(QelKey::letter('K'), QelKey::MouseWheelUp));
+    EXPECT_EQ(stored.getKeyLookUp(), THotKey(QelKey::letter('K'), QelKey::None));
 }
 
 TEST(EngineData, MissingPropertiesTakeTheirDefaultsNotThePreviousValue)

@@ -41,7 +41,9 @@ CDemoInput::CDemoInput(CGameDemoManager* manager, CQelKeyboard* keyboard, CQelMo
 bool CDemoInput::beginFrame()
 {
     m_keyboard.m_queue.clear();
+    m_keyboard.m_pressed.beginFrame();
     m_mouse.m_queue.clear();
+    m_mouse.m_pressed.beginFrame();
     m_mouse.m_motionX = 0;
     m_mouse.m_motionY = 0;
     if (m_manager->getState() == CGameDemoManager::StatePlaying)
@@ -52,18 +54,21 @@ bool CDemoInput::beginFrame()
 
 void CDemoInput::applyKey(const TKeyEvent& event)
 {
-    if (event.isPressed())
+    if (event.isPressed()) {
         m_keyboard.m_down.insert(event.key);
-    else
+        m_keyboard.m_pressed.notePress(event.key);
+    } else {
         m_keyboard.m_down.erase(event.key);
+    }
     m_keyboard.m_queue.push_back(event);
 }
 
 void CDemoInput::applyMouse(int code, int32_t x, int32_t y)
 {
-    if (code >= QelMouseEvent::LeftDown && code <= QelMouseEvent::RightDown)
+    if (code >= QelMouseEvent::LeftDown && code <= QelMouseEvent::RightDown) {
         m_mouse.m_buttons[code] = true;
-    else if (code >= QelMouseEvent::LeftUp && code <= QelMouseEvent::RightUp)
+        m_mouse.m_pressed.notePress(code);
+    } else if (code >= QelMouseEvent::LeftUp && code <= QelMouseEvent::RightUp)
         m_mouse.m_buttons[code - QelMouseEvent::LeftUp] = false;
     m_mouse.m_queue.push_back({code, x, y});
 }

@@ -21,7 +21,7 @@ class CDemoInput;
 class CDemoKeyboard : public CQelKeyboard {
 public:
     explicit CDemoKeyboard(CDemoInput* owner) : m_owner(owner) {}
-    bool isKeyDown(int keyCode) override { return m_down.count(keyCode) != 0; }
+    bool isKeyDown(int keyCode) override { return m_down.count(keyCode) != 0 || m_pressed.wasPressed(keyCode); }
     bool hasEvents() override { return !m_queue.empty(); }
     TKeyEvent popEvent() override;
 
@@ -30,12 +30,16 @@ private:
     CDemoInput* m_owner;
     std::deque<TKeyEvent> m_queue;
     std::set<int> m_down;
+    CFramePresses m_pressed;
 };
 
 class CDemoMouse : public CQelMouse {
 public:
     explicit CDemoMouse(CDemoInput* owner) : m_owner(owner) {}
-    bool isButtonDown(int button) override { return button >= 0 && button < 3 && m_buttons[button]; }
+    bool isButtonDown(int button) override
+    {
+        return button >= 0 && button < 3 && (m_buttons[button] || m_pressed.wasPressed(button));
+    }
     int getButtonCount() override { return 3; }
     void setSpeed(float speed) override { m_speed = speed; }
     CVector3 getPosition() override { return CVector3(m_x * m_speed, m_y * m_speed, 0.0f); }
@@ -54,6 +58,7 @@ private:
     CDemoInput* m_owner;
     std::deque<Pending> m_queue;
     bool m_buttons[3] = {false, false, false};
+    CFramePresses m_pressed;
     float m_speed = 1.0f;
     int32_t m_x = 0, m_y = 0;
     int32_t m_eventX = 0, m_eventY = 0;

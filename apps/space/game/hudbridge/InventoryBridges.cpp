@@ -316,6 +316,10 @@ void InventoryHUDBridge::rebuildItems()
         // data and the widget check keep this safe.
         if (m_widget && m_element)
             hud->selectItem(entity, index, -1);
+    } else if (matched) {
+        // The selection stays, but what the inventory holds changed: how
+        // often its recipe can be crafted (the craft buttons) follows.
+        hud->updateDescription(entity);
     }
 }
 

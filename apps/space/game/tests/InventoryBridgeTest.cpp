@@ -213,6 +213,35 @@ TEST_F(InventoryBridgeTest, ClicksSelectOrCraftAndEnterMovesOnlyWithAPartner)
     EXPECT_EQ(inv->moves[0].second, 0);
 }
 
+// A selected recipe whose ingredients come (or go) while the inventory is
+// open: how often it can be crafted, and so the craft buttons, follows at
+// once, so that the first press of "Craft" crafts.
+TEST_F(InventoryBridgeTest, TheCraftCountOfTheSelectedRecipeFollowsTheInventory)
+{
+    RecordingHUDInventory* inv = inventoryElement(u"mine");
+    GameEntity* planks = goods(u"Planks", 0);
+    give(planks);
+    give(goods(u"TableRecipe", 1, 1, true));
+    inv->craftable = 0;
+    client->think(0.1);
+    click(1, GuiButtonLeft);
+    ASSERT_EQ(toUtf8(inv->getSelectionClass(player)), "TableRecipe");
+    EXPECT_FALSE(inv->isAutomaticCraftable(player));
+
+    inv->craftable = 3;
+    give(planks);
+    client->think(0.1);
+    ASSERT_EQ(toUtf8(inv->getSelectionClass(player)), "TableRecipe");
+    EXPECT_TRUE(inv->isAutomaticCraftable(player));
+    inv->automaticCraftItem(player, 64);
+    EXPECT_EQ(inv->crafted, std::vector<int>{3});
+
+    inv->craftable = 0;
+    take(planks);
+    client->think(0.1);
+    EXPECT_FALSE(inv->isAutomaticCraftable(player));
+}
+
 // A press of the game's cursor goes through the client's desktop, the form
 // away from the desktop's corner and the box to the bridge: the entry under
 // the cursor is the selected one, in the box and in the HUD inventory.

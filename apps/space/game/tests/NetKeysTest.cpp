@@ -61,8 +61,10 @@ TEST(NetKeys, TheDefaultBindingsSetTheirBits)
         {QelKey::ControlLeft, NetKey::DUCK},
         {QelKey::Tab, NetKey::TAB},
         {QelKey::Escape, NetKey::ESCAPE},
-        // 'K' looks up and is the next weapon's key too.
-        {QelKey::letter('K'), NetKey::UP | NetKey::NEXTWEAPON},
+        // Each key does one thing: 'K' looks up, Page Up is the next weapon.
+        {QelKey::letter('K'), NetKey::UP},
+        {QelKey::PageUp, NetKey::NEXTWEAPON},
+        {QelKey::letter('I'), NetKey::DOWN},
         {QelKey::letter('X'), 0},
     };
     for (const Row& row : rows)

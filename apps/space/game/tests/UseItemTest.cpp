@@ -188,23 +188,49 @@ TEST_F(UseItemTest, ASwitchLeavesTheNewToolInHandAndTheOldOneInTheInventory)
     EXPECT_EQ(bag->getItemCount(p, B, true), 1); // out for use, still counted
 }
 
-TEST_F(UseItemTest, ACommandDuringTheEquipTimeIsLostAndOneAfterTheUseTimeReachesTheTool)
+// A key of the tool that comes while a switch still runs (the new tool is
+// being taken out) is kept: once the entity is idle the tool in hand gets
+// it, once. A click (press and release) fires a held command once and
+// leaves it released; a key kept longer than its life is dropped.
+TEST_F(UseItemTest, ACommandDuringASwitchReachesTheNewToolOnceWhenTheSwitchEnds)
 {
+    const auto firings = [&](const char* what) {
+        return std::count_if(log.firings.begin(), log.firings.end(),
+                             [&](const gametest::Firing& f) { return f.source == what; });
+    };
     ASSERT_TRUE(useItem->tryUseItem(p, b));
     run(0.5); // within B's equip time
+    useItem->command(p, 1);
+    useItem->upcommand(p, 1);
+    EXPECT_EQ(firings("B command1"), 0) << "nothing reaches a tool that is not in hand yet";
+    follow();
+    run(2.0);
+    EXPECT_EQ(firings("B command1"), 1) << "the click's release came with it: the held command does not repeat";
+    EXPECT_EQ(log.firings.back().p1, p);
+
+    // Back to A: pressed twice while it is taken out, the same wish.
+    ASSERT_TRUE(useItem->tryUseItem(p, a));
+    run(0.25);
+    useItem->command(p, 0);
     useItem->command(p, 0);
     follow();
-    for (const gametest::Firing& f : log.firings)
-        EXPECT_NE(f.source, "B command0");
+    run(1.0);
+    EXPECT_EQ(firings("A command0"), 1);
+    EXPECT_EQ(firings("B command0"), 0);
+    // Idle: a press reaches the tool at once; the release of a single
+    // command is no press.
     useItem->command(p, 0);
-    ASSERT_FALSE(log.firings.empty());
-    EXPECT_EQ(log.firings.back().source, "B command0");
-    EXPECT_EQ(log.firings.back().p1, p);
-    // Another item's commands stay silent; the release of a press is no
-    // press.
+    EXPECT_EQ(firings("A command0"), 2);
     useItem->upcommand(p, 0);
-    useItem->itemCommand(p, 1, true);
-    EXPECT_EQ(log.firings.back().source, "B command0");
+    EXPECT_EQ(firings("A command0"), 2);
+
+    // Kept longer than its life (a long wait): dropped.
+    run(1.0);
+    useItem->block(p, UseItemModul::kPendingCommandLife + 1.0);
+    useItem->command(p, 0);
+    follow();
+    run(1.0);
+    EXPECT_EQ(firings("A command0"), 2);
 }
 
 TEST_F(UseItemTest, TheCurrentItemThinksWithTheTimeStepWhileTheEntityIsIdle)
@@ -243,9 +269,10 @@ TEST_F(UseItemTest, BlockKeepsTheEntityBusyForItsTime)
     EXPECT_FALSE(useItem->tryUnUseItem(p, b));
     EXPECT_TRUE(useItem->tryEquipItem(p, c)); // answers true, queues nothing
     EXPECT_EQ(actions->getQueueLength(p), 0);
-    // Nothing fired while it waited; the tick that ends the wait thinks
-    // the item again.
-    EXPECT_EQ(follow(), (std::vector<Stamp>{{"B command1", 2.5}}));
+    // Nothing fired while it waited; the tick that ends the wait hands the
+    // press made meanwhile to the item (whose next press is then a tenth
+    // away, so the held command waits for the next think).
+    EXPECT_EQ(follow(), (std::vector<Stamp>{{"B command0", 2.5}}));
     EXPECT_DOUBLE_EQ(idleAt, 2.5);
     // Idle again: the held command repeats on the next thinks.
     run(0.5);

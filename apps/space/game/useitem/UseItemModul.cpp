@@ -594,8 +594,59 @@ void UseItemModul::upcommand(Entity* entity, int number)
 
 void UseItemModul::itemCommand(Entity* entity, int number, bool released)
 {
-    if (!entity || !isIdle(entity))
+    if (!entity)
         return;
+    if (!isIdle(entity)) {
+        keepCommand(entity, number, released);
+        return;
+    }
+    deliverKeptCommands(entity);
+    deliverCommand(entity, number, released);
+}
+
+void UseItemModul::keepCommand(Entity* entity, int number, bool released)
+{
+    ServerCore* server = entity->getServer();
+    const double now = server ? server->getGameTime() : 0.0;
+    std::vector<SKeptCommand>& kept = m_kept[entity];
+    for (SKeptCommand& k : kept) {
+        if (k.number != number)
+            continue;
+        // One press and its release per command: a second press while
+        // still busy is the same wish; a press after a lone release is held.
+        if (released) {
+            k.released = true;
+        } else if (!k.pressed || k.released) {
+            k.pressed = true;
+            k.released = false;
+            k.at = now;
+        }
+        return;
+    }
+    // A release whose press reached the item before the entity got busy
+    // goes on too, so that a held command does not stay held.
+    kept.push_back({number, !released, released, now});
+}
+
+void UseItemModul::deliverKeptCommands(Entity* entity)
+{
+    auto found = m_kept.find(entity);
+    if (found == m_kept.end())
+        return;
+    const std::vector<SKeptCommand> kept = std::move(found->second);
+    m_kept.erase(found);
+    ServerCore* server = entity->getServer();
+    const double now = server ? server->getGameTime() : 0.0;
+    for (const SKeptCommand& k : kept) {
+        if (k.pressed && now - k.at <= kPendingCommandLife)
+            deliverCommand(entity, k.number, false);
+        if (k.released)
+            deliverCommand(entity, k.number, true);
+    }
+}
+
+void UseItemModul::deliverCommand(Entity* entity, int number, bool released)
+{
     qel_refptr<Entity> current(getCurrentItem(entity));
     if (!current || current->getDeleteMe())
         return;
@@ -609,6 +660,7 @@ void UseItemModul::think(EntityInterface* entity, double seconds)
     AktuatorModul::think(entity, seconds);
     if (!entity || !isIdle(entity))
         return;
+    deliverKeptCommands(entity);
     qel_refptr<Entity> current(getCurrentItem(entity));
     if (!current || current->getDeleteMe())
         return;
@@ -631,6 +683,7 @@ void UseItemModul::notifyAll(EntityInterface* entity, int code, CQelOB* argument
     if (m_actionManager)
         m_actionManager->clearActions(entity);
     setCurrentItem(entity, nullptr);
+    m_kept.erase(entity);
 }
 
 void UseItemModul::doRegister(CNodeDescription* stateDescription)
@@ -654,6 +707,7 @@ void UseItemModul::create(EntityInterface* entity)
 
 void UseItemModul::destroy(EntityInterface* entity)
 {
+    m_kept.erase(static_cast<Entity*>(entity));
     AktuatorModul::destroy(entity);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "logic/AktuatorModul.h"
@@ -120,7 +121,12 @@ public:
     void releaseDeletedCurrentItem(Entity* entity);
     // Keeps the entity busy for that long (the wait action).
     void block(Entity* entity, double seconds);
-    // A command key went down or up: to the current item's module.
+    // A command key went down or up: to the current item's module. While
+    // the entity is busy (a switch of items still running) the key is kept
+    // and handed to the item in hand once the entity is idle again: each
+    // command's press (and its release when that came too) once, in order,
+    // unless it waited longer than kPendingCommandLife seconds.
+    static constexpr double kPendingCommandLife = 2.0;
     void command(Entity* entity, int number);
     void upcommand(Entity* entity, int number);
     void itemCommand(Entity* entity, int number, bool released);
@@ -188,7 +194,24 @@ private:
     void releaseDeleted(Entity* entity);
     // The slot index of a slot group of the item; -1 outside the list.
     int slotOf(int group) const;
+    // To the current item's module at once.
+    void deliverCommand(Entity* entity, int number, bool released);
+    // A key of a busy entity kept for later; the kept keys of an idle one
+    // handed on.
+    void keepCommand(Entity* entity, int number, bool released);
+    void deliverKeptCommands(Entity* entity);
     friend class UseItemAction;
+
+    // The command keys of busy entities, by entity (compared, never used
+    // as a pointer), in the order they came; only for the time an entity
+    // is busy, so nothing of it is stored with the entity.
+    struct SKeptCommand {
+        int number;
+        bool pressed;  // a press came
+        bool released; // and its release after it
+        double at;     // game time of the press
+    };
+    std::unordered_map<const Entity*, std::vector<SKeptCommand>> m_kept;
 
     std::vector<std::unique_ptr<ItemSlot>> m_slots;
     bool m_autoUseOnPickUp = false;

@@ -390,14 +390,21 @@ bool CSDLKeyboard::isKeyDown(int keyCode)
     const uint8_t* states = m_computer->getKeyStates();
     if (key < 0 || !states || key >= m_computer->getKeyStateCount())
         return false;
-    return states[key] != 0;
+    return states[key] != 0 || m_pressed.wasPressed(keyCode);
+}
+
+bool CSDLKeyboard::push(const TKeyEvent& event)
+{
+    if (event.isPressed())
+        m_pressed.notePress(event.key);
+    return m_queue.push(event);
 }
 
 bool CSDLMouse::isButtonDown(int button)
 {
     if (button < 0 || button > 2)
         return false;
-    return (SDL_GetMouseState(nullptr, nullptr) & (1u << button)) != 0;
+    return (SDL_GetMouseState(nullptr, nullptr) & (1u << button)) != 0 || m_computer->wasButtonPressed(button);
 }
 
 CVector3 CSDLMouse::getPosition()
@@ -561,12 +568,16 @@ void CSDLComputer::noteButton(int index, bool down, int x, int y)
     if (m_buttons[index] == down)
         return;
     m_buttons[index] = down;
+    if (down)
+        m_buttonPresses.notePress(index);
     m_mouse->push(down ? index : index + 10, x, y); // the state changes even when the event is dropped
 }
 
 bool CSDLComputer::processEvents()
 {
     m_keyStates = SDL_GetKeyState(&m_keyStateCount);
+    m_keyboard->beginFrame();
+    m_buttonPresses.beginFrame();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

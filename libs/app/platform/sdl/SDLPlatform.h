@@ -169,13 +169,17 @@ public:
     bool hasEvents() override { return !m_queue.isEmpty(); }
     TKeyEvent popEvent() override { return m_queue.pop(); }
 
-    // False when the queue was full and the event dropped.
-    bool push(const TKeyEvent& event) { return m_queue.push(event); }
+    // False when the queue was full and the event dropped. A press counts
+    // for isKeyDown in this frame even then.
+    bool push(const TKeyEvent& event);
     int getQueuedCount() const { return m_queue.count(); }
+    // Called by the computer before it takes a frame's events.
+    void beginFrame() { m_pressed.beginFrame(); }
 
 private:
     CSDLComputer* m_computer;
     CInputEventQueue<TKeyEvent> m_queue;
+    CFramePresses m_pressed;
 };
 
 class CSDLMouse : public CQelMouse {
@@ -258,6 +262,8 @@ public:
     const uint8_t* getKeyStates() const { return m_keyStates; }
     int getKeyStateCount() const { return m_keyStateCount; }
     bool getButtonState(int index) const { return index >= 0 && index < 3 && m_buttons[index]; }
+    // Whether the button was pressed by the events of the last processEvents.
+    bool wasButtonPressed(int index) const { return m_buttonPresses.wasPressed(index); }
 
     // Writes the text on standard error and as log lines (qelReportError:
     // once where both land in one terminal) and ends the process with exit
@@ -271,6 +277,7 @@ private:
     int32_t m_videoMemory = 0;
     bool m_quitRequested = false;
     bool m_buttons[3] = {false, false, false};
+    CFramePresses m_buttonPresses;
     bool m_useOpenGL = true;
     bool m_started = false;
     std::unique_ptr<CSDLKeyboard> m_keyboard;

@@ -28,11 +28,13 @@ struct RecordingHUDInventory : QelGame::HUDInventory {
     }
     std::vector<int> crafted;
     std::vector<std::pair<QelGame::Entity*, int>> moves;
+    // How often a selected recipe can be crafted.
+    int craftable = 5;
 
 protected:
     void describeRecipe(QelGame::Entity* entity, QelGame::Entity* /*item*/, QelGame::ItemModul& /*item*/) override
     {
-        setMaxCount(entity, 5);
+        setMaxCount(entity, craftable);
     }
 };
 
