@@ -1,14 +1,20 @@
 // What the README tells a player holds for the program: the folders of its
-// "Folders" table are the ones the program logs at its start.
+// "Folders" table are the ones the program logs at its start, and the keys
+// of its key table are the settings' defaults, named as the settings dialog
+// names them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "control/HotKey.h"
+#include "gui-description/GUICreator.h"
+#include "settings/EngineData.h"
 #include "support/SpaceRun.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
@@ -69,7 +75,83 @@ std::string logged(const std::string& output, const std::string& name)
     return output.substr(from, output.find('\'', from) - from);
 }
 
+// The default keys of each key row of the settings dialog, by the row's name.
+class KeyRows : public CGUICreator {
+public:
+    CGeneralDesc<THotKey>* addHotKey(const CQelString& name, CGeneralSource<THotKey>* source) override
+    {
+        const THotKey keys = source->getValue(TSourceAccess());
+        std::set<std::string>& names = rows[toUtf8(name)];
+        for (const int32_t code : {keys.key, keys.alternateKey})
+            if (code != QelKey::None)
+                names.insert(toUtf8(CEHotKey::keyName(code)));
+        return CGUICreator::addHotKey(name, source);
+    }
+    using CGUICreator::addHotKey;
+    std::map<std::string, std::set<std::string>> rows;
+};
+
+// The quoted names of a cell ("Look Up", "Jump").
+std::vector<std::string> quotedNames(const std::string& cell)
+{
+    std::vector<std::string> names;
+    for (size_t at = cell.find('"'); at != std::string::npos; at = cell.find('"', at)) {
+        const size_t end = cell.find('"', at + 1);
+        if (end == std::string::npos)
+            break;
+        names.push_back(cell.substr(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    return names;
+}
+
+std::set<std::string> listedKeys(const std::string& cell)
+{
+    std::set<std::string> keys;
+    std::stringstream in(cell);
+    for (std::string key; std::getline(in, key, ',');) {
+        const size_t a = key.find_first_not_of(' '), b = key.find_last_not_of(' ');
+        if (a != std::string::npos)
+            keys.insert(key.substr(a, b - a + 1));
+    }
+    return keys;
+}
+
 } // namespace
+
+// Every key row of the settings is in the README's key table with its
+// default keys; the rows without a setting name keys no setting has.
+TEST(ReadmeFacts, TheKeyTableIsTheSettingsDefaults)
+{
+    qel_refptr<CEngineData> settings(new CEngineData());
+    KeyRows creator;
+    settings->createGUI(&creator, nullptr, 0);
+    ASSERT_FALSE(creator.rows.empty());
+    std::map<std::string, std::set<std::string>> told;
+    std::set<std::string> unbound;
+    for (const auto& row : tableAfter("## Playing")) {
+        ASSERT_GE(row.size(), 3u);
+        const std::set<std::string> keys = listedKeys(row[0]);
+        const std::vector<std::string> names = quotedNames(row[1]);
+        if (names.empty()) {
+            unbound.insert(keys.begin(), keys.end());
+            continue;
+        }
+        // One setting: its keys; several (the quick slots): one key each, in order.
+        if (names.size() == 1) {
+            told[names[0]] = keys;
+            continue;
+        }
+        std::stringstream in(row[0]);
+        size_t i = 0;
+        for (std::string key; std::getline(in, key, ',') && i < names.size(); ++i)
+            told[names[i]] = listedKeys(key);
+    }
+    EXPECT_EQ(told, creator.rows);
+    for (const auto& [row, keys] : creator.rows)
+        for (const std::string& key : keys)
+            EXPECT_EQ(unbound.count(key), 0u) << key << " is listed as a key of no setting, but " << row << " has it";
+}
 
 // Started with only HOME set (no XDG folders), as a player's desktop starts it.
 TEST(ReadmeFacts, TheFolderTableIsWhatTheProgramLogs)
