@@ -861,16 +861,21 @@ int CXMLDocument::parse(const std::string& input)
 {
     // TinyXML descends recursively; a text nested deeper than a document
     // may be is refused before it runs.
+    m_loadError.clear();
     if (xmlElementDepth(input, MaxDepth) > MaxDepth) {
         qelLogLine(std::string_view("XML document: elements nested too deeply, nothing loaded"));
+        m_loadError = "the elements are nested too deeply";
         return XDOC_CANNOT_LOAD;
     }
     // Parsed into a separate tree: a text that does not parse leaves this
     // document as it was.
     auto parsed = std::make_unique<TiXmlDocument>();
     parsed->Parse(input.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (parsed->Error())
+    if (parsed->Error()) {
+        m_loadError = "line " + std::to_string(parsed->ErrorRow()) + ", column " + std::to_string(parsed->ErrorCol()) +
+                      ": " + (parsed->ErrorDesc() ? parsed->ErrorDesc() : "the text is no XML");
         return XDOC_CANNOT_LOAD;
+    }
     return adopt(std::move(parsed));
 }
 
@@ -893,13 +898,17 @@ bool readRest(CStream& stream, std::string& bytes)
 
 int CXMLDocument::loadFromFile(const CQelString& path)
 {
-    if (!sysFileExists(path))
+    if (!sysFileExists(path)) {
+        m_loadError = "the file does not exist";
         return XDOC_CANNOT_LOAD;
+    }
     std::string bytes;
     {
         CFileStream file(path, false, false);
-        if (file.hasError() || !readRest(file, bytes))
+        if (file.hasError() || !readRest(file, bytes)) {
+            m_loadError = "the file cannot be read";
             return XDOC_CANNOT_LOAD;
+        }
     }
     return parse(xmlParserInput(bytes));
 }
@@ -907,8 +916,10 @@ int CXMLDocument::loadFromFile(const CQelString& path)
 int CXMLDocument::loadFromStream(CStream* stream)
 {
     std::string bytes;
-    if (!stream || !readRest(*stream, bytes))
+    if (!stream || !readRest(*stream, bytes)) {
+        m_loadError = "the file cannot be read";
         return XDOC_CANNOT_LOAD;
+    }
     return parse(xmlParserInput(bytes));
 }
 

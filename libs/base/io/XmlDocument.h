@@ -104,9 +104,13 @@ public:
     // The document as TinyXML writes it; empty when elements are nested
     // deeper than MaxDepth.
     std::string saveToText() const;
+    // Why the last load failed, in English ("line 3, column 7: Error
+    // reading end tag."); empty after a load that succeeded.
+    const std::string& getLoadError() const { return m_loadError; }
 
 private:
     int parse(const std::string& input);
+    std::string m_loadError;
     int adopt(std::unique_ptr<TiXmlDocument> parsed);
     bool tooDeepToSave() const;
     std::unique_ptr<TiXmlDocument> m_xml;

@@ -188,10 +188,16 @@ TEST_F(XmlDocumentTest, LoadFailuresKeepTheDocumentUsable)
     CXMLDocument doc;
     doc.getRoot()->setPropInt(u"keep", 1);
     EXPECT_EQ(doc.loadFromFile(path("missing.xml")), 1001);
-    EXPECT_EQ(doc.loadFromFile(fromUtf8(write("bad.xml", "<root><unclosed></root>"))), 1001);
+    EXPECT_EQ(doc.getLoadError(), "the file does not exist");
+    EXPECT_EQ(doc.loadFromFile(fromUtf8(write("bad.xml", "<root>\n  <a>\n  <unclosed>\n</root>"))), 1001);
+    // The error names its place: TinyXML's row and column of the bad tag.
+    EXPECT_EQ(doc.getLoadError().rfind("line 4, column ", 0), 0u) << doc.getLoadError();
+    EXPECT_EQ(doc.loadFromText("<a x='1' x='2'/>"), 1001);
+    EXPECT_EQ(doc.getLoadError().rfind("line 1, column ", 0), 0u) << doc.getLoadError();
     EXPECT_EQ(doc.getRoot()->getPropInt(u"keep", 0), 1);
     EXPECT_EQ(doc.saveToFile(path("no/dir/x.xml")), 1004);
     ASSERT_EQ(doc.loadFromFile(fromUtf8(write("decl.xml", "<?xml version=\"1.0\" ?>\n"))), 0);
+    EXPECT_EQ(doc.getLoadError(), "");
     EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"root")));
 }
 
