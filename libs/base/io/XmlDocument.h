@@ -116,6 +116,10 @@ private:
     std::unique_ptr<TiXmlDocument> m_xml;
 };
 
+// Where in an XML document a value that did not convert stood ("element
+// 'modul', line 12"), for an exception a CXMLNode threw; empty for any other.
+CQelString xmlFailurePlace(const CQelException& failure);
+
 // A new TinyXML document with the declaration and an empty "root" element.
 TiXmlDocument* createEmptyXMLTree();
 

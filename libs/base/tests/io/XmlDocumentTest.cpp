@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -199,6 +200,26 @@ TEST_F(XmlDocumentTest, LoadFailuresKeepTheDocumentUsable)
     ASSERT_EQ(doc.loadFromFile(fromUtf8(write("decl.xml", "<?xml version=\"1.0\" ?>\n"))), 0);
     EXPECT_EQ(doc.getLoadError(), "");
     EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"root")));
+}
+
+TEST_F(XmlDocumentTest, AValueThatDoesNotConvertKnowsItsElementAndLine)
+{
+    CXMLDocument doc;
+    ASSERT_EQ(doc.loadFromText("<root>\n  <a/>\n  <modul count=\"many\" at=\"1 2\"/>\n</root>"), 0);
+    CXNode* modul = doc.getRoot()->getChild(1);
+    ASSERT_NE(modul, nullptr);
+    for (const auto& read : std::vector<std::function<void()>>{[&] { modul->getPropInt(u"count", 0); },
+                                                               [&] { modul->getPropVector(u"at", CVector3()); }}) {
+        std::string place = "nothing thrown";
+        try {
+            read();
+        } catch (CQelException* e) {
+            place = toUtf8(xmlFailurePlace(*e));
+            delete e;
+        }
+        EXPECT_EQ(place, "element 'modul', line 3");
+    }
+    EXPECT_EQ(toUtf8(xmlFailurePlace(CQelException(CQelString(u"other")))), "");
 }
 
 TEST_F(XmlDocumentTest, TextsAndFilesOfTheSameBytesReadTheSame)
