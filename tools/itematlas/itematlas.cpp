@@ -174,7 +174,8 @@ void addLathe(Mesh& mesh, double cx, double cz, const std::vector<std::pair<doub
         for (int i = 0; i < kSteps; ++i) {
             const double a0 = 2 * 3.141592653589793 * i / kSteps, a1 = 2 * 3.141592653589793 * (i + 1) / kSteps;
             const auto at = [&](size_t j, double a) {
-                return Point3{cx + profile[j].first * std::cos(a), profile[j].second, cz + profile[j].first * std::sin(a)};
+                const double r = profile[j].first;
+                return Point3{cx + r * std::cos(a), profile[j].second, cz + r * std::sin(a)};
             };
             addQuad(mesh, at(k, a0), at(k, a1), at(k + 1, a1), at(k + 1, a0), colour, tile);
         }

@@ -513,8 +513,14 @@ std::vector<WindowPoint> inventoryCells()
 // right side (where the count label over a cell's top left never reaches).
 struct CellPart {
     int dx0, dy0, dx1, dy1;
-    Mean in(const RgbImage& image, WindowPoint c) const { return meanOf(image, c.x + dx0, c.y + dy0, c.x + dx1, c.y + dy1); }
-    itematlas::Rgba of(const char* icon, bool asResult = false) const { return iconColour(icon, dx0, dy0, dx1, dy1, asResult); }
+    Mean in(const RgbImage& image, WindowPoint c) const
+    {
+        return meanOf(image, c.x + dx0, c.y + dy0, c.x + dx1, c.y + dy1);
+    }
+    itematlas::Rgba of(const char* icon, bool asResult = false) const
+    {
+        return iconColour(icon, dx0, dy0, dx1, dy1, asResult);
+    }
 };
 constexpr CellPart kLower{-4, 4, 4, 8}, kTop{-4, -13, 4, -11}, kRightSide{8, -2, 12, 2};
 

@@ -168,8 +168,8 @@ const HandToolRow kHandTools[Server::kHandToolCount] = {
      11, 1, 8, 30, 1, 0, 2, {-1.23467f, 3.12507f, -6.82635f}, {0.248127f, 95.4066f, -9.06927f}, 11.6398f},
     {u"Item_AxeNew", u"Axe", u"", u"Axe", ORB_WORLD u"axeworld.dae", ORB_HANDS u"axe.dae", u"BEAT2", 13, 1, 8, 30, 1,
      0, 2, {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f},
-    {u"Item_VelmorthsAxe", u"Velmorths Axe", u"", u"VelmorthsAxe", ORB_WORLD u"axeworld.dae", ORB_HANDS u"axe.dae", u"BEAT2",
-     13, 1, 8, 30, 1, 0, 2, {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f},
+    {u"Item_VelmorthsAxe", u"Velmorths Axe", u"", u"VelmorthsAxe", ORB_WORLD u"axeworld.dae", ORB_HANDS u"axe.dae",
+     u"BEAT2", 13, 1, 8, 30, 1, 0, 2, {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f},
     // "PISTOLESPECIAL" selects the pistol's own first-person model; the
     // hang-in values are passed and not used.
     {u"Item_Pistole", u"9mm Pistole", u"", u"Pistole", u"models/weapons/PistoleLowColl.qel3d", u"PISTOLESPECIAL",

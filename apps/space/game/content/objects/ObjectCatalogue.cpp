@@ -471,8 +471,8 @@ void Server::createVoxelMeshObjects()
         finishObject(this, d, u"Hanging_Candle", kept, &flameAt<0, 100, 0>);
     }
     {
-        Light* d = describe<Light>(u"Voxel_Torch", translated(u"Torch"), u"Voxel_Torch", joined(kModelA, u"TORCH"), 60, 0.2f,
-                                   Mode::vmmLight);
+        Light* d = describe<Light>(u"Voxel_Torch", translated(u"Torch"), u"Voxel_Torch", joined(kModelA, u"TORCH"), 60,
+                                   0.2f, Mode::vmmLight);
         d->setLight_Position(CVector3(0, 0.56f, -0.285f));
         d->setLight_Attenuation(CVector3(0, 0, 0.01f));
         d->setLight_MaxDistance(4.0f);
