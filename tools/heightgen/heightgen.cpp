@@ -1,7 +1,10 @@
-// heightgen: draws the height templates of the terrain generators.
+// heightgen: draws the height templates of the terrain generators, and the
+// example images that the form for a world from height maps proposes.
 //
 //   heightgen <folder>   writes <folder>/generator/med.jpg, vulkan.jpg,
-//                        canyon.jpg and desert.jpg
+//                        canyon.jpg and desert.jpg, and
+//                        <folder>/seeds/examples/example1.jpg,
+//                        example1vegetation.jpg and example1sun.jpg
 //
 // Each image is a skyline: below it the pixels are a bright rock colour, above
 // it a dark sky. A step modifier reads, per image column, the first row from
@@ -78,12 +81,49 @@ bool writeTemplate(const std::string& path, double (*skyline)(double))
     return ok;
 }
 
+// The example maps are grey (red = green = blue); the world reads red.
+constexpr int kExampleSize = 256;
+
+// An island: a round hill with a ridge across it, falling to the water at
+// the edges.
+double exampleHeight(double u, double v)
+{
+    const double dx = u - 0.5, dz = v - 0.5;
+    const double r = std::sqrt(dx * dx + dz * dz) / 0.5;
+    const double island = 1.0 - smoothstep((r - 0.35) / 0.6);
+    const double ridge = 0.25 * std::exp(-std::pow((u + v - 1.0) / 0.18, 2.0));
+    return std::clamp(0.15 + 0.55 * island + ridge * island, 0.0, 1.0);
+}
+// Dense vegetation in the middle band, thinning towards the north and south.
+double exampleVegetation(double, double v) { return std::clamp(1.0 - std::abs(v - 0.5) * 1.6, 0.0, 1.0); }
+// Warmer (brighter) to the east.
+double exampleClimate(double u, double) { return 0.2 + 0.6 * u; }
+
+bool writeExample(const std::string& path, double (*value)(double, double))
+{
+    FIBITMAP* bitmap = FreeImage_Allocate(kExampleSize, kExampleSize, 24);
+    if (!bitmap)
+        return false;
+    for (int y = 0; y < kExampleSize; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, kExampleSize - 1 - y);
+        for (int x = 0; x < kExampleSize; ++x) {
+            const double w = value(double(x) / (kExampleSize - 1), double(y) / (kExampleSize - 1));
+            const BYTE grey = static_cast<BYTE>(std::lround(std::clamp(w, 0.0, 1.0) * 255.0));
+            row[x * 3 + FI_RGBA_RED] = row[x * 3 + FI_RGBA_GREEN] = row[x * 3 + FI_RGBA_BLUE] = grey;
+        }
+    }
+    const bool ok = saveImageReplacing(bitmap, FIF_JPEG, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_BASELINE, path);
+    FreeImage_Unload(bitmap);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     constexpr const char* kUsage = "usage: heightgen <game folder>\n"
-                                   "Draws the terrain height templates into <game folder>/generator.\n";
+                                   "Draws the terrain height templates into <game folder>/generator and the\n"
+                                   "example height maps into <game folder>/seeds/examples.\n";
     if (const int end = toolargs::checkCommandLine(argc, argv, "heightgen", kUsage, 1); end >= 0)
         return end;
     const std::string folder = std::string(argv[1]) + "/generator";
@@ -98,6 +138,21 @@ int main(int argc, char** argv)
     for (const auto& t : templates) {
         const std::string path = folder + "/" + t.name + ".jpg";
         if (!writeTemplate(path, t.skyline)) {
+            std::fprintf(stderr, "heightgen: cannot write %s\n", path.c_str());
+            rc = 1;
+        }
+    }
+    const std::string examples = std::string(argv[1]) + "/seeds/examples";
+    ::mkdir((std::string(argv[1]) + "/seeds").c_str(), 0755);
+    ::mkdir(examples.c_str(), 0755);
+    struct {
+        const char* name;
+        double (*value)(double, double);
+    } const maps[] = {{"example1", exampleHeight}, {"example1vegetation", exampleVegetation},
+                      {"example1sun", exampleClimate}};
+    for (const auto& m : maps) {
+        const std::string path = examples + "/" + m.name + ".jpg";
+        if (!writeExample(path, m.value)) {
             std::fprintf(stderr, "heightgen: cannot write %s\n", path.c_str());
             rc = 1;
         }

@@ -9,6 +9,7 @@
 #include "GameApplication.h"
 #include "GameData.h"
 #include "GameLayer.h"
+#include "InstalledMods.h"
 #include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
 #include "control/Button.h"
@@ -286,6 +287,12 @@ void CGUILayer::buildStartScreen()
     // Messages of any library show on the start screen while it lives.
     qelSetMessageBoxHandler([this](const CQelString& text, const CQelString&) { showMessage(text); });
     m_messageHandlerInstalled = true;
+    // The mod folders the start-up could not use (already in the log).
+    CQelString modProblems;
+    for (const CQelString& problem : Orbendal::CInstalledMods::getInstance()->getProblems())
+        modProblems = modProblems.length() ? modProblems + u"\n" + problem : problem;
+    if (modProblems.length())
+        showMessage(modProblems);
 }
 
 CEButton* CGUILayer::makeButton(const char16_t* caption, int x, int y)

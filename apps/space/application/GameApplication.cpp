@@ -13,6 +13,7 @@
 #include "EditorLayer.h"
 #include "GameData.h"
 #include "GameTests.h"
+#include "InstalledMods.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
 #include "ProgressLayer.h"
@@ -153,6 +154,7 @@ CGameApplication::~CGameApplication()
     m_consolesystem = nullptr;
     m_modcontrolmap.clear();
     m_modcontrols.clear();
+    Orbendal::CInstalledMods::getInstance()->clear();
     m_gamedata = nullptr;
     m_enginedata = nullptr;
     if (m_mounted) {
@@ -301,63 +303,24 @@ void CGameApplication::reportLostFiles(const std::string& message)
 
 void CGameApplication::readMods()
 {
-    CFileInfoMap folders;
-    CFileSystem::getInstance()->findFiles(CQelString(u"mods"), CQelString(), folders, true, true);
     Orbendal::CModRuntime* runtime = Orbendal::getModRuntime();
     if (runtime)
         runtime->setGameFolder(m_gamepath);
-    std::string gameFolder = toUtf8(m_gamepath);
-    for (char& c : gameFolder)
-        if (c == '\\')
-            c = '/';
-    for (const auto& [folder, info] : folders) {
-        // The listing names the folder itself and its parent too.
-        if (folder == u"." || folder == u"..")
-            continue;
-        const CQelString path = u"mods/" + folder + u"/modinfo.xml";
-        if (!fileExists(path))
-            continue;
-        qelLogLine(u"Load Mod '" + path + u"'");
-        qel_refptr<Orbendal::CModControl> control = new Orbendal::CModControl();
-        if (control->readDescription(path) != Orbendal::MOD_DESCRIPTION_OK)
-            continue;
+    Orbendal::CInstalledMods* installed = Orbendal::CInstalledMods::getInstance();
+    installed->read(CFileSystem::getInstance(), runtime, m_gamepath);
+    m_mods.clear();
+    m_modcontrols.clear();
+    m_modcontrolmap.clear();
+    for (const Orbendal::SInstalledMod& found : installed->getMods()) {
         qel_refptr<CGameMod> mod = new CGameMod();
-        mod->setModName(control->getModName());
-        mod->setModDir(folder);
-        mod->setVersion(control->getModVersion());
-        mod->setIgnore(control->getIgnore());
-        mod->setDescriptionFile(path);
+        mod->setModName(found.name);
+        mod->setModDir(found.folder);
+        mod->setVersion(found.version);
+        mod->setIgnore(found.ignore);
+        mod->setDescriptionFile(found.descriptionFile);
         m_mods.pushBack(mod.get());
-        m_modcontrols.pushBack(control.get());
-        m_modcontrolmap[path] = control.get();
-
-        const std::string modFolder = gameFolder + "mods/" + toUtf8(folder) + "/";
-        qel_refptr<Orbendal::CJavaRuntimeMod> runtimeMod = new Orbendal::CJavaRuntimeMod();
-        runtimeMod->setJarPath(fromUtf8(modFolder) + control->getLibrary());
-        runtimeMod->setInitClass(control->getInitClass());
-        runtimeMod->setName(mod->getModName());
-        // The description's permissions decide which natives answer the mod.
-        runtimeMod->grantPermissionsOf(*control);
-        control->setRuntimeMod(runtimeMod.get());
-        // An ignored mod stays listed, but none of its code is loaded.
-        if (control->getIgnore()) {
-            qelLogLine(u"Mod '" + mod->getModName() + u"' is ignored: its code is not loaded.");
-            continue;
-        }
-        if (runtime)
-            runtime->addMod(runtimeMod.get());
-        for (const CQelString& library : control->getRelativeLibraries())
-            if (runtime && !library.isEmpty())
-                runtime->addClassPath(fromUtf8(modFolder) + library);
-    }
-    if (!runtime)
-        qelLogLine(std::string_view("Mods are off: this build has no Java runtime."));
-    if (!runtime || !runtime->start()) {
-        if (runtime)
-            qelLogLine(std::string_view("The Java runtime did not start; no mod runs."));
-        m_mods.clear();
-        m_modcontrols.clear();
-        m_modcontrolmap.clear();
+        m_modcontrols.pushBack(found.control.get());
+        m_modcontrolmap[found.descriptionFile] = found.control.get();
     }
 }
 

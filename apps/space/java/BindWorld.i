@@ -33,10 +33,13 @@ bool populationFrozen(QelGame::Server* server)
 } // namespace
 %}
 
-// A change of a population object, refused once the object is frozen.
+// A change of a population object: it needs the population's permission
+// (as Server.ostrel_addEntity does), and is refused once the object is
+// frozen.
 %define ORB_POPULATION(Class, Member)
 %exception Class::Member {
     ORB_THREAD_CHECK
+    ORB_PERMISSION_CHECK(MOD_PERMISSION_GENERATIONSYSTEM_VOXELTYPES_ENTITIES)
     if (arg1->isFrozen()) {
         throwJavaIllegalState(jenv, #Class " is in use by the world generation");
         return $null;

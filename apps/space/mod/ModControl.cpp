@@ -18,14 +18,6 @@ struct BadDescription {
     CQelString reason;
 };
 
-void logRefused(const CQelString& path, const CQelString& reason)
-{
-    CQelString line(u"Mod description '");
-    line.append(path);
-    line.append(CQelString(u"' refused: "));
-    line.append(reason);
-    qelLogLine(line);
-}
 
 bool isInside(const std::filesystem::path& folder, const std::filesystem::path& target)
 {
@@ -203,6 +195,18 @@ void CModControl::reset()
     m_permissions.clear();
     m_permissionEntities = m_permissionLowLevelEngineAccess = m_permissionGUI = m_permissionEngine = false;
     m_permissionGenerationVoxelTypesEntities = m_permissionGenerationGenerator = false;
+    m_refusal = CQelString();
+}
+
+int CModControl::refuse(const CQelString& path, const CQelString& reason)
+{
+    m_refusal = reason;
+    CQelString line(u"Mod description '");
+    line.append(path);
+    line.append(CQelString(u"' refused: "));
+    line.append(reason);
+    qelLogLine(line);
+    return MOD_DESCRIPTION_BAD;
 }
 
 int CModControl::readDescription(const CQelString& path)
@@ -214,12 +218,12 @@ int CModControl::readDescription(const CQelString& path)
     if (error)
         return MOD_DESCRIPTION_MISSING;
     if (size > static_cast<uintmax_t>(MaxDescriptionBytes)) {
-        logRefused(path, CQelString(u"the file is too large"));
-        return MOD_DESCRIPTION_BAD;
+        return refuse(path, CQelString(u"the file is too large"));
     }
     qel_refptr<CXMLDocument> document(new CXMLDocument());
-    if (document->loadFromFile(path) != XDOC_OK)
-        return MOD_DESCRIPTION_MISSING;
+    if (document->loadFromFile(path) != XDOC_OK) {
+        return refuse(path, fromUtf8(document->getLoadError()));
+    }
     const CQelString folder = fromUtf8(std::filesystem::path(diskPath).parent_path().string());
     return readRoot(document->getRoot(), folder, path);
 }
@@ -228,12 +232,12 @@ int CModControl::readDescriptionText(const std::string& text, const CQelString& 
 {
     reset();
     if (text.size() > static_cast<size_t>(MaxDescriptionBytes)) {
-        logRefused(name, CQelString(u"the file is too large"));
-        return MOD_DESCRIPTION_BAD;
+        return refuse(name, CQelString(u"the file is too large"));
     }
     qel_refptr<CXMLDocument> document(new CXMLDocument());
-    if (document->loadFromText(text) != XDOC_OK)
-        return MOD_DESCRIPTION_MISSING;
+    if (document->loadFromText(text) != XDOC_OK) {
+        return refuse(name, fromUtf8(document->getLoadError()));
+    }
     return readRoot(document->getRoot(), modFolder, name);
 }
 
@@ -280,20 +284,16 @@ int CModControl::readRoot(CXNode* root, const CQelString& folder, const CQelStri
         const CQelString reason = e->getMessage();
         delete e;
         reset();
-        logRefused(path, reason);
-        return MOD_DESCRIPTION_BAD;
+        return refuse(path, reason);
     } catch (const CQelException& e) {
         reset();
-        logRefused(path, e.getMessage());
-        return MOD_DESCRIPTION_BAD;
+        return refuse(path, e.getMessage());
     } catch (const BadDescription& bad) {
         reset();
-        logRefused(path, bad.reason);
-        return MOD_DESCRIPTION_BAD;
+        return refuse(path, bad.reason);
     } catch (const std::exception&) {
         reset();
-        logRefused(path, CQelString(u"the file cannot be read"));
-        return MOD_DESCRIPTION_BAD;
+        return refuse(path, CQelString(u"the file cannot be read"));
     }
     return MOD_DESCRIPTION_OK;
 }

@@ -30,11 +30,13 @@ enum : int32_t {
 // Results of CModControl::readDescription.
 enum : int {
     MOD_DESCRIPTION_OK = 0,
-    // Missing or unreadable file: the description keeps its defaults.
+    // No such file: the description keeps its defaults.
     MOD_DESCRIPTION_MISSING = 1001,
-    // The file breaks a rule (a value that does not convert, a path that
-    // leaves the mod folder, a file too large): refused with a log line, the
-    // description is back at its defaults and the mod is to be skipped.
+    // The file cannot be read, is no XML, or breaks a rule (a value that
+    // does not convert, a path that leaves the mod folder, a file too
+    // large): refused with a log line that gives the reason (for XML, the
+    // line and column), the description is back at its defaults and the
+    // mod is to be skipped.
     MOD_DESCRIPTION_BAD = 1010,
 };
 
@@ -140,7 +142,8 @@ public:
 
     // Reads a description file on disk. MOD_DESCRIPTION_MISSING leaves the
     // defaults without a report; MOD_DESCRIPTION_BAD logs one line naming the
-    // file and resets the description. Never throws.
+    // file and the reason, and resets the description (getRefusal keeps the
+    // reason). Never throws.
     virtual int readDescription(const CQelString& path);
     // The same for a description held in memory (UTF-8 XML); paths are
     // checked against modFolder, and name stands for the file in the log.
@@ -181,8 +184,13 @@ public:
 
     CQelString getClassName() override;
 
+    // Why the last read refused the description; empty when it did not.
+    const CQelString& getRefusal() const { return m_refusal; }
+
 private:
     void reset();
+    // Logs the refusal, keeps its reason, and answers MOD_DESCRIPTION_BAD.
+    int refuse(const CQelString& path, const CQelString& reason);
     int readRoot(CXNode* root, const CQelString& modFolder, const CQelString& name);
 
     CQelString m_name;
@@ -194,6 +202,7 @@ private:
     std::vector<CQelString> m_relativeLibraries;
     CPermissionList m_permissions;
     qel_refptr<CJavaRuntimeMod> m_runtimeMod;
+    CQelString m_refusal;
 };
 
 // A path named by a mod description, checked against the mod's folder on

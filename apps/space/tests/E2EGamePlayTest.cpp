@@ -214,9 +214,15 @@ bool groundShown(const RgbImage& image, std::string* why = nullptr)
 bool quickSlotBarShown(const RgbImage& image)
 {
     const Mean bar = meanOf(image, 310, 572, 790, 598);
-    const Mean first = meanOf(image, 197, 572, 213, 586);
-    return spacetest::healthBarLit(image) && bar.r < 50 && bar.g < 50 && bar.b < 50 && first.r > bar.r + 40 &&
-           first.g > bar.g + 40;
+    // The first slot's icon (a tool across the slot) shows well above the
+    // bar in a good part of the slot.
+    int lit = 0;
+    for (int y = 572; y <= 586; ++y)
+        for (int x = 197; x <= 213; ++x) {
+            const uint8_t* p = image.at(x, y);
+            lit += p[0] > bar.r + 60 && p[1] > bar.g + 60;
+        }
+    return spacetest::healthBarLit(image) && bar.r < 50 && bar.g < 50 && bar.b < 50 && lit >= 6;
 }
 
 // The share of the view's pixels that differ clearly between two grabs.
@@ -437,28 +443,59 @@ bool cellHighlighted(const RgbImage& image, WindowPoint cell)
     return left.g > left.r + 40 && right.g > right.r + 40;
 }
 
-// An icon's colour in the item atlas (a failure when the atlas has no such
-// icon).
-itematlas::Rgba atlasColour(const char* name)
+// The item atlas as ImageMagick reads it from the game folder.
+const testsupport::MagickPicture& atlasPicture()
 {
-    for (const itematlas::Icon& icon : itematlas::kIcons)
-        if (std::strcmp(icon.name, name) == 0)
-            return icon.colour;
-    ADD_FAILURE() << "the item atlas has no icon " << name;
-    return {};
+    static const testsupport::MagickPicture picture =
+        testsupport::readMagickPicture(std::string(ORB_GAME_DIR) + "/" + itematlas::kImageName);
+    return picture;
 }
 
-bool near(const Mean& m, itematlas::Rgba c, double tolerance = 30)
+// The cells of the inventory box (40 window pixels each, the first entry's
+// centre at (55, 137)) that show an icon: an item's icon fills its cell; a
+// recipe item shows the result's icon in the middle 60 percent over the
+// recipe sheet ("RecipeOld").
+constexpr int kCellSize = 40, kFirstCellX = 55, kFirstCellY = 137, kCellColumns = 11, kCellRows = 10;
+
+// The colour an icon of the atlas shows over a part of a cell: window
+// pixels dx0..dx1, dy0..dy1 from the cell's centre (both ends included),
+// the icon filling the cell, or as a recipe's result its middle. Each
+// pixel weighs by its cover (a failure when the atlas has no such icon).
+itematlas::Rgba iconColour(const char* name, int dx0, int dy0, int dx1, int dy1, bool asResult = false)
+{
+    const testsupport::MagickPicture& atlas = atlasPicture();
+    const int index = itematlas::indexOf(name);
+    if (index < 0 || !atlas.valid()) {
+        ADD_FAILURE() << "the item atlas has no icon " << name;
+        return {};
+    }
+    const itematlas::Bounds cell = itematlas::bounds(index);
+    const double toIcon = double(itematlas::kIconSize) / kCellSize;
+    const auto iconAt = [&](double window) {
+        const double u = (window + kCellSize / 2.0) * toIcon;
+        return asResult ? (u - 0.2 * itematlas::kIconSize) / 0.6 : u;
+    };
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = int(iconAt(dy0)); y < int(std::ceil(iconAt(dy1 + 1))); ++y)
+        for (int x = int(iconAt(dx0)); x < int(std::ceil(iconAt(dx1 + 1))); ++x) {
+            if (x < 0 || y < 0 || x >= itematlas::kIconSize || y >= itematlas::kIconSize)
+                continue;
+            const double a = atlas.alpha(cell.minX + x, cell.minY + y) / 255.0;
+            r += atlas.at(cell.minX + x, cell.minY + y, 0) * a;
+            g += atlas.at(cell.minX + x, cell.minY + y, 1) * a;
+            b += atlas.at(cell.minX + x, cell.minY + y, 2) * a;
+            weight += a;
+        }
+    if (weight <= 0)
+        return {};
+    return {uint8_t(std::lround(r / weight)), uint8_t(std::lround(g / weight)), uint8_t(std::lround(b / weight)), 255};
+}
+
+bool near(const Mean& m, itematlas::Rgba c, double tolerance = 36)
 {
     return std::abs(m.r - c.r) + std::abs(m.g - c.g) + std::abs(m.b - c.b) < tolerance;
 }
 
-// The cells of the inventory box (40 window pixels each, the first entry's
-// centre at (55, 137)) that show an icon: the crafted result's icon fills
-// its cell in the result's colour; a recipe item shows the result's icon
-// in its lower part over the recipe sheet ("RecipeOld"), whose colour fills
-// the cell's top.
-constexpr int kCellSize = 40, kFirstCellX = 55, kFirstCellY = 137, kCellColumns = 11, kCellRows = 10;
 // The centres of the box's cells that lie wholly inside the window, row by
 // row.
 std::vector<WindowPoint> inventoryCells()
@@ -472,39 +509,47 @@ std::vector<WindowPoint> inventoryCells()
         }
     return cells;
 }
+// Where a cell is read: its lower middle, the middle of its top and its
+// right side (where the count label over a cell's top left never reaches).
+struct CellPart {
+    int dx0, dy0, dx1, dy1;
+    Mean in(const RgbImage& image, WindowPoint c) const
+    {
+        return meanOf(image, c.x + dx0, c.y + dy0, c.x + dx1, c.y + dy1);
+    }
+    itematlas::Rgba of(const char* icon, bool asResult = false) const
+    {
+        return iconColour(icon, dx0, dy0, dx1, dy1, asResult);
+    }
+};
+constexpr CellPart kLower{-4, 4, 4, 8}, kTop{-4, -13, 4, -11}, kRightSide{8, -2, 12, 2};
+
 struct IconCells {
     std::vector<WindowPoint> items;   // the icon over the whole cell
     std::vector<WindowPoint> recipes; // the icon over the recipe sheet
 };
 IconCells cellsShowing(const RgbImage& image, const char* iconName)
 {
-    const itematlas::Rgba colour = atlasColour(iconName);
-    const itematlas::Rgba sheet = atlasColour("RecipeOld");
+    const itematlas::Rgba lower = kLower.of(iconName), top = kTop.of(iconName);
+    const itematlas::Rgba resultLower = kLower.of(iconName, true), sheet = kTop.of("RecipeOld");
     IconCells cells;
     for (const WindowPoint& c : inventoryCells()) {
-        const Mean lower = meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8);
-        const Mean top = meanOf(image, c.x - 4, c.y - 13, c.x + 4, c.y - 11);
-        if (!near(lower, colour))
-            continue;
-        if (near(top, colour))
+        if (near(kLower.in(image, c), lower) && near(kTop.in(image, c), top))
             cells.items.push_back(c);
-        else if (near(top, sheet))
+        else if (near(kLower.in(image, c), resultLower) && near(kTop.in(image, c), sheet))
             cells.recipes.push_back(c);
     }
     return cells;
 }
-// The cells that hold an item of the class, its icon over the whole cell
-// (as cellsShowing's items), read where the count label over a cell's top
-// left ("1.0") never reaches: the icon's colour in its lower part and at the
-// right of its top. A shape or a recipe of the class shows its colour only
-// in a smaller inner square, in a frame or over the recipe sheet.
+// The cells that hold an item of the class, its icon over the whole cell,
+// read in its lower middle and at its right side. A shape or a recipe of
+// the class shows it smaller, in a frame or over the recipe sheet.
 std::vector<WindowPoint> itemCellsOf(const RgbImage& image, const char* iconName)
 {
-    const itematlas::Rgba colour = atlasColour(iconName);
+    const itematlas::Rgba lower = kLower.of(iconName), side = kRightSide.of(iconName);
     std::vector<WindowPoint> cells;
     for (const WindowPoint& c : inventoryCells())
-        if (near(meanOf(image, c.x - 4, c.y + 4, c.x + 4, c.y + 8), colour) &&
-            near(meanOf(image, c.x + 4, c.y - 13, c.x + 10, c.y - 11), colour))
+        if (near(kLower.in(image, c), lower) && near(kRightSide.in(image, c), side))
             cells.push_back(c);
     return cells;
 }

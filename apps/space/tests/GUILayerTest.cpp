@@ -253,6 +253,19 @@ TEST_F(StartScreen, StartGameLaunchesTheDevelopersMap)
     });
 }
 
+// A mod folder the start-up could not use is told on the start screen.
+TEST_F(StartScreen, AModFolderThatCannotBeUsedIsShown)
+{
+    std::filesystem::create_directories(dir / "content" / "mods" / "broken");
+    testsupport::FolderMountScope content((dir / "content").string());
+    ASSERT_TRUE(content.mounted());
+    run({}, 800, 600, [&](CGameApplication&, CGUILayer& gui) {
+        ASSERT_TRUE(gui.getMessageBox()->isShown());
+        EXPECT_EQ(toUtf8(gui.getMessageBox()->getLabel(0)->getText()),
+                  "The mod folder 'mods/broken' has no modinfo.xml; it is not loaded.");
+    });
+}
+
 TEST_F(StartScreen, TheMessageBoxShowsFourLines)
 {
     run({}, 800, 600, [&](CGameApplication&, CGUILayer& gui) {

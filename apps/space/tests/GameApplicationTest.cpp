@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ConsoleBindings.h"
 #include "ConsoleBindings.h"
 #include "GUILayer.h"
@@ -17,6 +19,7 @@
 #include "GameLayer.h"
 #include "EditorLayer.h"
 #include "GameData.h"
+#include "InstalledMods.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
 #include "ProgressLayer.h"
@@ -32,6 +35,7 @@
 #include "settings/EngineData.h"
 #include "store/GeneralStore.h"
 #include "support/GameStartFixture.h"
+#include "support/RecordingModRuntime.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
@@ -50,26 +54,8 @@ protected:
     }
 };
 
-// A mod runtime that records what it is given.
-class RecordingModRuntime : public Orbendal::CModRuntime {
-public:
-    void addMod(Orbendal::CJavaRuntimeMod* mod) override { calls.push_back("mod " + toUtf8(mod->getJarPath())); }
-    void addClassPath(const CQelString& path) override { calls.push_back("path " + toUtf8(path)); }
-    bool start() override
-    {
-        calls.push_back("start");
-        return starts;
-    }
-    void clearVM() override { calls.push_back("clearVM"); }
-
-    bool starts = true;
-    std::vector<std::string> calls;
-};
-
-struct RuntimeScope {
-    explicit RuntimeScope(Orbendal::CModRuntime* runtime) { Orbendal::installModRuntime(runtime); }
-    ~RuntimeScope() { Orbendal::installModRuntime(nullptr); }
-};
+using testsupport::RecordingModRuntime;
+using RuntimeScope = testsupport::ModRuntimeScope;
 
 } // namespace
 
@@ -442,23 +428,24 @@ private:
     fs::path m_start;
 };
 
-TEST_F(GameMods, ReadInNameOrderOnceEachAndHandedToTheRuntime)
+TEST_F(GameMods, ReadInNameOrderOnceEachFromBothFoldersAndHandedToTheRuntime)
 {
     mod("game", "b", R"(<mod name="B" version="2" library="b.jar" initclass="b.Init"/>)");
     mod("game", "A", R"(<mod name="First" library="lib/a.jar" ignore="true">
                          <libraryrelativ path="extra/x.jar"/><libraryrelativ/><libraryrelativ path=""/></mod>)");
     mod("game", "a", R"(<mod name="a"/>)");
-    mod("user", "a", R"(<mod name="user copy"/>)");   // the same folder in both archives
-    mod("user", "only", R"(<mod name="u"/>)");        // not in the game folder
-    fs::create_directories(dir / "game/mods/empty");  // no description
+    // The same folder in both: the user data folder's, mounted first, wins.
+    mod("user", "a", R"(<mod name="user copy" library="u.jar"><libraryrelativ path="more.jar"/></mod>)");
+    mod("user", "only", R"(<mod name="u" library="only.jar"/>)");  // not in the game folder
+    fs::create_directories(dir / "game/mods/empty");                // no description
     RuntimeScope scope(&runtime);
     testsupport::LogCapture log;
     app.readMods();
 
-    ASSERT_EQ(app.m_mods.getCount(), 3);
-    const char* names[] = {"First", "a", "B"};
-    const char* folders[] = {"A", "a", "b"};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(app.m_mods.getCount(), 4);
+    const char* names[] = {"First", "user copy", "B", "u"};
+    const char* folders[] = {"A", "a", "b", "only"};
+    for (int i = 0; i < 4; ++i) {
         CGameMod* m = app.m_mods.get(i);
         EXPECT_EQ(toUtf8(m->getModName()), names[i]);
         EXPECT_EQ(toUtf8(m->getModDir()), folders[i]);
@@ -467,21 +454,54 @@ TEST_F(GameMods, ReadInNameOrderOnceEachAndHandedToTheRuntime)
     EXPECT_TRUE(app.m_mods.get(0)->getIgnore());
     EXPECT_EQ(app.m_mods.get(2)->getVersion(), 2);
     const std::string game = dir.string() + "/game/mods/";
+    const std::string user = dir.string() + "/user/mods/";
     // The ignored mod "First" stays listed, but neither its archive nor its
-    // further entries reach the runtime.
-    const std::vector<std::string> calls = {"mod " + game + "a/", "mod " + game + "b/b.jar", "start"};
+    // further entries reach the runtime; each archive is taken from the
+    // folder its description was found in.
+    const std::vector<std::string> calls = {"mod " + user + "a/u.jar", "path " + user + "a/more.jar",
+                                            "mod " + game + "b/b.jar", "mod " + user + "only/only.jar", "start"};
     EXPECT_EQ(runtime.calls, calls);
     EXPECT_TRUE(log.contains("Mod 'First' is ignored: its code is not loaded."));
     EXPECT_EQ(log.countContaining("Load Mod '"), 4);
     EXPECT_TRUE(log.contains("Load Mod 'mods/only/modinfo.xml'"));
     EXPECT_FALSE(log.contains("mods/./") || log.contains("mods/../"));
+    // The folder without a description is told, with its reason.
+    EXPECT_TRUE(log.contains("The mod folder 'mods/empty' has no modinfo.xml; it is not loaded."));
+    ASSERT_EQ(Orbendal::CInstalledMods::getInstance()->getProblems().size(), 1u);
     Orbendal::CModControl* control = app.getModControl(CQelString(u"mods/A/modinfo.xml"));
     ASSERT_NE(control, nullptr);
     ASSERT_NE(control->getRuntimeMod(), nullptr);
     EXPECT_EQ(toUtf8(control->getRuntimeMod()->getInitClass()), "");
     EXPECT_EQ(toUtf8(control->getRuntimeMod()->getName()), "First");
-    EXPECT_EQ(app.getModControl(CQelString(u"mods/only/modinfo.xml")), nullptr);
-    EXPECT_EQ(app.m_modcontrols.getCount(), 3);
+    ASSERT_NE(app.getModControl(CQelString(u"mods/only/modinfo.xml")), nullptr);
+    EXPECT_EQ(Orbendal::findInstalledMod(CQelString(u"mods/only/modinfo.xml")),
+              app.getModControl(CQelString(u"mods/only/modinfo.xml")));
+    EXPECT_EQ(app.m_modcontrols.getCount(), 4);
+}
+
+// A description that does not read is refused with its reason (for XML,
+// the line), and the mods after it are read on.
+TEST_F(GameMods, AnUnreadableDescriptionIsToldWithItsReason)
+{
+    mod("user", "broken", "<mod name=\"x\">\n<permission_gui>\n</mod>\n");
+    mod("user", "locked", R"(<mod name="locked"/>)");
+    fs::permissions(dir / "user/mods/locked/modinfo.xml", fs::perms::none);
+    mod("game", "good", R"(<mod name="good" library="g.jar"/>)");
+    RuntimeScope scope(&runtime);
+    testsupport::LogCapture log;
+    app.readMods();
+    fs::permissions(dir / "user/mods/locked/modinfo.xml", fs::perms::owner_all);
+    ASSERT_EQ(app.m_mods.getCount(), geteuid() == 0 ? 2 : 1);
+    EXPECT_EQ(toUtf8(app.m_mods.get(0)->getModName()), "good");
+    const std::vector<CQelString>& problems = Orbendal::CInstalledMods::getInstance()->getProblems();
+    ASSERT_GE(problems.size(), 1u);
+    EXPECT_NE(toUtf8(problems[0]).find("The mod 'mods/broken' is not loaded: line 3"), std::string::npos)
+        << toUtf8(problems[0]);
+    if (geteuid() != 0) {
+        ASSERT_EQ(problems.size(), 2u);
+        EXPECT_EQ(toUtf8(problems[1]), "The mod 'mods/locked' is not loaded: the file cannot be read.");
+    }
+    EXPECT_TRUE(log.contains("The mod 'mods/broken' is not loaded: line 3"));
 }
 
 TEST_F(GameMods, ARefusedLibraryIsLoggedAndSkipped)

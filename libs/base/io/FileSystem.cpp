@@ -650,6 +650,32 @@ bool CFileSystem::fileExists(const CQelString& path)
     return findArchive(name) != nullptr;
 }
 
+bool CFileSystem::findDiskPath(const CQelString& path, std::string& diskPath)
+{
+    CSectionGuard guard(m_lock);
+    CQelString name;
+    if (!normaliseContentName(path, name))
+        return false;
+    const std::string exact = "/" + toUtf8(name);
+    std::string first;
+    for (auto& archive : m_archives) {
+        auto* folder = dynamic_cast<CFileSystemArchiv*>(archive.get());
+        std::string found;
+        if (!folder || !folder->resolve(name, found))
+            continue;
+        if (found.size() >= exact.size() && found.compare(found.size() - exact.size(), exact.size(), exact) == 0) {
+            diskPath = found;
+            return true;
+        }
+        if (first.empty())
+            first = found;
+    }
+    if (first.empty())
+        return false;
+    diskPath = first;
+    return true;
+}
+
 int64_t CFileSystem::getFileSize(const CQelString& path)
 {
     CSectionGuard guard(m_lock);

@@ -331,6 +331,12 @@ public:
     // The identities of the content folder in every archive that keeps one
     // for it, in mount order; empty for a refused name.
     std::vector<SFolderIdentity> getFolderIdentities(const CQelString& folder);
+    // The disk path of the content name in the first folder archive that
+    // holds it with exactly this case, else in the first that holds it
+    // without regard to case; false (nothing set) when no folder archive
+    // holds it (packages and memory trees have no disk path) or the name is
+    // refused.
+    bool findDiskPath(const CQelString& path, std::string& diskPath);
 
     // Trusted disk route for the program's own paths (never for names that
     // come from content): the path is a disk path, with or without the

@@ -5,6 +5,7 @@
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "io/BinaryDocument.h"
+#include "io/XmlDocument.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 
@@ -426,10 +427,15 @@ int saveObjectToNode(CXNode* node, CQelOB* object)
 
 namespace {
 
-void logReadFailure(std::string_view what)
+void logReadFailure(std::string_view what, const CQelString& where = CQelString())
 {
-    qelLogLine("archive: a value could not be read: " + std::string(what));
+    std::string line = "archive: a value could not be read: " + std::string(what);
+    if (where.length())
+        line += " (" + toUtf8(where) + ")";
+    qelLogLine(line);
 }
+
+CQelString whereOf(const CQelException& e) { return xmlFailurePlace(e); }
 
 // Drops an object whose reading failed half-way, when nobody holds it yet.
 void discardObject(CQelOB* object)
@@ -449,10 +455,10 @@ bool runGuarded(Fn&& fn)
         fn();
         return true;
     } catch (CQelException* e) {
-        logReadFailure(toUtf8(e->getMessage()));
+        logReadFailure(toUtf8(e->getMessage()), whereOf(*e));
         delete e;
     } catch (const CQelException& e) {
-        logReadFailure(toUtf8(e.getMessage()));
+        logReadFailure(toUtf8(e.getMessage()), whereOf(e));
     } catch (const std::exception& e) {
         logReadFailure(e.what());
     }

@@ -222,15 +222,33 @@ std::string narrow(const CQelString& s)
     return toUtf8(s);
 }
 
-[[noreturn]] void conversionFailure(const char16_t* prefix, const char* text, const char16_t* suffix)
+// A conversion failure that knows its element.
+class CQelXMLPlacedException : public CQelXMLException {
+public:
+    CQelXMLPlacedException(const CQelString& message, const CQelString& place)
+        : CQelXMLException(message), m_place(place)
+    {
+    }
+    CQelString m_place;
+};
+
+[[noreturn]] void conversionFailure(const char16_t* prefix, const char* text, const char16_t* suffix,
+                                    const TiXmlElement* element)
 {
     CQelString message(prefix);
     message.append(fromUtf8(text));
     message.append(suffix);
-    throw new CQelXMLException(message);
+    throw new CQelXMLPlacedException(message, fromUtf8("element '" + std::string(element->Value() ? element->Value() : "") +
+                                                       "', line " + std::to_string(element->Row())));
 }
 
 } // namespace
+
+CQelString xmlFailurePlace(const CQelException& failure)
+{
+    const auto* placed = dynamic_cast<const CQelXMLPlacedException*>(&failure);
+    return placed ? placed->m_place : CQelString();
+}
 
 CXMLNode::CXMLNode(CXMLNode* parent, CXMLDocument* document, TiXmlElement* element)
     : CXNode(document, parent), m_element(element)
@@ -286,7 +304,7 @@ bool CXMLNode::getPropBool(const CQelString& name, bool def)
     if (t == "0" || t == "false" || t == "N" || t == "n")
         return false;
     conversionFailure(u"CXMLNode::getPropBool: the value '", text,
-                      u"' can not be converted to a bool value. Use 0, 1, true, false, Y, N, y, n instead.");
+                      u"' can not be converted to a bool value. Use 0, 1, true, false, Y, N, y, n instead.", m_element);
 }
 
 void CXMLNode::setPropInt(const CQelString& name, int value)
@@ -301,7 +319,8 @@ int CXMLNode::getPropInt(const CQelString& name, int def)
         return def;
     int32_t value = 0;
     if (!qel_text::parseLeadingInt(text, value))
-        conversionFailure(u"CXMLNode::getPropInt: the value '", text, u"' can not be converted to a int value.");
+        conversionFailure(u"CXMLNode::getPropInt: the value '", text, u"' can not be converted to a int value.",
+                          m_element);
     return value;
 }
 
@@ -327,7 +346,8 @@ double CXMLNode::getPropDouble(const CQelString& name, double def)
         return def;
     double value = 0.0;
     if (!qel_text::parseLeadingDouble(text, value))
-        conversionFailure(u"CXMLNode::getPropDouble: the value '", text, u"' can not be converted to a int value.");
+        conversionFailure(u"CXMLNode::getPropDouble: the value '", text, u"' can not be converted to a int value.",
+                          m_element);
     return value;
 }
 
@@ -346,7 +366,7 @@ SCode CXMLNode::getPropCode(const CQelString& name, const SCode& def)
     if (!text)
         return def;
     if (std::strlen(text) != 22)
-        throw new CQelXMLException(CQelString(u"CXMLNode::getPropCode: Error in Code"));
+        conversionFailure(u"CXMLNode::getPropCode: Error in Code", "", u"", m_element);
     unsigned char bytes[16];
     CQel64Coder::decode(text, 22, bytes, 16);
     return SCode::fromBytes(bytes);
@@ -366,7 +386,7 @@ CVector3 CXMLNode::getPropVector(const CQelString& name, const CVector3& def)
     qel_text::ScanField f[3];
     if (qel_text::scanFields(text, "f , f , f", f, 3) < 3)
         conversionFailure(u"CXMLNode::getPropVector: the value '", text,
-                          u"' can not be converted to a CVector value.");
+                          u"' can not be converted to a CVector value.", m_element);
     return CVector3(static_cast<float>(f[0].f), static_cast<float>(f[1].f), static_cast<float>(f[2].f));
 }
 
@@ -384,7 +404,7 @@ CVector4 CXMLNode::getPropVector4(const CQelString& name, const CVector4& def)
     qel_text::ScanField f[4];
     if (qel_text::scanFields(text, "f , f , f , f", f, 4) < 4)
         conversionFailure(u"CXMLNode::getPropVector4: the value '", text,
-                          u"' can not be converted to a CVector4 value.");
+                          u"' can not be converted to a CVector4 value.", m_element);
     return CVector4(static_cast<float>(f[0].f), static_cast<float>(f[1].f), static_cast<float>(f[2].f),
                     static_cast<float>(f[3].f));
 }
@@ -861,16 +881,21 @@ int CXMLDocument::parse(const std::string& input)
 {
     // TinyXML descends recursively; a text nested deeper than a document
     // may be is refused before it runs.
+    m_loadError.clear();
     if (xmlElementDepth(input, MaxDepth) > MaxDepth) {
         qelLogLine(std::string_view("XML document: elements nested too deeply, nothing loaded"));
+        m_loadError = "the elements are nested too deeply";
         return XDOC_CANNOT_LOAD;
     }
     // Parsed into a separate tree: a text that does not parse leaves this
     // document as it was.
     auto parsed = std::make_unique<TiXmlDocument>();
     parsed->Parse(input.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (parsed->Error())
+    if (parsed->Error()) {
+        m_loadError = "line " + std::to_string(parsed->ErrorRow()) + ", column " + std::to_string(parsed->ErrorCol()) +
+                      ": " + (parsed->ErrorDesc() ? parsed->ErrorDesc() : "the text is no XML");
         return XDOC_CANNOT_LOAD;
+    }
     return adopt(std::move(parsed));
 }
 
@@ -893,13 +918,17 @@ bool readRest(CStream& stream, std::string& bytes)
 
 int CXMLDocument::loadFromFile(const CQelString& path)
 {
-    if (!sysFileExists(path))
+    if (!sysFileExists(path)) {
+        m_loadError = "the file does not exist";
         return XDOC_CANNOT_LOAD;
+    }
     std::string bytes;
     {
         CFileStream file(path, false, false);
-        if (file.hasError() || !readRest(file, bytes))
+        if (file.hasError() || !readRest(file, bytes)) {
+            m_loadError = "the file cannot be read";
             return XDOC_CANNOT_LOAD;
+        }
     }
     return parse(xmlParserInput(bytes));
 }
@@ -907,8 +936,10 @@ int CXMLDocument::loadFromFile(const CQelString& path)
 int CXMLDocument::loadFromStream(CStream* stream)
 {
     std::string bytes;
-    if (!stream || !readRest(*stream, bytes))
+    if (!stream || !readRest(*stream, bytes)) {
+        m_loadError = "the file cannot be read";
         return XDOC_CANNOT_LOAD;
+    }
     return parse(xmlParserInput(bytes));
 }
 

@@ -104,13 +104,21 @@ public:
     // The document as TinyXML writes it; empty when elements are nested
     // deeper than MaxDepth.
     std::string saveToText() const;
+    // Why the last load failed, in English ("line 3, column 7: Error
+    // reading end tag."); empty after a load that succeeded.
+    const std::string& getLoadError() const { return m_loadError; }
 
 private:
     int parse(const std::string& input);
+    std::string m_loadError;
     int adopt(std::unique_ptr<TiXmlDocument> parsed);
     bool tooDeepToSave() const;
     std::unique_ptr<TiXmlDocument> m_xml;
 };
+
+// Where in an XML document a value that did not convert stood ("element
+// 'modul', line 12"), for an exception a CXMLNode threw; empty for any other.
+CQelString xmlFailurePlace(const CQelException& failure);
 
 // A new TinyXML document with the declaration and an empty "root" element.
 TiXmlDocument* createEmptyXMLTree();

@@ -28,6 +28,7 @@ const int32_t kFloatFormat = TBitmapFormat{2, 16, 16, true}.pack();
 constexpr int32_t kOutputFormat = 1;
 constexpr int kLevelCount = 10;
 constexpr float kFirstFrameDt = 0.25f;
+constexpr float kFocusSampleFrom = 0.4375f;
 
 IHDRStageRenderer*& installedRenderer()
 {
@@ -349,9 +350,12 @@ void CHDRChain::buildStages()
     m_generateDoF.init(sm, &createGenerateDoFImageShader, nullptr, "m_generateDoF");
     m_generateDoF.getMaterial()->setTexture(postdof::kGenerateBaseTexture, position);
     m_generateDoF.getMaterial()->setVec2(postdof::kGenerateFragmentToTexture, 0.25f, 0.25f);
+    // The focus follows what the player looks at: the samples cover the
+    // middle eighth of the view on each axis, around its centre.
     const float sx = L0.viewWidth / L0.textureWidth, sy = L0.viewHeight / L0.textureHeight;
-    m_generateDoF.getMaterial()->setVec4(postdof::kGenerateTextureRect, 0.25f * sx, 0.25f * sy, 0.75f * sx,
-                                         0.75f * sy);
+    m_generateDoF.getMaterial()->setVec4(postdof::kGenerateTextureRect, kFocusSampleFrom * sx,
+                                         kFocusSampleFrom * sy, (1.0f - kFocusSampleFrom) * sx,
+                                         (1.0f - kFocusSampleFrom) * sy);
     m_generateDoF.target = m_depthSamples;
     m_generateDoF.rectangle = {0, 0, 4, 4};
     m_generateDoF.clear = 1;

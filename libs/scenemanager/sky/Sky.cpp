@@ -630,6 +630,11 @@ void CSkyClass::buildDome()
                             CVector2(float(i) / float(m_slices), float(j) / float(m_rings)), colour);
             m_domeGrid[size_t((j + 2) * m_slices + i)] = grow->nextVertex();
         }
+    m_domeNadir = -1;
+    if (grow) {
+        grow->setVertex(onSphere(0.0f, -kPi / 2.0f), CVector3(0.0f, 1.0f, 0.0f), CVector2(0.0f, -1.0f), 0u);
+        m_domeNadir = grow->nextVertex();
+    }
     if (grow) {
         auto at = [&](int i, int j) { return uint32_t(m_domeGrid[size_t((j + 2) * m_slices + i)]); };
         for (int i = 0; i < m_slices; ++i) {
@@ -639,6 +644,7 @@ void CSkyClass::buildDome()
                 grow->addTriangle(at(i, j), at(i, j + 1), at(next, j + 1));
             }
             grow->addTriangle(at(0, m_rings), at(next, m_rings - 1), at(i, m_rings - 1));
+            grow->addTriangle(uint32_t(m_domeNadir), at(i, -2), at(next, -2));
         }
     }
     recolorDome();
@@ -648,22 +654,30 @@ void CSkyClass::recolorDome()
 {
     ++m_recolourCount;
     CGeneralVertexGrow* grow = m_vertices[kDome].get();
+    CVector4 horizonSum(0.0f, 0.0f, 0.0f, 0.0f);
     for (int j = -2; j <= m_rings; ++j)
         for (int i = 0; i < m_slices; ++i) {
             const float a = float(i) * 2.0f * kPi / float(m_slices);
             const float e = float(j) * (kPi / 2.0f) / float(m_rings);
-            uint32_t colour = 0;
-            if (e >= -0.1f) {
-                CVector4 c = getSkyColor(a, e);
-                c.w = m_daylight;
-                colour = packSkyColour(c);
-            }
+            // Below the horizon the sky model has no meaning (its view term
+            // turns negative): the horizon's colour carries on downwards.
+            CVector4 c = getSkyColor(a, std::max(e, 0.0f));
+            c.w = m_daylight;
+            if (j == 0)
+                horizonSum = CVector4(horizonSum.x + c.x, horizonSum.y + c.y, horizonSum.z + c.z, horizonSum.w + c.w);
+            const uint32_t colour = packSkyColour(c);
             const size_t slot = size_t((j + 2) * m_slices + i);
             m_domeColours[slot] = colour;
             if (grow && m_domeGrid[slot] >= 0)
                 grow->setVertexAt(m_domeGrid[slot], onSphere(a, e), CVector3(0.0f, 1.0f, 0.0f),
                                   CVector2(float(i) / float(m_slices), float(j) / float(m_rings)), colour);
         }
+    const float share = 1.0f / float(std::max(m_slices, 1));
+    m_nadirColour = packSkyColour(
+        CVector4(horizonSum.x * share, horizonSum.y * share, horizonSum.z * share, horizonSum.w * share));
+    if (grow && m_domeNadir >= 0)
+        grow->setVertexAt(m_domeNadir, onSphere(0.0f, -kPi / 2.0f), CVector3(0.0f, 1.0f, 0.0f), CVector2(0.0f, -1.0f),
+                          m_nadirColour);
     replaceMesh(kDome, u"SKYDOME");
 }
 

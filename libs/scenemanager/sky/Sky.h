@@ -186,11 +186,16 @@ public:
     bool isHDR() const;
     const std::vector<qel_refptr<CCloudLayer>>& getCloudLayers() const { return m_cloudLayers; }
 
-    // The dome grid: (rings + 3) rows (j = -2 .. rings) by slices columns.
+    // The dome grid: (rings + 3) rows (j = -2 .. rings) by slices columns,
+    // closed below its lowest ring at the nadir. Below the horizon every
+    // point takes the horizon's colour of its azimuth (the nadir their mean),
+    // so that where the ground ends (the edge of a small world, a cliff) the
+    // view fades into haze, not into the black behind the sky.
     int getSlices() const { return m_slices; }
     int getRings() const { return m_rings; }
     // The packed colour (bytes R, G, B, A) of the grid point; 0 outside.
     uint32_t getDomeColour(int i, int j) const;
+    uint32_t getNadirColour() const { return m_nadirColour; }
     int getDomeRecolourCount() const { return m_recolourCount; }
 
     // The materials (null without port or shader) and meshes of the elements.
@@ -239,6 +244,9 @@ private:
     std::vector<qel_refptr<CCloudLayer>> m_cloudLayers;
     std::vector<int> m_domeGrid;
     std::vector<uint32_t> m_domeColours;
+    // The vertex that closes the dome below its lowest ring, and its colour.
+    int m_domeNadir = -1;
+    uint32_t m_nadirColour = 0;
     double m_recolourCountdown = 0.0;
     double m_timeOfDay = 28800.0;
     int m_day = 180;

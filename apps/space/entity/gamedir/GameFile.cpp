@@ -6,8 +6,10 @@
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "io/ValueText.h"
+#include "io/XmlDocument.h"
 #include "io/XNode.h"
 #include "store/Instances.h"
+#include "text/TextConvert.h"
 
 namespace QelGame {
 
@@ -129,6 +131,14 @@ int GameDirectory::load()
     return first;
 }
 
+CQelString contentFailureReason(const CQelString& path, CFileSystem* files)
+{
+    CXMLDocument document;
+    if (loadContentDocument(path, document, files) == 0 || document.getLoadError().empty())
+        return CQelString();
+    return u": " + fromUtf8(document.getLoadError());
+}
+
 // ------------------------------------------------------------ GameFileLoaded
 
 int GameFileLoaded::saveObject(CQelOB* object)
@@ -150,10 +160,11 @@ CQelOB* GameFileLoaded::loadObject(int* code)
     GameInstance* instance = getGameInstance();
     CQelOB* object = nullptr;
     const CQelString path = getPath();
-    *code = loadObjectFromContentFile(path, instance, &object, instance ? instance->getFileSystem() : nullptr);
+    CFileSystem* files = instance ? instance->getFileSystem() : nullptr;
+    *code = loadObjectFromContentFile(path, instance, &object, files);
     if (*code != 0)
-        qelLogLine(u"Game file '" + path + u"' could not be loaded (error " + intToString(*code) +
-                   u")");
+        qelLogLine(u"Game file '" + path + u"' could not be loaded (error " + intToString(*code) + u")" +
+                   contentFailureReason(path, files));
     return object;
 }
 

@@ -22,7 +22,14 @@
 #include "core/RefPtr.h"
 #include "text/QelString.h"
 
+class CFileSystem;
+
 namespace QelGame {
+
+// What a content file that did not load says of its XML, for the log line
+// after its error code: ": line 3, column 7: <why>" when it is no XML, empty
+// when it is (then the archive's own line named the value and its element).
+CQelString contentFailureReason(const CQelString& path, CFileSystem* files);
 
 class GameDirectory;
 class GameEntityInstance;

@@ -209,8 +209,8 @@ int GameInstance::load()
         m_id = read->getID();
         m_name = read->getName();
     } else if (getFileSystem()->fileExists(name)) {
-        qelLogLine(u"Game description '" + name + u"' could not be loaded (error " + intToString(code) +
-                   u")");
+        qelLogLine(u"Game description '" + name + u"' could not be loaded (error " + intToString(code) + u")" +
+                   contentFailureReason(name, getFileSystem()));
     }
     const int files = m_root ? m_root->load() : 0;
     return code != 0 ? code : files;

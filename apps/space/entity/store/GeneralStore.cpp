@@ -243,9 +243,15 @@ private:
 CQelOB* EntityGeneralStore::createModul(EntityClassInstance* instance, const CQelString& prefix,
                                         CEntityModulLinker* linker, EntityClass* owner)
 {
-    EntityClassDesc* description = instance ? instance->getClassDescription() : nullptr;
-    if (!description)
+    if (!instance)
         return nullptr;
+    EntityClassDesc* description = instance->getClassDescription();
+    if (!description) {
+        // A class file written for modules this game does not have.
+        qelLogLine("Entity class: the module class " + instanceText(instance) +
+                   " is not known to this game; the module is left out");
+        return nullptr;
+    }
     if (std::find(m_buildPath.begin(), m_buildPath.end(), instance) != m_buildPath.end()) {
         qelLogLine("Entity class: " + instanceText(instance) + " holds itself; it is not built inside itself");
         return nullptr;
@@ -256,8 +262,11 @@ CQelOB* EntityGeneralStore::createModul(EntityClassInstance* instance, const CQe
         return nullptr;
     }
     CQelOB* object = CRTTIManager::getInstance()->createObject(description->getClassTypeCode(), owner);
-    if (!object)
+    if (!object) {
+        qelLogLine("Entity class: the module class " + instanceText(instance) +
+                   " has no creator in this game; the module is left out");
         return nullptr;
+    }
     BuildPathEntry entry(m_buildPath, instance);
     {
         qel_refptr<CEntityModulDescOperator> op(new CEntityModulDescOperator(

@@ -89,6 +89,8 @@ TEST_F(GameDescription, SaveThenLoadKeepsIDAndNameInGamedescAtTheRoot)
     EXPECT_TRUE(other->getID() == before);
     EXPECT_TRUE(other->getName().isEmpty());
     EXPECT_EQ(log.countContaining("Game description"), 2);
+    // The damaged one names where its XML breaks.
+    EXPECT_EQ(log.countContaining("could not be loaded (error 1001): line "), 1);
 }
 
 TEST_F(GameDescription, TriggerClassesAreFoundByNameAnywhereInTheTree)
@@ -303,6 +305,7 @@ TEST_F(GameDescription, RegisterEntityClassesBuildsOneClassPerLoadedFileInWalkOr
     }
     EXPECT_EQ(factory.factory.made, 4);
     EXPECT_EQ(log.countContaining("'a/Trigger.xmlentity' holds no entity class"), 1);
+    EXPECT_EQ(log.countContaining("Broken.xmlentity' could not be loaded (error 1001): line 1, column "), 1);
     // A second pass finds every name taken: the first classes stay, with
     // one line each and no assertion report.
     testsupport::MessageBoxCapture shown;

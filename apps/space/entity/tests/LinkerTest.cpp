@@ -478,4 +478,18 @@ TEST_F(LinkerTest, BuildingStopsBelowTheDepthBound)
     EXPECT_EQ(log.countContaining("levels; it is not built"), 1);
 }
 
+TEST_F(LinkerTest, AModuleOfAClassTheGameDoesNotKnowIsLeftOutAndLogged)
+{
+    testsupport::LogCapture log;
+    add(kSensorCode, u"Known");
+    EntityModulInstance* unknown = add(kSensorCode, u"Unknown");
+    unknown->setDescName(u"NoSuchModul");
+    EntityClass* cls = build();
+    ASSERT_NE(cls, nullptr);
+    EXPECT_NE(modul<EntityModulContainer>(cls, u"Known"), nullptr);
+    EXPECT_EQ(modul<EntityModulContainer>(cls, u"Unknown"), nullptr);
+    EXPECT_EQ(log.countContaining("Entity class: the module class NoSuchModul"), 1);
+    EXPECT_EQ(log.countContaining("is not known to this game; the module is left out"), 1);
+}
+
 } // namespace

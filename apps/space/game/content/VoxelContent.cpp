@@ -312,6 +312,7 @@ void Server::loadVoxelContent()
     {
         qel_refptr<CVoxelBlockDescription> water(createBlockTempWater());
         water->setName(CQelString(u"WaterInfinite"));
+        water->setPrimaryIcon(CQelString(u"WaterInfinite"));
         registerBlock(134, 10, CQelString(u"WaterInfinite"), m_textureLayerFlatMaterial, water.get(), false,
                       CQelString());
     }
@@ -395,6 +396,7 @@ void Server::loadVoxelContent()
         qel_refptr<CVoxelBlockDescription> glass(createBlockGlass());
         glass->setName(glass->getName() + colour);
         glass->setItemName(glass->getItemName() + CQelString(u" (") + colour + CQelString(u")"));
+        glass->setPrimaryIcon(glass->getName());
         registerBlock(219 + i, 214 + i, CQelString(u"Glass") + colour, m_transparentLayerMaterial, glass.get(), false,
                       CQelString());
     }

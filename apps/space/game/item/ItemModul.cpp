@@ -290,6 +290,7 @@ void ItemModul::setIconFromAtlas(const CQelString& name, bool secondary)
 void ItemModul::setupIcons(const CQelString& name, CBaseEntityDescription* description)
 {
     if (!description) {
+        m_Item_Icon_Primary = name;
         setIconFromAtlas(name, false);
         return;
     }

@@ -177,7 +177,8 @@ public:
     // are no finite numbers, negative, or inverted (a maximum below its
     // minimum).
     void setIconFromAtlas(const CQelString& name, bool secondary);
-    // Without a description: the primary icon of that name. With one: the
+    // Without a description: the primary icon of that name, which becomes
+    // the primary icon name (a recipe shows it as its result). With one: the
     // description applied, then both of its icons from the atlas.
     void setupIcons(const CQelString& name, CBaseEntityDescription* description);
     // The description's shown texts (translated), icon names, icon mode,

@@ -99,7 +99,7 @@ GameEntity* Server::createPistolClass()
     description->setName(name);
     description->setItemName(u"A 9mm pistole");
     description->setItemDescription(u"-");
-    description->setPrimaryIcon(u"Pistole");
+    description->setPrimaryIcon(u"PistoleSpecial");
     description->setGravityLevelModify(4);
     description->setCost(1500.0f);
     description->setWeight(0.25f);

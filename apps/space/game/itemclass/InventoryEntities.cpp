@@ -103,6 +103,7 @@ GameEntity* Server::createAmmoClipClass()
                                          translated(u"9mm clip"), translated(u"A 9mm clip."), kClipRounds,
                                          controller);
     ammoItem->setGroupClass(cls);
+    cls->getItemModul()->setupIcons(CQelString(u"Ammo9mmClip"), nullptr);
     controller->itemClass = ammo;
     return cls;
 }
@@ -121,6 +122,7 @@ GameEntity* Server::createHealthPackClass()
     ItemModul* item =
         newPlainItemModul(cls, translated(u"Gesundheitstrank"), translated(u"Gesundheitstrank Health+10"));
     item->setGroupClass(clip);
+    item->setupIcons(CQelString(u"HealthPackClip"), nullptr);
     // Used it is, and nothing else: an unusable health pack would never heal.
     item->setUseAble(true);
     item->setDestroyAfterUsage(fixed(cls, true));

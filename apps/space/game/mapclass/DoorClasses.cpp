@@ -60,16 +60,18 @@ const Material kMaterials[] = {
 constexpr int kDefaultMaterial = 1; // wood
 constexpr int kPiecesPerMaterial = 6;
 
-// The item module of debris and pushable objects: never picked up.
-void addLooseItem(GameEntity* cls, int gravityLevel)
+// The item module of debris and pushable objects: never picked up; its
+// icon (of the atlas) names what the export shows.
+void addLooseItem(GameEntity* cls, int gravityLevel, const char16_t* icon)
 {
     auto* item = new ItemModul(cls);
+    cls->setItemModul(item);
+    item->setupIcons(CQelString(icon), nullptr);
     item->setItemName(CQelString(u"BreakAble"));
     item->setItemDescription(CQelString(u"BreakAble"));
     item->setGravityModifierLevel(fixed<int>(cls, gravityLevel));
     item->setPriority(1);
     item->setAllowPickUp(fixed<bool>(cls, false));
-    cls->setItemModul(item);
 }
 
 } // namespace
@@ -194,7 +196,7 @@ GameEntity* Server::createBreakAbleEntityClass()
     modelType->setDefault(CQelString(kDebrisModel, false));
     model->setModelInput(modelType);
     cls->setMovement(new RigidBodyMovement(cls));
-    addLooseItem(cls, 4);
+    addLooseItem(cls, 4, u"BreakAble");
     m_breakAbleEntityClass = cls;
     m_breakAbleModelType = modelType;
     return cls;
@@ -206,7 +208,7 @@ GameEntity* Server::createPushAbleClass()
     cls->setModel(new StaticModel(cls));
     cls->setMovement(new PushableMovement(cls));
     addReceiver(cls);
-    addLooseItem(cls, 2);
+    addLooseItem(cls, 2, u"PushAble");
     return cls;
 }
 

@@ -85,6 +85,7 @@ CVoxelBlockDescription* makeSeedDescription(CVoxelBlockDescription* d)
     if (!d)
         return nullptr;
     d->setName(d->getName() + CQelString(u"Seed"));
+    d->setPrimaryIcon(d->getPrimaryIcon() + CQelString(u"Seed"));
     d->setItemName(d->getItemName() + CLanguageSystem::getInstance()->translate(CQelString(u" Seed")));
     d->setWeight(0.01f);
     d->setTotalFilled(false);
@@ -96,6 +97,7 @@ CVoxelBlockDescription* makeSeedBearingDescription(CVoxelBlockDescription* d)
     if (!d)
         return nullptr;
     d->setName(d->getName() + CQelString(u"FinishWithSeed"));
+    d->setPrimaryIcon(d->getPrimaryIcon() + CQelString(u"FinishWithSeed"));
     d->setItemName(d->getItemName() + CLanguageSystem::getInstance()->translate(CQelString(u" Plant with Seeds")));
     return d;
 }

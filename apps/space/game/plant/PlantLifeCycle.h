@@ -121,10 +121,12 @@ private:
 };
 
 // The description turned into its seed's: name + "Seed", item name + " Seed"
-// (translated), weight 0.01, not a full cube. Answers the same object.
+// (translated), primary icon + "Seed" (the seed's own picture), weight 0.01,
+// not a full cube. Answers the same object.
 CVoxelBlockDescription* makeSeedDescription(CVoxelBlockDescription* description);
 // The description turned into the seed-bearing plant's: name +
-// "FinishWithSeed", item name + " Plant with Seeds" (translated).
+// "FinishWithSeed", item name + " Plant with Seeds" (translated), primary
+// icon + "FinishWithSeed".
 CVoxelBlockDescription* makeSeedBearingDescription(CVoxelBlockDescription* description);
 
 // A new pick-up rule: count minCount..maxCount blocks of the type.

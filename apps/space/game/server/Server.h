@@ -1094,7 +1094,8 @@ public:
                                     const CQelString& materialName);
     // A natural resource and its placeable twin "<name>User": the natural
     // block (not placeable, yielding one twin when collected, defining the
-    // material) gives the experience; the twin yields itself and gives none.
+    // material) gives the experience; the twin yields itself and gives none,
+    // and shows the icon "<icon>User" (the picked-up resource's own).
     // Logs "Experience Points(<name>): <points>".
     void registerResourceBlock(int blockType, int twinBlockType, int material, const CQelString& name,
                                int globalMaterial, CVoxelBlockDescription* description);

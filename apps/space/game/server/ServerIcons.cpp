@@ -107,9 +107,15 @@ qel_refptr<CBinBitmap> Server::renderItemIcon(EntityClass* entityClass, const CQ
         const int mode = item->getItem_Icon_Mode();
         if (firstBitmap && mode >= 0 && mode <= 4)
             canvas->DrawStretch(whole, primary, firstBitmap, di_alpha_combine());
+        // The secondary icon where the inventory shows it: a recipe's result
+        // in the middle, a tool's material in the lower middle.
         if (secondBitmap && mode == ItemModul::icRecipe)
             canvas->DrawStretch(CRect(0.2f * float(width), 0.2f * float(height), 0.8f * float(width),
                                       0.8f * float(height)),
+                                item->getBitmapRectSecondary(), secondBitmap, di_alpha_combine());
+        if (secondBitmap && mode == ItemModul::icTool)
+            canvas->DrawStretch(CRect(0.2f * float(width), 0.3f * float(height), 0.8f * float(width),
+                                      0.9f * float(height)),
                                 item->getBitmapRectSecondary(), secondBitmap, di_alpha_combine());
     }
     bitmap->unlockCanvas(access);

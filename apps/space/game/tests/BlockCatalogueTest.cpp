@@ -218,7 +218,7 @@ Expected expectedOf(const Row& row)
     if (display.size() > untranslated.size() && display.ends_with(untranslated))
         display.resize(display.size() - untranslated.size());
     e.itemName = display.substr(1, display.size() - 2);
-    e.icon = e.name == "TempWater" ? "WaterInfinite" : e.name;
+    e.icon = e.name;
     const bool electronic = e.name.starts_with("Electronic_") && e.name != "Electronic_Wire";
     e.itemDescription = electronic ? kElectronicText : row.itemDescription;
     e.cost = std::stof(row.cost);

@@ -104,7 +104,9 @@ TEST_F(ServerManualTest, TheAtlasNamesEveryIconOfTheLayoutAndItemsTakeTheirIcons
               std::vector<float>({128, 0, 192, 64}));
 }
 
-TEST(ItemAtlasPicture, EveryIconIsItsShapeInItsColourOnATransparentCell)
+// The atlas picture in ImageMagick's reading: its size, the flat signs
+// pixel for pixel, every other icon a drawing inside the cell's margin.
+TEST(ItemAtlasPicture, EveryIconIsDrawnInsideItsCellAndTheFlatSignsAsTheLayoutSays)
 {
     std::string listing;
     ASSERT_EQ(testsupport::runTool({"convert", std::string(ORB_GAME_DIR) + "/hud/ozeitems1.png", "-depth", "8",
@@ -126,35 +128,64 @@ TEST(ItemAtlasPicture, EveryIconIsItsShapeInItsColourOnATransparentCell)
         return itematlas::Rgba{static_cast<uint8_t>(rgba[i]), static_cast<uint8_t>(rgba[i + 1]),
                                static_cast<uint8_t>(rgba[i + 2]), static_cast<uint8_t>(rgba[i + 3])};
     };
+    int signs = 0;
     for (int i = 0; i < itematlas::iconCount(); ++i) {
         const itematlas::Icon& icon = itematlas::kIcons[i];
         SCOPED_TRACE(icon.name);
         const itematlas::Bounds b = itematlas::bounds(i);
-        // The centre in the icon's colour, the corners see-through.
-        EXPECT_EQ(at(b.minX + 32, b.minY + 32), icon.colour);
-        EXPECT_EQ(at(b.minX, b.minY).a, 0);
-        EXPECT_EQ(at(b.maxX - 1, b.minY).a, 0);
-        EXPECT_EQ(at(b.minX, b.maxY - 1).a, 0);
-        // Every pixel as the layout says, the rim included.
-        int wrong = 0, rim = 0;
+        int opaque = 0, inMargin = 0, wrong = 0;
         for (int y = 0; y < itematlas::kIconSize; ++y)
             for (int x = 0; x < itematlas::kIconSize; ++x) {
-                const itematlas::Rgba want = itematlas::iconPixel(icon, x, y);
-                if (want.a == 255 && !(want == icon.colour))
-                    ++rim;
                 const itematlas::Rgba got = at(b.minX + x, b.minY + y);
-                if (!(got == want) && ++wrong <= 3)
+                opaque += got.a >= 128;
+                const bool margin = x < itematlas::kMargin || y < itematlas::kMargin ||
+                                    x >= itematlas::kIconSize - itematlas::kMargin ||
+                                    y >= itematlas::kIconSize - itematlas::kMargin;
+                inMargin += margin && got.a != 0;
+                if (icon.look == itematlas::Look::shape && !(got == itematlas::iconPixel(icon, x, y)) && ++wrong <= 3)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got.r) << "," << int(got.g) << ","
                                   << int(got.b) << "," << int(got.a);
             }
+        EXPECT_EQ(inMargin, 0);
         EXPECT_EQ(wrong, 0);
-        EXPECT_GT(rim, 0);
+        // A drawing, not a speck: at least a twentieth of the cell (a
+        // stick across it).
+        EXPECT_GT(opaque, itematlas::kIconSize * itematlas::kIconSize / 20);
+        signs += icon.look == itematlas::Look::shape;
     }
+    EXPECT_GT(signs, 0);
     // Cells after the last icon stay empty.
     for (int i = itematlas::iconCount(); i < itematlas::rowCount() * itematlas::kColumns; ++i) {
         const itematlas::Bounds b = itematlas::bounds(i);
         EXPECT_EQ(at(b.minX + 32, b.minY + 32).a, 0) << i;
     }
+}
+
+// The tool draws the same bytes from the same models on every run, and
+// refuses to write an atlas with icons it has nothing to draw from.
+TEST(ItemAtlasPicture, TheToolDrawsTheSameBytesEveryRunAndFailsWithoutTheModels)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempFolder first, second, bare;
+    for (const testsupport::TempFolder* folder : {&first, &second})
+        fs::copy(std::string(ORB_GAME_DIR) + "/models", folder->file("models"), fs::copy_options::recursive);
+    std::string out;
+    ASSERT_EQ(testsupport::runTool({ORB_ITEMATLAS, first.path()}, &out), 0) << out;
+    ASSERT_EQ(testsupport::runTool({ORB_ITEMATLAS, second.path()}, &out), 0) << out;
+    for (const char* name : {itematlas::kImageName, itematlas::kLayoutName}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = testsupport::readFile(first.file(name));
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == testsupport::readFile(second.file(name)));
+        EXPECT_TRUE(bytes == testsupport::readFile(std::string(ORB_GAME_DIR) + "/" + name))
+            << "the game folder's atlas is the tool's";
+    }
+    const testsupport::ProgramRun run = testsupport::runProcess({ORB_ITEMATLAS, bare.path()});
+    EXPECT_TRUE(run.exited && run.exitStatus == 1) << run.output;
+    EXPECT_NE(run.output.find("nothing to draw the icon Chest from (models/items/voxelentities.qel3d$CHEST)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(bare.file(itematlas::kImageName)));
 }
 
 // A folder with only some pages: the tool page and the earth page, and a

@@ -222,9 +222,9 @@ TEST_F(ServerWikiTest, IconsAreTheAtlasCellsOfTheirRectanglesAndEmptyRectanglesW
               "[[Image:icon_Arrowhead.png|link=Arrowhead|alt=Arrowhead|Arrowhead]]");
 }
 
-TEST_F(ServerWikiTest, ModeTwoDrawsTheSecondaryIconInTheMiddleAndOtherModesStartTransparent)
+TEST_F(ServerWikiTest, ModesTwoAndFourDrawTheSecondaryIconWhereTheInventoryDoesAndOtherModesStartTransparent)
 {
-    GameEntity* seed = item(u"Seedling", u"Seedling", u"Chest");
+    GameEntity* seed = item(u"Seedling", u"Seedling", u"PlayerTargetMarker");
     ItemModul* icon = seed->getItemModul();
     icon->setIconFromAtlas(u"EmitIcon", true);
     icon->setItem_Icon_Mode(ItemModul::icRecipe);
@@ -233,21 +233,29 @@ TEST_F(ServerWikiTest, ModeTwoDrawsTheSecondaryIconInTheMiddleAndOtherModesStart
     const std::string two = pixels(twoPath);
     ASSERT_EQ(two.size(), 64u * 64u * 4u);
     auto at = [&two](int x, int y, int channel) { return int(uint8_t(two[size_t((y * 64 + x) * 4 + channel)])); };
-    // The secondary disc's colour in the middle, the primary's at the rim.
-    const itematlas::Icon* emit = nullptr;
-    const itematlas::Icon* chest = nullptr;
-    for (const itematlas::Icon& i : itematlas::kIcons) {
-        if (std::string(i.name) == "EmitIcon")
-            emit = &i;
-        if (std::string(i.name) == "Chest")
-            chest = &i;
-    }
+    // The secondary disc's colour in the middle, the primary diamond's at
+    // its rim (two flat signs of the atlas).
+    const itematlas::Icon* emit = itematlas::findIcon("EmitIcon");
+    const itematlas::Icon* chest = itematlas::findIcon("PlayerTargetMarker");
     ASSERT_TRUE(emit && chest);
     EXPECT_NEAR(at(32, 32, 0), emit->colour.r, 2);
     EXPECT_NEAR(at(32, 32, 1), emit->colour.g, 2);
     EXPECT_NEAR(at(6, 32, 0), itematlas::iconPixel(*chest, 6, 32).r, 2);
     EXPECT_NEAR(at(11, 32, 0), chest->colour.r, 2);
     EXPECT_NEAR(at(11, 32, 1), chest->colour.g, 2);
+
+    // A tool (mode 4) shows its material in the lower middle, where the
+    // inventory draws it: the top of the cell keeps the primary.
+    icon->setItem_Icon_Mode(ItemModul::icTool);
+    const std::string fourPath = folder.file("four.png");
+    ASSERT_NE(gameServer()->renderItemIcon(seed, fromUtf8(fourPath)), nullptr);
+    const std::string four = pixels(fourPath);
+    ASSERT_EQ(four.size(), 64u * 64u * 4u);
+    auto atFour = [&four](int x, int y, int channel) { return int(uint8_t(four[size_t((y * 64 + x) * 4 + channel)])); };
+    EXPECT_NEAR(atFour(32, 40, 0), emit->colour.r, 2);
+    EXPECT_NEAR(atFour(32, 40, 1), emit->colour.g, 2);
+    EXPECT_NEAR(atFour(32, 14, 0), chest->colour.r, 2);
+    EXPECT_NEAR(atFour(32, 14, 1), chest->colour.g, 2);
 
     icon->setItem_Icon_Mode(5);
     const std::string fivePath = folder.file("five.png");

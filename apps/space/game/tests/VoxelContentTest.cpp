@@ -370,7 +370,8 @@ TEST_F(VoxelContentTest, RecipesAskForTheirTablesAmounts)
     EXPECT_EQ(experience, 100);
     EXPECT_EQ(recipe("Voxel_Painting_Duck")[1], (std::pair<std::string, int>{"RedColor", 18}));
     EXPECT_FLOAT_EQ(object(u"Voxel_Painting_Landscape")->getItemModul()->getWeight(), 0.4f);
-    EXPECT_EQ(text(object(u"Voxel_Painting_Duck")->getItemModul()->getItem_Icon_Primary()), "Voxel_Painting");
+    // Each painting shows its own picture in the inventory.
+    EXPECT_EQ(text(object(u"Voxel_Painting_Duck")->getItemModul()->getItem_Icon_Primary()), "Voxel_Painting_Duck");
     EXPECT_EQ(recipe("Voxel_Ladder_1_4m", &experience), (Cells{{"Iron", 4}}));
     EXPECT_EQ(experience, 5);
     EXPECT_EQ(recipe("Voxel_Ladder_2m", &experience), (Cells{{"Iron", 32}}));

@@ -2152,6 +2152,28 @@ const std::map<std::string, std::string>& permissionTable()
             t[n] = "permission_engine";
         for (const char* n : {"HUDInventory_setInventoryModul", "HUDInventory_setOtherHUDInventory"})
             t[n] = "permission_gui";
+        // The population objects' setters (the distributions, conditions,
+        // rocks and plants of the world population), like the server's own
+        // population calls.
+        for (const char* n :
+             {"CDistributionType_addConditions", "CDistributionType_clearConditions",
+              "CDistributionType_deleteConditions", "CDistributionType_insertConditions",
+              "CDistributionType_removeConditions", "COstrelEntity_addConditions", "COstrelEntity_clearConditions",
+              "COstrelEntity_deleteConditions", "COstrelEntity_insertConditions", "COstrelEntity_removeConditions",
+              "COstrelEntity_setDistributionType", "COstrelEntity_setLevel", "COstrelEntity_setName",
+              "COstrelEntity_setObjectID", "COstrelEntity_setRandomOffset", "COstrelRock_setBlockType",
+              "COstrelRock_setMaxSize", "COstrelRock_setMinSize", "COstrelRock_setRockMode",
+              "COstrelSimplePlantEntity_setPlantType", "COstrelTreeEntity_setBoundingBox",
+              "COstrelTreeEntity_setEndHeight", "COstrelTreeEntity_setFir", "COstrelTreeEntity_setLeafShape",
+              "COstrelTreeEntity_setLeafType", "COstrelTreeEntity_setStartHeight", "COstrelTreeEntity_setTreeRadius",
+              "COstrelTreeEntity_setWoodType", "COzeProbabilityCondition_setProbability",
+              "COzeRangeCondition_setData", "COzeRangeCondition_setEnd", "COzeRangeCondition_setEndFull",
+              "COzeRangeCondition_setStart", "COzeRangeCondition_setStartFull",
+              "COzeVegetationLevelPropability_setAdd", "COzeVegetationLevelPropability_setScal",
+              "CPoisonDiskDistribution_setGridSize", "CPoisonDiskDistribution_setGroupRadius",
+              "CPoisonDiskDistribution_setMaxGroupSize", "CPoisonDiskDistribution_setMinGroupSize",
+              "CPoisonDiskDistribution_setRandomness", "CPoisonDiskDistribution_setSinglePlacement"})
+            t[n] = "permission_generationsystem_voxeltypes_entities";
         return t;
     }();
     return table;
@@ -2244,6 +2266,7 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
     EXPECT_EQ(world.net->dayTime, 7);
     EXPECT_EQ(bag->getItemCount(player, ore, false), 0);
     EXPECT_EQ(voxel(), 0u);
+    EXPECT_FALSE(world.server->getSimpleTree()->getFir()) << "the refused setter changed the tree";
     entities->think(1, nullptr);
     EXPECT_EQ(world.server->getUserEntityClassCount(), classes + 1) << "its item only";
     EXPECT_EQ(bag->getItemCount(player, ore, false), 3) << "its inventory change only";
@@ -2267,6 +2290,8 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         {"voxels", "Server_ostrel_setVoxelArray", "permission_lowlevelengineaccess", false},
         {"day", "NetSystem_setDayTime", "permission_engine", false},
         {"bitmap", "loadBitmapResource", "permission_gui", false},
+        // A population object's setter, like the server's own population calls.
+        {"tree", "COstrelTreeEntity_setFir", "permission_generationsystem_voxeltypes_entities", false},
     };
     std::vector<std::string> expectedNone;
     std::vector<std::string> expectedEntities;

@@ -438,6 +438,20 @@ CVector3 entityPointToWorld(NetEntity* net, const CVector3& point)
     return m.TransformP(point);
 }
 
+CVector3 entityVectorToLocal(NetEntity* net, const CVector3& vector)
+{
+    auto* entity = dynamic_cast<LocalEntity*>(net);
+    if (!entity || !entity->getNode())
+        return vector;
+    CMatrix m;
+    m.Rotation(rotationInfoOf(entity->getRotation()));
+    // The rotation's transpose is its inverse.
+    const float* r = m.m;
+    return CVector3(r[0] * vector.x + r[4] * vector.y + r[8] * vector.z,
+                    r[1] * vector.x + r[5] * vector.y + r[9] * vector.z,
+                    r[2] * vector.x + r[6] * vector.y + r[10] * vector.z);
+}
+
 NetLight* LocalEntityManager::createLight(const CVector3& position) { return new LocalLight(this, position); }
 
 } // namespace QelGame

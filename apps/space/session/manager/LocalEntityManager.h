@@ -544,5 +544,9 @@ private:
 // position and rotation when its visual model has a scene node, else the
 // point unchanged.
 CVector3 entityPointToWorld(NetEntity* net, const CVector3& point);
+// A world direction (a velocity, say) in the entity's own axes: turned back
+// through the entity's rotation, never moved by its position; unchanged when
+// its visual model has no scene node.
+CVector3 entityVectorToLocal(NetEntity* net, const CVector3& vector);
 
 } // namespace QelGame

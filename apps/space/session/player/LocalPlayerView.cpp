@@ -352,7 +352,10 @@ void LocalPlayer::updateView(double dt)
     if (canvas) {
         const CVector3 velocity = m_entity ? m_entity->getVelocity() : CVector3(0, 0, 0);
         canvas->setEffectDirection(velocity);
-        canvas->setEffectVector(m_entity ? entityPointToWorld(m_entity, velocity) : velocity);
+        // The radial blur of fast forward motion grows with this vector's
+        // length: the velocity in the player's own axes, never a world
+        // point (whose length is the distance from the world's origin).
+        canvas->setEffectVector(m_entity ? entityVectorToLocal(m_entity, velocity) : velocity);
         // 18. Focus.
         float nearest = 1000.0f;
         for (float d : m_focusDistances)

@@ -255,10 +255,9 @@ public:
     // has no game or the game makes no server; else what use answers.
     bool withVoxelContent(const std::function<bool(NetServer*)>& use);
     COstrelTerrain* getTerrain() const { return m_terrain.get(); }
-    // The mods the application has loaded, by a world's mod name (the game
-    // layer installs it; none: no world mod is found).
-    using ModLookup = std::function<Orbendal::CModControl*(const CQelString& name)>;
-    void setModLookup(ModLookup lookup) { m_modLookup = std::move(lookup); }
+    // The text a player is shown, once a start, for a mod the world lists
+    // that is not among the installed mods (the world starts without it).
+    static CQelString missingModText(const CQelString& name);
     // The mods of the running voxel game and their access objects (null
     // before a voxel start and after shutdown, which detaches the accesses).
     Orbendal::CInternModControl* getModControl() const { return m_modControl.get(); }
@@ -344,7 +343,8 @@ private:
     AutomatedTestInterface* m_testInterface = nullptr;
     CGroup* m_mapBodyGroup = nullptr;
     std::vector<C3DObject*> m_mapObjects;
-    ModLookup m_modLookup;
+    // The world's mods that are not installed, for the player's screen.
+    std::vector<CQelString> m_missingMods;
     qel_refptr<CLocalServerAccess> m_serverAccess;
     qel_refptr<CLocalClientAccess> m_clientAccess;
     qel_refptr<CGroup> m_cloudGroup;

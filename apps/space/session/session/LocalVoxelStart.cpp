@@ -2,11 +2,13 @@
 // settings, the server and its voxel content, the world (generated the first
 // time), the scene of the world (terrain, player start, sun, sky), the
 // client and the player, then the controller's start-up work.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "Access.h"
+#include "InstalledMods.h"
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "canvas/Canvas.h"
@@ -215,6 +217,13 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         m_server->placePlayerAtStart();
     m_server->saveMaterialIDs(worldName);
     m_running = true;
+    for (const CQelString& name : m_missingMods)
+        m_player->sendMessageString(0, 0, missingModText(name));
+}
+
+CQelString LocalClientServer::missingModText(const CQelString& name)
+{
+    return translated(u"Mod ") + name + translated(u" of this world is not installed; the world starts without it.");
 }
 
 void LocalClientServer::runStartUpWork(COstrelController* controller, const CQelString& worldName)
@@ -349,15 +358,18 @@ void LocalClientServer::createVoxelTree(COstrelController* controller)
 void LocalClientServer::setUpMods(COstrelController* controller)
 {
     m_modControl = new Orbendal::CInternModControl();
+    m_missingMods.clear();
     for (int i = 0; i < controller->getModsCount(); ++i) {
         COstrelControllerMod* mod = controller->getMods(i);
         const CQelString name = mod ? mod->getName() : CQelString();
-        Orbendal::CModControl* found = m_modLookup ? m_modLookup(name) : nullptr;
+        Orbendal::CModControl* found = Orbendal::findInstalledMod(name);
         if (!found) {
-            // Reported and skipped: the following steps use only the mods
-            // that were found.
-            assertFailedMessage(u"false", __FILE__, __LINE__, __DATE__,
-                                CQelString(u"Did not found the mod '") + name + CQelString(u"'"));
+            // A world made where the mod was installed: told, and the world
+            // starts with the mods that were found.
+            if (std::find(m_missingMods.begin(), m_missingMods.end(), name) == m_missingMods.end()) {
+                qelLogLine(missingModText(name));
+                m_missingMods.push_back(name);
+            }
             continue;
         }
         m_modControl->addMod(found);

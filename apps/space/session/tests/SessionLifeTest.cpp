@@ -23,6 +23,7 @@
 #include "manager/LocalEntityManager.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
+#include "InstalledMods.h"
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "core/Report.h"
@@ -43,6 +44,7 @@
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/NetEntityControl.h"
+#include "support/RecordingModRuntime.h"
 #include "support/ModelFiles.h"
 #include "support/OstrelTablesFixture.h"
 #include "support/ProgressRecorder.h"
@@ -663,32 +665,42 @@ struct NotingInterface : Orbendal::CModInterface {
 
 } // namespace
 
-TEST_F(SessionLife, WorldModsGetTheirPartsAndAMissingModIsReportedAndSkipped)
+TEST_F(SessionLife, WorldModsGetTheirPartsAndAMissingModIsToldAndSkipped)
 {
-    // A new world: its mods are those of the settings (an existing world's
-    // are those it stored).
+    // The mods are installed as the program's start-up installs them: a
+    // mod folder read through a file system and started by the runtime,
+    // whose init registers the interface.
+    putFile("installed/mods/found/modinfo.xml", R"(<mod name="Found" library="found.jar" initclass="test.Found"/>)");
+    CFileSystem files;
+    ASSERT_NE(files.addArchive(path("installed"), CQelString(u"filesystem")), nullptr);
     qel_refptr<NotingInterface> modInterface(new NotingInterface());
-    qel_refptr<Orbendal::CJavaRuntimeMod> runtime(new Orbendal::CJavaRuntimeMod());
-    runtime->setInterface(modInterface.get());
-    qel_refptr<Orbendal::CModControl> found(new Orbendal::CModControl());
-    found->setModName(CQelString(u"Found"));
-    found->setRuntimeMod(runtime.get());
-    session->setModLookup([&](const CQelString& name) {
-        return name == CQelString(u"Found") ? found.get() : nullptr;
-    });
+    testsupport::RecordingModRuntime runtime;
+    runtime.interfaces["test.Found"] = modInterface.get();
+    Orbendal::CInstalledMods* installed = Orbendal::CInstalledMods::getInstance();
+    installed->read(&files, &runtime, CQelString());
+    ASSERT_EQ(installed->getMods().size(), 1u);
+    Orbendal::CModControl* found = installed->find(CQelString(u"mods/found/modinfo.xml"));
+    ASSERT_NE(found, nullptr);
+
+    // A new world: its mods are those of the settings (an existing world's
+    // are those it stored). A mod that is not installed is told once, as
+    // the player's message too, and no assertion report comes.
     std::vector<std::string> boxes;
     QelMessageBoxHandler previous =
         qelSetMessageBoxHandler([&](const CQelString& text, const CQelString&) { boxes.push_back(toUtf8(text)); });
-    settings.mods = {CQelString(u"Missing"), CQelString(u"Found")};
+    settings.mods = {CQelString(u"mods/missing/modinfo.xml"), CQelString(u"mods/found/modinfo.xml"),
+                     CQelString(u"mods/missing/modinfo.xml")};
+    testsupport::LogCapture log;
     startWorld();
     qelSetMessageBoxHandler(previous);
     ASSERT_TRUE(session->isRunning());
 
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Did not found the mod 'Missing'"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    const std::string told = "Mod mods/missing/modinfo.xml of this world is not installed; the world starts without it.";
+    EXPECT_EQ(log.countContaining(told), 1) << "told once in the log";
     ASSERT_NE(session->getModControl(), nullptr);
     ASSERT_EQ(session->getModControl()->getModCount(), 1);
-    EXPECT_EQ(session->getModControl()->getMod(0), found.get());
+    EXPECT_EQ(session->getModControl()->getMod(0), found);
     // Each part got the session's access objects.
     ASSERT_EQ(modInterface->server.get(), session->getServerAccess());
     ASSERT_EQ(modInterface->client.get(), session->getClientAccess());
@@ -701,6 +713,7 @@ TEST_F(SessionLife, WorldModsGetTheirPartsAndAMissingModIsReportedAndSkipped)
     EXPECT_EQ(modInterface->server->getNetSystem(), nullptr);
     EXPECT_EQ(modInterface->client->getCanvas(), nullptr);
     EXPECT_EQ(session->getServerAccess(), nullptr);
+    installed->clear();
 }
 
 TEST_F(MapSaves, TheAccessObjectsForwardToTheRealServerAndAnswerNothingWithoutIt)

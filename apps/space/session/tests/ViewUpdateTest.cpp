@@ -185,6 +185,33 @@ TEST_F(MapView, UnderWaterTheFogIsBlueAndNearAndTheEnvironmentIsRecordFourteen)
     EXPECT_FALSE(player->isUnderWater());
 }
 
+// The post-processing's radial blur grows with the effect vector's length
+// beyond 8: a player standing hundreds of units from the world's origin
+// must hand it no motion, and a moving one its speed turned into its own
+// axes (the way back through its rotation is the way there).
+TEST_F(MapView, TheMotionVectorIsThePlayersOwnVelocityWhereverItStands)
+{
+    auto* body = static_cast<QelGame::LocalEntity*>(manager->createEntity(CVector3(300, 140, 400)));
+    body->setStaticModel(scene.group(world.getMainGroup(), u"Body"));
+    ASSERT_NE(body->getNode(), nullptr);
+    QelGame::NetRotation turned;
+    turned.angles = CVector3(10, 90, 0);
+    body->setRotation(turned);
+    player->setEntity(body);
+    player->updateView(0.1);
+    EXPECT_EQ(canvas->getEffectVector(), CVector3(0, 0, 0));
+    EXPECT_EQ(canvas->getEffectDirection(), CVector3(0, 0, 0));
+
+    const CVector3 velocity(3, -1, 2);
+    const CVector3 local = QelGame::entityVectorToLocal(body, velocity);
+    EXPECT_NEAR(local.length(), velocity.length(), 1e-4f);
+    const CVector3 back = QelGame::entityPointToWorld(body, local) - body->getPosition();
+    EXPECT_NEAR(back.x, velocity.x, 1e-3f);
+    EXPECT_NEAR(back.y, velocity.y, 1e-3f);
+    EXPECT_NEAR(back.z, velocity.z, 1e-3f);
+    player->setEntity(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // A voxel session's frame: a real controller with one active big segment,
 // a world with a sound engine on the null driver and the fog canvas.

@@ -423,6 +423,38 @@ TEST_F(FileSystemMounts, FolderIdentitiesFollowLinksAndSkipPackages)
     EXPECT_TRUE(files.getFolderIdentities(u"../user").empty());
 }
 
+TEST_F(FileSystemMounts, DiskPathsPreferTheExactCaseAndSkipPackagesAndMemory)
+{
+    fs::create_directories(dir / "user/mods/a");
+    fs::create_directories(dir / "program/mods/A");
+    fs::create_directories(dir / "program/mods/b");
+    testsupport::writeFile(dir / "user/mods/a/modinfo.xml", "u");
+    testsupport::writeFile(dir / "program/mods/A/modinfo.xml", "p");
+    testsupport::writeFile(dir / "program/mods/b/modinfo.xml", "b");
+    CMemoryDirectory root(u"");
+    CFileSystem files;
+    files.mountMemoryArchive(&root);
+    files.addArchive(folder("user"), u"filesystem");
+    files.addArchive(folder("program"), u"filesystem");
+    const struct {
+        const char16_t* name;
+        std::string disk; // empty: none
+    } cases[] = {
+        {u"mods/a/modinfo.xml", (dir / "user/mods/a/modinfo.xml").string()},
+        // The exact case in a later mount wins over a match without case.
+        {u"mods/A/modinfo.xml", (dir / "program/mods/A/modinfo.xml").string()},
+        // Only a match without case: the first mount that has one.
+        {u"MODS/B/MODINFO.XML", (dir / "program/mods/b/modinfo.xml").string()},
+        {u"mods/none/modinfo.xml", ""},
+        {u"../user/mods/a/modinfo.xml", ""},
+    };
+    for (const auto& c : cases) {
+        std::string disk = "unset";
+        EXPECT_EQ(files.findDiskPath(c.name, disk), !c.disk.empty()) << toUtf8(CQelString(c.name));
+        EXPECT_EQ(disk, c.disk.empty() ? std::string("unset") : c.disk) << toUtf8(CQelString(c.name));
+    }
+}
+
 TEST_F(FileSystemMounts, MemoryArchive)
 {
     CMemoryBlockSource tree(u"tree.xml", {'<', 't', '/', '>'});

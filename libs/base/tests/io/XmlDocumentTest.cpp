@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -188,11 +189,37 @@ TEST_F(XmlDocumentTest, LoadFailuresKeepTheDocumentUsable)
     CXMLDocument doc;
     doc.getRoot()->setPropInt(u"keep", 1);
     EXPECT_EQ(doc.loadFromFile(path("missing.xml")), 1001);
-    EXPECT_EQ(doc.loadFromFile(fromUtf8(write("bad.xml", "<root><unclosed></root>"))), 1001);
+    EXPECT_EQ(doc.getLoadError(), "the file does not exist");
+    EXPECT_EQ(doc.loadFromFile(fromUtf8(write("bad.xml", "<root>\n  <a>\n  <unclosed>\n</root>"))), 1001);
+    // The error names its place: TinyXML's row and column of the bad tag.
+    EXPECT_EQ(doc.getLoadError().rfind("line 4, column ", 0), 0u) << doc.getLoadError();
+    EXPECT_EQ(doc.loadFromText("<a x='1' x='2'/>"), 1001);
+    EXPECT_EQ(doc.getLoadError().rfind("line 1, column ", 0), 0u) << doc.getLoadError();
     EXPECT_EQ(doc.getRoot()->getPropInt(u"keep", 0), 1);
     EXPECT_EQ(doc.saveToFile(path("no/dir/x.xml")), 1004);
     ASSERT_EQ(doc.loadFromFile(fromUtf8(write("decl.xml", "<?xml version=\"1.0\" ?>\n"))), 0);
+    EXPECT_EQ(doc.getLoadError(), "");
     EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"root")));
+}
+
+TEST_F(XmlDocumentTest, AValueThatDoesNotConvertKnowsItsElementAndLine)
+{
+    CXMLDocument doc;
+    ASSERT_EQ(doc.loadFromText("<root>\n  <a/>\n  <modul count=\"many\" at=\"1 2\"/>\n</root>"), 0);
+    CXNode* modul = doc.getRoot()->getChild(1);
+    ASSERT_NE(modul, nullptr);
+    for (const auto& read : std::vector<std::function<void()>>{[&] { modul->getPropInt(u"count", 0); },
+                                                               [&] { modul->getPropVector(u"at", CVector3()); }}) {
+        std::string place = "nothing thrown";
+        try {
+            read();
+        } catch (CQelException* e) {
+            place = toUtf8(xmlFailurePlace(*e));
+            delete e;
+        }
+        EXPECT_EQ(place, "element 'modul', line 3");
+    }
+    EXPECT_EQ(toUtf8(xmlFailurePlace(CQelException(CQelString(u"other")))), "");
 }
 
 TEST_F(XmlDocumentTest, TextsAndFilesOfTheSameBytesReadTheSame)

@@ -63,8 +63,8 @@ std::vector<std::string> adaptFragment()
     return postText(postFragmentHead(CalculateAdaptedDoFMaterialDesc, EPostAnnotations::FirstAndThird),
                     {"void main()",
                      "{",
-                     "    float current = clamp(texture2D(BaseTexture, vec2(0.25, 0.5)).x, 0.0, 10.0);",
-                     "    float previous = clamp(texture2D(BaseTexture, vec2(0.75, 0.5)).x, 0.0, 10.0);",
+                     "    float current = clamp(texture2D(BaseTexture, vec2(0.25, 0.5)).x, 0.0, 1024.0);",
+                     "    float previous = clamp(texture2D(BaseTexture, vec2(0.75, 0.5)).x, 0.0, 1024.0);",
                      "    float adapted = mix(previous, current, Time);",
                      "    gl_FragColor = vec4(adapted, adapted, adapted, 1.0);",
                      "}"});

@@ -2,7 +2,9 @@
 // position image into a 4 x 4 image; MinDoFImage writes the shortest of those
 // sixteen distances that lies beyond the no-blur distance (10000 when none
 // does) into texel 0 of a 2 x 1 image; CalculateAdaptedDoF blends it with
-// the focus kept in texel 1 (both clamped to 0..10) into a 1 x 1 image, which
+// the focus kept in texel 1 (both clamped to 0..1024, so that the focus can
+// follow what the player looks at however far it lies, and an empty
+// measurement pulls it to the far limit) into a 1 x 1 image, which
 // CopyBackAdaptedDoF copies back into texel 1 for the next frame.
 #pragma once
 

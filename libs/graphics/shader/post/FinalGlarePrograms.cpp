@@ -111,9 +111,8 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
             "    {",
             "        float d = length(pos);",
             "        if (d > DepthOfField_MinNoBlur.x)",
-            "            confusion = D.z * abs(d - focusplane) / d / D.w * D.x;",
-            "        else if (d < 0.01)",
-            "            confusion = D.z * abs(1024.0 - focusplane) / 1024.0 / D.w * D.x;",
+            "            confusion = D.z * max(abs(d - focusplane) - 0.5 * focusplane, 0.0) / max(d, focusplane) / D.w * D.x;",
+
             "    }",
         });
     if (frontMotion)

@@ -3,7 +3,8 @@
 // without motion blur, and one without motion blur and depth of field (it
 // never samples Position). Per pixel: optional motion blur along
 // BlurImageSpeedVector inside AccessRect, a blur factor from depth of field
-// against the adapted focus distance plus a radial term, a tone-mapped
+// against the adapted focus distance (none within half the focus distance
+// of it, none where no geometry was drawn) plus a radial term, a tone-mapped
 // normal branch and a bright-pass glare branch, the colour transform and a
 // clamp to 0..1 with alpha 1. The average luminance and the focus distance
 // are read in the vertex stage, so the programs need two vertex texture

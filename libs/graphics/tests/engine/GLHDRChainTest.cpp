@@ -268,6 +268,56 @@ TEST_F(GLHDRChain, DepthOfFieldBlursTheFarPartAndKeepsTheNearPartInFocus)
     expectNoGLError("depth of field");
 }
 
+// At the default settings (depth of field, glare, star and front motion
+// on) a fine checker at the focus distance comes out sharp; a blur raised
+// on the canvas (under water, a screen effect) blurs the frame it was raised
+// for and no later one, and the radial blur needs a motion vector far longer
+// than a walk.
+TEST_F(GLHDRChain, AtTheDefaultsOnlyARaisedBlurOrFastMotionBlursTheFrame)
+{
+    std::vector<CVector4> checker(256 * 128, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const float v = ((x / 2 + y / 2) % 2) ? 1.0f : 0.2f;
+            checker[static_cast<size_t>(y * 256 + x)] = CVector4(v, v, v, 1.0f);
+        }
+    testsupport::setFloatTexels(frame.get(), checker);
+    settings = RenderSettingsValues();
+    ASSERT_TRUE(settings.hdrActive && settings.hdrBlur && settings.hdrDepthOfField > 0 && settings.hdrFrontMotion > 0);
+    ASSERT_TRUE(build());
+    double time = 1.0;
+    auto sharpFrame = [&](float blur, float motion) {
+        if (blur > 0)
+            canvas->raiseBlur(blur);
+        canvas->setEffectVector(CVector3(0.0f, 0.0f, motion));
+        CQelBitmap* out = run(time += 0.1);
+        EXPECT_NE(out, nullptr);
+        return out ? sharpness(FloatTarget(dynamic_cast<CGLBitmap*>(out)).read(), 8, 112) : 0.0f;
+    };
+    float sharp = 0.0f;
+    for (int i = 0; i < 40; ++i)
+        sharp = sharpFrame(0.0f, 0.0f);
+    EXPECT_GT(sharp, 0.05f);
+    // Each case runs its frames; the last one is measured. The front motion
+    // is smoothed over the frames' time, so it takes frames to come and go.
+    const struct {
+        float blur, motion;
+        int frames;
+        bool blurred;
+    } cases[] = {{0.75f, 0.0f, 1, true}, {0.0f, 0.0f, 1, false}, {0.0f, 5.0f, 40, false},
+                 {0.0f, 300.0f, 40, true}, {0.0f, 0.0f, 60, false}};
+    for (const auto& c : cases) {
+        float s = 0.0f;
+        for (int i = 0; i < c.frames; ++i)
+            s = sharpFrame(c.blur, c.motion);
+        if (c.blurred)
+            EXPECT_LT(s, 0.5f * sharp) << "blur " << c.blur << ", motion " << c.motion;
+        else
+            EXPECT_GT(s, 0.8f * sharp) << "blur " << c.blur << ", motion " << c.motion;
+    }
+    expectNoGLError("default effects");
+}
+
 TEST_F(GLHDRChain, GlareSpreadsABrightSpotIntoItsDarkSurroundings)
 {
     // A dark view with one very bright 8 x 8 spot in its middle.

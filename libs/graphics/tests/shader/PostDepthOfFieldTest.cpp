@@ -67,7 +67,9 @@ TEST_F(GLPostDepthOfField, TheAdaptedFocusBlendsClampedValues)
         float current, previous, time, expected;
     };
     const Row rows[] = {
-        {4, 2, 1, 4}, {4, 2, 0, 2}, {4, 2, 0.5f, 3}, {25, 2, 1, 10}, {-3, 2, 1, 0}, {4, -1, 0, 0}, {10000, 5, 1, 10},
+        {4, 2, 1, 4}, {4, 2, 0, 2}, {4, 2, 0.5f, 3}, {25, 2, 1, 25}, {-3, 2, 1, 0}, {4, -1, 0, 0},
+        // An empty measurement (the sky) pulls the focus to the far limit.
+        {10000, 5, 1, 1024}, {2000, 5, 0.5f, 514.5f},
     };
     for (const Row& r : rows)
         EXPECT_FLOAT_EQ(adapt(r.current, r.previous, r.time), r.expected)

@@ -107,7 +107,10 @@ TEST_F(GLPostFinalGlare, MotionBlurIsASwitchOfTenEqualSamplesClampedIntoAccessRe
     EXPECT_TRUE(same(clamped, run(kNoMotionBlur, reference), 1e-5f));
 }
 
-TEST_F(GLPostFinalGlare, DepthOfFieldBlursBeyondTheNoBlurDistanceAndTreatsZeroAsFarAway)
+// The focus lies 2 units away: from half of it before to half of it beyond
+// the focus a pixel stays sharp; a pixel without geometry (the sky) is
+// never blurred, so that no halo of a near object bleeds into it.
+TEST_F(GLPostFinalGlare, DepthOfFieldBlursOutsideTheZoneAroundTheFocusAndNeverTheSky)
 {
     struct Case {
         const char* what;
@@ -121,7 +124,10 @@ TEST_F(GLPostFinalGlare, DepthOfFieldBlursBeyondTheNoBlurDistanceAndTreatsZeroAs
         {"between 0.01 and the no-blur distance", {0.2f, 0, 0, 1}, 1, false},
         {"beyond it", {5, 0, 0, 1}, 1, true},
         {"strength at the switch", {5, 0, 0, 1}, 0.01f, false},
-        {"at distance 0", {0, 0, 0, 1}, 1, true},
+        {"inside the zone beyond the focus", {2.9f, 0, 0, 1}, 1, false},
+        {"inside the zone before the focus", {0, 1.1f, 0, 1}, 1, false},
+        {"far beyond the focus", {0, 0, 1024, 1}, 1, true},
+        {"at distance 0", {0, 0, 0, 1}, 1, false},
     };
     for (posttest::Factory variant : {kFull, kNoMotionBlur}) {
         qel_refptr<FinalBasicGlare4Pass_Material> none = material();
@@ -133,13 +139,6 @@ TEST_F(GLPostFinalGlare, DepthOfFieldBlursBeyondTheNoBlurDistanceAndTreatsZeroAs
             m->setVec4(pf::kDepthOfField, c.strength, 2, 0.5f, 8);
             const std::vector<CVector4> out = run(variant, m);
             EXPECT_EQ(same(out, sharp, 1e-5f), !c.blurred);
-            if (c.position.x == 0 && c.position.y == 0) {
-                // The same as a pixel 1024 units away.
-                qel_refptr<FinalBasicGlare4Pass_Material> far = material(flat(16, 16, {0, 0, 1024, 1}));
-                far->setVec4(pf::kMinNoBlur, 0.5f, 0, 0, 0);
-                far->setVec4(pf::kDepthOfField, c.strength, 2, 0.5f, 8);
-                EXPECT_TRUE(same(out, run(variant, far), 1e-5f));
-            }
         }
     }
 }

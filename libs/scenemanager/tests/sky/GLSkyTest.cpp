@@ -103,9 +103,14 @@ TEST_F(GLSky, TheDomeColoursTheDaySkyAndVanishesAtNight)
         EXPECT_NEAR(int(above[0]), int(expected.x * 255.0f), 25);
         EXPECT_NEAR(int(above[2]), int(expected.z * 255.0f), 25);
         EXPECT_GT(int(above[2]), int(above[0]) + 30);
-        // Near the bottom (about 25 degrees down): below the cut, untouched.
+        // Near the bottom (about 25 degrees down): the horizon's colour of
+        // that azimuth carries on below it, never the black behind the sky.
         const uint8_t* below = day.at(kGLTestWidth / 2, kGLTestHeight / 20);
-        EXPECT_LT(int(below[0]) + int(below[1]) + int(below[2]), 30);
+        const CVector4 horizon = sky->getSkyColor(3.14159265f / 2.0f, 0.0f);
+        EXPECT_NEAR(int(below[0]), int(horizon.x * 255.0f), 25);
+        EXPECT_NEAR(int(below[1]), int(horizon.y * 255.0f), 25);
+        EXPECT_NEAR(int(below[2]), int(horizon.z * 255.0f), 25);
+        EXPECT_GT(int(below[0]) + int(below[1]) + int(below[2]), 150);
 
         sky->setTimeOfDay(0.0);
         sky->updateSunFromClock();

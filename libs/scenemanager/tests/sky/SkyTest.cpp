@@ -287,9 +287,10 @@ TEST(Sky, DomeGridIsTransparentBelowTheCutAndFadesWithDaylight)
     EXPECT_EQ(dome->getName(), CQelString(u"SKYDOME"));
     auto* mesh = static_cast<TriMesh*>(dome.get());
     ASSERT_EQ(mesh->getPartCount(), 1);
-    EXPECT_EQ(mesh->getPart(0)->collection->getVertexCount(), 32 * 19);
-    // Quads over rows -2 .. rings - 1, one apex triangle per column.
-    EXPECT_EQ(mesh->getPart(0)->collection->getIndexCount(), 32 * (17 * 6 + 3));
+    EXPECT_EQ(mesh->getPart(0)->collection->getVertexCount(), 32 * 19 + 1);
+    // Quads over rows -2 .. rings - 1, one apex and one nadir triangle per
+    // column.
+    EXPECT_EQ(mesh->getPart(0)->collection->getIndexCount(), 32 * (17 * 6 + 6));
 
     // Built with the sun on the horizon: daylight 0.5 in every alpha.
     EXPECT_EQ(byteOf(sky->getDomeColour(3, 5), 3), 127);
@@ -297,8 +298,10 @@ TEST(Sky, DomeGridIsTransparentBelowTheCutAndFadesWithDaylight)
     sky->updateSunFromClock();
     sky->recolorDome();
     for (int i : {0, 9, 31}) {
-        EXPECT_EQ(sky->getDomeColour(i, -2), 0u) << i;               // -pi/16 lies below -0.1
-        EXPECT_NE(sky->getDomeColour(i, -1) & 0x00ffffffu, 0u) << i; // -pi/32 is coloured
+        // Below the horizon each column keeps the horizon's colour.
+        EXPECT_EQ(sky->getDomeColour(i, -2), sky->getDomeColour(i, 0)) << i;
+        EXPECT_EQ(sky->getDomeColour(i, -1), sky->getDomeColour(i, 0)) << i;
+        EXPECT_NE(sky->getDomeColour(i, -1) & 0x00ffffffu, 0u) << i;
         EXPECT_EQ(byteOf(sky->getDomeColour(i, -1), 3), 255) << i;
         EXPECT_EQ(byteOf(sky->getDomeColour(i, 16), 3), 255) << i;
     }

@@ -193,7 +193,7 @@ ORB_BLOCK_BUILDER(EntityPlaceHolder, .name = u"EntityPlaceHolder", .displayName 
                   .flags = kTotalFilled | kNoPenShape, .itemDescription = u"Stop it cheater!")
 ORB_BLOCK_BUILDER(TempWater, .name = u"TempWater", .displayName = u"InfiniteWater", .cost = 0, .weight = 1,
                   .iconMode = 0, .health = 100, .type = 1, .generalMaterial = u"!water", .profile = 6,
-                  .flags = kTotalFilled, .icon = u"WaterInfinite")
+                  .flags = kTotalFilled)
 ORB_BLOCK_BUILDER(TempLava, .name = u"TempLava", .displayName = u"TempLava", .cost = 0, .weight = 1, .iconMode = 0,
                   .health = 100, .type = 1, .generalMaterial = u"!lava", .profile = 6,
                   .flags = kTotalFilled | kNoPenShape, .itemDescription = u"Do not place this!")

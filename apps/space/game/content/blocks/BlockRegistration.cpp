@@ -245,6 +245,7 @@ void Server::registerResourceBlock(int blockType, int twinBlockType, int materia
 
     const CQelString twin = name + CQelString(u"User");
     description->setName(twin);
+    description->setPrimaryIcon(description->getPrimaryIcon() + CQelString(u"User"));
     description->setUserPlaceAble(true);
     description->setDeleteOnPickUp(false);
     description->setPickUpBlockType(VoxelBlock::kNoBlockType);

@@ -79,8 +79,8 @@ constexpr SimpleItemRow kSimpleItems[Server::kSimpleItemCount] = {
     {u"Item_Cheese", u"Cheese", u"Cheese", u"CHEESE", 4, 0.1f, 4, 8},
     {u"Item_Medipack", u"Medipack", u"Medipack", u"MEDIPACK", 4, 1.0f, 40, 60},
     {u"Item_Health_Portion", u"Health Portion", u"HealthPortion", u"PORTION", 4, 1.0f, 25, 35},
-    {u"Item_Health_Portion1", u"Stronger Health Portion", u"HealthPortion", u"PORTION", 4, 1.0f, 35, 60},
-    {u"Item_Health_Portion2", u"Ultimate Health Portion", u"HealthPortion", u"PORTION", 4, 1.0f, 95, 155},
+    {u"Item_Health_Portion1", u"Stronger Health Portion", u"HealthPortion1", u"PORTION", 4, 1.0f, 35, 60},
+    {u"Item_Health_Portion2", u"Ultimate Health Portion", u"HealthPortion2", u"PORTION", 4, 1.0f, 95, 155},
     {u"Item_Waterbottle", u"Water Bottle", u"WaterBottle", u"WATERBOTTLE", 4, 0.3f, 10, 5},
     {u"Item_Wacholder", u"Wacholder", u"Wacholder", u"WACHOLDER", 4, 0.3f, 40, -3},
     {u"Item_Sausage", u"Sausage", u"Sausage", u"SAUSAGE", 4, 0.3f, 40, -3},
@@ -168,8 +168,8 @@ const HandToolRow kHandTools[Server::kHandToolCount] = {
      11, 1, 8, 30, 1, 0, 2, {-1.23467f, 3.12507f, -6.82635f}, {0.248127f, 95.4066f, -9.06927f}, 11.6398f},
     {u"Item_AxeNew", u"Axe", u"", u"Axe", ORB_WORLD u"axeworld.dae", ORB_HANDS u"axe.dae", u"BEAT2", 13, 1, 8, 30, 1,
      0, 2, {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f},
-    {u"Item_VelmorthsAxe", u"Velmorths Axe", u"", u"Axe", ORB_WORLD u"axeworld.dae", ORB_HANDS u"axe.dae", u"BEAT2",
-     13, 1, 8, 30, 1, 0, 2, {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f},
+    {u"Item_VelmorthsAxe", u"Velmorths Axe", u"", u"VelmorthsAxe", ORB_WORLD u"axeworld.dae", ORB_HANDS u"axe.dae",
+     u"BEAT2", 13, 1, 8, 30, 1, 0, 2, {-2.17775f, 3.19794f, -7.11986f}, {7.02997f, -206.465f, -0.56106f}, 10.4699f},
     // "PISTOLESPECIAL" selects the pistol's own first-person model; the
     // hang-in values are passed and not used.
     {u"Item_Pistole", u"9mm Pistole", u"", u"Pistole", u"models/weapons/PistoleLowColl.qel3d", u"PISTOLESPECIAL",
@@ -221,11 +221,11 @@ void Server::createItemClasses()
     };
 
     const CQelString backpack(u"Item_BackPack");
-    registerBuiltInClass(finishBuiltInClass(builtInBackPack,
-                                            createInventoryEntity(backpack, itemModel(u"BACKPACKFINISHED"),
-                                                                  CQelString(u"Backpack"), CQelString(), nullptr, 0,
-                                                                  nullptr)),
-                         backpack, backpack);
+    GameEntity* backpackClass = createInventoryEntity(backpack, itemModel(u"BACKPACKFINISHED"), CQelString(u"Backpack"),
+                                                      CQelString(), nullptr, 0, nullptr);
+    if (ItemModul* item = backpackClass ? backpackClass->getItemModul() : nullptr)
+        item->setupIcons(CQelString(u"BackPack"), nullptr);
+    registerBuiltInClass(finishBuiltInClass(builtInBackPack, backpackClass), backpack, backpack);
     // Compiled and precached by its builder, kept, never registered: it is
     // reached through its slot and by its name.
     m_builtInSlots[builtInBookTutorial] =

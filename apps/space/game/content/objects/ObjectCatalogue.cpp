@@ -223,9 +223,10 @@ void Server::createPainting(const CQelString& suffix, const CQelString& text, in
     d->setGravityLevelModify(kGravityLevel);
     d->setWeight(float(double(width * height) * 0.25 / 5.0 * 0.4));
     d->setItemName(translated(u"Painting: ") + text);
-    d->setPrimaryIcon(CQelString(u"Voxel_Painting"));
     d->setWorldMesh(model);
     const CQelString name = CQelString(u"Voxel_Painting_") + suffix;
+    // Each painting shows its own picture.
+    d->setPrimaryIcon(name);
     d->setName(name);
     d->setMode(Mode::vmmStatic);
     d->setPlaceMode(wall(2));
@@ -435,7 +436,7 @@ void Server::createVoxelMeshObjects()
         {u"Voxel_Box", u"Box", u"Box", u"BOX", 40, 1, 200, 0, CIntBox(-2, -2, -2, 2, 2, 2), zero, 1, u"Box"},
         {u"Voxel_Barrel", u"Barrel", u"Barrel", u"FASS", 60, 0.5f, 300, 0, CIntBox(-2, 0, -2, 3, 6, 3),
          CVector3(-0.125f, 0, -0.125f), 0, u"Barrel"},
-        {u"Voxel_Barrel1", u"Barrel", u"Barrel", u"FASS", 60, 0.5f, 300, 0, CIntBox(-3, 0, -3, 3, 6, 3), zero, 0,
+        {u"Voxel_Barrel1", u"Barrel", u"Barrel1", u"FASS", 60, 0.5f, 300, 0, CIntBox(-3, 0, -3, 3, 6, 3), zero, 0,
          u"Barrel1"},
         {u"Voxel_BarrelNew", u"Barrel New", u"BarrelNew", u"FASSNEW", 100, 0.5f, 600, 0,
          CIntBox(-2, 0, -2, 2, 6, 2), zero, 0, u"BarrelNew"},
@@ -470,8 +471,8 @@ void Server::createVoxelMeshObjects()
         finishObject(this, d, u"Hanging_Candle", kept, &flameAt<0, 100, 0>);
     }
     {
-        Light* d = describe<Light>(u"Voxel_Torch", translated(u"Torch"), u"Torch", joined(kModelA, u"TORCH"), 60, 0.2f,
-                                   Mode::vmmLight);
+        Light* d = describe<Light>(u"Voxel_Torch", translated(u"Torch"), u"Voxel_Torch", joined(kModelA, u"TORCH"), 60,
+                                   0.2f, Mode::vmmLight);
         d->setLight_Position(CVector3(0, 0.56f, -0.285f));
         d->setLight_Attenuation(CVector3(0, 0, 0.01f));
         d->setLight_MaxDistance(4.0f);

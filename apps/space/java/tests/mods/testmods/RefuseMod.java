@@ -59,6 +59,8 @@ public class RefuseMod {
             print("voxels " + refused(() -> server.ostrel_setVoxelArray(box, new CIVector3(0, 0, 0), cells, cells)));
             print("day " + refused(() -> net.setDayTime(5)));
             print("bitmap " + refused(() -> Engine.loadBitmapResource("gfx/none.png")));
+            COstrelTreeEntity tree = server.getSimpleTree();
+            print("tree " + refused(() -> tree.setFir(true)));
             Array3DYContainer_OstrelData read = new Array3DYContainer_OstrelData(box);
             net.getVoxelArray(box, new CIVector3(0, 0, 0), read);
             print("reads " + server.getPlayersCount() + " " + server.getUserEntityClassCount() + " "

@@ -1,0 +1,163 @@
+// The picture of the 3D view in the real program under a real X server, at
+// the settings of a fresh configuration (the deferred mode with its HDR
+// chain, depth of field, glare and the rest at their defaults; only the
+// window is made 800 x 600 and the music switched off): a new world from the
+// seed list through "Create World" and Start, the start view grabbed once
+// the view's fade from black is over, and the same view of a second run
+// with the HDR chain switched off (no post effect at all). The middle third
+// of the view at the defaults must be about as sharp as without the
+// effects.
+//
+// Sharpness is the variance of a 4-neighbour Laplacian over the grey image
+// divided by the variance of the grey values themselves: the share of the
+// picture's contrast that lies in the finest detail, which a blur takes away
+// and which the tone mapping's brightness and contrast do not change.
+// ORB_E2E_GRABS names a folder that keeps the grabs ("view-defaults.ppm",
+// "view-effects-off.ppm").
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/ScreenCheck.h"
+#include "e2e/TimeScale.h"
+#include "io/ObjectFile.h"
+#include "platform/XWindowImage.h"
+#include "settings/EngineData.h"
+#include "support/SpaceE2E.h"
+#include "support/StartScreen.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
+
+#ifdef ORB_SPACE_PROGRAM
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RgbImage;
+
+// The fresh configuration's settings but for the window and the music; the
+// HDR chain on (its default) or off.
+bool writeSettings(const std::string& home, bool hdr)
+{
+    fs::create_directories(spacetest::e2eConfigFolder(home));
+    qel_refptr<CEngineData> settings(new CEngineData());
+    settings->setScreenWidth(spacetest::kE2EWidth);
+    settings->setScreenHeight(spacetest::kE2EHeight);
+    settings->setWindow(true);
+    settings->setMusic(false);
+    if (!hdr)
+        settings->setRenderHDRActive(false);
+    return saveObjectToBinaryFile(fromUtf8(spacetest::e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
+}
+
+struct Sharpness {
+    double laplacian = 0; // variance of the Laplacian
+    double grey = 0;      // variance of the grey values
+    double share() const { return grey > 0 ? laplacian / grey : 0; }
+};
+
+// Over the middle third of the view (the HUD's top panel and bottom bar lie
+// outside it).
+Sharpness middleThirdSharpness(const RgbImage& image)
+{
+    const int x0 = image.width / 3, x1 = 2 * image.width / 3, y0 = image.height / 3, y1 = 2 * image.height / 3;
+    auto grey = [&](int x, int y) {
+        const uint8_t* p = image.at(x, y);
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double ls = 0, ls2 = 0, gs = 0, gs2 = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double g = grey(x, y);
+            const double l = grey(x - 1, y) + grey(x + 1, y) + grey(x, y - 1) + grey(x, y + 1) - 4 * g;
+            ls += l;
+            ls2 += l * l;
+            gs += g;
+            gs2 += g * g;
+            ++n;
+        }
+    Sharpness s;
+    if (n) {
+        s.laplacian = ls2 / n - (ls / n) * (ls / n);
+        s.grey = gs2 / n - (gs / n) * (gs / n);
+    }
+    return s;
+}
+
+class E2EViewPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* keep = std::getenv("ORB_E2E_GRABS"))
+            grabs = keep;
+    }
+    void keep(const RgbImage& image, const std::string& name)
+    {
+        if (grabs.empty() || image.empty())
+            return;
+        fs::create_directories(grabs);
+        testsupport::writePpm(grabs + "/" + name + ".ppm", image);
+    }
+    // A new world from the seed list in a fresh home with the settings, its
+    // start view once the fade from black is over and a few frames later;
+    // the program is closed.
+    RgbImage startView(bool hdr, const std::string& name)
+    {
+        testsupport::TempFolder home;
+        EXPECT_TRUE(writeSettings(home.path(), hdr));
+        auto program = spacetest::startSpaceIn(home.path(), name, {"--log-keys"});
+        EXPECT_TRUE(program->started());
+        if (!program->findWindow("^Orbendal$", 60)) {
+            ADD_FAILURE() << "no window";
+            return {};
+        }
+        bool shown = false;
+        testsupport::waitForWindow(program->windowId, 60, spacetest::startScreenShown, &shown);
+        EXPECT_TRUE(shown) << "the start screen never showed";
+        EXPECT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
+        EXPECT_TRUE(program->clickAt(146, 262)); // "Create World"
+        testsupport::waitForWindow(program->windowId, 10, spacetest::seedFormShown, &shown);
+        EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+        EXPECT_TRUE(program->clickAt(633, 437)); // Start, with the proposed name
+        EXPECT_TRUE(program->waitForLog("player keys ", 400)) << "the game never ran";
+        testsupport::waitForWindow(program->windowId, 120, spacetest::healthBarLit, &shown);
+        EXPECT_TRUE(shown) << "the view's fade from black never ended";
+        // The adaptation of the exposure and of the focus settles.
+        const size_t at = program->logLines("player keys ").size();
+        program->waitForLog("player keys ", testsupport::scaledSeconds(60), at + 40);
+        const RgbImage view = testsupport::readWindow(program->windowId);
+        keep(view, name);
+        EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+        program->waitForEnd(180, nullptr);
+        return view;
+    }
+
+    testsupport::XDisplayHold hold;
+    std::string grabs;
+};
+
+TEST_F(E2EViewPicture, AtTheDefaultSettingsTheMiddleOfTheViewIsAsSharpAsWithoutPostEffects)
+{
+    ASSERT_TRUE(hold.isOpen());
+    const RgbImage plain = startView(false, "view-effects-off");
+    const RgbImage defaults = startView(true, "view-defaults");
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(defaults.empty());
+    const Sharpness off = middleThirdSharpness(plain);
+    const Sharpness on = middleThirdSharpness(defaults);
+    std::printf("start view, middle third: effects off Laplacian %.1f grey %.1f share %.4f; defaults Laplacian %.1f "
+                "grey %.1f share %.4f\n",
+                off.laplacian, off.grey, off.share(), on.laplacian, on.grey, on.share());
+    // The view without effects shows detail at all (not one colour).
+    ASSERT_GT(off.grey, 100.0);
+    ASSERT_GT(off.share(), 0.05);
+    EXPECT_GE(on.share(), 0.8 * off.share())
+        << "the view at the default settings is blurred: its finest detail holds " << on.share()
+        << " of its contrast against " << off.share() << " without post effects";
+}
+
+} // namespace
+#endif
