@@ -24,6 +24,7 @@
 #include "io/XNode.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -908,7 +909,7 @@ bool copyFile(const CQelString& from, const CQelString& to, bool verbose)
             ::close(out);
             ::unlink(temp.c_str());
         }
-        qelLogLine(std::string_view("Kopieren nicht m\xC3\xB6glich"));
+        qelLogLine(translated(u"Kopieren nicht möglich"));
         return false;
     };
 
@@ -970,7 +971,7 @@ bool copyFile(const CQelString& from, const CQelString& to, bool verbose)
     }
     if (::close(out) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        qelLogLine(std::string_view("Kopieren nicht m\xC3\xB6glich"));
+        qelLogLine(translated(u"Kopieren nicht möglich"));
         return false;
     }
     syncFolderOf(target);

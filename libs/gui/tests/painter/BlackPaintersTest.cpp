@@ -385,8 +385,12 @@ TEST_F(BlackPainters, CheckBoxAndRadioCellsOfTheButtonSheet)
         EXPECT_EQ(cells[0].destination, CRect(51, 100, 67, 116));
         EXPECT_EQ(cells[0].source, CRect(c.column * 16.0f, c.row * 16.0f, c.column * 16.0f + 16, c.row * 16.0f + 16));
         // The caption right of the cell, centred over the box's whole height
-        // (a line of 12 in 24), not cut to the inner rectangle's 8.
-        EXPECT_EQ(textOf("Opt")->points[0], CVector2(16, 6));
+        // (24), not cut to the inner rectangle's 8.
+        const float size = canvas.Font()->getSize();
+        canvas.Font()->setSize(textOf("Opt")->fontSize);
+        const float line = canvas.TextHeight();
+        canvas.Font()->setSize(size);
+        EXPECT_EQ(textOf("Opt")->points[0], CVector2(16, std::floor(std::max(0.0f, (24 - line) / 2))));
         EXPECT_EQ(textOf("Opt")->colour, CVector4(1, 1, 1, 1));
     }
 }
