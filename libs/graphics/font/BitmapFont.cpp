@@ -357,19 +357,26 @@ void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, flo
 {
     float q = 1.0f;
     CBitmapFontType2* type = chooseType(style, &q);
+    // One pixel of the drawable in canvas units.
+    CVector2 pixel(1.0f, 1.0f);
+    if (canvas && canvas->getPixelWidth() > 0 && canvas->getPixelHeight() > 0 && canvas->getWidth() > 0 &&
+        canvas->getHeight() > 0)
+        pixel = CVector2(static_cast<float>(canvas->getWidth()) / static_cast<float>(canvas->getPixelWidth()),
+                         static_cast<float>(canvas->getHeight()) / static_cast<float>(canvas->getPixelHeight()));
     drawGlyphs(type, canvas, style, x, y, text, count, q,
                [&](const SBitmapGlyph2& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
         if (g.right > g.left && g.bottom > g.top) {
             const float px = static_cast<float>(g.pictureX), py = static_cast<float>(g.pictureY);
             const CRect source(px, py - 1.0f, px + difference(g.right, g.left), py + difference(g.bottom, g.top));
-            // The glyph stands on whole pixels and covers at least one: a
-            // glyph put between pixel centres, or scaled below a pixel, lit
-            // none and vanished from its word.
-            const float x0 = std::round(X), y0 = std::round(Y);
+            // The glyph stands on whole pixels of the drawable and covers at
+            // least one: a glyph put between pixel centres, or scaled below a
+            // pixel (by the size or by a canvas larger than its drawable, as
+            // the game's desktop is), lit none and vanished from its word.
+            const float x0 = std::round(X / pixel.x) * pixel.x, y0 = std::round(Y / pixel.y) * pixel.y;
             CRect destination(x0 + difference(g.left, g.penX) * q, y0 + difference(g.top, g.penY) * q - 1.0f,
                               x0 + difference(g.right, g.penX) * q, y0 + difference(g.bottom, g.penY) * q);
-            destination.m_max.x = std::max(destination.m_max.x, destination.m_min.x + 1.0f);
-            destination.m_max.y = std::max(destination.m_max.y, destination.m_min.y + 1.0f);
+            destination.m_max.x = std::max(destination.m_max.x, destination.m_min.x + pixel.x);
+            destination.m_max.y = std::max(destination.m_max.y, destination.m_min.y + pixel.y);
             canvas->DrawStretch(destination, source, picture, di);
         }
         return difference(g.penAfter, g.penX) * q;

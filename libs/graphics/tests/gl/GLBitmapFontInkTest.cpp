@@ -1,9 +1,11 @@
 // The game folder's "!Arial" (pictures that fontgen renders from DejaVu
 // Sans) on the OpenGL canvas at the small sizes the GUI writes with: every
 // letter and digit, drawn alone at each eighth of a pixel across and each
-// half pixel down, lights at least one pixel of its cell. A glyph whose
-// scaled box is narrower than a pixel ("i", "l", "j" below size 10) used to
-// fall between the pixel centres at some positions and vanish from words.
+// half pixel down, lights at least one pixel of its cell, on a canvas of the
+// drawable's size and on one larger than its drawable (the game's desktop of
+// 960 x 720 in a window of 800 x 600). A glyph whose box came out narrower
+// than a pixel ("i", "l", "I") used to fall between the pixel centres at
+// some positions and vanish from words.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +28,9 @@ namespace {
 using testsupport::kGLTestHeight;
 using testsupport::kGLTestWidth;
 
-constexpr int kCell = 24;
+// Not a multiple of 6, so that on the larger canvas (6 units to 5 pixels) the
+// cells start at every phase of the pixel grid.
+constexpr int kCell = 25;
 
 class GLBitmapFontInk : public testsupport::GLTest {
 protected:
@@ -58,11 +62,14 @@ TEST_F(GLBitmapFontInk, EveryLetterShowsInkAtEverySubPixelPosition)
                 for (int ey = 0; ey < 2; ++ey)
                     draws.push_back({letter, size, ex / 8.0f, ey / 2.0f});
 
-    const int columns = kGLTestWidth / kCell, rows = kGLTestHeight / kCell;
-    const size_t perFrame = size_t(columns) * rows;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
     std::vector<uint8_t> frame(size_t(kGLTestWidth) * kGLTestHeight * 4);
     int missing = 0;
+    for (const float scale : {1.0f, 1.2f}) {
+    // Canvas units over drawable pixels.
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    canvas->setCanvasSize(int(kGLTestWidth * scale), int(kGLTestHeight * scale), kGLTestWidth, kGLTestHeight);
+    const int columns = int(kGLTestWidth * scale) / kCell, rows = int(kGLTestHeight * scale) / kCell;
+    const size_t perFrame = size_t(columns) * rows;
     for (size_t first = 0; first < draws.size(); first += perFrame) {
         const size_t n = std::min(perFrame, draws.size() - first);
         canvas->setDrawMode(3);
@@ -83,16 +90,20 @@ TEST_F(GLBitmapFontInk, EveryLetterShowsInkAtEverySubPixelPosition)
         glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         for (size_t k = 0; k < n; ++k) {
-            const int cx = int(k) % columns * kCell, cy = int(k) / columns * kCell;
+            // The cell in drawable pixels.
+            const int cx = int(float(int(k) % columns * kCell) / scale), cy = int(float(int(k) / columns * kCell) / scale);
+            const int cw = int(kCell / scale);
             int brightest = 0;
-            for (int y = cy; y < cy + kCell; ++y)
-                for (int x = cx; x < cx + kCell; ++x)
+            for (int y = cy; y < std::min(cy + cw, kGLTestHeight); ++y)
+                for (int x = cx; x < std::min(cx + cw, kGLTestWidth); ++x)
                     brightest = std::max<int>(brightest, frame[(size_t(kGLTestHeight - 1 - y) * kGLTestWidth + x) * 4]);
             const Draw& d = draws[first + k];
             if (brightest < 96 && missing++ < 20)
                 ADD_FAILURE() << "'" << char(d.letter) << "' at size " << d.size << ", offset " << d.dx << ", "
-                              << d.dy << " shows no ink (brightest " << brightest << ")";
+                              << d.dy << " on a canvas " << scale << " times its drawable shows no ink (brightest "
+                              << brightest << ")";
         }
+    }
     }
     EXPECT_EQ(missing, 0) << "of " << draws.size() << " glyphs drawn";
 }
