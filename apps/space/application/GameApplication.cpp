@@ -196,7 +196,7 @@ void CGameApplication::init(int argc, char** argv)
 
     if (!m_options.notranslation) {
         qelLogLine("Load Locale: " + environmentLocale());
-        CLanguageSystem::getInstance()->setFolder(CQelString(u"./languages"));
+        CLanguageSystem::getInstance()->setFolder(m_folders.gamePath + u"languages");
         CLanguageSystem::getInstance()->selectDomain(CQelString(u"orbendal"));
     }
 

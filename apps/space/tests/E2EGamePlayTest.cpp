@@ -120,10 +120,12 @@ std::string loadingDetailLine(const RgbImage& image, int right = 910)
 std::string loadingDetailStart(const RgbImage& image) { return loadingDetailLine(image, 92); }
 
 // The running game: not the start screen, and the game's HUD shows a help
-// page (a light panel at the top left, at least 50 pixels high).
+// page (a light panel in the top right corner, window x 542..792 from y 20,
+// at least 50 pixels high; the compass and the inventory's tabs hold the top
+// left).
 bool gameHudShown(const RgbImage& image)
 {
-    const Mean help = meanOf(image, 20, 22, 240, 44);
+    const Mean help = meanOf(image, 552, 34, 772, 56);
     return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
 }
@@ -178,7 +180,7 @@ bool consoleShown(const RgbImage& image)
 }
 
 // The 3D view between the HUD's help panel and its bottom bar.
-constexpr int kViewTop = 70, kViewBottom = 540;
+constexpr int kViewTop = 84, kViewBottom = 540;
 
 // The lower half of the view shows terrain: its mean colour is not the sky's
 // (the upper half) and it is not one even colour (the dark clear colour and

@@ -5,6 +5,7 @@
 // world and what the server then learns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,6 +191,64 @@ TEST_F(WorldMenus, TheSeedFormsNameEditsShowAWholeLineOfText)
                 << "the caption is cut off below; window " << window.m_min.y << ".." << window.m_max.y;
             EXPECT_GE(window.m_min.y, field.m_min.y);
             EXPECT_LE(window.m_max.y, field.m_max.y);
+        }
+    });
+}
+
+// The preview box shows the seed Start copies: without preview images of
+// its own, its pregenerated world's far-view map, tile by tile (pictures made
+// by ImageMagick), as squares in the box's middle, x across and z down.
+TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
+{
+    const fs::path terrain = game / "seeds" / "pre.ozemap_ozeterrain";
+    const struct {
+        const char* file;
+        const char* colour;
+        float r, g, b;
+    } tiles[] = {{"fardatan1xp0_map.jpg", "#ff0000", 1, 0, 0}, {"fardatap0xp0_map.jpg", "#00ff00", 0, 1, 0},
+                 {"fardatan1xp1_map.jpg", "#0000ff", 0, 0, 1}, {"fardatap0xp1_map.jpg", "#ffffff", 1, 1, 1}};
+    for (const auto& t : tiles) {
+        const testsupport::ProgramRun made = testsupport::runProcess(
+            {"convert", "-size", "32x32", std::string("xc:") + t.colour, (terrain / t.file).string()});
+        ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
+    }
+    run([&](CGameApplication&, CGUILayer& gui) {
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Create World")), 0, 0, nullptr, &handled);
+        COstrelCreate* create = gui.getOstrelCreate();
+        ASSERT_TRUE(create->isShown());
+        ASSERT_NE(create->getCurrentSeed(), nullptr);
+        EXPECT_EQ(toUtf8(create->getCurrentSeed()->name), "Start");
+        auto* screen = dynamic_cast<testsupport::RecordingCanvas*>(gui.getDesktop()->getCanvas());
+        ASSERT_NE(screen, nullptr);
+        for (int frame = 0; frame < 4; ++frame) {
+            screen->clearJournal();
+            gui.getDesktop()->paint(0.5);
+        }
+        // The stretches of the map's pictures, in the order of z, then x.
+        std::vector<const testsupport::Record*> drawn;
+        for (const testsupport::Record& r : screen->journal().records)
+            if (r.kind == testsupport::Record::Stretch && r.source == CRect(0, 0, 32, 32) &&
+                r.destination.m_max.x - r.destination.m_min.x >= 100)
+                drawn.push_back(&r);
+        ASSERT_EQ(drawn.size(), 4u) << "the preview box shows no map";
+        // Squares of 120 (the box's 240 high over two rows), centred in its 427.
+        const float left = std::floor((427.0f - 240.0f) / 2);
+        const CRect cells[] = {{left, 0, left + 120, 120},
+                               {left + 120, 0, left + 240, 120},
+                               {left, 120, left + 120, 240},
+                               {left + 120, 120, left + 240, 240}};
+        for (size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(tiles[k].file);
+            EXPECT_EQ(drawn[k]->destination, cells[k]);
+            // The picture's own middle pixel: the tile's colour.
+            Array2D<CVector4> pixels;
+            drawn[k]->bitmap->getAsArrayVec(pixels, nullptr);
+            ASSERT_EQ(pixels.width(), 32);
+            const CVector4 middle = pixels.get(16, 16);
+            EXPECT_NEAR(middle.x, tiles[k].r, 0.05f);
+            EXPECT_NEAR(middle.y, tiles[k].g, 0.05f);
+            EXPECT_NEAR(middle.z, tiles[k].b, 0.05f);
         }
     });
 }

@@ -19,6 +19,7 @@
 #include "software/BinCanvas.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 // Last: the X11 headers behind it define macros such as None and Status.
 #include <SDL_syswm.h>
@@ -525,7 +526,7 @@ void CSDLComputer::init()
         unsetenv("SDL_VIDEODRIVER"); // read by SDL_Init only; programs started later choose their own
     if (started == -1) {
         const char* reason = SDL_GetError();
-        std::string text = std::string(kSDLInitFailedText) + "\n" + (reason ? reason : "");
+        std::string text = toUtf8(translated(fromUtf8(kSDLInitFailedText))) + "\n" + (reason ? reason : "");
         if (pinX11)
             text += "\nNo display: the X display \"" + display + "\" cannot be opened.";
         fatalStartError(text);
