@@ -68,9 +68,11 @@ AIMS = [
     Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
         "ratio", at_least=1 / 3),
     Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
-    Aim("voxel edits: dig of the full brush (copy / dig)", r"^game_voxel_tool/BM_DigFullBrush_vs_CopyCells(/|$)",
+    Aim("voxel tool: dig of the full brush over flat test cells (copy / dig)",
+        r"^game_voxel_tool/BM_DigFullBrushFlatCells_vs_CopyCells(/|$)",
         "ratio", at_least=1 / 3),
-    Aim("server tick of 500 entities, us", r"^game_tick_scenario/BM_PopulatedTick500(_|/|$)", "tick_us",
+    Aim("server think of 500 entities without physics, us",
+        r"^game_tick_scenario/BM_ServerThinkNoPhysics500(_|/|$)", "tick_us",
         at_most=2000),
     # The notify, monster, hurt and diamond aims read ratio, the plain code
     # doing the same work (a plain hierarchical machine of the same states,

@@ -1,5 +1,7 @@
 #include "voxel/storage/VoxelStorage.h"
 
+#include <cstring>
+
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "io/ZipMemoryStream.h"
@@ -35,7 +37,17 @@ int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelStrin
         return CMemoryStream::ResultSaveFailed;
     if (written != 0)
         return written;
+    if (fileHolds(path, *memory))
+        return 0;
     return memory->saveToFileWithBackup(path);
+}
+
+bool CVoxelStorage::fileHolds(const CQelString& path, const CMemoryStream& bytes)
+{
+    qel_refptr<CMemoryStream> file(new CMemoryStream);
+    if (file->loadFromFile(path) != 0 || file->getLength() != bytes.getLength())
+        return false;
+    return bytes.getLength() == 0 || std::memcmp(file->getData(), bytes.getData(), size_t(bytes.getLength())) == 0;
 }
 
 void CVoxelStorage::createAllBigSegments()

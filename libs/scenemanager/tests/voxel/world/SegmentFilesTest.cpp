@@ -148,12 +148,24 @@ TEST_F(SegmentFilesTest, SavingTheWholeWorldReportsEachBigSegmentAndSkipsPending
     EXPECT_TRUE(fs::exists(file(CIVector2(-1, 0))));
     EXPECT_EQ(bytes(file(CIVector2(1, 0))), "unread");
 
-    // The autosave: silent, the phase back at 1.
+    // The autosave: silent, the phase back at 1. A big segment nothing
+    // changed keeps its file as it is (no write, no backup); a changed one
+    // is written with a backup of the previous file.
+    const std::string saved = bytes(file(CIVector2(0, 0)));
+    const fs::file_time_type savedAt = fs::last_write_time(file(CIVector2(0, 0)));
+    storage()->setData(CIVector3(-3, 1, 1), TOstrelData(2, 0, 0), false, true);
     entities->calls.clear();
     EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
     EXPECT_TRUE(progress().empty());
     EXPECT_EQ(controller->getPhase(), 1);
-    EXPECT_TRUE(fs::exists(file(CIVector2(0, 0)) + "old1"));
+    EXPECT_EQ(bytes(file(CIVector2(0, 0))), saved);
+    EXPECT_EQ(fs::last_write_time(file(CIVector2(0, 0))), savedAt);
+    EXPECT_FALSE(fs::exists(file(CIVector2(0, 0)) + "old1"));
+    EXPECT_TRUE(fs::exists(file(CIVector2(-1, 0)) + "old1"));
+    storage()->setData(CIVector3(1, 1, 1), TOstrelData(2, 0, 0), false, true);
+    EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
+    EXPECT_NE(bytes(file(CIVector2(0, 0))), saved);
+    EXPECT_EQ(bytes(file(CIVector2(0, 0)) + "old1"), saved);
 }
 
 TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
@@ -166,6 +178,7 @@ TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
     }
     const std::string a = bytes(file(home)), b = bytes(file(home) + "old1"), c = bytes(file(home) + "old2");
     fs::create_directories(file(home) + "new/x"); // the temporary target cannot be written
+    storage()->setData(CIVector3(3, 1, 1), TOstrelData(2, 0, 0), false, true);
     testsupport::LogCapture log;
     entities->calls.clear();
     EXPECT_EQ(controller->writeAllSegments(false, false, false), 1004);
