@@ -71,6 +71,9 @@ TEST_F(ScriptedInputFrames, AFrameDeliversThePointerKeysAndMouseCodes)
     input.click(3, 4, 2).frame();
     EXPECT_EQ(pointer, CVector3(3, 4, 0));
     EXPECT_EQ(mouse, (std::vector<int>{QelMouseEvent::RightDown, QelMouseEvent::RightUp}));
+    // A click within one frame is down in that frame, as a tap, and up in the next.
+    EXPECT_TRUE(CHeadlessComputer::current()->headlessMouse().isButtonDown(2));
+    input.frame();
     EXPECT_FALSE(CHeadlessComputer::current()->headlessMouse().isButtonDown(2));
 }
 
