@@ -263,6 +263,13 @@ size_t countOf(const std::string& text, const std::string& what)
     return count;
 }
 
+double reportMeasure(const std::string& name, double value, double bound)
+{
+    std::printf("e2e measure %s: %.4f (bound %.4f)\n", name.c_str(), value, bound);
+    std::fflush(stdout);
+    return value;
+}
+
 HeldButton::HeldButton(int button) : m_button(std::to_string(button))
 {
     runTool({"xdotool", "mousedown", m_button});
