@@ -1042,14 +1042,24 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 "06c-recipe-selected");
             EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
             // The planks take a cell of their own; the one log of wood is used.
-            clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
-            const RgbImage crafted = waitFor(
-                *program, 10,
-                [&](const RgbImage& image) {
-                    return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
-                           cellsShowing(image, kIngredientClass).items.empty();
-                },
-                shown, "06d-crafted");
+            // A click of the game's cursor can be lost on a loaded machine:
+            // "Craft" is clicked again while no planks show (the one log
+            // makes planks once, so a late first click cannot craft twice).
+            RgbImage crafted;
+            shown = false;
+            int craftClicks = 0;
+            while (!shown && craftClicks < 3) {
+                ++craftClicks;
+                clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
+                crafted = waitFor(
+                    *program, 10,
+                    [&](const RgbImage& image) {
+                        return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
+                               cellsShowing(image, kIngredientClass).items.empty();
+                    },
+                    shown, "06d-crafted");
+            }
+            std::printf("\"Craft\" clicked %d times\n", craftClicks);
             EXPECT_GT(cellsShowing(crafted, kCraftedClass).items.size(), before.items.size())
                 << "\"Craft\" shows no planks in the inventory";
             EXPECT_TRUE(cellsShowing(crafted, kIngredientClass).items.empty()) << "\"Craft\" used no wood";

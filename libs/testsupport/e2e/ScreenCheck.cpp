@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,10 +165,20 @@ bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)
 {
     if (m_pid <= 0)
         return false;
-    windowId = firstLineOf(
-        {"timeout", std::to_string(scaledWholeSeconds(seconds)), "xdotool", "search", "--sync", "--name", namePattern});
-    window = std::strtoul(windowId.c_str(), nullptr, 10);
-    return window != 0;
+    // xdotool walks the server's window tree and ends on an X error when a
+    // window goes away while it reads it (the window of the program a test
+    // before closed): it is asked again until the time is up.
+    const double limit = scaledSeconds(seconds);
+    const auto start = std::chrono::steady_clock::now();
+    window = 0;
+    for (;;) {
+        const int left = std::max(1, int(std::ceil(limit - secondsSince(start))));
+        windowId = firstLineOf({"timeout", std::to_string(left), "xdotool", "search", "--sync", "--name", namePattern});
+        window = std::strtoul(windowId.c_str(), nullptr, 10);
+        if (window != 0 || secondsSince(start) >= limit || !stillRuns())
+            return window != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 bool BackgroundProgram::send(std::vector<std::string> args) const
