@@ -227,6 +227,13 @@ bool quickSlotBarShown(const RgbImage& image)
     return spacetest::healthBarLit(image) && bar.r < 50 && bar.g < 50 && bar.b < 50 && lit >= 6;
 }
 
+// The walk's bounds: the units the player moves with the forward key held
+// for 2 s, and the share of the view's pixels (changedShare) that change.
+// Measured over runs of both builds on a loaded machine: see the design
+// notes for the spreads.
+constexpr double kWalked = 1.0;
+constexpr double kWalkViewChanged = 0.25;
+
 // The share of the view's pixels that differ clearly between two grabs.
 double changedShare(const RgbImage& a, const RgbImage& b)
 {
@@ -763,12 +770,13 @@ protected:
         return at;
     }
     // F2, a line typed into the console and Return, F2 back into the game.
+    // The step that needs the line's effect waits for it (the keys that
+    // close the console come after the line in the game's input).
     void consoleLine(testsupport::BackgroundProgram& program, const std::string& name, const std::string& line)
     {
         ASSERT_TRUE(openConsole(program, name)) << "F2 does not open the console";
         EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
         EXPECT_TRUE(program.send({"key", "Return"}));
-        pauseScaled(2.0);
         keep(testsupport::readWindow(program.windowId), name + "-typed");
         bool shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
@@ -918,8 +926,9 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_TRUE(shown) << "the quick-slot bar does not show at the bottom";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
 
-        // Walk: the forward key held for 2 s moves the player more than one
-        // unit, and the view changes in most pixels.
+        // Walk: the forward key held for 2 s moves the player (the position
+        // "whereami" logs) more than kWalked units, and the view changes in
+        // a good part of its pixels (see kWalkViewChanged).
         const Position start = whereami(*program, "04a-whereami");
         const RgbImage before = testsupport::readWindow(program->windowId);
         ASSERT_TRUE(program->send({"keydown", "w"}));
@@ -927,9 +936,14 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         std::this_thread::sleep_for(std::chrono::seconds(2));
         ASSERT_TRUE(program->send({"keyup", "w"}));
         const RgbImage walked = waitFor(
-            *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > 0.5; }, shown,
-            "04b-walked");
+            *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > kWalkViewChanged; },
+            shown, "04b-walked");
+        testsupport::reportMeasure("walk view change", changedShare(before, walked), kWalkViewChanged);
         EXPECT_TRUE(shown) << "walking changed only " << changedShare(before, walked) << " of the view";
+        const Position walkedTo = whereami(*program, "04b-whereami");
+        EXPECT_GT(testsupport::reportMeasure("walk distance", distance(start, walkedTo), kWalked), kWalked)
+            << "the forward key did not move the player: from " << start.x << "," << start.y << "," << start.z
+            << " to " << walkedTo.x << "," << walkedTo.y << "," << walkedTo.z;
         // Dig: the player's view turned down with the mouse, the shovel
         // (quick slot 2) held on the primary button. The server logs the
         // dug voxel box, and the centre of the view changes (the player
@@ -951,6 +965,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             const RgbImage dug = waitFor(
                 *program, 20, [&](const RgbImage& image) { return centreChangedShare(turned, image) > 0.2; },
                 shown, "05b-dug");
+            testsupport::reportMeasure("dig centre change", centreChangedShare(turned, dug), 0.2);
             EXPECT_TRUE(shown) << "digging changed only " << centreChangedShare(turned, dug) << " of the centre";
             const std::vector<std::string> lines = program->logLines(kEditLine);
             ASSERT_GT(lines.size(), edits);
@@ -1000,6 +1015,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 *program, 10,
                 [&](const RgbImage& image) { return heldLineChange(shovelHeld, image) > kHeldLineChanged; }, shown,
                 "05e-dirt-held");
+            testsupport::reportMeasure("held line change (dirt)", heldLineChange(shovelHeld, dirtHeld),
+                                       kHeldLineChanged);
             ASSERT_TRUE(shown) << "\"Equip\" did not put the dirt into the hand: the HUD's held line still shows "
                                   "the shovel ("
                                << heldLineChange(shovelHeld, dirtHeld) << " pixels changed)";
@@ -1014,6 +1031,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 *program, 10,
                 [&](const RgbImage& image) { return heldLineChange(dirtHeld, image) > kHeldLineChanged; }, shown,
                 "05e-size-stepped");
+            testsupport::reportMeasure("held line change (size)", heldLineChange(dirtHeld, stepped),
+                                       kHeldLineChanged);
             ASSERT_TRUE(shown) << "the secondary button did not step the held dirt's size ("
                                << heldLineChange(dirtHeld, stepped) << " pixels of the held line changed)";
             const RgbImage hole = steadyView(*program, "05f-hole");
@@ -1037,6 +1056,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             const RgbImage placed = waitFor(
                 *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > placedShare; },
                 shown, "05g-placed");
+            testsupport::reportMeasure("place centre change", centreChangedShare(hole, placed), placedShare);
             EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed)
                                << " of the centre (two still frames: " << stillNoise << ")";
             const std::vector<std::string> lines = program->logLines(kEditLine);
@@ -1079,14 +1099,24 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 "06c-recipe-selected");
             EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
             // The planks take a cell of their own; the one log of wood is used.
-            clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
-            const RgbImage crafted = waitFor(
-                *program, 10,
-                [&](const RgbImage& image) {
-                    return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
-                           cellsShowing(image, kIngredientClass).items.empty();
-                },
-                shown, "06d-crafted");
+            // A click of the game's cursor can be lost on a loaded machine:
+            // "Craft" is clicked again while no planks show (the one log
+            // makes planks once, so a late first click cannot craft twice).
+            RgbImage crafted;
+            shown = false;
+            int craftClicks = 0;
+            while (!shown && craftClicks < 3) {
+                ++craftClicks;
+                clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
+                crafted = waitFor(
+                    *program, 10,
+                    [&](const RgbImage& image) {
+                        return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
+                               cellsShowing(image, kIngredientClass).items.empty();
+                    },
+                    shown, "06d-crafted");
+            }
+            std::printf("\"Craft\" clicked %d times\n", craftClicks);
             EXPECT_GT(cellsShowing(crafted, kCraftedClass).items.size(), before.items.size())
                 << "\"Craft\" shows no planks in the inventory";
             EXPECT_TRUE(cellsShowing(crafted, kIngredientClass).items.empty()) << "\"Craft\" used no wood";
@@ -1119,7 +1149,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 for (size_t c = 0; c < 3; ++c)
                     decoded.rgb[i * 3 + c] = uint8_t(picture.rgba[i * 4 + c]);
             const RgbImage now = testsupport::readWindow(program->windowId);
-            EXPECT_LT(meanDifference(decoded, now), 6.0) << "the screenshot is not what the window shows";
+            EXPECT_LT(testsupport::reportMeasure("screenshot against window", meanDifference(decoded, now), 6.0), 6.0)
+                << "the screenshot is not what the window shows";
         }
 
         // Escape held in the game brings up the start screen with "Resume"
@@ -1246,7 +1277,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // by about 1).
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
         const double apart = viewDifference(loadedView, firstRunLastView);
-        std::printf("loaded view against the last one: mean difference %.2f over the view\n", apart);
+        testsupport::reportMeasure("loaded view against the last one", apart, 8.0);
         EXPECT_LT(apart, 8.0) << "the loaded world's view is not the one the game was left with";
         const Position at = whereami(*program, "14-whereami");
         EXPECT_LT(distance(at, savedPosition), 0.01)

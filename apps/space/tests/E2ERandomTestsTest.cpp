@@ -130,7 +130,7 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     const RgbImage before = testsupport::readWindow(program->windowId);
     program->waitForLog("player keys ", 240, at + 100);
     const RgbImage after = testsupport::readWindow(program->windowId);
-    const double changed = changedShare(before, after);
+    const double changed = testsupport::reportMeasure("random walk view change", changedShare(before, after), 0.3);
     EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
     closeAndExpectCleanEnd(*program);
 }

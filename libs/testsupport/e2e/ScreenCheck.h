@@ -97,6 +97,12 @@ bool sendWindowClose(_XDisplay* display, unsigned long window);
 // How often the text holds what (not overlapping).
 size_t countOf(const std::string& text, const std::string& what);
 
+// Prints what a check on the screen measured beside the bound it is held
+// to, as "e2e measure <name>: <value> (bound <bound>)", and answers the
+// value: the spread of each measure over many runs on a busy machine is
+// read from the tests' output.
+double reportMeasure(const std::string& name, double value, double bound);
+
 // A mouse button pressed with xdotool and released when release() is called
 // or the scope ends, however the test ends: Xvfb runs with -noreset, so a
 // button left down would carry over into the next test.
