@@ -342,7 +342,7 @@ bool CGUILayer::startGameFromMenu(const CQelString& name, bool flagA, bool flagB
         m_application->switchState(game);
         return true;
     }
-    showMessage(menuText(kNotStarted));
+    showMessage(game ? game->startFailureText(kNotStarted) : menuText(kNotStarted));
     return false;
 }
 

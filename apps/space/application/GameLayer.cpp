@@ -244,8 +244,7 @@ void CGameLayer::advanceClocks(double dt)
     CEngineData* settings = m_app->m_enginedata.get();
     if (settings && settings->getAutoSave() &&
         m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
-        controller->writeAllSegments(false, true, false);
-        controller->savePlayerFile();
+        controller->saveWorld(false, true, false);
         controller->setSaveCounter(0);
         m_autosaveClock = 0.0;
     }
@@ -681,6 +680,13 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");
     return running;
+}
+
+CQelString CGameLayer::startFailureText(const char16_t* fallback) const
+{
+    if (m_session && !m_session->getStartRefusal().isEmpty())
+        return m_session->getStartRefusal();
+    return CLanguageSystem::getInstance()->translate(CQelString(fallback));
 }
 
 void CGameLayer::startGame()

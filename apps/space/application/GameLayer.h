@@ -137,6 +137,9 @@ public:
     // true when the session runs afterwards.
     bool launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
                     CMapInfo* mapInfo);
+    // What the menus tell the player when launchGame failed: the session's
+    // reason, else the text given; translated.
+    CQelString startFailureText(const char16_t* fallback) const;
     // The render stack, the world with its camera and the session with the
     // game factory. Virtual so that tests can put a session of their own in.
     virtual void startGame();

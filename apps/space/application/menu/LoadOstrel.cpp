@@ -226,7 +226,7 @@ bool CLoadOstrel::loadWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(m_worldPath, m_startFlag, false, CQelString(u"localhost"), true, nullptr)) {
-        showMessage(CQelString(CGUILayer::kNotStarted));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted) : CQelString(CGUILayer::kNotStarted));
         return false;
     }
     m_app->switchState(game);

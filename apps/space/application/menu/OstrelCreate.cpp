@@ -204,7 +204,8 @@ bool COstrelCreate::createWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, nullptr)) {
-        showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted)
+                         : CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;
     }
     m_app->switchState(game);

@@ -352,7 +352,8 @@ bool COstrelCreateFromImage::createWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, info.get())) {
-        showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted)
+                         : CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;
     }
     m_app->switchState(game);

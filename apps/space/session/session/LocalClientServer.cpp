@@ -195,9 +195,9 @@ void LocalClientServer::shutdown()
     };
     COstrelController* controller = m_manager->getVoxelController();
     if (controller) {
-        controller->writeAllSegments(true, false, true);
+        // The segments and the player file as one save.
+        controller->saveWorld(true, false, true);
         progress(u"Save Player", 0.2f);
-        controller->savePlayerFile();
     }
     progress(u"Disconnect Player", 0.3f);
     if (m_server && m_player)

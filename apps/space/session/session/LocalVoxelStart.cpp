@@ -85,6 +85,8 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     // A second start on a running session ends the old game first.
     if (m_running)
         shutdown();
+    m_startRefusal = CQelString();
+    m_startNotice = CQelString();
     if (!m_game)
         return;
     clearRootUpdateQueue();
@@ -131,9 +133,13 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     if (opened != kWorldInfoOk && opened != kWorldInfoNew) {
         qelLogLine("LocalClientServer::startVoxelSession: the world " + toUtf8(worldName) +
                    " could not be opened (" + std::to_string(opened) + ")");
+        if (opened == kWorldInfoLocked)
+            m_startRefusal = translated(kWorldOpenElsewhere);
         abandonStart();
         return;
     }
+    if (controller->getSaveRecovery().fellBack)
+        m_startNotice = translated(kSaveCutShort);
     createVoxelTree(controller.get());
     progress(CQelString(u"Connected"), 0.1f);
     if (m_world) {
@@ -215,6 +221,8 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         m_server->placePlayerAtStart();
     m_server->saveMaterialIDs(worldName);
     m_running = true;
+    if (!m_startNotice.isEmpty() && m_player)
+        m_player->sendMessageString(0, 0, m_startNotice);
 }
 
 void LocalClientServer::runStartUpWork(COstrelController* controller, const CQelString& worldName)

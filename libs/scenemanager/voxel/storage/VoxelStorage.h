@@ -28,6 +28,7 @@
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
+class CMemoryStream;
 class CStream;
 class COzeFarData;
 class COzeOctreeTraverse;
@@ -97,6 +98,9 @@ public:
     // 16: deflates writeSegment into memory, then saves with two backups
     // (path + "new", "old1", "old2"); 0 or the save's failure (1004).
     virtual int writeSegmentFile(const CIVector2& bigSegment, const CQelString& path);
+    // The bytes writeSegmentFile saves (the deflated writeSegment): 0 or
+    // the failure.
+    int encodeSegmentFile(const CIVector2& bigSegment, CMemoryStream& bytes);
     // 17: creates the big segment when it is not loaded. A stream that breaks
     // the format leaves a loaded big segment as it was (a new one is
     // removed again) and answers its kVoxelStream... result; a big segment

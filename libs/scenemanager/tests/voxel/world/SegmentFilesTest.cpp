@@ -165,7 +165,7 @@ TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
         ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
     }
     const std::string a = bytes(file(home)), b = bytes(file(home) + "old1"), c = bytes(file(home) + "old2");
-    fs::create_directories(file(home) + "new/x"); // the temporary target cannot be written
+    fs::create_directories(file(home) + ".staged/x"); // the staged file cannot be written
     testsupport::LogCapture log;
     entities->calls.clear();
     EXPECT_EQ(controller->writeAllSegments(false, false, false), 1004);
@@ -240,7 +240,7 @@ TEST_F(SegmentFilesTest, TemporariesOfSavesCutShortGoWithTheNextSaveOrWhenTheWor
     for (const auto& e : fs::directory_iterator(terrain))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{segmentName, segmentName + running}));
+    EXPECT_EQ(left, (std::vector<std::string>{"save.generation", segmentName, segmentName + running, "world.lock"}));
     EXPECT_FALSE(fs::exists(document + ended + "4"));
 }
 
