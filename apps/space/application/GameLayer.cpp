@@ -745,12 +745,18 @@ void CGameLayer::saveGame(const CQelString& path)
         m_session->saveMap(path);
 }
 
-void CGameLayer::loadGame(const CQelString& path)
+bool CGameLayer::loadGame(const CQelString& path)
 {
+    // With no game running the save game's map starts a new one.
     if (!m_session)
-        return;
-    m_session->loadMap(path);
+        startGame();
+    if (!m_session) {
+        qelLogLine(u"The save game '" + path + u"' is not loaded: no game could be made for it");
+        return false;
+    }
+    const bool loaded = m_session->loadMapFile(path);
     showGameButtons(m_session && m_session->isRunning());
+    return loaded && m_session->isRunning();
 }
 
 // ---- the console's game target

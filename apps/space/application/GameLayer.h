@@ -146,7 +146,9 @@ public:
     void endGame();
     void releaseSession();
     void saveGame(const CQelString& path);
-    void loadGame(const CQelString& path);
+    // Loads a save game (starting its map when no game runs): true when it
+    // was read and a game runs it; false leaves the running game as it was.
+    bool loadGame(const CQelString& path);
     // The screenshot key's action (number -1, no name): the frame goes to
     // the user's screenshot folder as a JPEG file (Screenshot.h) once it is
     // drawn; without a game at once.

@@ -194,6 +194,26 @@ TEST_F(WorldMenus, TheSeedFormsNameEditsShowAWholeLineOfText)
     });
 }
 
+TEST_F(WorldMenus, ASeedFormWithoutAMatchingSeedWorldSaysSoAndMakesNothing)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        create->show();
+        // Every pregenerated world of another size, as a description with
+        // worldsize="99999999999" gives.
+        for (const auto& seed : create->getSeeds())
+            for (const auto& predefined : seed->predefined)
+                predefined->worldsize = 65535;
+        const auto before = std::distance(fs::directory_iterator(maps), fs::directory_iterator());
+        EXPECT_FALSE(create->createWorld());
+        const std::string shown = messageLine(gui, 0) + " " + messageLine(gui, 1);
+        EXPECT_EQ(shown.rfind("No pregenerated world of this seed", 0), 0u) << shown;
+        EXPECT_NE(shown.find("Nothing was created."), std::string::npos) << shown;
+        EXPECT_EQ(std::distance(fs::directory_iterator(maps), fs::directory_iterator()), before);
+        EXPECT_TRUE(create->isShown());
+    });
+}
+
 TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
 {
     run([&](CGameApplication&, CGUILayer& gui) {

@@ -173,8 +173,10 @@ bool COstrelCreate::createWorld()
         return false;
     }
     CSeedPredefined* entry = searchPredefined(CQelString(kSeedText), kWorldSize);
-    if (!entry)
+    if (!entry) {
+        showMessage(seedFormText(kNoSeedWorld));
         return false;
+    }
 
     SWorldCopy copy;
     copy.sourceDocument = m_app->m_gamepath + u"seeds/" + entry->mapname + u".ozemap";

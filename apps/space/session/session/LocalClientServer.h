@@ -149,6 +149,10 @@ public:
     bool canSaveMap() override;
     void saveMap(const CQelString& file) override;
     void loadMap(const CQelString& file) override;
+    // loadMap: true when the save game was read and its entities loaded;
+    // false (logged) when it cannot be read, names no content map, or no
+    // game could take it; the running game then stays as it was.
+    bool loadMapFile(const CQelString& file);
     void saveGame(CXNode& node) override;
     void loadGame(CXNode& node) override;
     void entityControlReserved() override {}
