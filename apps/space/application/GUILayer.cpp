@@ -407,8 +407,21 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
         mark();
     }
     if (button(m_buttonCloseGame)) {
-        if (game)
-            game->endGame();
+        // The world is saved before the game goes; a save that fails keeps
+        // the game open, says which files were not written, and the next
+        // press tries again (a second failure in a row closes all the same,
+        // the previous save kept).
+        const bool saved = !game || game->saveWorldNow();
+        if (!saved && !m_closeSaveFailed) {
+            m_closeSaveFailed = true;
+            showMessage(game->saveFailureText());
+        } else {
+            m_closeSaveFailed = false;
+            if (game)
+                game->endGame();
+            if (!saved)
+                showMessage(menuText(kClosedUnsaved));
+        }
         mark();
     }
     if (button(m_buttonResume)) {

@@ -59,6 +59,8 @@ public:
     static constexpr const char16_t* kNoGLSL = u"No GLSL support.";
     // Shown when a start from the menus leaves no running session.
     static constexpr const char16_t* kNotStarted = u"The game could not be started.";
+    static constexpr const char16_t* kClosedUnsaved =
+        u"The game was closed without saving this session's progress; the previous save of the world is kept.";
     // Shown when a settings change takes effect at the next start.
     static constexpr const char16_t* kRestartNeeded =
         u"You change some settings which will only take effect after you restarted the game!";
@@ -232,4 +234,6 @@ private:
     bool m_messageHandlerInstalled = false;
     bool m_controlLog = false;
     CEControlLog m_loggedControls;
+    // The last Close Game could not save the world.
+    bool m_closeSaveFailed = false;
 };

@@ -682,6 +682,30 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     return running;
 }
 
+bool CGameLayer::saveWorldNow()
+{
+    COstrelController* controller = getVoxelController();
+    return !controller || controller->saveWorld(true, false, false) == 0;
+}
+
+CQelString CGameLayer::saveFailureText() const
+{
+    CQelString files;
+    if (COstrelController* controller = getVoxelController())
+        for (const CQelString& name : controller->getUnsavedFiles()) {
+            if (!files.isEmpty())
+                files.append(u", ");
+            files.append(name);
+        }
+    if (files.isEmpty())
+        files = CQelString(u"a file");
+    const CQelString text = CLanguageSystem::getInstance()->translate(CQelString(kSaveFailed));
+    const int mark = text.indexOf(u"%s");
+    if (mark < 0)
+        return text + u" (" + files + u")";
+    return CQelString(text, 0, mark) + files + CQelString(text, mark + 2, -1);
+}
+
 CQelString CGameLayer::startFailureText(const char16_t* fallback) const
 {
     if (m_session && !m_session->getStartRefusal().isEmpty())

@@ -144,6 +144,16 @@ public:
     // game factory. Virtual so that tests can put a session of their own in.
     virtual void startGame();
     void endGame();
+    // Saves the running voxel world as one step before the game is closed:
+    // true when it was saved (or there is no voxel world); false when a
+    // file could not be written, and saveFailureText tells which.
+    bool saveWorldNow();
+    // What the player is told after saveWorldNow failed (translated): the
+    // files not written, that the previous save is kept, and how to retry.
+    CQelString saveFailureText() const;
+    static constexpr const char16_t* kSaveFailed =
+        u"The world could not be saved: %s could not be written (is the disk full?). The previous save is kept "
+        u"whole. Press Close Game again to try once more, or Resume to play on.";
     void releaseSession();
     void saveGame(const CQelString& path);
     // Loads a save game (starting its map when no game runs): true when it

@@ -519,6 +519,25 @@ TEST_F(GameConsoleOverlay, TheAutosaveComesAfterMoreThanTheIntervalAndCountsAgai
     EXPECT_EQ(saves(), 2);
 }
 
+// A save that cannot write a file says which, keeps the previous save whole,
+// and the next try puts it in place.
+TEST_F(GameConsoleOverlay, ASaveThatCannotWriteAFileNamesItAndTheNextTryPutsItInPlace)
+{
+    const std::filesystem::path terrain = dir / "w.ozemap_ozeterrain";
+    std::filesystem::create_directories(terrain);
+    game->controller->setWorldInfoPath(path("w.ozemap"));
+    start();
+    std::filesystem::create_directories(terrain / "player.xqel.staged" / "x"); // as a full disk refuses it
+    EXPECT_FALSE(game->saveWorldNow());
+    const std::string text = toUtf8(game->saveFailureText());
+    EXPECT_EQ(text.rfind("The world could not be saved: player.xqel could not be written", 0), 0u) << text;
+    EXPECT_NE(text.find("The previous save is kept whole."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(terrain / "player.xqel"));
+    std::filesystem::remove_all(terrain / "player.xqel.staged");
+    EXPECT_TRUE(game->saveWorldNow());
+    EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
+}
+
 // Over the memory limit the area of interest shrinks by one, at most once
 // every 30 s, and never below 2; the controller is told memory is short.
 TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
