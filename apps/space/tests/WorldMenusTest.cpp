@@ -34,6 +34,7 @@
 #include "support/GameStartFixture.h"
 #include "support/RecordingGame.h"
 #include "support/RecordingGameLayer.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/world/WorldInfo.h"
@@ -214,6 +215,28 @@ TEST_F(WorldMenus, ASeedFormWithoutAMatchingSeedWorldSaysSoAndMakesNothing)
     });
 }
 
+TEST_F(WorldMenus, SeveralWorldsThatCannotBeReadAreToldInOneLine)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        // Damaged copies of a document the project's writer made.
+        SWorldSettings settings;
+        const std::string good = maps + "/Good.ozemap";
+        ASSERT_EQ(writeWorldInfoDocument(fromUtf8(good), settings), kWorldInfoOk);
+        const std::string bytes = testsupport::readFile(good);
+        std::ofstream(maps + "/Cut.ozemap") << bytes.substr(0, bytes.size() / 2);
+        std::string meter = bytes;
+        meter.replace(meter.find("meter=\"4\""), 9, "meter=\"1e30\"");
+        std::ofstream(maps + "/Meter.ozemap") << meter;
+        std::ofstream(maps + "/Empty.ozemap");
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Load World")), 0, 0, nullptr, &handled);
+        EXPECT_EQ(gui.getLoadOstrel()->getWorldList()->getItemCount(), 1);
+        EXPECT_EQ(messageLine(gui, 0) + " " + messageLine(gui, 1),
+                  "3 worlds could not be read: see the log. Their files are kept as they are. ");
+        EXPECT_EQ(testsupport::readFile(maps + "/Meter.ozemap"), meter);
+    });
+}
+
 TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
 {
     run([&](CGameApplication&, CGUILayer& gui) {
@@ -368,6 +391,10 @@ TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
         ASSERT_TRUE(load->isShown());
         CEListBox* list = load->getWorldList();
         ASSERT_EQ(list->getItemCount(), 2);
+        EXPECT_EQ((messageLine(gui, 0) + " " + messageLine(gui, 1)).rfind("The world 'Broken.ozemap' could not be read", 0),
+                  0u)
+            << messageLine(gui, 0);
+        EXPECT_EQ(testsupport::readFile(maps + "/Broken.ozemap"), "<nothing") << "kept as it is";
         EXPECT_EQ(toUtf8(list->getItemText(0)), "Wide Land");
         EXPECT_EQ(toUtf8(list->getItemText(1)), "Island");
 

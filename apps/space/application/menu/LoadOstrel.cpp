@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "GUILayer.h"
 #include "GameApplication.h"
@@ -27,6 +28,7 @@
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
+#include "text/Translation.h"
 #include "voxel/world/WorldInfo.h"
 
 namespace {
@@ -132,12 +134,16 @@ void CLoadOstrel::show()
             if (name.size() > 7 && name.compare(name.size() - 7, 7, ".ozemap") == 0 && it->is_regular_file(error))
                 names.insert(name);
         }
+        std::vector<std::string> refused;
         for (const std::string& name : names) {
             // A description that does not read, or that no world can be run
-            // with, is not offered.
+            // with, is not offered; the player is told (the reason is in the
+            // log line of the reader).
             qel_refptr<COrbendalInfo> info(new COrbendalInfo(m_app->m_usermappath + u"/" + fromUtf8(name)));
-            if (!info->getLoaded())
+            if (!info->getLoaded()) {
+                refused.push_back(name);
                 continue;
+            }
             CQelString title = info->getWorldName();
             if (title.isEmpty()) {
                 title = fromUtf8(name.substr(0, name.size() - 7));
@@ -146,9 +152,20 @@ void CLoadOstrel::show()
             if (m_list)
                 m_list->addItem(title);
         }
+        if (refused.size() == 1)
+            showMessage(refusedWorldText(kOneWorldRefused, fromUtf8(refused[0])));
+        else if (!refused.empty())
+            showMessage(refusedWorldText(kWorldsRefused, fromUtf8(std::to_string(refused.size()))));
     }
     if (m_form)
         m_form->show(true);
+}
+
+CQelString CLoadOstrel::refusedWorldText(const char16_t* text, const CQelString& value)
+{
+    const CQelString translated = CLanguageSystem::getInstance()->translate(CQelString(text));
+    const int mark = translated.indexOf(u"%s");
+    return mark < 0 ? translated : CQelString(translated, 0, mark) + value + CQelString(translated, mark + 2, -1);
 }
 
 void CLoadOstrel::hide()
