@@ -241,6 +241,9 @@ void CGameLayer::advanceClocks(double dt)
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
+    const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
+    if (!unread.empty())
+        tellPlayer(damagedTerrainText(unread));
     CEngineData* settings = m_app->m_enginedata.get();
     if (settings && settings->getAutoSave() &&
         m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
@@ -680,6 +683,29 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");
     return running;
+}
+
+void CGameLayer::tellPlayer(const CQelString& text)
+{
+    qelLogLine(text);
+    m_lastPlayerNotice = text;
+    if (QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr)
+        player->sendMessageString(0, 0, text);
+    else if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
+        gui->showMessage(text);
+}
+
+CQelString CGameLayer::damagedTerrainText(const std::vector<CIVector2>& bigSegments)
+{
+    CQelString list;
+    for (const CIVector2& b : bigSegments) {
+        if (!list.isEmpty())
+            list.append(u", ");
+        list.append(fromUtf8("(" + std::to_string(b.x) + "," + std::to_string(b.y) + ")"));
+    }
+    const CQelString text = CLanguageSystem::getInstance()->translate(CQelString(kDamagedTerrain));
+    const int mark = text.indexOf(u"%s");
+    return mark < 0 ? text + u" " + list : CQelString(text, 0, mark) + list + CQelString(text, mark + 2, -1);
 }
 
 bool CGameLayer::saveWorldNow()

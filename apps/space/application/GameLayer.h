@@ -151,6 +151,16 @@ public:
     // What the player is told after saveWorldNow failed (translated): the
     // files not written, that the previous save is kept, and how to retry.
     CQelString saveFailureText() const;
+    // Tells the player in the game (the HUD's player message; the message
+    // box when no player is there) and logs it.
+    void tellPlayer(const CQelString& text);
+    // The last text tellPlayer gave.
+    const CQelString& getLastPlayerNotice() const { return m_lastPlayerNotice; }
+    // What the player is told of big segments that could not be read.
+    static CQelString damagedTerrainText(const std::vector<CIVector2>& bigSegments);
+    static constexpr const char16_t* kDamagedTerrain =
+        u"Part of this world could not be read: big segment %s. It is kept unchanged on disk and stays empty "
+        u"here. Play on, or press Escape and Close Game to go back.";
     static constexpr const char16_t* kSaveFailed =
         u"The world could not be saved: %s could not be written (is the disk full?). The previous save is kept "
         u"whole. Press Close Game again to try once more, or Resume to play on.";
@@ -309,6 +319,7 @@ protected:
     qel_refptr<CWorld> m_world;
     qel_refptr<QelGame::NetGame> m_game;
     qel_refptr<QelGame::LocalClientServer> m_session;
+    CQelString m_lastPlayerNotice;
     double m_memoryCountdown = 0.0;
     double m_memoryInterval = 0.5;
     double m_autosaveClock = 0.0;

@@ -538,6 +538,33 @@ TEST_F(GameConsoleOverlay, ASaveThatCannotWriteAFileNamesItAndTheNextTryPutsItIn
     EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
 }
 
+// A big segment whose files cannot be read is told to the player with its
+// index, and its file stays as it was.
+TEST_F(GameConsoleOverlay, ABigSegmentThatCannotBeReadIsToldAndKept)
+{
+    const std::filesystem::path map = dir / "w.ozemap";
+    ASSERT_EQ(game->controller->loadWorld(path("w.ozemap")), kWorldInfoNew);
+    const CIVector2 home(0, 0);
+    game->controller->createTerrainSegment(home);
+    ASSERT_EQ(game->controller->writeTerrainSegment(home, false), 0);
+    const std::string file = toUtf8(game->controller->terrainSegmentPath(home));
+    std::string bytes = testsupport::readFile(file);
+    bytes.resize(bytes.size() / 2); // a halved file
+    testsupport::writeFile(file, bytes);
+    game->controller->getStorage()->removeBigSegment(home);
+    game->controller->createTerrainSegment(home);
+    EXPECT_NE(game->controller->readTerrainSegment(home), 0);
+    start();
+    frame(0.1);
+    const std::string told = toUtf8(game->getLastPlayerNotice());
+    EXPECT_EQ(told.rfind("Part of this world could not be read: big segment (0,0). It is kept unchanged", 0), 0u) << told;
+    EXPECT_EQ(testsupport::readFile(file), bytes);
+    frame(0.1);
+    EXPECT_EQ(toUtf8(game->getLastPlayerNotice()), told) << "told once";
+    EXPECT_NE(game->controller->saveWorld(false, true, false), 0);
+    EXPECT_EQ(testsupport::readFile(file), bytes) << "never saved over";
+}
+
 // Over the memory limit the area of interest shrinks by one, at most once
 // every 30 s, and never below 2; the controller is told memory is short.
 TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)

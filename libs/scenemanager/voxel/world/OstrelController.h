@@ -490,6 +490,9 @@ public:
     // The file a big segment is read from: its staged version when it was
     // unloaded since the last save, else its file.
     CQelString terrainSegmentReadPath(const CIVector2& bigSegment) const;
+    // The big segments found unreadable (readTerrainSegment) since the last
+    // call, in the order found; the list is emptied.
+    std::vector<CIVector2> takeUnreadableNotices();
     int32_t getPhase() const { return m_phase; }
     void setPhase(int32_t phase) { m_phase = phase; }
 
@@ -752,6 +755,7 @@ private:
     bool m_saveStageFailed = false;
     std::vector<CQelString> m_unsavedFiles;
     SSaveSetReport m_saveRecovery;
+    std::vector<CIVector2> m_unreadableNotices;
     // A save step: writes inside it are staged; the outermost one puts them
     // in place when every file was staged.
     void beginSaveStep();

@@ -91,10 +91,18 @@ int COstrelController::readTerrainSegment(const CIVector2& bigSegment)
     state->loading = 0;
     if (result != 0) {
         state->unreadable = 1;
+        m_unreadableNotices.push_back(bigSegment);
         qelLogLine("Big segment " + indexText(bigSegment) + ": no version of '" + toUtf8(path) +
                    "' could be read; it is kept as it is and not saved over");
     }
     return result;
+}
+
+std::vector<CIVector2> COstrelController::takeUnreadableNotices()
+{
+    std::vector<CIVector2> notices;
+    notices.swap(m_unreadableNotices);
+    return notices;
 }
 
 CQelString COstrelController::terrainSegmentReadPath(const CIVector2& bigSegment) const
