@@ -248,6 +248,10 @@ void CGUILayer::buildStartScreen()
     // height-map world forms, server creation and the readme view. Those
     // that build their forms at once place them on the desktop in this order.
     m_messageBox = new CMessageBox(m_desktop.get());
+    if (!m_pendingMessage.isEmpty()) {
+        m_messageBox->showText(m_pendingMessage);
+        m_pendingMessage = CQelString();
+    }
     m_playerEdit = new CPlayerEdit(m_desktop.get(), m_app ? m_app->m_gamedata.get() : nullptr);
     m_joinGame = new CJoinGame(m_desktop.get(), m_app);
     if (settings) {
@@ -588,7 +592,9 @@ void CGUILayer::dropMenu()
 void CGUILayer::showMessage(const CQelString& text)
 {
     if (!m_messageBox) {
+        // Before the start screen exists: shown when its message box is made.
         qelLogLine(text);
+        m_pendingMessage = text;
         return;
     }
     m_messageBox->showText(text);

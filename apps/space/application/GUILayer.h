@@ -122,7 +122,8 @@ public:
     // The canvas of the start screen (tests); before buildStartScreen.
     void setCanvas(CQelCanvas* canvas);
 
-    // Up to four lines of the text in the message box.
+    // Up to four lines of the text in the message box (kept until the
+    // start screen makes it, when it is not there yet).
     void showMessage(const CQelString& text);
     // The game layer's start of a game from the menus: switches to the game
     // on success, else tells the player and stays here. True on success.
@@ -236,4 +237,6 @@ private:
     CEControlLog m_loggedControls;
     // The last Close Game could not save the world.
     bool m_closeSaveFailed = false;
+    // A message given before the message box existed.
+    CQelString m_pendingMessage;
 };
