@@ -243,6 +243,12 @@ public:
     // What the player is told when a world's start is refused or falls back.
     static constexpr const char16_t* kWorldOpenElsewhere =
         u"This world is open in another running game. Nothing of it was read or changed; close it there first.";
+    static constexpr const char16_t* kPlayerFileReset =
+        u"Your player file in this world could not be read: you start at the world's start with a new "
+        u"inventory. The damaged file is kept as it is.";
+    static constexpr const char16_t* kPlayerFileOlder =
+        u"Your player file in this world could not be read, so its previous version was taken: your position "
+        u"and inventory are as they were one save before. The damaged file is kept as it is.";
     static constexpr const char16_t* kSaveCutShort =
         u"The last save of this world did not finish. The world is as it was at the save before.";
     static constexpr int kMaxLodScale = 16;

@@ -214,8 +214,14 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     progress(translated(u"Ostrel Start Up Sequence"), 0.3f);
     progress(translated(u"Connecting Player"), 0.35f);
     m_server->insertPlayer(m_player.get(), false);
-    if (!generated)
-        controller->loadPlayerFile();
+    if (!generated) {
+        const int player = controller->loadPlayerFile();
+        const char16_t* told = player == COstrelController::kPlayerFileUnreadable ? kPlayerFileReset
+                               : player == COstrelController::kPlayerFileOlder    ? kPlayerFileOlder
+                                                                                   : nullptr;
+        if (told)
+            m_startNotice = m_startNotice.isEmpty() ? translated(told) : m_startNotice + u" " + translated(told);
+    }
     runStartUpWork(controller.get(), worldName);
     if (generated || !controller->hasPlayerFile())
         m_server->placePlayerAtStart();

@@ -500,8 +500,12 @@ public:
     CQelString playerFilePath() const;
     bool hasPlayerFile() const;
     // Hands the document's root to the entity control; nothing when no
-    // version of the file reads.
-    void loadPlayerFile();
+    // version of the file reads. What was found: kPlayerFileLoaded,
+    // kPlayerFileOlder (the file did not read; an older version was taken),
+    // kPlayerFileMissing (no file), kPlayerFileUnreadable (no version reads;
+    // the files are kept as they are).
+    int loadPlayerFile();
+    enum : int { kPlayerFileLoaded = 0, kPlayerFileOlder = 1, kPlayerFileMissing = 2, kPlayerFileUnreadable = 3 };
     // 0, or the save's failure (the previous file then stays).
     int savePlayerFile();
 

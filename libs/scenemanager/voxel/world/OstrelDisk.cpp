@@ -315,12 +315,13 @@ CQelString COstrelController::playerFilePath() const { return m_terrainFolder + 
 
 namespace {
 
-// The newest version of the player file that loads as a document.
-bool loadPlayerDocument(const CQelString& path, CXQelDocument* document)
+// The newest version of the player file that loads as a document; used
+// (optional) names the version taken.
+bool loadPlayerDocument(const CQelString& path, CXQelDocument* document, CQelString* used = nullptr)
 {
     qel_refptr<CMemoryStream> bytes(new CMemoryStream);
-    return bytes->loadFromFileWithBackup(path, [&](CMemoryStream& file) { return document->loadFromStream(&file); }) ==
-           0;
+    return bytes->loadFromFileWithBackup(
+               path, [&](CMemoryStream& file) { return document->loadFromStream(&file); }, used) == 0;
 }
 
 } // namespace
@@ -331,12 +332,22 @@ bool COstrelController::hasPlayerFile() const
     return loadPlayerDocument(playerFilePath(), document.get());
 }
 
-void COstrelController::loadPlayerFile()
+int COstrelController::loadPlayerFile()
 {
+    const CQelString path = playerFilePath();
+    if (!CMemoryStream::existsWithBackup(path))
+        return kPlayerFileMissing;
     qel_refptr<CXQelDocument> document(new CXQelDocument());
-    if (!m_entityControl || !loadPlayerDocument(playerFilePath(), document.get()))
-        return;
+    CQelString used;
+    if (!loadPlayerDocument(path, document.get(), &used)) {
+        qelLogLine("No version of the player file '" + toUtf8(path) +
+                   "' could be read; the player starts afresh and the files are kept as they are");
+        return kPlayerFileUnreadable;
+    }
+    if (!m_entityControl)
+        return kPlayerFileMissing;
     m_entityControl->loadPlayer(document->getRoot());
+    return used == path ? kPlayerFileLoaded : kPlayerFileOlder;
 }
 
 int COstrelController::savePlayerFile()
