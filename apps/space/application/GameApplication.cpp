@@ -293,13 +293,7 @@ void CGameApplication::loadConfiguration()
             qelLogLine(u"The damaged settings file '" + path + u"' could not be kept as '" + aside + u"'");
         qelLogLine(u"The settings file '" + path + u"' could not be read; its settings are reset and it is kept as '" +
                    aside + u"'");
-        CQelString text = CLanguageSystem::getInstance()->translate(CQelString(kSettingsReset));
-        for (int i = 0; i < 2; ++i) {
-            const int mark = text.indexOf(u"%s");
-            if (mark >= 0)
-                text = CQelString(text, 0, mark) + name + CQelString(text, mark + 2, -1);
-        }
-        m_startNotices.push_back(text);
+        m_startNotices.push_back(translatedWith(kSettingsReset, CQelString(name)));
     };
     bool reset = false;
     m_enginedata = loadRootOrDefault<CEngineData>(m_configpath + u"config.cfg", &reset);

@@ -703,9 +703,7 @@ CQelString CGameLayer::damagedTerrainText(const std::vector<CIVector2>& bigSegme
             list.append(u", ");
         list.append(fromUtf8("(" + std::to_string(b.x) + "," + std::to_string(b.y) + ")"));
     }
-    const CQelString text = CLanguageSystem::getInstance()->translate(CQelString(kDamagedTerrain));
-    const int mark = text.indexOf(u"%s");
-    return mark < 0 ? text + u" " + list : CQelString(text, 0, mark) + list + CQelString(text, mark + 2, -1);
+    return translatedWith(kDamagedTerrain, list);
 }
 
 bool CGameLayer::saveWorldNow()
@@ -725,11 +723,7 @@ CQelString CGameLayer::saveFailureText() const
         }
     if (files.isEmpty())
         files = CQelString(u"a file");
-    const CQelString text = CLanguageSystem::getInstance()->translate(CQelString(kSaveFailed));
-    const int mark = text.indexOf(u"%s");
-    if (mark < 0)
-        return text + u" (" + files + u")";
-    return CQelString(text, 0, mark) + files + CQelString(text, mark + 2, -1);
+    return translatedWith(kSaveFailed, files);
 }
 
 CQelString CGameLayer::startFailureText(const char16_t* fallback) const

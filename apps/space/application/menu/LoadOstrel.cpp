@@ -153,19 +153,12 @@ void CLoadOstrel::show()
                 m_list->addItem(title);
         }
         if (refused.size() == 1)
-            showMessage(refusedWorldText(kOneWorldRefused, fromUtf8(refused[0])));
+            showMessage(translatedWith(kOneWorldRefused, fromUtf8(refused[0])));
         else if (!refused.empty())
-            showMessage(refusedWorldText(kWorldsRefused, fromUtf8(std::to_string(refused.size()))));
+            showMessage(translatedWith(kWorldsRefused, fromUtf8(std::to_string(refused.size()))));
     }
     if (m_form)
         m_form->show(true);
-}
-
-CQelString CLoadOstrel::refusedWorldText(const char16_t* text, const CQelString& value)
-{
-    const CQelString translated = CLanguageSystem::getInstance()->translate(CQelString(text));
-    const int mark = translated.indexOf(u"%s");
-    return mark < 0 ? translated : CQelString(translated, 0, mark) + value + CQelString(translated, mark + 2, -1);
 }
 
 void CLoadOstrel::hide()

@@ -38,8 +38,6 @@ public:
         u"The world '%s' could not be read and is not listed: see the log. Its files are kept as they are.";
     static constexpr const char16_t* kWorldsRefused =
         u"%s worlds could not be read: see the log. Their files are kept as they are.";
-    // The text with its "%s" replaced by the value (translated first).
-    static CQelString refusedWorldText(const char16_t* text, const CQelString& value);
 
     CLoadOstrel(CEDesktop* desktop, CGameApplication* application);
     ~CLoadOstrel() override;
