@@ -17,6 +17,8 @@
 namespace {
 
 constexpr const char* kLockHead = "orbendal world lock 1";
+// More than any lock holds (the head and two numbers).
+constexpr size_t kMaxLockBytes = 256;
 
 std::mutex g_lock;
 // The locks this process holds, by path, with their count.
@@ -66,12 +68,14 @@ bool holderRuns(long pid, unsigned long long started)
     return now == 0 || started == 0 || now == started;
 }
 
+// The whole lock file; a file longer than any lock is read as far as one
+// byte past that, so that it never reads as a lock.
 bool readText(const std::string& path, std::string& text)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    char buffer[256];
+    char buffer[kMaxLockBytes + 1];
     const size_t n = std::fread(buffer, 1, sizeof buffer, file);
     std::fclose(file);
     text.assign(buffer, n);
@@ -87,6 +91,8 @@ std::string CFolderLock::formatLock(long pid, unsigned long long started)
 
 bool CFolderLock::parseLock(const std::string& text, long& pid, unsigned long long& started)
 {
+    if (text.size() > kMaxLockBytes)
+        return false;
     const std::string head = std::string(kLockHead) + "\npid ";
     if (text.compare(0, head.size(), head) != 0)
         return false;
