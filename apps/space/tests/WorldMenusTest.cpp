@@ -237,6 +237,21 @@ TEST_F(WorldMenus, SeveralWorldsThatCannotBeReadAreToldInOneLine)
     });
 }
 
+TEST(MessageBoxLines, LongLinesWrapAtTheirBlanksAndShortOnesStayAsTheyAre)
+{
+    const auto lines = [](const char16_t* text, int columns) {
+        std::vector<std::string> out;
+        for (const CQelString& l : CMessageBox::wrapLines(CQelString(text), columns))
+            out.push_back(toUtf8(l));
+        return out;
+    };
+    EXPECT_EQ(lines(u"one two three four", 9), (std::vector<std::string>{"one two", "three", "four"}));
+    EXPECT_EQ(lines(u"short\n kept as it is", 40), (std::vector<std::string>{"short", " kept as it is"}));
+    EXPECT_EQ(lines(u"abcdefghijkl x", 5), (std::vector<std::string>{"abcde", "x"}));
+    EXPECT_EQ(lines(u"a b c d e f g h", 1).size(), 4u) << "at most the box's lines";
+    EXPECT_TRUE(lines(u"", 10).empty());
+}
+
 TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
 {
     run([&](CGameApplication&, CGUILayer& gui) {
