@@ -35,6 +35,7 @@
 #include "support/GameStartFixture.h"
 #include "support/RecordingGame.h"
 #include "support/RecordingGameLayer.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/world/WorldInfo.h"
@@ -253,6 +254,63 @@ TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
     });
 }
 
+TEST_F(WorldMenus, ASeedFormWithoutAMatchingSeedWorldSaysSoAndMakesNothing)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        create->show();
+        // Every pregenerated world of another size, as a description with
+        // worldsize="99999999999" gives.
+        for (const auto& seed : create->getSeeds())
+            for (const auto& predefined : seed->predefined)
+                predefined->worldsize = 65535;
+        const auto before = std::distance(fs::directory_iterator(maps), fs::directory_iterator());
+        EXPECT_FALSE(create->createWorld());
+        const std::string shown = messageLine(gui, 0) + " " + messageLine(gui, 1);
+        EXPECT_EQ(shown.rfind("No pregenerated world of this seed", 0), 0u) << shown;
+        EXPECT_NE(shown.find("Nothing was created."), std::string::npos) << shown;
+        EXPECT_EQ(std::distance(fs::directory_iterator(maps), fs::directory_iterator()), before);
+        EXPECT_TRUE(create->isShown());
+    });
+}
+
+TEST_F(WorldMenus, SeveralWorldsThatCannotBeReadAreToldInOneLine)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        // Damaged copies of a document the project's writer made.
+        SWorldSettings settings;
+        const std::string good = maps + "/Good.ozemap";
+        ASSERT_EQ(writeWorldInfoDocument(fromUtf8(good), settings), kWorldInfoOk);
+        const std::string bytes = testsupport::readFile(good);
+        std::ofstream(maps + "/Cut.ozemap") << bytes.substr(0, bytes.size() / 2);
+        std::string meter = bytes;
+        meter.replace(meter.find("meter=\"4\""), 9, "meter=\"1e30\"");
+        std::ofstream(maps + "/Meter.ozemap") << meter;
+        std::ofstream(maps + "/Empty.ozemap");
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Load World")), 0, 0, nullptr, &handled);
+        EXPECT_EQ(gui.getLoadOstrel()->getWorldList()->getItemCount(), 1);
+        EXPECT_EQ(messageLine(gui, 0) + " " + messageLine(gui, 1),
+                  "3 worlds could not be read: see the log. Their files are kept as they are. ");
+        EXPECT_EQ(testsupport::readFile(maps + "/Meter.ozemap"), meter);
+    });
+}
+
+TEST(MessageBoxLines, LongLinesWrapAtTheirBlanksAndShortOnesStayAsTheyAre)
+{
+    const auto lines = [](const char16_t* text, int columns) {
+        std::vector<std::string> out;
+        for (const CQelString& l : CMessageBox::wrapLines(CQelString(text), columns))
+            out.push_back(toUtf8(l));
+        return out;
+    };
+    EXPECT_EQ(lines(u"one two three four", 9), (std::vector<std::string>{"one two", "three", "four"}));
+    EXPECT_EQ(lines(u"short\n kept as it is", 40), (std::vector<std::string>{"short", " kept as it is"}));
+    EXPECT_EQ(lines(u"abcdefghijkl x", 5), (std::vector<std::string>{"abcde", "x"}));
+    EXPECT_EQ(lines(u"a b c d e f g h", 1).size(), 4u) << "at most the box's lines";
+    EXPECT_TRUE(lines(u"", 10).empty());
+}
+
 TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
 {
     run([&](CGameApplication&, CGUILayer& gui) {
@@ -407,6 +465,10 @@ TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
         ASSERT_TRUE(load->isShown());
         CEListBox* list = load->getWorldList();
         ASSERT_EQ(list->getItemCount(), 2);
+        EXPECT_EQ((messageLine(gui, 0) + " " + messageLine(gui, 1)).rfind("The world 'Broken.ozemap' could not be read", 0),
+                  0u)
+            << messageLine(gui, 0);
+        EXPECT_EQ(testsupport::readFile(maps + "/Broken.ozemap"), "<nothing") << "kept as it is";
         EXPECT_EQ(toUtf8(list->getItemText(0)), "Wide Land");
         EXPECT_EQ(toUtf8(list->getItemText(1)), "Island");
 

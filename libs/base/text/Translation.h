@@ -56,3 +56,6 @@ private:
 // The shown form of one of the program's own texts.
 inline CQelString translated(const CQelString& text) { return CLanguageSystem::getInstance()->translate(text); }
 inline CQelString translated(const char16_t* text) { return translated(CQelString(text, false)); }
+// The shown form of the text with every "%s" in it replaced by the value
+// (the value is not translated).
+CQelString translatedWith(const char16_t* text, const CQelString& value);

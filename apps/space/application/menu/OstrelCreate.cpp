@@ -193,8 +193,10 @@ bool COstrelCreate::createWorld()
         return false;
     }
     CSeedPredefined* entry = searchPredefined(CQelString(kSeedText), kWorldSize);
-    if (!entry)
+    if (!entry) {
+        showMessage(seedFormText(kNoSeedWorld));
         return false;
+    }
 
     SWorldCopy copy;
     copy.sourceDocument = m_app->m_gamepath + u"seeds/" + entry->mapname + u".ozemap";
@@ -224,7 +226,8 @@ bool COstrelCreate::createWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, nullptr)) {
-        showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted)
+                         : CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;
     }
     m_app->switchState(game);

@@ -37,6 +37,8 @@ public:
     static constexpr int kWorldSize = 4;
     static constexpr double kProgressInterval = 0.2;
     static constexpr const char16_t* kDefaultPlayer = u"Tovak";
+    static constexpr const char16_t* kNoSeedWorld =
+        u"No pregenerated world of this seed and size is installed in the game's seeds. Nothing was created.";
 
     COstrelCreate(CEDesktop* desktop, CGameApplication* application);
     ~COstrelCreate() override;

@@ -28,13 +28,19 @@ int CVoxelStorage::readSegmentFile(const CIVector2& bigSegment, const CQelString
     });
 }
 
-int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelString& path)
+int CVoxelStorage::encodeSegmentFile(const CIVector2& bigSegment, CMemoryStream& bytes)
 {
-    qel_refptr<CMemoryStream> memory(new CMemoryStream);
-    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(memory.get()));
+    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(&bytes));
     const int written = writeSegment(bigSegment, zip.get());
     if (!zip->endDeflate())
         return CMemoryStream::ResultSaveFailed;
+    return written;
+}
+
+int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelString& path)
+{
+    qel_refptr<CMemoryStream> memory(new CMemoryStream);
+    const int written = encodeSegmentFile(bigSegment, *memory);
     if (written != 0)
         return written;
     if (fileHolds(path, *memory))
