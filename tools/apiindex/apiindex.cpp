@@ -81,7 +81,8 @@ std::string elementOf(const std::string& constant)
 std::map<std::string, std::set<std::string>> nativePermissions(const std::string& wrapper)
 {
     std::map<std::string, std::set<std::string>> out;
-    static const std::regex check(R"re(javaPermitted\(jenv, Orbendal::(MOD_PERMISSION_[A-Z_]+), "([A-Za-z0-9_]+)"\))re");
+    static const std::regex check(
+        R"re(javaPermitted\(jenv, Orbendal::(MOD_PERMISSION_[A-Z_]+), "([A-Za-z0-9_]+)"\))re");
     for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), check); it != std::sregex_iterator(); ++it)
         out[(*it)[2].str()].insert(elementOf((*it)[1].str()));
     return out;
