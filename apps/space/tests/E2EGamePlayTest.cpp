@@ -56,6 +56,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::RgbImage;
+using spacetest::centreChangedShare;
+using spacetest::clickWithGameCursor;
 
 constexpr int kW = 800, kH = 600;
 constexpr const char* kWorld = "E2E_World";
@@ -240,21 +242,6 @@ double changedShare(const RgbImage& a, const RgbImage& b)
     int changed = 0, n = 0;
     for (int y = kViewTop; y <= kViewBottom; y += 2)
         for (int x = 0; x < 800; x += 2) {
-            const uint8_t* p = a.at(x, y);
-            const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
-            ++n;
-        }
-    return n ? double(changed) / n : 0.0;
-}
-
-// The share of the centre area (around the crosshair) whose pixels differ
-// clearly between two grabs.
-double centreChangedShare(const RgbImage& a, const RgbImage& b)
-{
-    int changed = 0, n = 0;
-    for (int y = 200; y <= 400; y += 2)
-        for (int x = 300; x <= 500; x += 2) {
             const uint8_t* p = a.at(x, y);
             const uint8_t* q = b.at(x, y);
             changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
@@ -678,50 +665,6 @@ protected:
         pauseScaled(0.6);
         ASSERT_TRUE(program.send({"keyup", key}));
     }
-    // A click of the game's own cursor at a window point. The cursor
-    // follows the pointer's relative motion one desktop pixel (960 x 720
-    // on the 800 x 600 window) per motion pixel, and stops at the desktop's
-    // edges: it is pushed into the top left corner first. The game takes the
-    // pointer's motion once a frame and pulls the pointer back to the
-    // window's middle; each move waits for that pull, since two moves in one
-    // slow frame would take the pointer past the window's edge, where X
-    // reports no motion and the rest of the move is lost.
-    void clickWithGameCursor(testsupport::BackgroundProgram& program, int x, int y)
-    {
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(moveAndWaitForPull(program, -300, -300));
-        const int dx = x * 960 / kW, dy = y * 720 / kH;
-        for (int i = 0; i < 4; ++i) {
-            const int sx = dx / 4 + (i == 3 ? dx % 4 : 0), sy = dy / 4 + (i == 3 ? dy % 4 : 0);
-            EXPECT_TRUE(moveAndWaitForPull(program, sx, sy)) << "the game did not take a move of the pointer";
-        }
-        // The click comes a frame or more after the last move was taken, and
-        // the next moves come a frame or more after the click.
-        pauseScaled(0.5);
-        EXPECT_TRUE(program.send({"click", "1"}));
-        pauseScaled(0.5);
-    }
-    // The pointer moved by (dx, dy), then the wait (at most 10 s, scaled)
-    // until it stands at the window's middle again; false when it does not.
-    bool moveAndWaitForPull(testsupport::BackgroundProgram& program, int dx, int dy)
-    {
-        if (!program.send({"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)}))
-            return false;
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration<double>(testsupport::scaledSeconds(10));
-        do {
-            std::string window, pointer;
-            testsupport::runTool({"xdotool", "getwindowgeometry", "--shell", program.windowId}, &window);
-            testsupport::runTool({"xdotool", "getmouselocation", "--shell"}, &pointer);
-            int wx = 0, wy = 0, px = -1, py = -1;
-            if (std::sscanf(window.c_str() + std::min(window.find("X="), window.size()), "X=%d\nY=%d", &wx, &wy) ==
-                    2 &&
-                std::sscanf(pointer.c_str(), "X=%d\nY=%d", &px, &py) == 2 && px - wx == kW / 2 && py - wy == kH / 2)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
     // F2 in the game until the console shows. A frame of the sanitizer
     // build can be longer than the key is held while the world streams in:
     // the key is pressed again when the console has not come.
@@ -1000,12 +943,14 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             const std::vector<WindowPoint> dirtCells = itemCellsOf(inventory, kDugClass);
             ASSERT_FALSE(dirtCells.empty()) << "the inventory form shows no dug dirt";
             const WindowPoint dirtCell = dirtCells.front();
-            clickWithGameCursor(*program, dirtCell.x, dirtCell.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, dirtCell.x, dirtCell.y)) 
+                << "the game did not take a move of the pointer";
             waitFor(
                 *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, dirtCell); }, shown,
                 "05d-dirt-selected");
             EXPECT_TRUE(shown) << "a click on the dirt's cell does not select it";
-            clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y)) 
+                << "the game did not take a move of the pointer";
             pauseScaled(1.0);
             holdKey(*program, "Tab");
             waitFor(*program, 20, gameHudShown, shown, "05e-inventory-closed");
@@ -1093,30 +1038,22 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 << "\"additem\" put no wood into the inventory";
             const IconCells before = cellsShowing(inventory, kCraftedClass);
             const WindowPoint recipe = before.recipes.front();
-            clickWithGameCursor(*program, recipe.x, recipe.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, recipe.x, recipe.y)) 
+                << "the game did not take a move of the pointer";
             waitFor(
                 *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
                 "06c-recipe-selected");
             EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
             // The planks take a cell of their own; the one log of wood is used.
-            // A click of the game's cursor can be lost on a loaded machine:
-            // "Craft" is clicked again while no planks show (the one log
-            // makes planks once, so a late first click cannot craft twice).
-            RgbImage crafted;
-            shown = false;
-            int craftClicks = 0;
-            while (!shown && craftClicks < 3) {
-                ++craftClicks;
-                clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
-                crafted = waitFor(
-                    *program, 10,
-                    [&](const RgbImage& image) {
-                        return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
-                               cellsShowing(image, kIngredientClass).items.empty();
-                    },
-                    shown, "06d-crafted");
-            }
-            std::printf("\"Craft\" clicked %d times\n", craftClicks);
+            EXPECT_TRUE(clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y)) 
+                << "the game did not take a move of the pointer";
+            const RgbImage crafted = waitFor(
+                *program, 10,
+                [&](const RgbImage& image) {
+                    return cellsShowing(image, kCraftedClass).items.size() > before.items.size() &&
+                           cellsShowing(image, kIngredientClass).items.empty();
+                },
+                shown, "06d-crafted");
             EXPECT_GT(cellsShowing(crafted, kCraftedClass).items.size(), before.items.size())
                 << "\"Craft\" shows no planks in the inventory";
             EXPECT_TRUE(cellsShowing(crafted, kIngredientClass).items.empty()) << "\"Craft\" used no wood";
