@@ -394,14 +394,14 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // of the frame (kPartNames) _<part>_ms and _<part>_draws: the mean over the
 // split frames, each part closed by glFinish (the split frames are not the
 // ones the median reads, the markers serialise the pipeline).
-// ORB_BENCH_FRAMES=<n> sets the unmarked frames (default 40; 3 under
-// AddressSanitizer).
+// ORB_BENCH_FRAMES=<n> sets the unmarked frames (default 40 after 180
+// warm-up frames; 3 under AddressSanitizer).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kGameWarmUpFrames = 2;
 constexpr int kGameFrames = 3;
 constexpr int kSplitFrames = 2;
 #else
-constexpr int kGameWarmUpFrames = 20;
+constexpr int kGameWarmUpFrames = 180; // 3 s of game time: past the fade from black
 constexpr int kGameFrames = 40;
 constexpr int kSplitFrames = 10;
 #endif
