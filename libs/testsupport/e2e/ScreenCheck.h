@@ -52,6 +52,8 @@ public:
     std::string waitForLine(const std::string& prefix, int milliseconds = 90000);
 
     bool started() const { return m_pid > 0; }
+    // The process id once started (-1 before).
+    int pid() const { return m_pid; }
     // Waits at most seconds for a window whose name matches the pattern
     // (xdotool's --name); its decimal id in windowId.
     bool findWindow(const std::string& namePattern, int seconds);
