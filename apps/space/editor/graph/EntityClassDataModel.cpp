@@ -400,20 +400,20 @@ void CEntityClassDataModel::layoutModule(EntityModulInstance* modul, bool sizesO
     D->childrenSection = CRect(left, childrenTop, left + inner, top + contentHeight);
     D->childrenArea = CRect(left, childrenTop + R, left + inner, top + contentHeight);
     D->listArea = CRect(left, top, left + inner, top + listTotal);
-    D->outer = CRect(D->box.m_min.x - 100, D->box.m_min.y, D->box.m_max.x + 100, D->box.m_max.y);
+    D->outer = CRect(D->box.m_min.x - kSlotRowWidth, D->box.m_min.y, D->box.m_max.x + kSlotRowWidth, D->box.m_max.y);
 
     // 6. the slot rows
     float y = top;
     for (EntityDescriptionSlot* slot : D->leftSlots) {
-        slot->row = CRect(D->box.m_min.x - 100, y, D->box.m_min.x, y + R);
-        slot->point = CVector2(D->box.m_min.x - 100, y + R / 2);
+        slot->row = CRect(D->box.m_min.x - kSlotRowWidth, y, D->box.m_min.x, y + R);
+        slot->point = CVector2(D->box.m_min.x - kSlotRowWidth, y + R / 2);
         setDisconnect(slot, R);
         y += R;
     }
     y = top;
     for (EntityDescriptionSlot* slot : D->rightSlots) {
-        slot->row = CRect(D->box.m_max.x, y, D->box.m_max.x + 100, y + R);
-        slot->point = CVector2(D->box.m_max.x + 100, y + R / 2);
+        slot->row = CRect(D->box.m_max.x, y, D->box.m_max.x + kSlotRowWidth, y + R);
+        slot->point = CVector2(D->box.m_max.x + kSlotRowWidth, y + R / 2);
         setDisconnect(slot, R);
         y += R;
     }

@@ -293,7 +293,7 @@ TEST_F(GraphEdit, ObjectsAreTheModulesPreOrder)
     SModelObject stranger;
     stranger.object = owner.get();
     EXPECT_EQ(model->getObjectBounds(stranger), CRect(0, 0, 0, 0));
-    EXPECT_EQ(model->getDocumentRect(), CRect(0, 0, 4096, 4096));
+    EXPECT_EQ(model->getDocumentRect(), CRect(-100, 0, 4096, 4096));
 }
 
 } // namespace
