@@ -1011,7 +1011,12 @@ void CEntityClassDataModel::moveObjectTo(const SModelObject& object, const CVect
     if (!modul)
         return;
     const CRect& outer = getDescription(modul)->outer;
-    const CVector2 delta(point.x - outer.m_min.x, point.y - outer.m_min.y);
+    // Never past the document's left or top edge (a module already beyond
+    // it stays where it is rather than jump).
+    const CRect document = getDocumentRect();
+    const CVector2 to(std::max(point.x, std::min(document.m_min.x, outer.m_min.x)),
+                      std::max(point.y, std::min(document.m_min.y, outer.m_min.y)));
+    const CVector2 delta(to.x - outer.m_min.x, to.y - outer.m_min.y);
     if (delta.x == 0 && delta.y == 0)
         return;
     CUserEditScope edit;
