@@ -2,8 +2,8 @@
 // save and load dialogs, the start failure, the image reader's and the file
 // layer's messages, the OpenGL error lines) pass through the translation,
 // and the English table the game folder ships covers each of them: the test
-// reads every string literal of the program's sources (not its tests, not
-// the Pascal compiler's console diagnostics) and finds each German one as a
+// reads every string literal of the program's sources (not its tests), the
+// Pascal compiler's console diagnostics among them, and finds each German one as a
 // key of the table, translated into words without German in them. The
 // application's start loads that table, and the save dialog then shows
 // English captions.
@@ -19,6 +19,8 @@
 
 #include "GUILayer.h"
 #include "GameApplication.h"
+#include "compiler/Compilation.h"
+#include "compiler/World.h"
 #include "control/Button.h"
 #include "control/Label.h"
 #include "form/Form.h"
@@ -37,7 +39,8 @@ bool looksGerman(const std::string& text)
 {
     static const std::regex german(
         "(ä|ö|ü|Ä|Ö|Ü|ß|\\b(nicht|konnte|Datei|werden|wurde|gefunden|Speicher\\w*|speichern|Abbrechen|Bild|"
-        "Pixel und|Hinzufügen|Löschen|Kopieren|zulaessig|unzulaesig|Stapel\\w*|gengend|Aufzaehlungstyp)\\b)");
+        "Pixel und|Hinzufügen|Löschen|Kopieren|zulaessig|unzulaesig|Stapel\\w*|gengend|Aufzaehlungstyp|erwartet|"
+        "Unbekannt\\w*|\\w*kompati\\w*|unterscheidet|Falsche|Konstruktor\\w*|Destruktor\\w*)\\b)");
     return std::regex_search(text, german);
 }
 
@@ -86,7 +89,7 @@ std::vector<Literal> germanLiterals()
             const std::string path = entry.path().generic_string();
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h") || path.find("/tests/") != std::string::npos ||
-                path.find("/libs/pascal/") != std::string::npos || path.find("/libs/testsupport/") != std::string::npos)
+                path.find("/libs/testsupport/") != std::string::npos)
                 continue;
             std::ifstream in(entry.path());
             std::string line;
@@ -99,8 +102,10 @@ std::vector<Literal> germanLiterals()
 }
 
 // The source texts that are no player's reading: the assertion report's
-// layout for programmers and a comment in generated Pascal source.
-const std::set<std::string> kNotRead = {" \n\n Datei: ", "\n\n Datei: ", "//Property kann nicht deklariert werden\n"};
+// layout for programmers, a comment in generated Pascal source and the
+// source emitter's note the command line tool prints.
+const std::set<std::string> kNotRead = {" \n\n Datei: ", "\n\n Datei: ", "//Property kann nicht deklariert werden\n",
+                                        "is Operator kann ich nicht"};
 
 TEST(TranslationTable, TheShippedEnglishCoversEveryGermanLiteral)
 {
@@ -119,6 +124,18 @@ TEST(TranslationTable, TheShippedEnglishCoversEveryGermanLiteral)
             ADD_FAILURE() << l.file << ":" << l.line << ": \"" << l.text << "\" has no English (\"" << english << "\")";
     }
     EXPECT_EQ(untranslated, 0);
+    // The console's compiler reports its faults in those words.
+    const std::pair<const char*, const char*> faults[] = {
+        {"program t; const s = 'abc'; begin end.", "Character ';' expected but ''' found."},
+        {"program t; var i: int64; begin end.", "Unknown type"},
+        {"program t; 5 begin end.", "Declaration expected"},
+    };
+    for (const auto& [source, message] : faults) {
+        CPascalCompilation compilation;
+        compilation.setSourceText(fromUtf8(source));
+        EXPECT_NE(compilation.compile(), 0) << source;
+        EXPECT_EQ(toUtf8(compilation.getWorld()->m_lastErrorMessage), message) << source;
+    }
     language->clearTexts();
 }
 
