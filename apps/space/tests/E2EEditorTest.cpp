@@ -162,13 +162,7 @@ protected:
         ASSERT_EQ(writeWorldInfoDocument(fromUtf8(maps + "/Edit.ozemap"), settings), kWorldInfoOk);
     }
     // A click at window pixels.
-    void click(LoggedProgram& program, int x, int y)
-    {
-        ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)}));
-        pauseScaled(0.2);
-        ASSERT_TRUE(program.send({"click", "1"}));
-        pauseScaled(0.5);
-    }
+    void click(LoggedProgram& program, int x, int y) { ASSERT_TRUE(spacetest::clickInWindow(program, x, y)); }
     void clickCentre(LoggedProgram& program, const Box& b) { click(program, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); }
     // A drag with the left button held from one window point to another,
     // in steps the editor's frames see.

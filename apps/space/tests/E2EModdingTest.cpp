@@ -132,13 +132,8 @@ protected:
         settings.mods = {CQelString(u"mods/m5content/modinfo.xml"), CQelString(u"mods/absent/modinfo.xml")};
         ASSERT_EQ(writeWorldInfoDocument(fromUtf8(user + "/maps/Modded.ozemap"), settings), kWorldInfoOk);
     }
-    void click(LoggedProgram& program, int x, int y)
-    {
-        ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)}));
-        pauseScaled(0.2);
-        ASSERT_TRUE(program.send({"click", "1"}));
-        pauseScaled(0.5);
-    }
+    // A click at window pixels.
+    void click(LoggedProgram& program, int x, int y) { ASSERT_TRUE(spacetest::clickInWindow(program, x, y)); }
     void holdKey(LoggedProgram& program, const std::string& key)
     {
         ASSERT_TRUE(program.send({"keydown", key}));

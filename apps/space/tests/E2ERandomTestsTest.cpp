@@ -77,15 +77,7 @@ protected:
         auto program = spacetest::startSpaceIn(home.path(), "run", options(test, std::move(more)));
         EXPECT_TRUE(program->started());
         EXPECT_TRUE(program->findWindow("^Orbendal$", 60));
-        bool shown = false;
-        testsupport::waitForWindow(program->windowId, 60, spacetest::startScreenShown, &shown);
-        EXPECT_TRUE(shown) << "the start screen never showed";
-        EXPECT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
-        EXPECT_TRUE(program->clickAt(146, 262)); // "Create World"
-        testsupport::waitForWindow(program->windowId, 10, spacetest::seedFormShown, &shown);
-        EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
-        EXPECT_TRUE(program->clickAt(633, 437)); // Start, with the proposed name
-        EXPECT_TRUE(program->waitForLog("player keys ", 400)) << "the game never ran";
+        spacetest::createWorldFromStartScreen(*program);
         return program;
     }
     void closeAndExpectCleanEnd(testsupport::BackgroundProgram& program)

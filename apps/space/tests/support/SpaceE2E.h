@@ -9,6 +9,8 @@
 //   auto program = spacetest::startSpaceIn(home.path(), "run", {"--fixed-step"});
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "e2e/TimeScale.h"
 #include "settings/EngineData.h"
 #include "SpaceRun.h"
+#include "StartScreen.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
@@ -152,6 +155,35 @@ inline bool healthBarLit(const testsupport::RgbImage& image)
 {
     const Mean h = meanOf(image, 20, 561, 150, 568);
     return h.g > 200 && h.r < 60 && h.b < 60;
+}
+
+// A click of the first button at window pixels, the pointer moved there first.
+inline bool clickInWindow(testsupport::BackgroundProgram& program, int x, int y)
+{
+    const auto pause = [](double seconds) {
+        usleep(static_cast<useconds_t>(testsupport::scaledSeconds(seconds) * 1e6));
+    };
+    const bool moved =
+        program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)});
+    pause(0.2);
+    const bool clicked = program.send({"click", "1"});
+    pause(0.5);
+    return moved && clicked;
+}
+
+// From the start screen through "Create World" and Start with the proposed
+// name until the game runs; each step that does not come is a failure.
+inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program)
+{
+    bool shown = false;
+    testsupport::waitForWindow(program.windowId, 60, startScreenShown, &shown);
+    EXPECT_TRUE(shown) << "the start screen never showed";
+    EXPECT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
+    EXPECT_TRUE(program.clickAt(146, 262)); // "Create World"
+    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
+    EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+    EXPECT_TRUE(program.clickAt(633, 437)); // Start, with the proposed name
+    EXPECT_TRUE(program.waitForLog("player keys ", 400)) << "the game never ran";
 }
 
 #ifdef ORB_SPACE_PROGRAM
