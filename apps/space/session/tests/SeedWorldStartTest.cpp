@@ -1,8 +1,9 @@
 // The first minutes of a new game on the game folder's pregenerated world,
 // copied as the menus copy it: no monster whose rules refuse the safe zone
 // waits near the player start, standing there at noon hurts nobody, a held
-// block places the size the HUD shows, and the inventory's recipe list shows
-// the recipes of the station in use out of all a new player holds.
+// block places the size the HUD shows, the inventory's recipe list shows
+// the recipes of the station in use out of all a new player holds, and one
+// click on "Craft" crafts the chosen recipe.
 #include <gtest/gtest.h>
 
 #include <cstdio>
