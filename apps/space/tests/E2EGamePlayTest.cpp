@@ -12,7 +12,8 @@
 //
 // The run is the sanitizer build's: the settings keep it small (800 x 600,
 // the multitexture mode, no music) and the world is the small pregenerated
-// seed world. ORB_E2E_GRABS names a folder that keeps the grabs.
+// seed world. The world is not peaceful, and after each stage the player is
+// unhurt. ORB_E2E_GRABS names a folder that keeps the grabs.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -231,10 +232,18 @@ bool quickSlotBarShown(const RgbImage& image)
 
 // The walk's bounds: the units the player moves with the forward key held
 // for 2 s, and the share of the view's pixels (changedShare) that change.
-// Measured over runs of both builds on a loaded machine: see the design
-// notes for the spreads.
+// Measured over runs of both builds on a loaded machine: docs/testing.md
+// gives the spreads.
 constexpr double kWalked = 1.0;
 constexpr double kWalkViewChanged = 0.25;
+
+// The health bar full to its right end: its last pixels (the bar's
+// 95 % on) show the full green, not the dark green of health lost.
+bool fullHealthShown(const RgbImage& image)
+{
+    const Mean end = meanOf(image, 160, 561, 165, 568);
+    return end.g > 200 && end.r < 60 && end.b < 60;
+}
 
 // The share of the view's pixels that differ clearly between two grabs.
 double changedShare(const RgbImage& a, const RgbImage& b)
@@ -311,6 +320,8 @@ double viewDifference(const RgbImage& a, const RgbImage& b)
 // The position the console's "whereami" logs:
 // "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
 constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
+// The server's line for a hit on the player.
+constexpr const char* kPlayerHurtLine = "EntityHurt(Player)";
 struct Position {
     double x = 0, y = 0, z = 0;
 };
@@ -744,6 +755,16 @@ protected:
         keep(last, name);
         return last;
     }
+    // The world is not peaceful: after each stage of the play the player is
+    // unhurt, the HUD's health bar full and no hit on the player logged.
+    void expectUnhurt(testsupport::BackgroundProgram& program, const std::string& stage)
+    {
+        bool shown = false;
+        waitFor(program, 10, fullHealthShown, shown, stage + "-health");
+        EXPECT_TRUE(shown) << "the health bar is not full after " << stage;
+        const std::vector<std::string> hits = program.logLines(kPlayerHurtLine);
+        EXPECT_TRUE(hits.empty()) << "the player was hurt before the end of " << stage << ": " << hits.front();
+    }
     void expectCleanEnd(testsupport::BackgroundProgram& program)
     {
         int status = 0;
@@ -791,7 +812,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         ASSERT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
 
         // "Create World" opens the seed form; a typed map name replaces the
-        // proposal.
+        // proposal. Peaceful stays unticked: the world's monsters may take the
+        // player as a target, and the safe start keeps them away.
         ASSERT_TRUE(program->clickAt(146, 262));
         waitFor(*program, 10, spacetest::seedFormShown, shown, "02-seedform");
         ASSERT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
@@ -868,6 +890,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 20, quickSlotBarShown, shown, "04-quickslots");
         EXPECT_TRUE(shown) << "the quick-slot bar does not show at the bottom";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
+        expectUnhurt(*program, "04f-started");
 
         // Walk: the forward key held for 2 s moves the player (the position
         // "whereami" logs) more than kWalked units, and the view changes in
@@ -887,6 +910,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_GT(testsupport::reportMeasure("walk distance", distance(start, walkedTo), kWalked), kWalked)
             << "the forward key did not move the player: from " << start.x << "," << start.y << "," << start.z
             << " to " << walkedTo.x << "," << walkedTo.y << "," << walkedTo.z;
+        expectUnhurt(*program, "04g-walk");
         // Dig: the player's view turned down with the mouse, the shovel
         // (quick slot 2) held on the primary button. The server logs the
         // dug voxel box, and the centre of the view changes (the player
@@ -917,6 +941,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 EXPECT_TRUE(parseEditedBox(lines[i], box)) << lines[i];
                 dugBoxes.push_back(box);
             }
+            expectUnhurt(*program, "05h-dig");
         }
 
         // Place: the inventory opened with Tab, the dug dirt selected with
@@ -1016,12 +1041,13 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                     << lines[i];
                 placedBoxes.push_back(box);
             }
+            expectUnhurt(*program, "05i-place");
         }
 
         // Craft: a log of wood given through the console ("additem", as in
         // any game), the inventory opened with Tab, the planks' recipe
-        // selected with the game's cursor and "Craft" clicked. The planks
-        // then show in a cell of their own in their icon's colour.
+        // selected with the game's cursor and "Craft" clicked once. The
+        // planks then show in a cell of their own in their icon's colour.
         {
             consoleLine(*program, "06a-additem", "additem('" + std::string(kIngredientClass) + "', 1)");
             holdKey(*program, "Tab");
@@ -1060,6 +1086,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             holdKey(*program, "Tab");
             waitFor(*program, 20, gameHudShown, shown, "06e-inventory-closed");
             ASSERT_TRUE(shown) << "Tab does not close the inventory form";
+            expectUnhurt(*program, "06f-craft");
         }
 
         // The view the player leaves the game with, once the player stands
@@ -1089,6 +1116,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             EXPECT_LT(testsupport::reportMeasure("screenshot against window", meanDifference(decoded, now), 6.0), 6.0)
                 << "the screenshot is not what the window shows";
         }
+
+        expectUnhurt(*program, "06g-screenshot");
 
         // Escape held in the game brings up the start screen with "Resume"
         // and "Close Game" (and stays there while the key is still down);
