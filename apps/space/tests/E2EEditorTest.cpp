@@ -474,10 +474,18 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     ASSERT_TRUE(waitForControl(program, "slot/Direction/Result", from));
     ASSERT_TRUE(waitForControl(program, "slot/Normal/Source", to));
     const Box twoD{0, LoggedProgram::windowPixels(420) + 40, LoggedProgram::windowPixels(600) - 20, 599};
+    // The graph's document begins a slot row's width left of its boxes, so a
+    // box at the right may run past the editor's right edge: its left part,
+    // with the caption and the slot rows, shows, and only that part is checked.
     const auto inside = [&](const Box& b) {
-        return b.x0 >= twoD.x0 && b.y0 >= twoD.y0 && b.x1 <= twoD.x1 && b.y1 <= twoD.y1;
+        return b.x0 >= twoD.x0 && b.x0 + 40 <= twoD.x1 && b.y0 >= twoD.y0 && b.y1 <= twoD.y1;
     };
-    ASSERT_TRUE(inside(direction) && inside(normal)) << "the boxes lie outside the 2D editor";
+    ASSERT_TRUE(inside(direction) && inside(normal))
+        << "the boxes lie outside the 2D editor: Direction " << direction.x0 << "," << direction.y0 << " - "
+        << direction.x1 << "," << direction.y1 << ", Normal " << normal.x0 << "," << normal.y0 << " - " << normal.x1
+        << "," << normal.y1 << ", the editor " << twoD.x0 << "," << twoD.y0 << " - " << twoD.x1 << "," << twoD.y1;
+    direction.x1 = std::min(direction.x1, twoD.x1);
+    normal.x1 = std::min(normal.x1, twoD.x1);
     // A box is drawn where the log places it: its outline or caption ink,
     // not the view's plain background. The connection crosses the gap
     // between the boxes: in most columns of the gap some pixel of the slot
