@@ -20,11 +20,19 @@ struct PlainItem {
 
 inline std::u16string plain(const CQelString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
 
+// The number as a player reads it: three decimals at most, trailing zeros
+// and a lone point dropped, never "-0".
 inline void appendFixed(std::u16string& out, float value)
 {
     char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 6);
-    out.append(digits, end.ptr);
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 3).ptr;
+    while (end > digits && end[-1] == '0')
+        --end;
+    if (end > digits && end[-1] == '.')
+        --end;
+    if (end - digits == 2 && digits[0] == '-' && digits[1] == '0')
+        digits[0] = '0', end = digits + 1;
+    out.append(digits, end);
 }
 
 inline void appendEscaped(std::u16string& out, const std::u16string& text)

@@ -115,10 +115,10 @@ FrameValues plainFrame(const std::vector<PlainEntry>& entries, int selected, flo
     v.craft100 = maxCount > 63;
     v.selected = true;
     v.selected8 = v.selected64 = v.selected640 = !entry.groupAble || entry.count > 0;
-    v.number1 = entry.icon64 ? u"1.0" : u"1";
-    v.number8 = entry.icon64 ? u"10.0" : u"10";
+    v.number1 = entry.icon64 ? u"64" : u"1";
+    v.number8 = entry.icon64 ? u"640" : u"10";
     v.number64 = u"(all)";
-    v.number640 = entry.icon64 ? u"10.0" : u"640";
+    v.number640 = u"640";
     return v;
 }
 

@@ -2,7 +2,7 @@
 //   page   the description page a HUD inventory's viewer reads each frame,
 //          for each of the 48 items of a complex inventory in turn (a third
 //          of them books): built from the texts the inventory keeps for the
-//          selection (name, cost and weight with six decimals, description;
+//          selection (name, cost and weight as a player reads them, description;
 //          made once, as a selection change makes them) and the book switch
 //          asked of the item's class, against the same values read from
 //          plain arrays of the items and the page assembled with plain

@@ -1,4 +1,6 @@
-// The server tick of a populated world: 300 default monsters (150 near a
+// The server's think of a populated world without physics (the server's
+// entity think, not a whole tick of the game: no physics engine steps and
+// the world objects only record what they are told): 300 default monsters (150 near a
 // human they hear, who chase it, and 150 out of earshot, who wander), 150
 // items (health packs and ammo clips), 25 doors and 25 triggers, all on the
 // game's real server over recording world objects (no physics), one tick
@@ -101,7 +103,7 @@ struct PopulatedWorld {
 using benchsupport::FlatMonster;
 using benchsupport::flatThink;
 
-void BM_PopulatedTick500_vs_flatMonsterArithmetic(benchmark::State& state)
+void BM_ServerThinkNoPhysics500_vs_flatMonsterArithmetic(benchmark::State& state)
 {
     PopulatedWorld world;
     Server* server = world.world.gameServer();
@@ -141,6 +143,6 @@ void BM_PopulatedTick500_vs_flatMonsterArithmetic(benchmark::State& state)
     if (idle != kWanderers)
         state.SkipWithError("a monster out of earshot goes for the human");
 }
-BENCHMARK(BM_PopulatedTick500_vs_flatMonsterArithmetic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerThinkNoPhysics500_vs_flatMonsterArithmetic)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -9,8 +9,10 @@
 //   preview object  the same for a tool that places an object of four
 //                   orientations turned by the ray (a 2 x 1 x 1 box)
 //   dig             one use of a digging tool on a full 4 x 4 x 4 brush
-//                   (every voxel dug), against reading the same 6^3 cells,
-//                   copying the brush and writing it back
+//                   (every voxel dug) over the recording net system's flat
+//                   cells (not the game's voxel storage: no passes, no
+//                   re-mesh), against reading the same 6^3 cells, copying
+//                   the brush and writing it back
 // ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -149,7 +151,7 @@ void BM_PreviewObject_vs_BareRay(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewObject_vs_BareRay)->Unit(benchmark::kMicrosecond);
 
-void BM_DigFullBrush_vs_CopyCells(benchmark::State& state)
+void BM_DigFullBrushFlatCells_vs_CopyCells(benchmark::State& state)
 {
     ToolWorld world;
     world.pen.value = 2;
@@ -182,6 +184,6 @@ void BM_DigFullBrush_vs_CopyCells(benchmark::State& state)
     if (!dug)
         state.SkipWithError("the brush was not dug");
 }
-BENCHMARK(BM_DigFullBrush_vs_CopyCells)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DigFullBrushFlatCells_vs_CopyCells)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -38,15 +38,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "engine/DeferredRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLSeam.h"
+#include "gui-description/GUICreator.h"
+#include "gui-description/SettingsUpdate.h"
 #include "io/FolderMountScope.h"
 #include "menu/SeedWorlds.h"
 #include "port/GameSceneStart.h"
@@ -58,6 +63,8 @@
 #include "server/NetInterfaces.h"
 #include "session/LocalClientServer.h"
 #include "session/SessionProgress.h"
+#include "settings/EngineData.h"
+#include "settings/EngineRenderSettings.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "sky/WorldSky.h"
 #include "system/TempFolder.h"
@@ -108,6 +115,22 @@ public:
     void setProgress(CQelCanvas*, const CQelString&, const CQelString&, float) override {}
 };
 
+// The parts of a frame a split run times: the think (the session's, the
+// world's, the physics and the view update), the world's paint outside the
+// deferred mode's stages (with the multitexture mode: all of it), the
+// deferred stages (EDeferredStage, Collect .. Present), the client's 2D
+// drawing and the closing glFinish.
+constexpr int kPartNone = -1;
+constexpr int kPartThink = 0;
+constexpr int kPartPaint = 1;
+constexpr int kPartStage0 = 2;
+constexpr int kDeferredStages = static_cast<int>(EDeferredStage::End);
+constexpr int kPart2D = kPartStage0 + kDeferredStages;
+constexpr int kPartFinish = kPart2D + 1;
+constexpr int kParts = kPartFinish + 1;
+const char* const kPartNames[kParts] = {"think",  "paint_other",     "collect",   "shadow_maps", "gbuffer", "lights",
+                                        "shading_forward", "hdr_chain", "present",     "2d",      "finish"};
+
 // The session with its start-up work cut short in the smoke run.
 class FrameSession : public QelGame::LocalClientServer {
 public:
@@ -147,15 +170,22 @@ private:
 };
 
 // The game layer's start of a game on the OpenGL window in the deferred mode.
+// The settings (the deferred mode with its HDR chain unless given) and the
+// engine settings the world hands the session (none unless given) outlive
+// the frame.
 struct PlayerFrame {
-    PlayerFrame()
+    PlayerFrame(int w = kWidth, int h = kHeight, const IRenderSettings* renderSettings = nullptr,
+                CEngineData* engineData = nullptr)
+        : width(w), height(h)
     {
         canvas = testsupport::makeGLTestCanvas();
-        canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+        canvas->setCanvasSize(width, height, width, height);
         settings.renderMode = 0;
         settings.hdrActive = true;
-        deferred = view.start(&settings, canvas.get()) == RenderModeKind::Deferred;
+        kind = view.start(renderSettings ? renderSettings : &settings, canvas.get());
+        deferred = kind == RenderModeKind::Deferred;
         world = new CWorld(nullptr, 0, view.getEngine(), view.getPort(), nullptr, canvas.get());
+        world->setEngineSettings(engineData);
         createWorldSky(world.get());
         if (CCamera* camera = world->getCamera())
             camera->setFarPlane(1024.0f);
@@ -207,14 +237,22 @@ struct PlayerFrame {
     // One frame as the game layer runs it; the time of the session's think
     // into tickMs, and when asked the colours the world's paint left
     // (before the client's 2D drawing).
-    void frame(double& tickMs, size_t* worldColours = nullptr)
+    // With a marker, the marker is told where each part of the frame begins
+    // (FramePart) and the deferred mode's stages mark themselves.
+    void frame(double& tickMs, size_t* worldColours = nullptr, const std::function<void(int)>& marker = {})
     {
+        auto markAt = [&](int part) {
+            if (marker)
+                marker(part);
+        };
+        markAt(kPartThink);
         const auto t0 = Clock::now();
         session->think(kFrameTime);
         tickMs = msSince(t0);
         world->think(static_cast<float>(kFrameTime), static_cast<int32_t>(kFrameTime * 1000.0), 0);
         session->thinkPhysicEngine(kFrameTime);
         session->updateView(kFrameTime);
+        markAt(kPartPaint);
         // Other areas' views share the GL context: the canvas sends its whole
         // state again on entering its 3D mode.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -224,15 +262,18 @@ struct PlayerFrame {
         canvas->setDrawMode(3);
         if (worldColours)
             *worldColours = coloursShown();
+        markAt(kPart2D);
         session->draw();
         canvas->setDrawMode(0);
+        markAt(kPartFinish);
         glFinish();
+        markAt(kPartNone);
     }
     // The distinct colours of the window's pixels (a paint that drew nothing
     // leaves one).
     size_t coloursShown() const
     {
-        const int w = std::min(kWidth, testsupport::kGLTestWidth), h = std::min(kHeight, testsupport::kGLTestHeight);
+        const int w = std::min(width, testsupport::kGLTestWidth), h = std::min(height, testsupport::kGLTestHeight);
         std::vector<uint32_t> pixels(size_t(w) * size_t(h));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -242,11 +283,13 @@ struct PlayerFrame {
         return size_t(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
     }
 
+    int width, height;
     testsupport::TempFolder folder;
     CQelString file;
     qel_refptr<CGLCanvas> canvas;
     RenderSettingsValues settings;
     scenemanager::CGameSceneStart view;
+    RenderModeKind kind = RenderModeKind::MultiTexture;
     bool deferred = false;
     qel_refptr<CWorld> world;
     qel_refptr<QelGame::NewGame> game{new QelGame::NewGame()};
@@ -336,5 +379,190 @@ void BM_PlayerFrame(benchmark::State& state)
     state.counters["blocks_per_wall_s"] = framesWallS > 0 ? double(blocks - blocksAtStart) / framesWallS : 0.0;
 }
 BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The game's frame as a player on a new world sees it: the seed world at the
+// player's start, the game's 800 x 600 window, no monsters placed (the
+// world's own entities only), once at the settings of a fresh settings file
+// and once after the settings dialog's "Low" button on every page (the
+// multitexture mode, no HDR chain, the lightest view). The settings reach
+// the view and the session as in the game (the engine settings object, the
+// world's engine settings). ratio = low_ms / default_ms: the default frame
+// against the Low frame of the same view.
+// Counters per preset (default_, low_): _ms (median unmarked frame), _fps
+// (1000 / _ms), _draws and _gl_calls (per unmarked frame, through the GL
+// seam's counters), _blocks (blocks meshed after the frames), and per part
+// of the frame (kPartNames) _<part>_ms and _<part>_draws: the mean over the
+// split frames, each part closed by glFinish (the split frames are not the
+// ones the median reads, the markers serialise the pipeline).
+// ORB_BENCH_FRAMES=<n> sets the unmarked frames (default 40 after 180
+// warm-up frames; 3 under AddressSanitizer).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kGameWarmUpFrames = 2;
+constexpr int kGameFrames = 3;
+constexpr int kSplitFrames = 2;
+#else
+constexpr int kGameWarmUpFrames = 180; // 3 s of game time: past the fade from black
+constexpr int kGameFrames = 40;
+constexpr int kSplitFrames = 10;
+#endif
+constexpr int kGameWidth = 800, kGameHeight = 600;
+
+// The preset button of every page of the settings dialog, pressed on the
+// settings (the dialog's rows over them; a preset writes at once).
+void pressPresetOnEveryPage(CEngineData* data, int level)
+{
+    qel_refptr<CSettingsUpdateControl> updater(new CSettingsUpdateControl());
+    qel_refptr<CGroupDesc> root(new CGroupDesc(nullptr));
+    root->setLayoutKind(CGroupDesc::LayoutNotebook);
+    {
+        CGroupGUIGenerator generator(root);
+        data->createGUI(&generator, updater, 0);
+    }
+    std::function<void(CGroupDesc*)> press = [&](CGroupDesc* group) {
+        for (int i = 0; group && i < group->getChildCount(); ++i) {
+            CBaseDesc* child = group->getChild(i);
+            if (auto* sub = dynamic_cast<CGroupDesc*>(child))
+                press(sub);
+            else if (auto* s = dynamic_cast<CSettingsUpdateInterface*>(child->getSource()))
+                s->applyPreset(level);
+        }
+    };
+    press(root.get());
+}
+
+// Time, draw calls and GL calls of the frame's parts, each closed by glFinish.
+struct FrameSplit {
+    double ms[kParts] = {};
+    uint64_t draws[kParts] = {};
+    int current = kPartNone;
+    Clock::time_point started;
+    uint64_t drawsAtStart = 0;
+
+    void markAt(int part)
+    {
+        glFinish();
+        const auto now = Clock::now();
+        const uint64_t d = orb::gl::glDrawCallCount();
+        if (current >= 0) {
+            ms[current] += std::chrono::duration<double, std::milli>(now - started).count();
+            draws[current] += d - drawsAtStart;
+        }
+        current = part;
+        started = now;
+        drawsAtStart = d;
+    }
+};
+
+struct PresetFrames {
+    std::string error;
+    double frameMs = 0;
+    double draws = 0, glCalls = 0;
+    int blocks = 0;
+    FrameSplit split;
+};
+
+PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel)
+{
+    PresetFrames r;
+    qel_refptr<CEngineData> data(new CEngineData());
+    if (presetLevel >= 0)
+        pressPresetOnEveryPage(data.get(), presetLevel);
+    CEngineRenderSettings renderSettings(data.get());
+    PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
+    const bool wantDeferred = data->getRenderMode() == IRenderSettings::kRenderModeHighEnd;
+    if (f.deferred != wantDeferred)
+        r.error = wantDeferred ? "the view did not start in the deferred mode" : "the view started in the deferred mode";
+    if (r.error.empty())
+        r.error = f.copyWorld(gameFolder);
+    if (r.error.empty()) {
+        f.session->startVoxelSession(f.file, nullptr);
+        if (!f.session->isRunning())
+            r.error = "the session did not start on the seed world";
+    }
+    if (!r.error.empty())
+        return r;
+    double tick = 0;
+    for (int i = 0; i < kGameWarmUpFrames; ++i)
+        f.frame(tick);
+    const char* text = std::getenv("ORB_BENCH_FRAMES");
+    const int asked = text ? std::atoi(text) : 0;
+    const int count = asked >= 1 && asked <= 100000 ? asked : kGameFrames;
+    std::vector<double> frames;
+    orb::gl::GLCallCounter counter;
+    for (int i = 0; i < count; ++i) {
+        const auto t0 = Clock::now();
+        f.frame(tick);
+        frames.push_back(msSince(t0));
+    }
+    r.draws = double(counter.drawCalls()) / count;
+    r.glCalls = double(counter.calls()) / count;
+    r.frameMs = medianOf(frames);
+    auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
+    if (mode)
+        mode->setStageMarker([&](EDeferredStage stage) {
+            r.split.markAt(stage == EDeferredStage::End ? kPartPaint : kPartStage0 + static_cast<int>(stage));
+        });
+    const std::function<void(int)> marker = [&](int part) { r.split.markAt(part); };
+    for (int i = 0; i < kSplitFrames; ++i)
+        f.frame(tick, nullptr, marker);
+    if (mode)
+        mode->setStageMarker(nullptr);
+    for (int i = 0; i < kParts; ++i) {
+        r.split.ms[i] /= kSplitFrames;
+        r.split.draws[i] /= kSplitFrames;
+    }
+    r.blocks = f.session->meshedBlocks();
+    size_t colours = 0;
+    f.frame(tick, &colours);
+    if (glGetError() != GL_NO_ERROR)
+        r.error = "the frames left an OpenGL error";
+    else if (colours < 16)
+        r.error = "the world's paint shows " + std::to_string(colours) + " colours: the world was not drawn";
+    return r;
+}
+
+void BM_GameFrame800_vs_LowPreset(benchmark::State& state)
+{
+    if (!openBenchGLWindow(state))
+        return;
+    QuietLog quiet;
+    rememberMainThread();
+    const std::string gameFolder = benchGameFolder();
+    testsupport::FolderMountScope game(gameFolder);
+    if (!game.mounted()) {
+        state.SkipWithError("the game folder is not mounted (is it built?)");
+        return;
+    }
+    PresetFrames presets[2];
+    for (auto _ : state) {
+        presets[0] = runPresetFrames(gameFolder, -1);
+        if (presets[0].error.empty())
+            presets[1] = runPresetFrames(gameFolder, CSettingsUpdateInterface::PresetLow);
+        state.SetIterationTime(presets[0].frameMs / 1000.0);
+    }
+    for (const PresetFrames& p : presets)
+        if (!p.error.empty()) {
+            state.SkipWithError(p.error.c_str());
+            return;
+        }
+    const char* const prefixes[2] = {"default_", "low_"};
+    for (int i = 0; i < 2; ++i) {
+        const PresetFrames& p = presets[i];
+        const std::string pre = prefixes[i];
+        state.counters[pre + "ms"] = p.frameMs;
+        state.counters[pre + "fps"] = p.frameMs > 0 ? 1000.0 / p.frameMs : 0.0;
+        state.counters[pre + "draws"] = p.draws;
+        state.counters[pre + "gl_calls"] = p.glCalls;
+        state.counters[pre + "blocks"] = p.blocks;
+        for (int part = 0; part < kParts; ++part) {
+            if (p.split.ms[part] == 0 && p.split.draws[part] == 0)
+                continue; // a stage the mode does not have
+            state.counters[pre + kPartNames[part] + "_ms"] = p.split.ms[part];
+            state.counters[pre + kPartNames[part] + "_draws"] = double(p.split.draws[part]);
+        }
+    }
+    state.counters["ratio"] = presets[0].frameMs > 0 ? presets[1].frameMs / presets[0].frameMs : 0.0;
+}
+BENCHMARK(BM_GameFrame800_vs_LowPreset)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

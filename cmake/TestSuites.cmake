@@ -6,7 +6,9 @@
 #   ORB_TEST_NAME          its name, the first part of every test name
 #   ORB_TEST_LISTING       the list of its cases, written after each link
 #   ORB_TEST_LABELS        labels of the plain suites
-#   ORB_TEST_GL_SUITES     TRUE: suites GL... are labelled gl, E2E... e2e (serial)
+#   ORB_TEST_GL_SUITES     TRUE: suites GL... are labelled gl, E2E... e2e (serial),
+#                          Long... long (serial; runs of many minutes that no
+#                          stage of scripts/test.sh runs)
 #   ORB_TEST_GL_SHUFFLE_SEED the seed of the one run of all GL suites in one
 #                          process in shuffled order (label gl-shuffled)
 #   ORB_TEST_FRESH_PROCESS suites whose cases each run in a process of their own
@@ -30,10 +32,13 @@ function(orb_register test_name filter suite)
   elseif(ORB_TEST_GL_SUITES AND suite MATCHES "^E2E")
     set(labels e2e)
     set(serial TRUE)
+  elseif(ORB_TEST_GL_SUITES AND suite MATCHES "^Long")
+    set(labels long)
+    set(serial TRUE)
   endif()
   set_tests_properties("${test_name}" PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
                        ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
-  if(labels MATCHES "^(gl|e2e)$")
+  if(labels MATCHES "^(gl|e2e|long)$")
     orb_window_environment("${test_name}")
   endif()
 endfunction()

@@ -1,7 +1,7 @@
 // Fuzz target: text files. The bytes are written to a file and loaded as a
 // text (loadFromFile), which must give what decoding the same bytes gives:
 // valid UTF-16 without a zero unit. The line and "key:value" helpers then
-// walk the text.
+// walk the text, and the translation table reads it as its "key$text" lines.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include "FuzzSupport.h"
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
+#include "text/Translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -52,5 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CQelString value;
     getKeyValue(text, u"key", value, u"none");
     getKeyValue(text, u"", value, nullptr);
+
+    // The same file as a translation table: every key found gives its text.
+    CLanguageSystem* language = CLanguageSystem::getInstance();
+    language->clearTexts();
+    if (!language->loadTextTable(fromUtf8(path)))
+        __builtin_trap();
+    if (language->getTextCount() > text.length())
+        __builtin_trap();
+    for (int i = 0; i < lines && i < 16; ++i) {
+        const CQelString line = getLineCopy(text, i);
+        const int dollar = line.indexOfAny(u"$");
+        if (dollar > 0 && dollar < line.length() && language->translate(CQelString(line, 0, dollar)).length() > text.length())
+            __builtin_trap();
+    }
+    language->clearTexts();
     return 0;
 }

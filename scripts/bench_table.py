@@ -67,10 +67,16 @@ AIMS = [
     Aim("start-up of a loaded world, s", r"^session_start/BM_LoadedWorldStartUp", "start_s", at_most=3),
     Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
         "ratio", at_least=1 / 3),
+    # The game's frame at 800 x 600 on the seed world: the settings of a
+    # fresh settings file against the settings dialog's "Low" preset.
+    Aim("game frame: default settings at most 2 x the Low preset (Low / default)",
+        r"^session_frame/BM_GameFrame800_vs_LowPreset", "ratio", at_least=0.5),
     Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
-    Aim("voxel edits: dig of the full brush (copy / dig)", r"^game_voxel_tool/BM_DigFullBrush_vs_CopyCells(/|$)",
+    Aim("voxel tool: dig of the full brush over flat test cells (copy / dig)",
+        r"^game_voxel_tool/BM_DigFullBrushFlatCells_vs_CopyCells(/|$)",
         "ratio", at_least=1 / 3),
-    Aim("server tick of 500 entities, us", r"^game_tick_scenario/BM_PopulatedTick500(_|/|$)", "tick_us",
+    Aim("server think of 500 entities without physics, us",
+        r"^game_tick_scenario/BM_ServerThinkNoPhysics500(_|/|$)", "tick_us",
         at_most=2000),
     # The notify, monster, hurt and diamond aims read ratio, the plain code
     # doing the same work (a plain hierarchical machine of the same states,
@@ -112,6 +118,9 @@ INFORMATIONAL = [
     ("whole frame: frame time, ms (300 monsters, deferred)", r"^session_frame/BM_PlayerFrame", "frame_ms"),
     ("whole frame: server tick, ms", r"^session_frame/BM_PlayerFrame", "tick_ms"),
     ("whole frame: start-up on the seed world, s", r"^session_frame/BM_PlayerFrame", "start_s"),
+    ("game frame 800 x 600: default settings, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset",
+     "default_fps"),
+    ("game frame 800 x 600: Low preset, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset", "low_fps"),
 ]
 
 # Keys of a result that are not values of the benchmark.

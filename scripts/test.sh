@@ -153,7 +153,7 @@ generation_identity() {
   fi
   echo "test.sh: the generated areas are the recorded ones ($mode build)"
 }
-phase "tests unit" tests unit -j "$jobs" -LE '^(gl|gl-shuffled|e2e|fuzz|bench)$' || rc=1
+phase "tests unit" tests unit -j "$jobs" -LE '^(gl|gl-shuffled|e2e|fuzz|bench|long)$' || rc=1
 phase "generation identity" generation_identity || rc=1
 if has_tests -L '^fuzz$'; then
   phase "tests fuzz" tests fuzz -j "$jobs" -L '^fuzz$' || rc=1

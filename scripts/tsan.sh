@@ -47,7 +47,7 @@ has_tests() {
 # last client leaves, between two test processes.
 display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
-stage unit ctest --output-on-failure -j "$jobs" -LE '^(gl|gl-shuffled|e2e)$' "$@"
+stage unit ctest --output-on-failure -j "$jobs" -LE '^(gl|gl-shuffled|e2e|long)$' "$@"
 if has_tests -L '^gl$' "$@"; then
   stage gl "${display[@]}" ctest --output-on-failure -j "$jobs" -L '^gl$' "$@"
 fi

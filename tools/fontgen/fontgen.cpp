@@ -96,6 +96,9 @@ bool saveAndRelease(FIBITMAP* image, FREE_IMAGE_FORMAT format, int flags, const 
     return ok;
 }
 
+// The largest size hinted onto whole pixels.
+constexpr int kPixelHintedSize = 12;
+
 int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath)
 {
     if (pixelSize < 4 || pixelSize > 256) {
@@ -117,6 +120,11 @@ int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath
     const int ascender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     const int lineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6);
 
+    // Small sizes are hinted onto whole pixels in both directions (the
+    // monochrome hinting, drawn with grey levels): the ordinary hinting keeps
+    // vertical stems where the outline puts them, and below a dozen pixels a
+    // stem of less than a pixel spread over two came out too faint to read.
+    const FT_Int32 loadFlags = pixelSize <= kPixelHintedSize ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT;
     std::vector<Glyph> glyphs(kCodeCount);
     for (int i = 0; i < kCodeCount; ++i) {
         const FT_ULong code = static_cast<FT_ULong>(kFirstCode + i);
@@ -124,7 +132,7 @@ int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath
         // The C1 control codes and characters the typeface lacks stay empty.
         if ((code >= 0x7f && code <= 0x9f) || index == 0)
             continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        if (FT_Load_Glyph(face, index, loadFlags) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
             continue;
         const FT_GlyphSlot slot = face->glyph;
         Glyph& g = glyphs[static_cast<size_t>(i)];

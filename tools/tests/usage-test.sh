@@ -4,10 +4,10 @@
 # number of arguments, end with 2 and the usage on standard error. None of
 # them makes a file or a folder, so an option is never taken for a folder.
 #
-#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen> <modelgen> <spritegen>
+#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen> <modelgen> <spritegen> <apiindex>
 set -u
-[ $# -eq 10 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen> <modelgen> <spritegen>" >&2; exit 2; }
-fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 soundgen=$6 patterngen=$7 plantgen=$8 modelgen=$9 spritegen=${10}
+[ $# -eq 11 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <soundgen> <patterngen> <plantgen> <modelgen> <spritegen> <apiindex>" >&2; exit 2; }
+fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 soundgen=$6 patterngen=$7 plantgen=$8 modelgen=$9 spritegen=${10} apiindex=${11}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -35,7 +35,7 @@ check() {
 
 for tool in "fontgen:$fontgen" "heightgen:$heightgen" "itematlas:$itematlas" "skingen:$skingen" \
             "materialgen:$materialgen" "soundgen:$soundgen" "patterngen:$patterngen" "plantgen:$plantgen" \
-            "modelgen:$modelgen" "spritegen:$spritegen"; do
+            "modelgen:$modelgen" "spritegen:$spritegen" "apiindex:$apiindex"; do
   name=${tool%%:*}
   read -r -a command <<<"${tool#*:}"
   check 0 out "$name" "${command[@]}" --help
@@ -54,6 +54,8 @@ check 2 err materialgen "$materialgen" --seed=x out
 check 2 err materialgen "$materialgen" --seed=4294967296 out
 check 2 err materialgen "$materialgen" --seed= out
 check 2 err materialgen "$materialgen" --debug-palette
+check 2 err apiindex "$apiindex" java wrapper.cxx descriptions
+check 2 err apiindex "$apiindex" java wrapper.cxx --out index.md
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2

@@ -249,6 +249,10 @@ void CGUILayer::buildStartScreen()
     // height-map world forms, server creation and the readme view. Those
     // that build their forms at once place them on the desktop in this order.
     m_messageBox = new CMessageBox(m_desktop.get());
+    if (!m_pendingMessage.isEmpty()) {
+        m_messageBox->showText(m_pendingMessage);
+        m_pendingMessage = CQelString();
+    }
     m_playerEdit = new CPlayerEdit(m_desktop.get(), m_app ? m_app->m_gamedata.get() : nullptr);
     m_joinGame = new CJoinGame(m_desktop.get(), m_app);
     if (settings) {
@@ -356,7 +360,7 @@ bool CGUILayer::startGameFromMenu(const CQelString& name, bool flagA, bool flagB
         m_application->switchState(game);
         return true;
     }
-    showMessage(menuText(kNotStarted));
+    showMessage(game ? game->startFailureText(kNotStarted) : menuText(kNotStarted));
     return false;
 }
 
@@ -421,8 +425,21 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
         mark();
     }
     if (button(m_buttonCloseGame)) {
-        if (game)
-            game->endGame();
+        // The world is saved before the game goes; a save that fails keeps
+        // the game open, says which files were not written, and the next
+        // press tries again (a second failure in a row closes all the same,
+        // the previous save kept).
+        const bool saved = !game || game->saveWorldNow();
+        if (!saved && !m_closeSaveFailed) {
+            m_closeSaveFailed = true;
+            showMessage(game->saveFailureText());
+        } else {
+            m_closeSaveFailed = false;
+            if (game)
+                game->endGame();
+            if (!saved)
+                showMessage(menuText(kClosedUnsaved));
+        }
         mark();
     }
     if (button(m_buttonResume)) {
@@ -589,7 +606,9 @@ void CGUILayer::dropMenu()
 void CGUILayer::showMessage(const CQelString& text)
 {
     if (!m_messageBox) {
+        // Before the start screen exists: shown when its message box is made.
         qelLogLine(text);
+        m_pendingMessage = text;
         return;
     }
     m_messageBox->showText(text);

@@ -59,6 +59,8 @@ public:
     static constexpr const char16_t* kNoGLSL = u"No GLSL support.";
     // Shown when a start from the menus leaves no running session.
     static constexpr const char16_t* kNotStarted = u"The game could not be started.";
+    static constexpr const char16_t* kClosedUnsaved =
+        u"The game was closed without saving this session's progress; the previous save of the world is kept.";
     // Shown when a settings change takes effect at the next start.
     // Shown when OK could not write the settings file.
     static constexpr const char16_t* kSettingsNotSaved =
@@ -123,7 +125,8 @@ public:
     // The canvas of the start screen (tests); before buildStartScreen.
     void setCanvas(CQelCanvas* canvas);
 
-    // Up to four lines of the text in the message box.
+    // Up to four lines of the text in the message box (kept until the
+    // start screen makes it, when it is not there yet).
     void showMessage(const CQelString& text);
     // The game layer's start of a game from the menus: switches to the game
     // on success, else tells the player and stays here. True on success.
@@ -235,4 +238,8 @@ private:
     bool m_messageHandlerInstalled = false;
     bool m_controlLog = false;
     CEControlLog m_loggedControls;
+    // The last Close Game could not save the world.
+    bool m_closeSaveFailed = false;
+    // A message given before the message box existed.
+    CQelString m_pendingMessage;
 };

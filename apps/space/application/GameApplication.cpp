@@ -66,14 +66,19 @@ std::string environmentLocale()
 
 // The root object of a configuration file when it is a T; otherwise (no
 // file, a damaged one, another class) a new T with its defaults.
+// *reset (optional) tells whether a file was there but gave no T.
 template <class T>
-qel_refptr<T> loadRootOrDefault(const CQelString& path)
+qel_refptr<T> loadRootOrDefault(const CQelString& path, bool* reset = nullptr)
 {
     CQelOB* loaded = nullptr;
     loadObjectFromBinaryFile(path, nullptr, &loaded);
+    if (reset)
+        *reset = false;
     if (T* typed = dynamic_cast<T*>(loaded))
         return qel_refptr<T>(typed);
     delete loaded;
+    if (reset)
+        *reset = sysFileExists(path);
     return qel_refptr<T>(new T());
 }
 
@@ -196,7 +201,7 @@ void CGameApplication::init(int argc, char** argv)
 
     if (!m_options.notranslation) {
         qelLogLine("Load Locale: " + environmentLocale());
-        CLanguageSystem::getInstance()->setFolder(CQelString(u"./languages"));
+        CLanguageSystem::getInstance()->setFolder(m_folders.gamePath + u"languages");
         CLanguageSystem::getInstance()->selectDomain(CQelString(u"orbendal"));
     }
 
@@ -253,6 +258,13 @@ void CGameApplication::init(int argc, char** argv)
     CStateApplication::init(argc, argv);
     if (m_renderWindow)
         m_renderWindow->setTitle(CQelString(kSDLWindowCaption));
+    if (!m_startNotices.empty())
+        if (CGUILayer* gui = getGUILayer()) {
+            CQelString text;
+            for (const CQelString& notice : m_startNotices)
+                text = text.isEmpty() ? notice : text + u" " + notice;
+            gui->showMessage(text);
+        }
     if (m_options.renderCheck) {
         checkRenderStart();
         if (CQelComputer* computer = getComputer())
@@ -271,9 +283,26 @@ void CGameApplication::mountFileSystems()
 
 void CGameApplication::loadConfiguration()
 {
-    m_enginedata = loadRootOrDefault<CEngineData>(m_configpath + u"config.cfg");
+    // A file that cannot be read is moved aside before the defaults are
+    // saved over it at exit, and the player is told.
+    const auto keepDamaged = [this](const char16_t* name, bool reset) {
+        if (!reset)
+            return;
+        const CQelString path = m_configpath + name;
+        const CQelString aside = path + u".damaged";
+        sysDeleteFile(aside);
+        if (!sysRenameFile(path, aside))
+            qelLogLine(u"The damaged settings file '" + path + u"' could not be kept as '" + aside + u"'");
+        qelLogLine(u"The settings file '" + path + u"' could not be read; its settings are reset and it is kept as '" +
+                   aside + u"'");
+        m_startNotices.push_back(translatedWith(kSettingsReset, CQelString(name)));
+    };
+    bool reset = false;
+    m_enginedata = loadRootOrDefault<CEngineData>(m_configpath + u"config.cfg", &reset);
+    keepDamaged(u"config.cfg", reset);
     m_displaymode = 0;
-    m_gamedata = loadRootOrDefault<CGameData>(m_configpath + u"game.cfg");
+    m_gamedata = loadRootOrDefault<CGameData>(m_configpath + u"game.cfg", &reset);
+    keepDamaged(u"game.cfg", reset);
     CQelBitmapPeakStoreContainer::getInstance()->load(m_configpath + u"bitmapprecache.cfg");
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "application/StateApplication.h"
 #include "containers/GrowList.h"
@@ -77,6 +78,12 @@ public:
     // written once at exit. A file that cannot be written is logged and,
     // unless the start already said so, told in one message box.
     void loadConfiguration();
+    // What the start found that the player is told once the menus are up
+    // (a settings file that could not be read and was reset), translated.
+    const std::vector<CQelString>& getStartNotices() const { return m_startNotices; }
+    static constexpr const char16_t* kSettingsReset =
+        u"The settings file %s could not be read, so its settings are back to their defaults. The damaged "
+        u"file is kept as %s.damaged.";
     void saveConfiguration();
     // Writes the engine settings to "config.cfg" at once (OK of the
     // settings dialog), through a temporary file like every save, so that
@@ -176,6 +183,7 @@ private:
     void finishDemo();
     bool m_mounted = false;
     bool m_lostFilesReported = false;
+    std::vector<CQelString> m_startNotices;
     int m_frames = 0;
 };
 

@@ -241,11 +241,13 @@ void CGameLayer::advanceClocks(double dt)
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
+    const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
+    if (!unread.empty())
+        tellPlayer(damagedTerrainText(unread));
     CEngineData* settings = m_app->m_enginedata.get();
     if (settings && settings->getAutoSave() &&
         m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
-        controller->writeAllSegments(false, true, false);
-        controller->savePlayerFile();
+        controller->saveWorld(false, true, false);
         controller->setSaveCounter(0);
         m_autosaveClock = 0.0;
     }
@@ -670,6 +672,54 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     return running;
 }
 
+void CGameLayer::tellPlayer(const CQelString& text)
+{
+    qelLogLine(text);
+    m_lastPlayerNotice = text;
+    if (QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr)
+        player->sendMessageString(0, 0, text);
+    else if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
+        gui->showMessage(text);
+}
+
+CQelString CGameLayer::damagedTerrainText(const std::vector<CIVector2>& bigSegments)
+{
+    CQelString list;
+    for (const CIVector2& b : bigSegments) {
+        if (!list.isEmpty())
+            list.append(u", ");
+        list.append(fromUtf8("(" + std::to_string(b.x) + "," + std::to_string(b.y) + ")"));
+    }
+    return translatedWith(kDamagedTerrain, list);
+}
+
+bool CGameLayer::saveWorldNow()
+{
+    COstrelController* controller = getVoxelController();
+    return !controller || controller->saveWorld(true, false, false) == 0;
+}
+
+CQelString CGameLayer::saveFailureText() const
+{
+    CQelString files;
+    if (COstrelController* controller = getVoxelController())
+        for (const CQelString& name : controller->getUnsavedFiles()) {
+            if (!files.isEmpty())
+                files.append(u", ");
+            files.append(name);
+        }
+    if (files.isEmpty())
+        files = CQelString(u"a file");
+    return translatedWith(kSaveFailed, files);
+}
+
+CQelString CGameLayer::startFailureText(const char16_t* fallback) const
+{
+    if (m_session && !m_session->getStartRefusal().isEmpty())
+        return m_session->getStartRefusal();
+    return CLanguageSystem::getInstance()->translate(CQelString(fallback));
+}
+
 void CGameLayer::startGame()
 {
     releaseSession();
@@ -726,12 +776,18 @@ void CGameLayer::saveGame(const CQelString& path)
         m_session->saveMap(path);
 }
 
-void CGameLayer::loadGame(const CQelString& path)
+bool CGameLayer::loadGame(const CQelString& path)
 {
+    // With no game running the save game's map starts a new one.
     if (!m_session)
-        return;
-    m_session->loadMap(path);
+        startGame();
+    if (!m_session) {
+        qelLogLine(u"The save game '" + path + u"' is not loaded: no game could be made for it");
+        return false;
+    }
+    const bool loaded = m_session->loadMapFile(path);
     showGameButtons(m_session && m_session->isRunning());
+    return loaded && m_session->isRunning();
 }
 
 // ---- the console's game target

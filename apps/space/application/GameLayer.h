@@ -137,13 +137,38 @@ public:
     // true when the session runs afterwards.
     bool launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
                     CMapInfo* mapInfo);
+    // What the menus tell the player when launchGame failed: the session's
+    // reason, else the text given; translated.
+    CQelString startFailureText(const char16_t* fallback) const;
     // The render stack, the world with its camera and the session with the
     // game factory. Virtual so that tests can put a session of their own in.
     virtual void startGame();
     void endGame();
+    // Saves the running voxel world as one step before the game is closed:
+    // true when it was saved (or there is no voxel world); false when a
+    // file could not be written, and saveFailureText tells which.
+    bool saveWorldNow();
+    // What the player is told after saveWorldNow failed (translated): the
+    // files not written, that the previous save is kept, and how to retry.
+    CQelString saveFailureText() const;
+    // Tells the player in the game (the HUD's player message; the message
+    // box when no player is there) and logs it.
+    void tellPlayer(const CQelString& text);
+    // The last text tellPlayer gave.
+    const CQelString& getLastPlayerNotice() const { return m_lastPlayerNotice; }
+    // What the player is told of big segments that could not be read.
+    static CQelString damagedTerrainText(const std::vector<CIVector2>& bigSegments);
+    static constexpr const char16_t* kDamagedTerrain =
+        u"Part of this world could not be read: big segment %s. It is kept unchanged on disk and stays empty "
+        u"here. Play on, or press Escape and Close Game to go back.";
+    static constexpr const char16_t* kSaveFailed =
+        u"The world could not be saved: %s could not be written (is the disk full?). The previous save is kept "
+        u"whole. Press Close Game again to try once more, or Resume to play on.";
     void releaseSession();
     void saveGame(const CQelString& path);
-    void loadGame(const CQelString& path);
+    // Loads a save game (starting its map when no game runs): true when it
+    // was read and a game runs it; false leaves the running game as it was.
+    bool loadGame(const CQelString& path);
     // The screenshot key's action (number -1, no name): the frame goes to
     // the user's screenshot folder as a JPEG file (Screenshot.h) once it is
     // drawn; without a game at once.
@@ -290,6 +315,7 @@ protected:
     qel_refptr<CWorld> m_world;
     qel_refptr<QelGame::NetGame> m_game;
     qel_refptr<QelGame::LocalClientServer> m_session;
+    CQelString m_lastPlayerNotice;
     double m_memoryCountdown = 0.0;
     double m_memoryInterval = 0.5;
     double m_autosaveClock = 0.0;

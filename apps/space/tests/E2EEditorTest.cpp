@@ -162,13 +162,7 @@ protected:
         ASSERT_EQ(writeWorldInfoDocument(fromUtf8(maps + "/Edit.ozemap"), settings), kWorldInfoOk);
     }
     // A click at window pixels.
-    void click(LoggedProgram& program, int x, int y)
-    {
-        ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)}));
-        pauseScaled(0.2);
-        ASSERT_TRUE(program.send({"click", "1"}));
-        pauseScaled(0.5);
-    }
+    void click(LoggedProgram& program, int x, int y) { ASSERT_TRUE(spacetest::clickInWindow(program, x, y)); }
     void clickCentre(LoggedProgram& program, const Box& b) { click(program, (b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2); }
     // A drag with the left button held from one window point to another,
     // in steps the editor's frames see.
@@ -343,7 +337,9 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         // The world between the windows, as it was drawn a moment before
         // (it may have moved on a little under a loaded machine), and no
         // form over it.
-        EXPECT_LT(meanDifference(game, editor, kBetween), 24.0) << "the world shows between the windows";
+        EXPECT_LT(testsupport::reportMeasure("world between the windows", meanDifference(game, editor, kBetween), 24.0),
+                  24.0)
+            << "the world shows between the windows";
         EXPECT_LT(share(editor, kBetween, light), 0.5) << "a form covers the world";
 
         pressF4(program, editorGone, shown);
@@ -401,12 +397,15 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
         const RgbImage before = testsupport::readWindow(program.windowId);
         ASSERT_NO_FATAL_FAILURE(
             drag(program, from.x1 - 20, (from.y0 + from.y1) / 2, to.x1 - 20, (to.y0 + to.y1) / 2));
-        pauseScaled(0.5);
-        const RgbImage after = testsupport::readWindow(program.windowId);
         const Box between{std::min(from.x1, to.x0), std::min(from.y0, to.y0), std::max(from.x1, to.x0),
                           std::max(from.y1, to.y1)};
-        EXPECT_GT(share(after, between, dark), share(before, between, dark))
-            << "no connection line between the two slots";
+        const RgbImage after = testsupport::waitForWindow(
+            program.windowId, 10,
+            [&](const RgbImage& image) { return share(image, between, dark) > share(before, between, dark); },
+            &shown);
+        testsupport::reportMeasure("connection ink gained", share(after, between, dark) - share(before, between, dark),
+                                   0.0);
+        EXPECT_TRUE(shown) << "no connection line between the two slots";
 
         // "Game", "Save".
         click(program, 24, 31);
@@ -475,38 +474,64 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     ASSERT_TRUE(waitForControl(program, "slot/Direction/Result", from));
     ASSERT_TRUE(waitForControl(program, "slot/Normal/Source", to));
     const Box twoD{0, LoggedProgram::windowPixels(420) + 40, LoggedProgram::windowPixels(600) - 20, 599};
+    // The graph's document begins a slot row's width left of its boxes, so a
+    // box at the right may run past the editor's right edge: its left part,
+    // with the caption and the slot rows, shows, and only that part is checked.
     const auto inside = [&](const Box& b) {
-        return b.x0 >= twoD.x0 && b.y0 >= twoD.y0 && b.x1 <= twoD.x1 && b.y1 <= twoD.y1;
+        return b.x0 >= twoD.x0 && b.x0 + 40 <= twoD.x1 && b.y0 >= twoD.y0 && b.y1 <= twoD.y1;
     };
-    ASSERT_TRUE(inside(direction) && inside(normal)) << "the boxes lie outside the 2D editor";
-    pauseScaled(0.5);
-    const RgbImage opened = testsupport::readWindow(program.windowId);
+    ASSERT_TRUE(inside(direction) && inside(normal))
+        << "the boxes lie outside the 2D editor: Direction " << direction.x0 << "," << direction.y0 << " - "
+        << direction.x1 << "," << direction.y1 << ", Normal " << normal.x0 << "," << normal.y0 << " - " << normal.x1
+        << "," << normal.y1 << ", the editor " << twoD.x0 << "," << twoD.y0 << " - " << twoD.x1 << "," << twoD.y1;
+    direction.x1 = std::min(direction.x1, twoD.x1);
+    normal.x1 = std::min(normal.x1, twoD.x1);
     // A box is drawn where the log places it: its outline or caption ink,
-    // not the view's plain background.
-    for (const Box& b : {direction, normal})
-        EXPECT_GT(share(opened, b, dark), 0.02) << "no module box drawn at " << b.x0 << "," << b.y0;
-    // The connection crosses the gap between the boxes: in most columns of
-    // the gap some pixel of the slot rows' height is dark.
+    // not the view's plain background. The connection crosses the gap
+    // between the boxes: in most columns of the gap some pixel of the slot
+    // rows' height is dark. (Grabbed until both show: the log names the
+    // boxes a frame or more before the grab shows them.)
     const Box gap{direction.x1 + 3, std::min(from.y0, to.y0) - 3, normal.x0 - 3, std::max(from.y1, to.y1) + 3};
     ASSERT_GT(gap.x1, gap.x0 + 10);
-    int crossed = 0;
-    for (int x = gap.x0; x <= gap.x1; ++x)
-        crossed += share(opened, Box{x, gap.y0, x, gap.y1}, dark) > 0;
-    EXPECT_GT(double(crossed) / (gap.x1 - gap.x0 + 1), 0.8) << "no connection line between the boxes";
+    const auto crossedShare = [&](const RgbImage& image) {
+        int crossed = 0;
+        for (int x = gap.x0; x <= gap.x1; ++x)
+            crossed += share(image, Box{x, gap.y0, x, gap.y1}, dark) > 0;
+        return double(crossed) / (gap.x1 - gap.x0 + 1);
+    };
+    const auto boxesDrawn = [&](const RgbImage& image) {
+        return share(image, direction, dark) > 0.02 && share(image, normal, dark) > 0.02;
+    };
+    const RgbImage opened = testsupport::waitForWindow(
+        program.windowId, 10, [&](const RgbImage& image) { return boxesDrawn(image) && crossedShare(image) > 0.8; },
+        &shown);
+    for (const Box& b : {direction, normal})
+        EXPECT_GT(testsupport::reportMeasure("module box ink", share(opened, b, dark), 0.02), 0.02)
+            << "no module box drawn at " << b.x0 << "," << b.y0;
+    EXPECT_GT(testsupport::reportMeasure("connection across the gap", crossedShare(opened), 0.8), 0.8)
+        << "no connection line between the boxes";
 
-    // A press on a box shows its rows in the Properties form.
+    // A press on a box shows its rows in the Properties form: the rows' grey
+    // edit fields on the light form (the file showed one, its name; the
+    // module shows its name and its three values).
     const Box propertyRows{kProperties.x0, 40, kProperties.x1, 300};
-    click(program, direction.x0 + 20, direction.y0 + 3);
-    pauseScaled(0.5);
-    const RgbImage selected = testsupport::readWindow(program.windowId);
-    EXPECT_GT(meanDifference(opened, selected, propertyRows), 1.0) << "the Properties form did not change";
-    // The rows' grey edit fields on the light form: the file showed one
-    // (its name), the module shows its name and its three values.
     const auto field = [](const uint8_t* p) {
         const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
         return lo > 110 && hi < 200 && hi - lo < 25;
     };
-    EXPECT_GT(share(selected, propertyRows, field), 2 * share(opened, propertyRows, field) + 0.02)
+    const double fieldsBound = 2 * share(opened, propertyRows, field) + 0.02;
+    click(program, direction.x0 + 20, direction.y0 + 3);
+    const RgbImage selected = testsupport::waitForWindow(
+        program.windowId, 10,
+        [&](const RgbImage& image) {
+            return meanDifference(opened, image, propertyRows) > 1.0 && share(image, propertyRows, field) > fieldsBound;
+        },
+        &shown);
+    EXPECT_GT(testsupport::reportMeasure("properties form change", meanDifference(opened, selected, propertyRows), 1.0),
+              1.0)
+        << "the Properties form did not change";
+    EXPECT_GT(testsupport::reportMeasure("property fields", share(selected, propertyRows, field), fieldsBound),
+              fieldsBound)
         << "no rows of the module in the Properties form";
 
     // "Preview" places the class's entity, a box model, 4 units ahead of
@@ -557,10 +582,17 @@ TEST_F(E2EEditor, F4ShowsTheEditorAClassIsSavedAndReadBackAndTheShippedClassOpen
     keep("preview-shown", previewed);
     keep("preview-destroyed", destroyed);
     keep("program.log", program.log());
-    EXPECT_GT(changedShare(before, previewed, centre, kNoise), kShown) << "the preview shows nothing ahead";
-    EXPECT_GT(changedShare(previewed, destroyed, centre, kNoise), kShown) << "the preview entity does not show ahead";
-    EXPECT_LT(changedShare(previewed, destroyed, left, kNoise), 0.01) << "the view beside it changed";
-    EXPECT_LT(changedShare(previewed, destroyed, right, kNoise), 0.01) << "the view beside it changed";
+    const auto measure = [](const char* name, double value, double bound) {
+        return testsupport::reportMeasure(name, value, bound);
+    };
+    EXPECT_GT(measure("preview shown", changedShare(before, previewed, centre, kNoise), kShown), kShown)
+        << "the preview shows nothing ahead";
+    EXPECT_GT(measure("preview destroyed", changedShare(previewed, destroyed, centre, kNoise), kShown), kShown)
+        << "the preview entity does not show ahead";
+    EXPECT_LT(measure("preview left", changedShare(previewed, destroyed, left, kNoise), 0.01), 0.01)
+        << "the view beside it changed";
+    EXPECT_LT(measure("preview right", changedShare(previewed, destroyed, right, kNoise), 0.01), 0.01)
+        << "the view beside it changed";
     // Where the log says it stands: 4 units from the eye.
     const std::string log = program.log();
     const size_t placed = log.find("Entity class preview VectorDemo_TEMP placed at ");

@@ -12,7 +12,8 @@
 //
 // The run is the sanitizer build's: the settings keep it small (800 x 600,
 // the multitexture mode, no music) and the world is the small pregenerated
-// seed world. ORB_E2E_GRABS names a folder that keeps the grabs.
+// seed world. The world is not peaceful, and after each stage the player is
+// unhurt. ORB_E2E_GRABS names a folder that keeps the grabs.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -56,6 +57,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::RgbImage;
+using spacetest::centreChangedShare;
+using spacetest::clickWithGameCursor;
 
 constexpr int kW = 800, kH = 600;
 constexpr const char* kWorld = "E2E_World";
@@ -120,10 +123,12 @@ std::string loadingDetailLine(const RgbImage& image, int right = 910)
 std::string loadingDetailStart(const RgbImage& image) { return loadingDetailLine(image, 92); }
 
 // The running game: not the start screen, and the game's HUD shows a help
-// page (a light panel at the top left, at least 50 pixels high).
+// page (a light panel in the top right corner, window x 542..792 from y 20,
+// at least 50 pixels high; the compass and the inventory's tabs hold the top
+// left).
 bool gameHudShown(const RgbImage& image)
 {
-    const Mean help = meanOf(image, 20, 22, 240, 44);
+    const Mean help = meanOf(image, 552, 34, 772, 56);
     return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
            help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
 }
@@ -178,7 +183,7 @@ bool consoleShown(const RgbImage& image)
 }
 
 // The 3D view between the HUD's help panel and its bottom bar.
-constexpr int kViewTop = 70, kViewBottom = 540;
+constexpr int kViewTop = 84, kViewBottom = 540;
 
 // The lower half of the view shows terrain: its mean colour is not the sky's
 // (the upper half) and it is not one even colour (the dark clear colour and
@@ -225,27 +230,27 @@ bool quickSlotBarShown(const RgbImage& image)
     return spacetest::healthBarLit(image) && bar.r < 50 && bar.g < 50 && bar.b < 50 && lit >= 6;
 }
 
+// The walk's bounds: the units the player moves with the forward key held
+// for 2 s, and the share of the view's pixels (changedShare) that change.
+// Measured over runs of both builds on a loaded machine: docs/testing.md
+// gives the spreads.
+constexpr double kWalked = 1.0;
+constexpr double kWalkViewChanged = 0.25;
+
+// The health bar full to its right end: its last pixels (the bar's
+// 95 % on) show the full green, not the dark green of health lost.
+bool fullHealthShown(const RgbImage& image)
+{
+    const Mean end = meanOf(image, 160, 561, 165, 568);
+    return end.g > 200 && end.r < 60 && end.b < 60;
+}
+
 // The share of the view's pixels that differ clearly between two grabs.
 double changedShare(const RgbImage& a, const RgbImage& b)
 {
     int changed = 0, n = 0;
     for (int y = kViewTop; y <= kViewBottom; y += 2)
         for (int x = 0; x < 800; x += 2) {
-            const uint8_t* p = a.at(x, y);
-            const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
-            ++n;
-        }
-    return n ? double(changed) / n : 0.0;
-}
-
-// The share of the centre area (around the crosshair) whose pixels differ
-// clearly between two grabs.
-double centreChangedShare(const RgbImage& a, const RgbImage& b)
-{
-    int changed = 0, n = 0;
-    for (int y = 200; y <= 400; y += 2)
-        for (int x = 300; x <= 500; x += 2) {
             const uint8_t* p = a.at(x, y);
             const uint8_t* q = b.at(x, y);
             changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
@@ -315,6 +320,8 @@ double viewDifference(const RgbImage& a, const RgbImage& b)
 // The position the console's "whereami" logs:
 // "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
 constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
+// The server's line for a hit on the player.
+constexpr const char* kPlayerHurtLine = "EntityHurt(Player)";
 struct Position {
     double x = 0, y = 0, z = 0;
 };
@@ -669,50 +676,6 @@ protected:
         pauseScaled(0.6);
         ASSERT_TRUE(program.send({"keyup", key}));
     }
-    // A click of the game's own cursor at a window point. The cursor
-    // follows the pointer's relative motion one desktop pixel (960 x 720
-    // on the 800 x 600 window) per motion pixel, and stops at the desktop's
-    // edges: it is pushed into the top left corner first. The game takes the
-    // pointer's motion once a frame and pulls the pointer back to the
-    // window's middle; each move waits for that pull, since two moves in one
-    // slow frame would take the pointer past the window's edge, where X
-    // reports no motion and the rest of the move is lost.
-    void clickWithGameCursor(testsupport::BackgroundProgram& program, int x, int y)
-    {
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(moveAndWaitForPull(program, -300, -300));
-        const int dx = x * 960 / kW, dy = y * 720 / kH;
-        for (int i = 0; i < 4; ++i) {
-            const int sx = dx / 4 + (i == 3 ? dx % 4 : 0), sy = dy / 4 + (i == 3 ? dy % 4 : 0);
-            EXPECT_TRUE(moveAndWaitForPull(program, sx, sy)) << "the game did not take a move of the pointer";
-        }
-        // The click comes a frame or more after the last move was taken, and
-        // the next moves come a frame or more after the click.
-        pauseScaled(0.5);
-        EXPECT_TRUE(program.send({"click", "1"}));
-        pauseScaled(0.5);
-    }
-    // The pointer moved by (dx, dy), then the wait (at most 10 s, scaled)
-    // until it stands at the window's middle again; false when it does not.
-    bool moveAndWaitForPull(testsupport::BackgroundProgram& program, int dx, int dy)
-    {
-        if (!program.send({"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)}))
-            return false;
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration<double>(testsupport::scaledSeconds(10));
-        do {
-            std::string window, pointer;
-            testsupport::runTool({"xdotool", "getwindowgeometry", "--shell", program.windowId}, &window);
-            testsupport::runTool({"xdotool", "getmouselocation", "--shell"}, &pointer);
-            int wx = 0, wy = 0, px = -1, py = -1;
-            if (std::sscanf(window.c_str() + std::min(window.find("X="), window.size()), "X=%d\nY=%d", &wx, &wy) ==
-                    2 &&
-                std::sscanf(pointer.c_str(), "X=%d\nY=%d", &px, &py) == 2 && px - wx == kW / 2 && py - wy == kH / 2)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    }
     // F2 in the game until the console shows. A frame of the sanitizer
     // build can be longer than the key is held while the world streams in:
     // the key is pressed again when the console has not come.
@@ -761,12 +724,13 @@ protected:
         return at;
     }
     // F2, a line typed into the console and Return, F2 back into the game.
+    // The step that needs the line's effect waits for it (the keys that
+    // close the console come after the line in the game's input).
     void consoleLine(testsupport::BackgroundProgram& program, const std::string& name, const std::string& line)
     {
         ASSERT_TRUE(openConsole(program, name)) << "F2 does not open the console";
         EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
         EXPECT_TRUE(program.send({"key", "Return"}));
-        pauseScaled(2.0);
         keep(testsupport::readWindow(program.windowId), name + "-typed");
         bool shown = false;
         for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
@@ -790,6 +754,16 @@ protected:
         }
         keep(last, name);
         return last;
+    }
+    // The world is not peaceful: after each stage of the play the player is
+    // unhurt, the HUD's health bar full and no hit on the player logged.
+    void expectUnhurt(testsupport::BackgroundProgram& program, const std::string& stage)
+    {
+        bool shown = false;
+        waitFor(program, 10, fullHealthShown, shown, stage + "-health");
+        EXPECT_TRUE(shown) << "the health bar is not full after " << stage;
+        const std::vector<std::string> hits = program.logLines(kPlayerHurtLine);
+        EXPECT_TRUE(hits.empty()) << "the player was hurt before the end of " << stage << ": " << hits.front();
     }
     void expectCleanEnd(testsupport::BackgroundProgram& program)
     {
@@ -838,7 +812,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         ASSERT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
 
         // "Create World" opens the seed form; a typed map name replaces the
-        // proposal.
+        // proposal. Peaceful stays unticked: the world's monsters may take the
+        // player as a target, and the safe start keeps them away.
         ASSERT_TRUE(program->clickAt(146, 262));
         waitFor(*program, 10, spacetest::seedFormShown, shown, "02-seedform");
         ASSERT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
@@ -915,9 +890,11 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         waitFor(*program, 20, quickSlotBarShown, shown, "04-quickslots");
         EXPECT_TRUE(shown) << "the quick-slot bar does not show at the bottom";
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
+        expectUnhurt(*program, "04f-started");
 
-        // Walk: the forward key held for 2 s moves the player more than one
-        // unit, and the view changes in most pixels.
+        // Walk: the forward key held for 2 s moves the player (the position
+        // "whereami" logs) more than kWalked units, and the view changes in
+        // a good part of its pixels (see kWalkViewChanged).
         const Position start = whereami(*program, "04a-whereami");
         const RgbImage before = testsupport::readWindow(program->windowId);
         ASSERT_TRUE(program->send({"keydown", "w"}));
@@ -925,9 +902,15 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         std::this_thread::sleep_for(std::chrono::seconds(2));
         ASSERT_TRUE(program->send({"keyup", "w"}));
         const RgbImage walked = waitFor(
-            *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > 0.5; }, shown,
-            "04b-walked");
+            *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > kWalkViewChanged; },
+            shown, "04b-walked");
+        testsupport::reportMeasure("walk view change", changedShare(before, walked), kWalkViewChanged);
         EXPECT_TRUE(shown) << "walking changed only " << changedShare(before, walked) << " of the view";
+        const Position walkedTo = whereami(*program, "04b-whereami");
+        EXPECT_GT(testsupport::reportMeasure("walk distance", distance(start, walkedTo), kWalked), kWalked)
+            << "the forward key did not move the player: from " << start.x << "," << start.y << "," << start.z
+            << " to " << walkedTo.x << "," << walkedTo.y << "," << walkedTo.z;
+        expectUnhurt(*program, "04g-walk");
         // Dig: the player's view turned down with the mouse, the shovel
         // (quick slot 2) held on the primary button. The server logs the
         // dug voxel box, and the centre of the view changes (the player
@@ -949,6 +932,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             const RgbImage dug = waitFor(
                 *program, 20, [&](const RgbImage& image) { return centreChangedShare(turned, image) > 0.2; },
                 shown, "05b-dug");
+            testsupport::reportMeasure("dig centre change", centreChangedShare(turned, dug), 0.2);
             EXPECT_TRUE(shown) << "digging changed only " << centreChangedShare(turned, dug) << " of the centre";
             const std::vector<std::string> lines = program->logLines(kEditLine);
             ASSERT_GT(lines.size(), edits);
@@ -957,6 +941,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 EXPECT_TRUE(parseEditedBox(lines[i], box)) << lines[i];
                 dugBoxes.push_back(box);
             }
+            expectUnhurt(*program, "05h-dig");
         }
 
         // Place: the inventory opened with Tab, the dug dirt selected with
@@ -983,12 +968,14 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             const std::vector<WindowPoint> dirtCells = itemCellsOf(inventory, kDugClass);
             ASSERT_FALSE(dirtCells.empty()) << "the inventory form shows no dug dirt";
             const WindowPoint dirtCell = dirtCells.front();
-            clickWithGameCursor(*program, dirtCell.x, dirtCell.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, dirtCell.x, dirtCell.y)) 
+                << "the game did not take a move of the pointer";
             waitFor(
                 *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, dirtCell); }, shown,
                 "05d-dirt-selected");
             EXPECT_TRUE(shown) << "a click on the dirt's cell does not select it";
-            clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, kEquipButton.x, kEquipButton.y)) 
+                << "the game did not take a move of the pointer";
             pauseScaled(1.0);
             holdKey(*program, "Tab");
             waitFor(*program, 20, gameHudShown, shown, "05e-inventory-closed");
@@ -998,6 +985,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 *program, 10,
                 [&](const RgbImage& image) { return heldLineChange(shovelHeld, image) > kHeldLineChanged; }, shown,
                 "05e-dirt-held");
+            testsupport::reportMeasure("held line change (dirt)", heldLineChange(shovelHeld, dirtHeld),
+                                       kHeldLineChanged);
             ASSERT_TRUE(shown) << "\"Equip\" did not put the dirt into the hand: the HUD's held line still shows "
                                   "the shovel ("
                                << heldLineChange(shovelHeld, dirtHeld) << " pixels changed)";
@@ -1012,6 +1001,8 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 *program, 10,
                 [&](const RgbImage& image) { return heldLineChange(dirtHeld, image) > kHeldLineChanged; }, shown,
                 "05e-size-stepped");
+            testsupport::reportMeasure("held line change (size)", heldLineChange(dirtHeld, stepped),
+                                       kHeldLineChanged);
             ASSERT_TRUE(shown) << "the secondary button did not step the held dirt's size ("
                                << heldLineChange(dirtHeld, stepped) << " pixels of the held line changed)";
             const RgbImage hole = steadyView(*program, "05f-hole");
@@ -1035,6 +1026,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             const RgbImage placed = waitFor(
                 *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > placedShare; },
                 shown, "05g-placed");
+            testsupport::reportMeasure("place centre change", centreChangedShare(hole, placed), placedShare);
             EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed)
                                << " of the centre (two still frames: " << stillNoise << ")";
             const std::vector<std::string> lines = program->logLines(kEditLine);
@@ -1049,12 +1041,13 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                     << lines[i];
                 placedBoxes.push_back(box);
             }
+            expectUnhurt(*program, "05i-place");
         }
 
         // Craft: a log of wood given through the console ("additem", as in
         // any game), the inventory opened with Tab, the planks' recipe
-        // selected with the game's cursor and "Craft" clicked. The planks
-        // then show in a cell of their own in their icon's colour.
+        // selected with the game's cursor and "Craft" clicked once. The
+        // planks then show in a cell of their own in their icon's colour.
         {
             consoleLine(*program, "06a-additem", "additem('" + std::string(kIngredientClass) + "', 1)");
             holdKey(*program, "Tab");
@@ -1071,13 +1064,15 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 << "\"additem\" put no wood into the inventory";
             const IconCells before = cellsShowing(inventory, kCraftedClass);
             const WindowPoint recipe = before.recipes.front();
-            clickWithGameCursor(*program, recipe.x, recipe.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, recipe.x, recipe.y)) 
+                << "the game did not take a move of the pointer";
             waitFor(
                 *program, 10, [&](const RgbImage& image) { return cellHighlighted(image, recipe); }, shown,
                 "06c-recipe-selected");
             EXPECT_TRUE(shown) << "a click on the planks' recipe does not select it";
             // The planks take a cell of their own; the one log of wood is used.
-            clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y);
+            EXPECT_TRUE(clickWithGameCursor(*program, kCraftButton.x, kCraftButton.y)) 
+                << "the game did not take a move of the pointer";
             const RgbImage crafted = waitFor(
                 *program, 10,
                 [&](const RgbImage& image) {
@@ -1091,6 +1086,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             holdKey(*program, "Tab");
             waitFor(*program, 20, gameHudShown, shown, "06e-inventory-closed");
             ASSERT_TRUE(shown) << "Tab does not close the inventory form";
+            expectUnhurt(*program, "06f-craft");
         }
 
         // The view the player leaves the game with, once the player stands
@@ -1117,8 +1113,11 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
                 for (size_t c = 0; c < 3; ++c)
                     decoded.rgb[i * 3 + c] = uint8_t(picture.rgba[i * 4 + c]);
             const RgbImage now = testsupport::readWindow(program->windowId);
-            EXPECT_LT(meanDifference(decoded, now), 6.0) << "the screenshot is not what the window shows";
+            EXPECT_LT(testsupport::reportMeasure("screenshot against window", meanDifference(decoded, now), 6.0), 6.0)
+                << "the screenshot is not what the window shows";
         }
+
+        expectUnhurt(*program, "06g-screenshot");
 
         // Escape held in the game brings up the start screen with "Resume"
         // and "Close Game" (and stays there while the key is still down);
@@ -1244,7 +1243,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // by about 1).
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
         const double apart = viewDifference(loadedView, firstRunLastView);
-        std::printf("loaded view against the last one: mean difference %.2f over the view\n", apart);
+        testsupport::reportMeasure("loaded view against the last one", apart, 8.0);
         EXPECT_LT(apart, 8.0) << "the loaded world's view is not the one the game was left with";
         const Position at = whereami(*program, "14-whereami");
         EXPECT_LT(distance(at, savedPosition), 0.01)

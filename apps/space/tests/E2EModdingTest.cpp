@@ -6,8 +6,11 @@
 // block, tool, item and recipe, its server part places the block beside the
 // player, its client part draws its badge over the HUD, the item given
 // through the console ("additem('M5Gem', 3)") reaches the player's
-// inventory and the badge shows one square per gem; the missing mod is told
-// once and the world starts without it.
+// inventory and the badge shows one square per gem; the mod's recipe given
+// the same way is crafted in the HUD's inventory (two gems make the mod's
+// pick), the pick is held and digs, and the mod's block given through the
+// console is held and placed; the missing mod is told once and the world
+// starts without it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -66,6 +69,50 @@ int gemSquares(const RgbImage& image)
     return runs;
 }
 
+// The HUD inventory form (800 x 600 window): its filter tabs right of the
+// box, the buttons beside it, the cells of the box's first row.
+constexpr int kTabX = 467, kRecipesTabY = 178, kBlocksTabY = 198, kToolsTabY = 219;
+constexpr int kButtonX = 564, kEquipY = 363, kCraftY = 388;
+constexpr int kFirstCellX = 55, kCellY = 137, kCellSize = 40, kRowCells = 9;
+
+// A class without an icon shows in its cell as its item name in light text
+// across the cell's middle, with the cell's lower part left dark (an icon
+// fills it). The first such cell of the box's first row, -1 when none.
+int labelCellX(const RgbImage& image)
+{
+    for (int k = 0; k < kRowCells; ++k) {
+        const int cx = kFirstCellX + k * kCellSize;
+        int light = 0;
+        for (int y = kCellY - 6; y <= kCellY + 5; ++y)
+            for (int x = cx - 18; x <= cx + 18; ++x) {
+                const uint8_t* p = image.at(x, y);
+                light += p[0] > 170 && p[1] > 170 && p[2] > 170 &&
+                         std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40;
+            }
+        const spacetest::Mean below = spacetest::meanOf(image, cx - 15, kCellY + 9, cx + 15, kCellY + 17);
+        if (light >= 6 && std::max({below.r, below.g, below.b}) < 60)
+            return cx;
+    }
+    return -1;
+}
+
+// The inventory form over the game: the light line along the top of its
+// box (window row 116, x 40..415) and its tabs' black button look right of
+// the box, which the game's view never shows together (the box itself may
+// be as dark as the view).
+bool inventoryOpen(const RgbImage& image)
+{
+    int lit = 0;
+    for (int x = 40; x <= 415; ++x) {
+        const uint8_t* p = image.at(x, 116);
+        lit += std::min({p[0], p[1], p[2]}) > 180;
+    }
+    const spacetest::Mean tabs = spacetest::meanOf(image, 444, 150, 490, 310);
+    return lit > 300 && tabs.r < 90 && tabs.g < 90 && tabs.b < 110 && std::abs(tabs.r - tabs.b) < 40;
+}
+
+constexpr const char* kEditLine = "markVoxelUpdates: voxels edited in ";
+
 class E2EModding : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,19 +132,95 @@ protected:
         settings.mods = {CQelString(u"mods/m5content/modinfo.xml"), CQelString(u"mods/absent/modinfo.xml")};
         ASSERT_EQ(writeWorldInfoDocument(fromUtf8(user + "/maps/Modded.ozemap"), settings), kWorldInfoOk);
     }
-    void click(LoggedProgram& program, int x, int y)
-    {
-        ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)}));
-        pauseScaled(0.2);
-        ASSERT_TRUE(program.send({"click", "1"}));
-        pauseScaled(0.5);
-    }
+    // A click at window pixels.
+    void click(LoggedProgram& program, int x, int y) { ASSERT_TRUE(spacetest::clickInWindow(program, x, y)); }
     void holdKey(LoggedProgram& program, const std::string& key)
     {
         ASSERT_TRUE(program.send({"keydown", key}));
         pauseScaled(0.6);
         ASSERT_TRUE(program.send({"keyup", key}));
         pauseScaled(0.5);
+    }
+    // F2, the line typed into the console and Return, F2 back into the game,
+    // until the log shows the expected line (typed keys can be lost while
+    // the world streams in).
+    bool consoleUntil(LoggedProgram& program, const std::string& line, const std::string& expected)
+    {
+        for (int attempt = 0; attempt < 3 && !program.waitForLog(expected, attempt ? 20 : 1); ++attempt) {
+            holdKey(program, "F2");
+            pauseScaled(1.0);
+            if (!program.send({"type", "--delay", "40", line}) || !program.send({"key", "Return"}))
+                return false;
+            pauseScaled(2.0);
+            holdKey(program, "F2");
+        }
+        return program.waitForLog(expected, 30);
+    }
+    // Tab until the inventory form shows, its filter tab at y clicked, and
+    // the first cell that shows a class without an icon (the mod's): its x.
+    // A key or a click can be lost in a long frame: both are tried again.
+    int openInventoryAt(LoggedProgram& program, int tabY, const std::string& name)
+    {
+        RgbImage view;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            bool seen = inventoryOpen(testsupport::readWindow(program.windowId));
+            if (!seen) {
+                holdKey(program, "Tab");
+                testsupport::waitForWindow(program.windowId, 10, inventoryOpen, &seen);
+                if (!seen)
+                    continue;
+            }
+            EXPECT_TRUE(spacetest::clickWithGameCursor(program, kTabX, tabY)) << "the game did not take the pointer";
+            view = testsupport::waitForWindow(
+                program.windowId, 10,
+                [](const RgbImage& image) { return inventoryOpen(image) && labelCellX(image) >= 0; },
+                &seen);
+            if (seen)
+                break;
+        }
+        keep(name, view);
+        EXPECT_TRUE(inventoryOpen(view)) << "Tab does not open the inventory form";
+        return labelCellX(view);
+    }
+    // Tab until the game's view shows again.
+    void closeInventory(LoggedProgram& program)
+    {
+        bool closed = false;
+        for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+            holdKey(program, "Tab");
+            testsupport::waitForWindow(
+                program.windowId, 10, [](const RgbImage& image) { return !inventoryOpen(image); },
+                &closed);
+        }
+        EXPECT_TRUE(closed) << "Tab does not close the inventory form";
+    }
+    // The mod's class in the filter tab at y selected, "Equip" clicked and
+    // the inventory closed; false when the tab shows none of the mod's.
+    bool equipFrom(LoggedProgram& program, int tabY, const std::string& name)
+    {
+        const int x = openInventoryAt(program, tabY, name);
+        if (x < 0)
+            return false;
+        EXPECT_TRUE(spacetest::clickWithGameCursor(program, x, kCellY));
+        pauseScaled(1.0);
+        EXPECT_TRUE(spacetest::clickWithGameCursor(program, kButtonX, kEquipY));
+        pauseScaled(1.0);
+        closeInventory(program);
+        return true;
+    }
+    // Grabs every 2 s (scaled) until two in a row agree (at most 20): the last.
+    RgbImage steadyView(LoggedProgram& program)
+    {
+        RgbImage last = testsupport::readWindow(program.windowId);
+        for (int i = 0; i < 20; ++i) {
+            pauseScaled(2.0);
+            RgbImage now = testsupport::readWindow(program.windowId);
+            const bool steady = spacetest::centreChangedShare(last, now) < 0.005;
+            last = std::move(now);
+            if (steady)
+                break;
+        }
+        return last;
     }
     void keep(const std::string& name, const RgbImage& image)
     {
@@ -190,5 +313,82 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
         &seen);
     keep("modding-03-gems", view);
     EXPECT_TRUE(seen) << "the badge shows " << gemSquares(view) << " gem squares, not 3";
+
+    // Craft: the mod's recipe given through the console, the inventory's
+    // "Recipes" tab, the recipe (its name, the class has no icon) selected
+    // and "Craft" clicked once: two gems make one pick, and the badge shows
+    // the one gem left.
+    ASSERT_TRUE(program.waitForLog("M5Content picks 0", 10)) << program.log();
+    ASSERT_TRUE(consoleUntil(program, "additem('M5Pick_Recipe', 1)", "M5Content plans 1")) << program.log();
+    const int recipeX = openInventoryAt(program, kRecipesTabY, "modding-04-recipes");
+    ASSERT_GE(recipeX, 0) << "the \"Recipes\" tab shows no recipe of the mod";
+    EXPECT_TRUE(spacetest::clickWithGameCursor(program, recipeX, kCellY));
+    pauseScaled(1.0);
+    EXPECT_TRUE(spacetest::clickWithGameCursor(program, kButtonX, kCraftY));
+    EXPECT_TRUE(program.waitForLog("M5Content picks 1", 30)) << "\"Craft\" made no pick:\n" << program.log();
+    EXPECT_TRUE(program.waitForLog("M5Content gems 1", 10)) << "\"Craft\" used no gems:\n" << program.log();
+    view = testsupport::waitForWindow(
+        program.windowId, 30, [](const RgbImage& image) { return badgeShown(image) && gemSquares(image) == 1; },
+        &seen);
+    keep("modding-05-crafted", view);
+    EXPECT_TRUE(seen) << "after crafting the badge shows " << gemSquares(view) << " gem squares, not 1";
+    closeInventory(program);
+
+    // Dig: the crafted pick from the "Tools" tab held with "Equip", the view
+    // turned down, the primary button held: the server logs the dug voxels
+    // and the centre of the view changes.
+    ASSERT_TRUE(equipFrom(program, kToolsTabY, "modding-06-tools")) << "the \"Tools\" tab shows no tool of the mod";
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(program.send({"mousemove_relative", "--", "0", "40"}));
+        pauseScaled(0.2);
+    }
+    const RgbImage turned = steadyView(program);
+    keep("modding-07-turned", turned);
+    const size_t edits = program.logLines(kEditLine).size();
+    {
+        testsupport::HeldButton dig(1);
+        EXPECT_TRUE(program.waitForLog(kEditLine, 30, edits + 1)) << "holding the mod's pick dug nothing";
+        pauseScaled(1.0);
+    }
+    view = testsupport::waitForWindow(
+        program.windowId, 20, [&](const RgbImage& image) { return spacetest::centreChangedShare(turned, image) > 0.2; },
+        &seen);
+    keep("modding-08-dug", view);
+    EXPECT_TRUE(seen) << "digging changed only " << spacetest::centreChangedShare(turned, view) << " of the centre";
+
+    // Place: the mod's block given through the console, held from the
+    // "Blocks" tab, one press of the primary button into the hole: the
+    // server logs the placed voxels, the mod counts fewer stones, and the
+    // centre of the view changes.
+    ASSERT_TRUE(consoleUntil(program, "additem('M5Stone', 64)", "M5Content stones 64")) << program.log();
+    ASSERT_TRUE(equipFrom(program, kBlocksTabY, "modding-09-blocks"))
+        << "the \"Blocks\" tab shows no block of the mod";
+    const RgbImage hole = steadyView(program);
+    keep("modding-10-hole", hole);
+    pauseScaled(1.0);
+    const double stillNoise = spacetest::centreChangedShare(hole, testsupport::readWindow(program.windowId));
+    const size_t before = program.logLines(kEditLine).size();
+    {
+        testsupport::HeldButton place(1);
+        pauseScaled(0.4);
+        EXPECT_TRUE(program.waitForLog(kEditLine, 30, before + 1)) << "the held M5 stone placed nothing";
+    }
+    // The mod's count of stones after the press (all of them, in the hand
+    // or not): less than the 64 given.
+    const auto stonesLeft = [&] {
+        const std::vector<std::string> lines = program.logLines("M5Content stones ");
+        return lines.empty() ? -1 : std::atoi(lines.back().c_str() + std::string("M5Content stones ").size());
+    };
+    for (int i = 0; i < 60 && stonesLeft() == 64; ++i)
+        pauseScaled(0.5);
+    EXPECT_LT(stonesLeft(), 64) << "placing used no M5 stone:\n" << program.log();
+    EXPECT_GE(stonesLeft(), 0);
+    const double placedShare = std::max(0.02, 5.0 * stillNoise);
+    view = testsupport::waitForWindow(
+        program.windowId, 20,
+        [&](const RgbImage& image) { return spacetest::centreChangedShare(hole, image) > placedShare; }, &seen);
+    keep("modding-11-placed", view);
+    EXPECT_TRUE(seen) << "placing changed only " << spacetest::centreChangedShare(hole, view)
+                      << " of the centre (two still frames: " << stillNoise << ")";
 }
 #endif

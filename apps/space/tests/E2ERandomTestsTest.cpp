@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,15 +77,7 @@ protected:
         auto program = spacetest::startSpaceIn(home.path(), "run", options(test, std::move(more)));
         EXPECT_TRUE(program->started());
         EXPECT_TRUE(program->findWindow("^Orbendal$", 60));
-        bool shown = false;
-        testsupport::waitForWindow(program->windowId, 60, spacetest::startScreenShown, &shown);
-        EXPECT_TRUE(shown) << "the start screen never showed";
-        EXPECT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
-        EXPECT_TRUE(program->clickAt(146, 262)); // "Create World"
-        testsupport::waitForWindow(program->windowId, 10, spacetest::seedFormShown, &shown);
-        EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
-        EXPECT_TRUE(program->clickAt(633, 437)); // Start, with the proposed name
-        EXPECT_TRUE(program->waitForLog("player keys ", 400)) << "the game never ran";
+        spacetest::createWorldFromStartScreen(*program);
         return program;
     }
     void closeAndExpectCleanEnd(testsupport::BackgroundProgram& program)
@@ -130,7 +123,7 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     const RgbImage before = testsupport::readWindow(program->windowId);
     program->waitForLog("player keys ", 240, at + 100);
     const RgbImage after = testsupport::readWindow(program->windowId);
-    const double changed = changedShare(before, after);
+    const double changed = testsupport::reportMeasure("random walk view change", changedShare(before, after), 0.3);
     EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
     closeAndExpectCleanEnd(*program);
 }
@@ -172,6 +165,68 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
     EXPECT_TRUE(program->waitForLog("RandomTeleportTest: removed an object of ", 60)) << "no object was removed";
     std::printf("teleport run: the first teleport after %zu frames, %zu objects placed after %zu\n", frames,
                 kKeptObjects + 1, steps());
+    closeAndExpectCleanEnd(*program);
+}
+
+// The random walk for a long stretch of game time at the fixed step, the
+// program's resident memory read from /proc at every tenth of the run: at
+// the end it is at most 1.5 x what it was after the first two minutes of
+// game time, and (in a build without the sanitizers, whose shadow memory
+// and quarantine are not the game's) under 1 GB. Game minutes from
+// ORB_LONG_GAME_MINUTES (default 30) and ORB_LONG_REFERENCE_MINUTES (default
+// 2); labelled long, in no stage of scripts/test.sh.
+class LongRandomWalk : public E2ERandomTests {};
+
+double envMinutes(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    const double value = text ? std::atof(text) : 0.0;
+    return value > 0 && value <= 600 ? value : fallback;
+}
+
+// VmRSS of the process, in MiB; 0 when it cannot be read.
+double residentMiB(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+
+TEST_F(LongRandomWalk, ResidentMemoryStaysWithinItsEarlyFigure)
+{
+    ASSERT_TRUE(hold.isOpen());
+    const double minutes = envMinutes("ORB_LONG_GAME_MINUTES", 30.0);
+    const double referenceMinutes = std::min(envMinutes("ORB_LONG_REFERENCE_MINUTES", 2.0), minutes);
+    // One frame a fixed step of 0.04 s; the key log writes a line a frame.
+    const auto framesOf = [](double m) { return static_cast<size_t>(m * 60.0 / 0.04); };
+    auto program = startGame("randomwalk");
+    ASSERT_TRUE(program->started());
+    const size_t start = program->logLines("player keys ").size();
+    // The wait for a stretch of frames: a frame takes up to a few seconds
+    // on a loaded machine under the sanitizers.
+    const auto waitFrames = [&](size_t frames) {
+        return program->waitForLog("player keys ", 5.0 * double(frames) + 120.0, start + frames);
+    };
+    ASSERT_TRUE(waitFrames(framesOf(referenceMinutes))) << "the game stopped before " << referenceMinutes << " minutes";
+    const double early = residentMiB(program->pid());
+    ASSERT_GT(early, 0.0) << "no resident memory in /proc";
+    double peak = early, last = early;
+    std::printf("long random walk: %.2f game minutes %.0f MiB\n", referenceMinutes, early);
+    for (int tenth = 1; tenth <= 10; ++tenth) {
+        const double at = referenceMinutes + (minutes - referenceMinutes) * tenth / 10.0;
+        ASSERT_TRUE(waitFrames(framesOf(at))) << "the game stopped before " << at << " minutes";
+        last = residentMiB(program->pid());
+        peak = std::max(peak, last);
+        std::printf("long random walk: %.2f game minutes %.0f MiB\n", at, last);
+    }
+    std::fflush(stdout);
+    EXPECT_LE(peak, 1.5 * early) << "resident memory grew from " << early << " MiB to " << peak << " MiB";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peak, 1024.0) << "resident memory reached " << peak << " MiB";
+#endif
     closeAndExpectCleanEnd(*program);
 }
 

@@ -114,15 +114,8 @@ protected:
             ADD_FAILURE() << "no window";
             return {};
         }
+        spacetest::createWorldFromStartScreen(*program);
         bool shown = false;
-        testsupport::waitForWindow(program->windowId, 60, spacetest::startScreenShown, &shown);
-        EXPECT_TRUE(shown) << "the start screen never showed";
-        EXPECT_TRUE(program->send({"windowfocus", "--sync", program->windowId}));
-        EXPECT_TRUE(program->clickAt(146, 262)); // "Create World"
-        testsupport::waitForWindow(program->windowId, 10, spacetest::seedFormShown, &shown);
-        EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
-        EXPECT_TRUE(program->clickAt(633, 437)); // Start, with the proposed name
-        EXPECT_TRUE(program->waitForLog("player keys ", 400)) << "the game never ran";
         testsupport::waitForWindow(program->windowId, 120, spacetest::healthBarLit, &shown);
         EXPECT_TRUE(shown) << "the view's fade from black never ended";
         // The adaptation of the exposure and of the focus settles.

@@ -15,6 +15,9 @@
 #include "ConsoleBindings.h"
 #include "ConsoleBindings.h"
 #include "GUILayer.h"
+#include "canvas/RecordingCanvas.h"
+#include "control/Label.h"
+#include "menu/SmallDialogs.h"
 #include "GameApplication.h"
 #include "GameLayer.h"
 #include "EditorLayer.h"
@@ -60,6 +63,30 @@ using RuntimeScope = testsupport::ModRuntimeScope;
 } // namespace
 
 #ifdef ORB_GAME_DIR
+// A settings file that cannot be read is told in the start screen's message
+// box, and its bytes stay beside the new file the exit writes.
+TEST_F(GameStart, ADamagedSettingsFileIsToldAndKeptBeside)
+{
+    saveSettings([](CEngineData& data) { data.setScreenWidth(1234); });
+    std::string bytes = testsupport::readFile(configFile("config.cfg"));
+    bytes.resize(bytes.size() / 2);
+    testsupport::writeFile(configFile("config.cfg"), bytes);
+    startAndEnd({}, [&](CGameApplication& app) {
+        CGUILayer* gui = app.getGUILayer();
+        ASSERT_TRUE(gui);
+        qel_refptr<testsupport::RecordingCanvas> canvas(new testsupport::RecordingCanvas(800, 600));
+        if (!gui->getMessageBox()) { // no window here: the start screen on a canvas of the test's
+            gui->setCanvas(canvas.get());
+            gui->buildStartScreen();
+        }
+        ASSERT_TRUE(gui->getMessageBox());
+        ASSERT_TRUE(gui->getMessageBox()->isShown());
+        EXPECT_EQ(toUtf8(gui->getMessageBox()->getLabel(0)->getText()).rfind("The settings file config.cfg", 0), 0u);
+    });
+    EXPECT_EQ(testsupport::readFile(configFile("config.cfg.damaged")), bytes);
+    EXPECT_TRUE(fs::exists(configFile("config.cfg")));
+}
+
 TEST_F(GameStart, FirstStartUsesDefaultsAndTheNextReadsBackWhatTheExitWrote)
 {
     startAndEnd({}, [&](CGameApplication& app) {
@@ -334,6 +361,20 @@ TEST_F(GameConfiguration, DamagedOrForeignFilesGiveTheDefaults)
     app.loadConfiguration();
     EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
     EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
+    // Each reset is told, and the damaged bytes are kept beside.
+    EXPECT_EQ(fileBytes("config.cfg.damaged"), noise);
+    EXPECT_EQ(fileBytes("game.cfg.damaged"), noise);
+    EXPECT_FALSE(fs::exists(dir / "config.cfg"));
+    ASSERT_FALSE(app.getStartNotices().empty());
+    EXPECT_EQ(toUtf8(app.getStartNotices().back()),
+              "The settings file game.cfg could not be read, so its settings are back to their defaults. The damaged "
+              "file is kept as game.cfg.damaged.");
+
+    // No file at all is no reset.
+    CGameApplication fresh;
+    fresh.m_configpath = path("none/");
+    fresh.loadConfiguration();
+    EXPECT_TRUE(fresh.getStartNotices().empty());
 }
 
 // A "HelpTexts" entry that a damaged file leaves empty (a reference that

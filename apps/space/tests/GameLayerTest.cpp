@@ -580,6 +580,52 @@ TEST_F(GameConsoleOverlay, TheAutosaveComesAfterMoreThanTheIntervalAndCountsAgai
     EXPECT_EQ(saves(), 2);
 }
 
+// A save that cannot write a file says which, keeps the previous save whole,
+// and the next try puts it in place.
+TEST_F(GameConsoleOverlay, ASaveThatCannotWriteAFileNamesItAndTheNextTryPutsItInPlace)
+{
+    const std::filesystem::path terrain = dir / "w.ozemap_ozeterrain";
+    std::filesystem::create_directories(terrain);
+    game->controller->setWorldInfoPath(path("w.ozemap"));
+    start();
+    std::filesystem::create_directories(terrain / "player.xqel.staged" / "x"); // as a full disk refuses it
+    EXPECT_FALSE(game->saveWorldNow());
+    const std::string text = toUtf8(game->saveFailureText());
+    EXPECT_EQ(text.rfind("The world could not be saved: player.xqel could not be written", 0), 0u) << text;
+    EXPECT_NE(text.find("The previous save is kept whole."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(terrain / "player.xqel"));
+    std::filesystem::remove_all(terrain / "player.xqel.staged");
+    EXPECT_TRUE(game->saveWorldNow());
+    EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
+}
+
+// A big segment whose files cannot be read is told to the player with its
+// index, and its file stays as it was.
+TEST_F(GameConsoleOverlay, ABigSegmentThatCannotBeReadIsToldAndKept)
+{
+    const std::filesystem::path map = dir / "w.ozemap";
+    ASSERT_EQ(game->controller->loadWorld(path("w.ozemap")), kWorldInfoNew);
+    const CIVector2 home(0, 0);
+    game->controller->createTerrainSegment(home);
+    ASSERT_EQ(game->controller->writeTerrainSegment(home, false), 0);
+    const std::string file = toUtf8(game->controller->terrainSegmentPath(home));
+    std::string bytes = testsupport::readFile(file);
+    bytes.resize(bytes.size() / 2); // a halved file
+    testsupport::writeFile(file, bytes);
+    game->controller->getStorage()->removeBigSegment(home);
+    game->controller->createTerrainSegment(home);
+    EXPECT_NE(game->controller->readTerrainSegment(home), 0);
+    start();
+    frame(0.1);
+    const std::string told = toUtf8(game->getLastPlayerNotice());
+    EXPECT_EQ(told.rfind("Part of this world could not be read: big segment (0,0). It is kept unchanged", 0), 0u) << told;
+    EXPECT_EQ(testsupport::readFile(file), bytes);
+    frame(0.1);
+    EXPECT_EQ(toUtf8(game->getLastPlayerNotice()), told) << "told once";
+    EXPECT_NE(game->controller->saveWorld(false, true, false), 0);
+    EXPECT_EQ(testsupport::readFile(file), bytes) << "never saved over";
+}
+
 // Over the memory limit the area of interest shrinks by one, at most once
 // every 30 s, and never below 2; the controller is told memory is short.
 TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)

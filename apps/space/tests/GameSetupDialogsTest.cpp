@@ -202,10 +202,10 @@ TEST_F(GameSetupDialogs, TheRotationListIsEditedWithTheMapChooser)
         CSelectMap* chooser = advanced->getMapChooser();
         CEListBox* rotation = advanced->getRotationList();
         advanced->show();
-        // The captions with their umlauts.
-        EXPECT_EQ(toUtf8(advanced->getAddButton()->getCaption()), "Hinzufügen");
-        EXPECT_EQ(toUtf8(advanced->getDeleteButton()->getCaption()), "Löschen");
-        EXPECT_EQ(toUtf8(advanced->getDeleteAllButton()->getCaption()), "Alle löschen");
+        // The captions in the English of the shipped table.
+        EXPECT_EQ(toUtf8(advanced->getAddButton()->getCaption()), "Add");
+        EXPECT_EQ(toUtf8(advanced->getDeleteButton()->getCaption()), "Delete");
+        EXPECT_EQ(toUtf8(advanced->getDeleteAllButton()->getCaption()), "Delete all");
 
         // Add, then Cancel: as before.
         click(advanced, advanced->getAddButton());

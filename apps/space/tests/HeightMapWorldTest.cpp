@@ -273,6 +273,17 @@ TEST_F(HeightMapWorlds, EachCheckShowsItsMessageAndWritesNothing)
         convert({"-size", "16x16", "xc:#808080"}, in("small.png"));
         convert({"-size", "9000x2", "xc:#808080"}, in("wide.png"));
         std::ofstream(in("broken.png")) << "\x89PNG not really";
+        // A real PNG whose header claims 100,000 x 100,000 pixels (its
+        // header checksum made anew by Python's zlib).
+        convert({"-size", "16x16", "xc:#808080"}, in("huge.png"));
+        ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c",
+                                        "import sys, struct, zlib\n"
+                                        "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                        "b[16:24] = struct.pack('>II', 100000, 100000)\n"
+                                        "b[29:33] = struct.pack('>I', zlib.crc32(bytes(b[12:29])))\n"
+                                        "open(sys.argv[1], 'wb').write(b)\n",
+                                        in("huge.png")}),
+                  0);
         dialog->getMapNameEdit()->setCaption(CQelString(u"W"));
         const std::string none = in("none.png");
         std::ofstream(maps + "/Old.ozemap") << "x";
@@ -294,6 +305,8 @@ TEST_F(HeightMapWorlds, EachCheckShowsItsMessageAndWritesNothing)
             {u"W", in("a.png"), in("a.png"), in("broken.png"),
              "The clima zone file could not be read '" + in("broken.png") + "'"},
             {u"W", in("wide.png"), in("wide.png"), in("wide.png"),
+             "The heightmap file is too large: at most 8192 x 8192 pixels."},
+            {u"W", in("huge.png"), in("a.png"), in("a.png"),
              "The heightmap file is too large: at most 8192 x 8192 pixels."},
             {u"", in("a.png"), in("a.png"), in("a.png"), "Please enter a name for the new world."},
         };

@@ -22,6 +22,7 @@
 #include "menu/SaveLoadGame.h"
 #include "menu/SmallDialogs.h"
 #include "support/MenuDialogFixture.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
@@ -53,7 +54,7 @@ TEST_F(SaveGameDialogs, AnEmptyFolderListsNothingAndLoadAsksForASave)
 
 TEST_F(SaveGameDialogs, TheListHoldsTheSaveFilesSortedWithTheirPreviews)
 {
-    run([&](CGameApplication&, CGUILayer& gui) {
+    run([&](CGameApplication& app, CGUILayer& gui) {
         for (const char* name : {"b.qelsave", "a.qelsave", "c.qelsave.bak", "d.txt", ".qelsave"})
             std::ofstream(saves + "/" + name) << "save";
         fs::create_directories(saves + "/folder.qelsave");
@@ -103,14 +104,19 @@ TEST_F(SaveGameDialogs, TheListHoldsTheSaveFilesSortedWithTheirPreviews)
         EXPECT_EQ(draws[0].destination.m_max.x, 64.0f);
         EXPECT_EQ(draws[0].destination.m_max.y, 48.0f);
 
-        // The load dialog loads the picked entry: the form closes.
+        // The load dialog loads the picked entry; one that is no save game
+        // (these hold "save") is refused with a message: the menus stay,
+        // the file is kept and no game runs.
         CLoadGame* load = gui.getLoadGame();
         load->open();
         load->getSaveList()->setSelectedIndex(1);
         load->pickEntry();
         EXPECT_EQ(toUtf8(load->getSaveName()), "b");
-        EXPECT_TRUE(load->load());
-        EXPECT_FALSE(load->isShown());
+        EXPECT_FALSE(load->load());
+        EXPECT_TRUE(load->isShown());
+        EXPECT_EQ(messageLine(gui).rfind("This savegame could not be loaded", 0), 0u) << messageLine(gui);
+        EXPECT_EQ(testsupport::readFile(saves + "/b.qelsave"), "save");
+        EXPECT_EQ(app.getCurrentState(), app.m_guilayer);
     });
 }
 

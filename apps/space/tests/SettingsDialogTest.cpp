@@ -124,7 +124,7 @@ TEST_F(SettingsDialog, OkWritesTheConfigurationAtOnceAndShowsTheNewDefaults)
         dialog->open();
         key->onKeyDown(QelKey::letter('M'), 0);
         dialog->ok();
-        EXPECT_EQ(messageLine(gui), toUtf8(CQelString(CGUILayer::kSettingsNotSaved)));
+        EXPECT_EQ(messageText(gui), toUtf8(CQelString(CGUILayer::kSettingsNotSaved)));
         EXPECT_EQ(app.m_enginedata->getKeyNextWeapon().key, QelKey::letter('M'));
         EXPECT_TRUE(std::filesystem::is_directory(file + "/taken"));
         std::filesystem::remove_all(file);

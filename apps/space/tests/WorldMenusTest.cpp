@@ -5,6 +5,7 @@
 // world and what the server then learns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@
 #include "support/GameStartFixture.h"
 #include "support/RecordingGame.h"
 #include "support/RecordingGameLayer.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/world/WorldInfo.h"
@@ -194,6 +196,121 @@ TEST_F(WorldMenus, TheSeedFormsNameEditsShowAWholeLineOfText)
     });
 }
 
+// The preview box shows the seed Start copies: without preview images of
+// its own, its pregenerated world's far-view map, tile by tile (pictures made
+// by ImageMagick), as squares in the box's middle, x across and z down.
+TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
+{
+    const fs::path terrain = game / "seeds" / "pre.ozemap_ozeterrain";
+    const struct {
+        const char* file;
+        const char* colour;
+        float r, g, b;
+    } tiles[] = {{"fardatan1xp0_map.jpg", "#ff0000", 1, 0, 0}, {"fardatap0xp0_map.jpg", "#00ff00", 0, 1, 0},
+                 {"fardatan1xp1_map.jpg", "#0000ff", 0, 0, 1}, {"fardatap0xp1_map.jpg", "#ffffff", 1, 1, 1}};
+    for (const auto& t : tiles) {
+        const testsupport::ProgramRun made = testsupport::runProcess(
+            {"convert", "-size", "32x32", std::string("xc:") + t.colour, (terrain / t.file).string()});
+        ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
+    }
+    run([&](CGameApplication&, CGUILayer& gui) {
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Create World")), 0, 0, nullptr, &handled);
+        COstrelCreate* create = gui.getOstrelCreate();
+        ASSERT_TRUE(create->isShown());
+        ASSERT_NE(create->getCurrentSeed(), nullptr);
+        EXPECT_EQ(toUtf8(create->getCurrentSeed()->name), "Start");
+        auto* screen = dynamic_cast<testsupport::RecordingCanvas*>(gui.getDesktop()->getCanvas());
+        ASSERT_NE(screen, nullptr);
+        for (int frame = 0; frame < 4; ++frame) {
+            screen->clearJournal();
+            gui.getDesktop()->paint(0.5);
+        }
+        // The stretches of the map's pictures, in the order of z, then x.
+        std::vector<const testsupport::Record*> drawn;
+        for (const testsupport::Record& r : screen->journal().records)
+            if (r.kind == testsupport::Record::Stretch && r.source == CRect(0, 0, 32, 32) &&
+                r.destination.m_max.x - r.destination.m_min.x >= 100)
+                drawn.push_back(&r);
+        ASSERT_EQ(drawn.size(), 4u) << "the preview box shows no map";
+        // Squares of 120 (the box's 240 high over two rows), centred in its 427.
+        const float left = std::floor((427.0f - 240.0f) / 2);
+        const CRect cells[] = {{left, 0, left + 120, 120},
+                               {left + 120, 0, left + 240, 120},
+                               {left, 120, left + 120, 240},
+                               {left + 120, 120, left + 240, 240}};
+        for (size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(tiles[k].file);
+            EXPECT_EQ(drawn[k]->destination, cells[k]);
+            // The picture's own middle pixel: the tile's colour.
+            Array2D<CVector4> pixels;
+            drawn[k]->bitmap->getAsArrayVec(pixels, nullptr);
+            ASSERT_EQ(pixels.width(), 32);
+            const CVector4 middle = pixels.get(16, 16);
+            EXPECT_NEAR(middle.x, tiles[k].r, 0.05f);
+            EXPECT_NEAR(middle.y, tiles[k].g, 0.05f);
+            EXPECT_NEAR(middle.z, tiles[k].b, 0.05f);
+        }
+    });
+}
+
+TEST_F(WorldMenus, ASeedFormWithoutAMatchingSeedWorldSaysSoAndMakesNothing)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        create->show();
+        // Every pregenerated world of another size, as a description with
+        // worldsize="99999999999" gives.
+        for (const auto& seed : create->getSeeds())
+            for (const auto& predefined : seed->predefined)
+                predefined->worldsize = 65535;
+        const auto before = std::distance(fs::directory_iterator(maps), fs::directory_iterator());
+        EXPECT_FALSE(create->createWorld());
+        const std::string shown = messageLine(gui, 0) + " " + messageLine(gui, 1);
+        EXPECT_EQ(shown.rfind("No pregenerated world of this seed", 0), 0u) << shown;
+        EXPECT_NE(shown.find("Nothing was created."), std::string::npos) << shown;
+        EXPECT_EQ(std::distance(fs::directory_iterator(maps), fs::directory_iterator()), before);
+        EXPECT_TRUE(create->isShown());
+    });
+}
+
+TEST_F(WorldMenus, SeveralWorldsThatCannotBeReadAreToldInOneLine)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        // Damaged copies of a document the project's writer made.
+        SWorldSettings settings;
+        const std::string good = maps + "/Good.ozemap";
+        ASSERT_EQ(writeWorldInfoDocument(fromUtf8(good), settings), kWorldInfoOk);
+        const std::string bytes = testsupport::readFile(good);
+        std::ofstream(maps + "/Cut.ozemap") << bytes.substr(0, bytes.size() / 2);
+        std::string meter = bytes;
+        meter.replace(meter.find("meter=\"4\""), 9, "meter=\"1e30\"");
+        std::ofstream(maps + "/Meter.ozemap") << meter;
+        std::ofstream(maps + "/Empty.ozemap");
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Load World")), 0, 0, nullptr, &handled);
+        EXPECT_EQ(gui.getLoadOstrel()->getWorldList()->getItemCount(), 1);
+        EXPECT_EQ(messageLine(gui, 0) + " " + messageLine(gui, 1),
+                  "3 worlds could not be read: see the log. Their files are kept as they are. ");
+        EXPECT_EQ(testsupport::readFile(maps + "/Meter.ozemap"), meter);
+    });
+}
+
+TEST(MessageBoxLines, LongLinesWrapAtTheirBlanksAndShortOnesStayAsTheyAre)
+{
+    const auto lines = [](const char16_t* text, int columns) {
+        std::vector<std::string> out;
+        for (const CQelString& l : CMessageBox::wrapLines(CQelString(text), columns))
+            out.push_back(toUtf8(l));
+        return out;
+    };
+    EXPECT_EQ(lines(u"one two three four", 9), (std::vector<std::string>{"one two", "three", "four"}));
+    EXPECT_EQ(lines(u"short\n kept as it is", 40), (std::vector<std::string>{"short", " kept as it is"}));
+    EXPECT_EQ(lines(u"abcdefghijkl x", 5), (std::vector<std::string>{"abcde", "x"}));
+    EXPECT_EQ(lines(u"a b c d e f g h", 1).size(), 4u) << "at most the box's lines";
+    EXPECT_TRUE(lines(u"", 10).empty());
+}
+
 TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
 {
     run([&](CGameApplication&, CGUILayer& gui) {
@@ -348,6 +465,10 @@ TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
         ASSERT_TRUE(load->isShown());
         CEListBox* list = load->getWorldList();
         ASSERT_EQ(list->getItemCount(), 2);
+        EXPECT_EQ((messageLine(gui, 0) + " " + messageLine(gui, 1)).rfind("The world 'Broken.ozemap' could not be read", 0),
+                  0u)
+            << messageLine(gui, 0);
+        EXPECT_EQ(testsupport::readFile(maps + "/Broken.ozemap"), "<nothing") << "kept as it is";
         EXPECT_EQ(toUtf8(list->getItemText(0)), "Wide Land");
         EXPECT_EQ(toUtf8(list->getItemText(1)), "Island");
 

@@ -148,8 +148,11 @@ class Figures(unittest.TestCase):
             self.assertNotIn("met", line)
         # A benchmark that stopped with an error, and one that did not run.
         failed = {"session_frame/BM_PlayerFrame": {"values": {}, "runs": 0, "error": "no display"}}
-        self.assertIn("error", bench_table.table(failed).splitlines()[-1])
-        self.assertIn("not measured", bench_table.table({}).splitlines()[-1])
+
+        def start_up_line(results):
+            return [line for line in bench_table.table(results).splitlines() if "whole frame: start-up" in line][-1]
+        self.assertIn("error", start_up_line(failed))
+        self.assertIn("not measured", start_up_line({}))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 #include "io/XNode.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -934,7 +935,7 @@ bool copyFile(const CQelString& from, const CQelString& to, bool verbose)
             ::close(out);
             ::unlink(temp.c_str());
         }
-        qelLogLine(std::string_view("Kopieren nicht m\xC3\xB6glich"));
+        qelLogLine(translated(u"Kopieren nicht möglich"));
         return false;
     };
 
@@ -996,7 +997,7 @@ bool copyFile(const CQelString& from, const CQelString& to, bool verbose)
     }
     if (::close(out) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        qelLogLine(std::string_view("Kopieren nicht m\xC3\xB6glich"));
+        qelLogLine(translated(u"Kopieren nicht möglich"));
         return false;
     }
     syncFolderOf(target);

@@ -8,6 +8,7 @@
 #include "io/XmlDocument.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ CQelOB* CReadInfo::findObject(const SCode& code)
     auto it = m_objects.find(code);
     if (it != m_objects.end())
         return it->second;
-    qelLogLine(std::string_view("Link nicht gefunden"));
+    qelLogLine(translated(u"Link nicht gefunden"));
     return nullptr;
 }
 

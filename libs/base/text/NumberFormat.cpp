@@ -428,13 +428,6 @@ CQelString fromIntZeroPadded(int value, int width)
     return fromAscii(text, kNumberLimit);
 }
 
-CQelString formatAmountText(int amount)
-{
-    CQelString text = fromInt(amount / 64);
-    text.append(u'.');
-    appendInt(text, amount % 64);
-    return text;
-}
 
 CQelString format(const CQelString& formatText, int value)
 {
@@ -519,6 +512,23 @@ CQelString fromFloat(float value, int width, int precision)
 {
     CQelString s;
     setFloatFormatted(s, value, width, precision);
+    return s;
+}
+
+CQelString fromFloatReadable(float value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 9);
+    std::string text = fixed(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    CQelString s;
+    assignAscii(s, text);
     return s;
 }
 

@@ -35,9 +35,6 @@ int intToText(int value, char16_t* buffer, int size);
 // The decimal form, with "0" put in front while it is shorter than width (a
 // minus sign counts and the zeros go before it: -5 at width 4 is "00-5").
 CQelString fromIntZeroPadded(int value, int width);
-// An amount counted in sixty-fourths: amount / 64, a point and amount % 64
-// (integer division), so 130 gives "2.2" and 64 "1.0".
-CQelString formatAmountText(int amount);
 
 // Formats one int with a caller's printf-style format text: literal text,
 // "%%", and exactly one conversion "%[flags][width][.precision]" followed by
@@ -69,6 +66,11 @@ CQelString operator+(const CQelString& s, double value);
 // width aligns left), precision decimals (a negative precision means 6).
 void setFloatFormatted(CQelString& s, float value, int width, int precision);
 CQelString fromFloat(float value, int width, int precision);
+// The number as a player reads it: fixed notation rounded to at most
+// decimals places (a negative count means 0), trailing zeros and a trailing
+// point dropped, never "-0". 440 gives "440", 1.5 "1.5", 1/64 at three
+// decimals "0.016".
+CQelString fromFloatReadable(float value, int decimals);
 
 // --- shortest form with six significant digits (narrow text)
 // The form of "%g": at most six significant digits, trailing zeros and a

@@ -1,7 +1,15 @@
-// The program's translation lookup. Every translatable user text passes
-// through CLanguageSystem::translate; no table is loaded, so each text comes
-// back unchanged. The folder, domain and locale the application names at
-// start-up are accepted.
+// The program's translation lookup. Every text a player reads passes through
+// CLanguageSystem::translate: a text the loaded table holds comes back as
+// its translation, any other text unchanged. The application names the
+// folder and the domain at start-up; the domain's table is the text file
+// "<folder>/<domain>.txt", one "text$translation" per line (the first "$"
+// divides; lines without one are skipped, a key already entered keeps its
+// first translation). The game folder ships the English table, which gives
+// the program's German literals their English words; texts that are stored
+// or sent (keys, file names) are never translated.
+//
+// The table is filled on the main thread before anything is translated and
+// only read afterwards, so worker threads may translate.
 #pragma once
 
 #include <locale>
@@ -15,12 +23,24 @@ public:
     // The one instance, made on first use.
     static CLanguageSystem* getInstance();
 
-    // A copy of the text (sharing its buffer).
-    CQelString translate(const CQelString& text) const { return text; }
-    // Notes that a folder was given; the folder is not kept.
-    void setFolder(const CQelString& folder) { m_folderGiven = true; }
-    void selectDomain(const CQelString& domain) {}
+    // The table's translation of the text, else a copy of the text.
+    CQelString translate(const CQelString& text) const;
+    // The folder of the tables.
+    void setFolder(const CQelString& folder)
+    {
+        m_folder = folder;
+        m_folderGiven = true;
+    }
+    // Loads the domain's table from the folder; false when there is none.
+    bool selectDomain(const CQelString& domain);
     void setLocale(const std::locale& locale) { m_locale = locale; }
+    // Enters the pair when the key is not there yet.
+    void addText(const CQelString& key, const CQelString& text);
+    // Enters the "key$text" lines of the text file; false when it cannot be read.
+    bool loadTextTable(const CQelString& fileName);
+    // Empties the table (tests).
+    void clearTexts() { m_texts.clear(); }
+    int getTextCount() const { return static_cast<int>(m_texts.size()); }
 
     bool isFolderGiven() const { return m_folderGiven; }
 
@@ -28,6 +48,7 @@ private:
     CLanguageSystem() = default;
 
     std::map<CQelString, CQelString> m_texts;
+    CQelString m_folder;
     bool m_folderGiven = false;
     std::locale m_locale;
 };
@@ -35,3 +56,6 @@ private:
 // The shown form of one of the program's own texts.
 inline CQelString translated(const CQelString& text) { return CLanguageSystem::getInstance()->translate(text); }
 inline CQelString translated(const char16_t* text) { return translated(CQelString(text, false)); }
+// The shown form of the text with every "%s" in it replaced by the value
+// (the value is not translated).
+CQelString translatedWith(const char16_t* text, const CQelString& value);

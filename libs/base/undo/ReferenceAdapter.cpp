@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "text/TextConvert.h"
 #include "viewer/DataContainer.h"
+#include "text/Translation.h"
 
 void CPropertyReferenceAdapter::set(ReferenceQelOB* object)
 {
@@ -18,7 +19,7 @@ void CPropertyReferenceAdapter::set(ReferenceQelOB* object)
     const int index = target->getPropertyIndex(m_name);
     BaseProperty* p = index >= 0 ? target->getProperty(index) : nullptr;
     if (!p)
-        throw CQelReadErrorException(CQelString(u"Property '") + m_name + u"' wurde nicht gefunden.");
+        throw CQelReadErrorException(CQelString(u"Property '") + m_name + translated(u"' wurde nicht gefunden."));
     p->setFlag0x08(true);
     if (!graph.hasNode(p))
         p->clearFlag0x02();

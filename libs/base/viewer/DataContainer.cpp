@@ -7,6 +7,7 @@
 #include "viewer/ArchiveKeys.h"
 #include "viewer/ReferenceCollections.h"
 #include "viewer/Viewer.h"
+#include "text/Translation.h"
 
 // ---------------------------------------------------------------------------
 // Calculation context
@@ -452,8 +453,8 @@ void DataContainer::xread(CXNode* node, CWriteReadInterface* info)
         m_classDescription = ClassDescriptionRegistry::getInstance()->findClass(name);
         if (!m_classDescription) {
             deleteProperties();
-            throw CQelReadErrorException(CQelString(u"Die ClassDescription '") + name +
-                                         u"' wurde nicht gefunden.");
+            throw CQelReadErrorException(translated(u"Die ClassDescription '") + name +
+                                         translated(u"' wurde nicht gefunden."));
         }
     }
     m_id = node->getPropInt(kId, m_id);

@@ -8,6 +8,7 @@
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
+#include "text/Translation.h"
 
 CQelString propertyArchiveName(ClassDescription* description, int index)
 {
@@ -68,8 +69,8 @@ void BaseProperty::read(CXNode* node, CWriteReadInterface* info, ClassDescriptio
             const CQelString target = out->getPropString(kConnectionPropertyName, CQelString());
             const SCode code = out->getPropCode(kObjectCode, SCode());
             if (code.isNull())
-                throw CQelReadErrorException(CQelString(u"NULLCODE gefunden bei '") + target +
-                                             u"' property. BaseContainer kann nicht identifiziert werden.");
+                throw CQelReadErrorException(translated(u"NULLCODE gefunden bei '") + target +
+                                             translated(u"' property. BaseContainer kann nicht identifiziert werden."));
             xreadReferenceInto(new CPropertyReferenceAdapter(container, this, index, target), out, info);
         }
     }

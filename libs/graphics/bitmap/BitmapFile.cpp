@@ -20,6 +20,7 @@
 #include "system/LoadTimer.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ bool readWholeImageFile(const CQelString& name, CMemoryStream& memory)
 
 void report(const CQelString& text) { CQelGeneralGUI::errorMessage(0, text); }
 
-CQelString cannotOpenText(const CQelString& name) { return u"Die Datei '" + name + u"' konnte nicht geöffnet werden."; }
+CQelString cannotOpenText(const CQelString& name) { return translated(u"Die Datei '") + name + translated(u"' konnte nicht geöffnet werden."); }
 
 struct ScopedTiming {
     CTimeMeasurementScope scope;
@@ -199,18 +200,19 @@ FIBITMAP* quantize(FIBITMAP* image)
 
 CQelString undetectedText(const CQelString& name)
 {
-    return u"Der Typ des Streamobjekts " + name + u"konnte nicht erkannt werden.";
+    return translated(u"Der Typ des Streamobjekts ") + name + translated(u"konnte nicht erkannt werden.");
 }
 
-CQelString undecodableText(const CQelString& name) { return u"Error loading file" + name + u"konnte nicht erkannt werden."; }
+CQelString undecodableText(const CQelString& name) { return u"Error loading file" + name + translated(u"konnte nicht erkannt werden."); }
 
 CQelString number(int64_t value) { return fromUtf8(std::to_string(value)); }
 
 CQelString tooLargeText(const CQelString& name, const SImageExtent& e)
 {
-    return u"Das Bild " + name + u" ist zu groß (" + number(e.width) + u" x " + number(e.height) +
-           u" Pixel); geladen werden höchstens " + number(kMaxImageSide) + u" Pixel je Seite, " +
-           number(kMaxImagePixels) + u" Pixel und " + number(kMaxImageBytes >> 20) + u" MB.";
+    return translated(u"Das Bild ") + name + translated(u" ist zu groß (") + number(e.width) + u" x " +
+           number(e.height) + translated(u" Pixel); geladen werden höchstens ") + number(kMaxImageSide) +
+           translated(u" Pixel je Seite, ") + number(kMaxImagePixels) + translated(u" Pixel und ") +
+           number(kMaxImageBytes >> 20) + u" MB.";
 }
 
 // Formats the image library detects but whose readers write outside their
@@ -232,8 +234,8 @@ bool isUnreadFormat(FREE_IMAGE_FORMAT fif)
 
 CQelString unreadFormatText(const CQelString& name, FREE_IMAGE_FORMAT fif)
 {
-    return u"Das Bild " + name + u" wird nicht geladen: Dateien des Typs " + fromUtf8(FreeImage_GetFormatFromFIF(fif)) +
-           u" werden nicht gelesen.";
+    return translated(u"Das Bild ") + name + translated(u" wird nicht geladen: Dateien des Typs ") +
+           fromUtf8(FreeImage_GetFormatFromFIF(fif)) + translated(u" werden nicht gelesen.");
 }
 
 // The formats whose size is read by our own header readers: the image
@@ -566,7 +568,7 @@ void CQelBitmap::convertColourImage(void* decoded, const CQelString& name, bool 
         }
     }
     if (!image) {
-        report(u"Format konnte nicht geladen werden: " + name);
+        report(translated(u"Format konnte nicht geladen werden: ") + name);
         m_loadFailed = true;
         CBitmapLock lk;
         lock(lk);
@@ -594,11 +596,11 @@ void CQelBitmap::convertColourImage(void* decoded, const CQelString& name, bool 
     CBitmapLock lk;
     lock(lk);
     if (w != m_width || h != m_height) {
-        report(u"Größe der Bitmap passt nicht: " + name);
+        report(translated(u"Größe der Bitmap passt nicht: ") + name);
         m_loadFailed = true;
         fillBlack(lk);
     } else if (m_format != 1 && m_format != 3) {
-        report(u"Format konnte nicht geladen werden: " + name);
+        report(translated(u"Format konnte nicht geladen werden: ") + name);
         m_loadFailed = true;
         fillBlack(lk);
     } else if (lk.data && lk.width >= w && lk.height >= h) {
@@ -648,7 +650,7 @@ void CQelBitmap::convertAlphaImage(void* decoded, const CQelString& name, bool s
         image = rgb;
     }
     if (!image) {
-        report(u"Format konnte nicht geladen werden: " + name);
+        report(translated(u"Format konnte nicht geladen werden: ") + name);
         m_loadFailed = true;
         CBitmapLock lk;
         lock(lk);
@@ -665,11 +667,11 @@ void CQelBitmap::convertAlphaImage(void* decoded, const CQelString& name, bool s
     CBitmapLock lk;
     lock(lk);
     if (w != m_width || h != m_height) {
-        report(u"Größe der Bitmap passt nicht: " + name);
+        report(translated(u"Größe der Bitmap passt nicht: ") + name);
         m_loadFailed = true;
         fillBlack(lk);
     } else if (m_format != 1 && m_format != 3) {
-        report(u"Format konnte nicht geladen werden: " + name);
+        report(translated(u"Format konnte nicht geladen werden: ") + name);
         m_loadFailed = true;
         fillBlack(lk);
     } else if (m_format == 3 && lk.data && lk.width >= w && lk.height >= h) {
@@ -835,7 +837,7 @@ bool CQelBitmap::encodeImage(CStream& out, int type, bool streamForm, bool alpha
 bool CQelBitmap::saveToStream(CStream& stream, int type, bool alphaAsGrey, int quality)
 {
     if (!encodeImage(stream, type, true, alphaAsGrey, quality)) {
-        report(u"Das Bild konnte nicht als " + getBitmapFileExtension(type) + u" gespeichert werden.");
+        report(translated(u"Das Bild konnte nicht als ") + getBitmapFileExtension(type) + translated(u" gespeichert werden."));
         return false;
     }
     return true;
@@ -845,7 +847,7 @@ bool CQelBitmap::saveToFile(const CQelString& name, int type)
 {
     qel_refptr<CMemoryStream> bytes = new CMemoryStream();
     if (!encodeImage(*bytes, type, false, false, 90) || bytes->saveToFile(withoutMark(name)) != CMemoryStream::ResultOk) {
-        report(u"Die Datei '" + name + u"' konnte nicht gespeichert werden.");
+        report(translated(u"Die Datei '") + name + translated(u"' konnte nicht gespeichert werden."));
         return false;
     }
     return true;
@@ -857,7 +859,7 @@ bool CQelBitmap::saveToFileWithBackups(const CQelString& name, int type)
     // The backups move only after the new image was encoded and written.
     if (!encodeImage(*bytes, type, false, false, 90) ||
         bytes->saveToFileWithBackup(withoutMark(name)) != CMemoryStream::ResultOk) {
-        report(u"Die Datei '" + name + u"' konnte nicht gespeichert werden.");
+        report(translated(u"Die Datei '") + name + translated(u"' konnte nicht gespeichert werden."));
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "font/BitmapFont.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <cmath>
 
 #include "bitmap/QelBitmap.h"
@@ -319,12 +321,20 @@ CBitmapFontType2* CBitmapFontInfo2::chooseType(const TFontStyle& style, float* s
     if (m_entries.empty())
         return nullptr;
     const SEntry* chosen = nullptr;
-    const float wanted = std::trunc(style.size - 1.0f);
+    // A size prepared as such is drawn from its own picture, unscaled.
+    const float whole = std::trunc(style.size);
     for (const SEntry& e : m_entries)
-        if (static_cast<float>(e.size) >= wanted) {
+        if (static_cast<float>(e.size) == whole) {
             chosen = &e;
             break;
         }
+    const float wanted = std::trunc(style.size - 1.0f);
+    for (const SEntry& e : m_entries) {
+        if (chosen)
+            break;
+        if (static_cast<float>(e.size) >= wanted)
+            chosen = &e;
+    }
     if (!chosen) {
         // Larger than every prepared size: scale the largest picture up.
         chosen = &m_entries.front();
@@ -347,13 +357,26 @@ void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, flo
 {
     float q = 1.0f;
     CBitmapFontType2* type = chooseType(style, &q);
+    // One pixel of the drawable in canvas units.
+    CVector2 pixel(1.0f, 1.0f);
+    if (canvas && canvas->getPixelWidth() > 0 && canvas->getPixelHeight() > 0 && canvas->getWidth() > 0 &&
+        canvas->getHeight() > 0)
+        pixel = CVector2(static_cast<float>(canvas->getWidth()) / static_cast<float>(canvas->getPixelWidth()),
+                         static_cast<float>(canvas->getHeight()) / static_cast<float>(canvas->getPixelHeight()));
     drawGlyphs(type, canvas, style, x, y, text, count, q,
                [&](const SBitmapGlyph2& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
         if (g.right > g.left && g.bottom > g.top) {
             const float px = static_cast<float>(g.pictureX), py = static_cast<float>(g.pictureY);
             const CRect source(px, py - 1.0f, px + difference(g.right, g.left), py + difference(g.bottom, g.top));
-            const CRect destination(X + difference(g.left, g.penX) * q, Y + difference(g.top, g.penY) * q - 1.0f,
-                                    X + difference(g.right, g.penX) * q, Y + difference(g.bottom, g.penY) * q);
+            // The glyph stands on whole pixels of the drawable and covers at
+            // least one: a glyph put between pixel centres, or scaled below a
+            // pixel (by the size or by a canvas larger than its drawable, as
+            // the game's desktop is), lit none and vanished from its word.
+            const float x0 = std::round(X / pixel.x) * pixel.x, y0 = std::round(Y / pixel.y) * pixel.y;
+            CRect destination(x0 + difference(g.left, g.penX) * q, y0 + difference(g.top, g.penY) * q - 1.0f,
+                              x0 + difference(g.right, g.penX) * q, y0 + difference(g.bottom, g.penY) * q);
+            destination.m_max.x = std::max(destination.m_max.x, destination.m_min.x + pixel.x);
+            destination.m_max.y = std::max(destination.m_max.y, destination.m_min.y + pixel.y);
             canvas->DrawStretch(destination, source, picture, di);
         }
         return difference(g.penAfter, g.penX) * q;
@@ -477,8 +500,13 @@ CBitmapFontInfo2* registerDefaultFonts(CQelFontManager* manager, const CQelStrin
         return nullptr;
     CSectionGuard guard(manager->getLock());
     auto* font = new CBitmapFontInfo2(CQelString(kDefaultFontName));
-    font->addType(manager->getCreator(), CQelString(kDefaultFontPicture28), 28, false, false);
-    font->addType(manager->getCreator(), CQelString(kDefaultFontPicture48), 48, false, false);
+    // The small sizes where the game folder has them (an older folder has
+    // only 28 and 48, which then scale to every size).
+    for (int size : kDefaultFontSizes) {
+        const CQelString picture = fromUtf8("hud/Arial-" + std::to_string(size) + "-N-N.qelfont");
+        if (size == 28 || size == 48 || fileExists(picture + CQelString(u"info")))
+            font->addType(manager->getCreator(), picture, size, false, false);
+    }
     manager->registerFont(CQelString(kDefaultFontName), font, true);
     return font;
 }

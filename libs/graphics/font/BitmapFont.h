@@ -213,9 +213,12 @@ private:
 inline constexpr const char16_t* kDefaultFontName = u"!Arial";
 inline constexpr const char16_t* kDefaultFontPicture28 = u"hud/Arial-28-N-N.qelfont";
 inline constexpr const char16_t* kDefaultFontPicture48 = u"hud/Arial-48-N-N.qelfont";
+// Every prepared size, ascending; picture "hud/Arial-<size>-N-N.qelfont".
+inline constexpr int kDefaultFontSizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 48};
 
-// Registers the built-in bitmap font "!Arial" (sizes 28 and 48, normal
-// style, loaded through the manager's canvas creator) with the manager: it
-// becomes the default glyph source when there is none. The name argument is
-// not used. Returns the font (owned by the manager).
+// Registers the built-in bitmap font "!Arial" (the sizes of
+// kDefaultFontSizes whose metric file is there, 28 and 48 always; normal style, loaded through the manager's canvas
+// creator) with the manager: it becomes the default glyph source when there
+// is none. The name argument is not used. Returns the font (owned by the
+// manager).
 CBitmapFontInfo2* registerDefaultFonts(CQelFontManager* manager, const CQelString& name = CQelString(u"Arial"));

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "gl/GLApi.h"
+#include "text/Translation.h"
 
 const char16_t* glErrorMessage(uint32_t error)
 {
@@ -22,6 +23,6 @@ bool reportGLError(const CQelString& label)
     const GLenum error = ORB_GL(glGetError)();
     if (error == GL_NO_ERROR)
         return false;
-    qelLogLine(label + u": " + glErrorMessage(error));
+    qelLogLine(label + u": " + translated(glErrorMessage(error)));
     return true;
 }

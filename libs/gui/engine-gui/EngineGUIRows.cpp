@@ -113,7 +113,10 @@ int CEngineGUILabel::getValueLabelWidth()
 {
     const int needed = widestText(m_valueLabel.get(), getValueTexts()) + 5;
     const int half = (m_rect.m_max.x - valueLeft()) / 2;
-    return std::max(95, std::min(needed, half));
+    // At least 95 where the row has room, but never more than half the value
+    // area: in a narrow window (the editor's Properties at 800 x 600) the
+    // floor left the field beside the label a few pixels, too few for "64".
+    return std::max(0, std::min(std::max(95, std::min(needed, half)), half));
 }
 
 void CEngineGUILabel::updateCaption()

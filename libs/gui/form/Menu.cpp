@@ -1,6 +1,7 @@
 #include "form/Menu.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "canvas/Canvas.h"
 #include "canvas/DrawInfo.h"
@@ -200,6 +201,36 @@ int CEMenu::getLineHeight(CQelCanvas* canvas)
     return static_cast<int>(text + 2.0f * static_cast<float>(hh));
 }
 
+namespace {
+
+// Where the top-level entries stand in a bar from left to right: each rect
+// relative to the bar's top left, rows of the line height.
+std::vector<CIntRect> layoutBar(CEMenuItem* root, CQelCanvas* canvas, int hw, int barWidth, int lineHeight)
+{
+    std::vector<CIntRect> rects;
+    int x = 5, y = 0;
+    for (int i = 0; root && canvas && i < root->getItemCount(); ++i) {
+        const int w = static_cast<int>(canvas->TextWidth(root->getItem(i)->getCaption()) + 2.0f * floatOf(hw));
+        if (x > 5 && x + w > barWidth) {
+            x = 5;
+            y += lineHeight;
+        }
+        rects.emplace_back(x, y, x + w, y + lineHeight);
+        x += w + 2 * hw;
+    }
+    return rects;
+}
+
+} // namespace
+
+int CEMenu::getRowCount(CQelCanvas* canvas, int barWidth)
+{
+    CEDesktop* desktop = getDesktop();
+    const int hw = desktop && desktop->getSkin() ? desktop->getSkin()->getHalfCornerWidth() : 0;
+    const std::vector<CIntRect> rects = layoutBar(m_root, canvas, hw, barWidth, 1);
+    return rects.empty() ? 1 : rects.back().m_max.y;
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 
@@ -335,11 +366,15 @@ void CEMenu::paint(CEForm* form)
 
     const CVector2 mouse = desktop->getMousePosition();
     const CIVector2 pointer(static_cast<int>(mouse.x), static_cast<int>(mouse.y));
-    int x = line.m_min.x + 5;
-    for (int i = 0; i < m_root->getItemCount(); ++i) {
+    // Entries that do not fit the bar wrap onto further rows, which the form
+    // painter reserves (getRowCount), instead of running out of the form.
+    const int rows = std::max(getRowCount(canvas, line.width()), 1);
+    const int rowHeight = m_lineHeight / rows;
+    const std::vector<CIntRect> rects = layoutBar(m_root, canvas, hw, line.width(), rowHeight);
+    for (int i = 0; i < m_root->getItemCount() && i < static_cast<int>(rects.size()); ++i) {
         CEMenuItem* entry = m_root->getItem(i);
-        const int w = static_cast<int>(canvas->TextWidth(entry->getCaption()) + 2.0f * floatOf(hw));
-        const CIntRect rect(x, line.m_min.y, x + w, with.m_min.y);
+        const CIntRect rect(line.m_min.x + rects[i].m_min.x, line.m_min.y + rects[i].m_min.y,
+                            line.m_min.x + rects[i].m_max.x, line.m_min.y + rects[i].m_max.y);
         entry->setRect(rect);
         if (entry->isDown()) {
             desktop->drawGrayButtonState(rect, true);
@@ -347,7 +382,6 @@ void CEMenu::paint(CEForm* form)
         } else if (rect.contains(pointer)) {
             desktop->drawGrayButtonState(rect, false);
         }
-        canvas->TextOutXY(floatOf(x + hw), floatOf(line.m_min.y + hh), entry->getCaption());
-        x += w + 2 * hw;
+        canvas->TextOutXY(floatOf(rect.m_min.x + hw), floatOf(rect.m_min.y + hh), entry->getCaption());
     }
 }

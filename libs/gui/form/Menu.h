@@ -93,6 +93,10 @@ public:
     void setCurrentItem(CEMenuItem* item);
     CEMenuItem* getCurrentItem() const { return m_currentItem; }
     int getLineHeight(CQelCanvas* canvas);
+    // The rows the top-level entries take in a bar this wide, with the
+    // canvas's font: an entry that would run past the bar's end starts a
+    // new row (at least one row).
+    int getRowCount(CQelCanvas* canvas, int barWidth);
     void moveSelection(int direction, int step);
 
     CEMenuItem* getRootItem() const { return m_root; }

@@ -463,11 +463,9 @@ void CEInventoryBox::paint()
                        static_cast<float>(i.m_max.y));
     const int first = -m_scrollOffset / cs;
     const int last = (i.m_max.y - i.m_min.y - m_scrollOffset) / cs;
-    const int w = m_rect.width();
-    int columns = std::max((w - 1) / cs, 1);
-    if (columns * cs >= w)
-        --columns;
-    m_columns = columns;
+    // Whole cells only: a cell starts 2 pixels into the inner rectangle, and
+    // the inner rectangle already leaves out the frame and the scroll bar.
+    m_columns = std::max((i.m_max.x - i.m_min.x - 2) / cs, 0);
     const int n = perRow();
     const int lh = static_cast<int>(canvas->TextHeight(CQelString(u"\u00c4q")));
     const int L = static_cast<int>(m_order.size());
@@ -539,7 +537,7 @@ void CEInventoryBox::paint()
                     const float weight = e->getWeight();
                     if (weight != 0.0f) {
                         CQelString line(u"Weight: ");
-                        line.append(fromFloat(weight * static_cast<float>(e->getCount()), 0, 2));
+                        line.append(fromFloatReadable(weight * static_cast<float>(e->getCount()), 2));
                         canvas->TextOutXY(q.m_max.x + 5.0f, q.m_min.y + 2.0f + static_cast<float>(lh), line);
                     }
                 }
@@ -568,10 +566,61 @@ void CEInventoryBox::paint()
     canvas->Brush()->setAlpha(1.0f);
     canvas->Brush()->setColor(kWhite);
     canvas->PopWindow();
+    if (m_viewMode != 1)
+        paintHoverName(canvas, i, fh, a);
     font->setSize(12.0f);
     canvas->Pen()->setAlpha(1.0f);
     canvas->Brush()->setAlpha(1.0f);
     font->setAlpha(1.0f);
     if (painter)
         painter->paintOverlay(this, canvas);
+}
+
+// The hovered entry's name in a small dark box under its cell (over it when
+// the box ends below), kept inside the inner rectangle: the icon view shows
+// no names of its own.
+void CEInventoryBox::paintHoverName(CQelCanvas* canvas, const CIntRect& inner, int fixedHeight, float alpha)
+{
+    CEDesktop* desktop = getDesktop();
+    if (!desktop)
+        return;
+    // Over the cells only, not over the frame around them.
+    const CVector2 m = desktop->getMousePosition();
+    const CIntRect cells(inner.m_min.x - m_rect.m_min.x, inner.m_min.y - m_rect.m_min.y + fixedHeight,
+                         inner.m_max.x - m_rect.m_min.x, inner.m_max.y - m_rect.m_min.y);
+    const CIVector2 p = toLocal(CIVector2(static_cast<int>(m.x), static_cast<int>(m.y)));
+    if (p.x < cells.m_min.x || p.x >= cells.m_max.x || p.y < cells.m_min.y || p.y >= cells.m_max.y)
+        return;
+    const int hovered = getHoveredElement();
+    CEInventoryBoxElement* e = getElement(hovered);
+    const int position = getPositionOfElement(hovered);
+    const int n = perRow();
+    if (!e || position < 0 || n < 1 || alpha <= 0.0f)
+        return;
+    const CQelString name = e->getItemName();
+    if (name.isEmpty())
+        return;
+    const float cs = static_cast<float>(cellSize());
+    const float cellX = static_cast<float>(inner.m_min.x) + static_cast<float>(position % n) * cs + 2.0f;
+    const float cellY =
+        static_cast<float>(inner.m_min.y + fixedHeight + m_scrollOffset) + static_cast<float>(position / n) * cs + 2.0f;
+    const float tw = canvas->TextWidth(name), th = canvas->TextHeight(name);
+    const float w = tw + 8.0f, h = th + 4.0f;
+    float x = std::min(cellX, static_cast<float>(inner.m_max.x) - w);
+    x = std::max(x, static_cast<float>(inner.m_min.x));
+    float y = cellY + cs;
+    if (y + h > static_cast<float>(inner.m_max.y))
+        y = cellY - h;
+    y = std::max(y, static_cast<float>(inner.m_min.y));
+    canvas->Brush()->setColor(CVector3(0.0f, 0.0f, 0.0f));
+    canvas->Brush()->setAlpha(0.85f * alpha);
+    canvas->RectangleFill(x, y, x + w, y + h, di_normal());
+    canvas->Pen()->setColor(kWhite);
+    canvas->Pen()->setAlpha(alpha);
+    canvas->RectangleLine(x, y, x + w, y + h, di_normal());
+    CQelFont* font = canvas->Font();
+    font->setColor(kWhite);
+    font->setAlpha(alpha);
+    canvas->TextOutXY(x + 4.0f, y + 2.0f, name);
+    canvas->Brush()->setAlpha(1.0f);
 }

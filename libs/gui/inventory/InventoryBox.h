@@ -1,7 +1,8 @@
 // CEInventoryBox: the scrolling inventory. Entries sit in square cells, as an
 // icon grid (view mode 0) or as a list with name and weight (view mode 1);
 // fixed rows above the scrolled area show a second set of entries (the
-// holder's use items). Keyboard and mouse select, the pointer hovers, pings
+// holder's use items). Keyboard and mouse select, the pointer hovers (in the
+// icon view the hovered entry's name shows in a small box by its cell), pings
 // flash chosen entries, a filter picks entries by category, and entries are
 // dragged between boxes as copies: a drop only tells the listeners (events 28
 // and 29), who move the items and refill the boxes.
@@ -130,6 +131,7 @@ private:
     int perRow() const { return m_viewMode == 1 ? 1 : m_columns; }
     int scrollBarWidth() const;
     void syncScroll();
+    void paintHoverName(CQelCanvas* canvas, const CIntRect& inner, int fixedHeight, float alpha);
     void applyAnchorRule();
     bool validSelection() const { return m_selected < getElementCount(); }
 

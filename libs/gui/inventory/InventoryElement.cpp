@@ -82,7 +82,7 @@ void CEInventoryBoxBase::paint(CEBaseWindow* window, CQelCanvas* canvas, const C
     auto* grid = dynamic_cast<CEInventoryGrid*>(window);
     const int n = getCount();
     if ((!grid || grid->getShowCounts()) && n > 1) {
-        const CQelString text = iconMode == 1 ? formatAmountText(n) : fromInt(n);
+        const CQelString text = fromInt(n);
         canvas->Brush()->setColor(CVector3(1.0f, 1.0f, 1.0f));
         const float tw = canvas->TextWidth(text), th = canvas->TextHeight();
         canvas->Brush()->setAlpha(a * 0.5f);

@@ -99,8 +99,8 @@ public:
     CQelString secondaryAlpha;
     CRect secondaryRect{0.0f, 0.0f, 1.0f, 1.0f};
     // 0 or 1 icon, 2 icon and centred overlay, 3 icon and name, 4 icon and
-    // lower overlay (never dimmed); others no icon. Mode 1 writes the count
-    // with formatAmountText.
+    // lower overlay (never dimmed); others no icon. The count is written
+    // as the units the recipes count, whatever the mode.
     int32_t iconMode = 0;
     CQelString itemDescription;
     // Drawn instead of the icon when set.

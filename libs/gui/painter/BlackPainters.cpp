@@ -1,5 +1,6 @@
 #include "painter/BlackPainters.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "bitmap/QelBitmap.h"
@@ -439,10 +440,15 @@ void CEBlackCheckBoxPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
         CEDesktopSkin* skin = skinOf(desktop);
         if (desktop)
             desktop->drawButtonCell(r.m_min.x + 1, r.m_min.y, column, row, a);
-        const CIntRect i = desktop ? desktop->getButtonInnerRect(r) : r;
+        // The caption spans the box's whole height, centred: the button's
+        // inner rectangle of a box lower than the button's corners kept only
+        // the caption's upper half.
+        const CIntRect inner = desktop ? desktop->getButtonInnerRect(r) : r;
+        const CIntRect i(inner.m_min.x, r.m_min.y, inner.m_max.x, r.m_max.y);
         pushWindow(canvas, i);
         setFontColour(canvas, kWhite);
-        canvas->TextOutXY(static_cast<float>(skin ? skin->getCellWidth() : 0), 0.0f, box->getCaption());
+        const float textTop = std::floor(std::max(0.0f, (static_cast<float>(i.height()) - canvas->TextHeight()) / 2));
+        canvas->TextOutXY(static_cast<float>(skin ? skin->getCellWidth() : 0), textTop, box->getCaption());
         setBrush(canvas, kWhite);
         if (box->hasFocus())
             fill(canvas, 0, i.height() - 2, i.width(), i.height(), di_normal());

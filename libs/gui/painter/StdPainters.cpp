@@ -91,7 +91,14 @@ void CEStdFormPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
     } else {
         m_captionHeight = 0;
     }
-    m_menuLineHeight = form->getMenu() ? static_cast<int>(bar) : 0;
+    // One bar a row of the menu's entries (they wrap inside the form).
+    int menuRows = 1;
+    if (CEMenu* menu = form->getMenu()) {
+        const int left = skin && form->hasCaptionBar() ? widthOf(skin->formLeft) : 0;
+        const int right = skin && form->hasCaptionBar() ? widthOf(skin->formRight) : 0;
+        menuRows = menu->getRowCount(canvas, r.width() - left - right);
+    }
+    m_menuLineHeight = form->getMenu() ? static_cast<int>(bar) * menuRows : 0;
 
     CIntRect client;
     getClientRect(form, client);

@@ -3,6 +3,7 @@
 // the line and its popups paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/Keys.h"
 #include "support/GuiEventLog.h"
 #include "support/SkinFixture.h"
+#include "text/TextConvert.h"
 #include "window/Window.h"
 
 namespace {
@@ -231,4 +233,32 @@ TEST_F(Menus, LineAndPopupPainting)
     EXPECT_EQ(first->getRect(), CIntRect(210, 212, 262, 228)); // 40 + "First"
 }
 
+// Entries that do not fit the form's width wrap onto a second row, which
+// the form reserves, so none runs out of the form (the editor's module menu
+// in a window of 800 x 600).
+TEST_F(Menus, EntriesThatDoNotFitWrapOntoAnotherRowInsideTheForm)
+{
+    CEMenuItem* root = menu->getRootItem();
+    CIntRect client;
+    form->getPainter()->getClientRect(form, client);
+    const int oneRow = client.m_min.y;
+    for (const char16_t* name : {u"Movement", u"Inventory", u"Senses", u"Effects", u"Logic", u"Sound"})
+        root->addItem(CQelString(name), 20);
+    form->setBounds(CIntRect(100, 100, 300, 400)); // 200 wide
+    paint();
+    paint(); // the second frame lays out with the rows the first reserved
+    int lowest = 0;
+    for (int i = 0; i < root->getItemCount(); ++i) {
+        const CIntRect r = root->getItem(i)->getRect();
+        EXPECT_LE(r.m_max.x, 300) << toUtf8(root->getItem(i)->getCaption()) << " runs out of the form";
+        EXPECT_GE(r.m_min.x, 100);
+        lowest = std::max(lowest, r.m_max.y);
+    }
+    EXPECT_GT(lowest, 148) << "no second row";
+    form->getPainter()->getClientRect(form, client);
+    EXPECT_GE(client.m_min.y, lowest - 100) << "the form's client area starts under the last row";
+    EXPECT_GT(client.m_min.y, oneRow);
+}
+
 } // namespace
+

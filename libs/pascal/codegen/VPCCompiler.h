@@ -68,6 +68,8 @@ public:
     void resolveExits() override;
     void resolveContinues() override;
     int32_t addStringConstant(const CQelString& text) override;
+    // The string constants placed so far, with their addresses.
+    const std::map<CQelString, int32_t>& getStringConstants() const { return m_strings; }
     int32_t allocData(const void* bytes, int32_t count) override;
     void writeData(int32_t address, const void* bytes, int32_t count) override;
 

@@ -5,6 +5,7 @@
 #include "compiler/World.h"
 #include "core/Log.h"
 #include "text/NumberFormat.h"
+#include "text/Translation.h"
 
 CQelString errorHeaderText(int32_t code)
 {
@@ -86,12 +87,12 @@ int32_t CBaseItem::expectChar(char16_t c)
     advance(1);
     if (found == c)
         return 0;
-    CQelString message(u"Zeichen '");
+    CQelString message(translated(u"Zeichen '"));
     message.append(c);
-    message.append(u"' erwartet aber '");
+    message.append(translated(u"' erwartet aber '"));
     if (found != 0)
         message.append(found);
-    message.append(u"' gefunden!");
+    message.append(translated(u"' gefunden!"));
     reportError(message);
     return errcode::Syntax;
 }
@@ -119,7 +120,7 @@ int32_t CBaseItem::expectOneOf(int32_t& index, int32_t id1, int32_t id2, int32_t
     }
     const int32_t next = findNextToken();
     if (next == -1 || !isIdentStart(charAt(next))) {
-        reportError(CQelString(u"Die Bezeichner '") + expected + u"' erwartet aber kein gueltiger gefunden!");
+        reportError(translated(u"Die Bezeichner '") + expected + translated(u"' erwartet aber kein gueltiger gefunden!"));
         return errcode::Syntax;
     }
     int32_t found = 0;
@@ -130,7 +131,7 @@ int32_t CBaseItem::expectOneOf(int32_t& index, int32_t id1, int32_t id2, int32_t
             return 0;
         }
     }
-    reportError(CQelString(u"Bezeichner '") + expected + u"' erwartet aber '" + nameOf(found) + u"' gefunden!");
+    reportError(translated(u"Bezeichner '") + expected + translated(u"' erwartet aber '") + nameOf(found) + translated(u"' gefunden!"));
     return errcode::Syntax;
 }
 

@@ -7,6 +7,7 @@
 #include "compiler/Types.h"
 #include "compiler/World.h"
 #include "text/NumberFormat.h"
+#include "text/Translation.h"
 #include "unit/TypeInfo.h"
 #include "vm/MemoryLayout.h"
 #include "vm/Trace.h"
@@ -36,7 +37,7 @@ int32_t CBaseItem::parseConstant()
 {
     CDeklaration* section = getSection();
     if (!section) {
-        reportError(CQelString(u"Deklaration erwartet"));
+        reportError(translated(u"Deklaration erwartet"));
         return errcode::Syntax;
     }
     return section->parseConstantEntry();
@@ -134,7 +135,7 @@ int32_t CDeklaration::parse()
         }
         int32_t word = 0;
         if (!tryReadIdentifier(word)) {
-            reportError(CQelString(u"Deklaration erwartet"));
+            reportError(translated(u"Deklaration erwartet"));
             return errcode::Syntax;
         }
         if (word == kw::Var) {
@@ -165,7 +166,7 @@ int32_t CDeklaration::parseVariableEntry()
     if (int32_t error = names.parse())
         return error;
     if (readChar() != u':')
-        reportError(CQelString(u"Doppelpunkt erwartet"));
+        reportError(translated(u"Doppelpunkt erwartet"));
     skipBlanks();
     const int32_t wordStart = getPosition();
     int32_t typeId = kw::UnnamedType;
@@ -194,7 +195,7 @@ int32_t CDeklaration::parseVariableEntry()
                     entryType = nullptr;
                 }
                 if (!entryType) {
-                    variable->reportError(errcode::Type, CQelString(u"Unbekannter Typ"));
+                    variable->reportError(errcode::Type, translated(u"Unbekannter Typ"));
                     return errcode::Type;
                 }
                 entryType->setNameId(kw::SpecialVarType);
@@ -205,7 +206,7 @@ int32_t CDeklaration::parseVariableEntry()
         }
         const int64_t end = static_cast<int64_t>(m_nextOffset) + variable->m_type->getSize();
         if (end > maxFrameSize()) {
-            variable->reportError(errcode::Type, CQelString(u"Die Variablen passen nicht in den Speicher"));
+            variable->reportError(errcode::Type, translated(u"Die Variablen passen nicht in den Speicher"));
             return errcode::Type;
         }
         m_nextOffset = static_cast<int32_t>(end);
@@ -236,7 +237,7 @@ int32_t CDeklaration::parseRoutineEntry()
         // The body of a method declared in its class.
         CBaseTyp* object = static_cast<CBaseTyp*>(named)->getClassType();
         if (!object) {
-            reportError(errcode::Routine, CQelString(u"Klasse erwartet"));
+            reportError(errcode::Routine, translated(u"Klasse erwartet"));
             return errcode::Routine;
         }
         // Only a method the class declares itself takes a body here; an
@@ -246,7 +247,7 @@ int32_t CDeklaration::parseRoutineEntry()
                                 ? static_cast<CFuncField*>(member)->m_method
                                 : nullptr;
         if (!method) {
-            reportError(errcode::Routine, CQelString(u"Unbekannte Methode"));
+            reportError(errcode::Routine, translated(u"Unbekannte Methode"));
             return errcode::Routine;
         }
         method->m_firstDeclaration = false;
@@ -336,7 +337,7 @@ int32_t CDeklaration::parseTypeDeclaration()
     int32_t error = 0;
     CBaseTyp* type = parseTypeDenoter(declaredId, &error);
     if (!type) {
-        reportError(errcode::Type, CQelString(u"Typ erwartet"));
+        reportError(errcode::Type, translated(u"Typ erwartet"));
         return errcode::Type;
     }
     m_order.push_back(type);
@@ -399,7 +400,7 @@ CBaseTyp* CDeklaration::parseTypeDenoter(int32_t declaredId, int32_t* error)
             static_cast<CBaseTyp*>(existing)->getKind() == typekind::Record) {
             CRecordTyp* record = static_cast<CRecordTyp*>(existing);
             if (!record->m_forward) {
-                reportError(errcode::RecordTwice, CQelString(u"Das Recordfeld ist bereits definiert: ") +
+                reportError(errcode::RecordTwice, translated(u"Das Recordfeld ist bereits definiert: ") +
                                                       nameOf(declaredId));
                 *error = errcode::RecordTwice;
                 return nullptr;
@@ -422,7 +423,7 @@ CBaseTyp* CDeklaration::parseTypeDenoter(int32_t declaredId, int32_t* error)
         if (existingClass && existingClass->getKind() == typekind::Object) {
             CObjectTyp* object = static_cast<CObjectTyp*>(existingClass);
             if (!object->m_forward) {
-                reportError(errcode::Routine, CQelString(u"Die Klasse ist bereits definiert: ") + nameOf(declaredId));
+                reportError(errcode::Routine, translated(u"Die Klasse ist bereits definiert: ") + nameOf(declaredId));
                 *error = errcode::Routine;
                 return nullptr;
             }

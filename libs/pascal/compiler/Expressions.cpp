@@ -11,6 +11,7 @@
 #include "compiler/World.h"
 #include "text/NumberFormat.h"
 #include "io/ValueContainer.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int32_t CExpressionLevel::parseChain()
             CBaseTyp* result = left ? checkResult(left, code, right, index) : nullptr;
             if (!result) {
                 reportError(errcode::Type,
-                            CQelString(u"Typeninkompatiplitaet: ") + typeNameText(left) + u" mit " + typeNameText(right));
+                            translated(u"Typeninkompatiplitaet: ") + typeNameText(left) + translated(u" mit ") + typeNameText(right));
                 return errcode::Type;
             }
             left = result;
@@ -382,7 +383,7 @@ int32_t COneDesignator::parse()
         if (m_inherited) {
             CBaseTyp* object = m_currentType ? m_currentType->getClassType() : nullptr;
             if (!object || object != enclosingClass(this)) {
-                reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+                reportError(errcode::Routine, translated(u"Klassenmethode erwartet"));
                 return errcode::Routine;
             }
         }
@@ -430,7 +431,7 @@ int32_t COneDesignator::parse()
             // Frames are addressed from the running routine only; a nested
             // routine cannot reach its parent's frame.
             reportError(errcode::Syntax,
-                        CQelString(u"Lokale Variablen einer umgebenden Routine sind hier nicht erreichbar: ") +
+                        translated(u"Lokale Variablen einer umgebenden Routine sind hier nicht erreichbar: ") +
                             nameOf(id));
             return errcode::Syntax;
         }
@@ -465,10 +466,10 @@ int32_t COneDesignator::parse()
             return error;
         m_currentType = type;
     } else if (kind == nodekind::Funktion && m_inherited) {
-        reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+        reportError(errcode::Routine, translated(u"Klassenmethode erwartet"));
         return errcode::Routine;
     } else {
-        reportError(CQelString(u"Dieses Objekt ist an dieser Position nicht erlaubt."));
+        reportError(translated(u"Dieses Objekt ist an dieser Position nicht erlaubt."));
         return errcode::Syntax;
     }
     return parseSteps(false);
@@ -494,7 +495,7 @@ int32_t COneDesignator::parseSteps(bool /*implicitMember*/)
                 return error;
         } else if (c == u'^') {
             if (m_currentType->getKind() != typekind::Pointer) {
-                reportError(errcode::Type, CQelString(u"Pointer erwartet"));
+                reportError(errcode::Type, translated(u"Pointer erwartet"));
                 return errcode::Type;
             }
             if (int32_t error = expectChar(u'^'))
@@ -514,7 +515,7 @@ int32_t COneDesignator::parseSteps(bool /*implicitMember*/)
 int32_t COneDesignator::parseArrayStep()
 {
     if (m_inherited) {
-        reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+        reportError(errcode::Routine, translated(u"Klassenmethode erwartet"));
         return errcode::Routine;
     }
     CBaseItem* indexParent = m_parent ? m_parent : this;
@@ -530,7 +531,7 @@ int32_t COneDesignator::parseArrayStep()
         if (int32_t error = index->parse())
             return error;
         if (!index->getResultType() || index->getResultType()->getKind() != typekind::Integer) {
-            reportError(errcode::Type, CQelString(u"Integertyp in Arrayausdruck erwartet"));
+            reportError(errcode::Type, translated(u"Integertyp in Arrayausdruck erwartet"));
             return errcode::Type;
         }
         if (int32_t error = expectChar(u']'))
@@ -541,7 +542,7 @@ int32_t COneDesignator::parseArrayStep()
         return 0;
     }
     if (kind != typekind::Array) {
-        reportError(errcode::Type, CQelString(u"Arraytyp erwartet"));
+        reportError(errcode::Type, translated(u"Arraytyp erwartet"));
         return errcode::Type;
     }
     CArrayTyp* array = static_cast<CArrayTyp*>(m_currentType);
@@ -555,7 +556,7 @@ int32_t COneDesignator::parseArrayStep()
             break;
         if (step->m_indices.getCount() >= CArrayTyp::MaxDimensions) {
             reportError(errcode::Type,
-                        CQelString(u"Die Anzahl der Dimension unterscheidet sich (Array/Felddefinition)"));
+                        translated(u"Die Anzahl der Dimension unterscheidet sich (Array/Felddefinition)"));
             return errcode::Type;
         }
         CAusdruck* index = new CAusdruck(indexParent, m_world);
@@ -563,7 +564,7 @@ int32_t COneDesignator::parseArrayStep()
         if (int32_t error = index->parse())
             return error;
         if (!index->getResultType() || index->getResultType()->getKind() != typekind::Integer) {
-            reportError(errcode::Type, CQelString(u"Integertyp in Arrayausdruck erwartet"));
+            reportError(errcode::Type, translated(u"Integertyp in Arrayausdruck erwartet"));
             return errcode::Type;
         }
         skipBlanks();
@@ -571,7 +572,7 @@ int32_t COneDesignator::parseArrayStep()
             advance(1);
     }
     if (step->m_indices.getCount() != array->getDimensionCount()) {
-        reportError(errcode::Type, CQelString(u"Die Anzahl der Dimension unterscheidet sich (Array/Felddefinition)"));
+        reportError(errcode::Type, translated(u"Die Anzahl der Dimension unterscheidet sich (Array/Felddefinition)"));
         return errcode::Type;
     }
     CBaseTyp* element = array->getElementType();
@@ -590,7 +591,7 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
         CBaseTyp* target = static_cast<CPointer*>(type)->getTarget();
         const int32_t targetKind = target ? target->getKind() : -1;
         if (targetKind != typekind::Record && targetKind != typekind::Object) {
-            reportError(errcode::Type, CQelString(u"Record erwartet"));
+            reportError(errcode::Type, translated(u"Record erwartet"));
             return errcode::Type;
         }
         auto deref = std::make_unique<CPointerAccess>();
@@ -599,7 +600,7 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
         type = target;
         kind = targetKind;
     } else if (kind != typekind::Record && kind != typekind::Object) {
-        reportError(errcode::Type, CQelString(u"Record erwartet"));
+        reportError(errcode::Type, translated(u"Record erwartet"));
         return errcode::Type;
     }
     auto step = std::make_unique<CRecordAccess>();
@@ -612,7 +613,7 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
     if (kind == typekind::Record) {
         field = static_cast<CRecordTyp*>(type)->findField(name, &step->m_offset);
         if (m_inherited) {
-            reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+            reportError(errcode::Routine, translated(u"Klassenmethode erwartet"));
             return errcode::Routine;
         }
     } else {
@@ -620,7 +621,7 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
         if (member && member->m_visibility <= CBaseField::Protected && enclosingClass(this) != type) {
             // Private members are reached only inside methods of their class.
             reportError(errcode::Routine,
-                        CQelString(u"Auf private Elemente kann nur innerhalb der Klasse zugegriffen werden"));
+                        translated(u"Auf private Elemente kann nur innerhalb der Klasse zugegriffen werden"));
             return errcode::Routine;
         }
         if (member && member->getMemberKind() == 2) {
@@ -630,7 +631,7 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
             return parseMethodCall(raw, static_cast<CFuncField*>(member)->m_method);
         }
         if (m_inherited) {
-            reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+            reportError(errcode::Routine, translated(u"Klassenmethode erwartet"));
             return errcode::Routine;
         }
         if (member && member->getMemberKind() == 1)
@@ -649,23 +650,23 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
 int32_t COneDesignator::parseMethodCall(CRecordAccess* step, CFunktion* method)
 {
     if (method->m_classMethod) {
-        reportError(errcode::Routine, CQelString(u"Statische Methoden können hier nicht verwendet werden"));
+        reportError(errcode::Routine, translated(u"Statische Methoden können hier nicht verwendet werden"));
         return errcode::Routine;
     }
     if (method->m_routineKind == CFunktion::KindConstructor && !m_inherited) {
-        reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+        reportError(errcode::Routine, translated(u"Klassenmethode erwartet"));
         return errcode::Routine;
     }
     bool nonVirtual = false;
     if (m_inherited) {
         CObjectTyp* owner = enclosingClass(this);
         if (!owner) {
-            reportError(errcode::Routine, CQelString(u"inherited kann nur innerhalb einer Klasse verwendet werden."));
+            reportError(errcode::Routine, translated(u"inherited kann nur innerhalb einer Klasse verwendet werden."));
             return errcode::Routine;
         }
         CFunktion* parentVersion = owner->findMethod(method->m_nameId, 2);
         if (!parentVersion) {
-            reportError(errcode::Routine, CQelString(u"Keine Übergeordnete Klasse gefunden."));
+            reportError(errcode::Routine, translated(u"Keine Übergeordnete Klasse gefunden."));
             return errcode::Routine;
         }
         method = parentVersion;
@@ -699,11 +700,11 @@ int32_t COneDesignator::parseClassCall(CBaseTyp* object)
         return error;
     CFunktion* method = static_cast<CObjectTyp*>(object)->findMethod(name, 1);
     if (!method) {
-        reportError(errcode::Routine, CQelString(u"Methode nicht gefunden: ") + fromInt(name));
+        reportError(errcode::Routine, translated(u"Methode nicht gefunden: ") + fromInt(name));
         return errcode::Routine;
     }
     if (!method->m_classMethod && method->m_routineKind != CFunktion::KindConstructor) {
-        reportError(errcode::Routine, CQelString(u"Klassenmethode oder Konstruktor erwartet") + fromInt(name));
+        reportError(errcode::Routine, translated(u"Klassenmethode oder Konstruktor erwartet") + fromInt(name));
         return errcode::Routine;
     }
     m_headKind = HeadClassCall;
@@ -979,7 +980,7 @@ int32_t CFaktor::parseBound(int32_t kind)
     }
     if (!known) {
         reportError(errcode::Type, CQelString(high ? u"high" : u"low") +
-                                       u": Die Grenzen sind erst zur Laufzeit bekannt");
+                                       translated(u": Die Grenzen sind erst zur Laufzeit bekannt"));
         return errcode::Type;
     }
     m_resultType = m_world->getIntegerType();

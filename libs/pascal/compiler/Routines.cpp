@@ -13,6 +13,11 @@
 #include "compiler/World.h"
 #include "core/Endian.h"
 #include "text/NumberFormat.h"
+#include "text/Translation.h"
+
+// The message for a method that replaces a virtual one without "override".
+static const char16_t* const kOverrideMissing =
+    u"Falls eine Funktion eine andere uberschreiben soll muss sie mit override gekennzeicnhet werden.";
 
 namespace {
 
@@ -112,7 +117,7 @@ void CFunktion::prepareConstructor()
     if (!owner) {
         // Without a class there is nothing to construct; the routine
         // stays a plain procedure and the parse goes on.
-        reportError(errcode::Routine, CQelString(u"Konstruktoren sind nur innerhalb einer Klasse erlaubt"));
+        reportError(errcode::Routine, translated(u"Konstruktoren sind nur innerhalb einer Klasse erlaubt"));
         m_routineKind = KindRoutine;
         return;
     }
@@ -179,8 +184,7 @@ int32_t CFunktion::bindVirtualSlot()
         return 0;
     CFunktion* existing = owner->findMethod(m_nameId, 1);
     if (existing && existing->m_virtual) {
-        reportError(errcode::Routine, CQelString(u"Falls eine Funktion eine andere uberschreiben soll muss sie mit "
-                                                 u"override gekennzeicnhet werden."));
+        reportError(errcode::Routine, translated(kOverrideMissing));
         return errcode::Routine;
     }
     if (m_virtual) {
@@ -218,18 +222,18 @@ int32_t CFunktion::parse()
     int32_t error = 0;
     if (isKeyword(kw::Function)) {
         if (!m_firstDeclaration && !m_hasResult) {
-            reportError(errcode::Routine, CQelString(u"Funktion unterscheidet sich von vorheriger Funktion"));
+            reportError(errcode::Routine, translated(u"Funktion unterscheidet sich von vorheriger Funktion"));
             return errcode::Routine;
         }
         m_hasResult = true;
         error = parseFunctionHeader();
     } else if (isKeyword(kw::Constructor)) {
         if (!m_firstDeclaration && m_routineKind != KindConstructor) {
-            reportError(errcode::Routine, CQelString(u"Construktor unterscheidet sich von vorheriger Funktion"));
+            reportError(errcode::Routine, translated(u"Construktor unterscheidet sich von vorheriger Funktion"));
             return errcode::Routine;
         }
         if (m_classMethod) {
-            reportError(errcode::Routine, CQelString(u"Ein Konstruktor kann nicht eine Klassenmethode ist."));
+            reportError(errcode::Routine, translated(u"Ein Konstruktor kann nicht eine Klassenmethode ist."));
             return errcode::Routine;
         }
         m_routineKind = KindConstructor;
@@ -238,23 +242,23 @@ int32_t CFunktion::parse()
             prepareConstructor();
     } else if (isKeyword(kw::Destructor)) {
         if (!m_firstDeclaration && m_routineKind != KindDestructor) {
-            reportError(errcode::Routine, CQelString(u"Destruktor unterscheidet sich von vorheriger Funktion"));
+            reportError(errcode::Routine, translated(u"Destruktor unterscheidet sich von vorheriger Funktion"));
             return errcode::Routine;
         }
         if (m_classMethod) {
-            reportError(errcode::Routine, CQelString(u"Ein Destruktor kann nicht eine Klassenmethode ist."));
+            reportError(errcode::Routine, translated(u"Ein Destruktor kann nicht eine Klassenmethode ist."));
             return errcode::Routine;
         }
         m_hasResult = false;
         m_routineKind = KindDestructor;
         error = parseProcedureHeader();
         if (!error && !m_class) {
-            reportError(errcode::Routine, CQelString(u"Destruktoren sind nur innerhalb einer Klasse erlaubt"));
+            reportError(errcode::Routine, translated(u"Destruktoren sind nur innerhalb einer Klasse erlaubt"));
             m_routineKind = KindRoutine;
         }
     } else {
         if (!m_firstDeclaration && m_hasResult) {
-            reportError(errcode::Routine, CQelString(u"Prozedur unterscheidet sich von vorheriger Funktion"));
+            reportError(errcode::Routine, translated(u"Prozedur unterscheidet sich von vorheriger Funktion"));
             return errcode::Routine;
         }
         m_hasResult = false;
@@ -278,7 +282,7 @@ int32_t CFunktion::parse()
     }
     skipBlanks();
     if (m_bodyParsed) {
-        reportError(errcode::Routine, CQelString(u"Diese Funktion wurde schon definiert"));
+        reportError(errcode::Routine, translated(u"Diese Funktion wurde schon definiert"));
         return errcode::Routine;
     }
     m_world->pushScope();
@@ -357,7 +361,7 @@ int32_t CFunktion::parseFunctionHeader()
             result->m_typeState = 7;
         }
     if (result->m_typeState != 7) {
-        reportError(errcode::Type, CQelString(u"Unbekannter Ergebnistyp: ") + nameOf(typeId));
+        reportError(errcode::Type, translated(u"Unbekannter Ergebnistyp: ") + nameOf(typeId));
         return errcode::Type;
     }
     result->m_nameId = kw::Result;
@@ -433,7 +437,7 @@ int32_t CFunktion::parseParameterGroup(bool isVar, bool isConst)
             section->m_nextOffset += variable->m_type->getSize();
         }
         if (section->m_nextOffset > section->maxFrameSize()) {
-            reportError(errcode::Type, CQelString(u"Die Variablen passen nicht in den Speicher"));
+            reportError(errcode::Type, translated(u"Die Variablen passen nicht in den Speicher"));
             return errcode::Type;
         }
         param->m_variable = variable.get();
@@ -517,7 +521,7 @@ int32_t CFunktion::compile(BaseCompiler* compiler, int32_t flags)
     if (!m_bodyParsed) {
         // A forward routine whose body never came still gets an (empty)
         // routine, so that its calls do not jump to instruction 0.
-        reportError(errcode::Routine, CQelString(u"Die Funktion ") + nameOf(m_nameId) + u" wurde nicht definiert");
+        reportError(errcode::Routine, translated(u"Die Funktion ") + nameOf(m_nameId) + translated(u" wurde nicht definiert"));
     }
     CDeklaration* section = getRoutineSection();
     bool declaresClasses = false;
@@ -558,7 +562,7 @@ int32_t CFCall::parse()
         if (int32_t error = name.parse())
             return error;
         if (!name.m_entity || name.m_entity->getNodeKind() != nodekind::Funktion) {
-            reportError(CQelString(u"Bezeichner ist keine Funktion: "));
+            reportError(translated(u"Bezeichner ist keine Funktion: "));
             return errcode::Syntax;
         }
         m_callee = static_cast<CFunktion*>(name.m_entity);
@@ -580,17 +584,17 @@ int32_t CFCall::parse()
                 ++parsed;
                 CVariable* variable = raw->getOne()->getVariable();
                 if (variable && variable->m_readOnly) {
-                    reportError(errcode::Type, CQelString(u"Die Konstante ") + nameOf(variable->m_nameId) +
-                                                   u" kann nicht als variabler Parameter uebergeben werden.");
+                    reportError(errcode::Type, translated(u"Die Konstante ") + nameOf(variable->m_nameId) +
+                                                   translated(u" kann nicht als variabler Parameter uebergeben werden."));
                     return errcode::Type;
                 }
                 CBaseTyp* type = raw->getType();
                 if (!type || !type->isIdenticalTo(paramType)) {
                     reportError(errcode::Type,
-                                CQelString(u"Funktionsaufruf: Der Typ des ") + fromInt(i + 1) + u". Parameters (" +
-                                    typeNameText(paramType) + u") ist nicht mit dem Designator (" +
+                                translated(u"Funktionsaufruf: Der Typ des ") + fromInt(i + 1) + translated(u". Parameters (") +
+                                    typeNameText(paramType) + translated(u") ist nicht mit dem Designator (") +
                                     fromInt(type ? type->getNameId() : 0) +
-                                    u")kompatibel. (Strenge Typpruefung da es ein Var Parameter ist.");
+                                    translated(u")kompatibel. (Strenge Typpruefung da es ein Var Parameter ist."));
                     return errcode::Type;
                 }
             } else {
@@ -602,10 +606,10 @@ int32_t CFCall::parse()
                 ++parsed;
                 CBaseTyp* type = raw->getResultType();
                 if (!type || !type->isAssignableTo(paramType)) {
-                    reportError(errcode::Type, CQelString(u"Funktionsaufruf (") + nameOf(m_callee->m_nameId) +
-                                                   u") Der Typ des " + fromInt(i + 1) + u". Parameters (" +
-                                                   typeNameText(paramType) + u") ist nicht mit dem Ausdruck (" +
-                                                   fromInt(type ? type->getNameId() : 0) + u")kompatibel");
+                    reportError(errcode::Type, translated(u"Funktionsaufruf (") + nameOf(m_callee->m_nameId) +
+                                                   translated(u") Der Typ des ") + fromInt(i + 1) + translated(u". Parameters (") +
+                                                   typeNameText(paramType) + translated(u") ist nicht mit dem Ausdruck (") +
+                                                   fromInt(type ? type->getNameId() : 0) + translated(u")kompatibel"));
                     return errcode::Type;
                 }
             }

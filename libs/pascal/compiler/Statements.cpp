@@ -12,6 +12,7 @@
 #include "compiler/Types.h"
 #include "compiler/World.h"
 #include "text/NumberFormat.h"
+#include "text/Translation.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ int32_t CIf::parse()
     if (int32_t error = m_then->parse())
         return error;
     if (!m_condition->getResultType() || m_condition->getResultType()->getKind() != typekind::Boolean) {
-        reportError(errcode::Type, CQelString(u"Booltyp erwartet"));
+        reportError(errcode::Type, translated(u"Booltyp erwartet"));
         return errcode::Type;
     }
     skipBlanks();
@@ -293,7 +294,7 @@ int32_t CWhile::parse()
     if (int32_t error = m_condition->parse())
         return error;
     if (!m_condition->getResultType() || m_condition->getResultType()->getKind() != typekind::Boolean) {
-        reportError(errcode::Type, CQelString(u"Booltyp erwartet"));
+        reportError(errcode::Type, translated(u"Booltyp erwartet"));
         return errcode::Type;
     }
     if (int32_t error = expectKeyword(kw::Do))
@@ -339,7 +340,7 @@ int32_t CRepeat::parse()
     if (int32_t error = m_condition->parse())
         return error;
     if (!m_condition->getResultType() || m_condition->getResultType()->getKind() != typekind::Boolean) {
-        reportError(errcode::Type, CQelString(u"Booltyp erwartet"));
+        reportError(errcode::Type, translated(u"Booltyp erwartet"));
         return errcode::Type;
     }
     return 0;
@@ -379,7 +380,7 @@ int32_t CFor::parse()
     if (int32_t error = m_counter->parse())
         return error;
     if (!m_counter->getType() || m_counter->getType()->getKind() != typekind::Integer) {
-        reportError(errcode::Type, CQelString(u"Integertyp erwartet (Zaehlervariable)"));
+        reportError(errcode::Type, translated(u"Integertyp erwartet (Zaehlervariable)"));
         return errcode::Type;
     }
     if (int32_t error = expectChar(u':'))
@@ -389,7 +390,7 @@ int32_t CFor::parse()
     if (int32_t error = m_start->parse())
         return error;
     if (!m_start->getResultType() || m_start->getResultType()->getKind() != typekind::Integer) {
-        reportError(errcode::Type, CQelString(u"Integertyp erwartet (Startausdruck)"));
+        reportError(errcode::Type, translated(u"Integertyp erwartet (Startausdruck)"));
         return errcode::Type;
     }
     int32_t index = 0;
@@ -399,7 +400,7 @@ int32_t CFor::parse()
     if (int32_t error = m_end->parse())
         return error;
     if (!m_end->getResultType() || m_end->getResultType()->getKind() != typekind::Integer) {
-        reportError(errcode::Type, CQelString(u"Integertyp erwartet (Startausdruck)"));
+        reportError(errcode::Type, translated(u"Integertyp erwartet (Startausdruck)"));
         return errcode::Type;
     }
     if (int32_t error = expectKeyword(kw::Do))
@@ -573,7 +574,7 @@ int32_t CAssert::parse()
         return error;
     if (m_condition->getResultType() && m_condition->getResultType()->getKind() == typekind::Boolean)
         return expectChar(u')');
-    reportError(errcode::Type, CQelString(u"Boolean erwartet"));
+    reportError(errcode::Type, translated(u"Boolean erwartet"));
     return errcode::Type;
 }
 
@@ -604,10 +605,10 @@ int32_t CGetMem::parse()
     if (type && type->getKind() == typekind::Pointer) {
         if (static_cast<CPointer*>(type)->getTarget())
             return expectChar(u')');
-        reportError(errcode::Type, CQelString(u"Typenlosen Zeigern kann kein Speicher zugewiesen werden"));
+        reportError(errcode::Type, translated(u"Typenlosen Zeigern kann kein Speicher zugewiesen werden"));
         return errcode::Type;
     }
-    reportError(errcode::Type, CQelString(u"GetMem muss ein Zeiger übergeben werden"));
+    reportError(errcode::Type, translated(u"GetMem muss ein Zeiger übergeben werden"));
     return errcode::Type;
 }
 
@@ -657,11 +658,11 @@ int32_t CSetLength::parse()
         return error;
     CBaseTyp* type = m_array->getType();
     if (!type || type->getKind() != typekind::Array) {
-        reportError(errcode::Type, CQelString(u"SetLength muss ein Dynamisches Array übergeben werden."));
+        reportError(errcode::Type, translated(u"SetLength muss ein Dynamisches Array übergeben werden."));
         return errcode::Type;
     }
     if (static_cast<CArrayTyp*>(type)->isStatic()) {
-        reportError(errcode::Type, CQelString(u"Hier wird ein Dynamisches Array erwartet"));
+        reportError(errcode::Type, translated(u"Hier wird ein Dynamisches Array erwartet"));
         return errcode::Type;
     }
     if (int32_t error = expectChar(u','))
@@ -671,7 +672,7 @@ int32_t CSetLength::parse()
         return error;
     if (m_length->getResultType() && m_length->getResultType()->getKind() == typekind::Integer)
         return expectChar(u')');
-    reportError(errcode::Type, CQelString(u"Integer erwartet"));
+    reportError(errcode::Type, translated(u"Integer erwartet"));
     return errcode::Type;
 }
 

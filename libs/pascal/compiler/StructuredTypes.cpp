@@ -7,6 +7,7 @@
 #include "compiler/World.h"
 #include "core/Endian.h"
 #include "text/NumberFormat.h"
+#include "text/Translation.h"
 #include "unit/TypeInfo.h"
 #include "vm/MemoryLayout.h"
 #include "vm/Trace.h"
@@ -56,7 +57,7 @@ int32_t readFieldType(CBaseItem* node, CBaseTyp*& type, CObjectTyp* ownClass)
             return 0;
         }
     }
-    node->reportError(errcode::Type, CQelString(u"Typ erwartet"));
+    node->reportError(errcode::Type, translated(u"Typ erwartet"));
     return errcode::Type;
 }
 
@@ -151,12 +152,12 @@ int32_t CArrayTyp::parse()
             skipBlanks();
             const int32_t upper = readInteger();
             if (m_dimensions >= MaxDimensions) {
-                reportError(errcode::Type, CQelString(u"Ein Array hat höchstens 6 Dimensionen"));
+                reportError(errcode::Type, translated(u"Ein Array hat höchstens 6 Dimensionen"));
                 return errcode::Type;
             }
             if (!addDimension(lower, upper)) {
-                reportError(errcode::Type, upper < lower ? CQelString(u"Die obere Arraygrenze liegt unter der unteren")
-                                                         : CQelString(u"Der Typ ist zu groß für den Speicher"));
+                reportError(errcode::Type, upper < lower ? translated(u"Die obere Arraygrenze liegt unter der unteren")
+                                                         : translated(u"Der Typ ist zu groß für den Speicher"));
                 return errcode::Type;
             }
             if (peekSignificant() == u',')
@@ -179,11 +180,11 @@ int32_t CArrayTyp::parse()
     readIdentifier(id);
     CBaseItem* found = lookup(id);
     if (!found) {
-        reportError(errcode::Syntax, CQelString(u"Unbekannter Bezeichner: ") + nameOf(id));
+        reportError(errcode::Syntax, translated(u"Unbekannter Bezeichner: ") + nameOf(id));
         return errcode::Syntax;
     }
     if (found->getNodeKind() != nodekind::Typ) {
-        reportError(errcode::Type, CQelString(u"Typ erwartet: ") + nameOf(id));
+        reportError(errcode::Type, translated(u"Typ erwartet: ") + nameOf(id));
         return errcode::Type;
     }
     m_element = static_cast<CBaseTyp*>(found);
@@ -192,7 +193,7 @@ int32_t CArrayTyp::parse()
         for (int i = 0; i < m_dimensions && size <= maxStructuredSize(); ++i)
             size *= m_lengths[i];
         if (size > maxStructuredSize()) {
-            reportError(errcode::Type, CQelString(u"Der Typ ist zu groß für den Speicher"));
+            reportError(errcode::Type, translated(u"Der Typ ist zu groß für den Speicher"));
             return errcode::Type;
         }
     }
@@ -365,7 +366,7 @@ int32_t CStructureTyp::parseFieldEntry(int32_t visibility, CBaseTyp* owner)
     for (int i = 0; i < names.getCount(); ++i) {
         size += type->getSize();
         if (size > maxStructuredSize()) {
-            reportError(errcode::Type, CQelString(u"Der Typ ist zu groß für den Speicher"));
+            reportError(errcode::Type, translated(u"Der Typ ist zu groß für den Speicher"));
             return errcode::Type;
         }
         auto field = std::make_unique<CRecField>(names.at(i)->m_nameId, type);
@@ -541,7 +542,7 @@ int32_t CObjectTyp::parse()
             return error;
         int32_t id = 0;
         if (!isIdentifierNext() || !readIdentifier(id)) {
-            reportError(errcode::Type, CQelString(u"Klassentyp erwartet"));
+            reportError(errcode::Type, translated(u"Klassentyp erwartet"));
             return errcode::Type;
         }
         if (int32_t error = expectChar(u')'))
@@ -551,7 +552,7 @@ int32_t CObjectTyp::parse()
                                     ? static_cast<CBaseTyp*>(found)->getClassType()
                                     : nullptr;
         if (!parentClass || parentClass == this) {
-            reportError(errcode::Type, CQelString(u"Klassentyp erwartet"));
+            reportError(errcode::Type, translated(u"Klassentyp erwartet"));
             return errcode::Type;
         }
         m_parentClass = static_cast<CObjectTyp*>(parentClass);

@@ -105,6 +105,7 @@ int32_t CCommandLineSystem::compileScript(InputOutputHook* mainHook)
         qelLogLine(CQelString(u"The script cannot run: ") + e.getMessage());
         return MachineLayoutError;
     }
+    m_dataEnd = m_unit->getDataSize() + vpc::DataReserve;
     m_mainMessage = runCapped(m_mainCap, &m_mainEnd);
     m_machine->setOutput(nullptr);
     if (!m_mainMessage.isEmpty())
@@ -182,6 +183,7 @@ CQelString CCommandLineSystem::execute(const CQelString& line)
         return m_world->m_lastErrorMessage + u"\n";
     }
 
+    std::vector<int32_t> literals;
     {
         VPCAssembler assembler(m_unit.get(), m_table.get());
         VPCCompiler generator(&assembler);
@@ -194,10 +196,12 @@ CQelString CCommandLineSystem::execute(const CQelString& line)
         m_program->getMainBlock()->getStatements()->compile(&generator, 0);
         generator.resolveExits();
         generator.emitStp();
+        for (const auto& constant : generator.getStringConstants())
+            literals.push_back(constant.second);
     }
     const int32_t m = m_unit->getInstructionCount();
     const int32_t e = m_unit->getDataSize();
-    if (m > m_machine->getCodeCapacity() || e > d + vpc::DataReserve) {
+    if (m > m_machine->getCodeCapacity() || e > m_dataEnd) {
         m_unit->rollBack(n, d);
         return CQelString(u"Command to big to execute");
     }
@@ -217,9 +221,30 @@ CQelString CCommandLineSystem::execute(const CQelString& line)
     const VirtualPC::SRunState state = m_machine->saveRunState();
     m_machine->setIP(n);
     CQelString message = runCapped(m_commandCap);
-    m_unit->rollBack(n, d);
+    // A string variable given one of the command's literals holds its
+    // address: the command's data then stays, or the next command's
+    // constants would take its place.
+    m_unit->rollBack(n, anyReferenced(literals) ? e : d);
     m_machine->restoreRunState(state);
     return message;
+}
+
+bool CCommandLineSystem::anyReferenced(const std::vector<int32_t>& addresses)
+{
+    if (addresses.empty())
+        return false;
+    auto scan = [&](int32_t from, int32_t to) {
+        from = std::max(from, vpc::NilGuard) & ~3;
+        to = std::min(to, m_machine->getMemorySize());
+        for (int32_t a = from; a + 4 <= to; a += 4) {
+            const int32_t word = m_machine->readInt(a);
+            if (std::find(addresses.begin(), addresses.end(), word) != addresses.end())
+                return true;
+        }
+        return false;
+    };
+    const int32_t heapBase = m_machine->getDataBase() + m_dataEnd;
+    return scan(0, getUnit()->getNextOffset()) || scan(heapBase, m_machine->getMemorySize());
 }
 
 void CCommandLineSystem::setIOHook(InputOutputHook* hook)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/RefPtr.h"
 #include "io/CommandSystem.h"
@@ -82,12 +83,17 @@ private:
     // Runs from the current IP within the cap; the message of how it ended
     // ("" when it finished normally).
     CQelString runCapped(int64_t cap, RunEnd* end = nullptr);
+    // Whether a word of the global frame or of the heap holds one of the
+    // addresses (a string constant of a command that a variable took).
+    bool anyReferenced(const std::vector<int32_t>& addresses);
 
     std::unique_ptr<CWorldItem> m_world;
     std::unique_ptr<VirtualProgram> m_unit;
     std::unique_ptr<CProgramm> m_program;
     qel_refptr<ForeignFuncDescTable> m_table;
     qel_refptr<VirtualPC> m_machine;
+    // The end of the room for data that commands add (unit data size).
+    int32_t m_dataEnd = 0;
     CQelString m_fileName;
     bool m_compiled = false;
     int64_t m_mainCap = DefaultMainInstructionCap;

@@ -3,6 +3,7 @@
 #include "core/Endian.h"
 #include "core/Report.h"
 #include "io/Stream.h"
+#include "text/Translation.h"
 #include "unit/BoundedReader.h"
 
 namespace {
@@ -109,7 +110,7 @@ int CDebugTable::write(CStream* stream, int /*flags*/, int /*version*/)
     for (const auto& element : m_elements) {
         int32_t kind = element->elementKind();
         if (kind < CDebugBase::KindType || kind > CDebugBase::KindArray) {
-            QEL_ASSERT(false, u"Unbekanntes Debugelement");
+            QEL_ASSERT(false, translated(u"Unbekanntes Debugelement"));
             kind = -1;
         }
         putInt(stream, kind);
@@ -143,7 +144,7 @@ int CDebugTable::readFrom(CBoundedReader& reader)
         default:
             // The layout of an unknown element cannot be skipped: the whole
             // read fails.
-            QEL_ASSERT(false, u"Unbekanntes Debugelement");
+            QEL_ASSERT(false, translated(u"Unbekanntes Debugelement"));
             reader.fail(PascalReadUnknownElement);
             return reader.result();
         }

@@ -7,6 +7,7 @@
 #include "core/Endian.h"
 #include "core/Report.h"
 #include "io/Stream.h"
+#include "text/Translation.h"
 #include "unit/BoundedReader.h"
 #include "vm/MemoryLayout.h"
 
@@ -176,8 +177,8 @@ int VirtualUnit::read(CStream* stream, int /*flags*/, int version)
     reader.readInt32(); // the stored version is not used
     if (reader.failed())
         return reader.result();
-    QEL_ASSERT(id == 100, u"Falsche ID in VirtualUnit");
-    QEL_ASSERT(version > 1, u"Falsche Version in VirtualUnit");
+    QEL_ASSERT(id == 100, translated(u"Falsche ID in VirtualUnit"));
+    QEL_ASSERT(version > 1, translated(u"Falsche Version in VirtualUnit"));
 
     const int32_t reserved = reader.readInt32();
     const int32_t constStart = reader.readInt32();

@@ -11,6 +11,7 @@
 #include "core/Exception.h"
 #include "core/QelOB.h"
 #include "text/QelString.h"
+#include "text/Translation.h"
 
 class VirtualPC;
 
@@ -45,7 +46,7 @@ private:
 class CUnknownForeignFunction : public CQelException {
 public:
     explicit CUnknownForeignFunction(const CQelString& name)
-        : CQelException(CQelString(u"ForeignFunc nicht gefunden: ") + name), m_name(name)
+        : CQelException(translated(u"ForeignFunc nicht gefunden: ") + name), m_name(name)
     {
     }
     const CQelString& getName() const { return m_name; }

@@ -5,6 +5,7 @@
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "text/NumberFormat.h"
+#include "text/Translation.h"
 #include "vm/NumberText.h"
 
 namespace vpc {
@@ -162,7 +163,7 @@ CQelString formatInstruction(const SInstruction& in)
     using namespace vpc;
     const int32_t op = in.opcode;
     if (!isKnownOpcode(op))
-        return CQelString(u"Unbekanntes Kommando: ") + fromInt(op);
+        return translated(u"Unbekanntes Kommando: ") + fromInt(op);
     std::string line = nameField(op);
     switch (op) {
     case LoadReal8:

@@ -14,6 +14,7 @@
 #include "core/Report.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 #include "vm/NumberText.h"
 #include "vm/Trace.h"
 
@@ -77,7 +78,7 @@ VirtualPC::VirtualPC(VirtualProgram* program, ForeignFuncDescTable* table, Input
     if (!bindNewForeignFunctions()) {
         const CQelString& name = program->getForeignName(static_cast<int32_t>(m_natives.size()));
         const int32_t funcid = -1;
-        QEL_ASSERT(funcid != -1, CQelString(u"ForeignFunc nicht gefunden: ") + name);
+        QEL_ASSERT(funcid != -1, translated(u"ForeignFunc nicht gefunden: ") + name);
         throw CUnknownForeignFunction(name);
     }
 
@@ -1659,7 +1660,7 @@ fused_LsCSub: {
 
 op_unknown:
     if (isPascalTraceOn())
-        pascalTrace(CQelString(u"Unbekanntes Kommando: ") + dec(VM_IN.opcode));
+        pascalTrace(translated(u"Unbekanntes Kommando: ") + dec(VM_IN.opcode));
     VM_NEXT();
 
     // --- the shared exits

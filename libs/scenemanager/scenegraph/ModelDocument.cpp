@@ -6,6 +6,7 @@
 #include <string>
 
 #include "animation/AnimationManager.h"
+#include "core/Exception.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
@@ -221,6 +222,23 @@ void readMaterials(CGroup* group, MaterialTable& table, CXNode* node)
         if (!material) {
             // A name the engine does not know yet: the node describes it,
             // and the faces of this document that name its slot use it.
+            // Read once outside the engine first: a node whose values do
+            // not convert leaves no half-read material behind.
+            qel_refptr<CMaterial> probe(engine->createUnregisteredMaterial());
+            CQelString failure;
+            try {
+                probe->xread(child, nullptr);
+            } catch (CQelException* e) { // the XML nodes throw what they made
+                failure = e->getMessage();
+                delete e;
+            } catch (const CQelException& e) {
+                failure = e.getMessage();
+            }
+            if (!failure.isEmpty()) {
+                qelLogLine(u"Model document: the material '" + name + u"' cannot be read (" + failure +
+                           u"); its faces take the default material");
+                continue;
+            }
             material = engine->createMaterial();
             material->xread(child, nullptr);
         }

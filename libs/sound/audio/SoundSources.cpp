@@ -1,5 +1,7 @@
 #include "audio/SoundSources.h"
 
+#include <memory>
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -345,4 +347,23 @@ void COggSoundSource::rewind()
 {
     CSectionGuard guard(m_lock);
     closeDecoder();
+}
+
+double soundFileSeconds(const CQelString& fileName)
+{
+    CQelString lower = fileName;
+    lower.toLowerCase();
+    auto endsWith = [&](const char16_t* suffix) {
+        const CQelString s(suffix);
+        return lower.length() >= s.length() && CQelString(lower, lower.length() - s.length(), s.length()) == s;
+    };
+    std::unique_ptr<CSoundSource> source;
+    if (endsWith(u".wav"))
+        source = std::make_unique<CWaveSoundSource>(fileName);
+    else if (endsWith(u".ogg"))
+        source = std::make_unique<COggSoundSource>(fileName);
+    const WaveFormat* format = source ? source->getFormat() : nullptr;
+    if (!format || format->avgBytesPerSec == 0 || source->getDataSize() <= 0)
+        return -1.0;
+    return static_cast<double>(source->getDataSize()) / static_cast<double>(format->avgBytesPerSec);
 }

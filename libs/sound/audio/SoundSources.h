@@ -62,6 +62,11 @@ private:
     CQelString m_fileName;
 };
 
+// The playing time of a wave or Ogg Vorbis file (by its extension, any case)
+// in seconds: its PCM bytes over the bytes a second; -1 when the file is
+// missing, refused or of another kind.
+double soundFileSeconds(const CQelString& fileName);
+
 // Opens the file, seeks to position and reads length bytes; the count read.
 int readFileRange(const CQelString& fileName, uint8_t* buffer, int length, int64_t position);
 

@@ -1,8 +1,11 @@
-// Counts the allocations made through operator new while counting is on, in
-// builds without AddressSanitizer (which brings its own operator new);
-// allocationCountAvailable() says whether counting works in this build.
-// The counting operator new replaces the standard one in every program that
-// links the test support (it allocates with malloc like the standard one).
+// Counts the allocations made while counting is on, on every thread. In
+// builds without AddressSanitizer a counting operator new replaces the
+// standard one in every program that links the test support (it allocates
+// with malloc like the standard one) and counts what operator new hands out;
+// under AddressSanitizer, which brings its own operator new, the sanitizer's
+// allocator hook counts every block it hands out, from operator new and
+// malloc alike. allocationCountAvailable() says whether counting works in
+// this build (false only when the sanitizer refused the hook).
 #pragma once
 
 namespace testsupport {

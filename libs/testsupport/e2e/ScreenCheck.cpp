@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,10 +165,20 @@ bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)
 {
     if (m_pid <= 0)
         return false;
-    windowId = firstLineOf(
-        {"timeout", std::to_string(scaledWholeSeconds(seconds)), "xdotool", "search", "--sync", "--name", namePattern});
-    window = std::strtoul(windowId.c_str(), nullptr, 10);
-    return window != 0;
+    // xdotool walks the server's window tree and ends on an X error when a
+    // window goes away while it reads it (the window of the program a test
+    // before closed): it is asked again until the time is up.
+    const double limit = scaledSeconds(seconds);
+    const auto start = std::chrono::steady_clock::now();
+    window = 0;
+    for (;;) {
+        const int left = std::max(1, int(std::ceil(limit - secondsSince(start))));
+        windowId = firstLineOf({"timeout", std::to_string(left), "xdotool", "search", "--sync", "--name", namePattern});
+        window = std::strtoul(windowId.c_str(), nullptr, 10);
+        if (window != 0 || secondsSince(start) >= limit || !stillRuns())
+            return window != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 bool BackgroundProgram::send(std::vector<std::string> args) const
@@ -261,6 +273,13 @@ size_t countOf(const std::string& text, const std::string& what)
     for (size_t at = text.find(what); !what.empty() && at != std::string::npos; at = text.find(what, at + what.size()))
         ++count;
     return count;
+}
+
+double reportMeasure(const std::string& name, double value, double bound)
+{
+    std::printf("e2e measure %s: %.4f (bound %.4f)\n", name.c_str(), value, bound);
+    std::fflush(stdout);
+    return value;
 }
 
 HeldButton::HeldButton(int button) : m_button(std::to_string(button))

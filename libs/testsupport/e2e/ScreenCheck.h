@@ -52,6 +52,8 @@ public:
     std::string waitForLine(const std::string& prefix, int milliseconds = 90000);
 
     bool started() const { return m_pid > 0; }
+    // The process id once started (-1 before).
+    int pid() const { return m_pid; }
     // Waits at most seconds for a window whose name matches the pattern
     // (xdotool's --name); its decimal id in windowId.
     bool findWindow(const std::string& namePattern, int seconds);
@@ -96,6 +98,12 @@ bool sendWindowClose(_XDisplay* display, unsigned long window);
 
 // How often the text holds what (not overlapping).
 size_t countOf(const std::string& text, const std::string& what);
+
+// Prints what a check on the screen measured beside the bound it is held
+// to, as "e2e measure <name>: <value> (bound <bound>)", and answers the
+// value: the spread of each measure over many runs on a busy machine is
+// read from the tests' output.
+double reportMeasure(const std::string& name, double value, double bound);
 
 // A mouse button pressed with xdotool and released when release() is called
 // or the scope ends, however the test ends: Xvfb runs with -noreset, so a

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "GUILayer.h"
 #include "GameApplication.h"
@@ -27,6 +28,7 @@
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
+#include "text/Translation.h"
 #include "voxel/world/WorldInfo.h"
 
 namespace {
@@ -132,12 +134,16 @@ void CLoadOstrel::show()
             if (name.size() > 7 && name.compare(name.size() - 7, 7, ".ozemap") == 0 && it->is_regular_file(error))
                 names.insert(name);
         }
+        std::vector<std::string> refused;
         for (const std::string& name : names) {
             // A description that does not read, or that no world can be run
-            // with, is not offered.
+            // with, is not offered; the player is told (the reason is in the
+            // log line of the reader).
             qel_refptr<COrbendalInfo> info(new COrbendalInfo(m_app->m_usermappath + u"/" + fromUtf8(name)));
-            if (!info->getLoaded())
+            if (!info->getLoaded()) {
+                refused.push_back(name);
                 continue;
+            }
             CQelString title = info->getWorldName();
             if (title.isEmpty()) {
                 title = fromUtf8(name.substr(0, name.size() - 7));
@@ -146,6 +152,10 @@ void CLoadOstrel::show()
             if (m_list)
                 m_list->addItem(title);
         }
+        if (refused.size() == 1)
+            showMessage(translatedWith(kOneWorldRefused, fromUtf8(refused[0])));
+        else if (!refused.empty())
+            showMessage(translatedWith(kWorldsRefused, fromUtf8(std::to_string(refused.size()))));
     }
     if (m_form)
         m_form->show(true);
@@ -226,7 +236,7 @@ bool CLoadOstrel::loadWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(m_worldPath, m_startFlag, false, CQelString(u"localhost"), true, nullptr)) {
-        showMessage(CQelString(CGUILayer::kNotStarted));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted) : CQelString(CGUILayer::kNotStarted));
         return false;
     }
     m_app->switchState(game);

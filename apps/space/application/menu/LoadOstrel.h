@@ -33,6 +33,11 @@ CQelString worldPreviewFile(const CQelString& worldFile, int n);
 class CLoadOstrel : public ReferenceQelOB {
 public:
     static constexpr const char16_t* kNoWorld = u"Please select an existing world.";
+    // Told when the list is filled and world documents could not be read.
+    static constexpr const char16_t* kOneWorldRefused =
+        u"The world '%s' could not be read and is not listed: see the log. Its files are kept as they are.";
+    static constexpr const char16_t* kWorldsRefused =
+        u"%s worlds could not be read: see the log. Their files are kept as they are.";
 
     CLoadOstrel(CEDesktop* desktop, CGameApplication* application);
     ~CLoadOstrel() override;

@@ -1,5 +1,8 @@
 #include "menu/OstrelCreate.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "GUILayer.h"
 #include "GameApplication.h"
 #include "GameLayer.h"
@@ -47,6 +50,7 @@ COstrelCreate::COstrelCreate(CEDesktop* desktop, CGameApplication* application)
 COstrelCreate::~COstrelCreate()
 {
     m_preview = nullptr;
+    m_mapTiles.clear();
     m_readme = nullptr;
     m_seeds.clear();
     // The form stays with the desktop; it no longer reports here.
@@ -121,9 +125,25 @@ void COstrelCreate::buildForm()
 void COstrelCreate::show()
 {
     m_preview = nullptr;
+    m_mapTiles.clear();
     m_seeds = loadSeedDescriptions();
     m_current = nullptr;
     m_imageIndex = 0;
+    // The preview shows the seed Start copies.
+    const CSeedPredefined* world = nullptr;
+    for (const qel_refptr<CSeedDescription>& seed : m_seeds) {
+        if (world || !seed || seed->seed != CQelString(kSeedText))
+            continue;
+        for (const qel_refptr<CSeedPredefined>& entry : seed->predefined)
+            if (entry && entry->worldsize == kWorldSize) {
+                m_current = seed.get();
+                world = entry.get();
+                break;
+            }
+    }
+    loadImage();
+    if (!m_preview && world)
+        loadWorldMap(*world);
     if (m_app && m_mapNameEdit) {
         CQelString proposal = findFreeFileName(m_app->m_usermappath + u"/NewWorld", CQelString(u".ozemap"), 1);
         extractFileName(proposal);
@@ -173,8 +193,10 @@ bool COstrelCreate::createWorld()
         return false;
     }
     CSeedPredefined* entry = searchPredefined(CQelString(kSeedText), kWorldSize);
-    if (!entry)
+    if (!entry) {
+        showMessage(seedFormText(kNoSeedWorld));
         return false;
+    }
 
     SWorldCopy copy;
     copy.sourceDocument = m_app->m_gamepath + u"seeds/" + entry->mapname + u".ozemap";
@@ -204,7 +226,8 @@ bool COstrelCreate::createWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, nullptr)) {
-        showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted)
+                         : CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;
     }
     m_app->switchState(game);
@@ -225,9 +248,65 @@ void COstrelCreate::loadImage()
         u"seeds/" + m_current->bitmapprefix + u"_" + fromInt(m_imageIndex + 1) + u".jpg";
     if (!sysFileExists(path))
         return;
-    qel_refptr<CQelBitmap> bitmap(new CQelBitmap());
+    qel_refptr<CQelBitmap> bitmap(newBitmap());
     bitmap->loadFromFile(path, true, true, 0);
     m_preview = bitmap;
+}
+
+CQelBitmap* COstrelCreate::newBitmap() const
+{
+    CEDesktop* desktop = m_desktop ? m_desktop->get() : nullptr;
+    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
+    CQelBitmap* made = canvas ? canvas->CreateCBitmap() : nullptr;
+    return made ? made : new CQelBitmap();
+}
+
+void COstrelCreate::loadWorldMap(const CSeedPredefined& world)
+{
+    if (!m_app || !isRelativeContentName(world.mapname))
+        return;
+    const CQelString folder = m_app->m_gamepath + u"seeds/" + world.mapname + u".ozemap_ozeterrain/";
+    for (const SFarMapTile& tile : findFarMapTiles(folder)) {
+        qel_refptr<CQelBitmap> bitmap(newBitmap());
+        // The "§" mark opens the rest as a plain disk path.
+        bitmap->loadFromFile(u"\u00a7" + tile.path, true, true, 0);
+        if (bitmap->getWidth() > 0 && bitmap->getHeight() > 0)
+            m_mapTiles.push_back({bitmap, tile.x, tile.z});
+    }
+}
+
+// The preview image stretched over the box; the world map as square tiles,
+// as large as the box allows, in its middle. Both fade with the form.
+void COstrelCreate::paintPreview(CQelCanvas* canvas)
+{
+    float opacity = 1.0f;
+    if (auto* painter = m_form ? dynamic_cast<CEBlackFormPainter*>(m_form->getPainter()) : nullptr)
+        opacity = painter->getContentAlpha();
+    constexpr float kWidth = 427.0f, kHeight = 240.0f;
+    if (m_preview) {
+        canvas->DrawStretch(CRect(0, 0, kWidth, kHeight),
+                            CRect(0, 0, static_cast<float>(m_preview->getWidth()),
+                                  static_cast<float>(m_preview->getHeight())),
+                            m_preview.get(), di_alpha_combine(opacity));
+        return;
+    }
+    if (m_mapTiles.empty())
+        return;
+    int32_t x0 = m_mapTiles.front().x, x1 = x0, z0 = m_mapTiles.front().z, z1 = z0;
+    for (const SMapTile& t : m_mapTiles) {
+        x0 = std::min(x0, t.x), x1 = std::max(x1, t.x);
+        z0 = std::min(z0, t.z), z1 = std::max(z1, t.z);
+    }
+    const float columns = static_cast<float>(x1 - x0 + 1), rows = static_cast<float>(z1 - z0 + 1);
+    const float side = std::floor(std::min(kWidth / columns, kHeight / rows));
+    const float left = std::floor((kWidth - side * columns) / 2), top = std::floor((kHeight - side * rows) / 2);
+    for (const SMapTile& t : m_mapTiles) {
+        const float x = left + side * static_cast<float>(t.x - x0), y = top + side * static_cast<float>(t.z - z0);
+        canvas->DrawStretch(CRect(x, y, x + side, y + side),
+                            CRect(0, 0, static_cast<float>(t.bitmap->getWidth()),
+                                  static_cast<float>(t.bitmap->getHeight())),
+                            t.bitmap.get(), di_alpha_combine(opacity));
+    }
 }
 
 void COstrelCreate::nextImage()
@@ -279,16 +358,8 @@ int COstrelCreate::receiveEvent(CQelOB* sender, int type, int, CQelOB* object, b
             *handled = true;
     };
     if (sender == m_previewBox && type == 17) {
-        auto* canvas = dynamic_cast<CQelCanvas*>(object);
-        if (canvas && m_preview) {
-            float opacity = 1.0f;
-            if (auto* painter = m_form ? dynamic_cast<CEBlackFormPainter*>(m_form->getPainter()) : nullptr)
-                opacity = painter->getContentAlpha();
-            canvas->DrawStretch(CRect(0, 0, 427, 240),
-                                CRect(0, 0, static_cast<float>(m_preview->getWidth()),
-                                      static_cast<float>(m_preview->getHeight())),
-                                m_preview.get(), di_alpha_combine(opacity));
-        }
+        if (auto* canvas = dynamic_cast<CQelCanvas*>(object))
+            paintPreview(canvas);
         return 0;
     }
     if (type != 0)

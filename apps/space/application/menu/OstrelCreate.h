@@ -4,10 +4,13 @@
 // the seed "0" in world size 4 into the user map folder under the typed
 // name (made file-safe), showing the loading page at most every 0.2 s, and
 // starts a game on it with the typed player name and the Peaceful choice.
+// The preview box shows that seed: its first preview image, or else the
+// pregenerated world's far-view map.
 // Main thread only, inside the desktop's event dispatch.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
@@ -25,6 +28,7 @@ class CELabel;
 class CEPaintBox;
 class CGameApplication;
 class CQelBitmap;
+class CQelCanvas;
 class CReadmeView;
 
 class COstrelCreate : public ReferenceQelOB {
@@ -33,6 +37,8 @@ public:
     static constexpr int kWorldSize = 4;
     static constexpr double kProgressInterval = 0.2;
     static constexpr const char16_t* kDefaultPlayer = u"Tovak";
+    static constexpr const char16_t* kNoSeedWorld =
+        u"No pregenerated world of this seed and size is installed in the game's seeds. Nothing was created.";
 
     COstrelCreate(CEDesktop* desktop, CGameApplication* application);
     ~COstrelCreate() override;
@@ -54,6 +60,9 @@ public:
     CEEdit* getMapNameEdit() const { return m_mapNameEdit; }
     CEEdit* getPlayerNameEdit() const { return m_playerNameEdit; }
     CECheckBox* getPeacefulBox() const { return m_peaceful; }
+    CEPaintBox* getPreviewBox() const { return m_previewBox; }
+    // The seed the preview shows (the one Start copies), null before show.
+    CSeedDescription* getCurrentSeed() const { return m_current; }
     CEButton* getStartButton() const { return m_start; }
     CEButton* getCancelButton() const { return m_cancel; }
     // How many loading pages the last Start drew.
@@ -64,10 +73,21 @@ public:
 private:
     void showMessage(const CQelString& text);
     void loadImage();
+    // Without a preview image of its own the seed shows its pregenerated
+    // world's far-view map.
+    void loadWorldMap(const CSeedPredefined& world);
+    void paintPreview(CQelCanvas* canvas);
+    // A bitmap of the desktop's canvas, so that canvas can draw it.
+    CQelBitmap* newBitmap() const;
     double now() const;
 
     CSeedList m_seeds;
     qel_refptr<CQelBitmap> m_preview;
+    struct SMapTile {
+        qel_refptr<CQelBitmap> bitmap;
+        int32_t x, z;
+    };
+    std::vector<SMapTile> m_mapTiles;
     CSeedDescription* m_current = nullptr;
     int m_imageIndex = 0;
     qel_refptr<CReadmeView> m_readme;

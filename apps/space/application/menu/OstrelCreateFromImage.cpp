@@ -55,11 +55,12 @@ bool probeSize(const CQelString& path, int64_t& width, int64_t& height)
     if (!stream)
         return false;
     SImageExtent extent;
-    if (!probeImageExtent(*stream, path, extent))
-        return false;
+    const bool probed = probeImageExtent(*stream, path, extent);
+    // A picture the reader refuses for its size still gives the size its
+    // header declares, so that the form can say it is too large.
     width = extent.width;
     height = extent.height;
-    return true;
+    return probed;
 }
 
 // A source picture decoded into a software bitmap; null when it does not
@@ -123,17 +124,18 @@ SHeightMapMerge mergeHeightMapImages(const CQelString& heightMap, const CQelStri
     int64_t w = 0, h = 0;
     for (int i = 0; i < 3; ++i) {
         int64_t sw = 0, sh = 0;
-        if (!probeSize(*sources[i].path, sw, sh) || sw <= 0 || sh <= 0) {
+        const bool probed = probeSize(*sources[i].path, sw, sh);
+        if (i == 0 && (sw > kMaxHeightMapSide || sh > kMaxHeightMapSide)) {
+            result.failure = u"The heightmap file is too large: at most " + fromInt(int(kMaxHeightMapSide)) +
+                             u" x " + fromInt(int(kMaxHeightMapSide)) + u" pixels.";
+            return result;
+        }
+        if (!probed || sw <= 0 || sh <= 0) {
             result.failure = u"The " + CQelString(sources[i].name) + u" file could not be read '" + *sources[i].path +
                              u"'";
             return result;
         }
         if (i == 0) {
-            if (sw > kMaxHeightMapSide || sh > kMaxHeightMapSide) {
-                result.failure = u"The heightmap file is too large: at most " + fromInt(int(kMaxHeightMapSide)) +
-                                 u" x " + fromInt(int(kMaxHeightMapSide)) + u" pixels.";
-                return result;
-            }
             w = sw;
             h = sh;
         } else if (sw != w || sh != h) {
@@ -352,7 +354,8 @@ bool COstrelCreateFromImage::createWorld()
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, info.get())) {
-        showMessage(CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
+        showMessage(game ? game->startFailureText(CGUILayer::kNotStarted)
+                         : CLanguageSystem::getInstance()->translate(CQelString(CGUILayer::kNotStarted)));
         return false;
     }
     m_app->switchState(game);

@@ -255,12 +255,14 @@ bool CLoadGame::load()
         message(saveText(kNoSave));
         return false;
     }
-    hide();
     CGameLayer* game = m_app ? m_app->getGameLayer() : nullptr;
-    if (game) {
-        game->loadGame(path);
-        m_app->switchState(game);
+    if (!game || !game->loadGame(path)) {
+        // The menus stay; a running game is as it was.
+        message(saveText(kNotLoaded));
+        return false;
     }
+    hide();
+    m_app->switchState(game);
     return true;
 }
 

@@ -90,6 +90,8 @@ protected:
 class CLoadGame : public CSaveGameDialog {
 public:
     static constexpr const char16_t* kNoSave = u"Please select an existing savegame";
+    static constexpr const char16_t* kNotLoaded =
+        u"This savegame could not be loaded (see the log). The file is kept as it is, and a running game goes on unchanged.";
 
     CLoadGame(CEDesktop* desktop, CGameApplication* application);
 

@@ -1,5 +1,6 @@
 #include "menu/SeedWorlds.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -198,4 +199,49 @@ CQelString copySeedWorld(const SWorldCopy& copy)
             copy.progress(fromUtf8(name), done, total);
     }
     return CQelString();
+}
+
+namespace {
+
+// "p<digits>" or "n<digits>" at the front of the text; the rest after it.
+bool readSegmentNumber(const std::string& text, size_t& at, int32_t& value)
+{
+    if (at >= text.size() || (text[at] != 'p' && text[at] != 'n'))
+        return false;
+    const bool negative = text[at] == 'n';
+    size_t end = at + 1;
+    int64_t number = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9' && end - at < 8)
+        number = number * 10 + (text[end++] - '0');
+    if (end == at + 1)
+        return false;
+    value = static_cast<int32_t>(negative ? -number : number);
+    at = end;
+    return true;
+}
+
+} // namespace
+
+std::vector<SFarMapTile> findFarMapTiles(const CQelString& terrainFolder)
+{
+    std::vector<SFarMapTile> tiles;
+    std::error_code error;
+    const std::string prefix = "fardata", suffix = "_map.jpg";
+    for (const auto& entry : std::filesystem::directory_iterator(diskPath(terrainFolder), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        SFarMapTile tile;
+        size_t at = 0;
+        if (!readSegmentNumber(middle, at, tile.x) || at >= middle.size() || middle[at] != 'x' ||
+            !readSegmentNumber(middle, ++at, tile.z) || at != middle.size())
+            continue;
+        tile.path = terrainFolder + fromUtf8(name);
+        tiles.push_back(std::move(tile));
+    }
+    std::sort(tiles.begin(), tiles.end(),
+              [](const SFarMapTile& a, const SFarMapTile& b) { return a.z != b.z ? a.z < b.z : a.x < b.x; });
+    return tiles;
 }

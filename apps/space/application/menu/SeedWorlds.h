@@ -75,3 +75,14 @@ struct SWorldCopy {
 // the new world stays behind (the document and the terrain folder made are
 // removed); a terrain folder that was there before is refused and left.
 CQelString copySeedWorld(const SWorldCopy& copy);
+
+// One far-view map picture of a world's terrain folder: the file
+// "fardata<x>x<z>_map.jpg", whose segment numbers are written with "p" for
+// zero and above and "n" below ("fardatan1xp0_map.jpg" is x -1, z 0).
+struct SFarMapTile {
+    CQelString path; // the terrain folder's path followed by the file name
+    int32_t x = 0, z = 0;
+};
+// The map pictures of the terrain folder (a disk path ending in "/"), by z
+// then x; files of other names are left out.
+std::vector<SFarMapTile> findFarMapTiles(const CQelString& terrainFolder);

@@ -102,12 +102,52 @@ void CMessageBox::build(CEDesktop* d)
     m_ok->keyHandler = this;
 }
 
+std::vector<CQelString> CMessageBox::wrapLines(const CQelString& text, int columns)
+{
+    std::vector<CQelString> lines;
+    for (int n = 0; static_cast<int>(lines.size()) < kLines; ++n) {
+        const CQelString paragraph = getLineCopy(text, n);
+        if (paragraph.isEmpty() && n >= getLineCount(text))
+            break;
+        if (paragraph.length() <= columns) {
+            lines.push_back(paragraph); // as it is, blanks and all
+            continue;
+        }
+        // Words go on the line while it stays within the columns; a word
+        // longer than a line is cut.
+        CQelString line;
+        int at = 0;
+        const int length = paragraph.length();
+        while (at < length) {
+            int end = at;
+            while (end < length && *paragraph.at(end) != u' ')
+                ++end;
+            const CQelString word(paragraph, at, end - at);
+            const int needed = line.isEmpty() ? word.length() : line.length() + 1 + word.length();
+            if (needed > columns && !line.isEmpty()) {
+                lines.push_back(line);
+                line = CQelString();
+                continue; // the word starts the next line
+            }
+            if (!line.isEmpty())
+                line.append(u" ");
+            line.append(word.length() > columns ? CQelString(word, 0, columns) : word);
+            at = end + 1;
+        }
+        lines.push_back(line);
+    }
+    if (static_cast<int>(lines.size()) > kLines)
+        lines.resize(kLines);
+    return lines;
+}
+
 void CMessageBox::showText(const CQelString& text)
 {
     show();
+    const std::vector<CQelString> lines = wrapLines(text, kColumns);
     for (int i = 0; i < kLines; ++i)
         if (m_lines[i])
-            m_lines[i]->setText(getLineCopy(text, i));
+            m_lines[i]->setText(i < static_cast<int>(lines.size()) ? lines[size_t(i)] : CQelString());
 }
 
 int CMessageBox::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handled)

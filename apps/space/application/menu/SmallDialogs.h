@@ -7,6 +7,8 @@
 // Each is the event receiver of its controls. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "text/QelString.h"
@@ -49,10 +51,16 @@ protected:
 class CMessageBox : public CMenuDialog {
 public:
     static constexpr int kLines = 4;
+    // The characters of the box's widest line.
+    static constexpr int kColumns = 92;
     explicit CMessageBox(CEDesktop* desktop) : CMenuDialog(desktop) {}
     // Line n of the text (0..3) into label n; an empty label where the text
-    // has fewer lines. Builds and shows the box.
+    // has fewer lines. A line wider than the box is wrapped at its blanks.
+    // Builds and shows the box.
     void showText(const CQelString& text);
+    // The lines of the text (at most kLines), each paragraph wrapped at
+    // its blanks to at most the columns.
+    static std::vector<CQelString> wrapLines(const CQelString& text, int columns);
     CELabel* getLabel(int n) const { return n >= 0 && n < kLines ? m_lines[n] : nullptr; }
     CEButton* getOkButton() const { return m_ok; }
     int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;

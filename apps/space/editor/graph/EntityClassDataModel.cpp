@@ -400,20 +400,20 @@ void CEntityClassDataModel::layoutModule(EntityModulInstance* modul, bool sizesO
     D->childrenSection = CRect(left, childrenTop, left + inner, top + contentHeight);
     D->childrenArea = CRect(left, childrenTop + R, left + inner, top + contentHeight);
     D->listArea = CRect(left, top, left + inner, top + listTotal);
-    D->outer = CRect(D->box.m_min.x - 100, D->box.m_min.y, D->box.m_max.x + 100, D->box.m_max.y);
+    D->outer = CRect(D->box.m_min.x - kSlotRowWidth, D->box.m_min.y, D->box.m_max.x + kSlotRowWidth, D->box.m_max.y);
 
     // 6. the slot rows
     float y = top;
     for (EntityDescriptionSlot* slot : D->leftSlots) {
-        slot->row = CRect(D->box.m_min.x - 100, y, D->box.m_min.x, y + R);
-        slot->point = CVector2(D->box.m_min.x - 100, y + R / 2);
+        slot->row = CRect(D->box.m_min.x - kSlotRowWidth, y, D->box.m_min.x, y + R);
+        slot->point = CVector2(D->box.m_min.x - kSlotRowWidth, y + R / 2);
         setDisconnect(slot, R);
         y += R;
     }
     y = top;
     for (EntityDescriptionSlot* slot : D->rightSlots) {
-        slot->row = CRect(D->box.m_max.x, y, D->box.m_max.x + 100, y + R);
-        slot->point = CVector2(D->box.m_max.x + 100, y + R / 2);
+        slot->row = CRect(D->box.m_max.x, y, D->box.m_max.x + kSlotRowWidth, y + R);
+        slot->point = CVector2(D->box.m_max.x + kSlotRowWidth, y + R / 2);
         setDisconnect(slot, R);
         y += R;
     }
@@ -1011,7 +1011,12 @@ void CEntityClassDataModel::moveObjectTo(const SModelObject& object, const CVect
     if (!modul)
         return;
     const CRect& outer = getDescription(modul)->outer;
-    const CVector2 delta(point.x - outer.m_min.x, point.y - outer.m_min.y);
+    // Never past the document's left or top edge (a module already beyond
+    // it stays where it is rather than jump).
+    const CRect document = getDocumentRect();
+    const CVector2 to(std::max(point.x, std::min(document.m_min.x, outer.m_min.x)),
+                      std::max(point.y, std::min(document.m_min.y, outer.m_min.y)));
+    const CVector2 delta(to.x - outer.m_min.x, to.y - outer.m_min.y);
     if (delta.x == 0 && delta.y == 0)
         return;
     CUserEditScope edit;

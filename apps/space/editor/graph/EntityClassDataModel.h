@@ -74,7 +74,11 @@ public:
     ~CEntityClassDataModel() override;
 
     // --- the data model protocol
-    CRect getDocumentRect() override { return CRect(0, 0, 4096, 4096); }
+    // The width of a slot row beside its box.
+    static constexpr float kSlotRowWidth = 100;
+    // Boxes stand from 0 on; the input rows of a box at 0 reach a row's
+    // width further left, and the document begins there so they show.
+    CRect getDocumentRect() override { return CRect(-kSlotRowWidth, 0, 4096, 4096); }
     int getObjectCount() override { return m_flat.getCount(); }
     SModelObject getObject(int index) override;
     bool objectIntersects(const SModelObject& object, const CRect& rect) override;

@@ -273,6 +273,15 @@ TEST_F(GraphEdit, MovingATreeMovesItsModulesNotItsItems)
     EXPECT_EQ(parent->getPosition(), parentAt + CVector2(10, 0));
     EXPECT_EQ(child->getPosition(), childAt + CVector2(10, 0));
     EXPECT_EQ(item->getPosition(), itemAt);
+    // Dragged past the document's left or top edge, the tree stops there
+    // with its input rows whole.
+    model->setChanged();
+    paint();
+    model->moveObjectTo(object, CVector2(-900, -50));
+    model->setChanged();
+    paint();
+    EXPECT_EQ(desc(parent)->outer.m_min, CVector2(-100, 0));
+    EXPECT_EQ(child->getPosition() - parent->getPosition(), childAt - parentAt);
 }
 
 TEST_F(GraphEdit, ObjectsAreTheModulesPreOrder)
@@ -293,7 +302,7 @@ TEST_F(GraphEdit, ObjectsAreTheModulesPreOrder)
     SModelObject stranger;
     stranger.object = owner.get();
     EXPECT_EQ(model->getObjectBounds(stranger), CRect(0, 0, 0, 0));
-    EXPECT_EQ(model->getDocumentRect(), CRect(0, 0, 4096, 4096));
+    EXPECT_EQ(model->getDocumentRect(), CRect(-100, 0, 4096, 4096));
 }
 
 } // namespace

@@ -170,8 +170,7 @@ TEST_F(GraphPaint, ListsAndItemsDrawTheirHeaders)
 
 TEST_F(GraphPaint, PaintsWithoutChangeAllocateNothing)
 {
-    if (!testsupport::allocationCountAvailable())
-        GTEST_SKIP() << "allocations are counted only in builds without AddressSanitizer";
+    ASSERT_TRUE(testsupport::allocationCountAvailable());
     EntityClassDesc* point = describeElement(u"GPPoint", {input(u"Weight"), event(u"Moved")});
     EntityModulDesc* lists = describe(u"GPLists", 0, {list(u"Points", {u"GPPoint"}), event(u"Fire")}, {leaf});
     EntityModulInstance* m = add(lists, u"m");

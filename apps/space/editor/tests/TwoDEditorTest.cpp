@@ -47,6 +47,12 @@ protected:
         CEMouseEventData data(x, y, button);
         editor->receiveEvent(editor->getScrollBox(), type, 0, &data, nullptr);
     }
+    // A mouse event over the model point, through the view's offset.
+    void sendOver(int type, const CVector2& p, int button)
+    {
+        const SEditorView& v = editor->getView();
+        send(type, static_cast<int>(p.x + v.x), static_cast<int>(p.y + v.y), button);
+    }
     void paintView()
     {
         canvas.clearJournal();
@@ -103,7 +109,7 @@ TEST_F(TwoDEditorTest, FilesGetTheirSubEditorAndKeepTheirViews)
     editor->openFile(file.get());
     CSubEditor* first = editor->getSubEditor();
     ASSERT_NE(classEditor(), nullptr);
-    EXPECT_EQ(editor->getScrollBox()->getContentWidth(), 4096);
+    EXPECT_EQ(editor->getScrollBox()->getContentWidth(), 4196); // from x -100
     editor->openFile(file.get());
     EXPECT_EQ(editor->getSubEditor(), first);
 
@@ -191,6 +197,41 @@ TEST_F(TwoDEditorTest, ShiftOnASlotNeverStartsAConnection)
     EXPECT_TRUE(blueLine);
 }
 
+TEST_F(TwoDEditorTest, SlotCaptionsOfABoxAtTheLeftEdgeStayInsideTheView)
+{
+    // A box at the document's left edge, its input rows to its left; painted
+    // through the scroll box as the desktop paints it, unscrolled.
+    EntityModulInstance* a = add(leaf, u"A", nullptr, CVector2(0, 0));
+    editor->openFile(file.get());
+    CEScrollBox* box = editor->getScrollBox();
+    canvas.clearJournal();
+    box->paint();
+    const float viewWidth = static_cast<float>(box->getInnerRect().width());
+    ASSERT_NE(classModel()->findSlot(member<EntityModulProperty>(a, u"In")), nullptr);
+    // Inside the view's window: its own coordinates, 0 at the view's left.
+    std::vector<Record> caption;
+    for (const Record& r : canvas.journal().all(Record::Text))
+        if (r.text == "N: In" || r.text.rfind("A (TDLeaf)", 0) == 0)
+            caption.push_back(r);
+    ASSERT_EQ(caption.size(), 2u);
+    for (const Record& r : caption) {
+        EXPECT_GE(r.points[0].x, 0.0f) << r.text;
+        EXPECT_LT(r.points[0].x, viewWidth) << r.text;
+    }
+    // The row's left end too, with its mode button.
+    bool rowSeen = false;
+    for (const Record& r : canvas.journal().outer(Record::Rectangle)) {
+        EXPECT_GE(r.destination.m_min.x, 0.0f);
+        rowSeen = true;
+    }
+    EXPECT_TRUE(rowSeen);
+    // What is shown there is still what a press hits.
+    const CVector2 centre = classModel()->getDescription(a)->box.center();
+    sendOver(GuiEventMouseDown, centre, GuiButtonLeft);
+    EXPECT_TRUE(editor->getSubEditor()->isSelected(a));
+    send(GuiEventMouseUp, 0, 0, GuiButtonLeft);
+}
+
 TEST_F(TwoDEditorTest, TooltipBoxIsTenWiderThanItsText)
 {
     EntityModulInstance* a = add(leaf, u"A", nullptr, CVector2(120, 20));
@@ -206,7 +247,7 @@ TEST_F(TwoDEditorTest, TooltipBoxIsTenWiderThanItsText)
     ASSERT_FALSE(rects.empty());
     const CRect box = rects.back().destination; // drawn last, over the graph
     EXPECT_EQ(box.getWidth(), 20 * 4 + 10);      // 20 characters of 4 at size 8
-    EXPECT_EQ(box.m_min, CVector2(in->row.m_min.x + 5 + 15 - editor->getView().x, button.y + 15));
+    EXPECT_EQ(box.m_min, CVector2(in->row.m_min.x + 5 + 15 + editor->getView().x, button.y + 15));
     EXPECT_EQ(box.getHeight(), 8);
     // Empty while a button is held, set again by the next move after it.
     down(CVector2(-300, -300));
@@ -224,7 +265,7 @@ TEST_F(TwoDEditorTest, EventsReachTheSubEditorInModelPoints)
     paintView();
     CSubEditor* sub = editor->getSubEditor();
     const CVector2 centre = classModel()->getDescription(a)->box.center();
-    send(GuiEventMouseDown, static_cast<int>(centre.x), static_cast<int>(centre.y), GuiButtonLeft);
+    sendOver(GuiEventMouseDown, centre, GuiButtonLeft);
     EXPECT_TRUE(sub->isSelected(a));
     EXPECT_TRUE(sub->isPressed());
     send(GuiEventMouseUp, 0, 0, GuiButtonLeft);
@@ -245,16 +286,16 @@ TEST_F(TwoDEditorTest, ShiftComesFromKeyboardZero)
     testsupport::ScriptedInput input;
     const CVector2 inA = classModel()->getDescription(a)->box.center();
     const CVector2 inB = classModel()->getDescription(b)->box.center();
-    send(GuiEventMouseDown, static_cast<int>(inA.x), static_cast<int>(inA.y), GuiButtonLeft);
-    send(GuiEventMouseUp, static_cast<int>(inA.x), static_cast<int>(inA.y), GuiButtonLeft);
+    sendOver(GuiEventMouseDown, inA, GuiButtonLeft);
+    sendOver(GuiEventMouseUp, inA, GuiButtonLeft);
     input.keyDown(QelKey::ShiftRight).frame();
-    send(GuiEventMouseDown, static_cast<int>(inB.x), static_cast<int>(inB.y), GuiButtonLeft);
-    send(GuiEventMouseUp, static_cast<int>(inB.x), static_cast<int>(inB.y), GuiButtonLeft);
+    sendOver(GuiEventMouseDown, inB, GuiButtonLeft);
+    sendOver(GuiEventMouseUp, inB, GuiButtonLeft);
     EXPECT_TRUE(editor->getSubEditor()->isSelected(a));
     EXPECT_TRUE(editor->getSubEditor()->isSelected(b));
     // Shift let go: a press on B no longer toggles it but starts the drag.
     input.keyUp(QelKey::ShiftRight).frame();
-    send(GuiEventMouseDown, static_cast<int>(inB.x), static_cast<int>(inB.y), GuiButtonLeft);
+    sendOver(GuiEventMouseDown, inB, GuiButtonLeft);
     EXPECT_TRUE(editor->getSubEditor()->isSelected(b));
     EXPECT_EQ(editor->getSubEditor()->getDragMode(), CSubEditor::dragSelection);
     destroyComputer();
@@ -284,7 +325,7 @@ TEST_F(TwoDEditorTest, RightButtonDragScrollsAgainstTheMouse)
     EXPECT_EQ(box->getScrollX(), x0 + 30);
     // The next paint takes the view from the scroll position.
     paintView();
-    EXPECT_EQ(editor->getView().x, static_cast<float>(x0 + 30));
+    EXPECT_EQ(editor->getView().x, static_cast<float>(x0 + 30) + CEntityClassDataModel::kSlotRowWidth);
 }
 
 } // namespace

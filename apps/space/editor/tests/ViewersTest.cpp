@@ -185,6 +185,38 @@ TEST_F(ViewersTest, TheSoundViewerRestartsOnPlayAndStopsOnlyWhatPlays)
     EXPECT_EQ(viewer->getChannel(), -1);
 }
 
+// The sound viewer writes the file's own playing time into its entry (a
+// 0.2 s wave and a 0.5 s Ogg Vorbis file made by sox), not the entry's 4 s.
+TEST_F(ViewersTest, TheSoundViewerWritesTheFilesLengthIntoItsEntry)
+{
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.file("content"));
+    for (const auto& [name, seconds] : std::vector<std::pair<std::string, std::string>>{{"beep.wav", "0.2"},
+                                                                                       {"hum.ogg", "0.5"}}) {
+        const testsupport::ProgramRun run = testsupport::runProcess(
+            {"/usr/bin/sox", "-n", "-r", "22050", "-c", "1", "-b", "16", folder.file("content/" + name), "synth", seconds, "sine",
+             "440"},
+            testsupport::RunOptions());
+        ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.output;
+    }
+    testsupport::FolderMountScope content(folder.file("content") + "/");
+    ASSERT_TRUE(content.mounted());
+    for (const auto& [name, seconds] : std::vector<std::pair<const char16_t*, float>>{{u"beep.wav", 0.2f},
+                                                                                     {u"hum.ogg", 0.5f}}) {
+        qel_refptr<GameFile> sound(inRoot(createGameFile(GameFileKind::Sound), name));
+        auto* entry = dynamic_cast<GameSound*>(sound.get());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FLOAT_EQ(entry->getLength(), 4.0f) << "the entry's default";
+        editor->openFile(sound.get());
+        ASSERT_NE(dynamic_cast<CSoundViewer*>(editor->getSubEditor()), nullptr);
+        EXPECT_NEAR(entry->getLength(), seconds, 0.01f) << toUtf8(CQelString(name));
+    }
+    // A file that is not there keeps the entry's value.
+    qel_refptr<GameFile> missing(inRoot(createGameFile(GameFileKind::Sound), u"gone.wav"));
+    editor->openFile(missing.get());
+    EXPECT_FLOAT_EQ(dynamic_cast<GameSound*>(missing.get())->getLength(), 4.0f);
+}
+
 TEST_F(ViewersTest, TheImageViewWritesTheImagesSizeAndAlphaIntoItsEntry)
 {
     testsupport::TempFolder folder;

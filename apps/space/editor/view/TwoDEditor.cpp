@@ -134,6 +134,7 @@ void C2DEditor::openFile(GameFile* file)
     if (!made) {
         m_subEditor = nullptr;
         m_view = kStartView;
+        m_documentLeft = m_documentTop = 0;
         if (m_scrollBox)
             m_scrollBox->setContentSize(1000, 1000);
         return;
@@ -142,11 +143,13 @@ void C2DEditor::openFile(GameFile* file)
     const SEditorView* kept = findKeptView(file);
     m_view = kept ? *kept : kStartView;
     const CRect r = m_subEditor->getDocumentRect();
+    m_documentLeft = r.m_min.x;
+    m_documentTop = r.m_min.y;
     if (m_scrollBox) {
         m_scrollBox->setTranslateMouse(m_subEditor->isViewer());
         m_scrollBox->clearChildren();
         m_subEditor->createControls(m_scrollBox.get(), m_toolbar.get());
-        m_scrollBox->setContentSize(static_cast<int>(std::trunc(r.m_max.x)), static_cast<int>(std::trunc(r.m_max.y)));
+        m_scrollBox->setContentSize(static_cast<int>(std::trunc(r.getWidth())), static_cast<int>(std::trunc(r.getHeight())));
     } else {
         m_subEditor->createControls(nullptr, m_toolbar.get());
     }
@@ -220,8 +223,9 @@ int C2DEditor::receiveEvent(CQelOB* sender, int type, int param, CQelOB* object,
         }
         break;
     case GuiEventPaint:
-        m_view.x = static_cast<float>(m_scrollBox->getScrollX());
-        m_view.y = static_cast<float>(m_scrollBox->getScrollY());
+        // Unscrolled, the view shows the document's top left corner.
+        m_view.x = static_cast<float>(m_scrollBox->getScrollX()) - m_documentLeft;
+        m_view.y = static_cast<float>(m_scrollBox->getScrollY()) - m_documentTop;
         if (sub)
             sub->setView(dynamic_cast<CQelCanvas*>(object), &m_view);
         break;

@@ -96,6 +96,9 @@ private:
     qel_refptr<QelGame::GameFile> m_file;
     std::map<QelGame::GameFile*, KeptView> m_views;
     SEditorView m_view;
+    // The document's top left corner: the scroll box's content begins there.
+    float m_documentLeft = 0;
+    float m_documentTop = 0;
     qel_refptr<CEForm> m_form;
     CEditorObjectHost* m_host;
     CEDesktop* m_desktop;

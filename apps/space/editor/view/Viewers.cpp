@@ -1,5 +1,6 @@
 #include "view/Viewers.h"
 
+#include "audio/SoundSources.h"
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
 #include "control/Button.h"
@@ -38,6 +39,13 @@ CGeneralSoundInterface* soundOf(C2DEditor* owner)
 CSoundViewer::CSoundViewer(C2DEditor* owner, QelGame::GameFile* file) : CSubEditor(owner), m_file(file)
 {
     m_model = new CDummyDataModel();
+    // The entry's length is the file's own, as the image viewer takes the
+    // picture's size: the entry's default (4 s) told nothing.
+    if (auto* sound = dynamic_cast<QelGame::GameSound*>(file)) {
+        const double seconds = soundFileSeconds(file->getPath());
+        if (seconds >= 0.0)
+            sound->setLength(static_cast<float>(seconds));
+    }
 }
 
 // A playing sound plays on.

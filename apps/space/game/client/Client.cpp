@@ -151,29 +151,36 @@ void Client::draw()
 void Client::drawHelp()
 {
     CQelCanvas* canvas = m_desktop->getCanvas();
+    // In the top right corner: the compass and the inventory's page tabs
+    // sit in the top left one, and the help must not hide them.
+    const float left = std::max(static_cast<float>(canvas->getWidth()) - helpMargin - helpWidth, 0.0f);
+    const float right = left + helpWidth;
+    const float top = helpTop;
     CMatrix transform;
-    transform.Translation(12, 12, 0);
+    transform.Translation(left + 2, top + 2, 0);
     canvas->Font()->setSize(8);
     const CVector4 white(1, 1, 1, 1);
     const CVector4 clear(0, 0, 0, 0);
     int height = 0;
     if (m_helpRenderer && m_helpDocument) {
         m_helpRenderer->setPaint(false);
-        height = static_cast<int>(m_helpRenderer->render(canvas, m_helpDocument.get(), 300, transform, white, clear));
+        height = static_cast<int>(
+            m_helpRenderer->render(canvas, m_helpDocument.get(), static_cast<int>(helpWidth), transform, white, clear));
     }
+    const float bottom = top + static_cast<float>(height) + 4;
     canvas->Brush()->setColor(CVector3(1, 1, 1));
     canvas->Brush()->setAlpha(0.75f);
-    canvas->RectangleFill(10, 10, 310, static_cast<float>(height + 14), di_normal());
+    canvas->RectangleFill(left, top, right, bottom, di_normal());
     canvas->Brush()->setAlpha(1.0f);
     canvas->Pen()->setColor(CVector3(0, 0, 0));
-    canvas->RectangleLine(10, 10, 310, static_cast<float>(height + 14), di_normal());
+    canvas->RectangleLine(left, top, right, bottom, di_normal());
     const CQelString close(u"Press F1 to close.");
     canvas->Font()->setColor(CVector3(1, 0, 0));
-    canvas->TextOutXY(310 - canvas->TextWidth(close) - 2, 12, close);
+    canvas->TextOutXY(right - canvas->TextWidth(close) - 2, top + 2, close);
     canvas->Font()->setColor(CVector3(0, 0, 0));
     if (m_helpRenderer && m_helpDocument) {
         m_helpRenderer->setPaint(true);
-        m_helpRenderer->render(canvas, m_helpDocument.get(), 300, transform, white, clear);
+        m_helpRenderer->render(canvas, m_helpDocument.get(), static_cast<int>(helpWidth), transform, white, clear);
     }
     canvas->Font()->setColor(CVector3(0, 0, 0));
 }
@@ -188,7 +195,9 @@ void Client::mousePosition(const NetMouseEvent& event)
 
 void Client::mouseWheel(const NetMouseEvent& event)
 {
-    m_desktop->mouseWheel(event.fx, event.x);
+    // The record's button holds the wheel's steps (1 up, -1 down); its x is
+    // the cursor's column, which scrolled every list by hundreds of rows.
+    m_desktop->mouseWheel(event.fx, event.button);
     forEachMod([event](Orbendal::CModClient* mod) {
         NetMouseEvent copy = event;
         mod->mouseWheel(&copy);

@@ -46,6 +46,11 @@ public:
     static constexpr int32_t helpShowLimit = 10;
     // Texts other than the first wait this long after the game started.
     static constexpr double helpDelay = 3.0;
+    // The help panel: this wide, this far below the top and in from the
+    // right edge of the canvas.
+    static constexpr float helpWidth = 300.0f;
+    static constexpr float helpTop = 24.0f;
+    static constexpr float helpMargin = 10.0f;
     // The screen fades in from black over this time.
     static constexpr double fadeEnd = 4.0;
 

@@ -271,9 +271,10 @@ void Server::loadVoxelContent()
         return registerBlock(row.blockType, row.material, CQelString(row.name), globalOf(row.global), d.get(),
                              row.defineMaterial, row.materialName ? CQelString(row.materialName) : CQelString());
     };
-    auto blockClass = [&](const char16_t* name, CVoxelBlockDescription* described, int blockType) -> EntityClass* {
+    auto blockClass = [&](const char16_t* name, CVoxelBlockDescription* described, int blockType,
+                          int material = 3) -> EntityClass* {
         qel_refptr<CVoxelBlockDescription> d(described);
-        return registerBlockClass(blockType, 3, CQelString(name), m_textureLayerMaterial, d.get(), false,
+        return registerBlockClass(blockType, material, CQelString(name), m_textureLayerMaterial, d.get(), false,
                                   CQelString());
     };
     auto moduleOf = [](EntityClass* cls) -> VoxelBlock* {
@@ -322,7 +323,7 @@ void Server::loadVoxelContent()
         qel_refptr<COstrelNodeInfo> dirt(new COstrelDirtInfo(controller));
         controller->defineTerrainBlock(CQelString(u"Dirt"), 1, 1, dirt.get());
     }
-    if (VoxelBlock* dirt = moduleOf(blockClass(u"Dirt", createBlockDirt(), 1))) {
+    if (VoxelBlock* dirt = moduleOf(blockClass(u"Dirt", createBlockDirt(), 1, 1))) {
         dirt->setTriggerAboveOpen(true);
         dirt->setTriggerAboveOpened(true);
     }

@@ -499,12 +499,12 @@ CQelString selectedNumberText(Entity* item, const char16_t* icon64, const char16
 
 CQelString HUDInventory::getSelectedNumber1(Entity* entity)
 {
-    return selectedNumberText(getEventItem(entity), u"1.0", u"1");
+    return selectedNumberText(getEventItem(entity), u"64", u"1");
 }
 
 CQelString HUDInventory::getSelectedNumber8(Entity* entity)
 {
-    return selectedNumberText(getEventItem(entity), u"10.0", u"10");
+    return selectedNumberText(getEventItem(entity), u"640", u"10");
 }
 
 CQelString HUDInventory::getSelectedNumber64(Entity* entity)
@@ -514,7 +514,7 @@ CQelString HUDInventory::getSelectedNumber64(Entity* entity)
 
 CQelString HUDInventory::getSelectedNumber640(Entity* entity)
 {
-    return selectedNumberText(getEventItem(entity), u"10.0", u"640");
+    return selectedNumberText(getEventItem(entity), u"640", u"640");
 }
 
 } // namespace QelGame

@@ -47,15 +47,8 @@ void HUDInventoryGrid::afterLoad(EntityInterface* entity)
     recalculate(entity);
 }
 
-void HUDInventoryGrid::setItemsController(COstrelItemsController* controller)
-{
-    m_itemsController = controller;
-}
-
 COstrelItemsController* HUDInventoryGrid::getItemsController(Entity* entity) const
 {
-    if (m_itemsController)
-        return m_itemsController.get();
     auto* server = dynamic_cast<Server*>(entity ? entity->getServer() : nullptr);
     return server ? server->getItemsController() : nullptr;
 }

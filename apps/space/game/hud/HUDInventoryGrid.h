@@ -46,9 +46,8 @@ public:
     InventoryModul* getInventoryModul() const { return m_inventory; }
     void setGuiOption(int option) { m_guiOption = option; }
     int getGuiOption() const { return m_guiOption; }
-    // The recipes the grid is matched against; without one, the server's
-    // items controller.
-    void setItemsController(COstrelItemsController* controller);
+    // The recipes the grid is matched against: the items controller of the
+    // entity's server.
     COstrelItemsController* getItemsController(Entity* entity) const;
 
     // ---- per entity
@@ -102,7 +101,6 @@ private:
     bool m_countsEnabled = false;
     InventoryModul* m_inventory = nullptr;
     int m_guiOption = 0;
-    qel_refptr<COstrelItemsController> m_itemsController;
 
     PropertySlot<int> m_workingId;
     PropertySlot<CQelString> m_result;

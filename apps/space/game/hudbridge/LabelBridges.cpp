@@ -222,7 +222,6 @@ int WeaponLabelHUDBridge::receiveEvent(CQelOB* sender, int type, int /*parameter
     float y = 0;
     const int mainValue = hud->getPrimaryValue(entity);
     const int secondValue = hud->getSecondaryValue(entity);
-    const int mode = hud->getDisplayMode(entity);
     int sizeIndex = hud->getSizeIndex(entity);
     CQelString text = hud->getTextValue(entity);
 
@@ -244,7 +243,7 @@ int WeaponLabelHUDBridge::receiveEvent(CQelOB* sender, int type, int /*parameter
     if (mainValue >= 0) {
         numbers = true;
         if (secondValue < 0) {
-            m_mainNumber->setText(mode == 1 ? formatAmountText(mainValue) : fromInt(mainValue));
+            m_mainNumber->setText(fromInt(mainValue));
             y += m_mainNumber->draw(canvas, r, 1.0f);
         } else {
             m_secondNumber->setText(fromInt(secondValue));

@@ -12,6 +12,7 @@
 #include "inventory/InventoryData.h"
 #include "item/ItemModul.h"
 #include "modul/Value.h"
+#include "text/Translation.h"
 
 namespace QelGame {
 
@@ -138,8 +139,8 @@ bool InventoryModul::moveItemTo(Entity* owner, EntityClass* itemClass, Entity* t
 {
     // Said once per process: a reload or a pick-up calls it every time.
     if (!slowMoveWarned().exchange(true))
-        qelLogLine(
-            "Warnung: InventoryModul::moveItemTo ist zu langsam, kann bei GroupAble Items optimiert werden");
+        qelLogLine(translated(
+            u"Warnung: InventoryModul::moveItemTo ist zu langsam, kann bei GroupAble Items optimiert werden"));
     InventoryModul* targetInventory = inventoryOf(target);
     if (!targetInventory)
         return false;

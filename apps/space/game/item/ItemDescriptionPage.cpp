@@ -10,12 +10,9 @@ namespace QelGame {
 
 namespace {
 
-CQelString fixed(float value)
-{
-    CQelString text;
-    setFloat(text, value);
-    return text;
-}
+// Three decimals keep the cost and weight of a single voxel (1/64 of a
+// block's) apart from zero.
+CQelString readable(float value) { return fromFloatReadable(value, 3); }
 
 void appendOrdinary(CQelString& page, const ItemDescriptionTexts& texts)
 {
@@ -44,7 +41,7 @@ void appendBook(CQelString& page, const ItemDescriptionTexts& texts, const CQelS
 
 ItemDescriptionTexts describeItem(const ItemModul& item)
 {
-    return {item.getItemName(), fixed(item.getCost()), fixed(item.getWeight()), item.getItemDescription()};
+    return {item.getItemName(), readable(item.getCost()), readable(item.getWeight()), item.getItemDescription()};
 }
 
 ItemDescriptionTexts describeItem(Entity* item)

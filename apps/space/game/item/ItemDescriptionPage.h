@@ -19,7 +19,7 @@ class ItemModul;
 
 struct ItemDescriptionTexts {
     CQelString name;
-    CQelString cost;   // the number written with "%f", whatever the locale
+    CQelString cost;   // as a player reads it: "440", "1.5", never the locale's
     CQelString weight; // likewise
     CQelString description;
 };

@@ -116,8 +116,7 @@ GameEntity* Server::ostrel_createRecipe(const TOstrelRecipeInfo& info)
         text.append(u"<li>");
         appendEscapedHtml(text, in.item ? in.item->getItemName() : in.name);
         text.append(u": ");
-        text.append(in.item && in.item->getItem_Icon_Mode() == ItemModul::icNormal64 ? formatAmountText(in.count)
-                                                                                      : fromInt(in.count));
+        appendInt(text, in.count);
         text.append(u"</li>");
     }
     text.append(u"</ul><hr>");

@@ -792,9 +792,9 @@ void PlayerClassBuilder::menuForms()
     myWeight->setMargins(0, 0, 0.5f, 0);
     auto* myWeightText = add<StringCreator>(m_cls, u"hudmytooltype_label");
     myWeightText->addText(translated(u" Weight: "));
-    myWeightText->addFloat(mine->getWeightSource(), 0, 1);
+    myWeightText->addReadableFloat(mine->getWeightSource(), 1);
     myWeightText->addText(text(u"/"));
-    myWeightText->addFloat(mine->getMaxWeightExternSource(), 0, 1);
+    myWeightText->addReadableFloat(mine->getMaxWeightExternSource(), 1);
     myWeight->setText(myWeightText);
     auto* otherWeight = hud<HUDLabel>(tradeForm, u"hudotherweightlabel");
     otherWeight->setPainter(6);
@@ -802,9 +802,9 @@ void PlayerClassBuilder::menuForms()
     otherWeight->setMargins(0.5f, 0, 1, 0);
     auto* otherWeightText = add<StringCreator>(m_cls, u"hudothertooltype_label");
     otherWeightText->addText(translated(u" Weight: "));
-    otherWeightText->addFloat(other->getWeightSource(), 0, 1);
+    otherWeightText->addReadableFloat(other->getWeightSource(), 1);
     otherWeightText->addText(translated(u"/"));
-    otherWeightText->addFloat(other->getMaxWeightExternSource(), 0, 1);
+    otherWeightText->addReadableFloat(other->getMaxWeightExternSource(), 1);
     otherWeight->setText(otherWeightText);
     connect<Event_HUDInventory_resetForeignEntity>(m_menus->getTradeClosedSource(), other);
     m_trade->setHUDInventory(other);
@@ -928,9 +928,9 @@ void PlayerClassBuilder::menuForms()
     auto* timeText = add<StringCreator>(m_cls, u"tooltype_label");
     timeText->addTime();
     timeText->addText(translated(u" Weight: "));
-    timeText->addFloat(m_inventory->getWeightSource(), 0, 1);
+    timeText->addReadableFloat(m_inventory->getWeightSource(), 1);
     timeText->addText(text(u"/"));
-    timeText->addFloat(m_inventory->getMaxWeightExternSource(), 0, 1);
+    timeText->addReadableFloat(m_inventory->getMaxWeightExternSource(), 1);
     time->setText(timeText);
     auto* itemInfo = hud<HUDHtmlViewer>(inventoryPanel, u"htmlviewer2");
     itemInfo->setPosition(590, 20, 310, 330);

@@ -29,6 +29,8 @@ namespace QelGame {
 namespace {
 
 const char16_t* const kWorldData = u"Qel_World_Data";
+// The time of day of a world saved without one, in seconds.
+constexpr double kNoonSeconds = 12.0 * 3600.0;
 const char16_t* const kNetGroupKey = u"__netgroup__";
 const char16_t* const kClassKey = u"entityclass";
 const char16_t* const kPlacedKey = u"__special_createentity";
@@ -275,7 +277,7 @@ void Server::savePlayer(CXNode& node)
     }
     CXNode* world = node.addNode(kWorldData);
     NetSystem* system = getNetSystem();
-    world->setPropFloat(u"DayTime", static_cast<float>(system ? system->getDayTime() : 12.0));
+    world->setPropFloat(u"DayTime", static_cast<float>(system ? system->getDayTime() : kNoonSeconds));
     world->setPropInt(u"CurrentDay", system ? system->getCurrentDay() : 0);
     world->setPropInt(u"GameType", getGameType());
     writeEntity(node, player);
@@ -291,7 +293,9 @@ void Server::loadPlayer(CXNode& node)
         return;
     }
     if (CXNode* world = node.getNodeByName(kWorldData)) {
-        const float dayTime = world->getPropFloat(u"DayTime", 12.0f);
+        // The day time counts seconds: a world saved without one starts at
+        // noon (12 hours), not 12 seconds after midnight.
+        const float dayTime = world->getPropFloat(u"DayTime", float(kNoonSeconds));
         const int day = world->getPropInt(u"CurrentDay", 0);
         const int type = world->getPropInt(u"GameType", 0);
         if (NetSystem* system = getNetSystem()) {

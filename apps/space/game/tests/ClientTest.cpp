@@ -9,6 +9,7 @@
 #include "control/Label.h"
 #include "desktop/Desktop.h"
 #include "form/Form.h"
+#include "painter/Painter.h"
 #include "server/NetGame.h"
 #include "support/ClientWorld.h"
 #include "text/TextConvert.h"
@@ -90,7 +91,10 @@ TEST_F(ClientTest, AHelpTextIsShownElevenTimesAndNeverAfterItWasDismissed)
     EXPECT_FALSE(show(9));
 }
 
-TEST_F(ClientTest, TheHelpOverlayIsDrawnWithItsFrameAndCloseLine)
+// The panel stands in the top right corner of the 1024-wide canvas, clear of
+// the compass (the top left 64 x 64) and of the inventory's page tabs along
+// the top of the left half.
+TEST_F(ClientTest, TheHelpOverlayIsDrawnWithItsFrameAndCloseLineInTheTopRightCorner)
 {
     runTo(5);
     show(0);
@@ -98,7 +102,7 @@ TEST_F(ClientTest, TheHelpOverlayIsDrawnWithItsFrameAndCloseLine)
     client->draw();
     bool background = false;
     for (const Record& r : canvas.journal().all(Record::RectangleFill))
-        if (r.destination.m_min.x == 10 && r.destination.m_min.y == 10 && r.destination.m_max.x == 310) {
+        if (r.destination.m_min.x == 1024 - 310 && r.destination.m_min.y == 24 && r.destination.m_max.x == 1014) {
             background = true;
             EXPECT_FLOAT_EQ(r.brush.w, 0.75f);
         }
@@ -109,6 +113,7 @@ TEST_F(ClientTest, TheHelpOverlayIsDrawnWithItsFrameAndCloseLine)
             closeLine = true;
             EXPECT_FLOAT_EQ(r.colour.x, 1.0f);
             EXPECT_FLOAT_EQ(r.colour.y, 0.0f);
+            EXPECT_GT(r.points.at(0).x, 1024 / 2);
         }
     EXPECT_TRUE(closeLine);
     client->updateHelpText();
@@ -165,6 +170,40 @@ TEST_F(ClientTest, KeysHeldWhileAFormIsOpenWaitForTheirRelease)
     client->sendKeys(0x0102030405060708ull);
     EXPECT_EQ(system.blocks.back(), (std::vector<uint8_t>{8, 7, 6, 5, 4, 3, 2, 1}));
     EXPECT_TRUE(system.flags.back());
+}
+
+// The game layer's wheel record: the steps in button (1 up, -1 down), the
+// amount in fx, the cursor in x and y. The window under the cursor gets the
+// steps, not the cursor's column.
+TEST_F(ClientTest, TheWheelGivesTheWindowUnderTheCursorItsSteps)
+{
+    struct Steps : CQelOB {
+        int receiveEvent(CQelOB*, int type, int param, CQelOB*, bool*) override
+        {
+            if (type == GuiEventMouseWheel)
+                seen.push_back(param);
+            return 0;
+        }
+        std::vector<int> seen;
+    } steps;
+    CEDesktop* desktop = client->getDesktop();
+    auto* target = new CEForm(desktop, nullptr, new CEBasePainter());
+    target->setCaptionBar(false);
+    target->setBounds(CIntRect(400, 300, 700, 500));
+    target->eventReceiver = &steps;
+    target->show(false);
+    NetMouseEvent e{};
+    e.x = 500;
+    e.y = 400;
+    client->mousePosition(e);
+    for (int direction : {-1, 1}) {
+        e.button = direction;
+        e.fx = static_cast<float>(direction);
+        client->mouseWheel(e);
+    }
+    EXPECT_EQ(steps.seen, (std::vector<int>{-1, 1}));
+    target->eventReceiver = nullptr;
+    target->removeFromParent();
 }
 
 TEST_F(ClientTest, ModsAreCalledInTheirOrderWithoutContext)

@@ -395,8 +395,8 @@ TEST_F(WeaponLabelTest, NumbersAmountsAndShapeSizes)
     EXPECT_EQ(paint(&lines), (std::vector<std::string>{"Stone"})) << "main value -1: the text line only";
     const int textOnlyFills = lines;
     mainValue.value = 130;
-    mode.value = 1;
-    EXPECT_EQ(paint(&lines), (std::vector<std::string>{"2.2", "Stone"}));
+    mode.value = 1; // voxels of a block: counted as the recipes count them
+    EXPECT_EQ(paint(&lines), (std::vector<std::string>{"130", "Stone"}));
     EXPECT_GT(lines, textOnlyFills) << "a separator under the number";
     mode.value = 0;
     secondValue.value = 7;

@@ -484,16 +484,18 @@ TEST_F(CraftingTest, RecipesCraftWithoutAHUD)
 
 // ---- the inventory grid
 
+// The grids match against the recipes of their server's items controller,
+// as in the game.
 struct InventoryGridTest : CraftingTest {
     HUDInventoryGrid* makeGrid(int width, int height, bool counts, const char16_t* name = u"grid")
     {
         auto* grid = new HUDInventoryGrid(player, nullptr, width, height);
         grid->setName(CQelString(name));
         grid->setCountsEnabled(counts);
-        grid->setItemsController(controller.get());
         player->registerModul(grid);
         return grid;
     }
+    COstrelItemsController* items() { return gameServer()->getItemsController(); }
     std::vector<std::string> keysOf(HUDInventoryGrid* grid)
     {
         std::vector<std::string> keys;
@@ -528,7 +530,7 @@ TEST_F(InventoryGridTest, RegistersItsKeysColumnByColumn)
 TEST_F(InventoryGridTest, AHotbarCellChangesOnlyTheCellAndTheWorkingId)
 {
     HUDInventoryGrid* hotbar = makeGrid(1, 1, false);
-    controller->addRecipe(recipe(1, 1, {{u"Planks", 1}}, u"Table").get());
+    items()->addRecipe(recipe(1, 1, {{u"Planks", 1}}, u"Table").get());
     EntityInstance* e = start();
     hotbar->setElement(e, 0, 0, CQelString(u"Planks"));
     hotbar->setElement(e, 1, 0, CQelString(u"Sticks"));
@@ -544,7 +546,7 @@ TEST_F(InventoryGridTest, RecalculatingShowsTheMatchedRecipeAndItsCounts)
 {
     HUDInventoryGrid* grid = makeGrid(3, 3, true);
     qel_refptr<COstrelRecipe> fence = recipe(2, 1, {{u"Planks", 3}, {u"Sticks", 2}}, u"Table", 5);
-    controller->addRecipe(fence.get());
+    items()->addRecipe(fence.get());
     EntityInstance* e = start(31, 9);
     grid->setElement(e, 1, 2, CQelString(u"Planks"));
     grid->setElement(e, 2, 2, CQelString(u"Sticks"));
@@ -584,8 +586,7 @@ TEST_F(InventoryGridTest, RecalculatingShowsTheMatchedRecipeAndItsCounts)
 TEST_F(InventoryGridTest, AGridWithoutAListOfItsOwnAsksTheServersItemsController)
 {
     HUDInventoryGrid* grid = makeGrid(1, 1, true);
-    grid->setItemsController(nullptr);
-    gameServer()->getItemsController()->addRecipe(recipe(1, 1, {{u"Planks", 2}}, u"Table").get());
+    items()->addRecipe(recipe(1, 1, {{u"Planks", 2}}, u"Table").get());
     EntityInstance* e = start();
     grid->setElement(e, 0, 0, CQelString(u"Planks"));
     grid->recalculate(e);
@@ -596,7 +597,7 @@ TEST_F(InventoryGridTest, AGridWithoutAListOfItsOwnAsksTheServersItemsController
 TEST_F(InventoryGridTest, TheCraftingSourcesHaveTheirThresholds)
 {
     HUDInventoryGrid* grid = makeGrid(1, 1, true);
-    controller->addRecipe(recipe(1, 1, {{u"Planks", 1}}, u"Table").get());
+    items()->addRecipe(recipe(1, 1, {{u"Planks", 1}}, u"Table").get());
     struct Case {
         int planksHeld;
         bool craft, craft10, craft100;
@@ -616,7 +617,7 @@ TEST_F(InventoryGridTest, TheCraftingSourcesHaveTheirThresholds)
 TEST_F(InventoryGridTest, ALoadedGridIsMatchedAgain)
 {
     HUDInventoryGrid* grid = makeGrid(1, 1, true);
-    controller->addRecipe(recipe(1, 1, {{u"Sticks", 1}}, u"Table").get());
+    items()->addRecipe(recipe(1, 1, {{u"Sticks", 1}}, u"Table").get());
     EntityInstance* e = start();
     grid->setElement(e, 0, 0, CQelString(u"Sticks"));
     EXPECT_EQ(grid->getMaxCount(e), 0);

@@ -189,15 +189,15 @@ TEST_F(HUDInventoryTest, TheDescriptionIsWrittenWithoutTheLocaleAndRecomputedFro
         select(mine, e, torch);
         mine->updateDescription(e); // twice: the same result
         EXPECT_EQ(text(mine->getNameDesc(e)), "Torch");
-        EXPECT_EQ(text(mine->getItemCostSource()->getValue(e)), "5.000000");
-        EXPECT_EQ(text(mine->getItemWeightSource()->getValue(e)), "0.500000");
+        EXPECT_EQ(text(mine->getItemCostSource()->getValue(e)), "5");
+        EXPECT_EQ(text(mine->getItemWeightSource()->getValue(e)), "0.5");
         EXPECT_EQ(text(mine->getDescDesc(e)), "Light");
         EXPECT_TRUE(mine->getStatusDesc(e).isEmpty());
         EXPECT_EQ(mine->getBlockType(e), -1);
     }
     EXPECT_EQ(text(mine->getItemHtmlInfoSource()->getValue(e)),
               "Torch<table> <colgroup> <col width=\"100\"> <col width=\"150\"> </colgroup>   <tr> <td>Cost</td> "
-              "<td>5.000000</td></tr><tr> <td>Weight</td> <td>0.500000</td></tr></table> <br><font "
+              "<td>5</td></tr><tr> <td>Weight</td> <td>0.5</td></tr></table> <br><font "
               "size=\"12\">Light</font>");
 }
 
@@ -230,7 +230,7 @@ TEST_F(HUDInventoryTest, SelectedNumbersAndButtonsFollowTheIconMode)
         GameEntity* cls;
         std::vector<std::string> numbers;
     };
-    for (const Case& c : {Case{dust, {"1.0", "10.0", "(all)", "10.0"}}, Case{pebbles, {"1", "10", "(all)", "640"}},
+    for (const Case& c : {Case{dust, {"64", "640", "(all)", "640"}}, Case{pebbles, {"1", "10", "(all)", "640"}},
                           Case{torch, {"1", "10", "(all)", "640"}}}) {
         SCOPED_TRACE(text(c.cls->getEntityName()));
         select(mine, e, c.cls);

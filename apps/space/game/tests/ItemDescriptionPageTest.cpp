@@ -49,7 +49,7 @@ TEST_F(ItemDescriptionPageTest, AnOrdinaryItemGivesNameTableAndDescriptionCharac
 {
     EXPECT_EQ(page(item(u"Torch", 2, 0.5f, u"Light")),
               "Torch<table> <colgroup> <col width=\"100\"> <col width=\"150\"> </colgroup>   <tr> <td>Cost</td> "
-              "<td>2.000000</td></tr><tr> <td>Weight</td> <td>0.500000</td></tr></table> <br><font "
+              "<td>2</td></tr><tr> <td>Weight</td> <td>0.5</td></tr></table> <br><font "
               "size=\"12\">Light</font>");
 }
 
@@ -57,7 +57,7 @@ TEST_F(ItemDescriptionPageTest, ABookGivesNameAndCostInOneRowThenItsBookText)
 {
     EXPECT_EQ(page(book(u"Almanac", 7, u"<p>Day one</p>")),
               "<table> <colgroup> <col width=\"100\"> <col width=\"150\"> </colgroup> <tr> <td>Almanac</td> <td>Cost: "
-              "7.000000</td></tr> </table> <br> <br><font size=\"12\"><p>Day one</p></font>");
+              "7</td></tr> </table> <br> <br><font size=\"12\"><p>Day one</p></font>");
 }
 
 TEST_F(ItemDescriptionPageTest, NothingSelectedAndAClassWithoutItemModul)
@@ -88,7 +88,7 @@ TEST_F(ItemDescriptionPageTest, ThePageShowsTheKeptTextsNotTheItemsCurrentOnes)
     modul->setItemBookText(u"Pages");
     EXPECT_EQ(toUtf8(itemDescriptionPage(torch, kept)),
               "<table> <colgroup> <col width=\"100\"> <col width=\"150\"> </colgroup> <tr> <td>Torch</td> <td>Cost: "
-              "2.000000</td></tr> </table> <br> <br><font size=\"12\">Pages</font>");
+              "2</td></tr> </table> <br> <br><font size=\"12\">Pages</font>");
 }
 
 // Cost and weight are written with six decimals and a point, also while the
@@ -104,9 +104,9 @@ TEST_F(ItemDescriptionPageTest, CostAndWeightTextsIgnoreTheLocale)
             ASSERT_TRUE(scope->active()) << testsupport::decimalCommaMissing;
         }
         const ItemDescriptionTexts texts = describeItem(coin);
-        EXPECT_EQ(toUtf8(texts.cost), "5.000000");
-        EXPECT_EQ(toUtf8(texts.weight), "0.500000");
-        EXPECT_NE(page(coin).find("<td>5.000000</td></tr><tr> <td>Weight</td> <td>0.500000</td>"), std::string::npos);
+        EXPECT_EQ(toUtf8(texts.cost), "5");
+        EXPECT_EQ(toUtf8(texts.weight), "0.5");
+        EXPECT_NE(page(coin).find("<td>5</td></tr><tr> <td>Weight</td> <td>0.5</td>"), std::string::npos);
     }
 }
 
@@ -125,11 +125,11 @@ TEST_F(ItemDescriptionPageTest, TheNameIsEscapedAndTheAuthoredTextsAreNot)
 TEST_F(ItemDescriptionPageTest, AnIndependentParserReadsOneTableInBothForms)
 {
     EXPECT_EQ(parsed(page(item(u"Torch", 2, 0.5f, u"Light"))),
-              "tables 1\ntext Torch\nrow Cost|2.000000\nrow Weight|0.500000\nfont 12 Light\n");
-    EXPECT_EQ(parsed(page(book(u"Almanac", 7, u"Day one"))), "tables 1\nrow Almanac|Cost: 7.000000\nfont 12 Day one\n");
+              "tables 1\ntext Torch\nrow Cost|2\nrow Weight|0.5\nfont 12 Light\n");
+    EXPECT_EQ(parsed(page(book(u"Almanac", 7, u"Day one"))), "tables 1\nrow Almanac|Cost: 7\nfont 12 Day one\n");
     // A name that looks like mark-up stays text of the page.
     EXPECT_EQ(parsed(page(item(u"</table><table>", 1, 2, u"x"))),
-              "tables 1\ntext </table><table>\nrow Cost|1.000000\nrow Weight|2.000000\nfont 12 x\n");
+              "tables 1\ntext </table><table>\nrow Cost|1\nrow Weight|2\nfont 12 x\n");
 }
 
 } // namespace

@@ -420,6 +420,17 @@ TEST_F(PlayerClassTest, OverTheWeightLimitTheWalkingKeysGoUp)
     EXPECT_EQ(keys()->getCurrentKeys(player), 0u);
 }
 
+TEST_F(PlayerClassTest, TheWeightLabelsWriteTheirNumbersAsAPlayerReadsThem)
+{
+    cls->getInventory()->addItems(player, makeItemClass(u"Brick", 2.1f), 3, false);
+    for (const char* name : {"timelabel", "hudmyweightlabel"}) {
+        const std::string text = toUtf8(item<HUDLabel>(name)->getText()->getValue(player));
+        const std::string end = " Weight: 6.3/2000";
+        ASSERT_GE(text.size(), end.size()) << name << ": " << text;
+        EXPECT_EQ(text.substr(text.size() - end.size()), end) << name;
+    }
+}
+
 TEST_F(PlayerClassTest, TheQuickSlotKeysUseTheItemClassOfTheirSlot)
 {
     for (int n = 0; n < 10; ++n) {

@@ -147,7 +147,9 @@ TEST_F(RecipeItemsTest, TheCallersVisibilityRulesFollowTheThreeOfEveryRecipe)
     EXPECT_EQ(item->getBuildingTechnologyLevel(), 2);
 }
 
-TEST_F(RecipeItemsTest, AmountsOfSixtyFourthsAndEscapedNamesInAListAParserReads)
+// Amounts of block items (counted in voxels, 64 a block) read as the units
+// the recipe's result and the inventory count, like every other amount.
+TEST_F(RecipeItemsTest, AmountsInRecipeUnitsAndEscapedNamesInAListAParserReads)
 {
     goods(u"Coal", 0.1f, u"Coal", ItemModul::icNormal64);
     goods(u"Salt", 0.1f, u"<b>Salt & Pepper</b>");
@@ -155,10 +157,10 @@ TEST_F(RecipeItemsTest, AmountsOfSixtyFourthsAndEscapedNamesInAListAParserReads)
     GameEntity* cls = recipeOf(u"Pot", 1, u"Coal", 130, u"Salt", 130);
     ASSERT_NE(cls, nullptr);
     const std::string page = description(cls);
-    EXPECT_EQ(page, "Ingredients: <br><ul><li>Coal: 2.2</li><li>&lt;b&gt;Salt &amp; Pepper&lt;/b&gt;: 130</li></ul>"
+    EXPECT_EQ(page, "Ingredients: <br><ul><li>Coal: 130</li><li>&lt;b&gt;Salt &amp; Pepper&lt;/b&gt;: 130</li></ul>"
                     "<hr>Pot -> 1");
     EXPECT_EQ(gametest::readHtml(page),
-              "tables 0\nlists 1\ntext Ingredients:\nitem Coal: 2.2\nitem <b>Salt & Pepper</b>: 130\ntext Pot -> 1\n");
+              "tables 0\nlists 1\ntext Ingredients:\nitem Coal: 130\nitem <b>Salt & Pepper</b>: 130\ntext Pot -> 1\n");
 }
 
 TEST_F(RecipeItemsTest, TheWeightCheckPrintsLikeTheCLibrarysG)

@@ -401,7 +401,7 @@ TEST_F(ServerSaveTest, ThePlayerNodeSetsTheClockAndReadsPlayerZeroInPlace)
     EXPECT_EQ(player->ei_getPosition(), CVector3(1, 2, 3));
     EXPECT_EQ(players.back()->positionUpdates, 1);
 
-    // Without the world data the clock stays; without "DayTime" it is 12.
+    // Without the world data the clock stays; without "DayTime" it is noon.
     CXNode& bare = parse(saved);
     bare.deleteNode(u"Qel_World_Data");
     server->loadPlayer(bare);
@@ -410,7 +410,7 @@ TEST_F(ServerSaveTest, ThePlayerNodeSetsTheClockAndReadsPlayerZeroInPlace)
     CXNode& noTime = parse(saved);
     noTime.getNodeByName(u"Qel_World_Data")->removeProperty(u"DayTime");
     server->loadPlayer(noTime);
-    EXPECT_DOUBLE_EQ(net->dayTime, 12);
+    EXPECT_DOUBLE_EQ(net->dayTime, 12 * 3600);
     EXPECT_EQ(net->currentDay, 5);
 
     // A record whose code does not convert leaves the player in the world.

@@ -170,6 +170,11 @@ TEST_F(VoxelContentTest, TheBlockTablesAndTheControllerHoldTheDefinedContent)
     ASSERT_GE(cactus->getPickUpCount(), 1);
     EXPECT_FLOAT_EQ(cactus->getPickUp(cactus->getPickUpCount() - 1)->getProbability(), 0.1f);
     EXPECT_EQ(cactus->getPickUp(cactus->getPickUpCount() - 1)->getBlockType(), 60);
+    // Dirt carries its own material; Air, the place holder and the
+    // temporary water and lava carry material 3.
+    EXPECT_EQ(content()->getVoxelBlock(1)->getMaterialIndex(), 1);
+    for (int blockType : {0, 9, 38, 39})
+        EXPECT_EQ(content()->getVoxelBlock(blockType)->getMaterialIndex(), 3) << blockType;
     // Dirt watches the voxel above it, the woods the one below.
     EXPECT_TRUE(content()->getVoxelBlock(1)->getTriggerAboveOpen());
     EXPECT_TRUE(content()->getVoxelBlock(1)->getTriggerAboveOpened());

@@ -73,6 +73,11 @@ CQelString ValueFloatSource::getString(Entity* entity)
     return fromFloat(m_input ? m_input->getValue(entity) : 0.0f, m_width, m_precision);
 }
 
+CQelString ValueReadableFloatSource::getString(Entity* entity)
+{
+    return fromFloatReadable(m_input ? m_input->getValue(entity) : 0.0f, m_decimals);
+}
+
 CQelString ValueBoolSource::getString(Entity* entity)
 {
     return m_input && m_input->getValue(entity) ? m_trueText : m_falseText;
@@ -143,6 +148,11 @@ void StringCreator::addEnum(IValue<int>* input, const std::vector<CQelString>& t
 void StringCreator::addFloat(IValue<float>* input, int width, int precision)
 {
     m_sources.push_back(std::make_unique<ValueFloatSource>(input, width, precision));
+}
+
+void StringCreator::addReadableFloat(IValue<float>* input, int decimals)
+{
+    m_sources.push_back(std::make_unique<ValueReadableFloatSource>(input, decimals));
 }
 
 void StringCreator::addBool(IValue<bool>* input, const CQelString& trueText, const CQelString& falseText)

@@ -79,6 +79,18 @@ private:
     int32_t m_precision;
 };
 
+// The number as a player reads it: at most decimals places, no trailing
+// zeros ("6.3", "2000").
+class ValueReadableFloatSource : public StringSource {
+public:
+    ValueReadableFloatSource(IValue<float>* input, int decimals) : m_input(input), m_decimals(decimals) {}
+    CQelString getString(Entity* entity) override;
+
+private:
+    IValue<float>* m_input;
+    int32_t m_decimals;
+};
+
 class ValueBoolSource : public StringSource {
 public:
     ValueBoolSource(IValue<bool>* input, const CQelString& trueText, const CQelString& falseText)
@@ -135,6 +147,7 @@ public:
     void addInt(IValue<int>* input);
     void addEnum(IValue<int>* input, const std::vector<CQelString>& texts);
     void addFloat(IValue<float>* input, int width, int precision);
+    void addReadableFloat(IValue<float>* input, int decimals);
     void addBool(IValue<bool>* input, const CQelString& trueText, const CQelString& falseText);
 
     // The texts of every source, in order.

@@ -195,9 +195,9 @@ void LocalClientServer::shutdown()
     };
     COstrelController* controller = m_manager->getVoxelController();
     if (controller) {
-        controller->writeAllSegments(true, false, true);
+        // The segments and the player file as one save.
+        controller->saveWorld(true, false, true);
         progress(u"Save Player", 0.2f);
-        controller->savePlayerFile();
     }
     progress(u"Disconnect Player", 0.3f);
     if (m_server && m_player)
@@ -314,18 +314,22 @@ bool LocalClientServer::isSameContentFile(const CQelString& a, const CQelString&
     return first == second;
 }
 
-void LocalClientServer::loadMap(const CQelString& file)
+void LocalClientServer::loadMap(const CQelString& file) { loadMapFile(file); }
+
+bool LocalClientServer::loadMapFile(const CQelString& file)
 {
     qel_refptr<CXMLDocument> document(new CXMLDocument());
     if (document->loadFromFile(file) != 0) {
         qelLogLine("LocalClientServer::loadMap: " + toUtf8(file) + " could not be read");
-        return;
+        return false;
     }
     CXNode* root = document->getRoot();
     CXNode* mapData = root ? root->getNodeByName(CQelString(kMapDataNode)) : nullptr;
     CXNode* serverData = root ? root->getNodeByName(CQelString(kServerDataNode)) : nullptr;
-    if (!mapData || !serverData)
-        return;
+    if (!mapData || !serverData) {
+        qelLogLine("LocalClientServer::loadMap: " + toUtf8(file) + " holds no map or server data; nothing loaded");
+        return false;
+    }
     // The stored map is a content name: relative, inside the mounted file
     // systems; anything else leaves the session as it is.
     const CQelString stored = mapData->getPropString(CQelString(kMapProperty), CQelString());
@@ -333,7 +337,7 @@ void LocalClientServer::loadMap(const CQelString& file)
     if (!normaliseContentName(stored, map) || !fileExists(map)) {
         qelLogLine("LocalClientServer::loadMap: the map " + toUtf8(stored) + " of " + toUtf8(file) +
                    " is not a content file; nothing loaded");
-        return;
+        return false;
     }
     if (!isSameContentFile(map, m_mapFile)) {
         std::fputs("LocalClientServer::load(const CQelString &name) mache true zu false\n", stdout);
@@ -342,10 +346,11 @@ void LocalClientServer::loadMap(const CQelString& file)
         // player or static body of it stays).
         startMapSession(map, true);
     }
-    if (m_server) {
-        m_server->loadEntities(*serverData);
-        m_server->afterLoad();
-    }
+    if (!m_server)
+        return false;
+    m_server->loadEntities(*serverData);
+    m_server->afterLoad();
+    return true;
 }
 
 void LocalClientServer::saveGame(CXNode& node)

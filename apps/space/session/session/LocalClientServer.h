@@ -131,6 +131,13 @@ public:
     // server go (the entity manager hears it first) and stops running.
     void shutdown() override;
     bool isRunning() override { return m_running; }
+    // Why the last start of a world was refused, in the player's words
+    // (translated); empty when it started or no reason is known.
+    const CQelString& getStartRefusal() const { return m_startRefusal; }
+    // What the start of the running world found that the player is told
+    // (translated): a save that did not finish, so the world is as it was
+    // saved before. Empty when there is nothing to tell.
+    const CQelString& getStartNotice() const { return m_startNotice; }
     void reservedOperation(int32_t /*unused*/) override {}
     void mousePosition(const NetMouseEvent& event) override;
     void mouseWheel(const NetMouseEvent& event) override;
@@ -142,6 +149,10 @@ public:
     bool canSaveMap() override;
     void saveMap(const CQelString& file) override;
     void loadMap(const CQelString& file) override;
+    // loadMap: true when the save game was read and its entities loaded;
+    // false (logged) when it cannot be read, names no content map, or no
+    // game could take it; the running game then stays as it was.
+    bool loadMapFile(const CQelString& file);
     void saveGame(CXNode& node) override;
     void loadGame(CXNode& node) override;
     void entityControlReserved() override {}
@@ -229,6 +240,17 @@ public:
     // The start-up's polling period, and the highest near-terrain detail
     // scale the engine setting may ask for.
     static constexpr int kPollMs = 10;
+    // What the player is told when a world's start is refused or falls back.
+    static constexpr const char16_t* kWorldOpenElsewhere =
+        u"This world is open in another running game. Nothing of it was read or changed; close it there first.";
+    static constexpr const char16_t* kPlayerFileReset =
+        u"Your player file in this world could not be read: you start at the world's start with a new "
+        u"inventory. The damaged file is kept as it is.";
+    static constexpr const char16_t* kPlayerFileOlder =
+        u"Your player file in this world could not be read, so its previous version was taken: your position "
+        u"and inventory are as they were one save before. The damaged file is kept as it is.";
+    static constexpr const char16_t* kSaveCutShort =
+        u"The last save of this world did not finish. The world is as it was at the save before.";
     static constexpr int kMaxLodScale = 16;
     // The start-up work's passes end after this time (the controller's own
     // limit, 10 s, would hold the loading page still for most of a second
@@ -319,6 +341,8 @@ private:
 
 private:
     CQelString m_tip;
+    CQelString m_startRefusal;
+    CQelString m_startNotice;
     CWorld* m_world;
     C3DEngine* m_engine;
     CSoundEngine* m_soundEngine;

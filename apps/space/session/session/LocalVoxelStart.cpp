@@ -87,6 +87,8 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     // A second start on a running session ends the old game first.
     if (m_running)
         shutdown();
+    m_startRefusal = CQelString();
+    m_startNotice = CQelString();
     if (!m_game)
         return;
     clearRootUpdateQueue();
@@ -133,9 +135,13 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     if (opened != kWorldInfoOk && opened != kWorldInfoNew) {
         qelLogLine("LocalClientServer::startVoxelSession: the world " + toUtf8(worldName) +
                    " could not be opened (" + std::to_string(opened) + ")");
+        if (opened == kWorldInfoLocked)
+            m_startRefusal = translated(kWorldOpenElsewhere);
         abandonStart();
         return;
     }
+    if (controller->getSaveRecovery().fellBack)
+        m_startNotice = translated(kSaveCutShort);
     createVoxelTree(controller.get());
     progress(CQelString(u"Connected"), 0.1f);
     if (m_world) {
@@ -210,8 +216,14 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     progress(translated(u"Ostrel Start Up Sequence"), 0.3f);
     progress(translated(u"Connecting Player"), 0.35f);
     m_server->insertPlayer(m_player.get(), false);
-    if (!generated)
-        controller->loadPlayerFile();
+    if (!generated) {
+        const int player = controller->loadPlayerFile();
+        const char16_t* told = player == COstrelController::kPlayerFileUnreadable ? kPlayerFileReset
+                               : player == COstrelController::kPlayerFileOlder    ? kPlayerFileOlder
+                                                                                   : nullptr;
+        if (told)
+            m_startNotice = m_startNotice.isEmpty() ? translated(told) : m_startNotice + u" " + translated(told);
+    }
     runStartUpWork(controller.get(), worldName);
     if (generated || !controller->hasPlayerFile())
         m_server->placePlayerAtStart();
@@ -219,6 +231,8 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     m_running = true;
     for (const CQelString& name : m_missingMods)
         m_player->sendMessageString(0, 0, missingModText(name));
+    if (!m_startNotice.isEmpty() && m_player)
+        m_player->sendMessageString(0, 0, m_startNotice);
 }
 
 CQelString LocalClientServer::missingModText(const CQelString& name)

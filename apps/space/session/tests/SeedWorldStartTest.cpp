@@ -1,12 +1,15 @@
 // The first minutes of a new game on the game folder's pregenerated world,
 // copied as the menus copy it: no monster whose rules refuse the safe zone
 // waits near the player start, standing there at noon hurts nobody, a held
-// block places the size the HUD shows, and the inventory's recipe list shows
-// the recipes of the station in use out of all a new player holds.
+// block places the size the HUD shows, the inventory's recipe list shows
+// the recipes of the station in use out of all a new player holds, and one
+// click on "Craft" crafts the chosen recipe.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +49,8 @@
 #include "voxeltool/VoxelModul.h"
 #include "voxeltool/VoxelToolPenState.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "window/Window.h"
+#include "desktop/Desktop.h"
 
 using namespace QelGame;
 
@@ -240,19 +245,21 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     EXPECT_LE(paid, 4);
 }
 
-// The bridge of the HUD inventory of that name under the bridge.
-InventoryHUDBridge* inventoryBridgeOf(BaseHUDBridge* bridge, const char16_t* name)
+// The bridge of the HUD element of that name under the bridge.
+BaseHUDBridge* bridgeOf(BaseHUDBridge* bridge, const char16_t* name)
 {
     if (!bridge)
         return nullptr;
-    auto* inventory = dynamic_cast<InventoryHUDBridge*>(bridge);
-    auto* hud = inventory ? dynamic_cast<HUDInventory*>(inventory->getElement()) : nullptr;
-    if (hud && hud->getName() == CQelString(name))
-        return inventory;
+    if (bridge->getElement() && bridge->getElement()->getName() == CQelString(name))
+        return bridge;
     for (int i = 0; i < bridge->getChildCount(); ++i)
-        if (InventoryHUDBridge* found = inventoryBridgeOf(bridge->getChild(i), name))
+        if (BaseHUDBridge* found = bridgeOf(bridge->getChild(i), name))
             return found;
     return nullptr;
+}
+InventoryHUDBridge* inventoryBridgeOf(BaseHUDBridge* bridge, const char16_t* name)
+{
+    return dynamic_cast<InventoryHUDBridge*>(bridgeOf(bridge, name));
 }
 
 TEST_F(SeedWorldStart, TheRecipeListShowsTheRecipesOfTheStationInUseOutOfAllANewPlayerHolds)
@@ -317,6 +324,96 @@ TEST_F(SeedWorldStart, TheRecipeListShowsTheRecipesOfTheStationInUseOutOfAllANew
     for (const char* name : {"Electronic_Wire_Recipe", "Item_Bread_Recipe", "Item_Meat_Recipe", "Item_Arrow_Recipe"})
         EXPECT_FALSE(std::binary_search(atSet.begin(), atSet.end(), std::string(name))) << name;
     EXPECT_GT(atSet.size(), 90u);
+}
+
+// A press and release of the primary button at a desktop point, as the game
+// layer hands the platform's mouse events to the session.
+void clickAt(LocalClientServer* session, const CIVector2& at)
+{
+    NetMouseEvent event;
+    event.x = at.x;
+    event.y = at.y;
+    event.button = GuiButtonLeft;
+    session->mousePosition(event);
+    session->mouseDown(event);
+    session->mouseUp(event);
+}
+
+// The desktop point in the middle of the cell that shows the entry of the
+// key in the box; (-1, -1) when no cell shows it.
+CIVector2 cellOf(CEInventoryBox* box, const char* key)
+{
+    int index = -1;
+    for (int i = 0; i < box->getElementCount(); ++i)
+        if (auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(i)))
+            if (toUtf8(e->key) == key)
+                index = i;
+    long sx = 0, sy = 0, n = 0;
+    const int top = box->getFixedRows() * box->getCellSize();
+    for (int y = top; index >= 0 && y < box->height(); y += 2)
+        for (int x = 0; x < box->width(); x += 2)
+            if (box->elementAt(x, y - top) == index) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n == 0)
+        return CIVector2(-1, -1);
+    return box->getAbsolutePosition() + CIVector2(int(sx / n), int(sy / n));
+}
+
+// A log of wood in the bag, the inventory opened, the planks' recipe chosen
+// and "Craft" clicked once, both with the mouse through the client's
+// desktop: the planks come with that one click, and not before it.
+TEST_F(SeedWorldStart, OneClickOnCraftCraftsTheChosenRecipe)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    ASSERT_NE(playerClass, nullptr);
+    auto* menus = modulOf<PlayerCommandMenuControl>(playerClass);
+    auto* client = dynamic_cast<Client*>(session->getClient());
+    InventoryModul* bag = playerClass->getInventory();
+    EntityClass* wood = server->getEntityClassByName(u"WoodUser");
+    EntityClass* planks = server->getEntityClassByName(u"Planks");
+    ASSERT_TRUE(menus && client && bag && wood && planks);
+    run(1.0);
+    bag->addItems(player, wood, 1, false);
+    menus->openInventory(player);
+    run(1.0);
+
+    InventoryHUDBridge* inventory = inventoryBridgeOf(client->getRootBridge(), u"maininventory");
+    BaseHUDBridge* craft = bridgeOf(client->getRootBridge(), u"CraftSingle");
+    ASSERT_TRUE(inventory && craft && craft->getWidget());
+    auto* box = dynamic_cast<CEInventoryBox*>(inventory->getWidget());
+    ASSERT_NE(box, nullptr);
+    box->setFilter(1);
+    // The form opens with its animation on the desktop's clock, which
+    // follows the time of the frames it paints.
+    CEBaseWindow* button = craft->getWidget();
+    const auto buttonMiddle = [&] {
+        return button->getAbsolutePosition() + CIVector2(button->width() / 2, button->height() / 2);
+    };
+    for (int frame = 0; frame < 100 && client->getDesktop()->windowAt(buttonMiddle()) != button; ++frame) {
+        frames->frame(0.05, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(client->getDesktop()->windowAt(buttonMiddle()), button) << "the inventory form never opened";
+    const CIVector2 recipe = cellOf(box, "Planks_Recipe");
+    ASSERT_GE(recipe.x, 0) << "no cell shows the planks' recipe";
+    clickAt(session.get(), recipe);
+    run(0.5);
+    auto* hud = dynamic_cast<HUDInventory*>(inventory->getElement());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(toUtf8(hud->getSelectionClass(player)), "Planks_Recipe") << "a click on the recipe chose it";
+    const int planksBefore = bag->getItemCount(player, planks, true);
+    EXPECT_EQ(bag->getItemCount(player, wood, true), 1) << "choosing the recipe crafted";
+
+    clickAt(session.get(), buttonMiddle());
+    run(0.5);
+    EXPECT_EQ(bag->getItemCount(player, planks, true), planksBefore + 3) << "one click on \"Craft\"";
+    EXPECT_EQ(bag->getItemCount(player, wood, true), 0);
 }
 
 } // namespace

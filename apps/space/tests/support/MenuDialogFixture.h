@@ -44,6 +44,17 @@ protected:
     {
         return gui.getMessageBox()->isShown() ? toUtf8(gui.getMessageBox()->getLabel(n)->getText()) : "";
     }
+    // The message box's text, its lines (wrapped at blanks) joined by blanks.
+    static std::string messageText(CGUILayer& gui)
+    {
+        std::string text;
+        for (int n = 0; n < CMessageBox::kLines; ++n) {
+            const std::string line = messageLine(gui, n);
+            if (!line.empty())
+                text += (text.empty() ? "" : " ") + line;
+        }
+        return text;
+    }
     // A picture made by ImageMagick: convert <arguments...> <file>.
     static void convert(std::vector<std::string> arguments, const std::string& file)
     {

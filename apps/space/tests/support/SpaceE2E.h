@@ -9,18 +9,28 @@
 //   auto program = spacetest::startSpaceIn(home.path(), "run", {"--fixed-step"});
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "e2e/ScreenCheck.h"
 #include "io/ObjectFile.h"
 #include "platform/XWindowImage.h"
+#include "e2e/TimeScale.h"
 #include "settings/EngineData.h"
 #include "SpaceRun.h"
+#include "StartScreen.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 namespace spacetest {
@@ -44,6 +54,58 @@ inline bool writeE2ESettings(const std::string& home)
     settings->setRenderMode(1);
     settings->setMusic(false);
     return saveObjectToBinaryFile(fromUtf8(e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
+}
+
+// The pointer moved by (dx, dy), then the wait (at most 10 s, scaled)
+// until it stands at the middle of the 800 x 600 window again; false when
+// it does not.
+inline bool moveAndWaitForPull(testsupport::BackgroundProgram& program, int dx, int dy)
+{
+    if (!program.send({"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)}))
+        return false;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(testsupport::scaledSeconds(10));
+    do {
+        std::string window, pointer;
+        testsupport::runTool({"xdotool", "getwindowgeometry", "--shell", program.windowId}, &window);
+        testsupport::runTool({"xdotool", "getmouselocation", "--shell"}, &pointer);
+        int wx = 0, wy = 0, px = -1, py = -1;
+        if (std::sscanf(window.c_str() + std::min(window.find("X="), window.size()), "X=%d\nY=%d", &wx, &wy) == 2 &&
+            std::sscanf(pointer.c_str(), "X=%d\nY=%d", &px, &py) == 2 && px - wx == kE2EWidth / 2 &&
+            py - wy == kE2EHeight / 2)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// A click of the game's own cursor at a point of the 800 x 600 window. The
+// cursor follows the pointer's relative motion one desktop pixel (960 x 720
+// on the window) per motion pixel, and stops at the desktop's edges: it is
+// pushed into the top left corner first. The game takes the pointer's
+// motion once a frame and pulls the pointer back to the window's middle;
+// each move waits for that pull, since two moves in one slow frame would
+// take the pointer past the window's edge, where X reports no motion and
+// the rest of the move is lost. False when the game did not take a move.
+inline bool clickWithGameCursor(testsupport::BackgroundProgram& program, int x, int y)
+{
+    bool taken = true;
+    for (int i = 0; i < 6; ++i)
+        taken = moveAndWaitForPull(program, -300, -300) && taken;
+    const int dx = x * 960 / kE2EWidth, dy = y * 720 / kE2EHeight;
+    for (int i = 0; i < 4; ++i) {
+        const int sx = dx / 4 + (i == 3 ? dx % 4 : 0), sy = dy / 4 + (i == 3 ? dy % 4 : 0);
+        taken = moveAndWaitForPull(program, sx, sy) && taken;
+    }
+    // The click comes a frame or more after the last move was taken, and
+    // the next moves come a frame or more after the click.
+    const auto pause = [](double seconds) {
+        usleep(static_cast<useconds_t>(testsupport::scaledSeconds(seconds) * 1e6));
+    };
+    pause(0.5);
+    taken = program.send({"click", "1"}) && taken;
+    pause(0.5);
+    return taken;
 }
 
 // The mean of each channel over the box (inclusive corners).
@@ -70,6 +132,21 @@ inline Mean meanOf(const testsupport::RgbImage& image, int x0, int y0, int x1, i
     return m;
 }
 
+// The share of the centre area (around the crosshair of the 800 x 600 window) whose pixels differ
+// clearly between two grabs.
+inline double centreChangedShare(const testsupport::RgbImage& a, const testsupport::RgbImage& b)
+{
+    int changed = 0, n = 0;
+    for (int y = 200; y <= 400; y += 2)
+        for (int x = 300; x <= 500; x += 2) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+            ++n;
+        }
+    return n ? double(changed) / n : 0.0;
+}
+
 // The HUD's health bar at the bottom left of the 800 x 600 window shows at
 // full green: the view's fade from black after a world starts (the first
 // four seconds of the client's game time, which stands still while the game
@@ -78,6 +155,35 @@ inline bool healthBarLit(const testsupport::RgbImage& image)
 {
     const Mean h = meanOf(image, 20, 561, 150, 568);
     return h.g > 200 && h.r < 60 && h.b < 60;
+}
+
+// A click of the first button at window pixels, the pointer moved there first.
+inline bool clickInWindow(testsupport::BackgroundProgram& program, int x, int y)
+{
+    const auto pause = [](double seconds) {
+        usleep(static_cast<useconds_t>(testsupport::scaledSeconds(seconds) * 1e6));
+    };
+    const bool moved =
+        program.send({"mousemove", "--window", program.windowId, std::to_string(x), std::to_string(y)});
+    pause(0.2);
+    const bool clicked = program.send({"click", "1"});
+    pause(0.5);
+    return moved && clicked;
+}
+
+// From the start screen through "Create World" and Start with the proposed
+// name until the game runs; each step that does not come is a failure.
+inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program)
+{
+    bool shown = false;
+    testsupport::waitForWindow(program.windowId, 60, startScreenShown, &shown);
+    EXPECT_TRUE(shown) << "the start screen never showed";
+    EXPECT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
+    EXPECT_TRUE(program.clickAt(146, 262)); // "Create World"
+    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
+    EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+    EXPECT_TRUE(program.clickAt(633, 437)); // Start, with the proposed name
+    EXPECT_TRUE(program.waitForLog("player keys ", 400)) << "the game never ran";
 }
 
 #ifdef ORB_SPACE_PROGRAM

@@ -59,13 +59,14 @@ inline bool startScreenLook(const testsupport::RgbImage& image, bool withGame, i
 }
 inline bool startScreenShown(const testsupport::RgbImage& image) { return startScreenLook(image, false); }
 inline bool startScreenWithGame(const testsupport::RgbImage& image) { return startScreenLook(image, true); }
-// The seed form, centred on the desktop, covers its empty preview area
-// (window pixels 320..420 x 250..350) with its dark background.
+// The seed form, centred on the desktop, covers the start screen with its
+// dark background left of its preview box (window pixels 260..380 x
+// 250..350; the preview from x 389 on shows the seed world's map).
 inline bool seedFormShown(const testsupport::RgbImage& image)
 {
     int dark = 0, all = 0;
     for (int y = 250; y < 350; ++y)
-        for (int x = 320; x < 420; ++x) {
+        for (int x = 260; x < 380; ++x) {
             const uint8_t* p = image.at(x, y);
             ++all;
             dark += std::max({p[0], p[1], p[2]}) < 35;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "application/Application.h"
@@ -19,9 +20,11 @@
 #include "software/BinCanvas.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
-// Last: the X11 headers behind it define macros such as None and Status.
+// Last: the X11 headers behind them define macros such as None and Status.
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -39,6 +42,44 @@ qel_refptr<CCanvasCreator>& fontCreator()
 
 constexpr int kDefaultWindowWidth = 960;
 constexpr int kDefaultWindowHeight = 720;
+
+// A connection of the start's own to the X display, held while SDL opens
+// the display. SDL 1.2 opens the display once to see that it answers,
+// closes it and opens it again for good. An X server started without
+// -noreset (Xvfb's default) resets whenever its last client leaves, and
+// refuses connections while it resets: as the display's only client the
+// start lost its display between SDL's two opens now and then ("Couldn't
+// open X11 display" from a display that answered before and after). Held,
+// the connection keeps the server from resetting. A display that refuses
+// (one that has just come up, or is resetting after another client left) is
+// asked again for about two seconds, with a log line for each refusal.
+class XDisplayDuringStart {
+public:
+    explicit XDisplayDuringStart(const std::string& name)
+    {
+        static constexpr int kWaitsMs[] = {50, 100, 150, 200, 250, 300, 400, 500};
+        for (int waitMs : kWaitsMs) {
+            if ((m_display = XOpenDisplay(name.c_str())))
+                return;
+            qelLogLine("The X display \"" + name + "\" refused the connection; asking again in " +
+                       std::to_string(waitMs) + " ms");
+            SDL_Delay(static_cast<Uint32>(waitMs));
+        }
+        m_display = XOpenDisplay(name.c_str());
+    }
+    ~XDisplayDuringStart()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XDisplayDuringStart(const XDisplayDuringStart&) = delete;
+    XDisplayDuringStart& operator=(const XDisplayDuringStart&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+
+private:
+    Display* m_display = nullptr;
+};
 
 } // namespace
 
@@ -520,12 +561,25 @@ void CSDLComputer::init()
         display = value;
         setenv("SDL_VIDEODRIVER", "x11", 1);
     }
-    const int started = SDL_Init(static_cast<Uint32>(flags));
+    int started = -1;
+    {
+        std::optional<XDisplayDuringStart> held;
+        if (pinX11)
+            held.emplace(display);
+        started = SDL_Init(static_cast<Uint32>(flags));
+        // Once more if the display went away between the two: SDL's own
+        // connection is the only one then.
+        if (started == -1 && held && held->isOpen()) {
+            qelLogLine(std::string("SDL could not open the X display \"") + display + "\"; trying once more");
+            SDL_Delay(200);
+            started = SDL_Init(static_cast<Uint32>(flags));
+        }
+    }
     if (pinX11)
         unsetenv("SDL_VIDEODRIVER"); // read by SDL_Init only; programs started later choose their own
     if (started == -1) {
         const char* reason = SDL_GetError();
-        std::string text = std::string(kSDLInitFailedText) + "\n" + (reason ? reason : "");
+        std::string text = toUtf8(translated(fromUtf8(kSDLInitFailedText))) + "\n" + (reason ? reason : "");
         if (pinX11)
             text += "\nNo display: the X display \"" + display + "\" cannot be opened.";
         fatalStartError(text);

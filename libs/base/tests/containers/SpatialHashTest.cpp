@@ -302,9 +302,8 @@ TEST(SpatialHash, OnlyContainingBoxAllocatesNothing)
         hits += t->findOnlyContaining(CIVector3(x, 1, 1), &found);
     const long allocations = testsupport::stopAllocationCount();
     EXPECT_GT(hits, 0);
-    if (testsupport::allocationCountAvailable()) {
-        EXPECT_EQ(allocations, 0);
-    }
+    ASSERT_TRUE(testsupport::allocationCountAvailable());
+    EXPECT_EQ(allocations, 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "math/Vector.h"
 #include "system/HandClock.h"
 #include "text/QelString.h"
+#include "text/TextConvert.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
 #include "undo/UndoDocumentTest.h"
@@ -390,21 +391,29 @@ TEST_F(WatchedSourceTest, AValueDestroyedFirstLeavesItsSourcesNeutral)
 }
 
 // Every kind made, written, read and released, with its value destroyed
-// before or after the source: clean under the address and leak sanitizers.
+// before or after the source. Whichever goes first, the control keeps no
+// listener of the value's address once both are gone, and a source whose
+// value went first is told so (a use of what either left behind would trip
+// the address sanitizer as well).
 TEST_F(WatchedSourceTest, CreateEditDestroyCyclesOfEveryKind)
 {
     for (bool valueFirst : {false, true}) {
         auto cycle = [&](auto* value, auto* source, auto written) {
+            const void* address = value->address();
             qel_refptr<CSource> hold = source;
+            EXPECT_GT(control->getListenerCount(address), 0) << toUtf8(source->getClassName());
             source->setValue(kAccess, written);
             (void)source->getValue(kAccess);
             if (valueFirst) {
                 delete value;
+                EXPECT_TRUE(source->isValueDestroyed()) << toUtf8(source->getClassName());
                 hold = nullptr;
             } else {
                 hold = nullptr;
+                EXPECT_EQ(control->getListenerCount(address), 0) << "a released source still listens";
                 delete value;
             }
+            EXPECT_EQ(control->getListenerCount(address), 0) << "valueFirst " << valueFirst;
         };
         const CVector4 v(1, 2, 3, 4);
         const CIVector4 iv(1, 2, 3, 4);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "core/LogCapture.h"
 #include "io/TextStream.h"
 #include "text/QelString.h"
 
@@ -65,7 +66,20 @@ TEST(TextStreamCore, ShiftOperatorsChainAndPickTheirWriter)
 
 TEST(TextStreamCore, TheBaseSinkDoesNothing)
 {
+    // Nothing reaches standard output, standard error or the log, and the
+    // operators hand back the stream they were called on.
+    testsupport::LogCapture log;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     CTextStream s;
-    s << 5 << u"x" << endLine; // no crash, no output anywhere
-    SUCCEED();
+    CTextStream& chained = s << 5 << u"x" << 2.5 << true << endLine;
+    s.writeText(u"text");
+    s.writeIntPadded(7, 4);
+    s.write(u"abc", 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(&chained, &s);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(log.lines.empty());
 }

@@ -64,3 +64,18 @@ TEST(Translation, TextsComeBackUnchanged)
     EXPECT_TRUE(languages->isFolderGiven());
     EXPECT_EQ(toUtf8(languages->translate(CQelString(u"Optionen"))), "Optionen");
 }
+
+TEST(Translation, EveryMarkOfATextTakesTheValue)
+{
+    const struct {
+        const char16_t* text;
+        const char* shown;
+    } cases[] = {
+        {u"The file %s is kept as %s.damaged.", "The file a.cfg is kept as a.cfg.damaged."},
+        {u"No mark.", "No mark."},
+        {u"%s", "a.cfg"},
+        {u"100%", "100%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toUtf8(translatedWith(c.text, CQelString(u"a.cfg"))), c.shown);
+}

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "system/Lock.h"
 #include "system/Thread.h"
@@ -82,25 +87,50 @@ TEST(Threads, StopRequestIsSeenByAPollingBody)
 
 TEST(Threads, ADestroyedUnjoinedThreadIsDetached)
 {
-    // The body ends on its own; the object goes without a join. Under
-    // ThreadSanitizer a thread that is neither joined nor detached is reported.
-    std::atomic<bool> done{false};
+    // The object goes without a join while its body still runs; the body
+    // then reads its own detach state (a thread neither joined nor detached
+    // would keep its resources for ever; ThreadSanitizer reports it too).
+    // The body uses only the test's variables: its object is gone by then.
+    std::atomic<bool> running{false}, destroyed{false};
+    std::atomic<int> state{-1};
     struct Body : CThread {
-        std::atomic<bool>* flag;
+        std::atomic<bool>* running;
+        std::atomic<bool>* destroyed;
+        std::atomic<int>* state;
         int run() override
         {
-            flag->store(true);
+            std::atomic<bool>* gone = destroyed;
+            std::atomic<int>* out = state;
+            running->store(true);
+            // A destructor that joined would wait here for ever: the wait
+            // has a bound, and the state then says joinable.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!gone->load() && std::chrono::steady_clock::now() < until)
+                sched_yield();
+            pthread_attr_t attributes;
+            int detach = PTHREAD_CREATE_JOINABLE;
+            if (gone->load() && pthread_getattr_np(pthread_self(), &attributes) == 0) {
+                pthread_attr_getdetachstate(&attributes, &detach);
+                pthread_attr_destroy(&attributes);
+            }
+            out->store(detach);
             return 0;
         }
     };
     {
         Body b;
-        b.flag = &done;
+        b.running = &running;
+        b.destroyed = &destroyed;
+        b.state = &state;
         ASSERT_EQ(b.start(), 0);
-        while (!done.load())
+        while (!running.load())
             sched_yield();
     }
-    SUCCEED();
+    destroyed.store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (state.load() < 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(state.load(), PTHREAD_CREATE_DETACHED);
 }
 
 TEST(Locks, CriticalSectionIsReentrant)

@@ -210,12 +210,18 @@ TEST(NumberFormat, FormatTakesExactlyOneIntConversion)
     EXPECT_EQ(format(q("%500d"), 1).length(), 79);
 }
 
-TEST(NumberFormat, AmountsInSixtyFourthsAfterThePoint)
+TEST(NumberFormat, ReadableFloatsDropTrailingZeros)
 {
-    EXPECT_EQ(u8(formatAmountText(130)), "2.2");
-    EXPECT_EQ(u8(formatAmountText(64)), "1.0");
-    EXPECT_EQ(u8(formatAmountText(63)), "0.63");
-    EXPECT_EQ(u8(formatAmountText(5)), "0.5");
+    const struct {
+        float value;
+        int decimals;
+        const char* text;
+    } cases[] = {{440.0f, 3, "440"}, {1.5f, 3, "1.5"}, {0.015625f, 3, "0.016"}, {0.046875f, 2, "0.05"},
+                 {-0.0001f, 3, "0"}, {-2.26f, 1, "-2.3"}, {1e7f, 3, "10000000"}, {0.0f, 0, "0"},
+                 {2.6f, -1, "3"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(u8(fromFloatReadable(c.value, c.decimals)), c.text) << c.value << " " << c.decimals;
+    EXPECT_EQ(u8(fromFloatReadable(std::numeric_limits<float>::infinity(), 3)), "inf");
 }
 
 TEST(NumberFormat, IntToTextCutsToTheBuffer)

@@ -220,8 +220,9 @@ void CDeferredLightingPart1_Pixel_Phong::writeMainCode(COutputDestination* d, CC
         writeLine(d, "valuea = valuea * (1.0-smoothstep(qel_Light_maxdis_attenuation.z-1.0, "
                      "qel_Light_maxdis_attenuation.z, d));");
         writeLine(d, "resultlight.x = max(0.0,dot(vectorlight, surfacenormal))*valuea;");
+        // The back of a face fades with the distance as its front does.
         writeLine(d, "if (backsidelighting > 0.01) {resultlight.x = min(1.0,resultlight.x+max(0.0,dot(vectorlight, "
-                     "-surfacenormal)*backsidelighting));};");
+                     "-surfacenormal)*backsidelighting)*valuea);};");
         writeLine(d, "resultlight.y = max(0.0,dot(vectorlight, refl_eyedir))*valuea;");
         writeLine(d, "resultlight.y = pow(resultlight.y,20.0);");
         if (type == CAdvancedLight::kSpot) {

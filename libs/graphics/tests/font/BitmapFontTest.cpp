@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -227,6 +228,17 @@ TEST_F(BitmapFontFiles, PictureChoiceFollowsTheSizeAndLargeSizesUseTheLargestPic
         EXPECT_EQ(type->getSize(), c.prepared) << c.size;
         EXPECT_FLOAT_EQ(q, c.size / c.prepared) << c.size;
     }
+    // A size prepared as such is drawn unscaled from its own picture.
+    CBitmapFontInfo2 small;
+    for (int size : {8, 28, 48})
+        small.addType(nullptr, CQelString(u"f.qelfont"), size, false, false);
+    for (const Case& c : {Case{8, 8}, Case{8.5f, 8}, Case{9, 8}, Case{10, 28}, Case{29, 28}}) {
+        float q = 0;
+        CBitmapFontType2* type = small.chooseType(style(c.size), &q);
+        ASSERT_NE(type, nullptr) << c.size;
+        EXPECT_EQ(type->getSize(), c.prepared) << c.size;
+        EXPECT_FLOAT_EQ(q, c.size / c.prepared) << c.size;
+    }
     // Bold italic falls back to the normal picture.
     TFontStyle bold = style(8);
     bold.bold = bold.italic = true;
@@ -363,7 +375,7 @@ TEST(BitmapFontArial, DefaultFontMeasuresLikeItsTypefaceAndDrawsPixels)
     EXPECT_EQ(manager.getDefaultFont(), arial);
     EXPECT_EQ(manager.getFont(CQelString(u"!Arial")), arial);
     EXPECT_EQ(manager.getFont(CQelString(u"Nobody")), arial);
-    EXPECT_EQ(arial->getEntryCount(), 2);
+    EXPECT_EQ(arial->getEntryCount(), static_cast<int>(std::size(kDefaultFontSizes)));
 
     FT_Library library;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);

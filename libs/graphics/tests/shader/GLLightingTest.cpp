@@ -96,12 +96,12 @@ protected:
 
     // A one-row G-buffer of the given camera-relative positions, all with
     // the normal n and no lighting from behind; float textures.
-    void setGBuffer(const std::vector<V3>& positions, V3 n)
+    void setGBuffer(const std::vector<V3>& positions, V3 n, float backside = 0.0f)
     {
         std::vector<CVector4> p, q;
         for (const V3& v : positions) {
             p.emplace_back(float(v.x), float(v.y), float(v.z), 0.0f);
-            q.emplace_back(float(n.x * 0.5 + 0.5), float(n.y * 0.5 + 0.5), float(n.z * 0.5 + 0.5), 0.0f);
+            q.emplace_back(float(n.x * 0.5 + 0.5), float(n.y * 0.5 + 0.5), float(n.z * 0.5 + 0.5), backside);
         }
         const int w = static_cast<int>(positions.size());
         positionTexture = testsupport::makeFloatTexture(w, 1, p);
@@ -329,6 +329,47 @@ TEST_F(GLLighting, PointLightOnAPlaneMatchesTheFormula)
             EXPECT_NEAR(specular[size_t(i)].w, s, t.tolerance) << i;
         }
     }
+}
+
+// Light through the back of a face (leaves, with their lighting from
+// behind) fades with the distance as the front does: a point light beyond
+// its reach lights no back face.
+TEST_F(GLLighting, PointLightOnTheBackOfFacesFadesWithItsDistance)
+{
+    // Faces that look down, the lamp above them: only the back is lit.
+    std::vector<V3> points;
+    for (int i = 0; i < 4; ++i)
+        points.push_back({0.0, -1.0, -2.0 - 3.0 * i});
+    const V3 normal{0.0, -1.0, 0.0};
+    setGBuffer(points, normal, 1.0f);
+    qel_refptr<CAdvancedLight> lamp = new CAdvancedLight;
+    lamp->setType(CAdvancedLight::kPoint);
+    lamp->setPosition(CVector3(0.0f, 1.0f, -2.0f));
+    lamp->setRadius(5.0f);
+    lamp->setQuadraticAttenuation(0.1f);
+    lamp->setColor(CVector3(1.0f, 1.0f, 1.0f));
+    CComposeShaderConfiguration* c = prepare(lamp);
+    ASSERT_TRUE(c && c->hasProgram());
+    const V3 light{0.0, 1.0, -2.0};
+    const CVector3 att = CLightingProperty::attenuationOf(*lamp);
+    qel_refptr<CGLBitmap> texture = new CGLBitmap(true);
+    texture->setCompression(false);
+    texture->setMinFilter(0);
+    texture->setMagFilter(0);
+    texture->setSize(4, 1, TBitmapFormat{2, 16, 16, true}.pack());
+    testsupport::FloatTarget target(texture.get());
+    const std::vector<CVector4> diffuse = drawLight(c, lamp, target, false);
+    ASSERT_EQ(diffuse.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const V3 toLight = sub(light, points[size_t(i)]);
+        const double d = length(toLight);
+        const V3 l = scale(toLight, 1.0 / d);
+        const double a = 1.0 / (1.0 + d * d * att.y) * (1.0 - smoothstep(att.z - 1.0, att.z, d));
+        const double back = std::min(1.0, std::max(0.0, -dot(l, normal)) * a);
+        EXPECT_NEAR(diffuse[size_t(i)].w, back, 1e-3) << i << " at " << d;
+    }
+    EXPECT_GT(diffuse[0].w, 0.1f);
+    EXPECT_NEAR(diffuse[3].w, 0.0f, 1e-3f) << "beyond the lamp's reach";
 }
 
 TEST_F(GLLighting, SpotLightLeavesPixelsBehindItAtZero)

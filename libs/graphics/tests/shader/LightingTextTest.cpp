@@ -118,7 +118,7 @@ TEST(LightingText, SpotLightWithoutShadowLineByLine)
                                      "qel_Light_maxdis_attenuation.z, d));",
                                      "resultlight.x = max(0.0,dot(vectorlight, surfacenormal))*valuea;",
                                      "if (backsidelighting > 0.01) {resultlight.x = min(1.0,resultlight.x+max(0.0,"
-                                     "dot(vectorlight, -surfacenormal)*backsidelighting));};",
+                                     "dot(vectorlight, -surfacenormal)*backsidelighting)*valuea);};",
                                      "resultlight.y = max(0.0,dot(vectorlight, refl_eyedir))*valuea;",
                                      "resultlight.y = pow(resultlight.y,20.0);",
                                      "float spotcosangle = dot(qel_Light_SpotDirection, vectorlight);",

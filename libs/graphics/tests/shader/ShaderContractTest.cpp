@@ -6,13 +6,17 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "ComposeTestParts.h"
 #include "canvas/RecordingCanvas.h"
 #include "scene/RecordingSceneManager.h"
+#include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeProperty.h"
+#include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/forward/AlphaBlendState.h"
 #include "shader/forward/ProgramManager.h"
 #include "shader/forward/PropertyCopy.h"
@@ -208,13 +212,58 @@ TEST(SceneShader, NewShaderHasTheUnfinishedDefaultLayoutAndSimpleShaderFinishesI
     EXPECT_EQ(plain->getOutputVertexSize(), 0);
 }
 
+namespace {
+
+// A property that notes, whenever a configuration resets it, the reference
+// counts of the material, the light and the configuration the draw-time
+// record names (its clones note into the same list).
+struct RecordCounts {
+    int material, light, configuration;
+    bool operator==(const RecordCounts&) const = default;
+};
+class CountNotingProperty : public CComposeBaseProperty {
+public:
+    explicit CountNotingProperty(std::shared_ptr<std::vector<RecordCounts>> seen) : m_seen(std::move(seen)) {}
+    CountNotingProperty* clone() const override { return new CountNotingProperty(m_seen); }
+    int32_t getPropertyType() const override { return 933; }
+    void resetRenderState(CPropertyLoadInfo& info) override
+    {
+        m_seen->push_back({info.material ? info.material->getRefCount() : -1,
+                           info.light ? info.light->getRefCount() : -1,
+                           info.configuration ? info.configuration->getRefCount() : -1});
+    }
+
+private:
+    std::shared_ptr<std::vector<RecordCounts>> m_seen;
+};
+
+} // namespace
+
 TEST(SceneShader, TheDrawTimeRecordOfTheCompositionHoldsNoCount)
 {
     // Built on the stack for each call: a counted record could be released
     // by a property and delete stack memory.
     static_assert(!std::is_base_of_v<ReferenceQelOB, CPropertyLoadInfo>);
     static_assert(std::is_trivially_destructible_v<CPropertyLoadInfo>);
-    SUCCEED();
+    // Filled and handed to the properties, it takes no reference to what it
+    // names: a property sees the counts its callers hold, and they stay.
+    auto seen = std::make_shared<std::vector<RecordCounts>>();
+    qel_refptr<CComposeShaderConfiguration> configuration = new CComposeShaderConfiguration;
+    configuration->fragmentStage.addModule((new composetest::LineModule({}))->with(new CountNotingProperty(seen)));
+    configuration->collectProperties();
+    qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
+    qel_refptr<CAdvancedLight> light = new CAdvancedLight;
+    const RecordCounts held{material->getRefCount(), light->getRefCount(), configuration->getRefCount()};
+    {
+        CPropertyLoadInfo info;
+        info.material = material.get();
+        info.light = light.get();
+        info.configuration = configuration.get();
+        configuration->leave(info, nullptr);
+    }
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ(seen->front(), held);
+    EXPECT_EQ((RecordCounts{material->getRefCount(), light->getRefCount(), configuration->getRefCount()}), held);
 }
 
 // --- change tracker

@@ -322,6 +322,22 @@ TEST_F(EngineGUIRows, TheValueLabelFitsTheLongestTextItCanShow)
     }
 }
 
+// In a narrow window (the editor's Properties at 800 x 600) the value label
+// takes half the value area, not its 95, and the field beside it keeps room
+// for a number such as "64".
+TEST_F(EngineGUIRows, ANarrowRowSharesItsValueAreaWithTheField)
+{
+    root->addInt(u"BitmapWidth", 0, 4096, new CIntPointerSource(&intValue));
+    builder = new CEngineGUIBuilder(form, root.get());
+    builder->setCaptionWidth(100);
+    builder->build();
+    builder->setBounds(0, 0, 260, 100); // rows from 20 to 240, values from 120
+    auto* r = static_cast<CEngineGUILabel*>(row(0));
+    EXPECT_EQ(r->getValueLabel()->getWindowRect(), CIntRect(240 - 60, 30, 240, 50));
+    EXPECT_EQ(r->getControl()->getWindowRect().width(), 120 - 60 - 5);
+    EXPECT_GE(r->getControl()->getWindowRect().width(), 2 * 6 + 16) << "no room for two digits and the frame";
+}
+
 class EngineGUIKeyRow : public EngineGUIRows {
 protected:
     void SetUp() override

@@ -88,13 +88,15 @@ protected:
     CEInventoryBox* box = nullptr;
 };
 
+// Whole cells only: the inner rectangle (8 in from the frame, less the bar's
+// 16) holds columns x 32 + 2 pixels.
 TEST_F(InventoryBoxTest, ColumnsFollowTheWidth)
 {
     fill(box, 8);
     box->setFixedRows(0);
     const struct {
         int width, columns;
-    } cases[] = {{100, 3}, {96, 2}, {33, 1}, {32, 0}};
+    } cases[] = {{162, 4}, {161, 3}, {66, 1}, {65, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         box->setBounds(0, 0, c.width, 400);
@@ -104,7 +106,7 @@ TEST_F(InventoryBoxTest, ColumnsFollowTheWidth)
         EXPECT_EQ(cells().size(), c.columns == 0 ? 0u : 8u);
     }
     // Three columns: the fourth entry starts the second row.
-    box->setBounds(0, 0, 100, 200);
+    box->setBounds(0, 0, 130, 200);
     frame(0.01);
     const std::vector<CRect> at = cells();
     ASSERT_EQ(at.size(), 8u);
@@ -150,7 +152,7 @@ TEST_F(InventoryBoxTest, ListViewRowsWithNameAndWeight)
     for (const Record& r : text)
         if (r.points[0].x == 39.0f)
             rows.push_back(r.text + "@" + std::to_string(static_cast<int>(r.points[0].y)));
-    EXPECT_EQ(rows, (std::vector<std::string>{"Iron@4", "Weight: 2.50@16", "Air@36"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Iron@4", "Weight: 2.5@16", "Air@36"}));
     // The selection spans the row less the bar.
     bool found = false;
     for (const Record& r : drawn(Record::RectangleFill))
@@ -187,7 +189,7 @@ TEST_F(InventoryBoxTest, NamesWithoutIconContrastWithWhatIsBehindThem)
 TEST_F(InventoryBoxTest, KeysMoveWithinTheDisplayOrder)
 {
     box->setFixedRows(0);
-    box->setBounds(0, 0, 100 + kBar, 300); // three columns
+    box->setBounds(0, 0, 130, 300); // three columns
     fill(box, 7);
     frame(0.01);
     ASSERT_EQ(box->getColumns(), 3);
@@ -308,12 +310,12 @@ TEST_F(InventoryBoxTest, WheelScrollsAndShowingTheFormReturnsToTheTop)
 {
     box->setFixedRows(0);
     fill(box, 40); // 10 rows of 4 in a box of 200
-    box->setBounds(0, 0, 129 + kBar, 200);
+    box->setBounds(0, 0, 162, 200);
     frame(0.01);
     frame(0.01);
     CEScrollBar* bar = box->getScrollBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->getWindowRect(), CIntRect(129, 0, 129 + kBar, 200));
+    EXPECT_EQ(bar->getWindowRect(), CIntRect(162 - kBar, 0, 162, 200));
     EXPECT_EQ(bar->getSmallChange(), 32.0f);
     EXPECT_EQ(bar->getMax(), 32.0f * 11 - (200 - 16));
     box->onMouseWheel(-1.0f, -2);
@@ -341,7 +343,7 @@ TEST_F(InventoryBoxTest, CellSizeBelowOneCountsAsOne)
     box->setCellSize(0);
     box->setBounds(0, 0, 100, 100);
     frame(0.01);
-    EXPECT_EQ(box->getColumns(), 99);
+    EXPECT_EQ(box->getColumns(), 100 - 2 * kInset - kBar - 2);
     desktop->mouseMove(-1, 4, 8);
     desktop->mouseDown(-1, 4, 8);
     desktop->mouseUp(-1, 4, 8);

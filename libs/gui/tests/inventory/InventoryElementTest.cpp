@@ -71,20 +71,12 @@ TEST_F(InventoryEntry, CellTextsByCountModeAndBitmap)
         {"default: the name 15 below the top, no number", [](CEInventoryBoxString*) {}, {"NoName"}, {10, 35}, 0},
         {"count 2 on a box, then the name", [](CEInventoryBoxString* e) { e->count = 2; }, {"2", "NoName"}, {10, 20}, 16},
         {"count 0 shows no number", [](CEInventoryBoxString* e) { e->count = 0; }, {"NoName"}, {10, 35}, 0},
-        {"mode 1: 130 is 2.2",
+        {"mode 1 (voxels of a block): 130 is 130, as a recipe counts them",
          [](CEInventoryBoxString* e) {
              e->iconMode = 1;
              e->count = 130;
          },
-         {"2.2", "NoName"},
-         {10, 20},
-         28},
-        {"mode 1: 64 is 1.0",
-         [](CEInventoryBoxString* e) {
-             e->iconMode = 1;
-             e->count = 64;
-         },
-         {"1.0", "NoName"},
+         {"130", "NoName"},
          {10, 20},
          28},
         {"mode 0: 130 is 130",

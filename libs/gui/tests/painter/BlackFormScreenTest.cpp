@@ -17,12 +17,15 @@
 #include "control/CheckBox.h"
 #include "control/ListBox.h"
 #include "control/Notebook.h"
+#include "font/DejaVuFolder.h"
+#include "font/QelFont.h"
 #include "desktop/Desktop.h"
 #include "form/Form.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "io/FolderMountScope.h"
 #include "painter/BlackListPainters.h"
 #include "painter/BlackPainters.h"
 #include "../support/SkinFixture.h"
@@ -161,4 +164,38 @@ TEST_F(GLBlackForm, FadesInAndKeepsSlidingPagesInsideTheNotebook)
     EXPECT_TRUE(near(pixelAt(right + 2, y), full));
 }
 
+// A check box lower than the grey button's corners (the world form's
+// "Peaceful", 21 high) shows its whole caption: the rows lit by the caption
+// reach from the letters' tops to the baseline, not only its upper half.
+TEST_F(GLBlackForm, ALowCheckBoxShowsItsWholeCaption)
+{
+    testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
+    ASSERT_TRUE(dejavu.mounted());
+    canvas->Font()->setName(CQelString(u"DejaVuSans.ttf"));
+    canvas->Font()->setSize(12.0f);
+    const float line = canvas->TextHeight(CQelString(u"Peaceful"));
+    auto* peaceful =
+        new CECheckBox(desktop.get(), form, new CEBlackCheckBoxPainter(0, CVector3(1, 1, 1), CQelString(), CQelString()));
+    peaceful->setCaption(CQelString(u"Peaceful"));
+    peaceful->setBounds(CIntRect(480, 300, 580, 321));
+    frame(1.0);
+    frame(1.0);
+    // Right of the box's cell, on screen (the form is at 100, 100).
+    int top = -1, bottom = -1;
+    for (int y = 395; y < 430; ++y)
+        for (int x = 600; x < 690; ++x) {
+            const Pixel p = pixelAt(x, y);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    ASSERT_GE(top, 0) << "no caption";
+    EXPECT_GE(bottom - top + 1, static_cast<int>(0.6f * line))
+        << "the caption shows rows " << top << ".." << bottom << " of a line of " << line;
+    EXPECT_GE(top, 400);
+    EXPECT_LE(bottom, 421);
+}
+
 } // namespace
+

@@ -384,8 +384,13 @@ TEST_F(BlackPainters, CheckBoxAndRadioCellsOfTheButtonSheet)
         ASSERT_EQ(cells.size(), 1u);
         EXPECT_EQ(cells[0].destination, CRect(51, 100, 67, 116));
         EXPECT_EQ(cells[0].source, CRect(c.column * 16.0f, c.row * 16.0f, c.column * 16.0f + 16, c.row * 16.0f + 16));
-        // The caption right of the cell inside the inner rectangle.
-        EXPECT_EQ(textOf("Opt")->points[0], CVector2(16, 0));
+        // The caption right of the cell, centred over the box's whole height
+        // (24), not cut to the inner rectangle's 8.
+        const float size = canvas.Font()->getSize();
+        canvas.Font()->setSize(textOf("Opt")->fontSize);
+        const float line = canvas.TextHeight();
+        canvas.Font()->setSize(size);
+        EXPECT_EQ(textOf("Opt")->points[0], CVector2(16, std::floor(std::max(0.0f, (24 - line) / 2))));
         EXPECT_EQ(textOf("Opt")->colour, CVector4(1, 1, 1, 1));
     }
 }

@@ -130,6 +130,22 @@ TEST(PascalScriptSystem, Commands)
     EXPECT_EQ(toUtf8(hook->output), "ab\n");
 }
 
+TEST(PascalScriptSystem, AStringGivenALiteralOfACommandKeepsItAfterLaterCommands)
+{
+    MachineLog log(false);
+    qel_refptr<CCommandLineSystem> s = compiled(u"program t; var s, u: string; begin end.");
+    qel_refptr<ScriptedHook> hook(new ScriptedHook);
+    s->setIOHook(hook.get());
+    ASSERT_EQ(toUtf8(s->execute(CQelString(u"s := 'hello'"))), "");
+    ASSERT_EQ(toUtf8(s->execute(CQelString(u"u := 'zzzzzzzz'"))), "");
+    // A literal nothing keeps goes with its command.
+    const int32_t data = s->getProgramUnit()->getDataSize();
+    ASSERT_EQ(toUtf8(s->execute(CQelString(u"writeln('xxxxxxxxxxxx')"))), "");
+    EXPECT_EQ(s->getProgramUnit()->getDataSize(), data);
+    ASSERT_EQ(toUtf8(s->execute(CQelString(u"writeln(s, u)"))), "");
+    EXPECT_EQ(toUtf8(hook->output), "xxxxxxxxxxxx\nhellozzzzzzzz\n");
+}
+
 TEST(PascalScriptSystem, CommandsReuseTheCodePositions)
 {
     MachineLog log(false);

@@ -313,7 +313,10 @@ TEST(TypeInfoFormatTest, DamagedTypeInformationFailsAsAWhole)
 namespace {
 
 // Mutated forms of a real unit go to both readers; whatever loads runs under a
-// small budget. Nothing may crash or trip the sanitizers.
+// small budget. A read or write outside a buffer is found by the address
+// sanitizer (the CI build); the test itself checks that the mutations reach
+// both the refusals and the machine, and that the unmutated form still loads
+// and runs its endless loop through the budget afterwards.
 TEST(UnitFormatTest, MutatedFormsNeverHurtTheHost)
 {
     MachineLog log(false);
@@ -333,7 +336,27 @@ TEST(UnitFormatTest, MutatedFormsNeverHurtTheHost)
     std::vector<uint8_t> typeBytes = bytesOf(*source.unit.getTypeInfo());
     good.insert(good.end(), typeBytes.begin(), typeBytes.end());
 
+    // Reads the form and runs what loads; whether it loaded, and whether the
+    // machine was still running when the budget was used up.
+    const auto loadAndRun = [](std::vector<uint8_t> bytes, bool* running) {
+        CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()), false);
+        VirtualProgram program;
+        if (program.read(&stream, 0, 2) != PascalReadOk)
+            return false;
+        program.getTypeInfo()->read(&stream, 0, 0);
+        qel_refptr<ForeignFuncDescTable> table(new ForeignFuncDescTable);
+        for (int32_t i = 0; i < program.getForeignCount(); ++i)
+            table->addFunction(program.getForeignName(i), [](VirtualPC*, uint8_t*, uint8_t*) { return true; });
+        try {
+            qel_refptr<VirtualPC> machine(new VirtualPC(&program, table.get()));
+            *running = machine->run(500);
+        } catch (const CQelException&) {
+            *running = false;
+        }
+        return true;
+    };
     CQelRandom rng(77);
+    int refused = 0, loaded = 0;
     for (int round = 0; round < 200; ++round) {
         std::vector<uint8_t> bytes = good;
         const int flips = 1 + rng.next() % 4;
@@ -341,20 +364,14 @@ TEST(UnitFormatTest, MutatedFormsNeverHurtTheHost)
             bytes[static_cast<size_t>(rng.next()) % bytes.size()] = static_cast<uint8_t>(rng.next());
         if (rng.next() % 4 == 0)
             bytes.resize(static_cast<size_t>(rng.next()) % bytes.size());
-        CMemoryStream stream(bytes.data(), static_cast<int>(bytes.size()), false);
-        VirtualProgram program;
-        if (program.read(&stream, 0, 2) != PascalReadOk)
-            continue;
-        program.getTypeInfo()->read(&stream, 0, 0);
-        qel_refptr<ForeignFuncDescTable> table(new ForeignFuncDescTable);
-        for (int32_t i = 0; i < program.getForeignCount(); ++i)
-            table->addFunction(program.getForeignName(i), [](VirtualPC*, uint8_t*, uint8_t*) { return true; });
-        try {
-            qel_refptr<VirtualPC> machine(new VirtualPC(&program, table.get()));
-            machine->run(500);
-        } catch (const CQelException&) {
-        }
+        bool running = false;
+        ++(loadAndRun(std::move(bytes), &running) ? loaded : refused);
     }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+    bool running = false;
+    EXPECT_TRUE(loadAndRun(good, &running)) << "the unmutated form does not load";
+    EXPECT_TRUE(running) << "the unmutated form's loop ended within the budget";
 }
 
 } // namespace

@@ -47,11 +47,16 @@ public:
 
 using BulletLifecycle = BulletFixture;
 
-// LeakSanitizer checks this at exit; ASan checks every order.
+// Every order of release: a body released while its world lives leaves
+// Bullet's world, and the world's end detaches the bodies that outlive it.
+// (That nothing is freed twice or kept is the address and leak sanitizers'
+// part.)
 TEST_F(BulletLifecycle, HundredWorldsWithBodiesSensorsAndWater)
 {
+    const auto detached = [](CQelBulletBody* body) { return !body->getWorld() && !body->getRigidBody(); };
     for (int round = 0; round < 100; ++round) {
         newWorld()->forceRebuild();
+        const int empty = world->getDynamicsWorld()->getNumCollisionObjects();
         qel_refptr<CQelBulletBody> ground = boxBody({10, 1, 10}, {0, -2, 0}, QELPH_BODY_STATIC);
         qel_refptr<CQelBulletBody> box = boxBody({1, 1, 1}, {0, 0.2f, 0}, QELPH_BODY_IMPACTS);
         qel_refptr<CQelBulletBody> sensor = boxBody({4, 4, 4}, {0, 0, 0}, QELPH_BODY_SENSOR);
@@ -59,21 +64,27 @@ TEST_F(BulletLifecycle, HundredWorldsWithBodiesSensorsAndWater)
         water->setWaterLevel(1);
         for (int i = 0; i < 10; ++i)
             world->think(0.05);
+        const int full = world->getDynamicsWorld()->getNumCollisionObjects();
+        ASSERT_EQ(full, empty + 3) << "round " << round;
         switch (round % 3) {
         case 0:  // world first: the bodies are detached
             world = nullptr;
+            EXPECT_TRUE(detached(ground.get()) && detached(box.get()) && detached(sensor.get())) << "round " << round;
             break;
         case 1:  // bodies first
             box = nullptr;
             water = nullptr;
             sensor = nullptr;
             ground = nullptr;
+            EXPECT_EQ(world->getDynamicsWorld()->getNumCollisionObjects(), empty) << "round " << round;
             world = nullptr;
             break;
         default:  // sensor while it touches, then the world
             water = nullptr;
             sensor = nullptr;
+            EXPECT_EQ(world->getDynamicsWorld()->getNumCollisionObjects(), full - 1) << "round " << round;
             world = nullptr;
+            EXPECT_TRUE(detached(ground.get()) && detached(box.get())) << "round " << round;
             break;
         }
     }

@@ -430,9 +430,8 @@ TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
     for (int f = 0; f < 120; ++f)
         frame();
     const long allocations = testsupport::stopAllocationCount();
-    if (testsupport::allocationCountAvailable()) {
-        EXPECT_EQ(allocations, 0);
-    }
+    EXPECT_TRUE(testsupport::allocationCountAvailable());
+    EXPECT_EQ(allocations, 0);
     for (size_t i = 0; i < instances.size(); ++i)
         EXPECT_EQ(instances[i]->getPosePoolSize(), pools[i]);
 }

@@ -380,12 +380,11 @@ TEST_F(GLDeferredReferenceFrame, APushedWindowKeepsThePresent)
     expectNoGLError("frames with and without a window");
 }
 
-// A plant material lights its back side from a point light at any distance
-// (the back-side term is not attenuated), so the light reaches pixels beyond
-// its range: a plant wall far behind the point light's box, where the box
-// holds the camera, shows every pixel with the cuts as the full work gives
-// it.
-TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsBeyondItsReachSurvivesTheCuts)
+// A plant material lights its back side from a point light, faded with the
+// distance like the front: a plant wall far behind the point light's box,
+// where the box holds the camera, shows every pixel with the cuts as the
+// full work gives it, and the light does not reach it.
+TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsEndsAtItsReachWithAndWithoutTheCuts)
 {
     qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(ReferenceScene::whiteMaterial(canvas.get()));
     ASSERT_NE(plants, nullptr);
@@ -411,13 +410,12 @@ TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsBeyondItsRea
     const Screen cut = paintAgain(true);
     std::pair<int, int> first(-1, -1);
     EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
-    // The wall shows, lit by the point light from behind: brighter than
-    // with the point light dark.
+    // The wall beyond the light's reach looks as with the point light dark.
     const auto [x, y] = scene->pixelOf(CVector3(0.0f, -1.0f, 30.0f), 160, 120);
     ASSERT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
     scene->point->setColor(CVector3(0.0f, 0.0f, 0.0f));
     const Screen dark = paintAgain(false);
-    EXPECT_GT(full.brightness(x, y), dark.brightness(x, y) + 30);
+    EXPECT_NEAR(full.brightness(x, y), dark.brightness(x, y), 6);
     scene->point->setColor(CVector3(1.0f, 1.0f, 1.0f));
     scene->point->setCastShadow(1);
     port->removeInstance(instance);

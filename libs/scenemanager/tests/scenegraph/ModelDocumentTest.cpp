@@ -15,6 +15,7 @@
 #include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
 #include "io/XNode.h"
+#include "io/XmlDocument.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
@@ -177,6 +178,21 @@ TEST(ModelDocument, AnimationsMaterialsJointsAndHangIns)
     EXPECT_EQ(table[1].get(), nullptr);
     EXPECT_EQ(w.engine->getMaterialCount(), 2);
     EXPECT_TRUE(log.contains("outside"));
+
+    // A material whose values do not convert is refused with a log line:
+    // its slot stays empty and the engine keeps no half-read material.
+    qel_refptr<CXMLDocument> xml(new CXMLDocument());
+    CXNode* broken = xml->getRoot()->addNode(u"materials");
+    CXNode* m4 = broken->addNode(u"material");
+    m4->setPropString(u"name", u"broken");
+    m4->setPropString(u"color", u"red");
+    m4->setPropInt(u"localid", 1);
+    model_document::MaterialTable brokenTable;
+    log.clear();
+    EXPECT_NO_THROW(model_document::readMaterials(w.group, brokenTable, broken));
+    EXPECT_TRUE(brokenTable.size() < 2 || brokenTable[1].get() == nullptr);
+    EXPECT_EQ(w.engine->getMaterialCount(), 2);
+    EXPECT_TRUE(log.contains("Model document: the material 'broken' cannot be read"));
 
     // A joint without rows has identity matrices; its hang-in goes to the
     // parent, with its window kept in milliseconds.

@@ -51,15 +51,19 @@ protected:
     }
     // Replaces the controller by one over a new world at the map path (in
     // the temporary folder).
-    void openNewWorld(const char* map)
+    void openNewWorld(const char* map) { ASSERT_EQ(openWorldAt(path(map)), 1); } // a new world
+    // Replaces the controller by one over the world document at the full
+    // path; loadWorld's result.
+    int openWorldAt(const CQelString& map)
     {
         controller = nullptr;
         COzeCreateVoxelArray::releaseShared();
         static const int32_t cell[2] = {128, 128};
         controller = new FlaggedBlocksController(nullptr, entities.get(), nullptr, cell,
                                                  tablesSetup(path("lowres") + CQelString(u"/")));
-        ASSERT_EQ(controller->loadWorld(path(map)), 1); // a new world
+        const int result = controller->loadWorld(map);
         controller->setTerrainListener(listener.get());
+        return result;
     }
     void TearDown() override
     {

@@ -1325,10 +1325,21 @@ TEST_F(VoxelSegmentFileTest, SavesRotateAndLoadIntoAFreshStorage)
     }
     storage->setSingleData(CIntBox(-512, 100, 1500, -256, 164, 1600), TOstrelData(12, 0, 1));
     const CQelString file = path("seg.bin");
-    for (int i = 0; i < 3; ++i)
+    // Each save after a change rotates the backups; a save that would write
+    // the bytes the file holds leaves the file and its backups alone.
+    for (int i = 0; i < 3; ++i) {
+        const CIVector3 p(-1000, 70 + i, 1030);
+        storage->setData(p, TOstrelData(3, uint32_t(i), 0), false, true);
+        edits.emplace_back(p, TOstrelData(3, uint32_t(i), 0));
         ASSERT_EQ(storage->writeSegmentFile(CIVector2(-1, 1), file), 0);
+    }
     for (const char* name : {"seg.bin", "seg.binold1", "seg.binold2"})
         EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    const auto oldest = std::filesystem::last_write_time(dir / "seg.binold2");
+    const auto newest = std::filesystem::last_write_time(dir / "seg.bin");
+    ASSERT_EQ(storage->writeSegmentFile(CIVector2(-1, 1), file), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "seg.binold2"), oldest);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "seg.bin"), newest);
 
     storage = nullptr;
     storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);

@@ -1,5 +1,7 @@
 #include "voxel/storage/VoxelStorage.h"
 
+#include <cstring>
+
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "io/ZipMemoryStream.h"
@@ -26,16 +28,32 @@ int CVoxelStorage::readSegmentFile(const CIVector2& bigSegment, const CQelString
     });
 }
 
-int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelString& path)
+int CVoxelStorage::encodeSegmentFile(const CIVector2& bigSegment, CMemoryStream& bytes)
 {
-    qel_refptr<CMemoryStream> memory(new CMemoryStream);
-    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(memory.get()));
+    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(&bytes));
     const int written = writeSegment(bigSegment, zip.get());
     if (!zip->endDeflate())
         return CMemoryStream::ResultSaveFailed;
+    return written;
+}
+
+int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelString& path)
+{
+    qel_refptr<CMemoryStream> memory(new CMemoryStream);
+    const int written = encodeSegmentFile(bigSegment, *memory);
     if (written != 0)
         return written;
+    if (fileHolds(path, *memory))
+        return 0;
     return memory->saveToFileWithBackup(path);
+}
+
+bool CVoxelStorage::fileHolds(const CQelString& path, const CMemoryStream& bytes)
+{
+    qel_refptr<CMemoryStream> file(new CMemoryStream);
+    if (file->loadFromFile(path) != 0 || file->getLength() != bytes.getLength())
+        return false;
+    return bytes.getLength() == 0 || std::memcmp(file->getData(), bytes.getData(), size_t(bytes.getLength())) == 0;
 }
 
 void CVoxelStorage::createAllBigSegments()

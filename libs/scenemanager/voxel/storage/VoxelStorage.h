@@ -28,6 +28,7 @@
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
+class CMemoryStream;
 class CStream;
 class COzeFarData;
 class COzeOctreeTraverse;
@@ -95,8 +96,17 @@ public:
     // version exists, else the stream's (kVoxelStream...).
     virtual int readSegmentFile(const CIVector2& bigSegment, const CQelString& path);
     // 16: deflates writeSegment into memory, then saves with two backups
-    // (path + "new", "old1", "old2"); 0 or the save's failure (1004).
+    // (path + "new", "old1", "old2"); 0 or the save's failure (1004). A file
+    // that already holds exactly these bytes is left as it is (nothing is
+    // written and its backups stay): a big segment nothing changed keeps its
+    // file.
     virtual int writeSegmentFile(const CIVector2& bigSegment, const CQelString& path);
+    // Whether the file at path holds exactly the bytes (a missing or
+    // unreadable file does not).
+    static bool fileHolds(const CQelString& path, const CMemoryStream& bytes);
+    // The bytes writeSegmentFile saves (the deflated writeSegment): 0 or
+    // the failure.
+    int encodeSegmentFile(const CIVector2& bigSegment, CMemoryStream& bytes);
     // 17: creates the big segment when it is not loaded. A stream that breaks
     // the format leaves a loaded big segment as it was (a new one is
     // removed again) and answers its kVoxelStream... result; a big segment

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -547,14 +548,50 @@ int COstrelController::writeWorldInfo()
     return writeWorldInfoDocument(m_worldInfoPath, getWorldSettings());
 }
 
+int COstrelController::lockWorld(const CQelString& path)
+{
+    const CQelString folder = worldTerrainFolder(path);
+    const std::string lockPath = toUtf8(folder) + CFolderLock::kLockName;
+    if (m_worldLock && m_worldLock->getPath() == lockPath)
+        return kWorldInfoOk;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(toUtf8(folder)), error);
+    int why = CFolderLock::Taken;
+    std::string holder;
+    std::unique_ptr<CFolderLock> lock = CFolderLock::acquire(folder, &why, &holder);
+    if (!lock) {
+        qelLogLine(why == CFolderLock::HeldByOther
+                       ? "The world " + toUtf8(path) + " is refused: it is open in another running game (process " +
+                             holder + "); nothing of it is read or written"
+                       : "The world " + toUtf8(path) + " is refused: its lock cannot be written in " + toUtf8(folder));
+        return why == CFolderLock::HeldByOther ? kWorldInfoLocked : kWorldInfoCannotMakeFolder;
+    }
+    m_worldLock = std::move(lock);
+    return kWorldInfoOk;
+}
+
 int COstrelController::loadWorld(const CQelString& path)
 {
     // Everything is read and checked before anything of the controller
     // changes: a refused document leaves the running settings alone.
+    // One program at a time: the lock is taken before anything of the
+    // world is read or written.
+    const std::filesystem::path terrainFolder(toUtf8(worldTerrainFolder(path)));
+    std::error_code error;
+    const bool hadFolder = std::filesystem::is_directory(terrainFolder, error);
+    const int locked = lockWorld(path);
+    if (locked != kWorldInfoOk)
+        return locked;
     SWorldSettings settings = getWorldSettings();
     const int result = openWorldInfoDocument(path, settings);
-    if (result != kWorldInfoOk && result != kWorldInfoNew)
+    if (result != kWorldInfoOk && result != kWorldInfoNew) {
+        // A refused world is left as it was found: the lock goes, and the
+        // terrain folder made for it (empty again).
+        m_worldLock.reset();
+        if (!hadFolder)
+            std::filesystem::remove(terrainFolder, error);
         return result;
+    }
 
     m_settings = settings;
     m_voxelSize = 1.0f / float(m_settings.meter);
@@ -565,7 +602,14 @@ int COstrelController::loadWorld(const CQelString& path)
         m_mods.pushBack(mod.get());
     }
     m_settings.mods.clear();
+    if (m_pendingSave)
+        m_pendingSave->discard();
+    m_pendingSave.reset();
+    m_unsavedFiles.clear();
     setWorldInfoPath(path);
+    // Before anything of the world is read: a save cut short is finished
+    // or dropped, so the files are one whole save.
+    m_saveRecovery = CSaveSet::recover(m_terrainFolder);
 
     m_userMap = newWorldUserMap(m_settings, m_terrainFolder);
     setNoiseSeed(m_settings.seed);

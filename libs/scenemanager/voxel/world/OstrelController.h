@@ -22,6 +22,8 @@
 
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
+#include "io/FolderLock.h"
+#include "io/SaveSet.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/ClimateFields.h"
@@ -471,6 +473,26 @@ public:
     // phase at 3. 0, or the first failure (every big segment is still
     // tried; failures are shown and logged).
     int writeAllSegments(bool saveFarView, bool silent, bool stopWorking);
+    // The whole world as one step: every loaded big segment (as
+    // writeAllSegments), the big segments unloaded since the last save and
+    // the player file. Their files are staged beside the previous ones and
+    // put in place together (CSaveSet), so a kill at any point leaves the
+    // previous save or this one. When a file cannot be written nothing is
+    // put in place: the previous save stays whole, the staged files wait
+    // for the next try, and getUnsavedFiles names the files. 0 or the first
+    // failure.
+    int saveWorld(bool saveFarView, bool silent, bool stopWorking);
+    // The files (names in the terrain folder) the last save could not
+    // write; empty after a save that was put in place.
+    const std::vector<CQelString>& getUnsavedFiles() const { return m_unsavedFiles; }
+    // What opening the world found of its last save (loadWorld).
+    const SSaveSetReport& getSaveRecovery() const { return m_saveRecovery; }
+    // The file a big segment is read from: its staged version when it was
+    // unloaded since the last save, else its file.
+    CQelString terrainSegmentReadPath(const CIVector2& bigSegment) const;
+    // The big segments found unreadable (readTerrainSegment) since the last
+    // call, in the order found; the list is emptied.
+    std::vector<CIVector2> takeUnreadableNotices();
     int32_t getPhase() const { return m_phase; }
     void setPhase(int32_t phase) { m_phase = phase; }
 
@@ -478,8 +500,12 @@ public:
     CQelString playerFilePath() const;
     bool hasPlayerFile() const;
     // Hands the document's root to the entity control; nothing when no
-    // version of the file reads.
-    void loadPlayerFile();
+    // version of the file reads. What was found: kPlayerFileLoaded,
+    // kPlayerFileOlder (the file did not read; an older version was taken),
+    // kPlayerFileMissing (no file), kPlayerFileUnreadable (no version reads;
+    // the files are kept as they are).
+    int loadPlayerFile();
+    enum : int { kPlayerFileLoaded = 0, kPlayerFileOlder = 1, kPlayerFileMissing = 2, kPlayerFileUnreadable = 3 };
     // 0, or the save's failure (the previous file then stays).
     int savePlayerFile();
 
@@ -720,6 +746,26 @@ private:
     qel_refptr<CThreadNormalJobQueue> m_farViewQueues[kFarViewQueueCount];
     CQelString m_worldInfoPath;
     CQelString m_terrainFolder;
+    // The save being made: big segments unloaded since the last save wait
+    // here for the next one.
+    std::unique_ptr<CSaveSet> m_pendingSave;
+    // The lock of the open world's terrain folder.
+    std::unique_ptr<CFolderLock> m_worldLock;
+    // Takes the lock of the world at the document path (its terrain folder
+    // made when missing): kWorldInfoOk, kWorldInfoLocked or
+    // kWorldInfoCannotMakeFolder.
+    int lockWorld(const CQelString& path);
+    int m_saveDepth = 0;
+    bool m_saveStageFailed = false;
+    std::vector<CQelString> m_unsavedFiles;
+    SSaveSetReport m_saveRecovery;
+    std::vector<CIVector2> m_unreadableNotices;
+    // A save step: writes inside it are staged; the outermost one puts them
+    // in place when every file was staged.
+    void beginSaveStep();
+    int endSaveStep(int result);
+    int stageFile(const CQelString& path, const CMemoryStream& bytes);
+    int stageTerrainSegment(const CIVector2& bigSegment, bool updateFarView);
     bool m_worldLoaded = false;
     std::map<int32_t, COstrelEntity*> m_entitiesById; // not counted: the entity list holds them
     qel_refptr<COstrelTables> m_tables;

@@ -1,5 +1,6 @@
 // The controller's world on disk: terrain segment files, saving the whole
 // world, the player file and the far-view managers.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -63,7 +64,8 @@ void COstrelController::createTerrainSegment(const CIVector2& bigSegment)
         for (const CIVector2& c : columns)
             m_terrainListener->columnCreated(c.x, c.y);
     }
-    if (CMemoryStream::existsWithBackup(terrainSegmentPath(bigSegment)))
+    const CQelString path = terrainSegmentPath(bigSegment);
+    if (CMemoryStream::existsWithBackup(path) || (m_pendingSave && m_pendingSave->isStaged(path)))
         if (TBigSegmentState* state = m_storage->getBigSegmentData(bigSegment))
             state->pendingLoad = 1;
 }
@@ -76,20 +78,76 @@ int COstrelController::readTerrainSegment(const CIVector2& bigSegment)
     state->pendingLoad = 0;
     state->loading = 1;
     const CQelString path = terrainSegmentPath(bigSegment);
-    const int result = m_storage->readSegmentFile(bigSegment, path);
+    const CQelString readPath = terrainSegmentReadPath(bigSegment);
+    int result = m_storage->readSegmentFile(bigSegment, readPath);
+    if (result != 0 && readPath != path && CMemoryStream::existsWithBackup(path)) {
+        qelLogLine("Big segment " + indexText(bigSegment) + ": its version written since the last save cannot be "
+                   "read; the saved one is read");
+        result = m_storage->readSegmentFile(bigSegment, path);
+    }
     state = m_storage->getBigSegmentData(bigSegment);
     if (!state)
         return result;
     state->loading = 0;
     if (result != 0) {
         state->unreadable = 1;
+        m_unreadableNotices.push_back(bigSegment);
         qelLogLine("Big segment " + indexText(bigSegment) + ": no version of '" + toUtf8(path) +
                    "' could be read; it is kept as it is and not saved over");
     }
     return result;
 }
 
-int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
+std::vector<CIVector2> COstrelController::takeUnreadableNotices()
+{
+    std::vector<CIVector2> notices;
+    notices.swap(m_unreadableNotices);
+    return notices;
+}
+
+CQelString COstrelController::terrainSegmentReadPath(const CIVector2& bigSegment) const
+{
+    const CQelString path = terrainSegmentPath(bigSegment);
+    return m_pendingSave && m_pendingSave->isStaged(path) ? CSaveSet::stagedPath(path) : path;
+}
+
+void COstrelController::beginSaveStep()
+{
+    if (m_saveDepth++ == 0)
+        m_saveStageFailed = false;
+}
+
+int COstrelController::stageFile(const CQelString& path, const CMemoryStream& bytes)
+{
+    if (!m_pendingSave)
+        m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    const int result = m_pendingSave->stage(path, bytes);
+    if (result != 0) {
+        m_saveStageFailed = true;
+        const CQelString name = path.startsWith(m_terrainFolder) ? CQelString(path, m_terrainFolder.length(), -1) : path;
+        if (std::find(m_unsavedFiles.begin(), m_unsavedFiles.end(), name) == m_unsavedFiles.end())
+            m_unsavedFiles.push_back(name);
+    }
+    return result;
+}
+
+int COstrelController::endSaveStep(int result)
+{
+    if (--m_saveDepth > 0)
+        return result;
+    if (m_saveStageFailed) {
+        // Nothing is put in place: the previous save stays whole, and what
+        // was staged waits for the next try.
+        qelLogLine("The save of '" + toUtf8(m_terrainFolder) +
+                   "' is not put in place: not every file could be written; the previous save is kept");
+        return result != 0 ? result : int(CMemoryStream::ResultSaveFailed);
+    }
+    m_unsavedFiles.clear();
+    const int committed = m_pendingSave ? m_pendingSave->commit() : 0;
+    return result != 0 ? result : committed;
+}
+
+int COstrelController::stageTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
 {
     TBigSegmentState* state = m_storage ? m_storage->getBigSegmentData(bigSegment) : nullptr;
     if (!state || state->pendingLoad || state->loading)
@@ -102,15 +160,32 @@ int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool upd
         return CMemoryStream::ResultSaveFailed;
     }
     return writeBigSegmentWithFarView(m_storage.get(), m_ozeStorage ? m_ozeStorage->getRoot() : nullptr, bigSegment,
-                                      updateFarView,
-                                      [&] { return m_storage->writeSegmentFile(bigSegment, path); });
+                                      updateFarView, [&] {
+                                          qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+                                          const int encoded = m_storage->encodeSegmentFile(bigSegment, *bytes);
+                                          if (encoded != 0)
+                                              return encoded;
+                                          // A big segment nothing changed keeps its file and its backups.
+                                          const bool staged = m_pendingSave && m_pendingSave->isStaged(path);
+                                          if (!staged && CVoxelStorage::fileHolds(path, *bytes))
+                                              return 0;
+                                          return stageFile(path, *bytes);
+                                      });
+}
+
+int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
+{
+    beginSaveStep();
+    return endSaveStep(stageTerrainSegment(bigSegment, updateFarView));
 }
 
 int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
 {
     if (!m_storage || !m_storage->hasBigSegment(bigSegment))
         return 0;
-    const int result = writeTerrainSegment(bigSegment, true);
+    // Staged for the next save, so that the files on disk stay one whole
+    // save; it is read back from there when it is loaded again meanwhile.
+    const int result = stageTerrainSegment(bigSegment, true);
     if (m_terrainListener) {
         std::vector<CIVector2> columns;
         m_storage->listColumns(bigSegment, columns);
@@ -128,6 +203,7 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
     const CQelString title(u"Saving the complete world");
     CQelEntityControl* control = m_entityControl.get();
     qelLogLine("writeAllSegments: Save World");
+    beginSaveStep();
     if (!silent && control)
         control->showProgress(title, CQelString(u"Waiting for engine to shutdown"), 0.1f, false);
     finishAllWork();
@@ -185,7 +261,7 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
             control->showProgress(title, fromUtf8("Saving big segment " + indexText(b)), fraction, false);
         const TBigSegmentState* state = m_storage->getBigSegmentData(b);
         const bool writable = state && !state->pendingLoad && !state->loading && !state->unreadable;
-        results[i] = writeTerrainSegment(b, false);
+        results[i] = stageTerrainSegment(b, false);
         if (!writable || results[i] != 0 || !saveFarView || !root)
             continue;
         COzeFarData* far = root->getFarDataEntry(b);
@@ -221,10 +297,21 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
         if (firstFailure == 0)
             firstFailure = result;
     }
+    const int put = endSaveStep(0);
+    if (firstFailure == 0)
+        firstFailure = put;
     qelLogLine("writeAllSegments finished");
     if (!silent && control)
         control->showProgress(title, CQelString(u"Finishing"), 1.0f, false);
     return firstFailure;
+}
+
+int COstrelController::saveWorld(bool saveFarView, bool silent, bool stopWorking)
+{
+    beginSaveStep();
+    const int segments = writeAllSegments(saveFarView, silent, stopWorking);
+    const int player = savePlayerFile();
+    return endSaveStep(segments != 0 ? segments : player);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,12 +321,13 @@ CQelString COstrelController::playerFilePath() const { return m_terrainFolder + 
 
 namespace {
 
-// The newest version of the player file that loads as a document.
-bool loadPlayerDocument(const CQelString& path, CXQelDocument* document)
+// The newest version of the player file that loads as a document; used
+// (optional) names the version taken.
+bool loadPlayerDocument(const CQelString& path, CXQelDocument* document, CQelString* used = nullptr)
 {
     qel_refptr<CMemoryStream> bytes(new CMemoryStream);
-    return bytes->loadFromFileWithBackup(path, [&](CMemoryStream& file) { return document->loadFromStream(&file); }) ==
-           0;
+    return bytes->loadFromFileWithBackup(
+               path, [&](CMemoryStream& file) { return document->loadFromStream(&file); }, used) == 0;
 }
 
 } // namespace
@@ -250,12 +338,22 @@ bool COstrelController::hasPlayerFile() const
     return loadPlayerDocument(playerFilePath(), document.get());
 }
 
-void COstrelController::loadPlayerFile()
+int COstrelController::loadPlayerFile()
 {
+    const CQelString path = playerFilePath();
+    if (!CMemoryStream::existsWithBackup(path))
+        return kPlayerFileMissing;
     qel_refptr<CXQelDocument> document(new CXQelDocument());
-    if (!m_entityControl || !loadPlayerDocument(playerFilePath(), document.get()))
-        return;
+    CQelString used;
+    if (!loadPlayerDocument(path, document.get(), &used)) {
+        qelLogLine("No version of the player file '" + toUtf8(path) +
+                   "' could be read; the player starts afresh and the files are kept as they are");
+        return kPlayerFileUnreadable;
+    }
+    if (!m_entityControl)
+        return kPlayerFileMissing;
     m_entityControl->loadPlayer(document->getRoot());
+    return used == path ? kPlayerFileLoaded : kPlayerFileOlder;
 }
 
 int COstrelController::savePlayerFile()
@@ -271,8 +369,9 @@ int COstrelController::savePlayerFile()
     qel_refptr<CXQelDocument> document(new CXQelDocument());
     m_entityControl->savePlayer(document->getRoot());
     qel_refptr<CMemoryStream> bytes(new CMemoryStream(false, 256));
+    beginSaveStep();
     const int written = document->saveToStream(bytes.get());
-    const int result = written != 0 ? written : bytes->saveToFileWithBackup(playerFilePath());
+    const int result = endSaveStep(written != 0 ? written : stageFile(playerFilePath(), *bytes));
     if (result != 0)
         qelLogLine("The player file '" + toUtf8(playerFilePath()) + "' could not be saved (result " +
                    std::to_string(result) + "); the previous one is kept");

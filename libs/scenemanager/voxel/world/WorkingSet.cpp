@@ -494,7 +494,7 @@ bool COstrelController::workerStep(int index)
     case 5: {
         d->loading = 1;
         qel_refptr<CReadStreamJob> job(
-            new CReadStreamJob(terrainSegmentPath(m_storage->columnToBigSegment(column))));
+            new CReadStreamJob(terrainSegmentReadPath(m_storage->columnToBigSegment(column))));
         w.job = job.get();
         w.queue->addJob(job.get());
         s->setWorkStep(6);
@@ -864,7 +864,7 @@ void COstrelController::unloadIdleBigSegments()
     const int k = std::max(1, m_storage->getBigSegmentEdge() / kColumnEdge);
     std::vector<CIVector2> bigSegments;
     m_storage->listBigSegments(bigSegments);
-    bool anyIdle = false, destroyedAfterWork = false, written = false;
+    bool anyIdle = false, destroyedAfterWork = false;
     for (const CIVector2& bs : bigSegments) {
         bool idle = true;
         for (int z = bs.y * k - 1; idle && z <= bs.y * k + k; ++z)
@@ -883,27 +883,24 @@ void COstrelController::unloadIdleBigSegments()
             continue;
         anyIdle = true;
         ++m_unloadTries;
+        // A segment unloaded here is staged for the next save (saveWorld), not
+        // put in place: the files on disk stay one whole save, so a kill
+        // afterwards never pairs the new segment with an older player (an item
+        // of a block dug out there would be lost, or doubled).
+
         const TBigSegmentState* d = m_storage->getBigSegmentData(bs);
         if (d && d->pendingLoad) {
             destroyTerrainSegment(bs);
-            written = true;
             continue;
         }
         if (m_unloadTries >= kUnloadTries || m_elapsedTime < 10.0) {
             finishAllWork();
             destroyTerrainSegment(bs);
             destroyedAfterWork = true;
-            written = true;
         }
     }
     if (!anyIdle || destroyedAfterWork)
         m_unloadTries = 0;
-    // A segment written here holds the entities and blocks of its area as
-    // they are now; the player file goes with it, so a kill afterwards
-    // cannot pair the new segment with an older player (an item of a block
-    // dug out there would be lost, or doubled).
-    if (written && m_entityControl)
-        savePlayerFile();
 }
 
 // ---------------------------------------------------------------------------

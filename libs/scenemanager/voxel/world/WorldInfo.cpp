@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "core/Log.h"
+#include "core/Exception.h"
 #include "io/FileStream.h"
+#include "io/ValueText.h"
 #include "io/XmlDocument.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -72,6 +74,23 @@ CQelString checkWorldSettings(const SWorldSettings& s)
     return CQelString();
 }
 
+namespace {
+
+// A whole number or nothing: "1e30" or "12abc" are not read as 1 or 12.
+int32_t wholeInt(CXNode* node, const char16_t* key, int32_t fallback)
+{
+    const CQelString name(key);
+    if (!node->propExists(name))
+        return fallback;
+    const CQelString text = node->getPropString(name, CQelString());
+    int32_t value = 0;
+    if (!qel_text::parseWholeInt(toUtf8(text), value))
+        throw CQelException(u"the value '" + text + u"' of \"" + name + u"\" is not a whole number");
+    return value;
+}
+
+} // namespace
+
 int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
 {
     auto document = std::make_unique<CXMLDocument>();
@@ -82,14 +101,14 @@ int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
     CXNode* root = document->getRoot();
     SWorldSettings s = settings;
     try {
-        s.seed = root->getPropInt(keys::kSeed, 0);
-        s.generatorVersion = root->getPropInt(keys::kGeneratorVersion, 3);
-        s.halfWidth = root->getPropInt(keys::kHalfWidth, s.halfWidth);
-        s.halfHeight = root->getPropInt(keys::kHalfHeight, s.halfHeight);
-        s.worldHeight = root->getPropInt(keys::kWorldHeight, s.worldHeight);
-        s.waterPosition = root->getPropInt(keys::kWaterPosition, s.waterPosition);
+        s.seed = wholeInt(root, keys::kSeed, 0);
+        s.generatorVersion = wholeInt(root, keys::kGeneratorVersion, 3);
+        s.halfWidth = wholeInt(root, keys::kHalfWidth, s.halfWidth);
+        s.halfHeight = wholeInt(root, keys::kHalfHeight, s.halfHeight);
+        s.worldHeight = wholeInt(root, keys::kWorldHeight, s.worldHeight);
+        s.waterPosition = wholeInt(root, keys::kWaterPosition, s.waterPosition);
         s.worldName = root->getPropString(keys::kWorldName, s.worldName);
-        s.meter = root->getPropInt(keys::kMeter, s.meter);
+        s.meter = wholeInt(root, keys::kMeter, s.meter);
         s.playerStart = root->getPropVector(keys::kPlayerStart, s.playerStart);
         s.mapFile = root->getPropString(keys::kMapFile, CQelString());
         s.gridSize = root->getPropFloat(keys::kGridSize, 1.0f);
@@ -105,8 +124,8 @@ int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
         delete e; // its message is in the log already
         logRefusal(path, u"refused", u"a value cannot be read");
         return kWorldInfoUnreadable;
-    } catch (const CQelException&) {
-        logRefusal(path, u"refused", u"a value cannot be read");
+    } catch (const CQelException& e) {
+        logRefusal(path, u"refused", e.getMessage().isEmpty() ? CQelString(u"a value cannot be read") : e.getMessage());
         return kWorldInfoUnreadable;
     }
     const CQelString reason = checkWorldSettings(s);

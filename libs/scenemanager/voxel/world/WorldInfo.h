@@ -63,6 +63,9 @@ enum : int {
     kWorldInfoCannotWrite = -4,
     // The terrain folder could not be made.
     kWorldInfoCannotMakeFolder = -5,
+    // Another running program has the world open (its lock is in the
+    // terrain folder): nothing was read or written.
+    kWorldInfoLocked = -6,
 };
 
 // Document keys, in the order of writing.

@@ -27,6 +27,8 @@ public class M5Content {
         final CServerAccess access;
         int blockType = -1;
         GameEntity gemClass;
+        EntityClass pickClass, stoneClass, planClass;
+        int picks = -1, stones = -1, plans = -1;
         boolean thought;
 
         Server(CServerAccess access) {
@@ -53,7 +55,8 @@ public class M5Content {
             tools.setAll(1, 1, 0.25f, 0, 0, 0, 0, 0, 0);   // stone tools dig it in four blows
             block.setToolInfo(tools);
             blockType = server.ostrel_createBlock(block);
-            log("block " + blockType + " " + name(server.getBlockEntityClass(blockType)));
+            stoneClass = server.getBlockEntityClass(blockType);
+            log("block " + blockType + " " + name(stoneClass));
 
             CVoxelToolDescription pick = new CVoxelToolDescription();
             pick.setName("M5Pick");
@@ -67,6 +70,7 @@ public class M5Content {
                 server.addUserEntityClasses(tool);
             }
             log("tool " + name(tool));
+            pickClass = tool;
 
             GameEntity gem = server.createSimpleInventoryItem("M5Gem", "M5 gem", "A gem of the example mod", "", 4,
                                                               "", 0.5f, 7, 10, null);
@@ -78,7 +82,8 @@ public class M5Content {
             recipe.setPublicName("M5 pick plan");
             recipe.setResultEntity("M5Pick");
             recipe.addIngredient("M5Gem", 2);
-            log("recipe " + name(server.ostrel_createRecipe(recipe)));
+            planClass = server.ostrel_createRecipe(recipe);
+            log("recipe " + name(planClass));
         }
 
         // A player joined: one M5Stone is written two voxels above its feet
@@ -105,7 +110,9 @@ public class M5Content {
             log("placed M5Stone " + written + " reads " + check.getData(voxel).getType());
         }
 
-        // Every server tick: the first player's gems are counted.
+        // Every server tick: the first player's gems (those not in the
+        // hand), picks, stones and plans (all) are counted; a change is
+        // logged.
         @Override
         public void think(double elapsed, ReferenceADR context) {
             if (!thought) {
@@ -119,7 +126,17 @@ public class M5Content {
             if (count != gems)
                 log("gems " + count);
             gems = count;
+            picks = logCount("picks", inventory, player, pickClass, picks);
+            stones = logCount("stones", inventory, player, stoneClass, stones);
+            plans = logCount("plans", inventory, player, planClass, plans);
         }
+    }
+
+    static int logCount(String what, InventoryModul inventory, EntityInstance player, EntityClass cls, int last) {
+        int count = inventory == null || cls == null ? -1 : inventory.getItemCount(player, cls, true);
+        if (count != last)
+            log(what + " " + count);
+        return count;
     }
 
     static class Client extends CModClient {

@@ -148,12 +148,24 @@ TEST_F(SegmentFilesTest, SavingTheWholeWorldReportsEachBigSegmentAndSkipsPending
     EXPECT_TRUE(fs::exists(file(CIVector2(-1, 0))));
     EXPECT_EQ(bytes(file(CIVector2(1, 0))), "unread");
 
-    // The autosave: silent, the phase back at 1.
+    // The autosave: silent, the phase back at 1. A big segment nothing
+    // changed keeps its file as it is (no write, no backup); a changed one
+    // is written with a backup of the previous file.
+    const std::string saved = bytes(file(CIVector2(0, 0)));
+    const fs::file_time_type savedAt = fs::last_write_time(file(CIVector2(0, 0)));
+    storage()->setData(CIVector3(-3, 1, 1), TOstrelData(2, 0, 0), false, true);
     entities->calls.clear();
     EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
     EXPECT_TRUE(progress().empty());
     EXPECT_EQ(controller->getPhase(), 1);
-    EXPECT_TRUE(fs::exists(file(CIVector2(0, 0)) + "old1"));
+    EXPECT_EQ(bytes(file(CIVector2(0, 0))), saved);
+    EXPECT_EQ(fs::last_write_time(file(CIVector2(0, 0))), savedAt);
+    EXPECT_FALSE(fs::exists(file(CIVector2(0, 0)) + "old1"));
+    EXPECT_TRUE(fs::exists(file(CIVector2(-1, 0)) + "old1"));
+    storage()->setData(CIVector3(1, 1, 1), TOstrelData(2, 0, 0), false, true);
+    EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
+    EXPECT_NE(bytes(file(CIVector2(0, 0))), saved);
+    EXPECT_EQ(bytes(file(CIVector2(0, 0)) + "old1"), saved);
 }
 
 TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
@@ -165,7 +177,8 @@ TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
         ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
     }
     const std::string a = bytes(file(home)), b = bytes(file(home) + "old1"), c = bytes(file(home) + "old2");
-    fs::create_directories(file(home) + "new/x"); // the temporary target cannot be written
+    fs::create_directories(file(home) + ".staged/x"); // the staged file cannot be written
+    storage()->setData(CIVector3(3, 1, 1), TOstrelData(2, 0, 0), false, true);
     testsupport::LogCapture log;
     entities->calls.clear();
     EXPECT_EQ(controller->writeAllSegments(false, false, false), 1004);
@@ -240,7 +253,7 @@ TEST_F(SegmentFilesTest, TemporariesOfSavesCutShortGoWithTheNextSaveOrWhenTheWor
     for (const auto& e : fs::directory_iterator(terrain))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{segmentName, segmentName + running}));
+    EXPECT_EQ(left, (std::vector<std::string>{"save.generation", segmentName, segmentName + running, "world.lock"}));
     EXPECT_FALSE(fs::exists(document + ended + "4"));
 }
 
@@ -282,16 +295,30 @@ TEST_F(SegmentFilesTest, ThePlayerFileIsWrittenFoundAndHandedToTheGame)
     EXPECT_EQ(toUtf8(controller->playerFilePath()), toUtf8(controller->getTerrainFolder()) + "player.xqel");
     EXPECT_TRUE(controller->hasPlayerFile());
     entities->calls.clear();
-    controller->loadPlayerFile();
+    EXPECT_EQ(controller->loadPlayerFile(), COstrelController::kPlayerFileLoaded);
     EXPECT_EQ(entities->calls, std::vector<std::string>{"loadPlayer 41"});
 
-    fs::remove(toUtf8(controller->playerFilePath()));
+    // A damaged file gives way to the version before, and says so.
+    entities->playerValue = 42;
+    ASSERT_EQ(controller->savePlayerFile(), 0);
+    const std::string player = toUtf8(controller->playerFilePath());
+    putTerrainFile("player.xqel", "not a document");
+    entities->calls.clear();
+    EXPECT_EQ(controller->loadPlayerFile(), COstrelController::kPlayerFileOlder);
+    EXPECT_EQ(entities->calls, std::vector<std::string>{"loadPlayer 41"});
+    EXPECT_EQ(bytes(player), "not a document");
+
+    for (const char* suffix : {"", "old1", "old2"})
+        fs::remove(player + suffix);
     EXPECT_FALSE(controller->hasPlayerFile());
     entities->calls.clear();
-    controller->loadPlayerFile();
+    EXPECT_EQ(controller->loadPlayerFile(), COstrelController::kPlayerFileMissing);
     EXPECT_TRUE(entities->calls.empty());
     putTerrainFile("player.xqel", "not a document");
     EXPECT_FALSE(controller->hasPlayerFile());
+    EXPECT_EQ(controller->loadPlayerFile(), COstrelController::kPlayerFileUnreadable);
+    EXPECT_TRUE(entities->calls.empty());
+    EXPECT_EQ(bytes(player), "not a document") << "kept as it is";
 }
 
 TEST_F(SegmentFilesTest, TheFarViewManagersServeTheFourKindsInTheirOrder)

@@ -736,7 +736,8 @@ TEST_F(WorkingSetTest, IdleBigSegmentsAreUnloadedAfterFortySlowStepsOrAtOnceWhen
     EXPECT_EQ(steps, 40);
     EXPECT_EQ(controller->getUnloadTries(), 0);
     EXPECT_TRUE(storage()->hasBigSegment(CIVector2(0, 0)));
-    EXPECT_TRUE(std::filesystem::exists(dir / segmentFile(CIVector2(2, 2)))) << "saved as it went";
+    EXPECT_TRUE(std::filesystem::exists(dir / (segmentFile(CIVector2(2, 2)) + ".staged")))
+        << "staged for the next save as it went";
 
     // Waiting for its file: dropped at the first step, unread and unsaved.
     controller->createTerrainSegment(CIVector2(2, 2));
@@ -769,24 +770,37 @@ TEST_F(WorkingSetTest, RandomPositionsComeFromTheBoxOfALoadedBlockWidenedUnlessS
     EXPECT_EQ(out.position, CIVector3(200, 500, 650));
 }
 
-TEST_F(WorkingSetTest, AnIdleUnloadWritesThePlayerFileWithTheSegment)
+TEST_F(WorkingSetTest, AnIdleUnloadIsStagedForTheNextSaveAndReadBackFromThereMeanwhile)
 {
     controller->setElapsedTime(1.0);
     controller->setPhase(1);
     qel_refptr<COstrelPlayer> player = playerAt(CVector3(100, 40, 100));
-    controller->createTerrainSegment(CIVector2(2, 2));
+    const CIVector2 far(2, 2);
+    controller->createTerrainSegment(far);
+    storage()->setData(CIVector3(2 * 1024 + 5, 7, 2 * 1024 + 5), TOstrelData(4, 0, 0), false, true);
     controller->unloadIdleBigSegments();
-    ASSERT_FALSE(storage()->hasBigSegment(CIVector2(2, 2)));
-    // The segment and the player data leave together, so a kill now finds
-    // a player as new as the segment.
-    ASSERT_FALSE(entities->calls.empty());
-    EXPECT_EQ(std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"), 1);
-    EXPECT_TRUE(std::filesystem::exists(toUtf8(controller->playerFilePath())));
-
-    // Nothing unloaded: the player file is not written.
-    entities->calls.clear();
-    controller->unloadIdleBigSegments();
+    ASSERT_FALSE(storage()->hasBigSegment(far));
+    // Nothing is put in place, and no player file is written: the files
+    // stay the last save, so a kill now pairs no new segment with an older
+    // player (an item of a block dug out there would be lost, or doubled).
     EXPECT_EQ(std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / segmentFile(far)));
+    EXPECT_FALSE(std::filesystem::exists(toUtf8(controller->playerFilePath())));
+
+    // Loaded again before the next save: its staged bytes are read.
+    controller->createTerrainSegment(far);
+    ASSERT_TRUE(storage()->getBigSegmentData(far)->pendingLoad);
+    ASSERT_EQ(controller->readTerrainSegment(far), 0);
+    EXPECT_EQ(storage()->getData(CIVector3(2 * 1024 + 5, 7, 2 * 1024 + 5)), TOstrelData(4, 0, 0));
+    controller->destroyTerrainSegment(far);
+
+    // The next save puts it in place with the player file.
+    entities->calls.clear();
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    EXPECT_EQ(std::count(entities->calls.begin(), entities->calls.end(), "savePlayer"), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / segmentFile(far)));
+    EXPECT_FALSE(std::filesystem::exists(dir / (segmentFile(far) + ".staged")));
+    EXPECT_TRUE(std::filesystem::exists(toUtf8(controller->playerFilePath())));
 }
 
 TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGenerationJobUntilTheWriteEnds)

@@ -1,0 +1,393 @@
+#include "io/SaveSet.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+
+#include "core/Log.h"
+#include "io/FileStream.h"
+#include "io/MemoryStream.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+std::atomic<CSaveSet::StopPoint> g_stopPoint{nullptr};
+
+void stopPoint(const std::string& path)
+{
+    if (CSaveSet::StopPoint stop = g_stopPoint.load())
+        stop(path);
+}
+
+constexpr const char* kRecordHead = "orbendal save generation 1";
+// A record lists far fewer files than this (one per big segment and a few).
+constexpr size_t kMaxRecordFiles = 1u << 16;
+constexpr size_t kMaxRecordBytes = 1u << 24;
+
+bool regularFile(const std::string& path, int64_t* size = nullptr)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = int64_t(st.st_size);
+    return true;
+}
+
+// A plain file name: no folder part, not "." or "..", no control bytes.
+bool plainName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == ".." || name.size() > 255)
+        return false;
+    for (char c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+uint32_t crcOf(const uint8_t* data, int64_t size)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const uInt chunk = size > (1 << 30) ? uInt(1 << 30) : uInt(size);
+        crc = crc32(crc, data, chunk);
+        data += chunk;
+        size -= chunk;
+    }
+    return uint32_t(crc);
+}
+
+// Whether the file holds exactly the entry's bytes.
+bool fileMatches(const std::string& path, const SSaveSetEntry& entry)
+{
+    int64_t size = 0;
+    if (!regularFile(path, &size) || size != entry.size)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint8_t buffer[1 << 15];
+    int64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        crc = crc32(crc, buffer, uInt(n));
+        total += n;
+    }
+    ::close(fd);
+    return total == entry.size && uint32_t(crc) == entry.crc;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts the staged version in place of path, keeping two backups. Each step
+// can be repeated after a kill: a missing current file skips the backups.
+bool rotateIn(const std::string& path)
+{
+    const std::string staged = path + CSaveSet::kStagedSuffix;
+    if (regularFile(path)) {
+        const std::string old1 = path + "old1", old2 = path + "old2";
+        if (regularFile(old1)) {
+            ::unlink(old2.c_str());
+            if (::rename(old1.c_str(), old2.c_str()) != 0)
+                return false;
+        }
+        if (::rename(path.c_str(), old1.c_str()) != 0)
+            return false;
+    }
+    if (::rename(staged.c_str(), path.c_str()) != 0)
+        return false;
+    stopPoint(path);
+    return true;
+}
+
+std::string folderWithSlash(const CQelString& folder)
+{
+    std::string f = toUtf8(folder);
+    if (!f.empty() && f[0] == '\xC2' && f.size() > 1 && f[1] == '\xA7') // the disk mark
+        f.erase(0, 2);
+    if (!f.empty() && f.back() != '/')
+        f += '/';
+    return f;
+}
+
+// The names of the staged files in the folder.
+std::vector<std::string> stagedFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    const std::string suffix = CSaveSet::kStagedSuffix;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool readRecordFile(const std::string& path, std::string& text)
+{
+    int64_t size = 0;
+    if (!regularFile(path, &size) || size < 0 || uint64_t(size) > kMaxRecordBytes)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    text.assign(size_t(size), '\0');
+    const size_t got = size > 0 ? std::fread(text.data(), 1, size_t(size), file) : 0;
+    std::fclose(file);
+    return got == size_t(size);
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& value, int base = 10)
+{
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+CSaveSet::CSaveSet(const CQelString& folder) : m_folder(folderWithSlash(folder)), m_folderText(fromUtf8(m_folder)) {}
+
+CQelString CSaveSet::stagedPath(const CQelString& path) { return path + fromUtf8(kStagedSuffix); }
+
+void CSaveSet::setStopPoint(StopPoint stop) { g_stopPoint.store(stop); }
+
+int CSaveSet::stage(const CQelString& path, const CMemoryStream& bytes)
+{
+    const std::string full = toUtf8(path);
+    if (full.size() <= m_folder.size() || full.compare(0, m_folder.size(), m_folder) != 0 ||
+        !plainName(std::string_view(full).substr(m_folder.size())))
+        return CMemoryStream::ResultSaveFailed;
+    const std::string name = full.substr(m_folder.size());
+    SSaveSetEntry entry{name, bytes.getLength(), crcOf(bytes.getData(), bytes.getLength())};
+    // Temporaries that saves of the file itself left behind go too.
+    removeStaleTemporaries(path);
+    if (!writeFileReplacing(stagedPath(path), bytes.getData(), bytes.getLength()))
+        return CMemoryStream::ResultSaveFailed;
+    auto it = std::find_if(m_files.begin(), m_files.end(), [&](const SSaveSetEntry& e) { return e.name == name; });
+    if (it != m_files.end())
+        *it = entry;
+    else
+        m_files.push_back(entry);
+    stopPoint(full + kStagedSuffix);
+    return CMemoryStream::ResultOk;
+}
+
+bool CSaveSet::isStaged(const CQelString& path) const
+{
+    const std::string full = toUtf8(path);
+    if (full.size() <= m_folder.size() || full.compare(0, m_folder.size(), m_folder) != 0)
+        return false;
+    const std::string name = full.substr(m_folder.size());
+    return std::any_of(m_files.begin(), m_files.end(), [&](const SSaveSetEntry& e) { return e.name == name; });
+}
+
+std::vector<std::string> CSaveSet::stagedNames() const
+{
+    std::vector<std::string> names;
+    for (const SSaveSetEntry& e : m_files)
+        names.push_back(e.name);
+    return names;
+}
+
+std::string CSaveSet::formatRecord(const SSaveSetRecord& record)
+{
+    std::string text = std::string(kRecordHead) + "\ngeneration " + std::to_string(record.generation) + "\n";
+    for (const SSaveSetEntry& e : record.files) {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", unsigned(e.crc));
+        text += "file " + std::to_string(e.size) + " " + crc + " " + e.name + "\n";
+    }
+    text += "end\n";
+    return text;
+}
+
+bool CSaveSet::parseRecord(const std::string& text, SSaveSetRecord& out)
+{
+    SSaveSetRecord record;
+    size_t at = 0;
+    int line = 0;
+    bool ended = false;
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        if (nl == std::string::npos || ended)
+            return false; // every line ends; nothing follows "end"
+        const std::string_view l(text.data() + at, nl - at);
+        at = nl + 1;
+        if (line++ == 0) {
+            if (l != kRecordHead)
+                return false;
+            continue;
+        }
+        if (line == 2) {
+            if (l.substr(0, 11) != "generation " || !parseNumber(l.substr(11), record.generation) ||
+                record.generation <= 0)
+                return false;
+            continue;
+        }
+        if (l == "end") {
+            ended = true;
+            continue;
+        }
+        if (l.substr(0, 5) != "file " || record.files.size() >= kMaxRecordFiles)
+            return false;
+        const std::string_view rest = l.substr(5);
+        const size_t s1 = rest.find(' ');
+        if (s1 == std::string_view::npos)
+            return false;
+        const size_t s2 = rest.find(' ', s1 + 1);
+        if (s2 == std::string_view::npos)
+            return false;
+        SSaveSetEntry e;
+        if (!parseNumber(rest.substr(0, s1), e.size) || e.size < 0 ||
+            s2 - s1 - 1 != 8 || !parseNumber(rest.substr(s1 + 1, 8), e.crc, 16))
+            return false;
+        e.name = std::string(rest.substr(s2 + 1));
+        if (!plainName(e.name) || e.name == kRecordName)
+            return false;
+        for (const SSaveSetEntry& other : record.files)
+            if (other.name == e.name)
+                return false;
+        record.files.push_back(std::move(e));
+    }
+    if (!ended || line < 2)
+        return false;
+    out = std::move(record);
+    return true;
+}
+
+int CSaveSet::commit()
+{
+    if (m_files.empty())
+        return CMemoryStream::ResultOk;
+    const std::string recordPath = m_folder + kRecordName;
+    SSaveSetRecord previous;
+    std::string text;
+    int64_t generation = 1;
+    if (readRecordFile(recordPath, text) && parseRecord(text, previous))
+        generation = previous.generation + 1;
+    SSaveSetRecord record{generation, m_files};
+    const std::string recordText = formatRecord(record);
+    if (!writeFileReplacing(fromUtf8(recordPath), recordText.data(), int64_t(recordText.size()))) {
+        qelLogLine("The save of generation " + std::to_string(generation) + " in '" + m_folder +
+                   "' could not be recorded; its files are dropped and the previous save is kept");
+        discard();
+        return CMemoryStream::ResultSaveFailed;
+    }
+    stopPoint(recordPath);
+    int result = CMemoryStream::ResultOk;
+    for (const SSaveSetEntry& e : m_files)
+        if (!rotateIn(m_folder + e.name)) {
+            // The record holds the save: the next opening finishes it.
+            qelLogLine("'" + m_folder + e.name + "' of the save of generation " + std::to_string(generation) +
+                       " could not be put in place yet; it is finished when the world is opened again");
+            result = CMemoryStream::ResultSaveFailed;
+        }
+    syncFolder(m_folder);
+    m_files.clear();
+    return result;
+}
+
+void CSaveSet::discard()
+{
+    for (const SSaveSetEntry& e : m_files)
+        ::unlink((m_folder + e.name + kStagedSuffix).c_str());
+    m_files.clear();
+}
+
+SSaveSetReport CSaveSet::recover(const CQelString& folderText)
+{
+    SSaveSetReport report;
+    const std::string folder = folderWithSlash(folderText);
+    const std::string recordPath = folder + kRecordName;
+    SSaveSetRecord record;
+    std::string text;
+    bool haveRecord = false;
+    if (regularFile(recordPath)) {
+        if (readRecordFile(recordPath, text) && parseRecord(text, record)) {
+            haveRecord = true;
+        } else {
+            report.recordUnreadable = true;
+            const std::string aside = recordPath + ".damaged";
+            ::rename(recordPath.c_str(), aside.c_str());
+            qelLogLine("The save record '" + recordPath + "' cannot be read; it is kept as '" + aside +
+                       "' and every file is read as it is");
+        }
+    }
+    std::vector<std::string> rotate;
+    if (haveRecord) {
+        report.generation = record.generation;
+        for (const SSaveSetEntry& e : record.files) {
+            const std::string path = folder + e.name;
+            if (fileMatches(path, e))
+                continue;
+            if (fileMatches(path + kStagedSuffix, e)) {
+                rotate.push_back(path);
+                continue;
+            }
+            report.damaged.push_back(e.name);
+            qelLogLine("'" + path + "' no longer holds what the save of generation " +
+                       std::to_string(record.generation) + " wrote; it is read as it is");
+        }
+    }
+    std::vector<std::string> kept;
+    for (const std::string& path : rotate)
+        if (!rotateIn(path)) {
+            kept.push_back(path + kStagedSuffix);
+            qelLogLine("'" + path + "' of the save of generation " + std::to_string(record.generation) +
+                       " could not be put in place; its staged file is kept");
+        }
+    if (!rotate.empty()) {
+        report.completed = true;
+        syncFolder(folder);
+        qelLogLine("The save of generation " + std::to_string(record.generation) + " in '" + folder +
+                   "' was cut short after it was recorded; its last " + std::to_string(rotate.size()) +
+                   " files were put in place");
+    }
+    // What is staged now belongs to no recorded save: a save cut short
+    // before its record, or a session that ended without saving.
+    int dropped = 0;
+    for (const std::string& name : stagedFilesIn(folder)) {
+        const std::string path = folder + name;
+        if (!regularFile(path) || std::find(kept.begin(), kept.end(), path) != kept.end())
+            continue;
+        if (::unlink(path.c_str()) == 0) {
+            ++dropped;
+            qelLogLine("Removed '" + path + "': it belongs to a save that did not finish");
+        }
+    }
+    if (dropped > 0) {
+        report.fellBack = true;
+        qelLogLine("A save in '" + folder + "' did not finish; the world is as it was saved before" +
+                   (haveRecord ? " (generation " + std::to_string(record.generation) + ")" : std::string()));
+    }
+    return report;
+}

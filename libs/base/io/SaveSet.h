@@ -1,0 +1,100 @@
+// CSaveSet: a save of several files of one folder as one step. Every file of
+// the save is first written beside its current version (name + ".staged",
+// written and synced like every file); then one small record names the
+// save's generation with the size and checksum of each file; only then are
+// the staged files rotated in (the current file becomes "old1", "old1"
+// becomes "old2", as CMemoryStream::saveToFileWithBackup does). A process
+// killed at any point leaves either the previous save (no record of the new
+// generation yet: its staged files are dropped when the folder is opened
+// again) or the new one (the record is there: opening the folder finishes
+// its rotation). Folders without a record (saved before records existed)
+// open as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/QelString.h"
+
+class CMemoryStream;
+
+// One file of a save: its name in the folder, its size and CRC-32.
+struct SSaveSetEntry {
+    std::string name;
+    int64_t size = 0;
+    uint32_t crc = 0;
+};
+
+// The record of a committed save.
+struct SSaveSetRecord {
+    int64_t generation = 0;
+    std::vector<SSaveSetEntry> files;
+};
+
+// What opening a folder found.
+struct SSaveSetReport {
+    // The generation the files hold now (0 without a record).
+    int64_t generation = 0;
+    // A save that was cut short after its record was written: its files were
+    // rotated in now.
+    bool completed = false;
+    // A save that was cut short before its record was written: its staged
+    // files were removed, the folder holds the previous save.
+    bool fellBack = false;
+    // The record exists but cannot be read (it is kept, renamed aside).
+    bool recordUnreadable = false;
+    // Names of files the record lists whose bytes are neither the staged nor
+    // the current version it names (damaged after the save).
+    std::vector<std::string> damaged;
+};
+
+class CSaveSet {
+public:
+    // folder: a disk folder, with or without the trailing "/".
+    explicit CSaveSet(const CQelString& folder);
+
+    // The record's file name in the folder.
+    static constexpr const char* kRecordName = "save.generation";
+    // The suffix of a staged file.
+    static constexpr const char* kStagedSuffix = ".staged";
+
+    // Writes the bytes to path + ".staged" (path lies in the folder); 0, or
+    // 1004 when it cannot be written (nothing else changed). Staging the
+    // same path again replaces the staged bytes.
+    int stage(const CQelString& path, const CMemoryStream& bytes);
+    bool isStaged(const CQelString& path) const;
+    // The staged version's path of path.
+    static CQelString stagedPath(const CQelString& path);
+    bool empty() const { return m_files.empty(); }
+    const CQelString& getFolder() const { return m_folderText; }
+    // Names (in the folder) of the staged files, in staging order.
+    std::vector<std::string> stagedNames() const;
+
+    // Writes the record of the next generation and rotates every staged file
+    // in: 0; 1004 when the record cannot be written (the staged files are
+    // then removed and the folder keeps the previous save). The set is
+    // empty afterwards.
+    int commit();
+    // Removes the staged files; the folder keeps the previous save.
+    void discard();
+
+    // Brings a folder to one whole save before anything of it is read (see
+    // the class comment); every step is logged.
+    static SSaveSetReport recover(const CQelString& folder);
+
+    // The record's text and its reader (false for anything that is not a
+    // whole record; names are plain file names in the folder).
+    static std::string formatRecord(const SSaveSetRecord& record);
+    static bool parseRecord(const std::string& text, SSaveSetRecord& out);
+
+    // A stop point for tests: called after each file a save writes or
+    // renames (the staged files, the record, each rotation) with its path.
+    using StopPoint = void (*)(const std::string& path);
+    static void setStopPoint(StopPoint stop);
+
+private:
+    std::string m_folder; // with the trailing "/"
+    CQelString m_folderText;
+    std::vector<SSaveSetEntry> m_files;
+};

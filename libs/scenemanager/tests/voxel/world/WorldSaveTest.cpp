@@ -1,0 +1,274 @@
+// A world save is one step: a program killed after any file of a save (the
+// staged big segments, the player file, the record, each file put in place)
+// leaves a world that loads as the whole previous save or the whole new one,
+// and the load says when it fell back. A world is open in one program at a
+// time; the lock of a killed program is taken over.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "core/LogCapture.h"
+#include "io/FolderLock.h"
+#include "io/SaveSet.h"
+#include "support/VoxelWorldFixture.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const CIVector2 kNear(0, 0), kFar(1, 0);
+// One voxel in each big segment.
+const CIVector3 kNearVoxel(5, 7, 5), kFarVoxel(1024 + 5, 7, 5);
+
+int g_stopAfter = 0;
+int g_stops = 0;
+
+void stopHere(const std::string&)
+{
+    if (++g_stops == g_stopAfter)
+        std::raise(SIGKILL);
+}
+
+class WorldSaveTest : public scenetest::VoxelWorldFixture {
+protected:
+    // The state of save n: both big segments and the player hold n.
+    void play(int n, bool unloadFar)
+    {
+        for (const CIVector2& b : {kNear, kFar}) {
+            controller->createTerrainSegment(b);
+            controller->readTerrainSegment(b);
+        }
+        storage()->setData(kNearVoxel, TOstrelData(n, 0, 0), false, true);
+        storage()->setData(kFarVoxel, TOstrelData(n, 0, 0), false, true);
+        entities->playerValue = n;
+        // The far one is unloaded before the save: it waits staged.
+        if (unloadFar)
+            controller->destroyTerrainSegment(kFar);
+    }
+    // The save the world on disk holds: n when both big segments and the
+    // player agree on n, -1 for a mix.
+    int loadedSave()
+    {
+        EXPECT_EQ(openWorldAt(path("maps/W.ozemap")), kWorldInfoOk);
+        for (const CIVector2& b : {kNear, kFar}) {
+            controller->createTerrainSegment(b);
+            EXPECT_EQ(controller->readTerrainSegment(b), 0);
+        }
+        entities->calls.clear();
+        controller->loadPlayerFile();
+        const int nearValue = storage()->getData(kNearVoxel).getType();
+        const int farValue = storage()->getData(kFarVoxel).getType();
+        const std::string player = entities->calls.empty() ? std::string() : entities->calls.back();
+        return nearValue == farValue && player == "loadPlayer " + std::to_string(nearValue) ? nearValue : -1;
+    }
+};
+
+} // namespace
+
+// Run by the test below in a child process: opens the world it names, plays
+// save 2 over it and saves, killed at the given stop point.
+TEST_F(WorldSaveTest, DISABLED_ChildPlaysTheSecondSave)
+{
+    const char* world = std::getenv("ORB_TEST_SAVE_WORLD");
+    const char* stop = std::getenv("ORB_TEST_SAVE_STOP");
+    if (!world || !stop)
+        GTEST_SKIP() << "run by KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave";
+    ASSERT_EQ(openWorldAt(fromUtf8(world)), kWorldInfoOk);
+    g_stopAfter = std::atoi(stop);
+    CSaveSet::setStopPoint(stopHere);
+    play(2, true);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    CSaveSet::setStopPoint(nullptr);
+}
+
+TEST_F(WorldSaveTest, KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    const fs::path world = dir / "maps";
+    const fs::path pristine = dir / "pristine";
+    fs::copy(world, pristine, fs::copy_options::recursive);
+
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    bool finished = false;
+    for (int stop = 1; stop < 20 && !finished; ++stop) {
+        SCOPED_TRACE("killed after file " + std::to_string(stop));
+        fs::remove_all(world);
+        fs::copy(pristine, world, fs::copy_options::recursive);
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWith(
+            {}, {"ORB_TEST_SAVE_WORLD=" + toUtf8(path("maps/W.ozemap")), "ORB_TEST_SAVE_STOP=" + std::to_string(stop)});
+        options.timeoutSeconds = 120;
+        const testsupport::ProgramRun run =
+            testsupport::runProcess({self, "--gtest_filter=WorldSaveTest.DISABLED_ChildPlaysTheSecondSave",
+                                     "--gtest_also_run_disabled_tests"},
+                                    options);
+        ASSERT_TRUE(run.started);
+        ASSERT_FALSE(run.timedOut);
+        finished = run.exited;
+        if (finished)
+            ASSERT_EQ(run.exitStatus, 0) << run.output;
+        const int save = loadedSave();
+        const SSaveSetReport& report = controller->getSaveRecovery();
+        // The far segment, the near one and the player are staged (1-3),
+        // then the record is written (4): from there on the new save holds.
+        if (stop < 4) {
+            EXPECT_EQ(save, 1);
+            EXPECT_TRUE(report.fellBack);
+            EXPECT_EQ(report.generation, 1);
+        } else {
+            EXPECT_EQ(save, 2);
+            EXPECT_FALSE(report.fellBack);
+            EXPECT_EQ(report.generation, 2);
+            // The record was there but not every file was put in place.
+            EXPECT_EQ(report.completed, stop < 7);
+        }
+        EXPECT_TRUE(report.damaged.empty());
+        for (const auto& e : fs::directory_iterator(dir / "maps" / "W.ozemap_ozeterrain"))
+            EXPECT_EQ(e.path().filename().string().find(".staged"), std::string::npos) << e.path();
+        controller = nullptr;
+    }
+    EXPECT_TRUE(finished) << "the save ended without every stop";
+}
+
+TEST_F(WorldSaveTest, AWorldSavedBeforeRecordsExistedLoadsAsItIsAndItsNextSaveIsRecorded)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    const fs::path terrain = dir / "maps" / "W.ozemap_ozeterrain";
+    fs::remove(terrain / CSaveSet::kRecordName);
+    EXPECT_EQ(loadedSave(), 1);
+    EXPECT_EQ(controller->getSaveRecovery().generation, 0);
+    EXPECT_FALSE(controller->getSaveRecovery().fellBack);
+    play(3, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 3);
+    EXPECT_EQ(controller->getSaveRecovery().generation, 1);
+}
+
+TEST_F(WorldSaveTest, AFileThatCannotBeWrittenLeavesThePreviousSaveWholeAndTheNextTryPutsItInPlace)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    play(2, false);
+    const fs::path staged = dir / "maps" / "W.ozemap_ozeterrain" / "player.xqel.staged";
+    fs::create_directories(staged / "x");
+    EXPECT_NE(controller->saveWorld(false, true, false), 0);
+    ASSERT_EQ(controller->getUnsavedFiles().size(), 1u);
+    EXPECT_EQ(toUtf8(controller->getUnsavedFiles()[0]), "player.xqel");
+    fs::remove_all(staged);
+    EXPECT_EQ(controller->saveWorld(false, true, false), 0);
+    EXPECT_TRUE(controller->getUnsavedFiles().empty());
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 2);
+}
+
+// Run by the test below in a child process: opens the world it names, says
+// so, and holds it until told to end (or is killed where it stands).
+TEST_F(WorldSaveTest, DISABLED_ChildHoldsTheWorld)
+{
+    const char* world = std::getenv("ORB_TEST_HOLD_WORLD");
+    const char* ready = std::getenv("ORB_TEST_HOLD_READY");
+    if (!world || !ready)
+        GTEST_SKIP() << "run by OneWorldIsOpenInOneProgramAndALockOfAKilledOneIsTakenOver";
+    ASSERT_EQ(openWorldAt(fromUtf8(world)), kWorldInfoOk);
+    testsupport::writeFile(ready, "open");
+    if (std::getenv("ORB_TEST_HOLD_KILL"))
+        std::raise(SIGKILL);
+    const std::string done = std::string(ready) + ".done";
+    for (int i = 0; i < 1200 && !fs::exists(done); ++i)
+        usleep(50000);
+}
+
+TEST_F(WorldSaveTest, OneWorldIsOpenInOneProgramAndALockOfAKilledOneIsTakenOver)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    const fs::path terrain = dir / "maps" / "W.ozemap_ozeterrain";
+    EXPECT_FALSE(fs::exists(terrain / CFolderLock::kLockName)) << "a closed world leaves no lock";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string ready = (dir / "ready").string();
+    auto holder = [&](bool kill) {
+        testsupport::RunOptions options;
+        std::vector<std::string> added{"ORB_TEST_HOLD_WORLD=" + toUtf8(path("maps/W.ozemap")),
+                                       "ORB_TEST_HOLD_READY=" + ready};
+        if (kill)
+            added.push_back("ORB_TEST_HOLD_KILL=1");
+        options.environment = testsupport::environmentWith({}, added);
+        options.timeoutSeconds = 120;
+        return testsupport::runProcess(
+            {self, "--gtest_filter=WorldSaveTest.DISABLED_ChildHoldsTheWorld", "--gtest_also_run_disabled_tests"},
+            options);
+    };
+
+    // A running program holds it: loading, and creating over it, are
+    // refused, and nothing of the world changes.
+    testsupport::ProgramRun held;
+    std::thread other([&] { held = holder(false); });
+    for (int i = 0; i < 2400 && !fs::exists(ready); ++i)
+        usleep(50000);
+    ASSERT_TRUE(fs::exists(ready)) << "the other program did not open the world";
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "maps"))
+            if (e.is_regular_file())
+                files[e.path().string()] = testsupport::readFile(e.path().string());
+        return files;
+    };
+    const auto before = snapshot();
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(openWorldAt(path("maps/W.ozemap")), kWorldInfoLocked);
+        EXPECT_TRUE(log.contains("is open in another running game"));
+        controller = nullptr;
+    }
+    EXPECT_EQ(snapshot(), before);
+    testsupport::writeFile(ready + ".done", "");
+    other.join();
+    EXPECT_TRUE(held.exited) << held.output;
+    EXPECT_FALSE(fs::exists(terrain / CFolderLock::kLockName));
+
+    // A program killed with the world open leaves its lock; the next one
+    // takes it over.
+    fs::remove(ready);
+    const testsupport::ProgramRun killed = holder(true);
+    EXPECT_FALSE(killed.exited);
+    ASSERT_TRUE(fs::exists(terrain / CFolderLock::kLockName));
+    testsupport::LogCapture log;
+    EXPECT_EQ(loadedSave(), 1);
+    EXPECT_TRUE(log.contains("which is no longer running; it is taken over"));
+    // A second lock of the same program shares it.
+    int result = -1;
+    std::unique_ptr<CFolderLock> second = CFolderLock::acquire(fromUtf8(terrain.string()), &result);
+    EXPECT_EQ(result, CFolderLock::Taken);
+    second.reset();
+    EXPECT_TRUE(fs::exists(terrain / CFolderLock::kLockName));
+    controller = nullptr;
+    EXPECT_FALSE(fs::exists(terrain / CFolderLock::kLockName));
+}
+
+TEST(FolderLock, ReadsWhatItWritesAndRefusesEverythingElse)
+{
+    long pid = 0;
+    unsigned long long started = 0;
+    ASSERT_TRUE(CFolderLock::parseLock(CFolderLock::formatLock(1234, 99), pid, started));
+    EXPECT_EQ(pid, 1234);
+    EXPECT_EQ(started, 99u);
+    for (const char* bad : {"", "orbendal world lock 1\npid 0\nstarted 1\n", "orbendal world lock 1\npid 1\n",
+                            "orbendal world lock 1\npid 1e3\nstarted 1\n", "orbendal world lock 1\npid 1\nstarted 1",
+                            "orbendal world lock 1\npid 1\nstarted 1\nmore"})
+        EXPECT_FALSE(CFolderLock::parseLock(bad, pid, started)) << bad;
+}
