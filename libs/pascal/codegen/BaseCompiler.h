@@ -87,6 +87,7 @@ public:
     virtual void emitInt4Equal() {}
     virtual void emitInt4NotEqual() {}
     virtual void emitIsOperator() {}
+    virtual void emitStrIndex() {}
     virtual void emitStrLess() {}
     virtual void emitStrELess() {}
     virtual void emitStrGreater() {}

@@ -177,6 +177,7 @@ void VPCCompiler::emitInt4EGreater() { put(SInstruction(vpc::Int4EGreater, 0)); 
 void VPCCompiler::emitInt4Equal() { put(SInstruction(vpc::Int4Equal, 0)); }
 void VPCCompiler::emitInt4NotEqual() { put(SInstruction(vpc::Int4NotEqual, 0)); }
 void VPCCompiler::emitIsOperator() { put(SInstruction(vpc::IsOperator, 0)); }
+void VPCCompiler::emitStrIndex() { put(SInstruction(vpc::StrIndex, 0)); }
 void VPCCompiler::emitStrLess() { put(SInstruction(vpc::StrLess, 0)); }
 void VPCCompiler::emitStrELess() { put(SInstruction(vpc::StrELess, 0)); }
 void VPCCompiler::emitStrGreater() { put(SInstruction(vpc::StrGreater, 0)); }

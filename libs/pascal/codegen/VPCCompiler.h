@@ -117,6 +117,7 @@ public:
     void emitInt4Equal() override;
     void emitInt4NotEqual() override;
     void emitIsOperator() override;
+    void emitStrIndex() override;
     void emitStrLess() override;
     void emitStrELess() override;
     void emitStrGreater() override;

@@ -815,13 +815,12 @@ std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, i
         } else if (step->m_tag == u'{') {
             CArrayAccess* a = static_cast<CArrayAccess*>(step.get());
             if (a->m_indexedType->getKind() == typekind::String) {
-                // A string element: the character data follow the 12-byte
-                // header of the string record.
+                // A string element: the machine checks the index against
+                // the string's length and pushes the character's address
+                // (the character data follow the 12-byte header).
                 access->type->emitLoad(*access, compiler, loadmode::Value);
-                compiler->emitLoadInt4(12);
-                compiler->emitInt4Add();
                 static_cast<CBaseItem*>(a->m_indices.itemAt(0))->compile(compiler, 0);
-                compiler->emitInt4Add();
+                compiler->emitStrIndex();
                 access->mode = 2;
                 access->offset = 0;
                 access->type = m_world->getCharType();

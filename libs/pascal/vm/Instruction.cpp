@@ -33,7 +33,7 @@ const char* const g_names[LastOpcode + 1] = {
     "ReserveMemP",   "WVTABLEPOS",    "rtp",           "mst",           "mstmethod",     "mstmethodret",
     "cup",           "methodcup",     "ptrToStack",    "pop",           "foreigncall",   "interncall",
     "strCpy",        "strAdd",        "DebugPushSP",   "DebugPushMP",   "DebugPopSP",    "DebugPopMP",
-    "Assert",        "IsOperator",
+    "Assert",        "IsOperator",    "StrIndex",
 };
 
 } // namespace

@@ -137,10 +137,11 @@ enum Opcode : int32_t {
     DebugPopMP = 119,
     Assert = 120,
     IsOperator = 121,
+    StrIndex = 122,
 };
 
 constexpr int32_t FirstOpcode = 1;
-constexpr int32_t LastOpcode = 121;
+constexpr int32_t LastOpcode = 122;
 
 inline bool isKnownOpcode(int32_t op) { return op >= FirstOpcode && op <= LastOpcode; }
 // Instructions whose operand A is a jump target that may be patched later.

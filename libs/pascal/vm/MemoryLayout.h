@@ -17,6 +17,9 @@ constexpr int32_t CodeReserve = 4096;
 constexpr int32_t NilGuard = 16;
 // The default stack size setting of a program (only reported).
 constexpr int32_t DefaultStackSize = 262144;
+// Bytes of a string record before its characters (the length is at 4, the
+// capacity at 8).
+constexpr int32_t StringHeader = 12;
 // Type index of heap blocks that hold string records.
 constexpr int32_t StringTypeIndex = -2;
 } // namespace vpc

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t StringHeader = 12;
+using vpc::StringHeader;
 
 inline bool inMemory(int64_t address, int64_t width)
 {

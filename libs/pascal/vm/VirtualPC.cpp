@@ -179,7 +179,7 @@ CQelString VirtualPC::readLine(bool numberLine)
     X(subFor4) X(memCpy) X(ReserveMemSt) X(ReserveMemP) X(WVTABLEPOS) X(rtp) X(mst)               \
     X(mstmethod) X(mstmethodret) X(cup) X(methodcup) X(ptrToStack) X(pop) X(foreigncall)          \
     X(interncall) X(strCpy) X(strAdd) X(DebugPushSP) X(DebugPushMP) X(DebugPopSP) X(DebugPopMP)   \
-    X(Assert) X(IsOperator)
+    X(Assert) X(IsOperator) X(StrIndex)
 
 namespace {
 
@@ -1450,6 +1450,21 @@ op_IsOperator: {
     }
     sp -= 4;
     st32(mem, sp - 4, r);
+    VM_NEXT();
+}
+op_StrIndex: {
+    // A string element's address, or the range error for an index outside
+    // the characters the string holds (index 0 is the first character).
+    VM_POP(8);
+    const int32_t s = ld32(mem, sp - 8), index = ld32(mem, sp - 4);
+    int32_t length, capacity;
+    if (!stringRecord(s, &length, &capacity))
+        VM_FAIL(CQelString(u"Runtime error: invalid string reference"));
+    if (index < 0 || index >= length)
+        VM_FAIL(CQelString(u"Runtime error: string index ") + dec(index) + u" out of range (length " + dec(length) +
+                u")");
+    sp -= 4;
+    st32(mem, sp - 4, s + StringHeader + index);
     VM_NEXT();
 }
     // --- runs of instructions decoded into one entry (see VM_FUSED_KINDS)

@@ -123,3 +123,37 @@ TEST(PascalMendedFaults, DeepNestingIsACompileError)
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.output, "1\n");
 }
+
+// A string element outside the characters the string holds ends the run with
+// the range error instead of reading or writing whatever lies behind it;
+// index 0 is the first character.
+TEST(PascalMendedFaults, StringIndexesOutsideTheStringAreARangeError)
+{
+    const struct {
+        const char* name;
+        std::string program;
+        std::string output;
+        std::string machineError; // empty: the run finishes
+    } cases[] = {
+        {"reads inside", "program t; var s: string; begin s := 'abc'; writeln(s[0], s[2]) end.", "ac\n", ""},
+        {"writes inside", "program t; var s: string; begin s := 'abc'; s[1] := \"x\"; writeln(s) end.", "axc\n", ""},
+        {"a read past the end", "program t; var s: string; begin s := 'abc'; writeln('x'); writeln(s[100]) end.",
+         "x\n", "Runtime error: string index 100 out of range (length 3)"},
+        {"the index of the length", "program t; var s: string; begin s := 'abc'; writeln(s[3]) end.", "",
+         "Runtime error: string index 3 out of range (length 3)"},
+        {"a negative index", "program t; var s: string; i: integer; begin s := 'abc'; i := -1; writeln(s[i]) end.",
+         "", "Runtime error: string index -1 out of range (length 3)"},
+        {"the empty string", "program t; var s: string; begin writeln(s[0]) end.", "",
+         "Runtime error: string index 0 out of range (length 0)"},
+        {"a write past the end", "program t; var s, u: string; begin s := 'abc'; u := 'def'; s[20] := \"z\"; end.",
+         "", "Runtime error: string index 20 out of range (length 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = runProgram(c.program);
+        ASSERT_EQ(r.error, 0);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(r.machineError, c.machineError);
+        EXPECT_EQ(r.finished, c.machineError.empty());
+    }
+}

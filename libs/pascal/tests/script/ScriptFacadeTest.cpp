@@ -170,7 +170,7 @@ TEST(PascalScriptSystem, FailingCommandsReturnTheirMessage)
 {
     MachineLog log(false);
     qel_refptr<CCommandLineSystem> s =
-        compiled(u"program t; type A = array of integer; var a: A; x: integer; begin end.");
+        compiled(u"program t; type A = array of integer; var a: A; x: integer; s: string; begin end.");
     s->setInstructionCaps(1000000, 10000);
     const std::string loop = toUtf8(s->execute(CQelString(u"while true do ;")));
     EXPECT_EQ(loop, "Stopped after 10000 instructions without ending");
@@ -179,6 +179,12 @@ TEST(PascalScriptSystem, FailingCommandsReturnTheirMessage)
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"setlength(a, 100000000)"))), "Out of memory: the heap is full");
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"setlength(a, 2); a[1] := 3; x := a[1]"))), "");
     EXPECT_EQ(globalInt(*s, u"x"), 3);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"s := 'abc'"))), "");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln(s[100])"))),
+              "Runtime error: string index 100 out of range (length 3)");
+    // The machine goes on with the next command.
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"x := 4"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 4);
     EXPECT_EQ(s->getMachine()->getSPCheckDepth(), 0u);
 }
 

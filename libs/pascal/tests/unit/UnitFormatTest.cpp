@@ -88,7 +88,7 @@ TEST(UnitFormatTest, EveryOpcodeRoundTrips)
     EXPECT_EQ(copy.getForeignName(1), CQelString(u"\u00e4beta"));
     EXPECT_EQ(copy.getForeignMap(), unit.getForeignMap());
     EXPECT_EQ(copy.findForeignFunction(CQelString(u"alpha")), 0);
-    ASSERT_EQ(copy.getInstructionCount(), 121);
+    ASSERT_EQ(copy.getInstructionCount(), vpc::LastOpcode);
     for (int32_t op = vpc::FirstOpcode; op <= vpc::LastOpcode; ++op) {
         SCOPED_TRACE(vpc::opcodeName(op));
         const SInstruction& original = unit.instructionAt(op - 1);

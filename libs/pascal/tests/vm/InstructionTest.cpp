@@ -32,9 +32,10 @@ TEST(InstructionTest, NamesAndJumpClass)
     EXPECT_STREQ(vpc::opcodeName(1), "LoadInt4");
     EXPECT_STREQ(vpc::opcodeName(121), "IsOperator");
     EXPECT_EQ(vpc::opcodeName(0), nullptr);
-    EXPECT_EQ(vpc::opcodeName(122), nullptr);
+    EXPECT_STREQ(vpc::opcodeName(122), "StrIndex");
+    EXPECT_EQ(vpc::opcodeName(123), nullptr);
     int jumps = 0;
-    for (int op = 1; op <= 121; ++op)
+    for (int op = 1; op <= vpc::LastOpcode; ++op)
         jumps += vpc::isJumpClass(op);
     EXPECT_EQ(jumps, 15);
     EXPECT_TRUE(vpc::isJumpClass(vpc::cup));
