@@ -23,6 +23,7 @@
 #include "settings/EngineData.h"
 #include "shape/Shape.h"
 #include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/query/WaterDepthCalculator.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/OstrelController.h"
@@ -116,6 +117,8 @@ void LocalEntityManager::createPhysicsWorld(const CBox& box)
     COzeRootNode* root = terrain ? terrain->getVoxelRoot() : nullptr;
     if (!root)
         return;
+    // Players and swimming bodies ask the voxels for water every step.
+    world->setWaterDepthCalculator(root->getWaterDepthCalculator());
     m_terrainSource = root->getTriCallback();
     m_terrainMesh = engine->copyTriMesh(box, m_terrainSource.get());
     m_terrainShape = engine->createShape(world);
@@ -155,6 +158,9 @@ void LocalEntityManager::releaseTerrainBodies()
     release(m_planeBody);
     release(m_planeShape);
     release(m_terrainSource);
+    // The calculator reads the voxel root, which goes with the terrain.
+    if (m_physicsWorld)
+        m_physicsWorld->setWaterDepthCalculator(nullptr);
 }
 
 void LocalEntityManager::destroyPhysics()

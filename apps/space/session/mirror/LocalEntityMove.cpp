@@ -595,6 +595,17 @@ CVector3 LocalEntityMove_Physic::getPointVelocity(const CVector3& point)
 
 CVector3 LocalEntityMove_Physic::getVelocity() { return m_body ? m_body->getLinearVelocity() : CVector3(0, 0, 0); }
 
+NetWaterLevel LocalEntityMove_Physic::getWaterLevel()
+{
+    NetWaterLevel level;
+    if (m_body) {
+        level.state = m_body->getWaterState();
+        level.height = m_body->getWaterDepth();
+        level.damage = m_body->getWaterValue();
+    }
+    return level;
+}
+
 CVector3 LocalEntityMove_Physic::getAngularVelocity()
 {
     return m_body ? m_body->getAngularVelocity() : CVector3(0, 0, 0);

@@ -66,6 +66,10 @@ public:
     CVector3 getPointVelocity(const CVector3& point) override;
     CVector3 getVelocity() override;
     CVector3 getAngularVelocity() override;
+    // The water record the physics keeps on the body (state, height of its
+    // reference point above the surface, the query's water value); zero
+    // without a body.
+    NetWaterLevel getWaterLevel() override;
 
     virtual void applyOrientation() {}
     // The body, made first when there is none.

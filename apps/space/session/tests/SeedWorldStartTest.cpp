@@ -36,6 +36,7 @@
 #include "item/ItemModul.h"
 #include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
+#include "player/LocalPlayer.h"
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "scenegraph/World.h"
@@ -243,6 +244,58 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     const int paid = before - playerClass->getInventory()->getItemCount(player, dirt, true);
     EXPECT_GT(paid, 0);
     EXPECT_LE(paid, 4);
+}
+
+// The lake east of the start: a player whose eyes are below its surface gets
+// the water view (the physics' water state on the player's body reaches the
+// view update, which then sets the water fog and raises the frame's blur),
+// and back on the shore the view is clear again.
+TEST_F(SeedWorldStart, APlayerInTheLakeSeesTheWaterViewAndNotOnTheShore)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    auto* local = dynamic_cast<LocalPlayer*>(session->getPlayer());
+    ASSERT_TRUE(player && local && local->getLocalEntity());
+    const CVector3 shore = player->ei_getPosition();
+    run(1.0);
+    auto teleport = [&](const CVector3& to) {
+        player->ei_setPosition(to);
+        server->findStartPoint(player, true, 1.2f, 1.2f, true, to, true);
+    };
+    const float surface = 96.0f;
+    // Frames of a tenth of a second; per frame whether the view was under
+    // water, the eye's height and the water state of the player's body.
+    struct Seen {
+        int underWater = 0, clear = 0, wrong = 0, wet = 0;
+    };
+    auto watch = [&](double seconds) {
+        Seen seen;
+        for (double t = 0; t < seconds; t += 0.1) {
+            frames->frame(0.1);
+            const bool blurred = local->isUnderWater();
+            const float eye = local->getEyePoint().y;
+            seen.wet += local->getLocalEntity()->getWaterLevel().state >= 1;
+            (blurred ? seen.underWater : seen.clear)++;
+            // Well away from the surface the view must match the eye.
+            if ((eye < surface - 0.5f && !blurred) || (eye > surface + 0.5f && blurred))
+                seen.wrong++;
+        }
+        return seen;
+    };
+
+    teleport(CVector3(247.5f, 100.0f, -53.3f));
+    const Seen lake = watch(4.0);
+    EXPECT_GT(lake.wet, 0) << "the player's body in the lake has a water state";
+    EXPECT_GT(lake.underWater, 0) << "frames with the eyes under the surface";
+    EXPECT_EQ(lake.wrong, 0);
+
+    teleport(shore);
+    run(1.0);
+    const Seen dry = watch(2.0);
+    EXPECT_EQ(dry.wet, 0);
+    EXPECT_EQ(dry.underWater, 0);
+    EXPECT_EQ(dry.wrong, 0);
 }
 
 // The bridge of the HUD element of that name under the bridge.
