@@ -18,6 +18,7 @@
 #include "GameApplication.h"
 #include "GameLayer.h"
 #include "control/Button.h"
+#include "control/ListBox.h"
 #include "menu/LoadOstrel.h"
 #include "menu/SmallDialogs.h"
 #include "platform/ScriptedInput.h"
@@ -118,9 +119,17 @@ TEST_F(FaultChoices, ADamagedWorldAsksAndGoBackWritesNothing)
         auto* game = installGame(app);
         ASSERT_NO_FATAL_FAILURE(damageHome(*game->controller));
         const auto before = filesBelow(terrain);
-        ASSERT_TRUE(launch(app, *game));
+        // Loaded from the world list, as a player loads it.
+        gui.openWorldList();
+        CLoadOstrel* list = gui.getLoadOstrel();
+        ASSERT_EQ(list->getWorldList()->getItemCount(), 1);
+        list->getWorldList()->setSelectedIndex(0);
+        ASSERT_TRUE(list->loadWorld());
+        EXPECT_FALSE(list->isShown());
+        frame(app);
         frame(app);
         EXPECT_EQ(app.getCurrentState(), &gui) << "the menus ask";
+        EXPECT_FALSE(list->isShown()) << "the question stands alone over the menus";
         ASSERT_TRUE(gui.getMessageBox()->isAsking());
         const std::string text = messageText(gui);
         EXPECT_EQ(text.rfind("Part of this world could not be read: big segment (0,0). It is kept unchanged on disk "
