@@ -406,10 +406,7 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
         mark();
     }
     if (item(m_menuLoadWorld) || button(m_buttonLoadWorld)) {
-        if (m_loadOstrel) {
-            m_loadOstrel->buildForm();
-            m_loadOstrel->show();
-        }
+        openWorldList();
         mark();
     }
     if (item(m_menuCreateWorld) || button(m_buttonCreateWorld)) {
@@ -425,21 +422,7 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
         mark();
     }
     if (button(m_buttonCloseGame)) {
-        // The world is saved before the game goes; a save that fails keeps
-        // the game open, says which files were not written, and the next
-        // press tries again (a second failure in a row closes all the same,
-        // the previous save kept).
-        const bool saved = !game || game->saveWorldNow();
-        if (!saved && !m_closeSaveFailed) {
-            m_closeSaveFailed = true;
-            showMessage(game->saveFailureText());
-        } else {
-            m_closeSaveFailed = false;
-            if (game)
-                game->endGame();
-            if (!saved)
-                showMessage(menuText(kClosedUnsaved));
-        }
+        closeGame();
         mark();
     }
     if (button(m_buttonResume)) {
@@ -553,7 +536,14 @@ void CGUILayer::activate()
     }
 }
 
-void CGUILayer::deactivate() { stopMusic(); }
+void CGUILayer::deactivate()
+{
+    stopMusic();
+    // A question of the menus is about the menus: back in the game it has
+    // no answer (Close Game or the next entry asks again).
+    if (m_messageBox)
+        m_messageBox->dropQuestion();
+}
 
 void CGUILayer::stopMusic()
 {
@@ -612,6 +602,49 @@ void CGUILayer::showMessage(const CQelString& text)
         return;
     }
     m_messageBox->showText(text);
+}
+
+bool CGUILayer::askChoice(const CQelString& text, const CQelString& first, const CQelString& second,
+                          std::function<void(int)> answer)
+{
+    if (!m_messageBox)
+        return false;
+    qelLogLine(text);
+    m_messageBox->showChoice(text, first, second, std::move(answer));
+    return true;
+}
+
+void CGUILayer::closeGame()
+{
+    CGameLayer* game = gameLayerOf(m_app);
+    if (!game || game->saveWorldNow()) {
+        if (game)
+            game->endGame();
+        return;
+    }
+    // The previous save is whole on disk; the game stays until the player
+    // answers.
+    const bool asked = askChoice(game->saveFailureText(), menuText(kRetry), menuText(kQuitWithoutSaving), [this](int answer) {
+        CGameLayer* running = gameLayerOf(m_app);
+        if (!running || !running->getSession())
+            return;
+        if (answer == 0) {
+            closeGame();
+            return;
+        }
+        running->endGameWithoutSaving();
+        showMessage(menuText(kClosedUnsaved));
+    });
+    if (!asked)
+        showMessage(game->saveFailureText());
+}
+
+void CGUILayer::openWorldList()
+{
+    if (!m_loadOstrel)
+        return;
+    m_loadOstrel->buildForm();
+    m_loadOstrel->show();
 }
 
 void CGUILayer::setGameButtonsVisible(bool visible)

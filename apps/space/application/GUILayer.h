@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "application/StateApplication.h"
@@ -61,6 +62,9 @@ public:
     static constexpr const char16_t* kNotStarted = u"The game could not be started.";
     static constexpr const char16_t* kClosedUnsaved =
         u"The game was closed without saving this session's progress; the previous save of the world is kept.";
+    // The answers when Close Game could not save the world.
+    static constexpr const char16_t* kRetry = u"Retry";
+    static constexpr const char16_t* kQuitWithoutSaving = u"Quit Without Saving";
     // Shown when a settings change takes effect at the next start.
     // Shown when OK could not write the settings file.
     static constexpr const char16_t* kSettingsNotSaved =
@@ -128,6 +132,19 @@ public:
     // Up to four lines of the text in the message box (kept until the
     // start screen makes it, when it is not there yet).
     void showMessage(const CQelString& text);
+    // The text as a question in the message box, with two answers (captions
+    // already translated) in place of OK; the chosen one's number (0, 1)
+    // goes to answer. Logged. False (nothing asked) before the start screen
+    // exists. A question still open when the menus are left is dropped.
+    bool askChoice(const CQelString& text, const CQelString& first, const CQelString& second,
+                   std::function<void(int)> answer);
+    // "Close Game": the running world is saved, then the game ends. A save
+    // that fails keeps the game and asks: Retry saves again (and asks
+    // again when that fails too), Quit Without Saving ends the game and
+    // keeps the previous save.
+    void closeGame();
+    // The world list ("Load World"), filled anew.
+    void openWorldList();
     // The game layer's start of a game from the menus: switches to the game
     // on success, else tells the player and stays here. True on success.
     bool startGameFromMenu(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel);
@@ -238,8 +255,6 @@ private:
     bool m_messageHandlerInstalled = false;
     bool m_controlLog = false;
     CEControlLog m_loggedControls;
-    // The last Close Game could not save the world.
-    bool m_closeSaveFailed = false;
     // A message given before the message box existed.
     CQelString m_pendingMessage;
 };

@@ -241,9 +241,19 @@ void CGameLayer::advanceClocks(double dt)
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
+    // Damaged terrain found by the start is a question (play on, or go
+    // back with nothing written); later finds are told in the HUD.
+    m_timeSinceStart += dt;
+    if (m_timeSinceStart > kTerrainChoiceSeconds)
+        m_offerTerrainChoice = false;
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
-    if (!unread.empty())
+    if (!unread.empty()) {
+        const bool asked = m_offerTerrainChoice && askAboutDamagedTerrain(unread);
+        m_offerTerrainChoice = false;
+        if (asked)
+            return;
         tellPlayer(damagedTerrainText(unread));
+    }
     CEngineData* settings = m_app->m_enginedata.get();
     if (settings && settings->getAutoSave() &&
         m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
@@ -669,6 +679,8 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     showGameButtons(running);
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");
+    m_offerTerrainChoice = running && voxel;
+    m_timeSinceStart = 0.0;
     return running;
 }
 
@@ -682,15 +694,64 @@ void CGameLayer::tellPlayer(const CQelString& text)
         gui->showMessage(text);
 }
 
-CQelString CGameLayer::damagedTerrainText(const std::vector<CIVector2>& bigSegments)
+namespace {
+
+// "a, b, c and 4 more": the first names, then how many are left out.
+CQelString nameList(const std::vector<CQelString>& names, int listed)
 {
     CQelString list;
-    for (const CIVector2& b : bigSegments) {
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count && i < listed; ++i) {
         if (!list.isEmpty())
             list.append(u", ");
-        list.append(fromUtf8("(" + std::to_string(b.x) + "," + std::to_string(b.y) + ")"));
+        list.append(names[size_t(i)]);
     }
-    return translatedWith(kDamagedTerrain, list);
+    if (count > listed)
+        list = list + u" " + translatedWith(CGameLayer::kMoreNames, fromUtf8(std::to_string(count - listed)));
+    return list;
+}
+
+CQelString bigSegmentList(const std::vector<CIVector2>& bigSegments)
+{
+    std::vector<CQelString> names;
+    for (const CIVector2& b : bigSegments)
+        names.push_back(fromUtf8("(" + std::to_string(b.x) + "," + std::to_string(b.y) + ")"));
+    return nameList(names, CGameLayer::kListedNames);
+}
+
+} // namespace
+
+CQelString CGameLayer::damagedTerrainText(const std::vector<CIVector2>& bigSegments)
+{
+    return translatedWith(kDamagedTerrain, bigSegmentList(bigSegments));
+}
+
+CQelString CGameLayer::damagedTerrainChoiceText(const std::vector<CIVector2>& bigSegments)
+{
+    return translatedWith(kDamagedTerrainChoice, bigSegmentList(bigSegments));
+}
+
+bool CGameLayer::askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegments)
+{
+    auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer);
+    if (!gui || !gui->getMessageBox())
+        return false;
+    const CQelString text = damagedTerrainChoiceText(bigSegments);
+    m_lastPlayerNotice = text;
+    // The menus ask; the game stands still behind them meanwhile.
+    m_application->switchState(gui);
+    CLanguageSystem* language = CLanguageSystem::getInstance();
+    return gui->askChoice(text, language->translate(CQelString(kPlayOn)), language->translate(CQelString(kGoBack)),
+                          [this, gui](int answer) {
+                              if (!m_session)
+                                  return;
+                              if (answer == 0) {
+                                  m_application->switchState(this);
+                                  return;
+                              }
+                              endGameWithoutSaving();
+                              gui->openWorldList();
+                          });
 }
 
 bool CGameLayer::saveWorldNow()
@@ -703,11 +764,7 @@ CQelString CGameLayer::saveFailureText() const
 {
     CQelString files;
     if (COstrelController* controller = getVoxelController())
-        for (const CQelString& name : controller->getUnsavedFiles()) {
-            if (!files.isEmpty())
-                files.append(u", ");
-            files.append(name);
-        }
+        files = nameList(controller->getUnsavedFiles(), kListedFiles);
     if (files.isEmpty())
         files = CQelString(u"a file");
     return translatedWith(kSaveFailed, files);
@@ -756,6 +813,16 @@ void CGameLayer::endGame()
     }
     releaseSession();
     showGameButtons(false);
+}
+
+void CGameLayer::endGameWithoutSaving()
+{
+    if (m_session) {
+        qelLogLine(u"The game '" + m_gameName + u"' ends without saving; its files stay as the last save left them.");
+        m_session->setSaveAtShutdown(false);
+    }
+    m_previewFrame = nullptr;
+    endGame();
 }
 
 void CGameLayer::releaseSession()

@@ -144,6 +144,10 @@ public:
     // game factory. Virtual so that tests can put a session of their own in.
     virtual void startGame();
     void endGame();
+    // Ends the running game as endGame does, but writes nothing: no save of
+    // the world or the player, no preview picture. The files stay as the
+    // last save left them.
+    void endGameWithoutSaving();
     // Saves the running voxel world as one step before the game is closed:
     // true when it was saved (or there is no voxel world); false when a
     // file could not be written, and saveFailureText tells which.
@@ -156,14 +160,31 @@ public:
     void tellPlayer(const CQelString& text);
     // The last text tellPlayer gave.
     const CQelString& getLastPlayerNotice() const { return m_lastPlayerNotice; }
-    // What the player is told of big segments that could not be read.
+    // What the player is told of big segments that could not be read while
+    // playing (the HUD), and the question when the world is entered with
+    // some: at most kListedNames are named, then how many more.
     static CQelString damagedTerrainText(const std::vector<CIVector2>& bigSegments);
+    static CQelString damagedTerrainChoiceText(const std::vector<CIVector2>& bigSegments);
+    static constexpr int kListedNames = 6;
     static constexpr const char16_t* kDamagedTerrain =
         u"Part of this world could not be read: big segment %s. It is kept unchanged on disk and stays empty "
         u"here. Play on, or press Escape and Close Game to go back.";
+    static constexpr const char16_t* kDamagedTerrainChoice =
+        u"Part of this world could not be read: big segment %s. It is kept unchanged on disk and is not saved "
+        u"over; in the game it stays empty. Play On, or Go Back to the world list without writing anything.";
+    static constexpr const char16_t* kPlayOn = u"Play On";
+    static constexpr const char16_t* kGoBack = u"Go Back";
+    // The files named when a save failed: at most kListedFiles, then how
+    // many more.
+    static constexpr int kListedFiles = 3;
     static constexpr const char16_t* kSaveFailed =
         u"The world could not be saved: %s could not be written (is the disk full?). The previous save is kept "
-        u"whole. Press Close Game again to try once more, or Resume to play on.";
+        u"whole. Make room and press Retry, or Quit Without Saving to close the game with the previous save.";
+    static constexpr const char16_t* kMoreNames = u"and %s more";
+    // Big segments found unreadable within this many seconds of a world's
+    // start are asked about (play on or go back); later ones are told in
+    // the HUD.
+    static constexpr double kTerrainChoiceSeconds = 5.0;
     void releaseSession();
     void saveGame(const CQelString& path);
     // Loads a save game (starting its map when no game runs): true when it
@@ -316,6 +337,12 @@ protected:
     qel_refptr<QelGame::NetGame> m_game;
     qel_refptr<QelGame::LocalClientServer> m_session;
     CQelString m_lastPlayerNotice;
+    // A voxel world was entered and its unreadable big segments are still
+    // asked about; the game's time since the start.
+    bool m_offerTerrainChoice = false;
+    double m_timeSinceStart = 0.0;
+    // The question about damaged terrain, when a GUI layer can ask it.
+    bool askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegments);
     double m_memoryCountdown = 0.0;
     double m_memoryInterval = 0.5;
     double m_autosaveClock = 0.0;

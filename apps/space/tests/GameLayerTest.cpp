@@ -17,7 +17,7 @@
 #include "ConsoleLayer.h"
 #include "EditorLayer.h"
 #include "GameLayer.h"
-#include "support/RecordingGameLayer.h"
+#include "support/VoxelGameLayer.h"
 #include "support/RecordingEntityControl.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -52,13 +52,11 @@ using spacetest::RecordingSession;
 
 // The recording layer with a voxel controller and debug voxels of the
 // test's own.
-class TestGameLayer : public spacetest::TestGameLayer {
+class TestGameLayer : public spacetest::VoxelGameLayer {
 public:
-    using spacetest::TestGameLayer::TestGameLayer;
-    COstrelController* getVoxelController() const override { return controller.get(); }
+    using spacetest::VoxelGameLayer::VoxelGameLayer;
     Array3DYContainer<TOstrelData>* getDebugVoxels() const override { return debugVoxels.get(); }
     qel_refptr<Array3DYContainer<TOstrelData>> debugVoxels;
-    qel_refptr<COstrelController> controller;
 };
 
 // An application whose layer switches are noted.

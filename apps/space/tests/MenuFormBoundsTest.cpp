@@ -123,9 +123,12 @@ const SFormTable kSetupForms[] = {
 // The small dialogs of the start screen; each shows centred on the 800 x 600
 // desktop, so only the size of their forms is compared.
 const SFormTable kSmallForms[] = {
+    // The two answers of a question stand where OK stands, wider (hidden
+    // until a question is asked).
     {"message box",
      {240, 428, 640, 153},
-     {{8, 12, 75, 13}, {8, 28, 75, 13}, {8, 44, 75, 13}, {8, 60, 75, 13}, {8, 88, 75, 25}}},
+     {{8, 12, 75, 13}, {8, 28, 75, 13}, {8, 44, 75, 13}, {8, 60, 75, 13}, {8, 88, 75, 25}, {8, 88, 158, 25},
+      {174, 88, 158, 25}}},
     {"readme view", {357, 174, 742, 344}, {{0, 292, 75, 25}, {0, 0, 725, 289}}},
     {"player settings",
      {480, 169, 434, 400},

@@ -72,14 +72,48 @@ int spawnProgram(std::vector<std::string> args, std::vector<std::string> environ
 } // namespace
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                                     const std::string& folder, const std::string& logFile)
+                                     const std::string& folder, const std::string& logFile, Log log)
     : m_logFile(logFile)
 {
+    int fds[2] = {-1, -1};
+    const int file = log == Log::piped ? open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644)
+                                       : -1;
+    if (log == Log::piped && (file < 0 || pipe2(fds, O_CLOEXEC) != 0)) {
+        if (file >= 0)
+            close(file);
+        return;
+    }
     m_pid = spawnProgram(args, environment, [&](posix_spawn_file_actions_t* actions) {
         if (!folder.empty())
             posix_spawn_file_actions_addchdir_np(actions, folder.c_str());
-        posix_spawn_file_actions_addopen(actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        if (log == Log::piped)
+            posix_spawn_file_actions_adddup2(actions, fds[1], 1);
+        else
+            posix_spawn_file_actions_addopen(actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND,
+                                             0644);
         posix_spawn_file_actions_adddup2(actions, 1, 2);
+    });
+    if (log != Log::piped)
+        return;
+    close(fds[1]);
+    // Copied until the program and whatever it started close the pipe.
+    m_logCopier = std::thread([in = fds[0], file] {
+        char buffer[8192];
+        for (;;) {
+            const ssize_t n = read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = write(file, buffer + done, size_t(n - done));
+                if (w <= 0)
+                    break;
+                done += w;
+            }
+        }
+        close(in);
+        close(file);
     });
 }
 
@@ -114,6 +148,8 @@ BackgroundProgram::~BackgroundProgram()
     }
     if (m_output >= 0)
         close(m_output);
+    if (m_logCopier.joinable())
+        m_logCopier.join();
 }
 
 std::string BackgroundProgram::waitForLine(const std::string& prefix, int milliseconds)
@@ -248,6 +284,9 @@ bool BackgroundProgram::waitForEnd(double seconds, int* status)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // A piped log is whole in its file once the program has ended.
+    if (m_logCopier.joinable())
+        m_logCopier.join();
     if (status)
         *status = m_status;
     return m_pid > 0;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/TimeScale.h"
@@ -28,10 +29,15 @@ namespace testsupport {
 
 class BackgroundProgram {
 public:
+    // How output and errors reach the log file: written by the program
+    // itself, or through a pipe that this process copies into the file (the
+    // program then writes no file of its own for its log: a test that
+    // limits the size of the program's files still reads its log).
+    enum class Log { file, piped };
     // args[0] is the program's path; the environment holds "NAME=value"
     // entries; output and errors go to logFile (made anew).
     BackgroundProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                      const std::string& folder, const std::string& logFile);
+                      const std::string& folder, const std::string& logFile, Log log = Log::file);
     // Nothing runs until start().
     BackgroundProgram() = default;
     // Kills a program that still runs.
@@ -73,7 +79,8 @@ public:
 
     bool stillRuns();
     // Waits at most seconds for the end; false (the program killed) when it
-    // does not end. The wait status in *status.
+    // does not end. The wait status in *status; a piped log is in its file
+    // whole afterwards.
     bool waitForEnd(double seconds, int* status);
 
     std::string windowId;
@@ -90,6 +97,8 @@ private:
     // read of it past the last whole line.
     int m_output = -1;
     std::string m_buffer;
+    // The copier of a piped log.
+    std::thread m_logCopier;
 };
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the

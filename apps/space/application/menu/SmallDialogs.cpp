@@ -100,6 +100,13 @@ void CMessageBox::build(CEDesktop* d)
     m_ok->setBounds(8, 88, 75, 25);
     m_ok->setCaption(dialogText(u"OK"));
     m_ok->keyHandler = this;
+    // The answers of a question, wide enough for a few words each.
+    for (int i = 0; i < 2; ++i) {
+        m_choice[i] = new CEButton(d, form, new CEBlackButtonPainter(kDialogWhite, CQelString(), CQelString(), 0));
+        m_choice[i]->setBounds(8 + 166 * i, 88, 158, 25);
+        m_choice[i]->keyHandler = this;
+        m_choice[i]->setVisible(false);
+    }
 }
 
 std::vector<CQelString> CMessageBox::wrapLines(const CQelString& text, int columns)
@@ -141,22 +148,77 @@ std::vector<CQelString> CMessageBox::wrapLines(const CQelString& text, int colum
     return lines;
 }
 
-void CMessageBox::showText(const CQelString& text)
+void CMessageBox::setLines(const CQelString& text)
 {
-    show();
     const std::vector<CQelString> lines = wrapLines(text, kColumns);
     for (int i = 0; i < kLines; ++i)
         if (m_lines[i])
             m_lines[i]->setText(i < static_cast<int>(lines.size()) ? lines[size_t(i)] : CQelString());
 }
 
+void CMessageBox::showAnswers(bool choice)
+{
+    if (m_ok)
+        m_ok->setVisible(!choice);
+    for (CEButton* button : m_choice)
+        if (button)
+            button->setVisible(choice);
+}
+
+void CMessageBox::showText(const CQelString& text)
+{
+    m_answer = nullptr;
+    show();
+    showAnswers(false);
+    setLines(text);
+}
+
+void CMessageBox::showChoice(const CQelString& text, const CQelString& first, const CQelString& second,
+                             std::function<void(int)> answer)
+{
+    show();
+    m_answer = std::move(answer);
+    if (m_choice[0])
+        m_choice[0]->setCaption(first);
+    if (m_choice[1])
+        m_choice[1]->setCaption(second);
+    showAnswers(true);
+    setLines(text);
+}
+
+void CMessageBox::dropQuestion()
+{
+    if (!m_answer)
+        return;
+    m_answer = nullptr;
+    hide();
+    showAnswers(false);
+}
+
 int CMessageBox::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handled)
 {
-    if (sender && sender == m_ok && type == 0) {
+    if (!sender || type != 0)
+        return 0;
+    if (sender == m_ok) {
         hide();
         if (handled)
             *handled = true;
+        return 0;
     }
+    for (int i = 0; i < 2; ++i)
+        if (sender == m_choice[i] && m_choice[i]->isVisible()) {
+            if (handled)
+                *handled = true;
+            // The answer may ask again (or show a message): the box is free
+            // before it runs.
+            std::function<void(int)> answer = std::move(m_answer);
+            m_answer = nullptr;
+            hide();
+            showAnswers(false);
+            if (answer)
+                answer(i);
+            return 0;
+        }
     return 0;
 }
 

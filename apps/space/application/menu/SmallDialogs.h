@@ -1,12 +1,14 @@
 // The small dialogs of the menus, each built at its first opening and then
 // only shown and hidden (the desktop owns the forms):
-//   CMessageBox   the start screen's message box: four text lines and OK
+//   CMessageBox   the start screen's message box: four text lines and OK,
+//                 or a question with two answers in place of OK
 //   CReadmeView   a list of text lines and Close (a map's readme, "Info")
 //   CPlayerEdit   the player name of the game data ("Spielereinstellungen")
 //   CAttackEdit, CSlotEdit   two empty forms ("Steuerung", "Zahlen")
 // Each is the event receiver of its controls. Main thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -58,6 +60,19 @@ public:
     // has fewer lines. A line wider than the box is wrapped at its blanks.
     // Builds and shows the box.
     void showText(const CQelString& text);
+    // The text as a question: two buttons with the captions given (already
+    // translated) stand in place of OK. A click on either hides the box,
+    // then calls answer with 0 (the first) or 1 (the second). A later
+    // showText or showChoice, or dropQuestion, replaces the question and
+    // its answer is never given.
+    void showChoice(const CQelString& text, const CQelString& first, const CQelString& second,
+                    std::function<void(int)> answer);
+    // A question is shown and not answered yet.
+    bool isAsking() const { return isShown() && static_cast<bool>(m_answer); }
+    // Hides a question that is still open, without an answer.
+    void dropQuestion();
+    // The answer buttons (0, 1): hidden unless a question is shown.
+    CEButton* getChoiceButton(int n) const { return n == 0 || n == 1 ? m_choice[n] : nullptr; }
     // The lines of the text (at most kLines), each paragraph wrapped at
     // its blanks to at most the columns.
     static std::vector<CQelString> wrapLines(const CQelString& text, int columns);
@@ -68,8 +83,13 @@ public:
 protected:
     void build(CEDesktop* desktop) override;
 
+    void setLines(const CQelString& text);
+    void showAnswers(bool choice);
+
     CELabel* m_lines[kLines] = {};
     CEButton* m_ok = nullptr;
+    CEButton* m_choice[2] = {};
+    std::function<void(int)> m_answer;
 };
 
 class CReadmeView : public CMenuDialog {

@@ -185,6 +185,8 @@ void LocalClientServer::createServer()
 void LocalClientServer::shutdown()
 {
     pickTip();
+    const bool save = m_saveAtShutdown;
+    m_saveAtShutdown = true;
     if (!m_running)
         return;
     m_running = false;
@@ -194,10 +196,12 @@ void LocalClientServer::shutdown()
                                      CQelString());
     };
     COstrelController* controller = m_manager->getVoxelController();
-    if (controller) {
+    if (controller && save) {
         // The segments and the player file as one save.
         controller->saveWorld(true, false, true);
         progress(u"Save Player", 0.2f);
+    } else if (controller) {
+        qelLogLine("LocalClientServer::shutdown: the world is not saved; its files stay as they are");
     }
     progress(u"Disconnect Player", 0.3f);
     if (m_server && m_player)

@@ -130,6 +130,12 @@ public:
     // Picks a tip; a running session lets the player, the client and the
     // server go (the entity manager hears it first) and stops running.
     void shutdown() override;
+    // Whether the next shutdown saves the voxel world (segments and player
+    // file as one step) before it lets the game go; true unless set, and
+    // true again after each shutdown. Off, the files stay as the last save
+    // left them.
+    void setSaveAtShutdown(bool save) { m_saveAtShutdown = save; }
+    bool getSaveAtShutdown() const { return m_saveAtShutdown; }
     bool isRunning() override { return m_running; }
     // Why the last start of a world was refused, in the player's words
     // (translated); empty when it started or no reason is known.
@@ -340,6 +346,7 @@ private:
     void abandonStart();
 
 private:
+    bool m_saveAtShutdown = true;
     CQelString m_tip;
     CQelString m_startRefusal;
     CQelString m_startNotice;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <map>
 #include <limits>
 #include <memory>
 #include <unistd.h>
@@ -348,6 +349,32 @@ TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
     EXPECT_NE(session->getPlayer(), nullptr);
     // The world as generated serves the suite's later tests.
     keepGeneratedWorld();
+}
+
+// A shutdown asked not to save lets the game go with every file of the
+// world as it was (no segment, player file or save record written), and
+// the next shutdown saves again.
+TEST_F(SessionLife, AShutdownWithoutSavingWritesNoFileOfTheWorld)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(42.5);
+    const auto files = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "maps"))
+            if (entry.is_regular_file() && entry.path().filename() != "world.lock")
+                out[entry.path().string()] = testsupport::readFile(entry.path());
+        return out;
+    };
+    const auto before = files();
+    calls.clear();
+    session->setSaveAtShutdown(false);
+    session->shutdown();
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_FALSE(journalHas("server.savePlayer"));
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(session->getSaveAtShutdown()) << "for the next game";
 }
 
 TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)

@@ -35,9 +35,11 @@ public:
         m_on = startsRunning;
     }
     bool isRunning() override { return m_on; }
+    // "shutdown", or "shutdown unsaved" when the layer asked for no save.
     void shutdown() override
     {
-        log.push_back("shutdown");
+        log.push_back(getSaveAtShutdown() ? "shutdown" : "shutdown unsaved");
+        setSaveAtShutdown(true);
         m_on = false;
     }
     void think(double dt) override { thinks.push_back(dt); }

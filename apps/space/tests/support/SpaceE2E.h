@@ -188,10 +188,12 @@ inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program)
 
 #ifdef ORB_SPACE_PROGRAM
 // The program on the home's folders with --nojava and the options; its
-// output goes to home/<name>.log. Leak reports are off: a run that is
-// killed or ends through the window would report what the process held.
-inline std::unique_ptr<testsupport::BackgroundProgram> startSpaceIn(const std::string& home, const std::string& name,
-                                                                    const std::vector<std::string>& options)
+// output goes to home/<name>.log (through a pipe when log says so). Leak
+// reports are off: a run that is killed or ends through the window would
+// report what the process held.
+inline std::unique_ptr<testsupport::BackgroundProgram>
+startSpaceIn(const std::string& home, const std::string& name, const std::vector<std::string>& options,
+             testsupport::BackgroundProgram::Log log = testsupport::BackgroundProgram::Log::file)
 {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     const std::string leakOptions =
@@ -200,7 +202,7 @@ inline std::unique_ptr<testsupport::BackgroundProgram> startSpaceIn(const std::s
                                   home + "/u"};
     args.insert(args.end(), options.begin(), options.end());
     return std::make_unique<testsupport::BackgroundProgram>(
-        args, environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions}), programFolder(), home + "/" + name + ".log");
+        args, environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions}), programFolder(), home + "/" + name + ".log", log);
 }
 #endif
 
