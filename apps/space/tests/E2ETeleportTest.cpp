@@ -54,7 +54,7 @@ constexpr int kLookDown = 150;
 // rows. Measured on the seed world with the view turned down: the
 // teleport's place with its surroundings loaded 0.03, with only the place's
 // own column loaded 0.54, with nothing drawn below the horizon 1.0 (the
-// start view, with wide even shadows, 0.35).
+// start view, with wide even shadows, 0.33-0.35).
 double emptyLowerHalfShare(const RgbImage& image)
 {
     constexpr int kSpan = 24;
