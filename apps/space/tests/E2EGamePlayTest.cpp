@@ -40,6 +40,7 @@
 #include "platform/XWindowImage.h"
 #include "settings/EngineData.h"
 #include "support/RecordingEntityControl.h"
+#include "support/GameScreen.h"
 #include "support/SpaceE2E.h"
 #include "support/SpaceRun.h"
 #include "support/StartScreen.h"
@@ -63,8 +64,21 @@ using spacetest::clickWithGameCursor;
 constexpr int kW = 800, kH = 600;
 constexpr const char* kWorld = "E2E_World";
 
+using spacetest::consoleShown;
+using spacetest::distance;
+using spacetest::gameHudShown;
+using spacetest::groundShown;
+using spacetest::isGreen;
+using spacetest::kPositionLine;
+using spacetest::kViewBottom;
+using spacetest::kViewTop;
+using spacetest::loadingPageShown;
+using spacetest::loadingPanelShown;
 using spacetest::Mean;
 using spacetest::meanOf;
+using spacetest::parsePosition;
+using spacetest::Position;
+using spacetest::win;
 
 // Waits the seconds stretched by the end-to-end time scale
 // (ORB_E2E_TIME_SCALE): the times a key or button is held and released for,
@@ -75,29 +89,6 @@ void pauseScaled(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(testsupport::scaledSeconds(seconds)));
 }
 
-// Desktop pixels (the 960 x 720 canvas) in the 800 x 600 window.
-int win(int desktop) { return desktop * 800 / 960; }
-
-// The loading page: a black panel from desktop (40, 520) to (920, 680)
-// and the green progress bar from (50, 630), sampled below its caption
-// ("10%") and between the panel's text lines.
-bool isGreen(const uint8_t* p) { return p[1] > 180 && p[0] < 80 && p[2] < 80; }
-// The panel is evenly black there (a dark corner of the game's view is
-// not).
-bool loadingPanelShown(const RgbImage& image)
-{
-    for (int y = win(600); y <= win(618); y += 3)
-        for (int x = win(60); x <= win(900); x += 5) {
-            const uint8_t* p = image.at(x, y);
-            if (std::max({p[0], p[1], p[2]}) > 30)
-                return false;
-        }
-    return true;
-}
-bool loadingPageShown(const RgbImage& image)
-{
-    return loadingPanelShown(image) && isGreen(image.at(win(55), win(650)));
-}
 // How far the page's bar reaches (0..1 of its track from desktop x 50 to
 // 910), on a row below the percentage; 0 without a bar.
 double loadingBarShare(const RgbImage& image)
@@ -121,17 +112,6 @@ std::string loadingDetailLine(const RgbImage& image, int right = 910)
 // The line's first characters (about five; the text starts at x 50): the
 // phase's name, the same on every page of one phase.
 std::string loadingDetailStart(const RgbImage& image) { return loadingDetailLine(image, 92); }
-
-// The running game: not the start screen, and the game's HUD shows a help
-// page (a light panel in the top right corner, window x 542..792 from y 20,
-// at least 50 pixels high; the compass and the inventory's tabs hold the top
-// left).
-bool gameHudShown(const RgbImage& image)
-{
-    const Mean help = meanOf(image, 552, 34, 772, 56);
-    return !spacetest::startScreenLook(image, false) && !spacetest::startScreenLook(image, true) &&
-           help.r > 150 && help.g > 150 && help.b > 150 && !loadingPageShown(image);
-}
 
 // The start screen's background: clouds that are not one colour (sampled
 // along the top edge and the left edge, away from the buttons), and the
@@ -172,45 +152,6 @@ bool skyShown(const RgbImage& image)
         hi = std::max(hi, v);
     }
     return sky.r > 60 && sky.g > 60 && sky.b > 60 && hi - lo > 20;
-}
-
-// The console's panel slid over the top of the game: its dark blue stripes
-// (blue well above red) across the top rows.
-bool consoleShown(const RgbImage& image)
-{
-    const Mean panel = meanOf(image, 300, 100, 700, 180);
-    return panel.b > panel.r + 40 && panel.b > 60;
-}
-
-// The 3D view between the HUD's help panel and its bottom bar.
-constexpr int kViewTop = 84, kViewBottom = 540;
-
-// The lower half of the view shows terrain: its mean colour is not the sky's
-// (the upper half) and it is not one even colour (the dark clear colour and
-// the sky's lower dome were, while no block was drawn).
-bool groundShown(const RgbImage& image, std::string* why = nullptr)
-{
-    const Mean sky = meanOf(image, 0, kViewTop, 799, 250);
-    const Mean ground = meanOf(image, 0, 330, 799, kViewBottom);
-    const double apart = std::abs(sky.r - ground.r) + std::abs(sky.g - ground.g) + std::abs(sky.b - ground.b);
-    // The spread of the ground's brightness over a coarse grid.
-    double sum = 0, sum2 = 0;
-    int n = 0;
-    for (int y = 330; y <= kViewBottom; y += 6)
-        for (int x = 0; x < 800; x += 6) {
-            const uint8_t* p = image.at(x, y);
-            const double v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-            sum += v;
-            sum2 += v * v;
-            ++n;
-        }
-    const double spread = std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
-    if (why)
-        *why = "sky (" + std::to_string(int(sky.r)) + "," + std::to_string(int(sky.g)) + "," +
-               std::to_string(int(sky.b)) + ") ground (" + std::to_string(int(ground.r)) + "," +
-               std::to_string(int(ground.g)) + "," + std::to_string(int(ground.b)) + ") spread " +
-               std::to_string(spread);
-    return apart > 40 && spread > 8 && ground.g > 30;
 }
 
 // The HUD's bottom bar: the green health bar at the left, and the quick
@@ -317,26 +258,8 @@ double viewDifference(const RgbImage& a, const RgbImage& b)
     return sum / (double(kViewBottom - kViewTop + 1) * a.width * 3);
 }
 
-// The position the console's "whereami" logs:
-// "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
-constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
 // The server's line for a hit on the player.
 constexpr const char* kPlayerHurtLine = "EntityHurt(Player)";
-struct Position {
-    double x = 0, y = 0, z = 0;
-};
-bool parsePosition(const std::string& line, Position& at)
-{
-    const size_t from = line.find(kPositionLine);
-    if (from == std::string::npos)
-        return false;
-    return std::sscanf(line.c_str() + from + std::strlen(kPositionLine), "%lff, %lff, %lff", &at.x, &at.y, &at.z) == 3;
-}
-double distance(const Position& a, const Position& b)
-{
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-}
-
 // "Load World"'s picture box (desktop 374, 260 to 801, 500 with the form
 // centred) shows a picture that is not one colour: the world's preview.
 bool previewShown(const RgbImage& image)

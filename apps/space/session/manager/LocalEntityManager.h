@@ -305,8 +305,9 @@ public:
     bool writeVoxelBox(const CIntBox& box, Array3DYContainer<TOstrelData>& container, int mode);
     bool readVoxelBox(const CIntBox& box, Array3DYContainer<TOstrelData>& container);
     void getVoxelTerrainSize(CIntBox& box) override;
-    // Blocks until the controller has loaded the box (clamped to the world
-    // box; a box that is no number is refused).
+    // Blocks until the controller has loaded the box grown by a column's
+    // width in x and z (clamped to the world box; a box that is no number is
+    // refused): a teleport's place comes with the ground around it.
     void loadVoxelArea(const CBox& box, int flag) override;
     CVector3 voxelToPosition(const CIVector3& voxel) override;
     CBox voxelIntRectToPosition(const CIntBox& box) override;

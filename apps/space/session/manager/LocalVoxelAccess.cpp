@@ -236,14 +236,22 @@ void LocalEntityManager::loadVoxelArea(const CBox& box, int /*flag*/)
         qelLogLine("Warning: loadVoxelArea: a box that is no number; refused");
         return;
     }
+    // The place is loaded with the ground around it: the box reaches a
+    // column's width beyond the given one in x and z, so the load (and the
+    // loading page) lasts until the columns around the place are meshed down
+    // to their surface. With the given box alone only the place's own column
+    // came, and everything around grew in at the frame budget of normal
+    // play: a player saw sky and trees over no ground for a minute.
+    const CBox column = m_controller->blockWorldBox(CIVector3(0, 0, 0));
+    const float around = column.m_max.x - column.m_min.x;
     const CBox world = m_controller->getWorldBox();
     const auto clamp = [](float v, float lo, float hi) { return std::min(std::max(v, lo), hi); };
-    const CBox clamped(clamp(box.m_min.x, world.m_min.x, world.m_max.x),
+    const CBox clamped(clamp(box.m_min.x - around, world.m_min.x, world.m_max.x),
                        clamp(box.m_min.y, world.m_min.y, world.m_max.y),
-                       clamp(box.m_min.z, world.m_min.z, world.m_max.z),
-                       clamp(box.m_max.x, world.m_min.x, world.m_max.x),
+                       clamp(box.m_min.z - around, world.m_min.z, world.m_max.z),
+                       clamp(box.m_max.x + around, world.m_min.x, world.m_max.x),
                        clamp(box.m_max.y, world.m_min.y, world.m_max.y),
-                       clamp(box.m_max.z, world.m_min.z, world.m_max.z));
+                       clamp(box.m_max.z + around, world.m_min.z, world.m_max.z));
     m_controller->loadArea(clamped);
 }
 

@@ -5,11 +5,13 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "containers/Array3DYContainer.h"
 #include "core/Random.h"
 #include "math/Numeric.h"
 #include "manager/LocalOzeHelper.h"
+#include "support/FlatTerrainGenerator.h"
 #include "support/ManagerFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -344,6 +346,54 @@ TEST_F(VoxelAccess, TheHelperWritesAndReadsOnlyTheBoxInMode5)
     // A box outside the container is refused, nothing written.
     helper->writeVoxelArray(cells.get(), CIntBox(200, 500, 200, 202, 502, 202));
     EXPECT_EQ(manager()->getVoxel(CIVector3(200, 500, 200)), far);
+}
+
+// ---------------------------------------------------------------------------
+// The load of a teleport's place over a real controller of a flat world
+// (16 x 16 columns, the ground up to voxel 128, in block 2) whose big
+// segments are not loaded yet.
+struct VoxelAreaLoad : scenetest::VoxelWorldFixture {
+    void SetUp() override
+    {
+        VoxelWorldFixture::SetUp();
+        listener->workerJobs = true;
+        generator = new scenetest::FlatTerrainGenerator(128);
+        controller->setHalfWidth(8);
+        controller->setHalfHeight(8);
+        ASSERT_EQ(controller->loadWorld(path("maps/Teleport.ozemap")), 1);
+        controller->setTerrainGenerator(generator.get());
+        net.manager->setVoxelController(controller.get());
+    }
+    void TearDown() override
+    {
+        net.manager->setVoxelController(nullptr);
+        VoxelWorldFixture::TearDown();
+    }
+
+    qel_refptr<scenetest::FlatTerrainGenerator> generator;
+    sessiontest::ManagerFixture net;
+};
+
+TEST_F(VoxelAreaLoad, ATeleportsPlaceComesWithTheColumnsAroundItMeshedDownToTheirSurface)
+{
+    // The box the server loads for a teleport into column (3, 3), high above
+    // the ground.
+    const CVector3 at(112, 200, 112);
+    net.manager->loadVoxelArea(CBox(at.x - 1, at.y - 1.5f, at.z - 1, at.x + 1, at.y + 1.5f, at.z + 1), 1);
+    EXPECT_EQ(controller->getPhase(), 1);
+    // Every block of the 3 x 3 columns from the top down to the surface's.
+    std::string missing;
+    for (int z = 2; z <= 4; ++z)
+        for (int x = 2; x <= 4; ++x)
+            for (int y = 15; y >= 2; --y) {
+                const COstrelHeightSegment* s = segment(x, y, z);
+                if (!s || !isHeightSegmentIdle(s->getState()) || !s->isActive())
+                    missing += " (" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
+            }
+    EXPECT_EQ(missing, "") << "blocks not meshed after the load";
+    // Two columns away the working set of normal play takes over.
+    const COstrelHeightSegment* beyond = segment(5, 2, 3);
+    EXPECT_FALSE(beyond && beyond->isActive());
 }
 
 } // namespace
