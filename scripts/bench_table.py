@@ -71,7 +71,6 @@ AIMS = [
     # fresh settings file against the settings dialog's "Low" preset.
     Aim("game frame: default settings at most 2 x the Low preset (Low / default)",
         r"^session_frame/BM_GameFrame800_vs_LowPreset", "ratio", at_least=0.5),
-    Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
     Aim("voxel tool: dig of the full brush through the voxel storage (copy / dig)",
         r"^session_dig/BM_DigFullBrushStorage_vs_CopyCells(/|$)", "ratio", at_least=1 / 3),
     Aim("server think of 500 entities without physics, us",
@@ -133,6 +132,9 @@ INFORMATIONAL = [
     ("game frame 800 x 600: Low preset, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset", "low_fps"),
 ]
 
+# A single voxel write is no longer an aim: what a player feels of an edit is
+# the dig to the screen.
+INFORMATIONAL += [("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write")]
 INFORMATIONAL += [("dig to screen: " + text, r"^session_dig/BM_DigToScreen", key) for text, key in (
     ("latency, ms", "latency_ms"), ("default frame, ms", "frame_ms"), ("tool use up to the edit, ms", "tool_ms"),
     ("marking passes, ms", "passes_ms"), ("storage write, ms", "write_ms"), ("re-mesh, ms", "remesh_ms"),
