@@ -31,6 +31,8 @@
 //                  re-mesh and frame), frame_ms (the median plain frame,
 //                  the same glFinish markers between its parts), fps and
 //                  frames = latency_ms / frame_ms (the aim: at most 3).
+//                  A re-mesh that does not replace the dug block's solid
+//                  mesh stops the benchmark with an error.
 //                  changed_px is the share of the window's pixels the dig
 //                  frame changed, still_px that of two plain frames; a dig
 //                  frame that changes no more than plain ones stops the
@@ -90,6 +92,7 @@
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 #include "useitem/UseItemModul.h"
+#include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
@@ -272,6 +275,14 @@ struct DigSession {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
         return p;
+    }
+
+    // The solid mesh of the block that holds the voxel; null when it has none.
+    scenemanager::LODMesh* solidMeshAt(const CIVector3& voxel) const
+    {
+        COstrelTerrain* terrain = controller->getTerrain();
+        COstrelBlockData* block = terrain ? terrain->findBlockData(controller->voxelToBlock(voxel)) : nullptr;
+        return block ? block->getSolidMesh() : nullptr;
     }
 
     // The shovel taken into the hand through its quick slot key; its voxel
@@ -567,11 +578,18 @@ void BM_DigToScreen(benchmark::State& state)
                     break;
                 }
                 const bool written = storage && storage->getVoxelsWritten();
+                // The hit block's mesh before the re-mesh (held, so that a new
+                // one cannot take its address).
+                const qel_refptr<scenemanager::LODMesh> oldMesh(s.solidMeshAt(at));
                 const auto r0 = Clock::now();
                 s.controller->remeshEditedBlocks();
                 const double remeshMs = msBetween(r0, Clock::now());
                 if (!written || storage->getVoxelsWritten()) {
                     error = "the dig did not reach the voxel storage, or its re-mesh left it written";
+                    break;
+                }
+                if (!s.solidMeshAt(at) || s.solidMeshAt(at) == oldMesh.get()) {
+                    error = "the re-mesh did not replace the dug block's mesh";
                     break;
                 }
                 const FrameParts shown = s.frame();
