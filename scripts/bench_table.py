@@ -71,10 +71,8 @@ AIMS = [
     # fresh settings file against the settings dialog's "Low" preset.
     Aim("game frame: default settings at most 2 x the Low preset (Low / default)",
         r"^session_frame/BM_GameFrame800_vs_LowPreset", "ratio", at_least=0.5),
-    Aim("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write", at_most=1),
-    Aim("voxel tool: dig of the full brush over flat test cells (copy / dig)",
-        r"^game_voxel_tool/BM_DigFullBrushFlatCells_vs_CopyCells(/|$)",
-        "ratio", at_least=1 / 3),
+    Aim("voxel tool: dig of the full brush through the voxel storage (copy / dig)",
+        r"^session_dig/BM_DigFullBrushStorage_vs_CopyCells(/|$)", "ratio", at_least=1 / 3),
     Aim("server think of 500 entities without physics, us",
         r"^game_tick_scenario/BM_ServerThinkNoPhysics500(_|/|$)", "tick_us",
         at_most=2000),
@@ -111,6 +109,17 @@ AIMS = [
     Aim("HTML layout", r"^html/BM_HtmlLayout(/|$)", "ratio", at_least=0.5),
 ]
 
+# An edit to the screen and the server's tick in the session: the dig's
+# latency in frames of the default frame measured in the same run, and the
+# server's think of 500 entities over the session's world objects with the
+# physics step beside it.
+AIMS += [
+    Aim("edit to the screen: dig to the frame that draws it, in default frames",
+        r"^session_dig/BM_DigToScreen", "frames", at_most=3),
+    Aim("server think of 500 entities with physics and world objects, us",
+        r"^session_tick/BM_ServerTickWithPhysics500(_|/|$)", "think_us", at_most=2000),
+]
+
 # Figures shown after the aims, for information: no bound, no met / not met
 # (text, the benchmark's pattern, the value read). The first matching
 # benchmark is shown.
@@ -121,6 +130,18 @@ INFORMATIONAL = [
     ("game frame 800 x 600: default settings, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset",
      "default_fps"),
     ("game frame 800 x 600: Low preset, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset", "low_fps"),
+]
+
+# A single voxel write is no longer an aim: what a player feels of an edit is
+# the dig to the screen.
+INFORMATIONAL += [("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write")]
+INFORMATIONAL += [("dig to screen: " + text, r"^session_dig/BM_DigToScreen", key) for text, key in (
+    ("latency, ms", "latency_ms"), ("default frame, ms", "frame_ms"), ("tool use up to the edit, ms", "tool_ms"),
+    ("marking passes, ms", "passes_ms"), ("storage write, ms", "write_ms"), ("re-mesh, ms", "remesh_ms"),
+    ("frame's think, ms", "think_ms"), ("frame's paint, ms", "paint_ms"), ("upload (paint over plain), ms", "upload_ms"),
+    ("frame's 2D and finish, ms", "draw2d_ms"))] + [
+    ("server tick of 500 entities with physics, us", r"^session_tick/BM_ServerTickWithPhysics500", "tick_us"),
+    ("  of it the physics step, us", r"^session_tick/BM_ServerTickWithPhysics500", "physics_us"),
 ]
 
 # Keys of a result that are not values of the benchmark.

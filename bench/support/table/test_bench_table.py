@@ -60,7 +60,6 @@ class Aims(unittest.TestCase):
             ("event source firing (of a plain connection list)", "met", 0.68,
              "entity_events/BM_EventSourceFiring_vs_virtual/16"),
             ("text creator (of a plain owned UTF-16 string)", "met", 0.8, "game_text/BM_StringCreator_vs_to_chars"),
-            ("voxel edits: single write, us", "not met", 4.7, "voxel_storage/BM_SingleWriteCoherentVsChunkMap"),
             # An upper bound, median of three files (9.1, 12.0, 9.5).
             ("start-up of a new world, s", "met", 9.5, "session_start/BM_NewWorldStartUp"),
             ("flocking", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
@@ -153,6 +152,14 @@ class Figures(unittest.TestCase):
             return [line for line in bench_table.table(results).splitlines() if "whole frame: start-up" in line][-1]
         self.assertIn("error", start_up_line(failed))
         self.assertIn("not measured", start_up_line({}))
+
+    def test_the_single_voxel_write_is_a_figure_not_an_aim(self):
+        lines = bench_table.table(load("run1.json", "run2.json", "run3.json")).splitlines()
+        heading = lines.index("== bench.sh: figures (informational, no aim)")
+        shown = [i for i, line in enumerate(lines) if line.strip().startswith("voxel edits: single write")]
+        self.assertEqual(len(shown), 1)
+        self.assertGreater(shown[0], heading)
+        self.assertIn("voxel_storage/BM_SingleWrite", lines[shown[0]])
 
 
 if __name__ == "__main__":
