@@ -37,21 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RgbImage;
 
-// The fresh configuration's settings but for the window and the music; the
-// HDR chain on (its default) or off.
-bool writeSettings(const std::string& home, bool hdr)
-{
-    fs::create_directories(spacetest::e2eConfigFolder(home));
-    qel_refptr<CEngineData> settings(new CEngineData());
-    settings->setScreenWidth(spacetest::kE2EWidth);
-    settings->setScreenHeight(spacetest::kE2EHeight);
-    settings->setWindow(true);
-    settings->setMusic(false);
-    if (!hdr)
-        settings->setRenderHDRActive(false);
-    return saveObjectToBinaryFile(fromUtf8(spacetest::e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
-}
-
 struct Sharpness {
     double laplacian = 0; // variance of the Laplacian
     double grey = 0;      // variance of the grey values
@@ -107,7 +92,7 @@ protected:
     RgbImage startView(bool hdr, const std::string& name)
     {
         testsupport::TempFolder home;
-        EXPECT_TRUE(writeSettings(home.path(), hdr));
+        EXPECT_TRUE(spacetest::writeFreshE2ESettings(home.path(), hdr));
         auto program = spacetest::startSpaceIn(home.path(), name, {"--log-keys"});
         EXPECT_TRUE(program->started());
         if (!program->findWindow("^Orbendal$", 60)) {

@@ -56,6 +56,22 @@ inline bool writeE2ESettings(const std::string& home)
     return saveObjectToBinaryFile(fromUtf8(e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
 }
 
+// Writes the settings of a fresh configuration but for the 800 x 600
+// window and the music (off), with the HDR chain on (its default) or off;
+// false when the file could not be written.
+inline bool writeFreshE2ESettings(const std::string& home, bool hdr = true)
+{
+    std::filesystem::create_directories(e2eConfigFolder(home));
+    qel_refptr<CEngineData> settings(new CEngineData());
+    settings->setScreenWidth(kE2EWidth);
+    settings->setScreenHeight(kE2EHeight);
+    settings->setWindow(true);
+    settings->setMusic(false);
+    if (!hdr)
+        settings->setRenderHDRActive(false);
+    return saveObjectToBinaryFile(fromUtf8(e2eConfigFolder(home) + "/config.cfg"), settings.get()) == 0;
+}
+
 // The pointer moved by (dx, dy), then the wait (at most 10 s, scaled)
 // until it stands at the middle of the 800 x 600 window again; false when
 // it does not.
