@@ -620,6 +620,10 @@ int COstrelController::loadWorld(const CQelString& path)
         qelLogLine(CQelString(u"The voxel storage refused the world ") + path);
         return kWorldInfoInvalid;
     }
+    // The far view of the new storage: without its managers no far data,
+    // mesh texture or far mesh is ever loaded, and beyond the loaded blocks
+    // the player would look through the ground into the sky.
+    createFarViewManagers();
     m_worldLoaded = true;
     m_phase = 0;
     return result;

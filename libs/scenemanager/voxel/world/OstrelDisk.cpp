@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "io/BinaryDocument.h"
 #include "io/MemoryStream.h"
+#include "port/SystemPort.h"
 #include "resource/ResourceManager.h"
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
@@ -390,9 +391,12 @@ void COstrelController::createFarViewManagers()
     static const int kKinds[kFarViewManagerCount] = {COzeRoot2DInterface::KindMap, COzeRoot2DInterface::KindFarMesh,
                                                      COzeRoot2DInterface::KindInfo,
                                                      COzeRoot2DInterface::KindMeshTexture};
+    // The far meshes go into the scene the controller's blocks are drawn
+    // in; without it they are built and never shown.
+    auto* port = dynamic_cast<scenemanager::SystemPort*>(m_sceneManager);
     for (int place = 0; place < kFarViewManagerCount; ++place) {
         const int kind = kKinds[place];
-        qel_refptr<COzeRoot2DInterface> area(new COzeRoot2DInterface(kind, root));
+        qel_refptr<COzeRoot2DInterface> area(new COzeRoot2DInterface(kind, root, port));
         qel_refptr<CGeneralResourceManager> manager(new CGeneralResourceManager(area.get()));
         for (auto& queue : m_farViewQueues)
             manager->addQueue(queue.get());

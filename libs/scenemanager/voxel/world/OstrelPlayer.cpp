@@ -82,8 +82,11 @@ CIntRect COstrelPlayer::computeFarRect() const
     const CIVector2 b = storage->positionToBigSegment(m_position);
     const int d = std::clamp(m_controller->getViewRangeLevel(), 1, 6);
     const SBigSegmentRange range = storage->getBigSegmentRange();
-    return CIntRect(std::max(range.x0, b.x - d - 1), std::max(range.z0, b.y - d - 1), std::min(range.x1, b.x + d),
-                    std::min(range.z1, b.y + d));
+    // d + 1 big segments on every side: a rectangle that reached only d - 1
+    // towards positive x and z left the far view out there, and beyond the
+    // loaded blocks the player looked into the sky below the horizon.
+    return CIntRect(std::max(range.x0, b.x - d - 1), std::max(range.z0, b.y - d - 1),
+                    std::min(range.x1, b.x + d + 2), std::min(range.z1, b.y + d + 2));
 }
 
 void COstrelPlayer::updateFarView()

@@ -177,11 +177,13 @@ TEST_F(PlayerTest, DirectionsRectanglesAndTheList)
         CVector3 at;
         CIntRect rect;
     };
-    for (const Case& c : {Case{1, CVector3(10, 0, 10), CIntRect(-2, -2, 1, 1)},
-                          Case{0, CVector3(10, 0, 10), CIntRect(-2, -2, 1, 1)},
-                          Case{2, CVector3(300, 0, 10), CIntRect(-2, -2, 3, 2)},
+    // d + 1 big segments on every side of the viewer's, within the range.
+    for (const Case& c : {Case{1, CVector3(10, 0, 10), CIntRect(-2, -2, 3, 3)},
+                          Case{0, CVector3(10, 0, 10), CIntRect(-2, -2, 3, 3)},
+                          Case{2, CVector3(300, 0, 10), CIntRect(-2, -2, 3, 3)},
                           Case{7, CVector3(300, 0, 10), CIntRect(-2, -2, 3, 3)},
-                          Case{1, CVector3(-500, 0, -500), CIntRect(-2, -2, -1, -1)}}) {
+                          Case{1, CVector3(-500, 0, -500), CIntRect(-2, -2, 1, 1)},
+                          Case{1, CVector3(600, 0, 600), CIntRect(0, 0, 3, 3)}}) {
         controller->setViewRangeLevel(c.viewRange);
         a->setPosition(c.at, CVector3(1, 0, 0));
         const CIntRect r = a->computeFarRect();
@@ -203,20 +205,20 @@ TEST_F(PlayerTest, AFarViewerHoldsTheInterestOfItsRectangleAndMovesIt)
         qel_refptr<COstrelPlayer> p = controller->createPlayer();
         p->setPosition(CVector3(10, 40, 10), CVector3(1, 0, 0));
         EXPECT_EQ(p->getFarRect().m_min, CIVector2(-2, -2));
-        EXPECT_EQ(p->getFarRect().m_max, CIVector2(1, 1));
+        EXPECT_EQ(p->getFarRect().m_max, CIVector2(3, 3));
         EXPECT_EQ(interest(info, 0, 0), 1);
         EXPECT_EQ(interest(info, -2, -2), 1);
-        EXPECT_EQ(interest(info, 1, 0), 0);
+        EXPECT_EQ(interest(info, 2, 2), 1);
         EXPECT_EQ(interest(map, 0, 0), 0);
         p->setPosition(CVector3(200, 40, 10), CVector3(1, 0, 0)); // the same big segment
         EXPECT_EQ(interest(info, 0, 0), 1);
         p->setPosition(CVector3(300, 40, 10), CVector3(1, 0, 0));
         EXPECT_EQ(interest(info, -2, 0), 0);
-        EXPECT_EQ(interest(info, 1, 0), 1);
+        EXPECT_EQ(interest(info, 2, 0), 1);
         EXPECT_EQ(interest(info, 0, 0), 1);
     }
     // Gone: its interest went with it.
-    EXPECT_EQ(interest(info, 1, 0), 0);
+    EXPECT_EQ(interest(info, 2, 0), 0);
     EXPECT_EQ(interest(info, 0, 0), 0);
 }
 

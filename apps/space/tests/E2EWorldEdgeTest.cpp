@@ -1,0 +1,130 @@
+// The world's edge in the real program under a real X server, at the
+// settings of a fresh configuration (only the window made 800 x 600 and the
+// music switched off): a new world from the seed list (512 m across, from
+// -256 to 256 in x and z), the player sent by the console's teleport to the
+// shore 2 m before the edge at z = 256, where the view the start left it
+// with (level, towards +z) looks out of the world. Beyond the edge nothing
+// of the world is drawn: the sky, its haze below the horizon and the fog
+// must fill the view there, never the black clear colour behind the sky.
+//
+// ORB_E2E_GRABS names a folder that keeps the grab ("world-edge.ppm").
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/ScreenCheck.h"
+#include "e2e/TimeScale.h"
+#include "platform/XWindowImage.h"
+#include "support/SpaceE2E.h"
+#include "support/StartScreen.h"
+#include "system/TempFolder.h"
+
+#ifdef ORB_SPACE_PROGRAM
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RgbImage;
+
+// The position the console's "whereami" logs:
+// "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
+constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
+constexpr double kEdgeZ = 256.0, kTargetZ = 254.0;
+
+bool lastPosition(testsupport::BackgroundProgram& program, double& x, double& y, double& z)
+{
+    const std::vector<std::string> lines = program.logLines(kPositionLine);
+    if (lines.empty())
+        return false;
+    const std::string& line = lines.back();
+    return std::sscanf(line.c_str() + line.find(kPositionLine) + std::strlen(kPositionLine), "%lff, %lff, %lff", &x,
+                       &y, &z) == 3;
+}
+
+// A pixel no colour of the sky, its haze or the fog comes near: the clear
+// colour behind the sky (black) shows through.
+bool nearZero(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) <= 8; }
+
+void pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(testsupport::scaledSeconds(seconds)));
+}
+
+TEST(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    testsupport::TempFolder home;
+    ASSERT_TRUE(spacetest::writeFreshE2ESettings(home.path()));
+    auto program = spacetest::startSpaceIn(home.path(), "edge", {"--log-keys", "--memory-limit", "16384"});
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(program->findWindow("^Orbendal$", 60)) << "no window";
+    spacetest::createWorldFromStartScreen(*program);
+    bool shown = false;
+    testsupport::waitForWindow(program->windowId, 120, spacetest::healthBarLit, &shown);
+    ASSERT_TRUE(shown) << "the view's fade from black never ended";
+
+    // F2, the lines typed into the console, F2 back into the game; typed
+    // keys can be lost while the world streams in, so it is tried again
+    // until "whereami" logs the player at the edge.
+    double x = 0, y = 0, z = 0;
+    bool there = false;
+    for (int attempt = 0; attempt < 3 && !there; ++attempt) {
+        const size_t before = program->logLines(kPositionLine).size();
+        auto holdKey = [&](const char* key) {
+            EXPECT_TRUE(program->send({"keydown", key}));
+            pause(0.6);
+            EXPECT_TRUE(program->send({"keyup", key}));
+        };
+        holdKey("F2");
+        pause(2.0);
+        for (const char* line : {"teleport(208, 160, 254)", "whereami"}) {
+            EXPECT_TRUE(program->send({"type", "--delay", "40", line}));
+            EXPECT_TRUE(program->send({"key", "Return"}));
+            pause(1.0);
+        }
+        program->waitForLog(kPositionLine, 30, before + 1);
+        holdKey("F2");
+        there = lastPosition(*program, x, y, z) && std::abs(z - kTargetZ) < 1.5 && std::abs(x - 208.0) < 1.5;
+    }
+    ASSERT_TRUE(there) << "the teleport did not bring the player to the edge: at (" << x << ", " << y << ", " << z
+                       << ")";
+    ASSERT_LT(z, kEdgeZ);
+    // The place's blocks and far view come in and the exposure settles.
+    const size_t at = program->logLines("player keys ").size();
+    program->waitForLog("player keys ", testsupport::scaledSeconds(60), at + 60);
+    const RgbImage view = testsupport::readWindow(program->windowId);
+    ASSERT_FALSE(view.empty());
+    if (const char* keep = std::getenv("ORB_E2E_GRABS")) {
+        fs::create_directories(keep);
+        testsupport::writePpm(std::string(keep) + "/world-edge.ppm", view);
+    }
+
+    // The 3D view between the HUD's compass and help panel at the top and
+    // its bottom bar. Standing at the edge and looking out, the ground shows
+    // at most in the lowest rows; everything above them lies beyond the
+    // world. The share of near-black pixels there (0 seen; the old sky,
+    // which ended below the horizon over the black clear colour, left about
+    // half the view black).
+    int black = 0, n = 0;
+    for (int py = 80; py < 500; ++py)
+        for (int px = 0; px < spacetest::kE2EWidth; ++px, ++n)
+            black += nearZero(view.at(px, py));
+    const double share = testsupport::reportMeasure("world edge, near-black share above the ground", double(black) / n,
+                                                    0.002);
+    EXPECT_LE(share, 0.002) << black << " of " << n << " pixels beyond the world's edge are black";
+    // The view is the sky's, not one flat colour of an empty frame.
+    const spacetest::Mean top = spacetest::meanOf(view, 0, 80, 799, 200);
+    EXPECT_GT(top.r + top.g + top.b, 90.0);
+
+    EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+    program->waitForEnd(180, nullptr);
+}
+
+} // namespace
+#endif
