@@ -42,6 +42,7 @@ class CWorld;
 class COstrelController;
 class COstrelTerrain;
 class CQelEntityControl;
+struct SWorldSaveFile;
 
 namespace Orbendal {
 class CInternModControl;
@@ -154,6 +155,9 @@ public:
     // game could take it; the running game then stays as it was.
     bool loadMapFile(const CQelString& file);
     void saveGame(CXNode& node) override;
+    // The server's files of a save of the world at worldPath (its material
+    // ids), for the controller's world save.
+    void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files);
     void loadGame(CXNode& node) override;
     void entityControlReserved() override {}
     Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,

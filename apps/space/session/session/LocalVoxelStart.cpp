@@ -116,6 +116,20 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         abandonStart();
         return;
     }
+    // A refused world: the player is told when another game holds it.
+    auto refuse = [&](int opened) {
+        qelLogLine("LocalClientServer::startVoxelSession: the world " + toUtf8(worldName) +
+                   " could not be opened (" + std::to_string(opened) + ")");
+        if (opened == kWorldInfoLocked)
+            m_startRefusal = translated(kWorldOpenElsewhere);
+        abandonStart();
+    };
+    // The world's files are one whole save before the first of them (the
+    // material ids) is read.
+    if (const int locked = controller->openWorldFiles(worldName); locked != kWorldInfoOk) {
+        refuse(locked);
+        return;
+    }
     m_server->loadMaterialIDs(worldName);
     m_server->loadVoxelContent();
 
@@ -133,11 +147,7 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     }
     const int opened = controller->loadWorld(worldName);
     if (opened != kWorldInfoOk && opened != kWorldInfoNew) {
-        qelLogLine("LocalClientServer::startVoxelSession: the world " + toUtf8(worldName) +
-                   " could not be opened (" + std::to_string(opened) + ")");
-        if (opened == kWorldInfoLocked)
-            m_startRefusal = translated(kWorldOpenElsewhere);
-        abandonStart();
+        refuse(opened);
         return;
     }
     if (controller->getSaveRecovery().fellBack)
@@ -227,7 +237,9 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     runStartUpWork(controller.get(), worldName);
     if (generated || !controller->hasPlayerFile())
         m_server->placePlayerAtStart();
-    m_server->saveMaterialIDs(worldName);
+    // The material ids the content gave, with the world's document, as one
+    // save (what did not change keeps its file).
+    controller->writeWorldInfo();
     m_running = true;
     for (const CQelString& name : m_missingMods)
         m_player->sendMessageString(0, 0, missingModText(name));

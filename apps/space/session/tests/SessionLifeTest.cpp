@@ -9,6 +9,7 @@
 #include <functional>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@
 #include "engine/Engine3D.h"
 #include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
+#include "io/MemoryStream.h"
+#include "io/SaveSet.h"
+#include "system/Console.h"
+#include "system/TempFolder.h"
 #include "io/XmlDocument.h"
 #include "manager/LocalEntityManager.h"
 #include "scenegraph/Group.h"
@@ -321,9 +326,14 @@ TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
     // and reads no player file.
     const char* order[] = {"server.create",  "server.loadMaterialIDs", "server.loadVoxelContent",
                            "server.afterLoad", "client.create",          "server.insertPlayer",
-                           "server.placePlayerAtStart", "server.saveMaterialIDs"};
+                           "server.placePlayerAtStart"};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(journalAt(order[i - 1]), journalAt(order[i])) << order[i];
+    // The material ids the content gave are saved with the world once it
+    // runs.
+    EXPECT_NE(std::find(calls.begin() + long(journalAt("server.placePlayerAtStart")), calls.end(),
+                        "server.materialIDFile"),
+              calls.end());
     EXPECT_FALSE(journalHas("server.loadPlayer"));
 
     // The controller is configured and holds the session's entity control.
@@ -940,6 +950,133 @@ TEST_F(SessionLife, AGameKilledAfterItsAutosaveComesBackExactlyAsSaved)
     EXPECT_EQ(typeAt(session->getEntityManager(), voxelAbove(session->made.get(), 9)), second);
 }
 
+
+namespace {
+
+// Every file of the world's folders and its bytes, but the lock a running
+// game holds.
+std::map<std::string, std::string> worldFiles(const std::filesystem::path& maps)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(maps))
+        if (entry.is_regular_file() && entry.path().filename() != "world.lock")
+            files[std::filesystem::relative(entry.path(), maps).string()] = testsupport::readFile(entry.path());
+    return files;
+}
+
+void halve(const std::filesystem::path& file)
+{
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+}
+
+// The player's messages (the HUD's console) while it lives.
+struct PlayerMessages {
+    CDataConsole console{4096, 64};
+    CDataConsoleStream stream{&console};
+    CDataConsoleStream* previous = getConsoleStream();
+    PlayerMessages() { setConsoleStream(&stream); }
+    ~PlayerMessages() { setConsoleStream(previous); }
+    std::string newest()
+    {
+        if (console.getNewestLine() < 0)
+            return std::string();
+        const DataLine& line = console.getLineRecord(console.getNewestLine());
+        const std::u16string text(console.getRing() + line.start, size_t(line.end - line.start - 1));
+        return toUtf8(CQelString(text.c_str(), false));
+    }
+};
+
+} // namespace
+
+// The start of a world tells the player, as the HUD's message and beside it
+// in the log, what it could not take as it was saved, and changes no file.
+TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
+{
+    const std::string older = "Your player file in this world could not be read, so its previous version was "
+                              "taken: your position and inventory are as they were one save before. The damaged "
+                              "file is kept as it is.";
+    const std::string reset = "Your player file in this world could not be read: you start at the world's start "
+                              "with a new inventory. The damaged file is kept as it is.";
+    const struct {
+        std::vector<const char*> damaged;
+        const std::string& told;
+        bool placedAtStart;
+    } cases[] = {{{"player.xqel"}, older, false}, {{"player.xqel", "player.xqelold1", "player.xqelold2"}, reset, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged.size());
+        // Two sessions save the player file: it has its current version
+        // and a backup, as the game writes them.
+        copyGeneratedWorld();
+        for (int i = 0; i < 2; ++i) {
+            startWorld(false);
+            ASSERT_TRUE(session->isRunning());
+            session->think(5.0);
+            session->shutdown();
+            session->setGame(nullptr);
+            session = nullptr;
+            COzeCreateVoxelArray::releaseShared();
+            makeSession();
+        }
+        const std::filesystem::path terrain = dir / "maps" / "W.ozemap_ozeterrain";
+        for (const char* name : c.damaged) {
+            ASSERT_TRUE(std::filesystem::exists(terrain / name)) << name;
+            halve(terrain / name);
+        }
+        const auto before = worldFiles(dir / "maps");
+        calls.clear();
+        PlayerMessages messages;
+        startWorld(false);
+        ASSERT_TRUE(session->isRunning());
+        EXPECT_EQ(toUtf8(session->getStartNotice()), c.told);
+        EXPECT_EQ(messages.newest(), c.told) << "the player's message";
+        EXPECT_EQ(journalHas("server.loadPlayer"), !c.placedAtStart);
+        EXPECT_EQ(journalHas("server.placePlayerAtStart"), c.placedAtStart);
+        EXPECT_EQ(worldFiles(dir / "maps"), before) << "the start changes no file";
+        session->shutdown();
+        session->setGame(nullptr);
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        makeSession();
+    }
+}
+
+TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItWasSavedBefore)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(5.0);
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+    makeSession();
+
+    // A save cut short before its record: the game's own writers staged a
+    // new player file and world document beside the saved ones.
+    const std::filesystem::path maps = dir / "maps";
+    const auto saved = worldFiles(maps);
+    {
+        CSaveSet cut(path("maps/W.ozemap_ozeterrain"));
+        for (const char* name : {"maps/W.ozemap_ozeterrain/player.xqel", "maps/W.ozemap"}) {
+            qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+            ASSERT_EQ(bytes->loadFromFile(path(name)), 0);
+            bytes->write("changed", 7);
+            ASSERT_EQ(cut.stage(path(name), *bytes), 0);
+        }
+    }
+    ASSERT_TRUE(std::filesystem::exists(maps / "W.ozemap.staged"));
+    testsupport::LogCapture log;
+    PlayerMessages messages;
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    const std::string told = "The last save of this world did not finish. The world is as it was at the save before.";
+    EXPECT_EQ(toUtf8(session->getStartNotice()), told);
+    EXPECT_EQ(messages.newest(), told) << "the player's message";
+    EXPECT_TRUE(log.contains("did not finish; the world is as it was saved before"));
+    EXPECT_DOUBLE_EQ(session->getTime(), 5.0) << "the saved player file is read";
+    EXPECT_EQ(worldFiles(maps), saved) << "the staged files go, the saved ones stay as they were";
+}
 
 TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxelTree)
 {
