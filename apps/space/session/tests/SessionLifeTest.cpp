@@ -24,6 +24,7 @@
 #include "io/SaveSet.h"
 #include "system/Console.h"
 #include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "io/XmlDocument.h"
 #include "manager/LocalEntityManager.h"
 #include "scenegraph/Group.h"
@@ -1228,6 +1229,150 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntit
     EXPECT_EQ(log.countContaining("Double Entity!"), 0);
     session->shutdown();
     session->setGame(game.get());
+}
+
+namespace {
+
+// What the kill test below saves of the real game: the ammunition the player
+// carries, the time of day and a voxel above the start.
+struct SavedGame {
+    int ammo = -1;
+    double dayTime = -1;
+    uint32_t voxel = 0;
+    bool operator==(const SavedGame&) const = default;
+};
+
+SavedGame readGame(LocalClientServer* session, COstrelController* controller)
+{
+    SavedGame state;
+    auto* server = dynamic_cast<Server*>(session->getServer());
+    EntityInstance* player = server ? server->getPlayer(0) : nullptr;
+    GameEntity* playerClass = player ? gameClassOf(player) : nullptr;
+    if (!playerClass || !playerClass->getInventory())
+        return state;
+    state.ammo = playerClass->getInventory()->getItemCount(player, server->getAmmoClass(), true);
+    state.dayTime = session->getEntityManager()->getDayTime();
+    state.voxel = typeAt(session->getEntityManager(), voxelAbove(controller, 4));
+    return state;
+}
+
+// Adds ammunition, sets the time of day and the voxel: the state after.
+SavedGame changeGame(LocalClientServer* session, COstrelController* controller, int ammo, double dayTime,
+                     uint32_t voxel)
+{
+    auto* server = dynamic_cast<Server*>(session->getServer());
+    EntityInstance* player = server ? server->getPlayer(0) : nullptr;
+    GameEntity* playerClass = player ? gameClassOf(player) : nullptr;
+    if (!playerClass || !playerClass->getInventory())
+        return SavedGame();
+    playerClass->getInventory()->addItems(player, server->getAmmoClass(), ammo, false);
+    session->getEntityManager()->setDayTime(dayTime);
+    putVoxel(session->getEntityManager(), voxelAbove(controller, 4), voxel);
+    return readGame(session, controller);
+}
+
+constexpr const char* kSaveWorld = "ORB_SESSION_SAVE_WORLD";
+constexpr const char* kSaveStop = "ORB_SESSION_SAVE_STOP";
+std::string g_saveStop;
+bool g_recorded = false;
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The save's stop points: "staged" kills once the player file is staged
+// (the record not yet written), "rotated" after the first step of putting
+// the files in place (the record written). Every stop point in turn is the
+// controller's own test (scenemanager_tests.WorldSaveTest); this one
+// checks the real game's player file and inventory on both sides.
+void stopTheSave(const std::string& path)
+{
+    if (g_saveStop == "staged" && endsWith(path, "player.xqel.staged"))
+        std::raise(SIGKILL);
+    if (endsWith(path, "save.generation"))
+        g_recorded = true;
+    else if (g_saveStop == "rotated" && g_recorded)
+        std::raise(SIGKILL);
+}
+
+} // namespace
+
+// Run by the test below in a child process: starts the real game on the
+// world it names, changes the game and saves, killed at the stop point named.
+TEST_F(SessionLife, DISABLED_ChildSavesTheRealGameAndIsKilled)
+{
+    const char* world = std::getenv(kSaveWorld);
+    const char* stop = std::getenv(kSaveStop);
+    if (!world || !stop)
+        GTEST_SKIP() << "run by ARealGameKilledInItsSaveComesBackAsOneWholeSave";
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    session->startVoxelSession(fromUtf8(world), nullptr);
+    ASSERT_TRUE(session->isRunning());
+    changeGame(session.get(), session->made.get(), 5, 50000.0, 6);
+    g_saveStop = stop;
+    CSaveSet::setStopPoint(stopTheSave);
+    session->made->saveWorld(false, true, false);
+    CSaveSet::setStopPoint(nullptr);
+    ADD_FAILURE() << "the save was not stopped at " << stop;
+}
+
+TEST_F(SessionLife, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
+{
+    copyGeneratedWorld();
+    auto startRealGame = [&] {
+        realGame = new NewGame();
+        session->setGame(realGame.get());
+        startWorld(false);
+    };
+    auto endGame = [&] {
+        session->shutdown();
+        session->setGame(nullptr);
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        makeSession();
+    };
+    // Save A: the game as a shutdown saves it.
+    startRealGame();
+    ASSERT_TRUE(session->isRunning());
+    const SavedGame saveA = changeGame(session.get(), session->made.get(), 7, 30000.0, 5);
+    ASSERT_GE(saveA.ammo, 7);
+    endGame();
+    const std::filesystem::path maps = dir / "maps", pristine = dir / "pristine";
+    std::filesystem::copy(maps, pristine, std::filesystem::copy_options::recursive);
+    const SavedGame saveB{saveA.ammo + 5, 50000.0, 6};
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* stop : {"staged", "rotated"}) {
+        SCOPED_TRACE(stop);
+        std::filesystem::remove_all(maps);
+        std::filesystem::copy(pristine, maps, std::filesystem::copy_options::recursive);
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWith(
+            {}, {std::string(kSaveWorld) + "=" + toUtf8(path("maps/W.ozemap")), std::string(kSaveStop) + "=" + stop});
+        options.timeoutSeconds = 300;
+        const testsupport::ProgramRun run = testsupport::runProcess(
+            {self, "--gtest_filter=SessionLife.DISABLED_ChildSavesTheRealGameAndIsKilled",
+             "--gtest_also_run_disabled_tests"},
+            options);
+        ASSERT_TRUE(run.started);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_FALSE(run.exited) << run.output;
+
+        PlayerMessages messages;
+        startRealGame();
+        ASSERT_TRUE(session->isRunning());
+        const SavedGame loaded = readGame(session.get(), session->made.get());
+        const bool before = std::string(stop) == "staged";
+        EXPECT_TRUE(loaded == (before ? saveA : saveB))
+            << "ammo " << loaded.ammo << ", time " << loaded.dayTime << ", voxel " << loaded.voxel;
+        EXPECT_EQ(session->made->getSaveRecovery().fellBack, before);
+        EXPECT_EQ(messages.newest() == "The last save of this world did not finish. The world is as it was at "
+                                       "the save before.",
+                  before);
+        endGame();
+    }
 }
 
 TEST_F(SessionLife, TheRealGameKeepsThePlayersHeadingAndPitchAcrossAShutdownAndTheCameraLooksThatWay)
