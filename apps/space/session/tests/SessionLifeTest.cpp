@@ -1296,11 +1296,14 @@ void stopTheSave(const std::string& path)
         std::raise(SIGKILL);
 }
 
+// A suite of its own: its five game starts run beside the other suites.
+class SessionKilledSave : public SessionLife {};
+
 } // namespace
 
 // Run by the test below in a child process: starts the real game on the
 // world it names, changes the game and saves, killed at the stop point named.
-TEST_F(SessionLife, DISABLED_ChildSavesTheRealGameAndIsKilled)
+TEST_F(SessionKilledSave, DISABLED_ChildSavesTheRealGameAndIsKilled)
 {
     const char* world = std::getenv(kSaveWorld);
     const char* stop = std::getenv(kSaveStop);
@@ -1318,7 +1321,7 @@ TEST_F(SessionLife, DISABLED_ChildSavesTheRealGameAndIsKilled)
     ADD_FAILURE() << "the save was not stopped at " << stop;
 }
 
-TEST_F(SessionLife, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
+TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
 {
     copyGeneratedWorld();
     auto startRealGame = [&] {
@@ -1353,7 +1356,7 @@ TEST_F(SessionLife, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
             {}, {std::string(kSaveWorld) + "=" + toUtf8(path("maps/W.ozemap")), std::string(kSaveStop) + "=" + stop});
         options.timeoutSeconds = 300;
         const testsupport::ProgramRun run = testsupport::runProcess(
-            {self, "--gtest_filter=SessionLife.DISABLED_ChildSavesTheRealGameAndIsKilled",
+            {self, "--gtest_filter=SessionKilledSave.DISABLED_ChildSavesTheRealGameAndIsKilled",
              "--gtest_also_run_disabled_tests"},
             options);
         ASSERT_TRUE(run.started);
