@@ -255,6 +255,8 @@ public:
         u"and inventory are as they were one save before. The damaged file is kept as it is.";
     static constexpr const char16_t* kSaveCutShort =
         u"The last save of this world did not finish. The world is as it was at the save before.";
+    // How long the start's messages stay on screen (seconds).
+    static constexpr double kStartMessageSeconds = 20.0;
     static constexpr int kMaxLodScale = 16;
     // The start-up work's passes end after this time (the controller's own
     // limit, 10 s, would hold the loading page still for most of a second

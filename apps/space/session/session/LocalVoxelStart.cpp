@@ -23,6 +23,7 @@
 #include "scene/VoxelTree.h"
 #include "server/NetClient.h"
 #include "session/LocalAccess.h"
+#include "system/Console.h"
 #include "system/SystemServices.h"
 #include "text/TextFile.h"
 #include "manager/LocalEntityManager.h"
@@ -241,10 +242,18 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     // save (what did not change keeps its file).
     controller->writeWorldInfo();
     m_running = true;
+    // What the start found stays on screen longer than a game's messages:
+    // the first seconds of the game fade in from dark.
+    CDataConsoleStream* messages = getConsoleStream();
+    const double kept = messages ? messages->getDuration() : 0.0;
+    if (messages)
+        messages->setDuration(std::max(kept, kStartMessageSeconds));
     for (const CQelString& name : m_missingMods)
         m_player->sendMessageString(0, 0, missingModText(name));
     if (!m_startNotice.isEmpty() && m_player)
         m_player->sendMessageString(0, 0, m_startNotice);
+    if (messages)
+        messages->setDuration(kept);
 }
 
 CQelString LocalClientServer::missingModText(const CQelString& name)

@@ -23,6 +23,7 @@
 #include "io/MemoryStream.h"
 #include "io/SaveSet.h"
 #include "system/Console.h"
+#include "system/SystemServices.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "io/XmlDocument.h"
@@ -977,6 +978,12 @@ struct PlayerMessages {
     CDataConsoleStream* previous = getConsoleStream();
     PlayerMessages() { setConsoleStream(&stream); }
     ~PlayerMessages() { setConsoleStream(previous); }
+    // Seconds the newest line stays on screen from now.
+    double newestShownFor() const
+    {
+        return console.getNewestLine() < 0 ? 0.0
+                                           : console.getLineRecord(console.getNewestLine()).expiry - sysGetTime();
+    }
     std::string newest()
     {
         if (console.getNewestLine() < 0)
@@ -1030,6 +1037,7 @@ TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
         ASSERT_TRUE(session->isRunning());
         EXPECT_EQ(toUtf8(session->getStartNotice()), c.told);
         EXPECT_EQ(messages.newest(), c.told) << "the player's message";
+        EXPECT_GT(messages.newestShownFor(), 15.0) << "it outlasts the game's fade-in";
         EXPECT_EQ(journalHas("server.loadPlayer"), !c.placedAtStart);
         EXPECT_EQ(journalHas("server.placePlayerAtStart"), c.placedAtStart);
         EXPECT_EQ(worldFiles(dir / "maps"), before) << "the start changes no file";
