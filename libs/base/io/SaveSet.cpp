@@ -100,20 +100,36 @@ void syncFolder(const std::string& folder)
     }
 }
 
-// Puts the staged version in place of path, keeping two backups. Each step
-// can be repeated after a kill: a missing current file skips the backups.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Puts the staged version in place of path, keeping two backups. The current
+// version is linked as "old1" first, so path is never missing: a reader
+// (another program listing the worlds, the next start after a kill) finds
+// the old or the new version there. Each step can be repeated after a
+// kill: an "old1" that is already the current file keeps the backups as
+// they are.
 bool rotateIn(const std::string& path)
 {
     const std::string staged = path + CSaveSet::kStagedSuffix;
     if (regularFile(path)) {
         const std::string old1 = path + "old1", old2 = path + "old2";
-        if (regularFile(old1)) {
-            ::unlink(old2.c_str());
-            if (::rename(old1.c_str(), old2.c_str()) != 0)
+        if (!sameFile(path, old1)) {
+            if (regularFile(old1)) {
+                ::unlink(old2.c_str());
+                if (::rename(old1.c_str(), old2.c_str()) != 0)
+                    return false;
+            }
+            // A file system without links: the current file moves aside,
+            // as saves did before.
+            if (::link(path.c_str(), old1.c_str()) != 0 && ::rename(path.c_str(), old1.c_str()) != 0)
                 return false;
+            stopPoint(old1);
         }
-        if (::rename(path.c_str(), old1.c_str()) != 0)
-            return false;
     }
     if (::rename(staged.c_str(), path.c_str()) != 0)
         return false;
@@ -129,6 +145,16 @@ std::string folderWithSlash(const CQelString& folder)
     if (!f.empty() && f.back() != '/')
         f += '/';
     return f;
+}
+
+// The folder that holds folder (which ends in "/"), with its "/"; empty for
+// a folder of the working folder.
+std::string parentOf(const std::string& folder)
+{
+    if (folder.size() < 2)
+        return std::string();
+    const size_t slash = folder.rfind('/', folder.size() - 2);
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 
 // The names of the staged files in the folder.
@@ -174,7 +200,29 @@ bool parseNumber(std::string_view text, T& value, int base = 10)
 
 } // namespace
 
-CSaveSet::CSaveSet(const CQelString& folder) : m_folder(folderWithSlash(folder)), m_folderText(fromUtf8(m_folder)) {}
+CSaveSet::CSaveSet(const CQelString& folder)
+    : m_folder(folderWithSlash(folder)), m_parent(parentOf(m_folder)), m_folderText(fromUtf8(m_folder))
+{
+}
+
+bool CSaveSet::nameOf(const std::string& full, std::string& name, bool& beside) const
+{
+    for (const bool outer : {false, true}) {
+        const std::string& folder = outer ? m_parent : m_folder;
+        if (outer && m_parent.empty() && full.find('/') == std::string::npos) {
+            name = full;
+        } else {
+            if (full.size() <= folder.size() || folder.empty() || full.compare(0, folder.size(), folder) != 0)
+                continue;
+            name = full.substr(folder.size());
+        }
+        if (!plainName(name))
+            continue;
+        beside = outer;
+        return true;
+    }
+    return false;
+}
 
 CQelString CSaveSet::stagedPath(const CQelString& path) { return path + fromUtf8(kStagedSuffix); }
 
@@ -183,16 +231,17 @@ void CSaveSet::setStopPoint(StopPoint stop) { g_stopPoint.store(stop); }
 int CSaveSet::stage(const CQelString& path, const CMemoryStream& bytes)
 {
     const std::string full = toUtf8(path);
-    if (full.size() <= m_folder.size() || full.compare(0, m_folder.size(), m_folder) != 0 ||
-        !plainName(std::string_view(full).substr(m_folder.size())))
+    std::string name;
+    bool beside = false;
+    if (!nameOf(full, name, beside))
         return CMemoryStream::ResultSaveFailed;
-    const std::string name = full.substr(m_folder.size());
-    SSaveSetEntry entry{name, bytes.getLength(), crcOf(bytes.getData(), bytes.getLength())};
+    SSaveSetEntry entry{name, bytes.getLength(), crcOf(bytes.getData(), bytes.getLength()), beside};
     // Temporaries that saves of the file itself left behind go too.
     removeStaleTemporaries(path);
     if (!writeFileReplacing(stagedPath(path), bytes.getData(), bytes.getLength()))
         return CMemoryStream::ResultSaveFailed;
-    auto it = std::find_if(m_files.begin(), m_files.end(), [&](const SSaveSetEntry& e) { return e.name == name; });
+    auto it = std::find_if(m_files.begin(), m_files.end(),
+                           [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
     if (it != m_files.end())
         *it = entry;
     else
@@ -203,11 +252,12 @@ int CSaveSet::stage(const CQelString& path, const CMemoryStream& bytes)
 
 bool CSaveSet::isStaged(const CQelString& path) const
 {
-    const std::string full = toUtf8(path);
-    if (full.size() <= m_folder.size() || full.compare(0, m_folder.size(), m_folder) != 0)
+    std::string name;
+    bool beside = false;
+    if (!nameOf(toUtf8(path), name, beside))
         return false;
-    const std::string name = full.substr(m_folder.size());
-    return std::any_of(m_files.begin(), m_files.end(), [&](const SSaveSetEntry& e) { return e.name == name; });
+    return std::any_of(m_files.begin(), m_files.end(),
+                       [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
 }
 
 std::vector<std::string> CSaveSet::stagedNames() const
@@ -224,7 +274,7 @@ std::string CSaveSet::formatRecord(const SSaveSetRecord& record)
     for (const SSaveSetEntry& e : record.files) {
         char crc[16];
         std::snprintf(crc, sizeof crc, "%08x", unsigned(e.crc));
-        text += "file " + std::to_string(e.size) + " " + crc + " " + e.name + "\n";
+        text += (e.beside ? "beside " : "file ") + std::to_string(e.size) + " " + crc + " " + e.name + "\n";
     }
     text += "end\n";
     return text;
@@ -257,9 +307,12 @@ bool CSaveSet::parseRecord(const std::string& text, SSaveSetRecord& out)
             ended = true;
             continue;
         }
-        if (l.substr(0, 5) != "file " || record.files.size() >= kMaxRecordFiles)
+        // "file": in the record's folder; "beside": in the folder that
+        // holds it.
+        const bool beside = l.substr(0, 7) == "beside ";
+        if ((!beside && l.substr(0, 5) != "file ") || record.files.size() >= kMaxRecordFiles)
             return false;
-        const std::string_view rest = l.substr(5);
+        const std::string_view rest = l.substr(beside ? 7 : 5);
         const size_t s1 = rest.find(' ');
         if (s1 == std::string_view::npos)
             return false;
@@ -267,14 +320,15 @@ bool CSaveSet::parseRecord(const std::string& text, SSaveSetRecord& out)
         if (s2 == std::string_view::npos)
             return false;
         SSaveSetEntry e;
+        e.beside = beside;
         if (!parseNumber(rest.substr(0, s1), e.size) || e.size < 0 ||
             s2 - s1 - 1 != 8 || !parseNumber(rest.substr(s1 + 1, 8), e.crc, 16))
             return false;
         e.name = std::string(rest.substr(s2 + 1));
-        if (!plainName(e.name) || e.name == kRecordName)
+        if (!plainName(e.name) || (!beside && e.name == kRecordName))
             return false;
         for (const SSaveSetEntry& other : record.files)
-            if (other.name == e.name)
+            if (other.name == e.name && other.beside == e.beside)
                 return false;
         record.files.push_back(std::move(e));
     }
@@ -305,13 +359,15 @@ int CSaveSet::commit()
     stopPoint(recordPath);
     int result = CMemoryStream::ResultOk;
     for (const SSaveSetEntry& e : m_files)
-        if (!rotateIn(m_folder + e.name)) {
+        if (!rotateIn((e.beside ? m_parent : m_folder) + e.name)) {
             // The record holds the save: the next opening finishes it.
-            qelLogLine("'" + m_folder + e.name + "' of the save of generation " + std::to_string(generation) +
+            qelLogLine("'" + (e.beside ? m_parent : m_folder) + e.name + "' of the save of generation " + std::to_string(generation) +
                        " could not be put in place yet; it is finished when the world is opened again");
             result = CMemoryStream::ResultSaveFailed;
         }
     syncFolder(m_folder);
+    if (std::any_of(m_files.begin(), m_files.end(), [](const SSaveSetEntry& e) { return e.beside; }))
+        syncFolder(m_parent);
     m_files.clear();
     return result;
 }
@@ -319,14 +375,15 @@ int CSaveSet::commit()
 void CSaveSet::discard()
 {
     for (const SSaveSetEntry& e : m_files)
-        ::unlink((m_folder + e.name + kStagedSuffix).c_str());
+        ::unlink(((e.beside ? m_parent : m_folder) + e.name + kStagedSuffix).c_str());
     m_files.clear();
 }
 
-SSaveSetReport CSaveSet::recover(const CQelString& folderText)
+SSaveSetReport CSaveSet::recover(const CQelString& folderText, const std::vector<std::string>& besideNames)
 {
     SSaveSetReport report;
     const std::string folder = folderWithSlash(folderText);
+    const std::string parent = parentOf(folder);
     const std::string recordPath = folder + kRecordName;
     SSaveSetRecord record;
     std::string text;
@@ -342,11 +399,23 @@ SSaveSetReport CSaveSet::recover(const CQelString& folderText)
                        "' and every file is read as it is");
         }
     }
+    // The files beside the folder whose staged versions belong to its saves.
+    std::vector<std::string> beside;
+    for (const std::string& name : besideNames)
+        if (plainName(name))
+            beside.push_back(name);
     std::vector<std::string> rotate;
     if (haveRecord) {
         report.generation = record.generation;
         for (const SSaveSetEntry& e : record.files) {
-            const std::string path = folder + e.name;
+            const std::string path = (e.beside ? parent : folder) + e.name;
+            // Beside the folder, only the files its saves hold are touched.
+            if (e.beside && std::find(beside.begin(), beside.end(), e.name) == beside.end()) {
+                report.damaged.push_back(e.name);
+                qelLogLine("The save record '" + recordPath + "' names '" + path +
+                           "', which no save of this folder holds; it is left alone");
+                continue;
+            }
             if (fileMatches(path, e))
                 continue;
             if (fileMatches(path + kStagedSuffix, e)) {
@@ -368,15 +437,21 @@ SSaveSetReport CSaveSet::recover(const CQelString& folderText)
     if (!rotate.empty()) {
         report.completed = true;
         syncFolder(folder);
+        if (!beside.empty())
+            syncFolder(parent);
         qelLogLine("The save of generation " + std::to_string(record.generation) + " in '" + folder +
                    "' was cut short after it was recorded; its last " + std::to_string(rotate.size()) +
                    " files were put in place");
     }
     // What is staged now belongs to no recorded save: a save cut short
     // before its record, or a session that ended without saving.
+    std::vector<std::string> staged;
+    for (const std::string& name : stagedFilesIn(folder))
+        staged.push_back(folder + name);
+    for (const std::string& name : beside)
+        staged.push_back(parent + name + kStagedSuffix);
     int dropped = 0;
-    for (const std::string& name : stagedFilesIn(folder)) {
-        const std::string path = folder + name;
+    for (const std::string& path : staged) {
         if (!regularFile(path) || std::find(kept.begin(), kept.end(), path) != kept.end())
             continue;
         if (::unlink(path.c_str()) == 0) {

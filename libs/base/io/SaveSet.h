@@ -9,6 +9,13 @@
 // again) or the new one (the record is there: opening the folder finishes
 // its rotation). Folders without a record (saved before records existed)
 // open as they are.
+//
+// A save may also hold files beside its folder (in the folder that holds
+// it: a world's document and material ids lie beside its terrain folder);
+// the record lists them as "beside" files, plain names in that folder. A
+// file put in place is never missing meanwhile: its current version is
+// linked as "old1" before the new one is renamed over it, so a reader that
+// looks while a save runs, or after a kill, finds one whole version.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +26,13 @@
 
 class CMemoryStream;
 
-// One file of a save: its name in the folder, its size and CRC-32.
+// One file of a save: its name in the folder (beside: in the folder that
+// holds it), its size and CRC-32.
 struct SSaveSetEntry {
     std::string name;
     int64_t size = 0;
     uint32_t crc = 0;
+    bool beside = false;
 };
 
 // The record of a committed save.
@@ -59,16 +68,18 @@ public:
     // The suffix of a staged file.
     static constexpr const char* kStagedSuffix = ".staged";
 
-    // Writes the bytes to path + ".staged" (path lies in the folder); 0, or
-    // 1004 when it cannot be written (nothing else changed). Staging the
-    // same path again replaces the staged bytes.
+    // Writes the bytes to path + ".staged" (path lies in the folder, or
+    // beside it in the folder that holds it); 0, or 1004 when it cannot be
+    // written (nothing else changed). Staging the same path again replaces
+    // the staged bytes.
     int stage(const CQelString& path, const CMemoryStream& bytes);
     bool isStaged(const CQelString& path) const;
     // The staged version's path of path.
     static CQelString stagedPath(const CQelString& path);
     bool empty() const { return m_files.empty(); }
     const CQelString& getFolder() const { return m_folderText; }
-    // Names (in the folder) of the staged files, in staging order.
+    // Names of the staged files (in the folder, or beside it), in staging
+    // order.
     std::vector<std::string> stagedNames() const;
 
     // Writes the record of the next generation and rotates every staged file
@@ -80,8 +91,12 @@ public:
     void discard();
 
     // Brings a folder to one whole save before anything of it is read (see
-    // the class comment); every step is logged.
-    static SSaveSetReport recover(const CQelString& folder);
+    // the class comment); every step is logged. besideNames: the files
+    // beside the folder that its saves hold (plain names); their staged
+    // versions that no record finishes are dropped like those in the folder,
+    // and a record that names another file beside the folder leaves it
+    // alone (it counts as damaged).
+    static SSaveSetReport recover(const CQelString& folder, const std::vector<std::string>& besideNames = {});
 
     // The record's text and its reader (false for anything that is not a
     // whole record; names are plain file names in the folder).
@@ -89,12 +104,18 @@ public:
     static bool parseRecord(const std::string& text, SSaveSetRecord& out);
 
     // A stop point for tests: called after each file a save writes or
-    // renames (the staged files, the record, each rotation) with its path.
+    // renames (the staged files, the record, each backup and each file put
+    // in place) with its path.
     using StopPoint = void (*)(const std::string& path);
     static void setStopPoint(StopPoint stop);
 
 private:
+    // Where a path lies: in the folder (false), beside it (true), or
+    // neither (no name).
+    bool nameOf(const std::string& path, std::string& name, bool& beside) const;
+
     std::string m_folder; // with the trailing "/"
+    std::string m_parent; // the folder that holds it, with "/" (or empty)
     CQelString m_folderText;
     std::vector<SSaveSetEntry> m_files;
 };

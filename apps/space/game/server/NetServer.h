@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "math/Box.h"
@@ -39,6 +40,15 @@ public:
     virtual void loadVoxelContent() = 0;
     virtual void loadMaterialIDs(const CQelString& worldName) = 0;
     virtual void saveMaterialIDs(const CQelString& worldName) = 0;
+    // The material ids' file of the world at worldName as a world save
+    // writes it: its path and text; false when none is written.
+    virtual bool materialIDFile(const CQelString& worldName, CQelString& path, std::string& text)
+    {
+        (void)worldName;
+        (void)path;
+        (void)text;
+        return false;
+    }
     virtual void think(double seconds) = 0;
     virtual void saveEntities(CXNode& node) = 0;
     virtual void loadEntities(CXNode& node) = 0;

@@ -43,6 +43,8 @@
 #include "voxeltool/InhibitorModul.h"
 #include "voxeltool/VoxelTempMemory.h"
 #include "objects/PhysicObject.h"
+#include "io/FileStream.h"
+#include "voxel/world/WorldInfo.h"
 
 namespace QelGame {
 
@@ -465,10 +467,7 @@ qel_refptr<CMaterialIDCache> newGlobalCache(int32_t firstID, int32_t createLimit
 
 } // namespace
 
-CQelString Server::materialIDPath(const CQelString& worldName)
-{
-    return worldName + CQelString(u".mat.xml");
-}
+CQelString Server::materialIDPath(const CQelString& worldName) { return worldMaterialIDPath(worldName); }
 
 void Server::loadMaterialIDs(const CQelString& worldName)
 {
@@ -514,11 +513,21 @@ void Server::loadMaterialIDs(const CQelString& worldName)
 
 void Server::saveMaterialIDs(const CQelString& worldName)
 {
+    CQelString path;
+    std::string text;
+    if (!materialIDFile(worldName, path, text))
+        return;
+    if (!writeFileReplacing(path, text.data(), int64_t(text.size())))
+        qelLogLine("The material ids could not be saved to " + toUtf8(path) + "; the previous file stays as it was");
+}
+
+bool Server::materialIDFile(const CQelString& worldName, CQelString& path, std::string& text)
+{
     if (!m_materialIDs || !m_blockIDs) {
         qelLogLine(std::string("The material ids were not saved: no world's material ids were loaded"));
-        return;
+        return false;
     }
-    const CQelString path = materialIDPath(worldName);
+    path = materialIDPath(worldName);
     // Beside the world, which lives in the user's folders: a relative name
     // would land wherever the process runs, and the game folder holds only
     // the game's own files.
@@ -527,7 +536,7 @@ void Server::saveMaterialIDs(const CQelString& worldName)
         (!gameFolder.isEmpty() && path.startsWith(gameFolder + CQelString(u"/")))) {
         qelLogLine("The material ids were not saved: " + toUtf8(path) +
                    " is not a path beside a world in the user's folders");
-        return;
+        return false;
     }
     qel_refptr<CXMLDocument> document(new CXMLDocument());
     CXNode* root = document->getRoot();
@@ -535,10 +544,8 @@ void Server::saveMaterialIDs(const CQelString& worldName)
     m_blockIDs->saveToNode(root->addNode(u"allblock"));
     for (const auto& [blockType, cache] : m_additionalMaterialIDs)
         cache->saveToNode(root->addNode(u"additionalmaterial"));
-    const int code = document->saveToFile(path);
-    if (code != XDOC_OK)
-        qelLogLine("The material ids could not be saved to " + toUtf8(path) + " (" + std::to_string(code) +
-                   "); the previous file stays as it was");
+    text = document->saveToText();
+    return !text.empty();
 }
 
 void Server::think(double seconds)

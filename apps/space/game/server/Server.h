@@ -168,6 +168,9 @@ public:
     void loadVoxelContent() override;
     void loadMaterialIDs(const CQelString& worldName) override;
     void saveMaterialIDs(const CQelString& worldName) override;
+    // False (logged) when no world's ids were loaded or the path is not
+    // beside a world in the user's folders.
+    bool materialIDFile(const CQelString& worldName, CQelString& path, std::string& text) override;
     void think(double seconds) override;
     void saveEntities(CXNode& node) override;
     void loadEntities(CXNode& node) override;

@@ -364,6 +364,13 @@ void LocalClientServer::saveGame(CXNode& node)
         m_server->savePlayer(node);
 }
 
+void LocalClientServer::worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files)
+{
+    SWorldSaveFile file;
+    if (m_server && m_server->materialIDFile(worldPath, file.path, file.bytes))
+        files.push_back(std::move(file));
+}
+
 void LocalClientServer::loadGame(CXNode& node)
 {
     if (CXNode* extern_ = node.getNodeByName(CQelString(kExternDataNode)))

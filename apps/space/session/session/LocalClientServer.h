@@ -42,6 +42,7 @@ class CWorld;
 class COstrelController;
 class COstrelTerrain;
 class CQelEntityControl;
+struct SWorldSaveFile;
 
 namespace Orbendal {
 class CInternModControl;
@@ -160,6 +161,9 @@ public:
     // game could take it; the running game then stays as it was.
     bool loadMapFile(const CQelString& file);
     void saveGame(CXNode& node) override;
+    // The server's files of a save of the world at worldPath (its material
+    // ids), for the controller's world save.
+    void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files);
     void loadGame(CXNode& node) override;
     void entityControlReserved() override {}
     Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
@@ -257,6 +261,8 @@ public:
         u"and inventory are as they were one save before. The damaged file is kept as it is.";
     static constexpr const char16_t* kSaveCutShort =
         u"The last save of this world did not finish. The world is as it was at the save before.";
+    // How long the start's messages stay on screen (seconds).
+    static constexpr double kStartMessageSeconds = 20.0;
     static constexpr int kMaxLodScale = 16;
     // The start-up work's passes end after this time (the controller's own
     // limit, 10 s, would hold the loading page still for most of a second

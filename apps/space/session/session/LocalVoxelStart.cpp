@@ -23,6 +23,7 @@
 #include "scene/VoxelTree.h"
 #include "server/NetClient.h"
 #include "session/LocalAccess.h"
+#include "system/Console.h"
 #include "system/SystemServices.h"
 #include "text/TextFile.h"
 #include "manager/LocalEntityManager.h"
@@ -116,6 +117,20 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         abandonStart();
         return;
     }
+    // A refused world: the player is told when another game holds it.
+    auto refuse = [&](int opened) {
+        qelLogLine("LocalClientServer::startVoxelSession: the world " + toUtf8(worldName) +
+                   " could not be opened (" + std::to_string(opened) + ")");
+        if (opened == kWorldInfoLocked)
+            m_startRefusal = translated(kWorldOpenElsewhere);
+        abandonStart();
+    };
+    // The world's files are one whole save before the first of them (the
+    // material ids) is read.
+    if (const int locked = controller->openWorldFiles(worldName); locked != kWorldInfoOk) {
+        refuse(locked);
+        return;
+    }
     m_server->loadMaterialIDs(worldName);
     m_server->loadVoxelContent();
 
@@ -133,11 +148,7 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     }
     const int opened = controller->loadWorld(worldName);
     if (opened != kWorldInfoOk && opened != kWorldInfoNew) {
-        qelLogLine("LocalClientServer::startVoxelSession: the world " + toUtf8(worldName) +
-                   " could not be opened (" + std::to_string(opened) + ")");
-        if (opened == kWorldInfoLocked)
-            m_startRefusal = translated(kWorldOpenElsewhere);
-        abandonStart();
+        refuse(opened);
         return;
     }
     if (controller->getSaveRecovery().fellBack)
@@ -227,12 +238,22 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     runStartUpWork(controller.get(), worldName);
     if (generated || !controller->hasPlayerFile())
         m_server->placePlayerAtStart();
-    m_server->saveMaterialIDs(worldName);
+    // The material ids the content gave, with the world's document, as one
+    // save (what did not change keeps its file).
+    controller->writeWorldInfo();
     m_running = true;
+    // What the start found stays on screen longer than a game's messages:
+    // the first seconds of the game fade in from dark.
+    CDataConsoleStream* messages = getConsoleStream();
+    const double kept = messages ? messages->getDuration() : 0.0;
+    if (messages)
+        messages->setDuration(std::max(kept, kStartMessageSeconds));
     for (const CQelString& name : m_missingMods)
         m_player->sendMessageString(0, 0, missingModText(name));
     if (!m_startNotice.isEmpty() && m_player)
         m_player->sendMessageString(0, 0, m_startNotice);
+    if (messages)
+        messages->setDuration(kept);
 }
 
 CQelString LocalClientServer::missingModText(const CQelString& name)

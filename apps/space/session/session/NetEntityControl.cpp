@@ -25,6 +25,12 @@ void CNetEntityControl::savePlayer(CXNode* node)
         m_session->saveGame(*node);
 }
 
+void CNetEntityControl::worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files)
+{
+    if (m_session)
+        m_session->worldSaveFiles(worldPath, files);
+}
+
 void CNetEntityControl::loadPlayer(CXNode* node)
 {
     if (m_session && node)

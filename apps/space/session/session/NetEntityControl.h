@@ -45,6 +45,8 @@ public:
     // Only while the session is known: a controller that outlives it keeps
     // the player file the session wrote.
     bool hasPlayerData() override { return m_session != nullptr; }
+    // The server's material ids, while the session is known.
+    void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files) override;
 
     LocalClientServer* getSession() const { return m_session; }
     void forgetSession() { m_session = nullptr; }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -20,6 +21,12 @@
 #include "engine/Engine3D.h"
 #include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
+#include "io/MemoryStream.h"
+#include "io/SaveSet.h"
+#include "system/Console.h"
+#include "system/SystemServices.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "io/XmlDocument.h"
 #include "manager/LocalEntityManager.h"
 #include "scenegraph/Group.h"
@@ -322,9 +329,14 @@ TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
     // and reads no player file.
     const char* order[] = {"server.create",  "server.loadMaterialIDs", "server.loadVoxelContent",
                            "server.afterLoad", "client.create",          "server.insertPlayer",
-                           "server.placePlayerAtStart", "server.saveMaterialIDs"};
+                           "server.placePlayerAtStart"};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(journalAt(order[i - 1]), journalAt(order[i])) << order[i];
+    // The material ids the content gave are saved with the world once it
+    // runs.
+    EXPECT_NE(std::find(calls.begin() + long(journalAt("server.placePlayerAtStart")), calls.end(),
+                        "server.materialIDFile"),
+              calls.end());
     EXPECT_FALSE(journalHas("server.loadPlayer"));
 
     // The controller is configured and holds the session's entity control.
@@ -968,6 +980,140 @@ TEST_F(SessionLife, AGameKilledAfterItsAutosaveComesBackExactlyAsSaved)
 }
 
 
+namespace {
+
+// Every file of the world's folders and its bytes, but the lock a running
+// game holds.
+std::map<std::string, std::string> worldFiles(const std::filesystem::path& maps)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(maps))
+        if (entry.is_regular_file() && entry.path().filename() != "world.lock")
+            files[std::filesystem::relative(entry.path(), maps).string()] = testsupport::readFile(entry.path());
+    return files;
+}
+
+void halve(const std::filesystem::path& file)
+{
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+}
+
+// The player's messages (the HUD's console) while it lives.
+struct PlayerMessages {
+    CDataConsole console{4096, 64};
+    CDataConsoleStream stream{&console};
+    CDataConsoleStream* previous = getConsoleStream();
+    PlayerMessages() { setConsoleStream(&stream); }
+    ~PlayerMessages() { setConsoleStream(previous); }
+    // Seconds the newest line stays on screen from now.
+    double newestShownFor() const
+    {
+        return console.getNewestLine() < 0 ? 0.0
+                                           : console.getLineRecord(console.getNewestLine()).expiry - sysGetTime();
+    }
+    std::string newest()
+    {
+        if (console.getNewestLine() < 0)
+            return std::string();
+        const DataLine& line = console.getLineRecord(console.getNewestLine());
+        const std::u16string text(console.getRing() + line.start, size_t(line.end - line.start - 1));
+        return toUtf8(CQelString(text.c_str(), false));
+    }
+};
+
+} // namespace
+
+// The start of a world tells the player, as the HUD's message and beside it
+// in the log, what it could not take as it was saved, and changes no file.
+TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
+{
+    const std::string older = "Your player file in this world could not be read, so its previous version was "
+                              "taken: your position and inventory are as they were one save before. The damaged "
+                              "file is kept as it is.";
+    const std::string reset = "Your player file in this world could not be read: you start at the world's start "
+                              "with a new inventory. The damaged file is kept as it is.";
+    const struct {
+        std::vector<const char*> damaged;
+        const std::string& told;
+        bool placedAtStart;
+    } cases[] = {{{"player.xqel"}, older, false}, {{"player.xqel", "player.xqelold1", "player.xqelold2"}, reset, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged.size());
+        // Two sessions save the player file: it has its current version
+        // and a backup, as the game writes them.
+        copyGeneratedWorld();
+        for (int i = 0; i < 2; ++i) {
+            startWorld(false);
+            ASSERT_TRUE(session->isRunning());
+            session->think(5.0);
+            session->shutdown();
+            session->setGame(nullptr);
+            session = nullptr;
+            COzeCreateVoxelArray::releaseShared();
+            makeSession();
+        }
+        const std::filesystem::path terrain = dir / "maps" / "W.ozemap_ozeterrain";
+        for (const char* name : c.damaged) {
+            ASSERT_TRUE(std::filesystem::exists(terrain / name)) << name;
+            halve(terrain / name);
+        }
+        const auto before = worldFiles(dir / "maps");
+        calls.clear();
+        PlayerMessages messages;
+        startWorld(false);
+        ASSERT_TRUE(session->isRunning());
+        EXPECT_EQ(toUtf8(session->getStartNotice()), c.told);
+        EXPECT_EQ(messages.newest(), c.told) << "the player's message";
+        EXPECT_GT(messages.newestShownFor(), 15.0) << "it outlasts the game's fade-in";
+        EXPECT_EQ(journalHas("server.loadPlayer"), !c.placedAtStart);
+        EXPECT_EQ(journalHas("server.placePlayerAtStart"), c.placedAtStart);
+        EXPECT_EQ(worldFiles(dir / "maps"), before) << "the start changes no file";
+        session->shutdown();
+        session->setGame(nullptr);
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        makeSession();
+    }
+}
+
+TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItWasSavedBefore)
+{
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(5.0);
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+    makeSession();
+
+    // A save cut short before its record: the game's own writers staged a
+    // new player file and world document beside the saved ones.
+    const std::filesystem::path maps = dir / "maps";
+    const auto saved = worldFiles(maps);
+    {
+        CSaveSet cut(path("maps/W.ozemap_ozeterrain"));
+        for (const char* name : {"maps/W.ozemap_ozeterrain/player.xqel", "maps/W.ozemap"}) {
+            qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+            ASSERT_EQ(bytes->loadFromFile(path(name)), 0);
+            bytes->write("changed", 7);
+            ASSERT_EQ(cut.stage(path(name), *bytes), 0);
+        }
+    }
+    ASSERT_TRUE(std::filesystem::exists(maps / "W.ozemap.staged"));
+    testsupport::LogCapture log;
+    PlayerMessages messages;
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    const std::string told = "The last save of this world did not finish. The world is as it was at the save before.";
+    EXPECT_EQ(toUtf8(session->getStartNotice()), told);
+    EXPECT_EQ(messages.newest(), told) << "the player's message";
+    EXPECT_TRUE(log.contains("did not finish; the world is as it was saved before"));
+    EXPECT_DOUBLE_EQ(session->getTime(), 5.0) << "the saved player file is read";
+    EXPECT_EQ(worldFiles(maps), saved) << "the staged files go, the saved ones stay as they were";
+}
+
 TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxelTree)
 {
     auto scene = std::make_unique<scenemanager::SceneCore>(nullptr, nullptr);
@@ -1118,6 +1264,153 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntit
     EXPECT_EQ(log.countContaining("Double Entity!"), 0);
     session->shutdown();
     session->setGame(game.get());
+}
+
+namespace {
+
+// What the kill test below saves of the real game: the ammunition the player
+// carries, the time of day and a voxel above the start.
+struct SavedGame {
+    int ammo = -1;
+    double dayTime = -1;
+    uint32_t voxel = 0;
+    bool operator==(const SavedGame&) const = default;
+};
+
+SavedGame readGame(LocalClientServer* session, COstrelController* controller)
+{
+    SavedGame state;
+    auto* server = dynamic_cast<Server*>(session->getServer());
+    EntityInstance* player = server ? server->getPlayer(0) : nullptr;
+    GameEntity* playerClass = player ? gameClassOf(player) : nullptr;
+    if (!playerClass || !playerClass->getInventory())
+        return state;
+    state.ammo = playerClass->getInventory()->getItemCount(player, server->getAmmoClass(), true);
+    state.dayTime = session->getEntityManager()->getDayTime();
+    state.voxel = typeAt(session->getEntityManager(), voxelAbove(controller, 4));
+    return state;
+}
+
+// Adds ammunition, sets the time of day and the voxel: the state after.
+SavedGame changeGame(LocalClientServer* session, COstrelController* controller, int ammo, double dayTime,
+                     uint32_t voxel)
+{
+    auto* server = dynamic_cast<Server*>(session->getServer());
+    EntityInstance* player = server ? server->getPlayer(0) : nullptr;
+    GameEntity* playerClass = player ? gameClassOf(player) : nullptr;
+    if (!playerClass || !playerClass->getInventory())
+        return SavedGame();
+    playerClass->getInventory()->addItems(player, server->getAmmoClass(), ammo, false);
+    session->getEntityManager()->setDayTime(dayTime);
+    putVoxel(session->getEntityManager(), voxelAbove(controller, 4), voxel);
+    return readGame(session, controller);
+}
+
+constexpr const char* kSaveWorld = "ORB_SESSION_SAVE_WORLD";
+constexpr const char* kSaveStop = "ORB_SESSION_SAVE_STOP";
+std::string g_saveStop;
+bool g_recorded = false;
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The save's stop points: "staged" kills once the player file is staged
+// (the record not yet written), "rotated" after the first step of putting
+// the files in place (the record written). Every stop point in turn is the
+// controller's own test (scenemanager_tests.WorldSaveTest); this one
+// checks the real game's player file and inventory on both sides.
+void stopTheSave(const std::string& path)
+{
+    if (g_saveStop == "staged" && endsWith(path, "player.xqel.staged"))
+        std::raise(SIGKILL);
+    if (endsWith(path, "save.generation"))
+        g_recorded = true;
+    else if (g_saveStop == "rotated" && g_recorded)
+        std::raise(SIGKILL);
+}
+
+// A suite of its own: its five game starts run beside the other suites.
+class SessionKilledSave : public SessionLife {};
+
+} // namespace
+
+// Run by the test below in a child process: starts the real game on the
+// world it names, changes the game and saves, killed at the stop point named.
+TEST_F(SessionKilledSave, DISABLED_ChildSavesTheRealGameAndIsKilled)
+{
+    const char* world = std::getenv(kSaveWorld);
+    const char* stop = std::getenv(kSaveStop);
+    if (!world || !stop)
+        GTEST_SKIP() << "run by ARealGameKilledInItsSaveComesBackAsOneWholeSave";
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    session->startVoxelSession(fromUtf8(world), nullptr);
+    ASSERT_TRUE(session->isRunning());
+    changeGame(session.get(), session->made.get(), 5, 50000.0, 6);
+    g_saveStop = stop;
+    CSaveSet::setStopPoint(stopTheSave);
+    session->made->saveWorld(false, true, false);
+    CSaveSet::setStopPoint(nullptr);
+    ADD_FAILURE() << "the save was not stopped at " << stop;
+}
+
+TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
+{
+    copyGeneratedWorld();
+    auto startRealGame = [&] {
+        realGame = new NewGame();
+        session->setGame(realGame.get());
+        startWorld(false);
+    };
+    auto endGame = [&] {
+        session->shutdown();
+        session->setGame(nullptr);
+        session = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        makeSession();
+    };
+    // Save A: the game as a shutdown saves it.
+    startRealGame();
+    ASSERT_TRUE(session->isRunning());
+    const SavedGame saveA = changeGame(session.get(), session->made.get(), 7, 30000.0, 5);
+    ASSERT_GE(saveA.ammo, 7);
+    endGame();
+    const std::filesystem::path maps = dir / "maps", pristine = dir / "pristine";
+    std::filesystem::copy(maps, pristine, std::filesystem::copy_options::recursive);
+    const SavedGame saveB{saveA.ammo + 5, 50000.0, 6};
+
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* stop : {"staged", "rotated"}) {
+        SCOPED_TRACE(stop);
+        std::filesystem::remove_all(maps);
+        std::filesystem::copy(pristine, maps, std::filesystem::copy_options::recursive);
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWith(
+            {}, {std::string(kSaveWorld) + "=" + toUtf8(path("maps/W.ozemap")), std::string(kSaveStop) + "=" + stop});
+        options.timeoutSeconds = 300;
+        const testsupport::ProgramRun run = testsupport::runProcess(
+            {self, "--gtest_filter=SessionKilledSave.DISABLED_ChildSavesTheRealGameAndIsKilled",
+             "--gtest_also_run_disabled_tests"},
+            options);
+        ASSERT_TRUE(run.started);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_FALSE(run.exited) << run.output;
+
+        PlayerMessages messages;
+        startRealGame();
+        ASSERT_TRUE(session->isRunning());
+        const SavedGame loaded = readGame(session.get(), session->made.get());
+        const bool before = std::string(stop) == "staged";
+        EXPECT_TRUE(loaded == (before ? saveA : saveB))
+            << "ammo " << loaded.ammo << ", time " << loaded.dayTime << ", voxel " << loaded.voxel;
+        EXPECT_EQ(session->made->getSaveRecovery().fellBack, before);
+        EXPECT_EQ(messages.newest() == "The last save of this world did not finish. The world is as it was at "
+                                       "the save before.",
+                  before);
+        endGame();
+    }
 }
 
 TEST_F(SessionLife, TheRealGameKeepsThePlayersHeadingAndPitchAcrossAShutdownAndTheCameraLooksThatWay)

@@ -10,7 +10,8 @@
 // entity from such a node or from a generation description ("entityclass",
 // "entityposition") unless refuseLoads is set, removeEntity takes it out.
 // savePlayer writes the property "player" = playerValue; loadPlayer records
-// "loadPlayer <value>".
+// "loadPlayer <value>". A world save gets the file of material ids beside
+// the world's document holding materialText (none while it is empty).
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@
 #include "io/XNode.h"
 #include "text/TextConvert.h"
 #include "voxel/world/EntityControl.h"
+#include "voxel/world/WorldInfo.h"
 
 namespace scenetest {
 
@@ -45,6 +47,11 @@ public:
         calls.push_back("loadPlayer " + std::to_string(node ? node->getPropInt(CQelString(u"player"), -1) : -1));
     }
     ReferenceQelOB* getSessionObject() override { return nullptr; }
+    void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files) override
+    {
+        if (!materialText.empty())
+            files.push_back({worldMaterialIDPath(worldPath), materialText});
+    }
     void saveEntity(ReferenceQelOB* entity, CXNode* node) override
     {
         calls.push_back("saveEntity");
@@ -144,6 +151,7 @@ public:
     std::vector<qel_refptr<FakeEntity>> live;
     bool refuseLoads = false;
     int playerValue = 7;
+    std::string materialText;
     int electronicAnswer = 0;
 };
 

@@ -5,6 +5,7 @@
 // placeholder cells reached by fire.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -14,6 +15,13 @@
 #include "text/QelString.h"
 
 class CXNode;
+
+// A file of a world save that the game writes beside the world's document
+// (its material ids): where, and its bytes.
+struct SWorldSaveFile {
+    CQelString path;
+    std::string bytes;
+};
 
 // The controller's access to the game entities, the player data and the
 // loading screen. The in-process session's implementation forwards every
@@ -52,6 +60,13 @@ public:
     // Whether a game stands behind savePlayer: the controller keeps the
     // player file it has when none does.
     virtual bool hasPlayerData() { return true; }
+    // The game's files of a save of the world whose document is at
+    // worldPath, put in place with its other files; none without a game.
+    virtual void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files)
+    {
+        (void)worldPath;
+        (void)files;
+    }
 };
 
 // The object the slow/fast update hands to every per-voxel update rule (the

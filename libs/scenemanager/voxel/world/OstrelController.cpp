@@ -545,7 +545,33 @@ SWorldSettings COstrelController::getWorldSettings() const
 
 int COstrelController::writeWorldInfo()
 {
-    return writeWorldInfoDocument(m_worldInfoPath, getWorldSettings());
+    beginSaveStep();
+    const int staged = stageWorldDocuments();
+    const int result = endSaveStep(staged);
+    return staged == kWorldInfoInvalid ? kWorldInfoInvalid : result != 0 ? kWorldInfoCannotWrite : kWorldInfoOk;
+}
+
+int COstrelController::openWorldFiles(const CQelString& path)
+{
+    std::error_code error;
+    const bool hadFolder = std::filesystem::is_directory(std::filesystem::path(toUtf8(worldTerrainFolder(path))), error);
+    const int locked = lockWorld(path);
+    if (locked != kWorldInfoOk)
+        return locked;
+    // What a save of this world staged and did not put in place goes with
+    // the recovery below; a save of another world keeps its files.
+    if (m_pendingSave && m_pendingSave->getFolder() == worldTerrainFolder(path)) {
+        m_pendingSave->discard();
+        m_pendingSave.reset();
+    }
+    // Before anything of the world is read: a save cut short is finished
+    // or dropped, so its files (the document and the material ids beside
+    // the terrain folder among them) are one whole save.
+    m_saveRecovery = CSaveSet::recover(worldTerrainFolder(path), worldFilesBeside(path));
+    if (m_openedWorld != path)
+        m_openedHadFolder = hadFolder;
+    m_openedWorld = path;
+    return kWorldInfoOk;
 }
 
 int COstrelController::lockWorld(const CQelString& path)
@@ -578,10 +604,15 @@ int COstrelController::loadWorld(const CQelString& path)
     // world is read or written.
     const std::filesystem::path terrainFolder(toUtf8(worldTerrainFolder(path)));
     std::error_code error;
-    const bool hadFolder = std::filesystem::is_directory(terrainFolder, error);
-    const int locked = lockWorld(path);
-    if (locked != kWorldInfoOk)
-        return locked;
+    // openWorldFiles may have gone first (and made the terrain folder).
+    const bool opened = m_openedWorld == path && m_worldLock;
+    const bool hadFolder = opened ? m_openedHadFolder : std::filesystem::is_directory(terrainFolder, error);
+    if (!opened) {
+        const int locked = openWorldFiles(path);
+        if (locked != kWorldInfoOk)
+            return locked;
+    }
+    m_openedWorld = CQelString();
     SWorldSettings settings = getWorldSettings();
     const int result = openWorldInfoDocument(path, settings);
     if (result != kWorldInfoOk && result != kWorldInfoNew) {
@@ -607,9 +638,6 @@ int COstrelController::loadWorld(const CQelString& path)
     m_pendingSave.reset();
     m_unsavedFiles.clear();
     setWorldInfoPath(path);
-    // Before anything of the world is read: a save cut short is finished
-    // or dropped, so the files are one whole save.
-    m_saveRecovery = CSaveSet::recover(m_terrainFolder);
 
     m_userMap = newWorldUserMap(m_settings, m_terrainFolder);
     setNoiseSeed(m_settings.seed);

@@ -321,8 +321,15 @@ public:
     // kWorldInfoOrphanSegments, ...) leaves the controller and the disk as
     // they were, with a log line.
     int loadWorld(const CQelString& path);
+    // The first step of loadWorld, for what the game reads of the world
+    // before it (its material ids): takes the world's lock and brings its
+    // files to one whole save (getSaveRecovery); loadWorld of the same path
+    // goes on from there. kWorldInfoOk, kWorldInfoLocked or
+    // kWorldInfoCannotMakeFolder.
+    int openWorldFiles(const CQelString& path);
     // Writes the settings and the mods to the document at the world-info
-    // path; a kWorldInfo... result.
+    // path, with the game's files beside it (the material ids), as one
+    // save; a kWorldInfo... result.
     int writeWorldInfo();
     // The settings as the document stores them (mods from the mod list).
     SWorldSettings getWorldSettings() const;
@@ -474,16 +481,17 @@ public:
     // tried; failures are shown and logged).
     int writeAllSegments(bool saveFarView, bool silent, bool stopWorking);
     // The whole world as one step: every loaded big segment (as
-    // writeAllSegments), the big segments unloaded since the last save and
-    // the player file. Their files are staged beside the previous ones and
+    // writeAllSegments), the big segments unloaded since the last save, the
+    // player file, the world document and the game's files beside it (the
+    // material ids; CQelEntityControl::worldSaveFiles). Their files are staged beside the previous ones and
     // put in place together (CSaveSet), so a kill at any point leaves the
     // previous save or this one. When a file cannot be written nothing is
     // put in place: the previous save stays whole, the staged files wait
     // for the next try, and getUnsavedFiles names the files. 0 or the first
     // failure.
     int saveWorld(bool saveFarView, bool silent, bool stopWorking);
-    // The files (names in the terrain folder) the last save could not
-    // write; empty after a save that was put in place.
+    // The files (names in the terrain folder, or beside it) the last save
+    // could not write; empty after a save that was put in place.
     const std::vector<CQelString>& getUnsavedFiles() const { return m_unsavedFiles; }
     // What opening the world found of its last save (loadWorld).
     const SSaveSetReport& getSaveRecovery() const { return m_saveRecovery; }
@@ -755,6 +763,13 @@ private:
     // made when missing): kWorldInfoOk, kWorldInfoLocked or
     // kWorldInfoCannotMakeFolder.
     int lockWorld(const CQelString& path);
+    // The world openWorldFiles opened (empty once loadWorld went on), and
+    // whether its terrain folder was there before.
+    CQelString m_openedWorld;
+    bool m_openedHadFolder = false;
+    // Stages the world document and the game's files beside it (those that
+    // changed); 0 or the first failure.
+    int stageWorldDocuments();
     int m_saveDepth = 0;
     bool m_saveStageFailed = false;
     std::vector<CQelString> m_unsavedFiles;

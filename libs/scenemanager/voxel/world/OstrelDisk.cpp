@@ -12,6 +12,7 @@
 #include "resource/ResourceManager.h"
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
+#include "text/TextFile.h"
 #include "voxel/far/FarData.h"
 #include "voxel/far/FarImageJobs.h"
 #include "voxel/far/FarUpdate.h"
@@ -22,6 +23,7 @@
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/SegmentData.h"
 #include "voxel/world/SegmentListener.h"
+#include "voxel/world/WorldInfo.h"
 
 namespace {
 
@@ -125,7 +127,13 @@ int COstrelController::stageFile(const CQelString& path, const CMemoryStream& by
     const int result = m_pendingSave->stage(path, bytes);
     if (result != 0) {
         m_saveStageFailed = true;
-        const CQelString name = path.startsWith(m_terrainFolder) ? CQelString(path, m_terrainFolder.length(), -1) : path;
+        // A file beside the terrain folder (the world document) goes by its
+        // file name.
+        CQelString name = path.startsWith(m_terrainFolder) ? CQelString(path, m_terrainFolder.length(), -1) : path;
+        if (!path.startsWith(m_terrainFolder)) {
+            name.detach();
+            extractFileName(name);
+        }
         if (std::find(m_unsavedFiles.begin(), m_unsavedFiles.end(), name) == m_unsavedFiles.end())
             m_unsavedFiles.push_back(name);
     }
@@ -312,7 +320,33 @@ int COstrelController::saveWorld(bool saveFarView, bool silent, bool stopWorking
     beginSaveStep();
     const int segments = writeAllSegments(saveFarView, silent, stopWorking);
     const int player = savePlayerFile();
-    return endSaveStep(segments != 0 ? segments : player);
+    const int documents = stageWorldDocuments() != 0 ? int(CMemoryStream::ResultSaveFailed) : 0;
+    return endSaveStep(segments != 0 ? segments : player != 0 ? player : documents);
+}
+
+int COstrelController::stageWorldDocuments()
+{
+    if (m_worldInfoPath.isEmpty())
+        return 0;
+    const std::string text = worldInfoDocumentText(m_worldInfoPath, getWorldSettings());
+    if (text.empty())
+        return kWorldInfoInvalid;
+    std::vector<SWorldSaveFile> files{{m_worldInfoPath, text}};
+    if (m_entityControl)
+        m_entityControl->worldSaveFiles(m_worldInfoPath, files);
+    int result = 0;
+    for (const SWorldSaveFile& file : files) {
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream(false, int(file.bytes.size()) + 16));
+        bytes->write(file.bytes.data(), int(file.bytes.size()));
+        // A file that holds these bytes keeps its backups.
+        const bool staged = m_pendingSave && m_pendingSave->isStaged(file.path);
+        if (!staged && CVoxelStorage::fileHolds(file.path, *bytes))
+            continue;
+        const int written = stageFile(file.path, *bytes);
+        if (result == 0)
+            result = written;
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------

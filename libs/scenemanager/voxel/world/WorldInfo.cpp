@@ -45,6 +45,17 @@ CBox SWorldSettings::worldBox() const
 
 CQelString worldTerrainFolder(const CQelString& documentPath) { return documentPath + u"_ozeterrain/"; }
 
+CQelString worldMaterialIDPath(const CQelString& documentPath) { return documentPath + u".mat.xml"; }
+
+std::vector<std::string> worldFilesBeside(const CQelString& documentPath)
+{
+    std::string name = toUtf8(documentPath);
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    return {name, toUtf8(worldMaterialIDPath(fromUtf8(name)))};
+}
+
 CQelString checkWorldSettings(const SWorldSettings& s)
 {
     const int64_t voxelHeight = static_cast<int64_t>(s.meter) * s.worldHeight;
@@ -137,12 +148,12 @@ int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
     return kWorldInfoOk;
 }
 
-int writeWorldInfoDocument(const CQelString& path, const SWorldSettings& s)
+std::string worldInfoDocumentText(const CQelString& path, const SWorldSettings& s)
 {
     const CQelString reason = checkWorldSettings(s);
     if (!reason.isEmpty()) {
         logRefusal(path, u"not written", reason);
-        return kWorldInfoInvalid;
+        return std::string();
     }
     auto document = std::make_unique<CXMLDocument>();
     CXNode* root = document->getRoot();
@@ -161,7 +172,15 @@ int writeWorldInfoDocument(const CQelString& path, const SWorldSettings& s)
     root->setPropFloat(keys::kLandscapeStart, s.landscapeStart);
     for (const CQelString& mod : s.mods)
         root->addNode(keys::kMod)->setPropString(keys::kModName, mod);
-    if (document->saveToFile(path) != XDOC_OK) {
+    return document->saveToText();
+}
+
+int writeWorldInfoDocument(const CQelString& path, const SWorldSettings& s)
+{
+    const std::string text = worldInfoDocumentText(path, s);
+    if (text.empty())
+        return kWorldInfoInvalid;
+    if (!writeFileReplacing(path, text.data(), int64_t(text.size()))) {
         logRefusal(path, u"not written", u"saving failed");
         return kWorldInfoCannotWrite;
     }

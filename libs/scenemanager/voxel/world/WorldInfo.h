@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -89,6 +90,11 @@ inline constexpr const char16_t* kModName = u"name";
 
 // The terrain folder of a world document: path + "_ozeterrain/".
 CQelString worldTerrainFolder(const CQelString& documentPath);
+// The world's material ids, beside its document: path + ".mat.xml".
+CQelString worldMaterialIDPath(const CQelString& documentPath);
+// The names of the files beside the terrain folder that a world's saves
+// hold: the document and its material ids.
+std::vector<std::string> worldFilesBeside(const CQelString& documentPath);
 
 // Empty when the settings can be run; else a text naming the first value
 // that cannot: the voxel height meter x worldHeight must be the storage's
@@ -107,6 +113,9 @@ CQelString checkWorldSettings(const SWorldSettings& settings);
 // settings are changed only on success.
 int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings);
 
+// The settings as the document's text (empty, with a log line naming path,
+// when checkWorldSettings refuses them).
+std::string worldInfoDocumentText(const CQelString& path, const SWorldSettings& settings);
 // Writes the settings as the document at path (replacing it safely).
 // kWorldInfoOk, kWorldInfoInvalid (settings refused by checkWorldSettings,
 // nothing written) or kWorldInfoCannotWrite, each failure with a log line.

@@ -42,6 +42,11 @@ public:
     void loadVoxelContent() override { note("server.loadVoxelContent"); }
     void loadMaterialIDs(const CQelString&) override { note("server.loadMaterialIDs"); }
     void saveMaterialIDs(const CQelString&) override { note("server.saveMaterialIDs"); }
+    bool materialIDFile(const CQelString&, CQelString&, std::string&) override
+    {
+        note("server.materialIDFile");
+        return false;
+    }
     void think(double seconds) override { note("server.think " + number(seconds)); }
     void saveEntities(CXNode&) override { note("server.saveEntities"); }
     void loadEntities(CXNode&) override { note("server.loadEntities"); }

@@ -1,5 +1,6 @@
 // A world save is one step: a program killed after any file of a save (the
-// staged big segments, the player file, the record, each file put in place)
+// staged big segments, the player file, the world document and the material
+// ids beside the terrain folder, the record, each file put in place)
 // leaves a world that loads as the whole previous save or the whole new one,
 // and the load says when it fell back. A world is open in one program at a
 // time; the lock of a killed program is taken over.
@@ -40,9 +41,12 @@ void stopHere(const std::string&)
 
 class WorldSaveTest : public scenetest::VoxelWorldFixture {
 protected:
-    // The state of save n: both big segments and the player hold n.
+    // The state of save n: both big segments, the player, the world
+    // document's name and the material ids hold n.
     void play(int n, bool unloadFar)
     {
+        controller->setWorldName(fromUtf8("Save " + std::to_string(n)));
+        entities->materialText = "<ids save=\"" + std::to_string(n) + "\"/>";
         for (const CIVector2& b : {kNear, kFar}) {
             controller->createTerrainSegment(b);
             controller->readTerrainSegment(b);
@@ -54,11 +58,14 @@ protected:
         if (unloadFar)
             controller->destroyTerrainSegment(kFar);
     }
-    // The save the world on disk holds: n when both big segments and the
-    // player agree on n, -1 for a mix.
+    // The save the world on disk holds: n when both big segments, the
+    // player, the world document and the material ids agree on n, -1 for a
+    // mix.
     int loadedSave()
     {
         EXPECT_EQ(openWorldAt(path("maps/W.ozemap")), kWorldInfoOk);
+        const std::string name = toUtf8(controller->getWorldSettings().worldName);
+        const std::string ids = testsupport::readFile((dir / "maps" / "W.ozemap.mat.xml").string());
         for (const CIVector2& b : {kNear, kFar}) {
             controller->createTerrainSegment(b);
             EXPECT_EQ(controller->readTerrainSegment(b), 0);
@@ -68,7 +75,11 @@ protected:
         const int nearValue = storage()->getData(kNearVoxel).getType();
         const int farValue = storage()->getData(kFarVoxel).getType();
         const std::string player = entities->calls.empty() ? std::string() : entities->calls.back();
-        return nearValue == farValue && player == "loadPlayer " + std::to_string(nearValue) ? nearValue : -1;
+        const std::string n = std::to_string(nearValue);
+        return nearValue == farValue && player == "loadPlayer " + n && name == "Save " + n &&
+                       ids == "<ids save=\"" + n + "\"/>"
+                   ? nearValue
+                   : -1;
     }
 };
 
@@ -101,7 +112,7 @@ TEST_F(WorldSaveTest, KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave)
 
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     bool finished = false;
-    for (int stop = 1; stop < 20 && !finished; ++stop) {
+    for (int stop = 1; stop < 24 && !finished; ++stop) {
         SCOPED_TRACE("killed after file " + std::to_string(stop));
         fs::remove_all(world);
         fs::copy(pristine, world, fs::copy_options::recursive);
@@ -118,11 +129,16 @@ TEST_F(WorldSaveTest, KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave)
         finished = run.exited;
         if (finished)
             ASSERT_EQ(run.exitStatus, 0) << run.output;
+        // Whatever the kill left, the world document is there and reads,
+        // before anything mends the folder (the world list reads it so).
+        SWorldSettings listed;
+        EXPECT_EQ(readWorldInfoDocument(path("maps/W.ozemap"), listed), kWorldInfoOk);
         const int save = loadedSave();
         const SSaveSetReport& report = controller->getSaveRecovery();
-        // The far segment, the near one and the player are staged (1-3),
-        // then the record is written (4): from there on the new save holds.
-        if (stop < 4) {
+        // The far segment, the near one, the player, the world document and
+        // the material ids are staged (1-5), then the record is written (6):
+        // from there on the new save holds.
+        if (stop < 6) {
             EXPECT_EQ(save, 1);
             EXPECT_TRUE(report.fellBack);
             EXPECT_EQ(report.generation, 1);
@@ -130,11 +146,12 @@ TEST_F(WorldSaveTest, KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave)
             EXPECT_EQ(save, 2);
             EXPECT_FALSE(report.fellBack);
             EXPECT_EQ(report.generation, 2);
-            // The record was there but not every file was put in place.
-            EXPECT_EQ(report.completed, stop < 7);
+            // The record was there but not every file was put in place
+            // (each has its backup, then its new version: 7-16).
+            EXPECT_EQ(report.completed, stop < 16);
         }
         EXPECT_TRUE(report.damaged.empty());
-        for (const auto& e : fs::directory_iterator(dir / "maps" / "W.ozemap_ozeterrain"))
+        for (const auto& e : fs::recursive_directory_iterator(dir / "maps"))
             EXPECT_EQ(e.path().filename().string().find(".staged"), std::string::npos) << e.path();
         controller = nullptr;
     }
