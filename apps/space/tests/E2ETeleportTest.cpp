@@ -7,8 +7,12 @@
 // the place loads, the console back, F2 into the game; 5 s later the lower
 // half of the view shows the terrain around the new place as it showed the
 // ground at the start, not the sky's colour where no terrain is drawn.
-// ORB_E2E_GRABS names a folder that keeps the grabs ("teleport-before.ppm",
-// "teleport-after.ppm") and the program's log ("teleport.log").
+// A second run teleports into the lake east of the start and back onto the
+// shore: the water view while the eyes are under the surface, a sharp view
+// again on the shore. ORB_E2E_GRABS names a folder that keeps the grabs
+// ("teleport-before.ppm", "teleport-after.ppm", "lake-start.ppm",
+// "lake-under-water.ppm", "lake-shore-again.ppm") and the programs' logs
+// ("teleport.log", "lake.log").
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -71,6 +75,12 @@ double emptyLowerHalfShare(const RgbImage& image)
 }
 constexpr double kEmptyLowerHalf = 0.3;
 
+// a / b (0 when b is not above 0), printed as a measure against its bound.
+double reportRatio(const char* name, double a, double b, double bound)
+{
+    return testsupport::reportMeasure(name, b > 0 ? a / b : 0.0, bound);
+}
+
 class E2ETeleport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,6 +131,26 @@ protected:
         return logged && spacetest::parsePosition(lines.back(), at);
     }
 
+    // In the open console: the teleport line typed and Return, the place
+    // loaded under the loading page, the console back; then the position
+    // "whereami" logs there.
+    bool teleport(testsupport::BackgroundProgram& program, const std::string& line, spacetest::Position& there)
+    {
+        EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
+        EXPECT_TRUE(program.send({"key", "Return"}));
+        bool shown = false;
+        testsupport::waitForWindow(program.windowId, 30, spacetest::loadingPageShown, &shown);
+        testsupport::waitForWindow(program.windowId, 600, spacetest::consoleShown, &shown);
+        return shown && whereami(program, there);
+    }
+    // The view once the exposure and the focus have followed it: 40 frames.
+    RgbImage settledView(testsupport::BackgroundProgram& program)
+    {
+        const size_t at = program.logLines("player keys ").size();
+        program.waitForLog("player keys ", testsupport::scaledSeconds(60), at + 40);
+        return testsupport::readWindow(program.windowId);
+    }
+
     testsupport::XDisplayHold hold;
     std::string grabs;
 };
@@ -150,15 +180,8 @@ TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
     ASSERT_TRUE(pressF2Until(*program, spacetest::consoleShown)) << "F2 does not open the console";
     spacetest::Position from;
     ASSERT_TRUE(whereami(*program, from)) << "whereami logged no position at the start";
-    EXPECT_TRUE(program->send({"type", "--delay", "40", kTeleportLine}));
-    EXPECT_TRUE(program->send({"key", "Return"}));
-    // The line runs, the place loads under the loading page, then the
-    // console is back over the game.
-    testsupport::waitForWindow(program->windowId, 30, spacetest::loadingPageShown, &shown);
-    testsupport::waitForWindow(program->windowId, 600, spacetest::consoleShown, &shown);
-    ASSERT_TRUE(shown) << "the console never came back after the teleport";
     spacetest::Position there;
-    ASSERT_TRUE(whereami(*program, there)) << "whereami logged no position after the teleport";
+    ASSERT_TRUE(teleport(*program, kTeleportLine, there)) << "no console and position after the teleport";
     // Dropped onto the ground below the target.
     EXPECT_LT(std::hypot(there.x - kTargetX, there.z - kTargetZ), 1.0)
         << "the player stands at (" << there.x << ", " << there.y << ", " << there.z << ")";
@@ -184,6 +207,74 @@ TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
     EXPECT_GT(testsupport::reportMeasure("lower half brightness after the teleport", ground.r + ground.g + ground.b,
                                          30.0),
               30.0);
+}
+
+// The lake east of the start by its shore: a player on its bed, the eyes
+// about 2.5 m under the surface, sees the water view (the water's fog and
+// the blur the view asks for while the eyes are under the surface); back at
+// the start on the shore the view is as sharp as before.
+constexpr const char* kLakeLine = "teleport(247.5, 100, -53.3)";
+constexpr const char* kShoreLine = "teleport(208, 160, -48)";
+constexpr double kSurface = 96.0;
+
+TEST_F(E2ETeleport, UnderTheLakesSurfaceTheViewIsBlurredAndOnTheShoreSharpAgain)
+{
+    ASSERT_TRUE(hold.isOpen());
+    testsupport::TempFolder home;
+    ASSERT_TRUE(spacetest::writeFreshE2ESettings(home.path()));
+    auto program = spacetest::startSpaceIn(home.path(), "lake", {"--log-keys", "--memory-limit", "16384"});
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(program->findWindow("^Orbendal$", 60)) << "no window";
+    spacetest::createWorldFromStartScreen(*program);
+    bool shown = false;
+    testsupport::waitForWindow(
+        program->windowId, 120,
+        [](const RgbImage& image) { return spacetest::healthBarLit(image) && spacetest::groundShown(image); },
+        &shown);
+    ASSERT_TRUE(shown) << "no ground at the start";
+    const RgbImage start = settledView(*program);
+    keep(start, "lake-start");
+
+    ASSERT_TRUE(pressF2Until(*program, spacetest::consoleShown)) << "F2 does not open the console";
+    spacetest::Position bed;
+    ASSERT_TRUE(teleport(*program, kLakeLine, bed)) << "no console and position after the teleport into the lake";
+    // On the lake's bed, the eyes (0.75 above the body's centre) 2 m and
+    // more under the surface.
+    EXPECT_LT(bed.y + 0.75, kSurface - 1.5) << "the player stands at (" << bed.x << ", " << bed.y << ", " << bed.z << ")";
+    ASSERT_TRUE(pressF2Until(*program, spacetest::gameHudShown)) << "F2 in the console does not go back into the game";
+    // The first frames of the view at the new place (buoyancy lifts the
+    // player about a quarter of a metre a second).
+    const RgbImage lake = testsupport::waitForWindow(
+        program->windowId, 30,
+        [&](const RgbImage& image) { return spacetest::centreChangedShare(start, image) > 0.5; }, &shown);
+    keep(lake, "lake-under-water");
+    EXPECT_TRUE(shown) << "the view never left the start";
+
+    ASSERT_TRUE(pressF2Until(*program, spacetest::consoleShown)) << "F2 does not open the console in the lake";
+    spacetest::Position shore;
+    ASSERT_TRUE(teleport(*program, kShoreLine, shore)) << "no console and position after the teleport back";
+    ASSERT_TRUE(pressF2Until(*program, spacetest::gameHudShown)) << "F2 in the console does not go back into the game";
+    const RgbImage back = settledView(*program);
+    keep(back, "lake-shore-again");
+    if (!grabs.empty())
+        testsupport::writeFile(grabs + "/lake.log", program->log());
+    EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+    program->waitForEnd(180, nullptr);
+    ASSERT_FALSE(start.empty());
+    ASSERT_FALSE(lake.empty());
+    ASSERT_FALSE(back.empty());
+
+    const spacetest::Sharpness atStart = spacetest::middleThirdSharpness(start);
+    const spacetest::Sharpness underWater = spacetest::middleThirdSharpness(lake);
+    const spacetest::Sharpness again = spacetest::middleThirdSharpness(back);
+    testsupport::reportMeasure("sharpness share at the start", atStart.share(), 0.05);
+    ASSERT_GT(atStart.share(), 0.05) << "the start view shows no detail";
+    EXPECT_LT(reportRatio("sharpness under water / at the start", underWater.share(), atStart.share(), 0.5), 0.5)
+        << "the view under water is not blurred";
+    const spacetest::Mean water = spacetest::meanOf(lake, 267, 200, 533, 400);
+    EXPECT_GT(testsupport::reportMeasure("brightness under water", water.r + water.g + water.b, 30.0), 30.0);
+    EXPECT_GE(reportRatio("sharpness back on the shore / at the start", again.share(), atStart.share(), 0.8), 0.8)
+        << "the view stays blurred after the player left the water";
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "e2e/ScreenCheck.h"
 #include "e2e/TimeScale.h"
 #include "platform/XWindowImage.h"
+#include "support/GameScreen.h"
 #include "support/SpaceE2E.h"
 #include "support/StartScreen.h"
 #include "system/TempFolder.h"
@@ -34,40 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RgbImage;
 
-struct Sharpness {
-    double laplacian = 0; // variance of the Laplacian
-    double grey = 0;      // variance of the grey values
-    double share() const { return grey > 0 ? laplacian / grey : 0; }
-};
-
-// Over the middle third of the view (the HUD's top panel and bottom bar lie
-// outside it).
-Sharpness middleThirdSharpness(const RgbImage& image)
-{
-    const int x0 = image.width / 3, x1 = 2 * image.width / 3, y0 = image.height / 3, y1 = 2 * image.height / 3;
-    auto grey = [&](int x, int y) {
-        const uint8_t* p = image.at(x, y);
-        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-    };
-    double ls = 0, ls2 = 0, gs = 0, gs2 = 0;
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const double g = grey(x, y);
-            const double l = grey(x - 1, y) + grey(x + 1, y) + grey(x, y - 1) + grey(x, y + 1) - 4 * g;
-            ls += l;
-            ls2 += l * l;
-            gs += g;
-            gs2 += g * g;
-            ++n;
-        }
-    Sharpness s;
-    if (n) {
-        s.laplacian = ls2 / n - (ls / n) * (ls / n);
-        s.grey = gs2 / n - (gs / n) * (gs / n);
-    }
-    return s;
-}
+using spacetest::middleThirdSharpness;
+using spacetest::Sharpness;
 
 class E2EViewPicture : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // What the running game shows in the 800 x 600 window of the end-to-end
 // runs, read off a grab: the loading page, the game's HUD, the console over
-// the game and terrain in the lower half of the view; and the position the
-// console's "whereami" logs.
+// the game and terrain in the lower half of the view, the sharpness of the
+// view's middle; and the position the console's "whereami" logs.
 #pragma once
 
 #include <algorithm>
@@ -106,6 +106,45 @@ inline bool parsePosition(const std::string& line, Position& at)
 inline double distance(const Position& a, const Position& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// Sharpness: the variance of a 4-neighbour Laplacian over the grey image
+// divided by the variance of the grey values themselves, the share of the
+// picture's contrast that lies in the finest detail, which a blur takes away
+// and which the tone mapping's brightness and contrast do not change.
+struct Sharpness {
+    double laplacian = 0; // variance of the Laplacian
+    double grey = 0;      // variance of the grey values
+    double share() const { return grey > 0 ? laplacian / grey : 0; }
+};
+
+// Over the middle third of the view (the HUD's top panel and bottom bar lie
+// outside it).
+inline Sharpness middleThirdSharpness(const testsupport::RgbImage& image)
+{
+    const int x0 = image.width / 3, x1 = 2 * image.width / 3, y0 = image.height / 3, y1 = 2 * image.height / 3;
+    auto grey = [&](int x, int y) {
+        const uint8_t* p = image.at(x, y);
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double ls = 0, ls2 = 0, gs = 0, gs2 = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double g = grey(x, y);
+            const double l = grey(x - 1, y) + grey(x + 1, y) + grey(x, y - 1) + grey(x, y + 1) - 4 * g;
+            ls += l;
+            ls2 += l * l;
+            gs += g;
+            gs2 += g * g;
+            ++n;
+        }
+    Sharpness s;
+    if (n) {
+        s.laplacian = ls2 / n - (ls / n) * (ls / n);
+        s.grey = gs2 / n - (gs / n) * (gs / n);
+    }
+    return s;
 }
 
 } // namespace spacetest
