@@ -1011,8 +1011,11 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     // drawn through a scissor, and an orthographic view hands the scene
     // only the casters that reach it.
     STexelRect part{0, 0, surface->getWidth(), surface->getHeight()};
-    const bool partial = flatMap && gl && surface->isRendered() && surface->isDirty() &&
-                         isPartialTexelRect(part = surface->getTexelRect(), surface->getWidth(), surface->getHeight());
+    bool partial = flatMap && gl && surface->isRendered() && surface->isDirty();
+    if (partial) {
+        part = surface->getTexelRect();
+        partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
+    }
     if (m_port) {
         if (partial && v.m_orthogonal) {
             SDrawAbleViewInfo cut = v;
