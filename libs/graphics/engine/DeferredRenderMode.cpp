@@ -49,6 +49,25 @@ void restoreViewport(CQelCanvas* canvas, const CIntRect& viewport)
 
 CDeferredGlobalData* globals() { return CDeferredGlobalData::getInstance(); }
 
+} // namespace
+
+bool isPartialTexelRect(const STexelRect& part, int width, int height)
+{
+    return part.x0 > 0 || part.y0 > 0 || part.x1 < width || part.y1 < height;
+}
+
+CRect orthoRectOfTexels(const CRect& rect, const STexelRect& part, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return rect;
+    const float sx = (rect.m_max.x - rect.m_min.x) / static_cast<float>(width);
+    const float sy = (rect.m_max.y - rect.m_min.y) / static_cast<float>(height);
+    return CRect(rect.m_min.x + sx * static_cast<float>(part.x0), rect.m_min.y + sy * static_cast<float>(part.y0),
+                 rect.m_min.x + sx * static_cast<float>(part.x1), rect.m_min.y + sy * static_cast<float>(part.y1));
+}
+
+namespace {
+
 // The 16-bit depth texture shared by the cube-face and environment passes.
 const int32_t kSharedDepth16 = TBitmapFormat{3, 16, 8, false}.pack();
 
@@ -984,10 +1003,29 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     canvas->loadMatrix(v.m_modelview);
     g->shadowLightPosition = v.m_modelview.TransformP(v.m_position);
     g->shadowMaxDistance = v.m_far;
-    if (m_port)
-        m_port->beginSurfaceView(v);
+    CGLCanvas* glCanvas = dynamic_cast<CGLCanvas*>(canvas);
+    const bool gl = glCanvas != nullptr;
+    const bool flatMap = v.m_mode >= 2 && v.m_mode <= 4;
+    // A drawn 2D map that was marked dirty in part is redrawn only there:
+    // the rest still holds what the same view drew. The part is cleared and
+    // drawn through a scissor, and an orthographic view hands the scene
+    // only the casters that reach it.
+    STexelRect part{0, 0, surface->getWidth(), surface->getHeight()};
+    bool partial = flatMap && gl && surface->isRendered() && surface->isDirty();
+    if (partial) {
+        part = surface->getTexelRect();
+        partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
+    }
+    if (m_port) {
+        if (partial && v.m_orthogonal) {
+            SDrawAbleViewInfo cut = v;
+            cut.m_orthogonalrect = orthoRectOfTexels(v.m_orthogonalrect, part, surface->getWidth(), surface->getHeight());
+            m_port->beginSurfaceView(cut);
+        } else {
+            m_port->beginSurfaceView(v);
+        }
+    }
     setTargetViewport(canvas, 0, surface->getWidth(), surface->getHeight());
-    const bool gl = dynamic_cast<CGLCanvas*>(canvas) != nullptr;
     bool drew = true;
     switch (v.m_mode) {
     case 2:
@@ -1002,12 +1040,21 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             surface->attachTo(fbo, 64);
             fbo->setDrawBuffers({CFrameBufferObject::kNoDrawBuffer});
         }
+        const bool scissorWasOn = gl && glCanvas->isScissorOn();
+        int32_t scissorWas[4] = {0, 0, 0, 0};
+        if (partial) {
+            std::copy(glCanvas->getScissorRect(), glCanvas->getScissorRect() + 4, scissorWas);
+            // Texel rows count from the map's bottom; the canvas's from its top.
+            glCanvas->setScissor(true, part.x0, canvas->getPixelHeight() - part.y1, part.x1 - part.x0, part.y1 - part.y0);
+        }
         canvas->setDepthMode(12);
         canvas->setClearColor(CVector4(0.5f, 0.5f, 0.5f, 1.0f));
         canvas->clear();
         canvas->setCullMode(0);
         m_sceneManager->paintPass(1, kPassOpaque, nullptr);
         canvas->setCullMode(2);
+        if (partial)
+            glCanvas->setScissor(scissorWasOn, scissorWas[0], scissorWas[1], scissorWas[2], scissorWas[3]);
         logTarget(u"DepthMap", surface->getWidth(), surface->getHeight());
         if (fbo)
             CFrameBufferObject::unbind();

@@ -18,7 +18,10 @@
 // target's rows start at its bottom. The frame's view lies at the bottom of
 // the padded targets (the chain's stage rectangles count rows from the top,
 // so its view rectangles name the same rows); surfaces are drawn over their
-// whole size whatever the canvas's size.
+// whole size whatever the canvas's size, except a drawn 2D map dirty in
+// part: it is cleared and redrawn only inside the pixels of its dirty
+// rectangle (scissor), and an orthographic one hands the scene a view cut to
+// that part so casters outside it are not drawn.
 //
 // Faults handled here:
 //   - the targets follow the canvas: when its pixel size changes they are
@@ -62,6 +65,12 @@ namespace scenemanager {
 class Shader;
 class IntLight;
 } // namespace scenemanager
+
+// True when the pixel rectangle leaves out part of a width x height map.
+bool isPartialTexelRect(const STexelRect& part, int width, int height);
+// The part of an orthographic view rectangle that the map's pixels part cover
+// (pixel columns and rows from the map's left and bottom edge).
+CRect orthoRectOfTexels(const CRect& rect, const STexelRect& part, int width, int height);
 
 class IDeferredScenePort {
 public:

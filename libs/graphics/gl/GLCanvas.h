@@ -132,6 +132,9 @@ public:
     void setScissor(bool on, int x, int y, int w, int h);
     // The scissor test on with this rectangle.
     void setScissor(int x, int y, int w, int h) override { setScissor(true, x, y, w, h); }
+    // The five values last stored (test on, x, y, width, height).
+    bool isScissorOn() const { return m_state.scissorEnabled; }
+    const int32_t* getScissorRect() const { return m_state.scissorRect; }
     // Flushes the batch, pushes the window, moves the origin to its top-left
     // corner and clips drawing to the part of it that is visible inside
     // every enclosing window and the canvas.

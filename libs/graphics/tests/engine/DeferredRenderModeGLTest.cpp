@@ -5,6 +5,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/DeferredRenderMode.h"
@@ -16,6 +18,8 @@
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "gl/texture/GLBitmap.h"
+#include "gl/texture/GLTextureObject.h"
 #include "shader/advanced/AdvancedShaderMaterial.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "shader/deferred/DrawAbleSurface.h"
@@ -42,6 +46,8 @@ public:
 
     void paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object) override
     {
+        if (stage == 1)
+            drawCasters();
         SeenPass seen;
         seen.stage = stage;
         seen.flags = flags;
@@ -68,7 +74,7 @@ public:
     float getFieldOfView() const override { return 60.0f; }
     void saveViewSettings() override {}
     void restoreViewSettings() override {}
-    void beginSurfaceView(const SDrawAbleViewInfo&) override {}
+    void beginSurfaceView(const SDrawAbleViewInfo& view) override { surfaceViews.push_back(view); }
     void endSurfaceView() override {}
     void setShadowFilter(scenemanager::SceneView*) override {}
     void resetShadowFilter() override {}
@@ -77,7 +83,41 @@ public:
     bool getLastBufferFlag() const override { return lastBuffer; }
     int32_t getLastBufferLevel() const override { return lastBufferLevel; }
 
+    // Horizontal squares (x0, z0, x1, z1 at height y) drawn into depth maps;
+    // like the scene, a square wholly outside the view's orthographic
+    // rectangle is left out.
+    struct Caster {
+        float x0, z0, x1, z1, y;
+    };
+    void drawCasters()
+    {
+        if (surfaceViews.empty())
+            return;
+        const SDrawAbleViewInfo& v = surfaceViews.back();
+        for (const Caster& c : casters) {
+            const CVector3 corners[4] = {{c.x0, c.y, c.z0}, {c.x1, c.y, c.z0}, {c.x1, c.y, c.z1}, {c.x0, c.y, c.z1}};
+            CRect eye(1e9f, 1e9f, -1e9f, -1e9f);
+            for (const CVector3& p : corners) {
+                const CVector3 e = v.m_modelview.TransformP(p);
+                eye = CRect(std::min(eye.m_min.x, e.x), std::min(eye.m_min.y, e.y), std::max(eye.m_max.x, e.x),
+                            std::max(eye.m_max.y, e.y));
+            }
+            const CRect& r = v.m_orthogonalrect;
+            if (v.m_orthogonal && (eye.m_max.x < r.m_min.x || eye.m_min.x > r.m_max.x || eye.m_max.y < r.m_min.y ||
+                                   eye.m_min.y > r.m_max.y))
+                continue;
+            ++castersDrawn;
+            glBegin(GL_QUADS);
+            for (const CVector3& p : corners)
+                glVertex3f(p.x, p.y, p.z);
+            glEnd();
+        }
+    }
+
     std::vector<SeenPass> passes;
+    std::vector<SDrawAbleViewInfo> surfaceViews;
+    std::vector<Caster> casters;
+    int castersDrawn = 0;
     bool water = false;
     bool lastBuffer = false;
     int32_t lastBufferLevel = 0;
@@ -245,6 +285,88 @@ TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
     EXPECT_EQ(faces, 6);
     controller->removeLight(light);
     expectNoGLError("light");
+}
+
+// The depth texture of a map as floats, rows from the bottom.
+std::vector<float> readDepthMap(CBaseDrawAbleSurface* surface)
+{
+    auto* bitmap = dynamic_cast<CGLBitmap*>(surface->getBitmap());
+    auto* object = bitmap ? dynamic_cast<CBaseGLObject*>(bitmap->getTextureObject()) : nullptr;
+    if (!object)
+        return {};
+    std::vector<float> depth(static_cast<size_t>(surface->getWidth() * surface->getHeight()));
+    glBindTexture(GL_TEXTURE_2D, object->getTextureName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return depth;
+}
+
+int differingTexels(const std::vector<float>& a, const std::vector<float>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-6f)
+            ++n;
+    return n + static_cast<int>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould)
+{
+    qel_refptr<IntLightController> controller = new IntLightController(nullptr);
+    IntLight* sun = controller->createLight();
+    sun->setType(IntLight::kDirectional);
+    sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
+    sun->setRadius(200.0f);
+    scenemanager::SceneView view;
+    view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
+    view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+    scene->casters = {{-15.0f, -15.0f, 15.0f, 15.0f, 0.0f}, {-6.0f, -2.0f, -4.0f, 0.0f, 3.0f}, {8.0f, 8.0f, 10.0f, 9.0f, 5.0f}};
+    mode->paintLight(&view, sun);
+    ASSERT_NE(sun->getAdvancedLight(), nullptr);
+    CBaseDrawAbleSurface* nearMap = sun->getAdvancedLight()->getSurface(0);
+    ASSERT_NE(nearMap, nullptr);
+    const int texels = nearMap->getWidth() * nearMap->getHeight();
+    auto update = [&] {
+        mode->setCollectingForTest(true);
+        mode->paintLight(&view, sun);
+        mode->setCollectingForTest(false);
+        scene->surfaceViews.clear();
+        scene->castersDrawn = 0;
+        mode->updateSurfaces(nullptr);
+    };
+    update();
+    ASSERT_TRUE(nearMap->isRendered());
+    const std::vector<float> before = readDepthMap(nearMap);
+    ASSERT_EQ(static_cast<int>(before.size()), texels);
+
+    // The small square moves: only the map's part under its old and new
+    // places is due. It is drawn there, with a view cut to that part that
+    // leaves the far square out.
+    const CBox moved(-6.0f, 3.0f, -2.0f, -1.0f, 3.0f, 1.0f);
+    scene->casters[1] = {-3.0f, -1.0f, -1.0f, 1.0f, 3.0f};
+    nearMap->invalidateRegion(moved, nullptr, 0);
+    const STexelRect part = nearMap->getTexelRect();
+    ASSERT_TRUE(isPartialTexelRect(part, nearMap->getWidth(), nearMap->getHeight()));
+    update();
+    ASSERT_EQ(scene->surfaceViews.size(), 1u);
+    const CRect& cut = scene->surfaceViews[0].m_orthogonalrect;
+    const CRect& whole = nearMap->getViewInfo().m_orthogonalrect;
+    EXPECT_GT(cut.m_min.x, whole.m_min.x);
+    EXPECT_LT(cut.m_max.x - cut.m_min.x, 0.5f * (whole.m_max.x - whole.m_min.x));
+    EXPECT_EQ(scene->castersDrawn, 2); // the ground and the moved square
+    const std::vector<float> partial = readDepthMap(nearMap);
+    const int changed = differingTexels(before, partial);
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(changed, (part.x1 - part.x0) * (part.y1 - part.y0));
+
+    // A whole redraw of the same scene gives the same map.
+    nearMap->invalidate();
+    update();
+    EXPECT_EQ(scene->castersDrawn, 3);
+    EXPECT_EQ(differingTexels(partial, readDepthMap(nearMap)), 0);
+    controller->removeLight(sun);
+    expectNoGLError("partial sun map");
 }
 
 // Counts the stages the chain hands over; draws nothing.
