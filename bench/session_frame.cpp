@@ -43,6 +43,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "GameTests.h"
@@ -1236,13 +1237,14 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
     state.counters["ratio"] = presets[0].frameMs > 0 ? low.frameMs / presets[0].frameMs : 0.0;
     state.counters["ratio_plain"] = low.frameMs > 0 ? low.plain.frameMs / low.frameMs : 0.0;
 }
-BENCHMARK_CAPTURE(BM_GameFrame800_vs_LowPreset, start, kViewStart)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_GameFrame800_vs_LowPreset, walk60, kViewWalk)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+const bool registered = [] {
+    for (const auto& [name, view] : {std::pair<const char*, int>{"start", kViewStart}, {"walk60", kViewWalk}})
+        benchmark::RegisterBenchmark((std::string("BM_GameFrame800_vs_LowPreset/") + name).c_str(),
+                                     BM_GameFrame800_vs_LowPreset, view)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
 } // namespace
