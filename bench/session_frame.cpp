@@ -571,11 +571,18 @@ struct FrameSplit {
     }
 };
 
-// A counter name of a stage name: lower case letters, digits and '_'.
+// A counter name of a stage name (the chain's member names, such as
+// "m_BasicGlare.m_Blur5xFilter"): lower case letters, digits and '_', the
+// members' "m_" left out.
 std::string counterName(const std::string& text)
 {
     std::string out;
-    for (char ch : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((i == 0 || text[i - 1] == '.') && text.compare(i, 2, "m_") == 0) {
+            ++i;
+            continue;
+        }
+        const char ch = text[i];
         if (ch >= 'A' && ch <= 'Z')
             out += char(ch - 'A' + 'a');
         else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
