@@ -1067,6 +1067,19 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         return r;
     if (auto* controller = server->getNetSystem() ? server->getNetSystem()->getVoxelController() : nullptr)
         r.start = controller->getPlayerStart();
+    // The HDR chain built again at once with a stage renderer that can mark
+    // each stage (and passes every stage on unmarked until the split
+    // frames), so that its light adaptation has the whole warm-up.
+    if (auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
+        if (CHDRChain* chain = mode->getHDRChain(); chain && chain->isActive()) {
+            SHDRChainSetup setup = chain->getSetup();
+            stages.inner = setup.renderer ? setup.renderer : installedHDRStageRenderer();
+            setup.renderer = &stages;
+            if (!stages.inner || !chain->build(setup)) {
+                r.error = "the HDR chain could not be built again with marked stages";
+                return r;
+            }
+        }
     double tick = 0;
     if (view == kViewWalk) {
         QelGame::EntityInstance* player = driver->getPlayer();
@@ -1122,17 +1135,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
             else
                 split.markAt("paint_end"); // what the world's paint does after the mode
         });
-        if (CHDRChain* chain = mode->getHDRChain(); chain && chain->isActive()) {
-            SHDRChainSetup setup = chain->getSetup();
-            stages.inner = setup.renderer ? setup.renderer : installedHDRStageRenderer();
-            setup.renderer = &stages;
-            if (stages.inner && chain->build(setup))
-                stages.marker = [&](const CQelString& name) {
-                    split.markAt(("hdr_" + counterName(toUtf8(name))).c_str());
-                };
-            else
-                r.error = "the HDR chain could not be built again with marked stages";
-        }
+        if (stages.inner)
+            stages.marker = [&](const CQelString& name) {
+                split.markAt(("hdr_" + counterName(toUtf8(name))).c_str());
+            };
     }
     const std::function<void(const char*)> marker = [&](const char* part) { split.markAt(part); };
     for (int i = 0; i < kSplitFrames && r.error.empty(); ++i)
