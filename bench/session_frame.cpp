@@ -415,9 +415,9 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // player's real keys, movement and physics, the game's automated test
 // driver holding the keys: forward with jump, turning right where the
 // player stalls; the walk thinks the session, the world and the physics at
-// 1/60 s without drawing). The second preset's run puts its player where
-// the first one's walk ended and lets it stand for the walk's time: the
-// working set's share of each think is timed, so two walks would part ways.
+// 1/60 s without drawing). The second preset's run holds its player where
+// the first one's walk ended for the walk's time: the working set's share
+// of each think is timed, so two walks would part ways.
 // Each view runs twice: at the settings of a fresh settings file and after
 // the settings dialog's "Low" button on every page (the multitexture mode,
 // no HDR chain, the lightest view). The settings reach the view and the
@@ -1031,9 +1031,10 @@ struct WalkEnd {
 };
 
 // The frames of one preset at one view. The walk view walks when the walk's
-// end is not yet set and sets it; otherwise the player is put there at once
-// and stands for the walk's time (the same view for the second preset: the
-// working set's share of each think is timed, so two walks part ways).
+// end is not yet set and sets it; otherwise the player is held there for the
+// walk's time, while the working set loads and meshes the place (the same
+// view for the second preset: the working set's share of each think is
+// timed, so two walks part ways).
 PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int view, WalkEnd& walkEnd)
 {
     PresetFrames r;
@@ -1084,15 +1085,18 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (view == kViewWalk) {
         QelGame::EntityInstance* player = driver->getPlayer();
         qel_refptr<ForwardWalk> walk(new ForwardWalk());
-        if (walkEnd.set) {
-            player->ei_setPosition(walkEnd.position);
-            player->ei_setRotation(walkEnd.rotation);
-        } else {
+        if (!walkEnd.set)
             driver->setTest(walk.get());
-        }
         const int steps = int(std::lround(kWalkSeconds / kFrameTime));
-        for (int i = 0; i < steps; ++i)
+        for (int i = 0; i < steps; ++i) {
+            // Held at the first walk's end until the ground there is loaded
+            // and meshed (it would fall through ground not yet there).
+            if (walkEnd.set) {
+                player->ei_setPosition(walkEnd.position);
+                player->ei_setRotation(walkEnd.rotation);
+            }
             f.think();
+        }
         driver->setTest(nullptr);
         if (!walkEnd.set) {
             walkEnd.set = true;
