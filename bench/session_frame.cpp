@@ -426,9 +426,10 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // The plain reference draws the triangles of the Low frame's world paint
 // that reached the window (each draw once, however many passes repeat it),
 // taken from the Low frame through the GL seam's draw watch, transformed to
-// eye space, from one vertex buffer in one draw call with one mipmapped
-// texture and linear fog, no lights and no post effect: the floor of this
-// rasteriser for that view.
+// eye space, from one vertex buffer in two draw calls (the triangles drawn
+// with their back faces culled, culled so again, and the two-sided ones)
+// with one mipmapped texture and linear fog, no lights and no post effect:
+// the floor of this rasteriser for that view.
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -633,12 +634,14 @@ private:
 
 // The triangles of the frame's world paint that reach the window, each draw
 // once, in eye space with their first texture coordinates, read back from
-// the vertex arrays (client memory or buffer objects) the draw is made from.
+// the vertex arrays (client memory or buffer objects) the draw is made from:
+// those drawn with their back faces culled (wound counter-clockwise, as the
+// reference culls them) and the two-sided ones.
 struct TriangleTaker : DrawTally {
     struct Vertex {
         float x, y, z, u, v;
     };
-    std::vector<Vertex> vertices3;
+    std::vector<Vertex> vertices3, twoSided;
     bool taking = false;
     uint64_t skipped = 0;
     uint64_t mostTriangles = 0;
@@ -750,12 +753,22 @@ struct TriangleTaker : DrawTally {
             }
             return v;
         };
-        // As a list of triangles.
-        const uint64_t before = vertices3.size() / 3;
+        // As a list of triangles, by the draw's face culling.
+        GLint cullMode = GL_BACK, frontFace = GL_CCW;
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
+        const bool culled = glIsEnabled(GL_CULL_FACE);
+        if (culled && cullMode == GL_FRONT_AND_BACK)
+            return; // draws nothing
+        std::vector<Vertex>& list = culled ? vertices3 : twoSided;
+        const bool reversed = culled && ((frontFace == GL_CW) != (cullMode == GL_FRONT));
+        const uint64_t before = list.size() / 3;
         auto triangle = [&](int a, int b, int c) {
-            vertices3.push_back(vertexAt(index[size_t(a)]));
-            vertices3.push_back(vertexAt(index[size_t(b)]));
-            vertices3.push_back(vertexAt(index[size_t(c)]));
+            if (reversed)
+                std::swap(b, c);
+            list.push_back(vertexAt(index[size_t(a)]));
+            list.push_back(vertexAt(index[size_t(b)]));
+            list.push_back(vertexAt(index[size_t(c)]));
         };
         switch (mode) {
         case GL_TRIANGLES:
@@ -786,7 +799,7 @@ struct TriangleTaker : DrawTally {
         default: break;
         }
         // The projection and fog of the draw with the most triangles.
-        const uint64_t added = vertices3.size() / 3 - before;
+        const uint64_t added = list.size() / 3 - before;
         if (added > mostTriangles) {
             mostTriangles = added;
             glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -826,8 +839,9 @@ struct TriangleTaker : DrawTally {
     }
 };
 
-// The plain reference: the taken triangles from one buffer object in one
-// draw, one mipmapped texture, linear fog, depth test, nothing else.
+// The plain reference: the taken triangles from one buffer object in two
+// draws (back faces culled, two-sided), one mipmapped texture, linear fog,
+// depth test, nothing else.
 struct PlainReference {
     std::string error;
     double frameMs = 0;
@@ -835,7 +849,7 @@ struct PlainReference {
 
     void run(const TriangleTaker& taken, int frames)
     {
-        triangles = taken.vertices3.size() / 3;
+        triangles = (taken.vertices3.size() + taken.twoSided.size()) / 3;
         if (triangles == 0) {
             error = "the Low frame gave the plain reference no triangles";
             return;
@@ -860,7 +874,6 @@ struct PlainReference {
         glDisable(GL_LIGHTING);
         glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
-        glDisable(GL_CULL_FACE);
         glDisable(GL_STENCIL_TEST);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -914,8 +927,12 @@ struct PlainReference {
         GLuint buffer = 0;
         glGenBuffers(1, &buffer);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(taken.vertices3.size() * sizeof(TriangleTaker::Vertex)),
-                     taken.vertices3.data(), GL_STATIC_DRAW);
+        std::vector<TriangleTaker::Vertex> all = taken.vertices3;
+        all.insert(all.end(), taken.twoSided.begin(), taken.twoSided.end());
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(TriangleTaker::Vertex)), all.data(),
+                     GL_STATIC_DRAW);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, sizeof(TriangleTaker::Vertex), nullptr);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -927,7 +944,10 @@ struct PlainReference {
         for (int i = 0; i < frames + 1; ++i) {
             const auto t0 = Clock::now();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_CULL_FACE);
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(taken.vertices3.size()));
+            glDisable(GL_CULL_FACE);
+            glDrawArrays(GL_TRIANGLES, GLsizei(taken.vertices3.size()), GLsizei(taken.twoSided.size()));
             glFinish();
             if (i > 0) // the first sends the buffer and texture to the driver
                 times.push_back(msSince(t0));
