@@ -36,13 +36,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "GameTests.h"
+#include "bullet/BulletEngine.h"
 #include "core/RefPtr.h"
+#include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
@@ -52,7 +59,9 @@
 #include "gl/GLSeam.h"
 #include "gui-description/GUICreator.h"
 #include "gui-description/SettingsUpdate.h"
+#include "entity/EntityInstance.h"
 #include "io/FolderMountScope.h"
+#include "key/NetKeys.h"
 #include "menu/SeedWorlds.h"
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
@@ -61,6 +70,7 @@
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "server/NetInterfaces.h"
+#include "server/Server.h"
 #include "session/LocalClientServer.h"
 #include "session/SessionProgress.h"
 #include "settings/EngineData.h"
@@ -115,22 +125,6 @@ public:
     void setProgress(CQelCanvas*, const CQelString&, const CQelString&, float) override {}
 };
 
-// The parts of a frame a split run times: the think (the session's, the
-// world's, the physics and the view update), the world's paint outside the
-// deferred mode's stages (with the multitexture mode: all of it), the
-// deferred stages (EDeferredStage, Collect .. Present), the client's 2D
-// drawing and the closing glFinish.
-constexpr int kPartNone = -1;
-constexpr int kPartThink = 0;
-constexpr int kPartPaint = 1;
-constexpr int kPartStage0 = 2;
-constexpr int kDeferredStages = static_cast<int>(EDeferredStage::End);
-constexpr int kPart2D = kPartStage0 + kDeferredStages;
-constexpr int kPartFinish = kPart2D + 1;
-constexpr int kParts = kPartFinish + 1;
-const char* const kPartNames[kParts] = {"think",  "paint_other",     "collect",   "shadow_maps", "gbuffer", "lights",
-                                        "shading_forward", "hdr_chain", "present",     "2d",      "finish"};
-
 // The session with its start-up work cut short in the smoke run.
 class FrameSession : public QelGame::LocalClientServer {
 public:
@@ -160,13 +154,26 @@ private:
 
 // The world's paint hands the frame's 3D drawing to the session, as the game
 // layer's callback does.
+// With a marker, the session's 3D drawing is a part of its own (session_3d)
+// and what the world's paint does after it another (transparent).
 class SessionPaint : public CWorldPaintCallback {
 public:
-    explicit SessionPaint(QelGame::LocalClientServer* session) : m_session(session) {}
-    void paint(CWorld*, int32_t) override { m_session->draw3D(); }
+    SessionPaint(QelGame::LocalClientServer* session, const std::function<void(const char*)>* const* marker)
+        : m_session(session), m_marker(marker)
+    {
+    }
+    void paint(CWorld*, int32_t) override
+    {
+        if (*m_marker)
+            (**m_marker)("session_3d");
+        m_session->draw3D();
+        if (*m_marker)
+            (**m_marker)("transparent");
+    }
 
 private:
     QelGame::LocalClientServer* m_session;
+    const std::function<void(const char*)>* const* m_marker;
 };
 
 // The game layer's start of a game on the OpenGL window in the deferred mode.
@@ -190,7 +197,7 @@ struct PlayerFrame {
         if (CCamera* camera = world->getCamera())
             camera->setFarPlane(1024.0f);
         session = new FrameSession(world.get(), view.getEngine(), nullptr);
-        world->setPaintCallback(new SessionPaint(session.get()));
+        world->setPaintCallback(new SessionPaint(session.get(), &paintMarker));
         session->setProgressDisplay(&progress);
         session->setGame(game.get());
     }
@@ -234,25 +241,37 @@ struct PlayerFrame {
         }
         return placed;
     }
+    // The think of a frame as the game layer runs it: the player's keys
+    // handed to the session (none here; a running automated test puts its
+    // own in their place), the session's think (its time is returned, in
+    // ms), the world's think, the physics and the view update.
+    double think()
+    {
+        session->sendKeys(0, 0);
+        const auto t0 = Clock::now();
+        session->think(kFrameTime);
+        const double ms = msSince(t0);
+        world->think(static_cast<float>(kFrameTime), static_cast<int32_t>(kFrameTime * 1000.0), 0);
+        session->thinkPhysicEngine(kFrameTime);
+        session->updateView(kFrameTime);
+        return ms;
+    }
     // One frame as the game layer runs it; the time of the session's think
     // into tickMs, and when asked the colours the world's paint left
     // (before the client's 2D drawing).
     // With a marker, the marker is told where each part of the frame begins
-    // (FramePart) and the deferred mode's stages mark themselves.
-    void frame(double& tickMs, size_t* worldColours = nullptr, const std::function<void(int)>& marker = {})
+    // (think, paint, session_3d, transparent, 2d, finish; null at the end),
+    // and a deferred mode's stage marker set by the caller marks its stages.
+    void frame(double& tickMs, size_t* worldColours = nullptr, const std::function<void(const char*)>& marker = {})
     {
-        auto markAt = [&](int part) {
+        auto markAt = [&](const char* part) {
             if (marker)
                 marker(part);
         };
-        markAt(kPartThink);
-        const auto t0 = Clock::now();
-        session->think(kFrameTime);
-        tickMs = msSince(t0);
-        world->think(static_cast<float>(kFrameTime), static_cast<int32_t>(kFrameTime * 1000.0), 0);
-        session->thinkPhysicEngine(kFrameTime);
-        session->updateView(kFrameTime);
-        markAt(kPartPaint);
+        paintMarker = marker ? &marker : nullptr;
+        markAt("think");
+        tickMs = think();
+        markAt("paint");
         // Other areas' views share the GL context: the canvas sends its whole
         // state again on entering its 3D mode.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -262,12 +281,13 @@ struct PlayerFrame {
         canvas->setDrawMode(3);
         if (worldColours)
             *worldColours = coloursShown();
-        markAt(kPart2D);
+        markAt("2d");
         session->draw();
         canvas->setDrawMode(0);
-        markAt(kPartFinish);
+        markAt("finish");
         glFinish();
-        markAt(kPartNone);
+        markAt(nullptr);
+        paintMarker = nullptr;
     }
     // The distinct colours of the window's pixels (a paint that drew nothing
     // leaves one).
@@ -284,6 +304,9 @@ struct PlayerFrame {
     }
 
     int width, height;
+    // The game application's physics engine, which the session's world and
+    // the server's start-point search use.
+    qel_refptr<CQelPHBulletEngine> physics{new CQelPHBulletEngine};
     testsupport::TempFolder folder;
     CQelString file;
     qel_refptr<CGLCanvas> canvas;
@@ -295,6 +318,8 @@ struct PlayerFrame {
     qel_refptr<QelGame::NewGame> game{new QelGame::NewGame()};
     SilentProgress progress;
     qel_refptr<FrameSession> session;
+    // The marker of the frame being drawn, for the session's paint.
+    const std::function<void(const char*)>* paintMarker = nullptr;
 };
 
 void BM_PlayerFrame(benchmark::State& state)
@@ -380,30 +405,72 @@ void BM_PlayerFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The game's frame as a player on a new world sees it: the seed world at the
-// player's start, the game's 800 x 600 window, no monsters placed (the
-// world's own entities only), once at the settings of a fresh settings file
-// and once after the settings dialog's "Low" button on every page (the
-// multitexture mode, no HDR chain, the lightest view). The settings reach
-// the view and the session as in the game (the engine settings object, the
-// world's engine settings). ratio = low_ms / default_ms: the default frame
-// against the Low frame of the same view.
-// Counters per preset (default_, low_): _ms (median unmarked frame), _fps
-// (1000 / _ms), _draws and _gl_calls (per unmarked frame, through the GL
-// seam's counters), _blocks (blocks meshed after the frames), and per part
-// of the frame (kPartNames) _<part>_ms and _<part>_draws: the mean over the
-// split frames, each part closed by glFinish (the split frames are not the
-// ones the median reads, the markers serialise the pipeline).
-// ORB_BENCH_FRAMES=<n> sets the unmarked frames (default 40 after 180
-// warm-up frames; 3 under AddressSanitizer).
+// The game's frame as a player on a new world sees it: the seed world, the
+// game's 800 x 600 window, no monsters placed (the world's own entities
+// only), the player put down by the server's own start-point search when the
+// session starts (the copied seed world has no player file; the physics
+// engine is the game's, so the search finds the ground), the camera at the
+// player's eyes. Two views: "start" (where the player stands after the
+// start) and "walk60" (after 60 s of game time of a walk through the
+// player's real keys, movement and physics, the game's automated test
+// driver holding the keys: forward with jump, turning right where the
+// player stalls; the walk thinks the session, the world and the physics at
+// 1/60 s without drawing). The second preset's run holds its player where
+// the first one's walk ended for the walk's time: the working set's share
+// of each think is timed, so two walks would part ways.
+// Each view runs twice: at the settings of a fresh settings file and after
+// the settings dialog's "Low" button on every page (the multitexture mode,
+// no HDR chain, the lightest view). The settings reach the view and the
+// session as in the game (the engine settings object, the world's engine
+// settings).
+// The plain reference draws the triangles of the Low frame's world paint
+// that reached the window (each draw once, however many passes repeat it),
+// taken from the Low frame through the GL seam's draw watch, transformed to
+// eye space, from one vertex buffer in two draw calls (the triangles drawn
+// with their back faces culled, culled so again, and the two-sided ones)
+// with one mipmapped texture and linear fog, no lights and no post effect:
+// the floor of this rasteriser for that view.
+// ratio = low_ms / default_ms (the default frame against the Low frame of
+// the same view); ratio_plain = plain_ms / low_ms.
+// Counters per preset (default_, low_): _ms (median frame), _fps
+// (1000 / _ms), _draws, _vertices (vertices sent, indices for indexed
+// draws), _triangles, _state_changes and _gl_calls per frame, _blocks
+// (blocks meshed after the frames), and per part of the frame
+// _<part>_ms, _<part>_draws, _<part>_triangles and _<part>_state_changes:
+// the mean over the split frames, each part closed by glFinish (the split
+// frames are not the ones the median reads: the markers serialise the
+// pipeline). The parts: think (the session's, the world's, the physics and
+// the view update); in the deferred mode collect, shadow_maps (the surface
+// updates: shadow maps and other render targets), gbuffer, lights, shading
+// (the forward shading of the opaque scene and the background), session_3d
+// (the session's own 3D drawing), transparent (the transparent pass and the
+// world objects), hdr_<stage> (each stage of the HDR chain by its name;
+// hdr_chain the chain's own work between them), present; in the
+// multitexture mode paint (the world's paint before the session's 3D
+// drawing), session_3d and transparent (after it); in both 2d (the
+// client's 2D drawing) and finish (the closing glFinish). plain_ms,
+// plain_fps, plain_triangles and plain_skipped_draws (draws of the Low
+// frame the reference could not take: not triangles, or not float
+// positions).
+// Where the views stand: eye_y, feet_y and start_y (the eyes and feet of
+// the Low run's player, the world's start point), walked_m (from the start
+// point, across), walk_turns and views_apart_m (between the two presets'
+// eyes). ORB_BENCH_FRAMES=<n> sets the measured frames (default 40 after
+// 180 warm-up frames at the start, 90 after the walk; 3 under
+// AddressSanitizer, where the walk is 2 s); ORB_BENCH_GRAB_DIR=<folder>
+// writes each run's last frame there (game-frame-<preset>-<view>.ppm).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kGameWarmUpFrames = 2;
+constexpr int kWalkWarmUpFrames = 2;
 constexpr int kGameFrames = 3;
 constexpr int kSplitFrames = 2;
+constexpr double kWalkSeconds = 2.0;
 #else
 constexpr int kGameWarmUpFrames = 180; // 3 s of game time: past the fade from black
+constexpr int kWalkWarmUpFrames = 90;  // what the walk streamed in reaches the driver
 constexpr int kGameFrames = 40;
 constexpr int kSplitFrames = 10;
+constexpr double kWalkSeconds = 60.0;
 #endif
 constexpr int kGameWidth = 800, kGameHeight = 600;
 
@@ -430,40 +497,569 @@ void pressPresetOnEveryPage(CEngineData* data, int level)
     press(root.get());
 }
 
-// Time, draw calls and GL calls of the frame's parts, each closed by glFinish.
-struct FrameSplit {
-    double ms[kParts] = {};
-    uint64_t draws[kParts] = {};
-    int current = kPartNone;
-    Clock::time_point started;
-    uint64_t drawsAtStart = 0;
+// Triangles of a draw of mode with count vertices (or indices).
+uint64_t trianglesOf(unsigned mode, int count)
+{
+    switch (mode) {
+    case GL_TRIANGLES: return uint64_t(count / 3);
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON: return count >= 3 ? uint64_t(count - 2) : 0;
+    case GL_QUADS: return uint64_t(count / 4) * 2;
+    case GL_QUAD_STRIP: return count >= 4 ? uint64_t((count - 2) / 2) * 2 : 0;
+    default: return 0;
+    }
+}
 
-    void markAt(int part)
+// The frame's draws counted through the GL seam's draw watch.
+struct DrawTally : orb::gl::GLDrawWatch {
+    uint64_t draws = 0, vertices = 0, triangles = 0;
+    void drawn(unsigned mode, int, int count, unsigned, const void*) override
+    {
+        ++draws;
+        vertices += uint64_t(count);
+        triangles += trianglesOf(mode, count);
+    }
+};
+
+// What a part of the frame cost and drew.
+struct PartFigures {
+    std::string name;
+    double ms = 0;
+    double draws = 0, vertices = 0, triangles = 0, stateChanges = 0, glCalls = 0;
+};
+
+// Time and counts of the frame's parts, each part closed by glFinish. A part
+// named again adds to its first figures; the order is that of first marks.
+struct FrameSplit {
+    std::vector<PartFigures> parts;
+    int current = -1;
+    Clock::time_point started;
+    uint64_t draws = 0, vertices = 0, triangles = 0, states = 0, calls = 0;
+    DrawTally* tally = nullptr;
+
+    // The part that begins now; null ends the one running.
+    void markAt(const char* part)
     {
         glFinish();
         const auto now = Clock::now();
-        const uint64_t d = orb::gl::glDrawCallCount();
+        const uint64_t s = orb::gl::glStateChangeCount(), c = orb::gl::glCallCount();
         if (current >= 0) {
-            ms[current] += std::chrono::duration<double, std::milli>(now - started).count();
-            draws[current] += d - drawsAtStart;
+            PartFigures& p = parts[size_t(current)];
+            p.ms += std::chrono::duration<double, std::milli>(now - started).count();
+            p.draws += double(tally->draws - draws);
+            p.vertices += double(tally->vertices - vertices);
+            p.triangles += double(tally->triangles - triangles);
+            p.stateChanges += double(s - states);
+            p.glCalls += double(c - calls);
         }
-        current = part;
+        current = -1;
+        if (part) {
+            for (size_t i = 0; i < parts.size() && current < 0; ++i)
+                if (parts[i].name == part)
+                    current = int(i);
+            if (current < 0) {
+                parts.push_back({part});
+                current = int(parts.size()) - 1;
+            }
+        }
         started = now;
-        drawsAtStart = d;
+        draws = tally->draws;
+        vertices = tally->vertices;
+        triangles = tally->triangles;
+        states = s;
+        calls = c;
+    }
+};
+
+// A counter name of a stage name (the chain's member names, such as
+// "m_BasicGlare.m_Blur5xFilter"): lower case letters, digits and '_', the
+// members' "m_" left out.
+std::string counterName(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((i == 0 || text[i - 1] == '.') && text.compare(i, 2, "m_") == 0) {
+            ++i;
+            continue;
+        }
+        const char ch = text[i];
+        if (ch >= 'A' && ch <= 'Z')
+            out += char(ch - 'A' + 'a');
+        else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            out += ch;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return out;
+}
+
+// The HDR chain's stage renderer with a mark before each stage (its name).
+class MarkedStages : public IHDRStageRenderer {
+public:
+    IHDRStageRenderer* inner = nullptr;
+    std::function<void(const CQelString&)> marker;
+
+    bool renderToBitmap(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
+                        CQelBitmap* target, int face, const SStageRect& rectangle, int flags,
+                        const CQelString& name) override
+    {
+        mark(name);
+        return inner->renderToBitmap(manager, material, target, face, rectangle, flags, name);
+    }
+    bool renderToBitmapNearestInside(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
+                                     CQelBitmap* target, int face, const SStageRect& rectangle, int flags,
+                                     const CQelString& name, const SStageRect& nearest, CQelBitmap* source) override
+    {
+        mark(name);
+        return inner->renderToBitmapNearestInside(manager, material, target, face, rectangle, flags, name, nearest,
+                                                  source);
+    }
+    bool renderToCanvas(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material, int width,
+                        int height, const SStageRect& rectangle, const CQelString& name) override
+    {
+        mark(name);
+        return inner->renderToCanvas(manager, material, width, height, rectangle, name);
+    }
+
+private:
+    void mark(const CQelString& name)
+    {
+        if (marker)
+            marker(name);
+    }
+};
+
+// The triangles of the frame's world paint that reach the window, each draw
+// once, in eye space with their first texture coordinates, read back from
+// the vertex arrays (client memory or buffer objects) the draw is made from:
+// those drawn with their back faces culled (wound counter-clockwise, as the
+// reference culls them) and the two-sided ones.
+struct TriangleTaker : DrawTally {
+    struct Vertex {
+        float x, y, z, u, v;
+    };
+    std::vector<Vertex> vertices3, twoSided;
+    bool taking = false;
+    uint64_t skipped = 0;
+    uint64_t mostTriangles = 0;
+    float projection[16] = {};
+    bool fog = false;
+    float fogStart = 0, fogEnd = 0;
+    std::vector<std::string> seen;
+    std::vector<std::pair<GLuint, std::vector<uint8_t>>> buffers;
+
+    void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
+    {
+        DrawTally::drawn(mode, first, count, indexType, indices);
+        if (!taking)
+            return;
+        if (trianglesOf(mode, count) == 0) {
+            ++skipped;
+            return;
+        }
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (framebuffer != 0)
+            return; // drawn into a target, not onto the window
+        if (!glIsEnabled(GL_VERTEX_ARRAY)) {
+            ++skipped;
+            return;
+        }
+        GLint size = 0, type = 0, stride = 0, buffer = 0;
+        void* pointer = nullptr;
+        glGetIntegerv(GL_VERTEX_ARRAY_SIZE, &size);
+        glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &type);
+        glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
+        glGetIntegerv(GL_VERTEX_ARRAY_BUFFER_BINDING, &buffer);
+        glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+        if (type != GL_FLOAT || size < 2) {
+            ++skipped;
+            return;
+        }
+        float modelview[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        GLint elementBuffer = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        // A draw repeated by another pass of the same frame is taken once.
+        std::string key(reinterpret_cast<const char*>(modelview), sizeof modelview);
+        const uintptr_t ids[] = {uintptr_t(buffer), uintptr_t(pointer), uintptr_t(elementBuffer),
+                                 uintptr_t(indices), uintptr_t(first), uintptr_t(count), mode};
+        key.append(reinterpret_cast<const char*>(ids), sizeof ids);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            return;
+        seen.push_back(key);
+        // The vertex indices of the draw.
+        std::vector<uint32_t> index(static_cast<size_t>(count));
+        if (indexType == 0) {
+            for (int i = 0; i < count; ++i)
+                index[size_t(i)] = uint32_t(first + i);
+        } else {
+            const int bytes = indexType == GL_UNSIGNED_BYTE ? 1 : indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+            const uint8_t* from = elementBuffer ? dataOf(GLuint(elementBuffer), GL_ELEMENT_ARRAY_BUFFER) : nullptr;
+            const uint8_t* at = elementBuffer ? from + uintptr_t(indices) : static_cast<const uint8_t*>(indices);
+            if (elementBuffer && !from) {
+                ++skipped;
+                return;
+            }
+            for (int i = 0; i < count; ++i) {
+                const uint8_t* p = at + size_t(i) * size_t(bytes);
+                index[size_t(i)] = bytes == 1 ? *p : bytes == 2 ? *reinterpret_cast<const uint16_t*>(p)
+                                                                : *reinterpret_cast<const uint32_t*>(p);
+            }
+        }
+        const uint8_t* positions = arrayData(GLuint(buffer), pointer);
+        if (!positions) {
+            ++skipped;
+            return;
+        }
+        const int positionStride = stride ? stride : size * 4;
+        // The first texture unit's coordinates, when that array is on.
+        GLint clientUnit = 0;
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientUnit);
+        glClientActiveTexture(GL_TEXTURE0);
+        const uint8_t* uvs = nullptr;
+        int uvStride = 0;
+        if (glIsEnabled(GL_TEXTURE_COORD_ARRAY)) {
+            GLint uvSize = 0, uvType = 0, s = 0, b = 0;
+            void* p = nullptr;
+            glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &uvSize);
+            glGetIntegerv(GL_TEXTURE_COORD_ARRAY_TYPE, &uvType);
+            glGetIntegerv(GL_TEXTURE_COORD_ARRAY_STRIDE, &s);
+            glGetIntegerv(GL_TEXTURE_COORD_ARRAY_BUFFER_BINDING, &b);
+            glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &p);
+            if (uvType == GL_FLOAT && uvSize >= 2) {
+                uvs = arrayData(GLuint(b), p);
+                uvStride = s ? s : uvSize * 4;
+            }
+        }
+        glClientActiveTexture(GLenum(clientUnit));
+        auto vertexAt = [&](uint32_t i) {
+            const float* p = reinterpret_cast<const float*>(positions + size_t(i) * size_t(positionStride));
+            const float x = p[0], y = p[1], z = size >= 3 ? p[2] : 0.0f;
+            Vertex v;
+            v.x = modelview[0] * x + modelview[4] * y + modelview[8] * z + modelview[12];
+            v.y = modelview[1] * x + modelview[5] * y + modelview[9] * z + modelview[13];
+            v.z = modelview[2] * x + modelview[6] * y + modelview[10] * z + modelview[14];
+            if (uvs) {
+                const float* t = reinterpret_cast<const float*>(uvs + size_t(i) * size_t(uvStride));
+                v.u = t[0];
+                v.v = t[1];
+            } else {
+                v.u = (x + z) * 0.25f;
+                v.v = y * 0.25f;
+            }
+            return v;
+        };
+        // As a list of triangles, by the draw's face culling.
+        GLint cullMode = GL_BACK, frontFace = GL_CCW;
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
+        const bool culled = glIsEnabled(GL_CULL_FACE);
+        if (culled && cullMode == GL_FRONT_AND_BACK)
+            return; // draws nothing
+        std::vector<Vertex>& list = culled ? vertices3 : twoSided;
+        const bool reversed = culled && ((frontFace == GL_CW) != (cullMode == GL_FRONT));
+        const uint64_t before = list.size() / 3;
+        auto triangle = [&](int a, int b, int c) {
+            if (reversed)
+                std::swap(b, c);
+            list.push_back(vertexAt(index[size_t(a)]));
+            list.push_back(vertexAt(index[size_t(b)]));
+            list.push_back(vertexAt(index[size_t(c)]));
+        };
+        switch (mode) {
+        case GL_TRIANGLES:
+            for (int i = 0; i + 2 < count; i += 3)
+                triangle(i, i + 1, i + 2);
+            break;
+        case GL_TRIANGLE_STRIP:
+            for (int i = 0; i + 2 < count; ++i)
+                i % 2 ? triangle(i + 1, i, i + 2) : triangle(i, i + 1, i + 2);
+            break;
+        case GL_TRIANGLE_FAN:
+        case GL_POLYGON:
+            for (int i = 1; i + 1 < count; ++i)
+                triangle(0, i, i + 1);
+            break;
+        case GL_QUADS:
+            for (int i = 0; i + 3 < count; i += 4) {
+                triangle(i, i + 1, i + 2);
+                triangle(i, i + 2, i + 3);
+            }
+            break;
+        case GL_QUAD_STRIP:
+            for (int i = 0; i + 3 < count; i += 2) {
+                triangle(i, i + 1, i + 3);
+                triangle(i, i + 3, i + 2);
+            }
+            break;
+        default: break;
+        }
+        // The projection and fog of the draw with the most triangles.
+        const uint64_t added = list.size() / 3 - before;
+        if (added > mostTriangles) {
+            mostTriangles = added;
+            glGetFloatv(GL_PROJECTION_MATRIX, projection);
+            fog = glIsEnabled(GL_FOG);
+            glGetFloatv(GL_FOG_START, &fogStart);
+            glGetFloatv(GL_FOG_END, &fogEnd);
+        }
+    }
+
+    // Client memory as it is; a buffer object's bytes read back once.
+    const uint8_t* arrayData(GLuint buffer, const void* pointer)
+    {
+        if (!buffer)
+            return static_cast<const uint8_t*>(pointer);
+        const uint8_t* data = dataOf(buffer, GL_ARRAY_BUFFER);
+        return data ? data + uintptr_t(pointer) : nullptr;
+    }
+    const uint8_t* dataOf(GLuint buffer, GLenum target)
+    {
+        for (auto& b : buffers)
+            if (b.first == buffer)
+                return b.second.data();
+        const GLenum binding = target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING;
+        GLint bound = 0;
+        glGetIntegerv(binding, &bound);
+        glBindBuffer(target, buffer);
+        GLint size = 0;
+        glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+        std::vector<uint8_t> bytes(size_t(std::max(size, 0)));
+        if (size > 0)
+            glGetBufferSubData(target, 0, size, bytes.data());
+        glBindBuffer(target, GLuint(bound));
+        if (bytes.empty())
+            return nullptr;
+        buffers.emplace_back(buffer, std::move(bytes));
+        return buffers.back().second.data();
+    }
+};
+
+// The plain reference: the taken triangles from one buffer object in two
+// draws (back faces culled, two-sided), one mipmapped texture, linear fog,
+// depth test, nothing else.
+struct PlainReference {
+    std::string error;
+    double frameMs = 0;
+    uint64_t triangles = 0;
+
+    void run(const TriangleTaker& taken, int frames)
+    {
+        triangles = (taken.vertices3.size() + taken.twoSided.size()) / 3;
+        if (triangles == 0) {
+            error = "the Low frame gave the plain reference no triangles";
+            return;
+        }
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glUseProgram(0);
+        for (int unit = 7; unit >= 0; --unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_3D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        for (int unit = 7; unit >= 0; --unit) {
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glViewport(0, 0, kGameWidth, kGameHeight);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadMatrixf(taken.projection);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glColor4f(1, 1, 1, 1);
+
+        // A 256 x 256 texture of blocks of noise with its mipmaps.
+        constexpr int kSide = 256;
+        std::vector<uint32_t> texels(size_t(kSide) * kSide);
+        uint32_t seed = 12345;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t g = 96 + ((seed >> 24) & 63) + (((x / 16) + (y / 16)) % 2) * 64;
+                texels[size_t(y) * kSide + size_t(x)] = 0xFF000000u | (g / 2) << 16 | g << 8 | (g / 3);
+            }
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glActiveTexture(GL_TEXTURE0);
+        glClientActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+        const float far = taken.projection[10] != -1.0f
+                              ? taken.projection[14] / (taken.projection[10] + 1.0f)
+                              : 1024.0f;
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        const bool gameFog = taken.fog && taken.fogEnd > taken.fogStart;
+        glFogf(GL_FOG_START, gameFog ? taken.fogStart : std::abs(far) * 0.5f);
+        glFogf(GL_FOG_END, gameFog ? taken.fogEnd : std::abs(far));
+        const float fogColour[4] = {0.6f, 0.7f, 0.9f, 1.0f};
+        glFogfv(GL_FOG_COLOR, fogColour);
+
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        std::vector<TriangleTaker::Vertex> all = taken.vertices3;
+        all.insert(all.end(), taken.twoSided.begin(), taken.twoSided.end());
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(TriangleTaker::Vertex)), all.data(),
+                     GL_STATIC_DRAW);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(TriangleTaker::Vertex), nullptr);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(TriangleTaker::Vertex),
+                          reinterpret_cast<const void*>(offsetof(TriangleTaker::Vertex, u)));
+        glClearColor(0.6f, 0.7f, 0.9f, 1.0f);
+
+        std::vector<double> times;
+        for (int i = 0; i < frames + 1; ++i) {
+            const auto t0 = Clock::now();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_CULL_FACE);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(taken.vertices3.size()));
+            glDisable(GL_CULL_FACE);
+            glDrawArrays(GL_TRIANGLES, GLsizei(taken.vertices3.size()), GLsizei(taken.twoSided.size()));
+            glFinish();
+            if (i > 0) // the first sends the buffer and texture to the driver
+                times.push_back(msSince(t0));
+        }
+        frameMs = medianOf(times);
+
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &buffer);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &texture);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+        if (glGetError() != GL_NO_ERROR)
+            error = "the plain reference left an OpenGL error";
     }
 };
 
 struct PresetFrames {
     std::string error;
     double frameMs = 0;
-    double draws = 0, glCalls = 0;
+    double glCallsUnmarked = 0;
     int blocks = 0;
-    FrameSplit split;
+    std::vector<PartFigures> parts;
+    PartFigures whole;
+    PlainReference plain;
+    uint64_t plainSkipped = 0;
+    CVector3 eye, feet, start;
+    int turns = 0;
 };
 
-PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel)
+constexpr int kViewStart = 0, kViewWalk = 1;
+
+// The walk of the second view, through the player's real keys, movement and
+// physics: forward with the jump key held (over steps and plants), and where
+// the player made less than a metre in the last second (a trunk, a wall),
+// half a second of the turn key (60 degrees) to the right before going on.
+class ForwardWalk : public QelGame::BaseAutomatedTest {
+public:
+    void start() override
+    {
+        if (m_interface)
+            m_interface->setActive(2);
+    }
+    void think(double seconds) override
+    {
+        if (!m_interface)
+            return;
+        QelGame::EntityInstance* player = m_interface->getPlayer();
+        const CVector3 at = player ? player->ei_getPosition() : CVector3();
+        m_clock += seconds;
+        if (m_clock >= m_nextCheck) {
+            const float dx = at.x - m_lastCheck.x, dz = at.z - m_lastCheck.z;
+            if (m_nextCheck > 0 && dx * dx + dz * dz < 1.0f) {
+                m_turnUntil = m_clock + 0.5;
+                ++turns;
+            }
+            m_lastCheck = at;
+            m_nextCheck = m_clock + 1.0;
+        }
+        uint64_t keys = QelGame::NetKey::FORWARD | QelGame::NetKey::JUMP;
+        if (m_clock < m_turnUntil)
+            keys |= QelGame::NetKey::RIGHT;
+        m_interface->addKeys(keys);
+    }
+    int turns = 0;
+
+private:
+    double m_clock = 0, m_nextCheck = 0, m_turnUntil = -1;
+    CVector3 m_lastCheck;
+};
+
+// With ORB_BENCH_GRAB_DIR set, the window as the last frame left it, as a
+// PPM file of that folder, to see what a run measured.
+void grabWindow(const std::string& name)
+{
+    const char* dir = std::getenv("ORB_BENCH_GRAB_DIR");
+    if (!dir || !*dir)
+        return;
+    std::vector<uint8_t> pixels(size_t(kGameWidth) * kGameHeight * 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kGameWidth, kGameHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    const std::string path = std::string(dir) + "/" + name + ".ppm";
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(out, "P6 %d %d 255\n", kGameWidth, kGameHeight);
+        for (int y = kGameHeight - 1; y >= 0; --y) // bottom row first in OpenGL
+            std::fwrite(pixels.data() + size_t(y) * kGameWidth * 3, 1, size_t(kGameWidth) * 3, out);
+        std::fclose(out);
+    }
+}
+
+// Where a walk ended: the player's place and rotation.
+struct WalkEnd {
+    bool set = false;
+    CVector3 position;
+    QelGame::NetRotation rotation;
+};
+
+// The frames of one preset at one view. The walk view walks when the walk's
+// end is not yet set and sets it; otherwise the player is held there for the
+// walk's time, while the working set loads and meshes the place (the same
+// view for the second preset: the working set's share of each think is
+// timed, so two walks part ways).
+PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int view, WalkEnd& walkEnd)
 {
     PresetFrames r;
+    MarkedStages stages; // outlives the view's HDR chain
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
     qel_refptr<CEngineData> data(new CEngineData());
     if (presetLevel >= 0)
         pressPresetOnEveryPage(data.get(), presetLevel);
@@ -475,15 +1071,66 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel)
     if (r.error.empty())
         r.error = f.copyWorld(gameFolder);
     if (r.error.empty()) {
+        f.session->setAutomatedTestInterface(driver.get());
         f.session->startVoxelSession(f.file, nullptr);
         if (!f.session->isRunning())
             r.error = "the session did not start on the seed world";
     }
+    auto* server = r.error.empty() ? dynamic_cast<QelGame::Server*>(f.session->getServer()) : nullptr;
+    if (r.error.empty() && !server)
+        r.error = "the session has no game server";
+    if (r.error.empty()) {
+        driver->setServer(server);
+        if (!driver->getPlayer())
+            r.error = "the session has no player";
+    }
     if (!r.error.empty())
         return r;
+    if (auto* controller = server->getNetSystem() ? server->getNetSystem()->getVoxelController() : nullptr)
+        r.start = controller->getPlayerStart();
+    // The HDR chain built again at once with a stage renderer that can mark
+    // each stage (and passes every stage on unmarked until the split
+    // frames), so that its light adaptation has the whole warm-up.
+    if (auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
+        if (CHDRChain* chain = mode->getHDRChain(); chain && chain->isActive()) {
+            SHDRChainSetup setup = chain->getSetup();
+            stages.inner = setup.renderer ? setup.renderer : installedHDRStageRenderer();
+            setup.renderer = &stages;
+            if (!stages.inner || !chain->build(setup)) {
+                r.error = "the HDR chain could not be built again with marked stages";
+                return r;
+            }
+        }
     double tick = 0;
-    for (int i = 0; i < kGameWarmUpFrames; ++i)
+    if (view == kViewWalk) {
+        QelGame::EntityInstance* player = driver->getPlayer();
+        qel_refptr<ForwardWalk> walk(new ForwardWalk());
+        if (!walkEnd.set)
+            driver->setTest(walk.get());
+        const int steps = int(std::lround(kWalkSeconds / kFrameTime));
+        for (int i = 0; i < steps; ++i) {
+            // Held at the first walk's end until the ground there is loaded
+            // and meshed (it would fall through ground not yet there).
+            if (walkEnd.set) {
+                player->ei_setPosition(walkEnd.position);
+                player->ei_setRotation(walkEnd.rotation);
+            }
+            f.think();
+        }
+        driver->setTest(nullptr);
+        if (!walkEnd.set) {
+            walkEnd.set = true;
+            walkEnd.position = player->ei_getPosition();
+            walkEnd.rotation = player->ei_getRotation();
+            r.turns = walk->turns;
+        }
+    }
+    for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
+    if (QelGame::EntityInstance* player = driver->getPlayer())
+        r.feet = player->ei_getPosition();
+    if (CCamera* camera = f.world->getCamera())
+        r.eye = camera->getPosition();
     const char* text = std::getenv("ORB_BENCH_FRAMES");
     const int asked = text ? std::atoi(text) : 0;
     const int count = asked >= 1 && asked <= 100000 ? asked : kGameFrames;
@@ -494,34 +1141,79 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel)
         f.frame(tick);
         frames.push_back(msSince(t0));
     }
-    r.draws = double(counter.drawCalls()) / count;
-    r.glCalls = double(counter.calls()) / count;
+    r.glCallsUnmarked = double(counter.calls()) / count;
     r.frameMs = medianOf(frames);
+
+    // The split frames, counted through the draw watch.
+    TriangleTaker taker;
+    FrameSplit split;
+    split.tally = &taker;
+    orb::gl::setGLDrawWatch(&taker);
     auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
-    if (mode)
+    static const char* const kStageParts[] = {"collect", "shadow_maps", "gbuffer", "lights",
+                                              "shading", "hdr_chain",   "present"};
+    if (mode) {
         mode->setStageMarker([&](EDeferredStage stage) {
-            r.split.markAt(stage == EDeferredStage::End ? kPartPaint : kPartStage0 + static_cast<int>(stage));
+            if (stage != EDeferredStage::End)
+                split.markAt(kStageParts[static_cast<int>(stage)]);
+            else
+                split.markAt("paint_end"); // what the world's paint does after the mode
         });
-    const std::function<void(int)> marker = [&](int part) { r.split.markAt(part); };
-    for (int i = 0; i < kSplitFrames; ++i)
+        if (stages.inner)
+            stages.marker = [&](const CQelString& name) {
+                split.markAt(("hdr_" + counterName(toUtf8(name))).c_str());
+            };
+    }
+    const std::function<void(const char*)> marker = [&](const char* part) { split.markAt(part); };
+    for (int i = 0; i < kSplitFrames && r.error.empty(); ++i)
         f.frame(tick, nullptr, marker);
+    stages.marker = nullptr;
     if (mode)
         mode->setStageMarker(nullptr);
-    for (int i = 0; i < kParts; ++i) {
-        r.split.ms[i] /= kSplitFrames;
-        r.split.draws[i] /= kSplitFrames;
+    // One more frame for the plain reference's triangles: the Low frame's
+    // world paint (the window's 3D drawing before the client's 2D drawing).
+    const std::function<void(const char*)> taking = [&](const char* part) {
+        taker.taking = part && std::string_view(part) != "2d" && std::string_view(part) != "finish" &&
+                       std::string_view(part) != "think";
+    };
+    if (presetLevel >= 0 && r.error.empty())
+        f.frame(tick, nullptr, taking);
+    taker.taking = false;
+    orb::gl::setGLDrawWatch(nullptr);
+    for (PartFigures& p : split.parts) {
+        p.ms /= kSplitFrames;
+        p.draws /= kSplitFrames;
+        p.vertices /= kSplitFrames;
+        p.triangles /= kSplitFrames;
+        p.stateChanges /= kSplitFrames;
+        p.glCalls /= kSplitFrames;
+        r.whole.draws += p.draws;
+        r.whole.vertices += p.vertices;
+        r.whole.triangles += p.triangles;
+        r.whole.stateChanges += p.stateChanges;
+        r.whole.glCalls += p.glCalls;
     }
+    r.parts = split.parts;
     r.blocks = f.session->meshedBlocks();
     size_t colours = 0;
     f.frame(tick, &colours);
+    grabWindow(std::string("game-frame-") + (presetLevel >= 0 ? "low-" : "default-") +
+               (view == kViewWalk ? "walk60" : "start"));
+    if (!r.error.empty())
+        return r;
     if (glGetError() != GL_NO_ERROR)
         r.error = "the frames left an OpenGL error";
     else if (colours < 16)
         r.error = "the world's paint shows " + std::to_string(colours) + " colours: the world was not drawn";
+    if (r.error.empty() && presetLevel >= 0) {
+        r.plainSkipped = taker.skipped;
+        r.plain.run(taker, count);
+        r.error = r.plain.error;
+    }
     return r;
 }
 
-void BM_GameFrame800_vs_LowPreset(benchmark::State& state)
+void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
 {
     if (!openBenchGLWindow(state))
         return;
@@ -535,9 +1227,10 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state)
     }
     PresetFrames presets[2];
     for (auto _ : state) {
-        presets[0] = runPresetFrames(gameFolder, -1);
+        WalkEnd walkEnd;
+        presets[0] = runPresetFrames(gameFolder, -1, view, walkEnd);
         if (presets[0].error.empty())
-            presets[1] = runPresetFrames(gameFolder, CSettingsUpdateInterface::PresetLow);
+            presets[1] = runPresetFrames(gameFolder, CSettingsUpdateInterface::PresetLow, view, walkEnd);
         state.SetIterationTime(presets[0].frameMs / 1000.0);
     }
     for (const PresetFrames& p : presets)
@@ -551,18 +1244,44 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state)
         const std::string pre = prefixes[i];
         state.counters[pre + "ms"] = p.frameMs;
         state.counters[pre + "fps"] = p.frameMs > 0 ? 1000.0 / p.frameMs : 0.0;
-        state.counters[pre + "draws"] = p.draws;
-        state.counters[pre + "gl_calls"] = p.glCalls;
+        state.counters[pre + "draws"] = p.whole.draws;
+        state.counters[pre + "vertices"] = p.whole.vertices;
+        state.counters[pre + "triangles"] = p.whole.triangles;
+        state.counters[pre + "state_changes"] = p.whole.stateChanges;
+        state.counters[pre + "gl_calls"] = p.glCallsUnmarked;
         state.counters[pre + "blocks"] = p.blocks;
-        for (int part = 0; part < kParts; ++part) {
-            if (p.split.ms[part] == 0 && p.split.draws[part] == 0)
-                continue; // a stage the mode does not have
-            state.counters[pre + kPartNames[part] + "_ms"] = p.split.ms[part];
-            state.counters[pre + kPartNames[part] + "_draws"] = double(p.split.draws[part]);
+        for (const PartFigures& part : p.parts) {
+            const std::string at = pre + part.name + "_";
+            state.counters[at + "ms"] = part.ms;
+            state.counters[at + "draws"] = part.draws;
+            state.counters[at + "triangles"] = part.triangles;
+            state.counters[at + "state_changes"] = part.stateChanges;
         }
     }
-    state.counters["ratio"] = presets[0].frameMs > 0 ? presets[1].frameMs / presets[0].frameMs : 0.0;
+    const PresetFrames& low = presets[1];
+    state.counters["plain_ms"] = low.plain.frameMs;
+    state.counters["plain_fps"] = low.plain.frameMs > 0 ? 1000.0 / low.plain.frameMs : 0.0;
+    state.counters["plain_triangles"] = double(low.plain.triangles);
+    state.counters["plain_skipped_draws"] = double(low.plainSkipped);
+    // Where the view stands: the eyes, the feet and the world's start point.
+    state.counters["eye_y"] = low.eye.y;
+    state.counters["feet_y"] = low.feet.y;
+    state.counters["start_y"] = low.start.y;
+    state.counters["walked_m"] = std::hypot(low.feet.x - low.start.x, low.feet.z - low.start.z);
+    state.counters["walk_turns"] = presets[0].turns;
+    // How far the two presets' views stand apart (0: the same place).
+    state.counters["views_apart_m"] = (presets[0].eye - low.eye).length();
+    state.counters["ratio"] = presets[0].frameMs > 0 ? low.frameMs / presets[0].frameMs : 0.0;
+    state.counters["ratio_plain"] = low.frameMs > 0 ? low.plain.frameMs / low.frameMs : 0.0;
 }
-BENCHMARK(BM_GameFrame800_vs_LowPreset)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+const bool registered = [] {
+    for (const auto& [name, view] : {std::pair<const char*, int>{"start", kViewStart}, {"walk60", kViewWalk}})
+        benchmark::RegisterBenchmark((std::string("BM_GameFrame800_vs_LowPreset/") + name).c_str(),
+                                     BM_GameFrame800_vs_LowPreset, view)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
 } // namespace

@@ -67,10 +67,15 @@ AIMS = [
     Aim("start-up of a loaded world, s", r"^session_start/BM_LoadedWorldStartUp", "start_s", at_most=3),
     Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
         "ratio", at_least=1 / 3),
-    # The game's frame at 800 x 600 on the seed world: the settings of a
-    # fresh settings file against the settings dialog's "Low" preset.
+    # The game's frame at 800 x 600 on the seed world, at the player's start
+    # and after a 60 s walk (both views must meet each aim): the settings of
+    # a fresh settings file against the settings dialog's "Low" preset, and
+    # the Low frame against the plain reference drawing the same triangles
+    # once with one texture and fog.
     Aim("game frame: default settings at most 2 x the Low preset (Low / default)",
-        r"^session_frame/BM_GameFrame800_vs_LowPreset", "ratio", at_least=0.5),
+        r"^session_frame/BM_GameFrame800_vs_LowPreset/", "ratio", at_least=0.5),
+    Aim("game frame: Low preset at most 1.5 x the plain reference (plain / Low)",
+        r"^session_frame/BM_GameFrame800_vs_LowPreset/", "ratio_plain", at_least=1 / 1.5),
     Aim("voxel tool: dig of the full brush through the voxel storage (copy / dig)",
         r"^session_dig/BM_DigFullBrushStorage_vs_CopyCells(/|$)", "ratio", at_least=1 / 3),
     Aim("server think of 500 entities without physics, us",
@@ -127,9 +132,18 @@ INFORMATIONAL = [
     ("whole frame: frame time, ms (300 monsters, deferred)", r"^session_frame/BM_PlayerFrame", "frame_ms"),
     ("whole frame: server tick, ms", r"^session_frame/BM_PlayerFrame", "tick_ms"),
     ("whole frame: start-up on the seed world, s", r"^session_frame/BM_PlayerFrame", "start_s"),
-    ("game frame 800 x 600: default settings, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset",
-     "default_fps"),
-    ("game frame 800 x 600: Low preset, frames a second", r"^session_frame/BM_GameFrame800_vs_LowPreset", "low_fps"),
+    ("game frame 800 x 600 at the start: default settings, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "default_fps"),
+    ("game frame 800 x 600 at the start: Low preset, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "low_fps"),
+    ("game frame 800 x 600 at the start: plain reference, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "plain_fps"),
+    ("game frame 800 x 600 after the walk: default settings, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "default_fps"),
+    ("game frame 800 x 600 after the walk: Low preset, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "low_fps"),
+    ("game frame 800 x 600 after the walk: plain reference, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "plain_fps"),
 ]
 
 # A single voxel write is no longer an aim: what a player feels of an edit is
@@ -143,6 +157,18 @@ INFORMATIONAL += [("dig to screen: " + text, r"^session_dig/BM_DigToScreen", key
     ("server tick of 500 entities with physics, us", r"^session_tick/BM_ServerTickWithPhysics500", "tick_us"),
     ("  of it the physics step, us", r"^session_tick/BM_ServerTickWithPhysics500", "physics_us"),
 ]
+
+# Benchmarks whose frame is split into parts, shown part by part after the
+# aims: (pattern, the presets' counter prefixes). A part's counters are
+# <preset>_<part>_<figure> (ms, draws, triangles, state_changes); the whole
+# frame's <preset>_<figure>.
+SPLITS = [
+    (r"^session_frame/BM_GameFrame800_vs_LowPreset/", ("default", "low")),
+]
+SPLIT_FIGURES = (("ms", "ms"), ("draws", "draws"), ("triangles", "tris"), ("state_changes", "states"))
+# The order parts are shown in (the frame's order); others follow by name.
+PART_ORDER = ["think", "paint", "collect", "shadow_maps", "gbuffer", "lights", "shading", "session_3d",
+              "transparent", "hdr_chain", "hdr_*", "present", "paint_end", "2d", "finish"]
 
 # Keys of a result that are not values of the benchmark.
 _NOT_VALUES = {"name", "run_name", "run_type", "aggregate_name", "aggregate_unit", "family_index",
@@ -267,6 +293,58 @@ def figure(pattern, key, results):
     return None, None
 
 
+def parts_of(values, prefixes):
+    """The parts of a split frame, in the frame's order."""
+    names = set()
+    for key in values:
+        for prefix in prefixes:
+            start = prefix + "_"
+            if key.startswith(start) and key.endswith("_ms") and len(key) > len(start) + 3:
+                names.add(key[len(start):-3])
+
+    def rank(name):
+        if name in PART_ORDER:
+            return (PART_ORDER.index(name), name)
+        if name.startswith("hdr_"):
+            return (PART_ORDER.index("hdr_*"), name)
+        return (len(PART_ORDER), name)
+    return sorted(names, key=rank)
+
+
+def split_lines(results, splits=SPLITS):
+    """The split frames' tables: per part and preset its time and counts per
+    frame, and the whole frame."""
+    lines = []
+    for pattern, prefixes in splits:
+        matcher = re.compile(pattern)
+        for name, result in results.items():
+            if not matcher.search(name) or result["error"]:
+                continue
+            values = result["values"]
+            parts = parts_of(values, prefixes)
+            if not parts:
+                continue
+            if not lines:
+                lines.append("")
+                lines.append("== bench.sh: frames by part (per frame; each part closed by glFinish)")
+            width = max([len(p) for p in parts] + [5])
+            head = "  %-*s" % (width, name)
+            for prefix in prefixes:
+                head += " | " + " ".join("%9s" % ("%s %s" % (prefix[:3], label) if i == 0 else label)
+                                        for i, (_, label) in enumerate(SPLIT_FIGURES))
+            lines.append(head)
+            for part in parts + [None]:
+                row = "  %-*s" % (width, part or "frame")
+                for prefix in prefixes:
+                    cells = []
+                    for figure_key, _ in SPLIT_FIGURES:
+                        key = "%s_%s_%s" % (prefix, part, figure_key) if part else "%s_%s" % (prefix, figure_key)
+                        cells.append("%9s" % number(values.get(key)))
+                    row += " | " + " ".join(cells)
+                lines.append(row)
+    return lines
+
+
 def table(results, aims=AIMS, informational=INFORMATIONAL):
     lines = []
     width = max([len(n) for n in results] + [9])
@@ -289,6 +367,7 @@ def table(results, aims=AIMS, informational=INFORMATIONAL):
         where = "" if shown is None else "  (%s %s)" % (shown, aim.key)
         lines.append("  %-*s %10s %9s  %-12s%s" % (text_width, aim.text, number(value), aim.bound(), status, where))
     lines.append("  %d of %d aims met" % (met, len(aims)))
+    lines.extend(split_lines(results))
     if informational:
         lines.append("")
         lines.append("== bench.sh: figures (informational, no aim)")

@@ -162,5 +162,45 @@ class Figures(unittest.TestCase):
         self.assertIn("voxel_storage/BM_SingleWrite", lines[shown[0]])
 
 
+class GameFrame(unittest.TestCase):
+    RESULTS = {
+        "session_frame/BM_GameFrame800_vs_LowPreset/start/iterations:1/manual_time": {
+            "values": {"ratio": 0.6, "ratio_plain": 0.7, "default_ms": 100.0, "low_ms": 60.0,
+                       "default_draws": 40.0, "low_draws": 10.0,
+                       "default_think_ms": 5.0, "low_think_ms": 4.0,
+                       "default_gbuffer_ms": 30.0, "default_gbuffer_draws": 12.0,
+                       "default_gbuffer_triangles": 250000.0, "default_gbuffer_state_changes": 300.0,
+                       "default_hdr_scaldown_ms": 0.25, "default_2d_ms": 1.5, "low_2d_ms": 1.5,
+                       "low_paint_ms": 50.0, "low_paint_draws": 8.0},
+            "runs": 3, "error": None},
+        "session_frame/BM_GameFrame800_vs_LowPreset/walk60/iterations:1/manual_time": {
+            "values": {"ratio": 0.4, "ratio_plain": 0.9, "default_ms": 300.0, "low_ms": 120.0},
+            "runs": 3, "error": None},
+    }
+
+    def test_both_views_must_meet_each_aim(self):
+        by_text = {aim.text: aim for aim in bench_table.AIMS}
+        default_vs_low = bench_table.evaluate(
+            by_text["game frame: default settings at most 2 x the Low preset (Low / default)"], self.RESULTS)
+        self.assertEqual(default_vs_low[:2], ("not met", 0.4))
+        self.assertIn("/walk60/", default_vs_low[2])
+        low_vs_plain = bench_table.evaluate(
+            by_text["game frame: Low preset at most 1.5 x the plain reference (plain / Low)"], self.RESULTS)
+        self.assertEqual(low_vs_plain[:2], ("met", 0.7))
+
+    def test_the_frame_is_shown_part_by_part_in_the_frames_order(self):
+        lines = bench_table.table(self.RESULTS).splitlines()
+        start = lines.index("== bench.sh: frames by part (per frame; each part closed by glFinish)")
+        rows = [line.split("|") for line in lines[start + 2:start + 8]]
+        self.assertEqual([row[0].strip() for row in rows], ["think", "paint", "gbuffer", "hdr_scaldown", "2d",
+                                                             "frame"])
+        self.assertEqual(rows[2][1].split(), ["30", "12", "250000", "300"])
+        self.assertEqual(rows[2][2].split(), ["-", "-", "-", "-"])  # no G-buffer in the Low frame
+        self.assertEqual(rows[5][1].split()[:2], ["100", "40"])
+        self.assertEqual(rows[5][2].split()[:2], ["60", "10"])
+        # The walk's benchmark has no parts: no table of its own.
+        self.assertFalse(any("walk60" in line for line in lines[start:] if "|" in line))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -259,6 +259,8 @@ public:
     // builds every stage and bitmap. Answers whether the chain is active.
     // A second call releases what the first built.
     bool build(const SHDRChainSetup& setup);
+    // The set-up of the last build (to build again with another renderer).
+    const SHDRChainSetup& getSetup() const { return m_setup; }
     bool isActive() const { return m_active; }
     // Releases the stages and bitmaps in reverse order of building.
     void release();

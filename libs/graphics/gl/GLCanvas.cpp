@@ -1779,6 +1779,7 @@ void CGLCanvas::drawArrays(int primitive, int first, int count)
     GLenum mode = 0;
     if (!primitiveOf(primitive, mode) || first < 0 || count < 0 || !prepareClientDraw())
         return;
+    orb::gl::tellDrawWatch(mode, first, count);
     ORB_GL(glDrawArrays)(mode, first, count);
 }
 
@@ -1790,7 +1791,9 @@ void CGLCanvas::drawElements(int primitive, int first, int count, int indexType,
         !prepareClientDraw())
         return;
     GLArrayStateCache::instance().bindElementBuffer(0);
-    ORB_GL(glDrawElements)(mode, count, type, static_cast<const uint8_t*>(indices) + size_t(first) * size_t(size));
+    const void* from = static_cast<const uint8_t*>(indices) + size_t(first) * size_t(size);
+    orb::gl::tellDrawWatch(mode, 0, count, type, from);
+    ORB_GL(glDrawElements)(mode, count, type, from);
 }
 
 void CGLCanvas::setVertexDescription(CQelVertexDescription* description)
@@ -1847,6 +1850,7 @@ void CGLCanvas::drawArraysFromBuffer(int primitive, int first, int count)
         return;
     if (!prepareBufferDraw())
         return;
+    orb::gl::tellDrawWatch(mode, first, count);
     ORB_GL(glDrawArrays)(mode, first, count);
 }
 
@@ -1862,7 +1866,9 @@ void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int 
         return;
     if (!prepareBufferDraw())
         return;
-    ORB_GL(glDrawElements)(mode, count, type, indices->getIndexPointer(first * size));
+    const void* from = indices->getIndexPointer(first * size);
+    orb::gl::tellDrawWatch(mode, 0, count, type, from);
+    ORB_GL(glDrawElements)(mode, count, type, from);
 }
 
 CQelVertexDescription* CGLCanvas::createVertexDescription(int stride, int elementCount)

@@ -56,6 +56,39 @@ uint64_t glDrawCallCount()
     return total;
 }
 
+bool isStateChangeCall(std::string_view name)
+{
+    static constexpr std::string_view prefixes[] = {
+        "glEnable", "glDisable", "glBind", "glUseProgram", "glUniform", "glBlend", "glDepthFunc", "glDepthMask",
+        "glDepthRange", "glColorMask", "glStencil", "glCullFace", "glFrontFace", "glAlphaFunc", "glPolygonOffset",
+        "glPolygonMode", "glShadeModel", "glLineWidth", "glPointSize", "glTexEnv", "glTexGen", "glTexParameter",
+        "glActiveTexture", "glClientActiveTexture", "glFog", "glLight", "glMaterial", "glColorMaterial",
+        "glColor", "glNormal3", "glClipPlane", "glViewport", "glScissor", "glDrawBuffer", "glReadBuffer",
+        "glFramebuffer", "glMatrixMode", "glLoadMatrix", "glMultMatrix", "glLoadIdentity", "glPushMatrix",
+        "glPopMatrix", "glTranslate", "glRotate", "glScale", "glOrtho", "glFrustum", "gluOrtho2D",
+        "gluPerspective", "glPushAttrib", "glPopAttrib", "glPushClientAttrib", "glPopClientAttrib",
+        "glVertexPointer", "glNormalPointer", "glColorPointer", "glSecondaryColorPointer", "glTexCoordPointer",
+        "glVertexAttribPointer", "glClearColor", "glClearDepth", "glClearStencil"};
+    for (std::string_view p : prefixes)
+        if (name.starts_with(p))
+            return true;
+    return false;
+}
+
+uint64_t glStateChangeCount()
+{
+    uint64_t total = 0;
+    GLCallSiteList::get().each([&](GLCallSite& s) {
+        if (isStateChangeCall(s.name()))
+            total += s.count();
+    });
+    return total;
+}
+
+namespace detail {
+GLDrawWatch* drawWatch = nullptr;
+}
+
 void resetGLCallCounts()
 {
     GLCallSiteList::get().each([](GLCallSite& s) { s.m_count.store(0, std::memory_order_relaxed); });

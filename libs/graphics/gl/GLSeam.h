@@ -58,6 +58,36 @@ private:
     std::vector<std::pair<std::string, uint64_t>> m_start;
 };
 
+// Calls that set the pipeline's state (enables, binds, programs and their
+// uniforms, blend, depth, stencil and colour masks, texture environment,
+// fog, lights, matrices, array pointers, viewport, targets) since the last
+// reset; draws, queries, uploads and clears are not among them.
+uint64_t glStateChangeCount();
+bool isStateChangeCall(std::string_view name);
+
+// Whoever wants to know what each draw call drew (the frame benchmark
+// counts vertices and triangles per pass and takes the frame's triangles):
+// while one is installed the canvas tells it of every glDrawArrays
+// (indexType 0, indices null) and glDrawElements just before the call, with
+// the call's arguments, its vertex arrays and matrices still set. With none
+// installed, the normal case, a draw pays one test of a pointer. Only the
+// thread that draws installs one.
+class GLDrawWatch {
+public:
+    virtual ~GLDrawWatch() = default;
+    virtual void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) = 0;
+};
+namespace detail {
+extern GLDrawWatch* drawWatch;
+}
+inline void setGLDrawWatch(GLDrawWatch* watch) { detail::drawWatch = watch; }
+inline GLDrawWatch* glDrawWatch() { return detail::drawWatch; }
+inline void tellDrawWatch(unsigned mode, int first, int count, unsigned indexType = 0, const void* indices = nullptr)
+{
+    if (GLDrawWatch* watch = detail::drawWatch)
+        watch->drawn(mode, first, count, indexType, indices);
+}
+
 // Reads and clears every pending OpenGL error; empty when there is none.
 // Needs a current context. Texts are the GL enumerant names.
 std::vector<std::string> takeGLErrors();

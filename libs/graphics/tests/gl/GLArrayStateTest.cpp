@@ -313,4 +313,46 @@ TEST_F(GLArrayState, ClientMemoryBuffersDrawLikeBufferObjects)
     EXPECT_EQ(seen[1], seen[0]);
 }
 
+// A draw watch hears of every draw the canvas makes, with the call's own
+// arguments (an indexed draw: its first index's address), and of no draw the
+// canvas refuses; without one the draws go on as before.
+TEST_F(GLArrayState, TheDrawWatchHearsEveryDrawTheCanvasMakes)
+{
+    struct Heard : orb::gl::GLDrawWatch {
+        struct Call {
+            unsigned mode;
+            int first, count;
+            unsigned indexType;
+            const void* indices;
+        };
+        std::vector<Call> calls;
+        void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
+        {
+            calls.push_back({mode, first, count, indexType, indices});
+        }
+    } heard;
+    qel_refptr<CGLCanvas> canvas = makePixelCanvas();
+    qel_refptr<CQelVertexDescription> description = positionColourDescription();
+    const Vertex quad[4] = {{100, 100, 255, 0, 0, 255}, {200, 100, 255, 0, 0, 255}, {200, 200, 255, 0, 0, 255},
+                            {100, 200, 255, 0, 0, 255}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    canvas->setClientArrays(description.get(), quad, sizeof quad);
+    orb::gl::setGLDrawWatch(&heard);
+    GLCallCounter counter;
+    canvas->drawArrays(0, 1, 3);
+    canvas->drawElements(0, 3, 3, 1, indices);
+    canvas->drawArrays(9, 0, 3); // no such primitive: refused
+    orb::gl::setGLDrawWatch(nullptr);
+    canvas->drawArrays(0, 0, 3);
+    EXPECT_EQ(counter.drawCalls(), 3u);
+    ASSERT_EQ(heard.calls.size(), 2u);
+    EXPECT_EQ(heard.calls[0].mode, unsigned(GL_TRIANGLES));
+    EXPECT_EQ(heard.calls[0].first, 1);
+    EXPECT_EQ(heard.calls[0].count, 3);
+    EXPECT_EQ(heard.calls[0].indexType, 0u);
+    EXPECT_EQ(heard.calls[1].count, 3);
+    EXPECT_EQ(heard.calls[1].indexType, unsigned(GL_UNSIGNED_SHORT));
+    EXPECT_EQ(heard.calls[1].indices, static_cast<const void*>(indices + 3));
+}
+
 } // namespace

@@ -32,6 +32,25 @@ TEST_F(GLSeam, CountsCallsByNameAndDrawCalls)
     EXPECT_EQ(counter.drawCalls(), 1u);
 }
 
+// State changes are the calls that set the pipeline's state; queries,
+// clears and draws are not.
+TEST_F(GLSeam, CountsStateChanges)
+{
+    const uint64_t before = orb::gl::glStateChangeCount();
+    GLint viewport[4] = {};
+    ORB_GL(glGetIntegerv)(GL_VIEWPORT, viewport);
+    ORB_GL(glEnable)(GL_DEPTH_TEST);
+    ORB_GL(glDepthMask)(GL_TRUE);
+    ORB_GL(glBindTexture)(GL_TEXTURE_2D, 0);
+    ORB_GL(glClear)(GL_COLOR_BUFFER_BIT);
+    ORB_GL(glDisable)(GL_DEPTH_TEST);
+    EXPECT_EQ(orb::gl::glStateChangeCount() - before, 4u);
+    for (const char* name : {"glUniform4fvARB", "glUseProgramObjectARB", "glBindFramebufferEXT", "glLoadMatrixf"})
+        EXPECT_TRUE(orb::gl::isStateChangeCall(name)) << name;
+    for (const char* name : {"glGetFloatv", "glTexImage2D", "glBufferDataARB", "glDrawArrays", "glFinish"})
+        EXPECT_FALSE(orb::gl::isStateChangeCall(name)) << name;
+}
+
 TEST_F(GLSeam, ReportsAndClearsErrors)
 {
     ORB_GL(glEnable)(0x1234); // not a capability
