@@ -8,7 +8,6 @@
 // ORB_SAVE_PICTURES=1 writes the fogged frames to far-fog-<mode>.ppm.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -226,7 +225,7 @@ TEST_P(GLFarMeshFog, FarTerrainBeyondTheFogsEndShowsTheFogColourAndNearTerrainKe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RenderModes, GLFarMeshFog,
+INSTANTIATE_TEST_SUITE_P(GLRenderModes, GLFarMeshFog,
                          ::testing::Values(IRenderSettings::kRenderModeHighEnd, IRenderSettings::kRenderModeNoShader),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return info.param == IRenderSettings::kRenderModeHighEnd ? std::string("Deferred")
