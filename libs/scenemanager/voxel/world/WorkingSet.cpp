@@ -838,10 +838,36 @@ void COstrelController::setTeleportTarget(const CBox& box)
     m_teleportTarget.voxelMax = positionToVoxel(box.m_max).add(CIVector3(1, 1, 1));
 }
 
+void COstrelController::giveWayToTarget()
+{
+    const CIVector3& target = m_teleportTarget.block;
+    for (int i = 0; i < kWorkerCount; ++i) {
+        const SBlockWorker& w = m_workers[i];
+        if (!w.busy || (std::abs(w.block.x - target.x) <= 1 && std::abs(w.block.z - target.z) <= 1))
+            continue;
+        COstrelHeightSegment* s = getHeightSegment(w.block);
+        const int step = s ? s->getWorkStep() : 0;
+        // Steps 0 and 1: chosen, nothing made yet; 10 and 11: the mesh job
+        // is not made or not queued yet (it resumes at 10); 13: the
+        // recalculation has not begun. The later steps of a block that is
+        // drawn already (a re-mesh) stay: the refine pass would not choose
+        // it again.
+        const bool resumable = s && !s->isActive() && (step == 10 || step == 11 || step == 13);
+        if (step != 0 && step != 1 && !resumable)
+            continue;
+        if (step == 11)
+            s->setWorkStep(10);
+        else if (step == 1)
+            s->setWorkStep(0);
+        releaseWorker(i);
+    }
+}
+
 void COstrelController::loadArea(const CBox& box)
 {
     setTeleportTarget(box);
     m_phase = 2;
+    giveWayToTarget();
     const int32_t tries = m_unloadTries;
     m_unloadTries = 0;
     while (m_phase == 2) {
