@@ -12,6 +12,7 @@
 
 #include "core/Log.h"
 #include "io/MemoryStream.h"
+#include "io/ValueText.h"
 #include "io/ZipMemoryStream.h"
 #include "math/Numeric.h"
 #include "system/JobQueue.h"
@@ -870,14 +871,26 @@ void COstrelController::loadArea(const CBox& box)
     giveWayToTarget();
     const int32_t tries = m_unloadTries;
     m_unloadTries = 0;
+    const double start = now();
+    double working = 0.0, paging = 0.0;
+    int passes = 0;
     while (m_phase == 2) {
+        const double before = now();
         const bool worked = updateworking();
+        const double workedAt = now();
+        working += workedAt - before;
         if (m_entityControl)
             m_entityControl->showProgress(CQelString(), CQelString(u"Teleport: ") + m_statusText, 0.5f, false);
+        paging += now() - workedAt;
+        ++passes;
         if (!worked)
             sysSleep(10);
     }
     m_unloadTries = tries;
+    // Where the load's time went (the notes' figures come from this line).
+    const auto seconds = [](double v) { return qel_text::formatFloat(std::round(v * 100.0) / 100.0); };
+    qelLogLine("Teleport: the area loaded in " + seconds(now() - start) + " s (" + seconds(working) +
+               " s of work, " + seconds(paging) + " s of pages, " + std::to_string(passes) + " passes)");
 }
 
 // ---------------------------------------------------------------------------

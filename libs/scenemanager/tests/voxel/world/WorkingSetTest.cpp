@@ -709,8 +709,10 @@ TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
     openWorld(8, "maps/Teleport.ozemap");
     controller->setUnloadTries(7);
     entities->calls.clear();
+    testsupport::LogCapture log;
     controller->loadArea(CBox(100, 20, 100, 101, 22, 101)); // block (3, 1, 3)
     EXPECT_EQ(controller->getPhase(), 1);
+    EXPECT_TRUE(log.contains("Teleport: the area loaded in ")) << "the load's times are logged";
     EXPECT_EQ(controller->getUnloadTries(), 7);
     const auto& target = controller->getTeleportTarget();
     EXPECT_EQ(target.block, CIVector3(3, 1, 3));
