@@ -7,6 +7,10 @@
 // the place loads, the console back, F2 into the game; 5 s later the lower
 // half of the view shows the terrain around the new place as it showed the
 // ground at the start, not the sky's colour where no terrain is drawn.
+// The test prints (never holds) the times it saw: from Start to the first
+// frame of the game and to the ground at the start, and from the teleport's
+// Return to the console back over the game (the loading page closed) and to
+// the first grab after the page with terrain in the lower half.
 // A second run teleports into the lake east of the start and back onto the
 // shore: the water view while the eyes are under the surface, a sharp view
 // again on the shore. ORB_E2E_GRABS names a folder that keeps the grabs
@@ -80,6 +84,9 @@ double reportRatio(const char* name, double a, double b, double bound)
 {
     return testsupport::reportMeasure(name, b > 0 ? a / b : 0.0, bound);
 }
+
+using Clock = std::chrono::steady_clock;
+double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 class E2ETeleport : public ::testing::Test {
 protected:
@@ -163,12 +170,20 @@ TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
     auto program = spacetest::startSpaceIn(home.path(), "teleport", {"--log-keys", "--memory-limit", "16384"});
     ASSERT_TRUE(program->started());
     ASSERT_TRUE(program->findWindow("^Orbendal$", 60)) << "no window";
-    spacetest::createWorldFromStartScreen(*program);
+    Clock::time_point started = Clock::now();
+    spacetest::createWorldFromStartScreen(*program, &started);
     bool shown = false;
+    double firstFrame = -1;
     const RgbImage start = testsupport::waitForWindow(
         program->windowId, 120,
-        [](const RgbImage& image) { return spacetest::healthBarLit(image) && spacetest::groundShown(image); },
+        [&](const RgbImage& image) {
+            if (firstFrame < 0 && spacetest::gameHudShown(image))
+                firstFrame = secondsSince(started);
+            return spacetest::healthBarLit(image) && spacetest::groundShown(image);
+        },
         &shown);
+    testsupport::reportMeasure("seconds from Start to the first frame of the game", firstFrame, 0);
+    testsupport::reportMeasure("seconds from Start to the ground at the start", secondsSince(started), 0);
     std::string why;
     spacetest::groundShown(start, &why);
     ASSERT_TRUE(shown) << "no ground at the start: " << why;
@@ -180,14 +195,43 @@ TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
     ASSERT_TRUE(pressF2Until(*program, spacetest::consoleShown)) << "F2 does not open the console";
     spacetest::Position from;
     ASSERT_TRUE(whereami(*program, from)) << "whereami logged no position at the start";
+    EXPECT_TRUE(program->send({"type", "--delay", "40", kTeleportLine}));
+    EXPECT_TRUE(program->send({"key", "Return"}));
+    const Clock::time_point teleported = Clock::now();
+    // The first grab after the loading page whose lower half shows terrain.
+    double groundAt = -1;
+    const auto watchGround = [&](const RgbImage& image) {
+        if (groundAt < 0 && !spacetest::loadingPageShown(image) && emptyLowerHalfShare(image) < kEmptyLowerHalf)
+            groundAt = secondsSince(teleported);
+    };
+    // The line runs, the place loads under the loading page, then the
+    // console is back over the game.
+    testsupport::waitForWindow(program->windowId, 30, spacetest::loadingPageShown, &shown);
+    testsupport::waitForWindow(
+        program->windowId, 600,
+        [&](const RgbImage& image) {
+            watchGround(image);
+            return spacetest::consoleShown(image);
+        },
+        &shown);
+    ASSERT_TRUE(shown) << "the console never came back after the teleport";
+    testsupport::reportMeasure("seconds from the teleport to the loading page closed", secondsSince(teleported), 0);
     spacetest::Position there;
-    ASSERT_TRUE(teleport(*program, kTeleportLine, there)) << "no console and position after the teleport";
+    ASSERT_TRUE(whereami(*program, there)) << "whereami logged no position after the teleport";
     // Dropped onto the ground below the target.
     EXPECT_LT(std::hypot(there.x - kTargetX, there.z - kTargetZ), 1.0)
         << "the player stands at (" << there.x << ", " << there.y << ", " << there.z << ")";
     EXPECT_GT(spacetest::distance(from, there), 190.0);
+    // The world's voxel player went to the place with the player's entity
+    // before the load, so the working set grew the new place first.
+    EXPECT_FALSE(program->logLines("loadVoxelArea: the voxel player moves with its entity to (208").empty())
+        << "the voxel player stayed at the old place while the teleport's place loaded";
     ASSERT_TRUE(pressF2Until(*program, spacetest::gameHudShown)) << "F2 in the console does not go back into the game";
-    pauseScaled(5.0);
+    testsupport::waitForWindow(program->windowId, 5.0, [&](const RgbImage& image) {
+        watchGround(image);
+        return false;
+    });
+    testsupport::reportMeasure("seconds from the teleport to the ground shown", groundAt, 0);
     const RgbImage after = testsupport::readWindow(program->windowId);
     keep(after, "teleport-after");
     if (!grabs.empty())

@@ -309,6 +309,9 @@ public:
     // width in x and z (clamped to the world box; a box that is no number is
     // refused): a teleport's place comes with the ground around it.
     void loadVoxelArea(const CBox& box, int flag) override;
+    // Before the load: the voxel player goes to the entity a player looks
+    // through when that entity stands in the box (nothing otherwise).
+    void moveVoxelPlayerInto(const CBox& box);
     CVector3 voxelToPosition(const CIVector3& voxel) override;
     CBox voxelIntRectToPosition(const CIntBox& box) override;
     void voxel_fillStatistics(NetVoxelStatistics& statistics) override;

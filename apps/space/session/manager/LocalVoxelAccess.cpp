@@ -252,7 +252,31 @@ void LocalEntityManager::loadVoxelArea(const CBox& box, int /*flag*/)
                        clamp(box.m_max.x + around, world.m_min.x, world.m_max.x),
                        clamp(box.m_max.y, world.m_min.y, world.m_max.y),
                        clamp(box.m_max.z + around, world.m_min.z, world.m_max.z));
+    moveVoxelPlayerInto(box);
     m_controller->loadArea(clamped);
+}
+
+void LocalEntityManager::moveVoxelPlayerInto(const CBox& box)
+{
+    // The entity a player looks through was moved into the box (a console
+    // teleport, a teleporter that took the player): the world's voxel
+    // player goes there now, not with the view update frames after the
+    // load, so the load's last pass and the refine pass after it grow the
+    // new place instead of the old one. A teleporter that moves another
+    // entity leaves it where it is.
+    if (!m_voxelPlayer)
+        return;
+    for (int i = 0; i < m_entities.getCount(); ++i) {
+        LocalEntity* entity = m_entities.get(i);
+        const CVector3 at = entity->getPosition();
+        if (!entity->getViewer() || at.x < box.m_min.x || at.x > box.m_max.x || at.y < box.m_min.y ||
+            at.y > box.m_max.y || at.z < box.m_min.z || at.z > box.m_max.z)
+            continue;
+        m_voxelPlayer->setPosition(at, m_voxelPlayer->getViewDirection());
+        qelLogLine("loadVoxelArea: the voxel player moves with its entity to (" + qel_text::formatFloat(at.x) + ", " +
+                   qel_text::formatFloat(at.y) + ", " + qel_text::formatFloat(at.z) + ")");
+        return;
+    }
 }
 
 CVector3 LocalEntityManager::voxelToPosition(const CIVector3& voxel)

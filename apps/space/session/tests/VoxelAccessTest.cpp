@@ -8,9 +8,11 @@
 #include <string>
 
 #include "containers/Array3DYContainer.h"
+#include "core/LogCapture.h"
 #include "core/Random.h"
 #include "math/Numeric.h"
 #include "manager/LocalOzeHelper.h"
+#include "mirror/LocalEntity.h"
 #include "support/FlatTerrainGenerator.h"
 #include "support/ManagerFixture.h"
 #include "support/VoxelWorldFixture.h"
@@ -20,7 +22,9 @@
 #include "voxel/world/SegmentData.h"
 
 using QelGame::CLocalOzeHelper;
+using QelGame::LocalEntity;
 using QelGame::LocalEntityManager;
+using QelGame::LocalEntityViewer;
 using QelGame::NetVoxelStatistics;
 
 namespace {
@@ -394,6 +398,41 @@ TEST_F(VoxelAreaLoad, ATeleportsPlaceComesWithTheColumnsAroundItMeshedDownToThei
     // Two columns away the working set of normal play takes over.
     const COstrelHeightSegment* beyond = segment(5, 2, 3);
     EXPECT_FALSE(beyond && beyond->isActive());
+}
+
+// The player that looks through an entity (the session's local player).
+struct EyeOnEntity : LocalEntityViewer {
+    CVector3 getEyePos() override { return CVector3(0, 1.6f, 0); }
+};
+
+TEST_F(VoxelAreaLoad, TheVoxelPlayerGoesToThePlaceWithThePlayersEntityNotWithAnotherOne)
+{
+    // The voxel player still at the old place, where the player's entity
+    // stood; a monster teleported to the place.
+    qel_refptr<COstrelPlayer> voxelPlayer = controller->createPlayer();
+    voxelPlayer->setTracksFarView(false);
+    const CVector3 old(-100, 200, -100), at(112, 200, 112);
+    voxelPlayer->setPosition(old, CVector3(1, 0, 0));
+    net.manager->setVoxelPlayer(voxelPlayer.get());
+    EyeOnEntity eye;
+    LocalEntity* player = net.entity(old);
+    player->setViewer(&eye);
+    net.entity(at);
+    const CBox box(at.x - 1, at.y - 1.5f, at.z - 1, at.x + 1, at.y + 1.5f, at.z + 1);
+    net.manager->moveVoxelPlayerInto(box);
+    EXPECT_EQ(voxelPlayer->getPosition(), old) << "the monster took the voxel player along";
+
+    // The player's entity teleported there: the voxel player is at the
+    // place while the place loads, in the target's block.
+    player->setPosition(at);
+    testsupport::LogCapture log;
+    net.manager->loadVoxelArea(box, 1);
+    EXPECT_EQ(voxelPlayer->getPosition(), at);
+    EXPECT_EQ(voxelPlayer->getBlock(), controller->getTeleportTarget().block);
+    EXPECT_TRUE(log.contains("loadVoxelArea: the voxel player moves with its entity to (112"));
+    EXPECT_EQ(controller->getPhase(), 1);
+    net.manager->setVoxelPlayer(nullptr);
+    player->setViewer(nullptr);
 }
 
 } // namespace

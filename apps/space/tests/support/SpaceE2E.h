@@ -191,7 +191,9 @@ inline bool clickInWindow(testsupport::BackgroundProgram& program, int x, int y)
 
 // From the start screen through "Create World" and Start with the proposed
 // name until the game runs; each step that does not come is a failure.
-inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program)
+// startedAt, when given, takes the moment Start was clicked.
+inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program,
+                                       std::chrono::steady_clock::time_point* startedAt = nullptr)
 {
     bool shown = false;
     testsupport::waitForWindow(program.windowId, 60, startScreenShown, &shown);
@@ -201,6 +203,8 @@ inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program)
     testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
     EXPECT_TRUE(program.clickAt(633, 437)); // Start, with the proposed name
+    if (startedAt)
+        *startedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(program.waitForLog("player keys ", 400)) << "the game never ran";
 }
 

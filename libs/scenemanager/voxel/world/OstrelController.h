@@ -797,6 +797,13 @@ private:
     // A block worker's job, or one dropped, is queued or running.
     bool jobsInFlight() const;
     void releaseWorker(int index);
+    // At the start of loadArea: a worker whose block lies outside the
+    // target's 3 x 3 columns and whose work has not reached a thread yet
+    // (chosen; for a block not drawn yet also waiting to make or queue its
+    // mesh job or to recalculate) lets the block go,
+    // so the load's blocks come first; the block is chosen again later.
+    // Work on a thread (a generation, a mesh, a read) is finished as before.
+    void giveWayToTarget();
     bool neighbourhoodIdle(const CIVector2& column) const;
     bool insideWorldColumns(const CIVector3& block) const;
     void choosePhaseArea(int index);

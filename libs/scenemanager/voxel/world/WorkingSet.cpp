@@ -12,6 +12,7 @@
 
 #include "core/Log.h"
 #include "io/MemoryStream.h"
+#include "io/ValueText.h"
 #include "io/ZipMemoryStream.h"
 #include "math/Numeric.h"
 #include "system/JobQueue.h"
@@ -838,20 +839,58 @@ void COstrelController::setTeleportTarget(const CBox& box)
     m_teleportTarget.voxelMax = positionToVoxel(box.m_max).add(CIVector3(1, 1, 1));
 }
 
+void COstrelController::giveWayToTarget()
+{
+    const CIVector3& target = m_teleportTarget.block;
+    for (int i = 0; i < kWorkerCount; ++i) {
+        const SBlockWorker& w = m_workers[i];
+        if (!w.busy || (std::abs(w.block.x - target.x) <= 1 && std::abs(w.block.z - target.z) <= 1))
+            continue;
+        COstrelHeightSegment* s = getHeightSegment(w.block);
+        const int step = s ? s->getWorkStep() : 0;
+        // Steps 0 and 1: chosen, nothing made yet; 10 and 11: the mesh job
+        // is not made or not queued yet (it resumes at 10); 13: the
+        // recalculation has not begun. The later steps of a block that is
+        // drawn already (a re-mesh) stay: the refine pass would not choose
+        // it again.
+        const bool resumable = s && !s->isActive() && (step == 10 || step == 11 || step == 13);
+        if (step != 0 && step != 1 && !resumable)
+            continue;
+        if (step == 11)
+            s->setWorkStep(10);
+        else if (step == 1)
+            s->setWorkStep(0);
+        releaseWorker(i);
+    }
+}
+
 void COstrelController::loadArea(const CBox& box)
 {
     setTeleportTarget(box);
     m_phase = 2;
+    giveWayToTarget();
     const int32_t tries = m_unloadTries;
     m_unloadTries = 0;
+    const double start = now();
+    double working = 0.0, paging = 0.0;
+    int passes = 0;
     while (m_phase == 2) {
+        const double before = now();
         const bool worked = updateworking();
+        const double workedAt = now();
+        working += workedAt - before;
         if (m_entityControl)
             m_entityControl->showProgress(CQelString(), CQelString(u"Teleport: ") + m_statusText, 0.5f, false);
+        paging += now() - workedAt;
+        ++passes;
         if (!worked)
             sysSleep(10);
     }
     m_unloadTries = tries;
+    // Where the load's time went (the notes' figures come from this line).
+    const auto seconds = [](double v) { return qel_text::formatFloat(std::round(v * 100.0) / 100.0); };
+    qelLogLine("Teleport: the area loaded in " + seconds(now() - start) + " s (" + seconds(working) +
+               " s of work, " + seconds(paging) + " s of pages, " + std::to_string(passes) + " passes)");
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -707,8 +709,10 @@ TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
     openWorld(8, "maps/Teleport.ozemap");
     controller->setUnloadTries(7);
     entities->calls.clear();
+    testsupport::LogCapture log;
     controller->loadArea(CBox(100, 20, 100, 101, 22, 101)); // block (3, 1, 3)
     EXPECT_EQ(controller->getPhase(), 1);
+    EXPECT_TRUE(log.contains("Teleport: the area loaded in ")) << "the load's times are logged";
     EXPECT_EQ(controller->getUnloadTries(), 7);
     const auto& target = controller->getTeleportTarget();
     EXPECT_EQ(target.block, CIVector3(3, 1, 3));
@@ -718,6 +722,55 @@ TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
     ASSERT_FALSE(entities->calls.empty());
     EXPECT_EQ(entities->calls.back().rfind("showProgress |Teleport: Generated Mesh for (", 0), 0u)
         << entities->calls.back();
+}
+
+TEST_F(WorkingSetTest, ATeleportsLoadComesBeforeTheOldPlacesWorkThatNoThreadHasTakenYet)
+{
+    openWorld(8, "maps/Teleport.ozemap");
+    // The old place: big segment (-1, -1) built, the player in block
+    // (-4, 3, -4) (the view update moves the voxel player only frames after
+    // the teleport), two blocks there waiting for their meshes and held by
+    // the workers: one just chosen, one about to make its mesh job.
+    activateBigSegment(CIVector2(-1, -1));
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-3.5f * 32, 56, -3.5f * 32));
+    const CIVector3 chosen(-4, 3, -4), unqueued(-3, 3, -4);
+    for (const CIVector3& b : {chosen, unqueued}) {
+        segment(b.x, b.y, b.z)->setActive(false);
+        segment(b.x, b.y, b.z)->setState(3);
+    }
+    segment(unqueued.x, unqueued.y, unqueued.z)->setWorkStep(10);
+    controller->setWorkerBlock(0, chosen, true);
+    controller->setWorkerBlock(1, unqueued, true);
+    listener->calls.clear();
+
+    controller->loadArea(CBox(100, 20, 100, 101, 22, 101)); // block (3, 1, 3)
+    EXPECT_EQ(controller->getPhase(), 1);
+    // The load's mesh jobs (the target's 3 x 3 columns) come first; the old
+    // place's blocks were let go and come, if at all, only after the last
+    // of them (the load's last pass goes on with the refine pass).
+    int lastTarget = -1, firstOld = -1, n = 0;
+    for (const std::string& call : listener->calls) {
+        int x = 0, y = 0, z = 0;
+        if (std::sscanf(call.c_str(), "job %d,%d,%d", &x, &y, &z) != 3)
+            continue;
+        if (std::abs(x - 3) <= 1 && std::abs(z - 3) <= 1)
+            lastTarget = n;
+        else if (firstOld < 0)
+            firstOld = n;
+        ++n;
+    }
+    ASSERT_GE(lastTarget, 0);
+    if (firstOld >= 0) {
+        EXPECT_GT(firstOld, lastTarget) << "an old place's block was meshed before the target's";
+    }
+    // Sent behind, not lost: the refine pass around the player meshes them
+    // afterwards.
+    for (int i = 0; i < 2000 && !(segment(chosen.x, chosen.y, chosen.z)->isActive() &&
+                                  segment(unqueued.x, unqueued.y, unqueued.z)->isActive());
+         ++i)
+        controller->updateworking();
+    EXPECT_TRUE(segment(chosen.x, chosen.y, chosen.z)->isActive());
+    EXPECT_TRUE(segment(unqueued.x, unqueued.y, unqueued.z)->isActive());
 }
 
 TEST_F(WorkingSetTest, IdleBigSegmentsAreUnloadedAfterFortySlowStepsOrAtOnceWhenTheyWaitForTheirFile)
