@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -125,6 +126,30 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     const RgbImage after = testsupport::readWindow(program->windowId);
     const double changed = testsupport::reportMeasure("random walk view change", changedShare(before, after), 0.3);
     EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
+    // The forward modes move the player (a view that changes could be the
+    // view turning): the places the walk logs every 2 s of game time from
+    // the first forward mode on lie apart. Standing, or turning the view, the
+    // player slides and is pushed about 3 m on the start's slope; walking
+    // it goes 8 m and more before the trees stop it.
+    // Ten more seconds of game time of the walk first.
+    const size_t logged = program->logLines("RandomWalkTest: at ").size();
+    program->waitForLog("RandomWalkTest: at ", 240, logged + 5);
+    const std::vector<std::string> lines = program->logLines("RandomWalkTest: ");
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("RandomWalkTest: mode 1 ", 0) == 0 || line.rfind("RandomWalkTest: mode 2 ", 0) == 0;
+    });
+    double walked = 0;
+    std::vector<std::pair<double, double>> places;
+    for (auto it = first; it != lines.end(); ++it) {
+        double x, y, z;
+        if (std::sscanf(it->c_str(), "RandomWalkTest: at (%lf, %lf, %lf)", &x, &y, &z) == 3)
+            places.emplace_back(x, z);
+    }
+    for (const auto& a : places)
+        for (const auto& b : places)
+            walked = std::max(walked, std::hypot(a.first - b.first, a.second - b.second));
+    EXPECT_GT(testsupport::reportMeasure("random walk: metres walked in the forward mode", walked, 8.0), 8.0)
+        << "the walk's forward mode did not move the player (" << places.size() << " places logged)";
     closeAndExpectCleanEnd(*program);
 }
 

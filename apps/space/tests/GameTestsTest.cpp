@@ -135,13 +135,13 @@ TEST(GameTestDriver, KeysLastOneFrameAndMouseMotionAddsUpUntilTaken)
     EXPECT_EQ(driver->isActive(), 0);
     for (int frame = 0; frame < 10; ++frame) {
         driver->think(0.04);
-        EXPECT_EQ(driver->getKeys(), QelGame::NetKey::UP) << frame;
+        EXPECT_EQ(driver->getKeys(), QelGame::NetKey::FORWARD) << frame;
         EXPECT_EQ(driver->isActive(), 2);
     }
     // Forward and duck, then the view turned up at 5 a second.
     walk->setMode(QelGame::RandomWalkTest::FORWARD_DUCK, 100);
     driver->think(0.04);
-    EXPECT_EQ(driver->getKeys(), QelGame::NetKey::UP | QelGame::NetKey::DUCK);
+    EXPECT_EQ(driver->getKeys(), QelGame::NetKey::FORWARD | QelGame::NetKey::DUCK);
     driver->takeMouseMotion();
     walk->setMode(QelGame::RandomWalkTest::LOOK_UP, 100);
     driver->think(0.5);

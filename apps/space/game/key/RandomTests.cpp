@@ -32,11 +32,14 @@ void RandomWalkTest::think(double seconds)
     if (m_interface) {
         const float look = static_cast<float>(5.0 * seconds);
         switch (m_mode) {
+        // The forward modes hold the move-forward key (the look-up key,
+        // which the walk once held, only turned the view: the player never
+        // walked).
         case FORWARD:
-            m_interface->addKeys(NetKey::UP);
+            m_interface->addKeys(NetKey::FORWARD);
             break;
         case FORWARD_DUCK:
-            m_interface->addKeys(NetKey::UP | NetKey::DUCK);
+            m_interface->addKeys(NetKey::FORWARD | NetKey::DUCK);
             break;
         case LOOK_UP:
             m_interface->addMouseDelta(0, look);
@@ -56,6 +59,17 @@ void RandomWalkTest::think(double seconds)
         char line[64];
         std::snprintf(line, sizeof line, "RandomWalkTest: mode %d for %.1f s", m_mode, m_modeTime);
         qelLogLine(line);
+    }
+    // Where the player stands, so a run shows how far it walked.
+    m_reportTime -= seconds;
+    if (m_reportTime <= 0) {
+        m_reportTime = 2.0;
+        if (EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr) {
+            const CVector3 at = player->ei_getPosition();
+            char line[96];
+            std::snprintf(line, sizeof line, "RandomWalkTest: at (%.2f, %.2f, %.2f)", at.x, at.y, at.z);
+            qelLogLine(line);
+        }
     }
 }
 

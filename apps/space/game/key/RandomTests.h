@@ -19,7 +19,9 @@ public:
     // The player's input goes to the interface.
     void start() override;
     // The current mode's input for this frame; when its time is over a new
-    // mode is drawn (30 to 60 s walking or idle, 5 to 10 s turning).
+    // mode is drawn (30 to 60 s walking or idle, 5 to 10 s turning). Every
+    // 2 s of game time the player's place goes to the log
+    // ("RandomWalkTest: at (x, y, z)").
     void think(double seconds) override;
 
     int getMode() const { return m_mode; }
@@ -32,6 +34,7 @@ public:
 
 private:
     double m_modeTime = 0;
+    double m_reportTime = 0;
     int m_mode = IDLE;
 };
 
