@@ -39,6 +39,17 @@ public:
     void setFirstShare() { shares().store(1, std::memory_order_relaxed); }
     // One more string shares the container.
     void addShare() { shares().fetch_add(1, std::memory_order_relaxed); }
+    // The same for a container that only the calling thread's strings can
+    // reach while its count is 1 (see CQelString::ownerCopy): then no other
+    // thread can change the count, and it is raised without an atomic
+    // update.
+    void addShareFromOwner()
+    {
+        if (shares().load(std::memory_order_relaxed) == 1)
+            shares().store(2, std::memory_order_relaxed);
+        else
+            addShare();
+    }
     // One string less; the last one disposes the container. The release and
     // acquire order every use of the text before its disposal. A string that
     // finds itself alone skips the atomic update: nobody else holds a share
@@ -131,6 +142,17 @@ public:
     CQelString(const CQelString& source, int index, int count);
     ~CQelString() override;
 
+    // A copy, made by the one thread that reaches this string (a member its
+    // object changes without a lock, as a text kept for reuse): when this
+    // string holds its container alone, the share is counted without an
+    // atomic update. A text handed out at every frame or tick costs no
+    // locked instruction then; it is released as any copy.
+    CQelString ownerCopy() const
+    {
+        m_container->addShareFromOwner();
+        return CQelString(m_container, CountedShare{});
+    }
+
     // Shares the other's container.
     CQelString& operator=(const CQelString& other);
     // Copies the text; null leaves the string unchanged.
@@ -220,6 +242,9 @@ public:
     int write(CStream* /*stream*/, int /*flags*/, int /*version*/) override { return 0; }
 
 private:
+    // Holds a container whose share for this string is already counted.
+    struct CountedShare {};
+    CQelString(CQelStringContainer* container, CountedShare) : m_container(container) {}
     // Shares the other container, releases the old one.
     void switchTo(CQelStringContainer* container);
     // Holds a container just made (as its first string), releases the old one.

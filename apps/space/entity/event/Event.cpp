@@ -15,7 +15,6 @@ namespace QelGame {
 Entity* eventSourceContext(EntityInterface* entity) { return entity; }
 
 namespace {
-int s_depth = 0;
 
 // The kept event blocks of a thread, by size class (16 bytes each). The
 // sanitizer builds leave every block to the allocator, so that a use after
@@ -66,13 +65,13 @@ CQelString eventClassName(Event* event)
 template <class F>
 void guarded(Event* event, F&& f)
 {
-    if (s_depth >= Event::maxDepth) {
+    if (Event::s_nestingDepth >= Event::maxDepth) {
         qelLogLine("Event nesting too deep, not delivered: " + toUtf8(eventClassName(event)));
         return;
     }
-    ++s_depth;
+    ++Event::s_nestingDepth;
     f();
-    --s_depth;
+    --Event::s_nestingDepth;
 }
 } // namespace
 
@@ -118,9 +117,9 @@ EventNesting::EventNesting(const char* what) : m_entered(tryEnter())
 
 bool EventNesting::tryEnter()
 {
-    if (s_depth >= Event::maxDepth)
+    if (Event::s_nestingDepth >= Event::maxDepth)
         return false;
-    ++s_depth;
+    ++Event::s_nestingDepth;
     return true;
 }
 
@@ -132,7 +131,7 @@ void EventNesting::refused(const char* what)
 EventNesting::~EventNesting()
 {
     if (m_entered)
-        --s_depth;
+        --Event::s_nestingDepth;
 }
 
 void Event::sendToEntity(Entity* sender, Entity* target)
@@ -149,17 +148,9 @@ void Event::sendToModul(Entity* sender, Entity* target, EntityModul* module)
     guarded(this, [&] { module->receiveEvent(static_cast<EntityInterface*>(target), sender, this); });
 }
 
-void Event::callDirect(EntityInterface* entity, Entity* sender, EntityModul* module)
+void Event::refuseDirectCall()
 {
-    // The guard written out: the sources' zero-delay connections come here
-    // once per connection and firing.
-    if (s_depth >= Event::maxDepth) {
-        qelLogLine("Event nesting too deep, not delivered: " + toUtf8(eventClassName(this)));
-        return;
-    }
-    ++s_depth;
-    directCall(entity, sender, module);
-    --s_depth;
+    qelLogLine("Event nesting too deep, not delivered: " + toUtf8(eventClassName(this)));
 }
 
 void Event::sendToEntityDelayed(Entity* sender, Entity* target, double delay)

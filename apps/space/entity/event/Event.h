@@ -48,8 +48,25 @@ public:
     // events would otherwise overflow the stack).
     static constexpr int maxDepth = 64;
     // Calls the event's method on the module through the depth guard; the
-    // event sources use it for zero-delay connections to fixed modules.
-    void callDirect(EntityInterface* entity, Entity* sender, EntityModul* module);
+    // event sources use it for zero-delay connections to fixed modules, once
+    // per connection and firing, so it is written into their loops.
+    void callDirect(EntityInterface* entity, Entity* sender, EntityModul* module)
+    {
+        if (s_nestingDepth >= maxDepth) {
+            refuseDirectCall();
+            return;
+        }
+        ++s_nestingDepth;
+        directCall(entity, sender, module);
+        --s_nestingDepth;
+    }
+    // The immediate deliveries and guarded steps under way (main thread);
+    // changed only by the guards of this class and of EventNesting.
+    static inline int s_nestingDepth = 0;
+
+private:
+    // The log line of a direct call refused for its nesting.
+    void refuseDirectCall();
 };
 
 // One step of a synchronous dispatch chain that is no event delivery (a

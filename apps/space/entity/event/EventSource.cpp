@@ -70,9 +70,9 @@ void EventSource::sendEvents(EntityInterface* entity)
     sendEventsTo(entity, holder ? holder : entity);
 }
 
-bool EventSource::passReload(OneEvent& entry, EntityInterface* entity)
+bool EventSource::passReloadSlot(OneEvent& entry, EntityInterface* entity)
 {
-    if (!(entry.reloadTime > 0) || !entity || !nodeHoldsItem(entity->getNode(), entry.reloadSlot))
+    if (!entity || !nodeHoldsItem(entity->getNode(), entry.reloadSlot))
         return true;
     ServerCore* server = entity->getServer();
     const double now = server ? server->getGameTime() : 0.0;

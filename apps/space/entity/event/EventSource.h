@@ -66,9 +66,10 @@ public:
     int getEventCount() const { return static_cast<int>(m_events.size()); }
     const OneEvent& getEvent(int index) const { return *m_events[static_cast<size_t>(index)]; }
 
-    // The other entity is the inventory holder when there is one.
-    virtual void sendEvents(EntityInterface* entity);
-    virtual void sendEventsTo(EntityInterface* entity, Entity* other);
+    // The other entity is the inventory holder when there is one. Not
+    // virtual: every source sends alike, once per connection and firing.
+    void sendEvents(EntityInterface* entity);
+    void sendEventsTo(EntityInterface* entity, Entity* other);
     virtual int getParamCount() { return 0; }
     // The parameter slot (its IValue side is what creators bind); null out
     // of range.
@@ -79,8 +80,13 @@ public:
     virtual qel_refptr<CUniversalIVarSourceAccess> getParamSourceAccess(int /*index*/) { return nullptr; }
 
 private:
-    // False when the entry waits for its reload time.
-    bool passReload(OneEvent& entry, EntityInterface* entity);
+    // False when the entry waits for its reload time; an entry without one
+    // passes without a call.
+    bool passReload(OneEvent& entry, EntityInterface* entity)
+    {
+        return !(entry.reloadTime > 0) || passReloadSlot(entry, entity);
+    }
+    bool passReloadSlot(OneEvent& entry, EntityInterface* entity);
     std::vector<std::unique_ptr<OneEvent>> m_events;
 };
 

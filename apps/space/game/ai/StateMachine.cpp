@@ -196,12 +196,7 @@ int BaseStateMachine::getIndexInParent(EntityModul* modul)
     return parent ? parent->getIndexOfModul(modul) : -1;
 }
 
-void BaseStateMachine::notify(Entity* entity, int id)
-{
-    handleNotify(entity, id);
-}
-
-void BaseStateMachine::handleNotify(Entity* entity, int id)
+[[gnu::always_inline]] inline void BaseStateMachine::handleOwnNotify(Entity* entity, int id)
 {
     // A state that handles no id searches nothing.
     if (!m_notifyTable.empty()) {
@@ -210,6 +205,16 @@ void BaseStateMachine::handleNotify(Entity* entity, int id)
     }
     if (m_changeActions.getCount() != 0)
         runChangeActions(entity, id);
+}
+
+void BaseStateMachine::notify(Entity* entity, int id)
+{
+    handleOwnNotify(entity, id);
+}
+
+void BaseStateMachine::handleNotify(Entity* entity, int id)
+{
+    handleOwnNotify(entity, id);
 }
 
 [[gnu::noinline]] void BaseStateMachine::handleNotifyEntry(NotifyEntry* entry, Entity* entity, int id)
@@ -466,7 +471,7 @@ void StateMachineModul::sendExitEvent(Entity* entity)
 
 void StateMachineModul::notify(Entity* entity, int id)
 {
-    handleNotify(entity, id);
+    handleOwnNotify(entity, id);
     if (BaseStateMachine* child = getCurrentChild(entity))
         child->notify(entity, id);
     if (id != dieNotifyId)
@@ -538,7 +543,7 @@ void ParallelStateModul::sendExitEvent(Entity* entity)
 void ParallelStateModul::notify(Entity* entity, int id)
 {
     forEachState([&](BaseStateMachine* state) { state->notify(entity, id); });
-    handleNotify(entity, id);
+    handleOwnNotify(entity, id);
 }
 
 // ------------------------------------------------------------ events

@@ -91,7 +91,10 @@ public:
     virtual int getIndexInParent(EntityModul* modul);
     virtual int getStateIndex() { return getIndexInParent(this); }
     virtual void notify(Entity* entity, int id);
-    virtual void handleNotify(Entity* entity, int id);
+    // This state's own part of a notify (its table entry for the id, then
+    // its change actions); not virtual: every state handles an id alike,
+    // and the walk through a machine's states calls it once per state.
+    void handleNotify(Entity* entity, int id);
     // notify on this state, counted in the event layer's nesting guard.
     virtual void trigger_notifyEvent(Entity* entity, int id);
     // The entity's access object of its game entity's AI module; null when
@@ -113,6 +116,8 @@ public:
     int getNotifyCallerCount() const { return m_notifyCallers.getCount(); }
 
 protected:
+    // handleNotify's body, written into the notify walks of the machines.
+    void handleOwnNotify(Entity* entity, int id);
     // The change-action pass for the id (-1: during think).
     void runChangeActions(Entity* entity, int id);
     // The life cycle of a root machine: entering at enterCode (not for an

@@ -192,7 +192,8 @@ CQelString StringCreator::getValue(Entity* entity)
     m_text.assign(units, n);
     for (; i < m_sources.size(); ++i)
         m_sources[i]->appendString(entity, m_text);
-    return m_text;
+    // Only this creator reaches its kept text.
+    return m_text.ownerCopy();
 }
 
 } // namespace QelGame

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -160,6 +161,52 @@ TEST(QelString, CopiesOnSeveralThreadsKeepTheShareCount)
         t.join();
     EXPECT_EQ(shared.getShareCount(), 1);
     EXPECT_EQ(units(shared), u"shared text");
+}
+
+// The owner's copies of a kept text, counted without an atomic update while
+// the owner holds it alone, released on other threads while the owner makes
+// more: the count stays whole, and the text is the owner's again at the end.
+TEST(QelString, OwnerCopiesReleasedOnOtherThreadsKeepTheShareCount)
+{
+    CQelString kept(u"kept text", false);
+    {
+        const CQelString alone = kept.ownerCopy();
+        EXPECT_EQ(kept.getShareCount(), 2);
+        const CQelString shared = kept.ownerCopy();
+        EXPECT_EQ(kept.getShareCount(), 3);
+        EXPECT_EQ(shared.c_str(), kept.c_str());
+    }
+    EXPECT_EQ(kept.getShareCount(), 1);
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 20000;
+    std::mutex lock;
+    std::vector<CQelString> handedOut;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (;;) {
+                std::vector<CQelString> mine;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    mine.swap(handedOut);
+                }
+                if (mine.empty() && done.load())
+                    return;
+                mine.clear(); // released here, off the owner's thread
+            }
+        });
+    for (int i = 0; i < kRounds; ++i) {
+        CQelString copy = kept.ownerCopy();
+        std::lock_guard<std::mutex> guard(lock);
+        handedOut.push_back(std::move(copy));
+    }
+    done = true;
+    for (std::thread& t : threads)
+        t.join();
+    handedOut.clear();
+    EXPECT_EQ(kept.getShareCount(), 1);
+    EXPECT_EQ(units(kept), u"kept text");
 }
 
 TEST(QelString, CopySharesUntilEitherSideChanges)
