@@ -50,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "SessionBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -210,24 +211,17 @@ struct DigSession {
         session = nullptr;
         world = nullptr;
         view.release();
-        COzeCreateVoxelArray::releaseShared();
-        installHDRStageRenderer(nullptr);
-        CDeferredGlobalData::shutdown();
-        CFrameBufferObject::clearCaches();
+        releaseSessionGraphics();
     }
 
     // The seed world copied as the menu copies it and the session started
     // on it; empty, or what failed.
     std::string start(const std::string& gameFolder)
     {
-        SWorldCopy copy;
-        copy.sourceDocument = fromUtf8(gameFolder + "/seeds/start.ozemap");
-        copy.targetDocument = folder.wide("Dig.ozemap");
-        copy.worldName = CQelString(u"Bench");
-        const CQelString error = copySeedWorld(copy);
-        if (!error.isEmpty())
-            return "the seed world could not be copied: " + toUtf8(error);
-        session->startVoxelSession(copy.targetDocument, nullptr);
+        const CQelString document = folder.wide("Dig.ozemap");
+        if (std::string error = copySeedWorldTo(gameFolder, document); !error.empty())
+            return error;
+        session->startVoxelSession(document, nullptr);
         if (!session->isRunning())
             return "the session did not start on the seed world";
         server = dynamic_cast<Server*>(session->getServer());

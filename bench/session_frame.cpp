@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "SessionBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -209,24 +210,14 @@ struct PlayerFrame {
         session = nullptr;
         world = nullptr;
         view.release();
-        COzeCreateVoxelArray::releaseShared();
-        installHDRStageRenderer(nullptr);
-        CDeferredGlobalData::shutdown();
-        CFrameBufferObject::clearCaches();
+        releaseSessionGraphics();
     }
     // The seed world copied into the temporary folder; empty, or the reason
     // it could not be.
     std::string copyWorld(const std::string& gameFolder)
     {
-        SWorldCopy copy;
-        copy.sourceDocument = fromUtf8(gameFolder + "/seeds/start.ozemap");
-        copy.targetDocument = folder.wide("Start.ozemap");
-        copy.worldName = CQelString(u"Bench");
-        const CQelString error = copySeedWorld(copy);
-        if (!error.isEmpty())
-            return "the seed world could not be copied: " + toUtf8(error);
-        file = copy.targetDocument;
-        return {};
+        file = folder.wide("Start.ozemap");
+        return copySeedWorldTo(gameFolder, file);
     }
     // 300 monsters on rings around the camera (the player's eyes).
     int placeMonsters(int count)

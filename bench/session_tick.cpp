@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "SessionBenchSupport.h"
 #include "FlatMonster.h"
 
 #include <chrono>
@@ -76,14 +77,10 @@ struct TickSession {
     {
         session->setProgressDisplay(&progress);
         session->setGame(game.get());
-        SWorldCopy copy;
-        copy.sourceDocument = fromUtf8(gameFolder + "/seeds/start.ozemap");
-        copy.targetDocument = folder.wide("Tick.ozemap");
-        copy.worldName = CQelString(u"Bench");
-        const CQelString error = copySeedWorld(copy);
-        if (!error.isEmpty())
-            return "the seed world could not be copied: " + toUtf8(error);
-        session->startVoxelSession(copy.targetDocument, nullptr);
+        const CQelString document = folder.wide("Tick.ozemap");
+        if (std::string error = copySeedWorldTo(gameFolder, document); !error.empty())
+            return error;
+        session->startVoxelSession(document, nullptr);
         if (!session->isRunning())
             return "the session did not start on the seed world";
         auto* local = dynamic_cast<LocalPlayer*>(session->getPlayer());

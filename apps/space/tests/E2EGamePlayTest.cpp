@@ -538,9 +538,6 @@ class E2EGamePlay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* keep = std::getenv("ORB_E2E_GRABS");
-        if (keep)
-            grabs = keep;
         configFolder = home.path() + "/c/orbendal/ombry/config";
         fs::create_directories(configFolder);
         // 800 x 600 in a window, the multitexture mode, no music.
@@ -578,26 +575,12 @@ protected:
     // The program's log beside the grabs.
     void keepLog(const std::string& log)
     {
-        if (grabs.empty())
-            return;
-        fs::create_directories(grabs);
-        testsupport::writeFile(grabs + "/run" + std::to_string(++runs) + ".log", log);
+        grabs.keepText(log, "run" + std::to_string(++runs) + ".log");
     }
-    void keep(const RgbImage& image, const std::string& name)
-    {
-        if (grabs.empty() || image.empty())
-            return;
-        fs::create_directories(grabs);
-        testsupport::writePpm(grabs + "/" + name + ".ppm", image);
-    }
-    // A key held for 0.6 s (scaled), as a person presses it: the game reads
-    // the keys' state once a frame, and a frame of the sanitizer build is
-    // long.
+    void keep(const RgbImage& image, const std::string& name) { grabs.keep(image, name); }
     void holdKey(testsupport::BackgroundProgram& program, const std::string& key)
     {
-        ASSERT_TRUE(program.send({"keydown", key}));
-        pauseScaled(0.6);
-        ASSERT_TRUE(program.send({"keyup", key}));
+        ASSERT_TRUE(spacetest::holdKey(program, key)) << key;
     }
     // F2 in the game until the console shows. A frame of the sanitizer
     // build can be longer than the key is held while the world streams in:
@@ -704,7 +687,7 @@ protected:
     testsupport::TempFolder home;
     std::string configFolder;
     std::string mapFolder;
-    std::string grabs;
+    spacetest::KeptGrabs grabs;
     int runs = 0;
     // Where the first run leaves the player, and its last view.
     Position savedPosition;

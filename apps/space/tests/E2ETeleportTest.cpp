@@ -90,24 +90,10 @@ double secondsSince(Clock::time_point from) { return std::chrono::duration<doubl
 
 class E2ETeleport : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* keep = std::getenv("ORB_E2E_GRABS"))
-            grabs = keep;
-    }
-    void keep(const RgbImage& image, const std::string& name)
-    {
-        if (grabs.empty() || image.empty())
-            return;
-        fs::create_directories(grabs);
-        testsupport::writePpm(grabs + "/" + name + ".ppm", image);
-    }
-    // A key held for 0.6 s (scaled): the game reads the keys once a frame.
+    void keep(const RgbImage& image, const std::string& name) { grabs.keep(image, name); }
     void holdKey(testsupport::BackgroundProgram& program, const std::string& key)
     {
-        EXPECT_TRUE(program.send({"keydown", key}));
-        pauseScaled(0.6);
-        EXPECT_TRUE(program.send({"keyup", key}));
+        EXPECT_TRUE(spacetest::holdKey(program, key)) << key;
     }
     // F2 until the grab shows what is asked for (a frame of the sanitizer
     // build can outlast the key).
@@ -159,7 +145,7 @@ protected:
     }
 
     testsupport::XDisplayHold hold;
-    std::string grabs;
+    spacetest::KeptGrabs grabs;
 };
 
 TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
@@ -234,8 +220,7 @@ TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
     testsupport::reportMeasure("seconds from the teleport to the ground shown", groundAt, 0);
     const RgbImage after = testsupport::readWindow(program->windowId);
     keep(after, "teleport-after");
-    if (!grabs.empty())
-        testsupport::writeFile(grabs + "/teleport.log", program->log());
+    grabs.keepText(program->log(), "teleport.log");
     EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
     program->waitForEnd(180, nullptr);
     ASSERT_FALSE(before.empty());
@@ -300,8 +285,7 @@ TEST_F(E2ETeleport, UnderTheLakesSurfaceTheViewIsBlurredAndOnTheShoreSharpAgain)
     ASSERT_TRUE(pressF2Until(*program, spacetest::gameHudShown)) << "F2 in the console does not go back into the game";
     const RgbImage back = settledView(*program);
     keep(back, "lake-shore-again");
-    if (!grabs.empty())
-        testsupport::writeFile(grabs + "/lake.log", program->log());
+    grabs.keepText(program->log(), "lake.log");
     EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
     program->waitForEnd(180, nullptr);
     ASSERT_FALSE(start.empty());

@@ -144,8 +144,6 @@ class E2EToldFaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const char* keep = std::getenv("ORB_E2E_GRABS"))
-            grabs = std::string(keep) + "/toldfaults";
         ASSERT_TRUE(spacetest::writeE2ESettings(home.path()));
         maps = spacetest::e2eUserFolder(home.path()) + "/maps";
     }
@@ -159,20 +157,8 @@ protected:
         EXPECT_TRUE(program->findWindow("^Orbendal$", 120)) << program->log();
         return program;
     }
-    void keep(const RgbImage& image, const std::string& name)
-    {
-        if (grabs.empty() || image.empty())
-            return;
-        fs::create_directories(grabs);
-        testsupport::writePpm(grabs + "/" + name + ".ppm", image);
-    }
-    void keepLog(BackgroundProgram& program, const std::string& name)
-    {
-        if (grabs.empty())
-            return;
-        fs::create_directories(grabs);
-        testsupport::writeFile(grabs + "/" + name + ".log", program.log());
-    }
+    void keep(const RgbImage& image, const std::string& name) { grabs.keep(image, name); }
+    void keepLog(BackgroundProgram& program, const std::string& name) { grabs.keepText(program.log(), name + ".log"); }
     RgbImage waitFor(BackgroundProgram& program, double seconds, const std::function<bool(const RgbImage&)>& accepted,
                      bool& shown, const std::string& name)
     {
@@ -182,9 +168,7 @@ protected:
     }
     void holdKey(BackgroundProgram& program, const std::string& key)
     {
-        ASSERT_TRUE(program.send({"keydown", key}));
-        pauseScaled(0.6);
-        ASSERT_TRUE(program.send({"keyup", key}));
+        ASSERT_TRUE(spacetest::holdKey(program, key)) << key;
     }
     void clickBox(BackgroundProgram& program, const spacetest::Box& b)
     {
@@ -239,7 +223,8 @@ protected:
     }
 
     testsupport::TempFolder home;
-    std::string maps, grabs;
+    std::string maps;
+    spacetest::KeptGrabs grabs{"toldfaults"};
 };
 
 } // namespace

@@ -40,18 +40,7 @@ using spacetest::Sharpness;
 
 class E2EViewPicture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* keep = std::getenv("ORB_E2E_GRABS"))
-            grabs = keep;
-    }
-    void keep(const RgbImage& image, const std::string& name)
-    {
-        if (grabs.empty() || image.empty())
-            return;
-        fs::create_directories(grabs);
-        testsupport::writePpm(grabs + "/" + name + ".ppm", image);
-    }
+    void keep(const RgbImage& image, const std::string& name) { grabs.keep(image, name); }
     // A new world from the seed list in a fresh home with the settings, its
     // start view once the fade from black is over and a few frames later;
     // the program is closed.
@@ -80,7 +69,7 @@ protected:
     }
 
     testsupport::XDisplayHold hold;
-    std::string grabs;
+    spacetest::KeptGrabs grabs;
 };
 
 TEST_F(E2EViewPicture, AtTheDefaultSettingsTheMiddleOfTheViewIsAsSharpAsWithoutPostEffects)

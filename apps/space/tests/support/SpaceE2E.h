@@ -30,6 +30,7 @@
 #include "settings/EngineData.h"
 #include "SpaceRun.h"
 #include "StartScreen.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
@@ -227,5 +228,42 @@ startSpaceIn(const std::string& home, const std::string& name, const std::vector
         args, environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions}), programFolder(), home + "/" + name + ".log", log);
 }
 #endif
+
+// The folder ORB_E2E_GRABS names (with a sub folder when one is given);
+// empty when a run's grabs are not kept. A grab is kept as "<name>.ppm", a
+// text (a program's log) under its name.
+struct KeptGrabs {
+    std::string folder;
+    explicit KeptGrabs(const std::string& sub = {})
+    {
+        if (const char* keep = std::getenv("ORB_E2E_GRABS"))
+            folder = sub.empty() ? std::string(keep) : std::string(keep) + "/" + sub;
+    }
+    bool empty() const { return folder.empty(); }
+    void keep(const testsupport::RgbImage& image, const std::string& name) const
+    {
+        if (folder.empty() || image.empty())
+            return;
+        std::filesystem::create_directories(folder);
+        testsupport::writePpm(folder + "/" + name + ".ppm", image);
+    }
+    void keepText(const std::string& text, const std::string& name) const
+    {
+        if (folder.empty())
+            return;
+        std::filesystem::create_directories(folder);
+        testsupport::writeFile(folder + "/" + name, text);
+    }
+};
+
+// A key held for 0.6 s (scaled), as a person presses it: the game reads the
+// keys' state once a frame, and a frame of the sanitizer build is long.
+inline bool holdKey(testsupport::BackgroundProgram& program, const std::string& key)
+{
+    if (!program.send({"keydown", key}))
+        return false;
+    std::this_thread::sleep_for(std::chrono::duration<double>(testsupport::scaledSeconds(0.6)));
+    return program.send({"keyup", key});
+}
 
 } // namespace spacetest
