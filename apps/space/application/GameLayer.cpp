@@ -11,6 +11,7 @@
 #include "GameApplication.h"
 #include "GameData.h"
 #include "GameTests.h"
+#include "MemoryReport.h"
 #include "ProgressLayer.h"
 #include "Screenshot.h"
 #include "audio/SoundEngine.h"
@@ -241,6 +242,16 @@ void CGameLayer::advanceClocks(double dt)
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
+    m_memoryReportClock += dt;
+    if (m_memoryReportClock >= kMemoryReportInterval) {
+        m_memoryReportClock = 0.0;
+        // Meshes made and dropped as the player moves leave whole free
+        // pages all over the heap; once a minute they go back to the system
+        // (the heap's 32 MB of free top stay for the next frames).
+        sysReleaseFreeHeapPages(32u << 20);
+        sysGetMemoryStatus(m_memoryStatus);
+        qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller)));
+    }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
     if (!unread.empty())
         tellPlayer(damagedTerrainText(unread));

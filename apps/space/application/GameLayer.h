@@ -92,6 +92,8 @@ public:
     static constexpr float kStepFrameTime = 1.0f / 24.0f;
     static constexpr double kMusicDelay = 20.0;
     static constexpr double kAreaCooldown = 30.0;
+    // Game seconds between two memory reports in the log.
+    static constexpr double kMemoryReportInterval = 60.0;
     static constexpr int32_t kMinAreaOfInterest = 2;
     // The music playlist of the game folder; the first file is listed twice.
     static constexpr int kPlaylistCount = 11;
@@ -318,6 +320,7 @@ protected:
     CQelString m_lastPlayerNotice;
     double m_memoryCountdown = 0.0;
     double m_memoryInterval = 0.5;
+    double m_memoryReportClock = 0.0;
     double m_autosaveClock = 0.0;
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;
