@@ -242,14 +242,20 @@ void CGameLayer::advanceClocks(double dt)
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
+    // The meshing and generation jobs' copies, made and dropped as the
+    // world streams, leave whole free pages all over the heap (and up to the
+    // trim threshold at its top); every ten game seconds they go back to the
+    // system, the heap's 32 MB of free top staying for the next frames.
     m_memoryReportClock += dt;
-    if (m_memoryReportClock >= kMemoryReportInterval) {
-        m_memoryReportClock = 0.0;
-        // Meshes made and dropped as the player moves leave whole free
-        // pages all over the heap; once a minute they go back to the system
-        // (the heap's 32 MB of free top stay for the next frames).
+    m_heapTrimClock += dt;
+    const bool report = m_memoryReportClock >= kMemoryReportInterval;
+    if (report || m_heapTrimClock >= kHeapTrimInterval) {
+        m_heapTrimClock = 0.0;
         sysReleaseFreeHeapPages(32u << 20);
         sysGetMemoryStatus(m_memoryStatus);
+    }
+    if (report) {
+        m_memoryReportClock = 0.0;
         qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller)));
     }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();

@@ -404,6 +404,7 @@ void CBaseGLObject::applySize(int width, int height, int depth, int format, bool
     if (!m_client)
         m_client = new CBinBitmap();
     m_client->setSize(width, height, depth, format, cube);
+    countMemory(m_created);
 }
 
 void CBaseGLObject::applySize2D(int width, int height, int format)
