@@ -11,6 +11,7 @@
 #include "GameApplication.h"
 #include "GameData.h"
 #include "GameTests.h"
+#include "MemoryReport.h"
 #include "ProgressLayer.h"
 #include "Screenshot.h"
 #include "audio/SoundEngine.h"
@@ -246,6 +247,22 @@ void CGameLayer::advanceClocks(double dt)
     m_timeSinceStart += dt;
     if (m_timeSinceStart > kTerrainChoiceSeconds)
         m_offerTerrainChoice = false;
+    // The meshing and generation jobs' copies, made and dropped as the
+    // world streams, leave whole free pages all over the heap (and up to the
+    // trim threshold at its top); every ten game seconds they go back to the
+    // system, the heap's 32 MB of free top staying for the next frames.
+    m_memoryReportClock += dt;
+    m_heapTrimClock += dt;
+    const bool report = m_memoryReportClock >= kMemoryReportInterval;
+    if (report || m_heapTrimClock >= kHeapTrimInterval) {
+        m_heapTrimClock = 0.0;
+        sysReleaseFreeHeapPages(32u << 20);
+        sysGetMemoryStatus(m_memoryStatus);
+    }
+    if (report) {
+        m_memoryReportClock = 0.0;
+        qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller)));
+    }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
     if (!unread.empty()) {
         const bool asked = m_offerTerrainChoice && askAboutDamagedTerrain(unread);

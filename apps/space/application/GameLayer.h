@@ -92,6 +92,10 @@ public:
     static constexpr float kStepFrameTime = 1.0f / 24.0f;
     static constexpr double kMusicDelay = 20.0;
     static constexpr double kAreaCooldown = 30.0;
+    // Game seconds between two memory reports in the log, and between two
+    // hand-backs of the heap's free pages.
+    static constexpr double kMemoryReportInterval = 60.0;
+    static constexpr double kHeapTrimInterval = 10.0;
     static constexpr int32_t kMinAreaOfInterest = 2;
     // The music playlist of the game folder; the first file is listed twice.
     static constexpr int kPlaylistCount = 11;
@@ -345,6 +349,8 @@ protected:
     bool askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegments);
     double m_memoryCountdown = 0.0;
     double m_memoryInterval = 0.5;
+    double m_memoryReportClock = 0.0;
+    double m_heapTrimClock = 0.0;
     double m_autosaveClock = 0.0;
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;

@@ -57,6 +57,8 @@ public:
     // init is logged and skipped; the others go on.
     bool start() override;
     void clearVM() override;
+    // Runtime.totalMemory() of the machine, on the thread it started on.
+    int64_t heapBytes() override;
 
     bool isStarted() const { return m_env != nullptr; }
     JavaVM_* getVM() const { return m_vm; }

@@ -518,6 +518,34 @@ void CJavaRuntime::clearVM()
         m_vm = nullptr;
 }
 
+int64_t CJavaRuntime::heapBytes()
+{
+    if (!m_env || !m_vm || !javaCallAllowedHere("heapBytes"))
+        return -1;
+    JNIEnv* env = m_env;
+    jclass runtimeClass = env->FindClass("java/lang/Runtime");
+    if (!runtimeClass) {
+        env->ExceptionClear();
+        return -1;
+    }
+    int64_t bytes = -1;
+    jmethodID getRuntime = env->GetStaticMethodID(runtimeClass, "getRuntime", "()Ljava/lang/Runtime;");
+    jmethodID totalMemory = env->GetMethodID(runtimeClass, "totalMemory", "()J");
+    if (getRuntime && totalMemory) {
+        jobject runtime = env->CallStaticObjectMethod(runtimeClass, getRuntime);
+        if (runtime && !env->ExceptionCheck())
+            bytes = static_cast<int64_t>(env->CallLongMethod(runtime, totalMemory));
+        if (runtime)
+            env->DeleteLocalRef(runtime);
+    }
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        bytes = -1;
+    }
+    env->DeleteLocalRef(runtimeClass);
+    return bytes;
+}
+
 void installJavaRuntime() { installModRuntime(&CJavaRuntime::getInstance()); }
 
 } // namespace Orbendal

@@ -4,6 +4,8 @@
 // none, and the start-up then treats the mods as not running.
 #pragma once
 
+#include <cstdint>
+
 #include "text/QelString.h"
 
 namespace Orbendal {
@@ -24,6 +26,9 @@ public:
     virtual bool start() = 0;
     // Forgets the runtime's machine at the end (the machine is not destroyed).
     virtual void clearVM() = 0;
+    // The bytes the running machine's heap has taken from the system (for
+    // the memory report; main thread); -1 while nothing runs.
+    virtual int64_t heapBytes() { return -1; }
 };
 
 // The installed runtime (not owned); null when none is installed.

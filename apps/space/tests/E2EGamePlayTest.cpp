@@ -26,7 +26,10 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -699,6 +702,22 @@ protected:
 
 } // namespace
 
+// The big segment files of a terrain folder ("segment....ozeterr", no
+// backups) with their bytes.
+std::map<std::string, std::string> segmentFiles(const std::string& terrain)
+{
+    std::map<std::string, std::string> files;
+    if (fs::is_directory(terrain))
+        for (const auto& entry : fs::directory_iterator(terrain)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("segment", 0) == 0 && entry.path().extension() == ".ozeterr") {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+    return files;
+}
+
 TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 {
     testsupport::XDisplayHold hold;
@@ -1079,6 +1098,25 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         for (const auto& entry : fs::directory_iterator(terrain))
             segments += entry.path().filename().string() != "player.xqel";
     EXPECT_GT(segments, 0u);
+    // On disk: the seed world holds the columns' generation records and
+    // hardly any voxels; the first session generates the voxels of the big
+    // segments it meshes and stores them (the column's state says they are
+    // generated), so those files grow by the generated terrain, not by the
+    // few boxes dug and placed (what an edit adds is checked by the voxel
+    // storage's tests). A big segment the session did not generate keeps
+    // the seed's file.
+    const std::map<std::string, std::string> seed =
+        segmentFiles(spacetest::programFolder() + "/ombry/seeds/start.ozemap_ozeterrain");
+    const std::map<std::string, std::string> firstSave = segmentFiles(terrain);
+    ASSERT_FALSE(seed.empty());
+    size_t kept = 0;
+    for (const auto& [name, bytes] : firstSave) {
+        const auto from = seed.find(name);
+        const size_t before = from == seed.end() ? 0 : from->second.size();
+        kept += from != seed.end() && from->second == bytes;
+        std::printf("segment %s: seed %zu bytes, after the first session %zu\n", name.c_str(), before, bytes.size());
+    }
+    EXPECT_GT(kept, 0u) << "every big segment was rewritten";
 
     // The saved world, opened with the voxel controller, holds air where
     // the player dug (apart from what the placed voxels filled again), and
@@ -1159,6 +1197,22 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 
         ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
         expectCleanEnd(*program);
+    }
+    // A session without edits leaves the segments as they were, give or
+    // take the entities that moved (their records live in the segments).
+    {
+        const std::map<std::string, std::string> secondSave = segmentFiles(terrain);
+        size_t same = 0;
+        for (const auto& [name, bytes] : secondSave) {
+            const auto first = firstSave.find(name);
+            const size_t before = first == firstSave.end() ? 0 : first->second.size();
+            same += first != firstSave.end() && first->second == bytes;
+            std::printf("segment %s: after the first session %zu bytes, after the second %zu\n", name.c_str(), before,
+                        bytes.size());
+            if (first != firstSave.end())
+                EXPECT_LE(bytes.size(), before + before / 50 + 4096) << name << " grew without an edit";
+        }
+        std::printf("segments the second session left byte for byte: %zu of %zu\n", same, secondSave.size());
     }
     // Nothing was lost by the load and the second save: the boxes hold what
     // the first save held, and the entities stored around the dug boxes are

@@ -32,12 +32,17 @@ namespace {
 
 using testsupport::RgbImage;
 
-// A fixed seed and step, the key log, and a memory limit that the
-// sanitizer build's working set stays under.
+// A fixed seed and step, the key log, the test (none: the player stands),
+// and a memory limit that the sanitizer build's working set stays under (in
+// a build without the sanitizers the game's own limit holds).
 std::vector<std::string> options(const std::string& test, std::vector<std::string> more = {})
 {
-    std::vector<std::string> all = {"--seed", "7", "--fixed-step", "--log-keys", "--memory-limit", "16384",
-                                    "--test", test};
+    std::vector<std::string> all = {"--seed", "7", "--fixed-step", "--log-keys"};
+#if defined(__SANITIZE_ADDRESS__)
+    all.insert(all.end(), {"--memory-limit", "16384"});
+#endif
+    if (!test.empty())
+        all.insert(all.end(), {"--test", test});
     all.insert(all.end(), more.begin(), more.end());
     return all;
 }
@@ -193,66 +198,100 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
     closeAndExpectCleanEnd(*program);
 }
 
-// The random walk for a long stretch of game time at the fixed step, the
-// program's resident memory read from /proc at every tenth of the run: at
-// the end it is at most 1.5 x what it was after the first two minutes of
-// game time, and (in a build without the sanitizers, whose shadow memory
-// and quarantine are not the game's) under 1 GB. Game minutes from
-// ORB_LONG_GAME_MINUTES (default 30) and ORB_LONG_REFERENCE_MINUTES (default
-// 2); labelled long, in no stage of scripts/test.sh.
-class LongRandomWalk : public E2ERandomTests {};
+// The long runs: the random walk and standing still, each for a stretch of
+// game time at the fixed step, the program's resident memory read from
+// /proc at every tenth of the run. The walk passes when the highest reading
+// is at most 1.5 x the one after the first two minutes of game time and (in
+// a build without the sanitizers, whose shadow memory and quarantine are not
+// the game's) under 1 GB; standing still, the last reading is at most 5 %
+// (or 24 MiB, whichever is more) above the early one (the level is the
+// walk's to hold). Game minutes from
+// ORB_LONG_GAME_MINUTES (default 30; standing ORB_STAND_GAME_MINUTES, default
+// 10) and ORB_LONG_REFERENCE_MINUTES (default 2). The game's memory reports
+// ("memory report: " lines, one a game minute) are printed beside the
+// readings. Labelled long, in no stage of scripts/test.sh.
+class LongRandomWalk : public E2ERandomTests {
+protected:
+    struct Readings {
+        double early = 0, last = 0, peak = 0;
+    };
+    // Runs the test (empty: none) for the minutes, reading the resident set.
+    void run(const std::string& test, const char* label, double minutes, Readings& r)
+    {
+        const double referenceMinutes = std::min(envMinutes("ORB_LONG_REFERENCE_MINUTES", 2.0), minutes);
+        // One frame a fixed step of 0.04 s; the key log writes a line a frame.
+        const auto framesOf = [](double m) { return static_cast<size_t>(m * 60.0 / 0.04); };
+        auto program = startGame(test);
+        ASSERT_TRUE(program->started());
+        const size_t start = program->logLines("player keys ").size();
+        // The wait for a stretch of frames: a frame takes up to a few seconds
+        // on a loaded machine under the sanitizers.
+        const auto waitFrames = [&](size_t frames) {
+            return program->waitForLog("player keys ", 5.0 * double(frames) + 120.0, start + frames);
+        };
+        ASSERT_TRUE(waitFrames(framesOf(referenceMinutes))) << "the game stopped before " << referenceMinutes << " minutes";
+        r.early = residentMiB(program->pid());
+        ASSERT_GT(r.early, 0.0) << "no resident memory in /proc";
+        r.peak = r.last = r.early;
+        const auto report = [&](double at, double value) {
+            const std::vector<std::string> reports = program->logLines("memory report: ");
+            std::printf("%s: %.2f game minutes %.0f MiB\n", label, at, value);
+            if (!reports.empty())
+                std::printf("  %s\n", reports.back().c_str());
+            std::fflush(stdout);
+        };
+        report(referenceMinutes, r.early);
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const double at = referenceMinutes + (minutes - referenceMinutes) * tenth / 10.0;
+            ASSERT_TRUE(waitFrames(framesOf(at))) << "the game stopped before " << at << " minutes";
+            r.last = residentMiB(program->pid());
+            r.peak = std::max(r.peak, r.last);
+            report(at, r.last);
+        }
+        const std::string areaLine = "AreaOf Interest decremented!";
+        std::printf("%s: the memory watch narrowed the area %zu times\n", label, program->logLines(areaLine).size());
+        closeAndExpectCleanEnd(*program);
+    }
 
-double envMinutes(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    const double value = text ? std::atof(text) : 0.0;
-    return value > 0 && value <= 600 ? value : fallback;
-}
+    static double envMinutes(const char* name, double fallback)
+    {
+        const char* text = std::getenv(name);
+        const double value = text ? std::atof(text) : 0.0;
+        return value > 0 && value <= 600 ? value : fallback;
+    }
 
-// VmRSS of the process, in MiB; 0 when it cannot be read.
-double residentMiB(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0.0;
-}
+    // VmRSS of the process, in MiB; 0 when it cannot be read.
+    static double residentMiB(int pid)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0)
+                return std::atof(line.c_str() + 6) / 1024.0;
+        return 0.0;
+    }
+};
 
 TEST_F(LongRandomWalk, ResidentMemoryStaysWithinItsEarlyFigure)
 {
     ASSERT_TRUE(hold.isOpen());
-    const double minutes = envMinutes("ORB_LONG_GAME_MINUTES", 30.0);
-    const double referenceMinutes = std::min(envMinutes("ORB_LONG_REFERENCE_MINUTES", 2.0), minutes);
-    // One frame a fixed step of 0.04 s; the key log writes a line a frame.
-    const auto framesOf = [](double m) { return static_cast<size_t>(m * 60.0 / 0.04); };
-    auto program = startGame("randomwalk");
-    ASSERT_TRUE(program->started());
-    const size_t start = program->logLines("player keys ").size();
-    // The wait for a stretch of frames: a frame takes up to a few seconds
-    // on a loaded machine under the sanitizers.
-    const auto waitFrames = [&](size_t frames) {
-        return program->waitForLog("player keys ", 5.0 * double(frames) + 120.0, start + frames);
-    };
-    ASSERT_TRUE(waitFrames(framesOf(referenceMinutes))) << "the game stopped before " << referenceMinutes << " minutes";
-    const double early = residentMiB(program->pid());
-    ASSERT_GT(early, 0.0) << "no resident memory in /proc";
-    double peak = early, last = early;
-    std::printf("long random walk: %.2f game minutes %.0f MiB\n", referenceMinutes, early);
-    for (int tenth = 1; tenth <= 10; ++tenth) {
-        const double at = referenceMinutes + (minutes - referenceMinutes) * tenth / 10.0;
-        ASSERT_TRUE(waitFrames(framesOf(at))) << "the game stopped before " << at << " minutes";
-        last = residentMiB(program->pid());
-        peak = std::max(peak, last);
-        std::printf("long random walk: %.2f game minutes %.0f MiB\n", at, last);
-    }
-    std::fflush(stdout);
-    EXPECT_LE(peak, 1.5 * early) << "resident memory grew from " << early << " MiB to " << peak << " MiB";
+    Readings r;
+    ASSERT_NO_FATAL_FAILURE(run("randomwalk", "long random walk", envMinutes("ORB_LONG_GAME_MINUTES", 30.0), r));
+    EXPECT_LE(r.peak, 1.5 * r.early) << "resident memory grew from " << r.early << " MiB to " << r.peak << " MiB";
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(peak, 1024.0) << "resident memory reached " << peak << " MiB";
+    EXPECT_LT(r.peak, 1024.0) << "resident memory reached " << r.peak << " MiB";
 #endif
-    closeAndExpectCleanEnd(*program);
+}
+
+class LongStandingStill : public LongRandomWalk {};
+
+TEST_F(LongStandingStill, ResidentMemoryDoesNotGrow)
+{
+    ASSERT_TRUE(hold.isOpen());
+    Readings r;
+    ASSERT_NO_FATAL_FAILURE(run("", "standing still", envMinutes("ORB_STAND_GAME_MINUTES", 10.0), r));
+    EXPECT_LE(r.last, std::max(1.05 * r.early, r.early + 24.0))
+        << "standing still, resident memory grew from " << r.early << " MiB to " << r.last << " MiB";
 }
 
 } // namespace

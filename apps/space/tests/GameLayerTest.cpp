@@ -647,6 +647,30 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
     EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
 }
 
+// Once a minute of game time the log gets the memory report: the resident
+// set beside what each owner holds, by name.
+TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
+{
+    testsupport::LogCapture log;
+    start();
+    frame(31.0);
+    frame(28.0);
+    EXPECT_EQ(log.countContaining("memory report: "), 0);
+    frame(2.0);
+    ASSERT_EQ(log.countContaining("memory report: "), 1);
+    std::string line;
+    for (const std::string& l : log.lines)
+        if (l.rfind("memory report: ", 0) == 0)
+            line = l;
+    for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
+                              "worker buffers ", "far data ", "painter tables ", "textures ", "Java VM "})
+        EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
+    EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
+    frame(31.0);
+    frame(31.0);
+    EXPECT_EQ(log.countContaining("memory report: "), 2);
+}
+
 TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)
 {
     app.m_enginedata->setDebugDrawMode(true);

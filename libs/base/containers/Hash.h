@@ -139,10 +139,14 @@ struct KeyLess {
 template <class K, class V, class H, bool b>
 class CStampHashBase {
 public:
-    struct ArrayElement {
+    // Six bytes (the index is read unaligned): the painters' tables hold
+    // millions of slots, and a padded slot of eight bytes made them a
+    // quarter larger for nothing.
+    struct __attribute__((packed, aligned(2))) ArrayElement {
         int32_t index = 0;
         uint16_t stamp = 0;
     };
+    static_assert(sizeof(ArrayElement) == 6, "a slot is an index and a stamp");
     struct GrowArrayElement {
         K key;
         V value;

@@ -7,6 +7,10 @@
 // Element i lies in block i >> (n + 13), page (i >> n) & 8191 of that block,
 // slot i & (2^n - 1) of that page. One page beyond the last full page is always
 // allocated: page count = (size >> n) + 1, block count = (size >> (n + 13)) + 1.
+// Every block but the last holds its 8192 page pointers; the last one holds
+// room for the pages it has, doubled as it grows (from 16), so that the many
+// small arrays of the mesh pools take a few hundred bytes of pointers each
+// instead of 64 KB.
 //
 // Indexes are not checked; callers keep them below getSize().
 #pragma once
@@ -25,12 +29,6 @@ struct BaseArray_Level {
     T data[N];
 };
 
-// One level-1 block: P page pointers, zero-filled when allocated.
-template <class Page, int P>
-struct BaseArray_Level1 {
-    Page* pages[P];
-};
-
 template <class T, int L1Bits, int n>
 class Defrag_SegmentArray : public CQelOB {
     static_assert(L1Bits == 13, "level-1 blocks hold 8192 page pointers");
@@ -46,18 +44,20 @@ public:
     static constexpr int kPagesPerBlockMask = kPagesPerBlock - 1;
 
     using Page = BaseArray_Level<T, kPageSize>;
-    using Block = BaseArray_Level1<Page, kPagesPerBlock>;
+    // The page pointers of the last block start with room for this many.
+    static constexpr int kFirstBlockRoom = kPagesPerBlock < 16 ? kPagesPerBlock : 16;
 
     Defrag_SegmentArray() : m_blocks(1)
     {
         m_blocks[0] = nullptr;
-        Block* block = newBlock();
+        Page** block = newBlock(kFirstBlockRoom);
         m_blocks[0] = block;
         m_blockCount = 1;
+        m_lastBlockRoom = kFirstBlockRoom;
         try {
-            block->pages[0] = newPage();
+            block[0] = newPage();
         } catch (...) {
-            delete block;
+            delete[] block;
             throw;
         }
         m_pageCount = 1;
@@ -69,12 +69,12 @@ public:
     ~Defrag_SegmentArray() override
     {
         for (int p = 0; p < m_pageCount; ++p) {
-            Page*& page = m_blocks[p >> L1Bits]->pages[p & kPagesPerBlockMask];
+            Page*& page = m_blocks[p >> L1Bits][p & kPagesPerBlockMask];
             ::operator delete(static_cast<void*>(page));
             page = nullptr;
         }
         for (int b = 0; b < m_blockCount; ++b) {
-            delete m_blocks[b];
+            delete[] m_blocks[b];
             m_blocks[b] = nullptr;
         }
     }
@@ -84,10 +84,18 @@ public:
     int getPageCount() const { return m_pageCount; }
     // Capacity of the block table (entries, not elements).
     int getBlockTableCapacity() const { return m_blocks.size(); }
+    // Room for page pointers in the last block (8192 once it is full).
+    int getLastBlockRoom() const { return m_lastBlockRoom; }
+    // Bytes of the pages and page pointers (not of the block table).
+    int64_t getAllocatedBytes() const
+    {
+        return int64_t(m_pageCount) * int64_t(sizeof(Page)) +
+               (int64_t(m_blockCount - 1) * kPagesPerBlock + m_lastBlockRoom) * int64_t(sizeof(Page*));
+    }
 
     T& operator[](int i) const
     {
-        return m_blocks[i >> kBlockShift]->pages[(i >> n) & kPagesPerBlockMask]->data[i & kPageMask];
+        return m_blocks[i >> kBlockShift][(i >> n) & kPagesPerBlockMask]->data[i & kPageMask];
     }
     T& get(int i) const { return (*this)[i]; }
 
@@ -107,38 +115,66 @@ public:
         // Free pages and blocks beyond the need (shrinking, or pages left over
         // by an interrupted growth).
         for (int p = pagesNeeded; p < m_pageCount; ++p) {
-            Page*& page = m_blocks[p >> L1Bits]->pages[p & kPagesPerBlockMask];
+            Page*& page = m_blocks[p >> L1Bits][p & kPagesPerBlockMask];
             ::operator delete(static_cast<void*>(page));
             page = nullptr;
         }
         if (pagesNeeded < m_pageCount)
             m_pageCount = pagesNeeded;
         for (int b = blocksNeeded; b < m_blockCount; ++b) {
-            delete m_blocks[b];
+            delete[] m_blocks[b];
             m_blocks[b] = nullptr;
         }
-        if (blocksNeeded < m_blockCount)
+        if (blocksNeeded < m_blockCount) {
             m_blockCount = blocksNeeded;
+            // The new last block was full.
+            m_lastBlockRoom = kPagesPerBlock;
+        }
 
         fitBlockTable(blocksNeeded);
         while (m_blockCount < blocksNeeded) {
-            m_blocks[m_blockCount] = newBlock();
+            // The last block fills up before the next one begins.
+            fitLastBlock(kPagesPerBlock);
+            m_blocks[m_blockCount] = newBlock(kFirstBlockRoom);
             ++m_blockCount;
+            m_lastBlockRoom = kFirstBlockRoom;
         }
+        if (m_pageCount < pagesNeeded)
+            fitLastBlock(((pagesNeeded - 1) & kPagesPerBlockMask) + 1);
         while (m_pageCount < pagesNeeded) {
             const int p = m_pageCount;
-            m_blocks[p >> L1Bits]->pages[p & kPagesPerBlockMask] = newPage();
+            m_blocks[p >> L1Bits][p & kPagesPerBlockMask] = newPage();
             ++m_pageCount;
         }
         m_size = newSize;
     }
 
 private:
-    static Block* newBlock()
+    // Room for `room` page pointers, all null.
+    static Page** newBlock(int room)
     {
-        Block* block = new Block;
-        std::memset(block->pages, 0, sizeof(block->pages));
+        Page** block = new Page*[size_t(room)];
+        std::memset(block, 0, sizeof(Page*) * size_t(room));
         return block;
+    }
+
+    // Gives the last block room for at least `pages` page pointers (doubling;
+    // the pages themselves stay where they are).
+    void fitLastBlock(int pages)
+    {
+        if (pages <= m_lastBlockRoom)
+            return;
+        int room = m_lastBlockRoom;
+        while (room < pages)
+            room *= 2;
+        if (room > kPagesPerBlock)
+            room = kPagesPerBlock;
+        Page** grown = newBlock(room);
+        Page**& last = m_blocks[m_blockCount - 1];
+        std::memcpy(grown, last, sizeof(Page*) * size_t(m_lastBlockRoom));
+        delete[] last;
+        last = grown;
+        m_lastBlockRoom = room;
     }
 
     // A zero-filled page whose elements are then default-constructed.
@@ -172,7 +208,8 @@ private:
     }
 
     int m_size = 0;
-    Array<Block*> m_blocks;
+    Array<Page**> m_blocks;
     int m_blockCount = 0;
+    int m_lastBlockRoom = 0;
     int m_pageCount = 0;
 };

@@ -8,6 +8,9 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <sched.h>
 #include <spawn.h>
@@ -141,6 +144,15 @@ uint64_t sysMemoryBudget(uint64_t physicalTotal)
     if (budget < kLow)
         budget = kLow;
     return static_cast<uint64_t>(budget);
+}
+
+void sysReleaseFreeHeapPages(uint64_t keepTop)
+{
+#if defined(__GLIBC__)
+    malloc_trim(static_cast<size_t>(keepTop));
+#else
+    (void)keepTop;
+#endif
 }
 
 void sysGetMemoryStatus(SysMemoryStatus& status)

@@ -46,6 +46,11 @@ void sysGetMemoryStatus(SysMemoryStatus& status);
 // The memory the game allows itself: physical memory minus 700 MiB, kept
 // within 1200 MiB .. 1300 MiB.
 uint64_t sysMemoryBudget(uint64_t physicalTotal);
+// Hands the whole free pages inside the heap back to the system, keeping
+// keepTop bytes of free top for the next frames (the C library's
+// malloc_trim; nothing where it is missing). For a call now and then (the
+// game's minute), not every frame: the pages fault in again when used.
+void sysReleaseFreeHeapPages(uint64_t keepTop);
 
 // --- dynamic libraries
 

@@ -43,8 +43,9 @@ int indexTypeForVertexCount(int vertexCount);
 // Bytes per index of an index type (4 for unknown types).
 int indexSizeOfType(int indexType);
 
-// A paged source of 32-bit indices: pages of 8192 values.
-using PagedIndexArray = Defrag_SegmentArray<uint32_t, 13, 13>;
+// A paged source of 32-bit indices: pages of 1024 values (the terrain's mesh
+// pools hold their indices in one each; most of them hold a few hundred).
+using PagedIndexArray = Defrag_SegmentArray<uint32_t, 13, 10>;
 
 // Primitive codes: 0 triangles, 1 polygon, 2 triangle strip, 3 triangle fan,
 // 4 quads, 5 quad strip.

@@ -3,10 +3,23 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "system/ByteTally.h"
 #include "gl/ArrayStateCache.h"
 #include "gl/GLApi.h"
 
 namespace {
+
+CByteTally& bufferObjectTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+CByteTally& clientArrayTally()
+{
+    static CByteTally tally;
+    return tally;
+}
 
 // [offset, offset + length) inside [0, size); length 0 reaches to the end.
 bool rangeInside(int size, int offset, int length)
@@ -36,8 +49,9 @@ uint32_t bufferUsageHint(int usageFlags, int streamFlag)
 // ---------------------------------------------------------------------------
 
 GLBufferObject::GLBufferObject(bool elements, int size, const void* data, uint32_t usageHint)
-    : m_elements(elements), m_usage(usageHint)
+    : m_elements(elements), m_size(size > 0 ? size : 0), m_usage(usageHint)
 {
+    bufferObjectTally().add(m_size);
     GLuint name = 0;
     ORB_GL(glGenBuffersARB)(1, &name);
     m_name = name;
@@ -47,8 +61,13 @@ GLBufferObject::GLBufferObject(bool elements, int size, const void* data, uint32
     ORB_GL(glBufferDataARB)(elements ? GL_ELEMENT_ARRAY_BUFFER_ARB : GL_ARRAY_BUFFER_ARB, size, data, m_usage);
 }
 
+int64_t GLBufferObject::liveBytes() { return bufferObjectTally().bytes(); }
+
+int64_t clientBufferBytes() { return clientArrayTally().bytes(); }
+
 GLBufferObject::~GLBufferObject()
 {
+    bufferObjectTally().take(m_size);
     if (m_name == 0)
         return;
     unmap();
@@ -175,7 +194,8 @@ namespace {
 
 void fillBytes(std::vector<uint8_t>& bytes, int size, const void* data)
 {
-    bytes.assign(static_cast<size_t>(size), 0);
+    bytes.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
+    clientArrayTally().add(int64_t(bytes.size()));
     if (data && size > 0)
         std::memcpy(bytes.data(), data, static_cast<size_t>(size));
 }
@@ -187,6 +207,8 @@ CNormalVertexBuffer::CNormalVertexBuffer(int size, const void* data, int usageFl
 {
     fillBytes(m_bytes, m_size, data);
 }
+
+CNormalVertexBuffer::~CNormalVertexBuffer() { clientArrayTally().take(int64_t(m_bytes.size())); }
 
 void CNormalVertexBuffer::lock(int offset, int length, void** pointer, int flags)
 {
@@ -207,6 +229,8 @@ CNormalIndexBuffer::CNormalIndexBuffer(int size, const void* data, int usageFlag
 {
     fillBytes(m_bytes, m_size, data);
 }
+
+CNormalIndexBuffer::~CNormalIndexBuffer() { clientArrayTally().take(int64_t(m_bytes.size())); }
 
 void CNormalIndexBuffer::lock(int offset, int length, void** pointer, int flags)
 {

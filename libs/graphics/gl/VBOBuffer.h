@@ -60,8 +60,13 @@ public:
     uint32_t usageHint() const { return m_usage; }
     bool isMapped() const { return m_mapped != nullptr; }
 
+    // Bytes of every buffer object that exists (what the driver keeps for
+    // them; with the software rasteriser that is the process's own memory).
+    static int64_t liveBytes();
+
 private:
     bool m_elements;
+    int64_t m_size = 0;
     uint32_t m_name = 0;
     uint32_t m_usage;
     uint8_t* m_mapped = nullptr;
@@ -111,6 +116,7 @@ class CNormalVertexBuffer : public CGLVertexBuffer {
 public:
     // A copy of the data, or zero bytes without data.
     CNormalVertexBuffer(int size, const void* data, int usageFlags, int streamFlag);
+    ~CNormalVertexBuffer() override;
 
     // The array's address plus the offset.
     void lock(int offset, int length, void** pointer, int flags) override;
@@ -123,9 +129,13 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// Bytes of the vertex and index arrays kept in client memory.
+int64_t clientBufferBytes();
+
 class CNormalIndexBuffer : public CGLIndexBuffer {
 public:
     CNormalIndexBuffer(int size, const void* data, int usageFlags, int streamFlag);
+    ~CNormalIndexBuffer() override;
 
     void lock(int offset, int length, void** pointer, int flags) override;
     // Unbinds the element buffer (an address is no offset into a bound

@@ -222,6 +222,9 @@ TEST_F(JavaRuntimeTest, TheEngineCallsAnswerJava)
     EXPECT_TRUE(logged("GoodMod empty name [] not null"));
     EXPECT_TRUE(logged("GoodMod round trip true Gr\xc3\xbc\xc3\x9f" "e \xce\xbb \xe2\x82\xac \xf0\x9f\x98\x80"));
     EXPECT_TRUE(logged("GoodMod null text: null CQelString"));
+    // The memory report's figure of the running machine: its heap, a few
+    // megabytes at least.
+    EXPECT_GT(Orbendal::CJavaRuntime::getInstance().heapBytes(), int64_t(1) << 20);
 }
 
 TEST_F(JavaRuntimeTest, HooksOverriddenInJavaAreCalledAndTheOthersRunTheEngineBodies)

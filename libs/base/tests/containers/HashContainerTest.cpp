@@ -94,7 +94,7 @@ TEST(StampHash, FifthCollidingKeyGoesToOverflow)
     EXPECT_EQ(t.getCount(), 4);
     EXPECT_EQ(t.getOverflowCount(), 1);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(t.getSlot(i).index, i); // consecutive slots 0..3
+        EXPECT_EQ(int(t.getSlot(i).index), i); // consecutive slots 0..3
         EXPECT_EQ(t.getElement(i).key, keys[i]);
     }
     for (int i = 0; i < 5; ++i)
@@ -105,7 +105,7 @@ TEST(StampHash, FifthCollidingKeyGoesToOverflow)
         EXPECT_EQ(t.find(keys[i]), nullptr);
     t.add(keys[4], 44);
     EXPECT_EQ(t.findOr(keys[4], -1), 44);
-    EXPECT_EQ(t.getSlot(0).index, 0);
+    EXPECT_EQ(int(t.getSlot(0).index), 0);
 }
 
 TEST(StampHash, StoreGrowsByDoublingAndClearTrimsIt)

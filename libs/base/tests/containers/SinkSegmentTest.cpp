@@ -190,6 +190,41 @@ TEST(SegmentArray, ShrinkFreesFromTheEndAndRegrowsZeroed)
         ASSERT_EQ(a[i], CIVector3()) << i;
 }
 
+// The page pointers of the last block take room as pages come, doubled from
+// 16, so a small array holds a page and 16 pointers, not a block of 8192;
+// elements keep their addresses while the room grows and across blocks.
+TEST(SegmentArray, PagePointersGrowWithThePages)
+{
+    Defrag_SegmentArray<uint16_t, 13, 15> small;
+    EXPECT_EQ(small.getLastBlockRoom(), 16);
+    EXPECT_EQ(small.getAllocatedBytes(), int64_t((1 << 15) * 2 + 16 * sizeof(void*)));
+
+    Seg1 a; // 2 elements a page, 8192 pages a block
+    a.setSize(33); // 17 pages
+    EXPECT_EQ(a.getLastBlockRoom(), 32);
+    a[32] = CIVector3(3, 2, 1);
+    CIVector3* kept = &a[32];
+    a.setSize(2 * 200); // 201 pages: 256
+    EXPECT_EQ(a.getLastBlockRoom(), 256);
+    EXPECT_EQ(&a[32], kept);
+    a.setSize(2 * 8192 + 1); // a second block; the first one is full
+    EXPECT_EQ(a.getBlockCount(), 2);
+    EXPECT_EQ(a.getLastBlockRoom(), 16);
+    EXPECT_EQ(&a[32], kept);
+    EXPECT_EQ(a[32], CIVector3(3, 2, 1));
+    for (int i = 0; i < a.getSize(); ++i)
+        a[i] = CIVector3(i, 0, 0);
+    a.setSize(2 * 8192 - 1); // back to one block: the full one
+    EXPECT_EQ(a.getBlockCount(), 1);
+    EXPECT_EQ(a.getLastBlockRoom(), 8192);
+    a.setSize(3 * 8192); // regrown
+    EXPECT_EQ(a[2 * 8192 - 2], CIVector3(2 * 8192 - 2, 0, 0));
+    for (int i = 2 * 8192; i < a.getSize(); ++i)
+        ASSERT_EQ(a[i], CIVector3()) << i;
+    EXPECT_EQ(a.getAllocatedBytes(), int64_t(a.getPageCount()) * int64_t(sizeof(Seg1::Page)) +
+                                         int64_t(8192 + a.getLastBlockRoom()) * int64_t(sizeof(void*)));
+}
+
 struct Constructed {
     int a;
     int marker;

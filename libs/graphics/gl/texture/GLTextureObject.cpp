@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "system/ByteTally.h"
 #include "gl/GLApi.h"
 #include "gl/texture/GLBitmap.h"
 #include "gl/texture/GLTextureFormat.h"
@@ -167,10 +168,45 @@ void CInternGLBitmap::loadFromFile(const CQelString& name)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+CByteTally& textureTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+CByteTally& clientCopyTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+} // namespace
+
 CBaseGLObject::CBaseGLObject(CGLBitmap* owner, bool gpuOnly) : CInternGLBitmap(owner), m_gpuOnly(gpuOnly) {}
+
+int64_t CBaseGLObject::liveTextureBytes() { return textureTally().bytes(); }
+int64_t CBaseGLObject::liveClientBytes() { return clientCopyTally().bytes(); }
+
+void CBaseGLObject::countMemory(bool created)
+{
+    const int64_t faces = m_cube ? 6 : 1;
+    const int64_t texels = int64_t(std::max(m_textureWidth, 0)) * std::max(m_textureHeight, 0) *
+                           std::max(m_textureDepth, 1) * faces;
+    const int bpp = m_client && m_client->getBytesPerPixel() > 0 ? m_client->getBytesPerPixel() : 4;
+    const int64_t texture = created ? texels * bpp * (m_client ? 4 : 3) / 3 : 0;
+    textureTally().change(m_countedTexture, texture);
+    const int64_t client = m_client ? int64_t(m_client->getWidth()) * m_client->getHeight() *
+                                          std::max(m_client->getDepth(), 1) * faces * bpp
+                                    : 0;
+    clientCopyTally().change(m_countedClient, client);
+}
 
 CBaseGLObject::~CBaseGLObject()
 {
+    textureTally().take(m_countedTexture);
+    clientCopyTally().take(m_countedClient);
     if (m_created)
         ORB_GL(glDeleteTextures)(1, &m_name);
 }
@@ -275,6 +311,7 @@ uint32_t CBaseGLObject::bindAndGetName()
 
 void CBaseGLObject::forgetTexture()
 {
+    textureTally().change(m_countedTexture, 0);
     m_name = 0;
     m_created = false;
     m_dirty = true;
@@ -299,6 +336,7 @@ void CBaseGLObject::createTexture(uint32_t target)
     m_dirty = false;
     m_created = true;
     m_serial = ++g_nextTextureSerial;
+    countMemory(true);
 }
 
 void CBaseGLObject::bindTexture()
@@ -337,6 +375,7 @@ void CBaseGLObject::bindTexture()
     ORB_GL(glBindTexture)(target, m_name);
     upload(true);
     m_dirty = false;
+    countMemory(true);
 }
 
 bool CBaseGLObject::hasFormat(int width, int height, int depth, int format, bool)
@@ -365,6 +404,7 @@ void CBaseGLObject::applySize(int width, int height, int depth, int format, bool
     if (!m_client)
         m_client = new CBinBitmap();
     m_client->setSize(width, height, depth, format, cube);
+    countMemory(m_created);
 }
 
 void CBaseGLObject::applySize2D(int width, int height, int format)
@@ -383,7 +423,11 @@ void CBaseGLObject::applySize2D(int width, int height, int format)
     releaseTexture();
 }
 
-void CBaseGLObject::dropClientBitmap() { m_client.release(); }
+void CBaseGLObject::dropClientBitmap()
+{
+    m_client.release();
+    clientCopyTally().change(m_countedClient, 0);
+}
 
 // ---------------------------------------------------------------------------
 // 2D

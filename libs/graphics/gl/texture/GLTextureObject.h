@@ -95,6 +95,11 @@ public:
 
     // The OpenGL target of a texture kind (GL_TEXTURE_2D for unknown kinds).
     static uint32_t targetOfKind(int kind);
+    // Bytes the textures that exist take in the driver (estimated: the
+    // client bitmap's bytes a texel, else 4, every face, a third more for
+    // the mipmaps of those that have a client bitmap) and the client copies.
+    static int64_t liveTextureBytes();
+    static int64_t liveClientBytes();
     // The largest texture side OpenGL takes for a kind (0 1D/2D, 2 3D, 3 cube):
     // set by the canvas after its probe, else queried once at the first bind.
     // Setting 0 forgets the value so that the next bind queries again.
@@ -132,6 +137,10 @@ protected:
     bool m_dirty = true;
     uint64_t m_serial = 0;
     bool m_refusalLogged = false;
+    // What the memory report counts for the texture and for the client copy.
+    int64_t m_countedTexture = 0;
+    int64_t m_countedClient = 0;
+    void countMemory(bool created);
 };
 
 // 2D texture: parameters and upload.

@@ -120,7 +120,7 @@ TEST(VertexCollections, CpuCopiesHoldConvertedAndPagedIndices)
     }
 
     // Three full pages and five values of the fourth, at an offset.
-    const int count = 8192 * 3 + 5;
+    const int count = PagedIndexArray::kPageSize * 3 + 5;
     PagedIndexArray paged;
     paged.setSize(count);
     for (int i = 0; i < count; ++i)

@@ -1358,6 +1358,64 @@ TEST_F(VoxelSegmentFileTest, SavesRotateAndLoadIntoAFreshStorage)
     EXPECT_EQ(storage->getSegmentData(CIVector2(-1, 15))->getColumn(), CIVector2(-1, 15));
 }
 
+// On disk an edit costs what it adds: a world saved, loaded into a fresh
+// storage and saved again without an edit keeps its bytes; a 4 x 4 x 4 box
+// dug and one placed (a shovel's brush each) after the load make the file a
+// few hundred bytes larger, not the sub-trees they touch written out
+// unpacked.
+TEST_F(VoxelSegmentFileTest, AnEditAfterALoadGrowsTheFileByWhatItAdds)
+{
+    const CIVector2 big(0, 0);
+    storage->createBigSegment(big);
+    // Ground of two materials with a rough top, and scattered ores.
+    for (int x = 0; x < 256; x += 4)
+        for (int z = 0; z < 256; z += 4) {
+            const int top = 60 + ((x * 7 + z * 13) % 9);
+            storage->setSingleData(CIntBox(x, 0, z, x + 4, top - 6, z + 4), TOstrelData(2, 0, 0));
+            storage->setSingleData(CIntBox(x, top - 6, z, x + 4, top, z + 4), TOstrelData(3, 0, 0));
+        }
+    uint32_t s = 7;
+    for (int i = 0; i < 400; ++i) {
+        s = s * 214013u + 2531011u;
+        storage->setData(CIVector3(int((s >> 8) % 256), int((s >> 3) % 50), int((s >> 12) % 256)),
+                         TOstrelData(5, 0, 0), false, true);
+    }
+    const CQelString file = path("seg.bin");
+    ASSERT_EQ(storage->writeSegmentFile(big, file), 0);
+    const auto sizeOf = [&] { return std::filesystem::file_size(dir / "seg.bin"); };
+    const uintmax_t made = sizeOf();
+    // The first save of a loaded tree may encode it once more (the sub-trees
+    // the first one packed as they were written now come from their packed
+    // records): it stays within a few bytes.
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    ASSERT_EQ(storage->readSegmentFile(big, file), 0);
+    ASSERT_EQ(storage->writeSegmentFile(big, file), 0);
+    const uintmax_t generated = sizeOf();
+    EXPECT_LE(generated, made + 16);
+
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    ASSERT_EQ(storage->readSegmentFile(big, file), 0);
+    const auto before = std::filesystem::last_write_time(dir / "seg.bin");
+    ASSERT_EQ(storage->writeSegmentFile(big, file), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "seg.bin"), before) << "a save without an edit wrote the file";
+    EXPECT_EQ(sizeOf(), generated);
+
+    storage->setSingleData(CIntBox(100, 56, 100, 104, 60, 104), TOstrelData(0, 0, 0));
+    storage->setSingleData(CIntBox(140, 62, 140, 144, 66, 144), TOstrelData(4, 0, 0));
+    ASSERT_EQ(storage->writeSegmentFile(big, file), 0);
+    const uintmax_t edited = sizeOf();
+    std::printf("segment file: %ju bytes generated, %ju after two boxes of 4 x 4 x 4\n", generated, edited);
+    EXPECT_LE(edited, generated + 1024) << "two small boxes made the file grow from " << generated << " to " << edited;
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    ASSERT_EQ(storage->readSegmentFile(big, file), 0);
+    EXPECT_EQ(storage->getData(CIVector3(101, 57, 101)), TOstrelData(0, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(141, 63, 141)), TOstrelData(4, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(101, 20, 101)), TOstrelData(2, 0, 0));
+}
+
 TEST_F(VoxelSegmentFileTest, AFailedSaveIsReportedAndKeepsEveryVersion)
 {
     storage->createBigSegment(CIVector2(0, 0));

@@ -1,5 +1,7 @@
 #include "voxel/far/FarData.h"
 
+#include "system/ByteTally.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -87,9 +89,29 @@ COzeFarData::COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNod
     m_baseName = makeBaseName(path, index);
 }
 
+namespace {
+
+CByteTally& farArrayTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+} // namespace
+
 COzeFarData::~COzeFarData()
 {
+    farArrayTally().take(m_countedBytes);
     removeMeshInstance();
+}
+
+int64_t COzeFarData::liveArrayBytes() { return farArrayTally().bytes(); }
+
+void COzeFarData::countMemory()
+{
+    const int64_t bytes = int64_t(m_heights.width()) * m_heights.height() * 2 +
+                          int64_t(m_reserved.width()) * m_reserved.height() * 2 + m_normals.size();
+    farArrayTally().change(m_countedBytes, bytes);
 }
 
 CQelString COzeFarData::makeBaseName(const CQelString& worldPath, const CIVector2& index)
@@ -128,6 +150,7 @@ void COzeFarData::allocateArrays()
         m_normals.setSize(kSamples * kSamples * 3);
         m_normalsWidth = m_normalsHeight = kSamples;
     }
+    countMemory();
 }
 
 void COzeFarData::clearArrays()
@@ -139,6 +162,7 @@ void COzeFarData::clearArrays()
     m_normals.setSize(3);
     std::memset(m_normals.getData(), 0, 3);
     m_normalsWidth = m_normalsHeight = 1;
+    countMemory();
 }
 
 void COzeFarData::removeMeshInstance()
@@ -229,6 +253,7 @@ int COzeFarData::readInfo(CStream* stream)
     m_normals.setSize(kSamples * kSamples * 3);
     std::memcpy(m_normals.getData(), normals.data(), normals.size());
     m_normalsWidth = m_normalsHeight = kSamples;
+    countMemory();
     return kVoxelStreamOk;
 }
 

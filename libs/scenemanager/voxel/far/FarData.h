@@ -130,6 +130,9 @@ public:
     COzeCreateMeshJob* createMeshJob(COzeRoot2DInterface* area);
     // Removes the mesh instance from its owner, if any.
     void removeMeshInstance();
+    // Bytes of the sample arrays of every far data (the far meshes and
+    // images count with the GL buffers and textures).
+    static int64_t liveArrayBytes();
 
     CQelString m_name;
     CIntBox m_box;
@@ -165,6 +168,10 @@ public:
     scenemanager::SceneInstance* m_meshInstance = nullptr;
     scenemanager::SystemPort* m_meshOwner = nullptr;
     CQelString m_baseName;
+
+private:
+    int64_t m_countedBytes = 0;
+    void countMemory();
 };
 
 // Done flags over a width x height area of columns: level k has (width >> k)

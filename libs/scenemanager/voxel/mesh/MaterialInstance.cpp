@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "system/ByteTally.h"
 #include "engine/VertexCollection.h"
 #include "port/SystemPort.h"
 #include "shader/forward/SceneShader.h"
@@ -197,10 +198,31 @@ CGlobalMaterialInstance::CGlobalMaterialInstance(COstrelController* controller, 
                                                                    : defaultVertexDescription();
 }
 
+namespace {
+
+CByteTally& poolTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+} // namespace
+
 CGlobalMaterialInstance::~CGlobalMaterialInstance()
 {
+    poolTally().take(m_countedBytes);
     m_blasterCallback->detach();
 }
+
+int64_t CGlobalMaterialInstance::getAllocatedBytes() const
+{
+    return m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes() +
+           m_indices.getAllocatedBytes() + m_vertices.getAllocatedBytes();
+}
+
+int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
+
+void CGlobalMaterialInstance::countMemory() { poolTally().change(m_countedBytes, getAllocatedBytes()); }
 
 int CGlobalMaterialInstance::allocVertex()
 {
@@ -369,6 +391,7 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
     } else {
         callback = m_blasterCallback;
     }
+    countMemory();
     auto* port = dynamic_cast<scenemanager::SystemPort*>(m_scene);
     if (!port)
         return nullptr;
@@ -392,6 +415,7 @@ CQelString CGlobalMaterialInstance::describe()
 
 void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts& list)
 {
+    countMemory();
     CQelVertexDescription* layout = m_vertexDescription.get();
     const int stride = layout->getStride();
     const size_t bytes = size_t(m_vertexCount) * size_t(stride);

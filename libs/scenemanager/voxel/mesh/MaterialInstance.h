@@ -165,15 +165,25 @@ public:
     // coordinates, 4 floats) and colour (4 bytes): 52 bytes.
     static CQelVertexDescription* defaultVertexDescription();
 
+    // Bytes of the pool's arrays.
+    int64_t getAllocatedBytes() const;
+    // What the pools counted when their meshes were last made or filled
+    // (the memory report's CPU side of the terrain meshes).
+    static int64_t liveBytes();
+    void countMemory();
+
 private:
     int surfaceTypeOf(int blockMaterial) const;
 
     Array<int> m_typeCounts;
-    Defrag_SegmentArray<SGlobal_TriData, 13, 15> m_triangleMaterials;
+    // Pages of 1024 entries like the vertices': most pools of a block hold a
+    // few hundred triangles, and a page of 32768 made each of them keep
+    // 96 KB it never used.
+    Defrag_SegmentArray<SGlobal_TriData, 13, 10> m_triangleMaterials;
     qel_refptr<CGlobalMaterialInstance_DeferredVertexBlaster_Callback> m_blasterCallback;
-    Defrag_SegmentArray<unsigned char, 13, 15> m_vertexRefCounts;
+    Defrag_SegmentArray<unsigned char, 13, 10> m_vertexRefCounts;
     int m_refCountSize = 0;
-    Defrag_SegmentArray<unsigned int, 13, 13> m_indices;
+    PagedIndexArray m_indices;
     int m_indexCount = 0;
     Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
     int m_slotCount = 0;
@@ -190,4 +200,5 @@ private:
     COstrelController* m_controller = nullptr;
     int m_clampedVertices = 0;
     bool m_dropNoticed = false;
+    int64_t m_countedBytes = 0;
 };

@@ -313,9 +313,10 @@ TEST_F(Painter, OneMeshRangesAreRecordedAndARepaintReplacesThemInPlace)
 
 TEST_F(Painter, GridCellsAreMadeOnFirstBindingAndBoundByOnePainterAtATime)
 {
-    // The specified sizes of both grids: about 200 MB of slots.
-    EXPECT_GT(CPainterHashGrids::specifiedBytes(), 190'000'000);
-    EXPECT_LT(CPainterHashGrids::specifiedBytes(), 200'000'000);
+    // The specified sizes of both grids: 12.2 million slots of six bytes in
+    // each grid, about 147 MB.
+    EXPECT_GT(CPainterHashGrids::specifiedBytes(), 140'000'000);
+    EXPECT_LT(CPainterHashGrids::specifiedBytes(), 150'000'000);
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
     CStdOstrelPainter& p = make(1); // column 4, row 1: 17 buckets
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 2);
