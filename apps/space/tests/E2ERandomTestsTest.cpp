@@ -133,9 +133,9 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
     // The forward modes move the player (a view that changes could be the
     // view turning): the places the walk logs every 2 s of game time from
-    // the first forward mode on lie apart. Standing, or turning the view, the
-    // player slides and is pushed about 3 m on the start's slope; walking
-    // it goes 8 m and more before the trees stop it.
+    // the first forward mode on lie apart: walking, the player goes 7 m and
+    // more before the trees of the start stop it; turning the view instead
+    // (the look-up key) it stayed within 0.1 m.
     // Ten more seconds of game time of the walk first.
     const size_t logged = program->logLines("RandomWalkTest: at ").size();
     program->waitForLog("RandomWalkTest: at ", 240, logged + 5);
@@ -145,15 +145,21 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     });
     double walked = 0;
     std::vector<std::pair<double, double>> places;
-    for (auto it = first; it != lines.end(); ++it) {
+    // The walk's first place is logged at its first frame, while the player
+    // may still be settling onto the start's slope: it is left out.
+    bool firstPlace = true;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
         double x, y, z;
-        if (std::sscanf(it->c_str(), "RandomWalkTest: at (%lf, %lf, %lf)", &x, &y, &z) == 3)
+        if (std::sscanf(it->c_str(), "RandomWalkTest: at (%lf, %lf, %lf)", &x, &y, &z) != 3)
+            continue;
+        if (!firstPlace && it > first)
             places.emplace_back(x, z);
+        firstPlace = false;
     }
     for (const auto& a : places)
         for (const auto& b : places)
             walked = std::max(walked, std::hypot(a.first - b.first, a.second - b.second));
-    EXPECT_GT(testsupport::reportMeasure("random walk: metres walked in the forward mode", walked, 8.0), 8.0)
+    EXPECT_GT(testsupport::reportMeasure("random walk: metres walked in the forward mode", walked, 4.0), 4.0)
         << "the walk's forward mode did not move the player (" << places.size() << " places logged)";
     closeAndExpectCleanEnd(*program);
 }

@@ -65,6 +65,8 @@ int brightIn(const RgbImage& image, int x0, int y0, int x1, int y1)
 }
 bool messageBoxShown(const RgbImage& image)
 {
+    if (image.empty())
+        return false;
     int dark = 0, all = 0;
     for (int y = 250; y <= 355; y += 2)
         for (int x = 150; x <= 650; x += 2) {
@@ -79,6 +81,8 @@ bool messageBoxShown(const RgbImage& image)
 // forms (window 600..760 x 470..550), where the loading page is black.
 bool menusShown(const RgbImage& image)
 {
+    if (image.empty())
+        return false;
     const spacetest::Mean panel = spacetest::meanOf(image, 600, 470, 760, 550);
     return panel.r > 110 && panel.g > 110 && panel.b > 110;
 }
@@ -87,6 +91,8 @@ bool menusShown(const RgbImage& image)
 // right of the list (window 300..420 x 230..330).
 bool worldListShown(const RgbImage& image)
 {
+    if (image.empty())
+        return false;
     int dark = 0, all = 0;
     for (int y = 230; y <= 330; y += 2)
         for (int x = 300; x <= 420; x += 2, ++all)
@@ -323,7 +329,9 @@ TEST_F(E2EToldFaults, ADamagedWorldAsksAndGoBackLeavesItsFilesUnchanged)
     answer(*program, "Go Back");
     EXPECT_TRUE(program->waitForLog("ends without saving", 30)) << program->log();
     waitFor(*program, 60, worldListShown, shown, "a-06-go-back-world-list");
-    EXPECT_TRUE(shown) << "Go Back does not show the world list";
+    if (!shown)
+        keepLog(*program, "a-damaged");
+    ASSERT_TRUE(shown) << "Go Back does not show the world list";
     // The box fades out, the list in: the view once both are done.
     pauseScaled(1.5);
     const RgbImage list = testsupport::readWindow(program->windowId);

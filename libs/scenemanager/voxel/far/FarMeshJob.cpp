@@ -166,7 +166,7 @@ COzeCreateMeshJob::COzeCreateMeshJob(COzeFarData* far, COzeFarData* right, COzeF
 
 COzeCreateMeshJob::~COzeCreateMeshJob()
 {
-    for (COzeFarData* f : m_far)
+    for (const qel_refptr<COzeFarData>& f : m_far)
         if (f && f->m_lock.owner == this) {
             f->m_lock.owner = nullptr;
             f->m_lock.ownerName = CQelString();

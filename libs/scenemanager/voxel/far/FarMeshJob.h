@@ -120,7 +120,9 @@ private:
     bool isCovered(int column, int row, float height) const;
 
     SSamples m_own, m_right, m_front, m_corner;
-    COzeFarData* m_far[4] = {};
+    // The far data whose lock the job holds: counted, so a job a cache keeps
+    // after the world's root let its far data go still finds them.
+    qel_refptr<COzeFarData> m_far[4];
     CVoxelWorldController* m_controller;
     scenemanager::SystemPort* m_port;
     qel_refptr<scenemanager::PixelMaterial> m_terrainMaterial;
