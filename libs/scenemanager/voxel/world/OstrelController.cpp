@@ -648,10 +648,10 @@ int COstrelController::loadWorld(const CQelString& path)
         qelLogLine(CQelString(u"The voxel storage refused the world ") + path);
         return kWorldInfoInvalid;
     }
-    // The far view of the new storage: without its managers no far data,
-    // mesh texture or far mesh is ever loaded, and beyond the loaded blocks
-    // the player would look through the ground into the sky.
-    createFarViewManagers();
+    // An opened world makes no far-view managers: a far mesh built before
+    // the near blocks of a loaded world are drawn covers them (a dug hole
+    // shows filled) until its next rebuild. Beyond the loaded blocks the
+    // sky's dome shows its horizon.
     m_worldLoaded = true;
     m_phase = 0;
     return result;
