@@ -2,13 +2,24 @@
 // on a 40 x 25 grid of spacing 1. Each senses the walkers within 2.5 (about
 // twenty) and flocks with those within MaxDistance 2.1 (twelve inside the
 // grid, about eleven on average).
-//   ours  SeperationModul, AlignmentModul and CohesionModul think for every
-//         walker (the sense unit's record walked with an SRU_Iterator, the
-//         positions and headings read through the entities)
-//   ref   a flat loop over std::vector records of position, velocity and
-//         heading with each walker's sensed candidates as indexes, doing the
-//         same distance tests and sums
-// The set-up checks that both give the same three results for every walker.
+//   ours   SeperationModul, AlignmentModul and CohesionModul think for every
+//          walker (the sense unit's record walked with an SRU_Iterator, the
+//          positions and headings read through the entities)
+//   ref    a flat loop over std::vector records of position, velocity and
+//          heading with each walker's sensed candidates as indexes: for every
+//          walker the three behaviours one after the other, each walking the
+//          candidates with its own distance tests and sums, as the three
+//          modules each gather their neighbours at their own think
+//   reads  the reads alone that the three thinks make through the game's
+//          objects: for each walker three walks of its sense record, each
+//          reading every sensed walker's position through the entity, and
+//          in the second the heading of those within MaxDistance (reads_ns,
+//          ratio_reads: what the aim would be with the behaviours' work
+//          free and every read kept at its think)
+//   fused  the same three sums from one walk of the candidates a walker (a
+//          cost unit, ratio_fused: the behaviours are separate modules that
+//          think at their own turns, so the game cannot share one walk)
+// The set-up checks that all give the same three results for every walker.
 // ratio = ref / ours.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +34,7 @@
 #include "math/Vector.h"
 #include "sense/DefaultSenseReceiverUnit.h"
 #include "steering/Flocking.h"
+#include "steering/SensedOthers.h"
 #include "support/FixedValue.h"
 #include "support/RecordingNet.h"
 #include "support/SteeringWorld.h"
@@ -44,9 +56,9 @@ struct FlatResult {
     CVector3 separation, alignment, cohesion;
 };
 
-// The three sums over one walker's sensed candidates, as the modules form
-// them (Flat off, ForceScal, Speed and TimeToTarget 1).
-FlatResult flatFlocking(const std::vector<FlatWalker>& walkers, int index)
+// The three sums over one walker's sensed candidates in one walk (Flat off,
+// ForceScal, Speed and TimeToTarget 1).
+FlatResult fusedFlocking(const std::vector<FlatWalker>& walkers, int index)
 {
     const FlatWalker& self = walkers[static_cast<size_t>(index)];
     CVector3 push(0, 0, 0), headings(0, 0, 0), centre(0, 0, 0);
@@ -75,6 +87,69 @@ FlatResult flatFlocking(const std::vector<FlatWalker>& walkers, int index)
     }
     return r;
 }
+
+// Each behaviour on its own: the walk of the walker's candidates, the
+// neighbour test (the squared length against the square of MaxDistance
+// whose root is within it, as ours) and the behaviour's sum.
+struct FlatBehaviours {
+    explicit FlatBehaviours(const std::vector<FlatWalker>& walkers) : walkers(walkers) {}
+
+    // visit(mate, offset) for every neighbour of the walker.
+    template <class Visit>
+    void forEachNeighbour(int index, Visit&& visit) const
+    {
+        const FlatWalker& self = walkers[static_cast<size_t>(index)];
+        for (int other : self.sensed) {
+            if (other == index)
+                continue;
+            const FlatWalker& mate = walkers[static_cast<size_t>(other)];
+            const CVector3 offset = self.position - mate.position;
+            if (offset.dotProduct(offset) <= within)
+                visit(mate, offset);
+        }
+    }
+    CVector3 separation(int index) const
+    {
+        CVector3 push(0, 0, 0);
+        forEachNeighbour(index, [&](const FlatWalker&, const CVector3& offset) {
+            const float d = std::sqrt(offset.dotProduct(offset));
+            if (d >= QEL_NORMALIZE_EPSILON)
+                push += (offset / d) / d;
+        });
+        return push;
+    }
+    CVector3 alignment(int index) const
+    {
+        CVector3 headings(0, 0, 0);
+        int count = 0;
+        forEachNeighbour(index, [&](const FlatWalker& mate, const CVector3&) {
+            headings += mate.heading;
+            ++count;
+        });
+        if (count == 0)
+            return CVector3(0, 0, 0);
+        return headings / static_cast<float>(count) - walkers[static_cast<size_t>(index)].heading;
+    }
+    CVector3 cohesion(int index) const
+    {
+        CVector3 centre(0, 0, 0);
+        int count = 0;
+        forEachNeighbour(index, [&](const FlatWalker& mate, const CVector3&) {
+            centre += mate.position;
+            ++count;
+        });
+        if (count == 0)
+            return CVector3(0, 0, 0);
+        const FlatWalker& self = walkers[static_cast<size_t>(index)];
+        CVector3 d = centre / static_cast<float>(count) - self.position;
+        d.normalize();
+        return d - self.velocity;
+    }
+    FlatResult all(int index) const { return {separation(index), alignment(index), cohesion(index)}; }
+
+    const std::vector<FlatWalker>& walkers;
+    const float within = squaredLimit(kMaxDistance);
+};
 
 bool agrees(const CVector3& a, const CVector3& b)
 {
@@ -131,17 +206,19 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
         sensed += static_cast<double>(flat[i].sensed.size());
     }
 
-    // Both ways give the same results for every walker.
+    // All ways give the same results for every walker.
+    const FlatBehaviours plain(flat);
     for (size_t i = 0; i < walkers.size(); ++i) {
         for (FlockingBehaviour* b : behaviours)
             b->think(walkers[i], 0.05);
-        const FlatResult r = flatFlocking(flat, static_cast<int>(i));
-        if (!agrees(separation->getValue(walkers[i]), r.separation) ||
-            !agrees(alignment->getValue(walkers[i]), r.alignment) ||
-            !agrees(cohesion->getValue(walkers[i]), r.cohesion)) {
-            state.SkipWithError("the flocking modules and the flat loop disagree");
-            return;
-        }
+        const FlatResult results[] = {plain.all(static_cast<int>(i)), fusedFlocking(flat, static_cast<int>(i))};
+        for (const FlatResult& r : results)
+            if (!agrees(separation->getValue(walkers[i]), r.separation) ||
+                !agrees(alignment->getValue(walkers[i]), r.alignment) ||
+                !agrees(cohesion->getValue(walkers[i]), r.cohesion)) {
+                state.SkipWithError("the flocking modules and the flat loops disagree");
+                return;
+            }
         for (int other : flat[i].sensed)
             if (other != static_cast<int>(i) &&
                 (flat[i].position - flat[static_cast<size_t>(other)].position).length() <= kMaxDistance)
@@ -149,6 +226,7 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
     }
 
     PairTimer timer;
+    double fusedNs = 0, readsNs = 0;
     std::vector<FlatResult> results(walkers.size());
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
@@ -158,11 +236,34 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
         });
         timer.ref += PairTimer::time([&] {
             for (size_t i = 0; i < flat.size(); ++i)
-                results[i] = flatFlocking(flat, static_cast<int>(i));
+                results[i] = plain.all(static_cast<int>(i));
+            benchmark::DoNotOptimize(results.data());
+        });
+        readsNs += PairTimer::time([&] {
+            CVector3 sum(0, 0, 0);
+            for (EntityInstance* walker : walkers)
+                for (int pass = 0; pass < 3; ++pass) {
+                    const CVector3 at = walker->ei_getPosition();
+                    forEachSensedOther(flock, walker, [&](Entity* other) {
+                        const CVector3 offset = at - other->ei_getPosition();
+                        sum += offset;
+                        if (pass == 1 && offset.dotProduct(offset) <= plain.within)
+                            sum += other->getDirection();
+                    });
+                }
+            benchmark::DoNotOptimize(sum);
+        });
+        fusedNs += PairTimer::time([&] {
+            for (size_t i = 0; i < flat.size(); ++i)
+                results[i] = fusedFlocking(flat, static_cast<int>(i));
             benchmark::DoNotOptimize(results.data());
         });
     }
     timer.report(state, static_cast<double>(walkers.size()));
+    state.counters["reads_ns"] = readsNs / static_cast<double>(state.iterations());
+    state.counters["ratio_reads"] = readsNs > 0 ? timer.ref / readsNs : 0;
+    state.counters["fused_ns"] = fusedNs / static_cast<double>(state.iterations());
+    state.counters["ratio_fused"] = timer.ours > 0 ? fusedNs / timer.ours : 0;
     state.counters["sensed"] = sensed / static_cast<double>(walkers.size());
     state.counters["neighbours"] = neighbours / static_cast<double>(walkers.size());
 }

@@ -90,7 +90,11 @@ AIMS = [
     # (inline additions) do less, are cost units and count for no aim.
     Aim("state machine notify (of a plain hierarchical machine)", r"^game_states/BM_NotifyThrough15States", "ratio",
         at_least=0.67),
-    Aim("flocking", r"^game_flocking/BM_FlockingTick", "ratio", at_least=0.67),
+    # Flocking reads ratio, the flat loops running the three behaviours one
+    # after the other as the modules think; ratio_fused (one walk for all
+    # three) and ratio_reads (the thinks' reads through the entities alone)
+    # are cost units and count for no aim.
+    Aim("flocking (of three flat behaviour passes)", r"^game_flocking/BM_FlockingTick", "ratio", at_least=0.67),
     Aim("default monsters idle (of plain per-monster machines)", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio",
         at_least=0.67),
     Aim("default monsters chasing (of plain per-monster machines)", r"^game_monsters/BM_DefaultMonstersChaseTick",

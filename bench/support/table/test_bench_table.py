@@ -62,7 +62,7 @@ class Aims(unittest.TestCase):
             ("text creator (of a plain owned UTF-16 string)", "met", 0.8, "game_text/BM_StringCreator_vs_to_chars"),
             # An upper bound, median of three files (9.1, 12.0, 9.5).
             ("start-up of a new world, s", "met", 9.5, "session_start/BM_NewWorldStartUp"),
-            ("flocking", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
+            ("flocking (of three flat behaviour passes)", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
             # The argument ends at a "/" of the name's suffixes (8 workers is
             # not 4).
             ("generation scaling 1 -> 4 workers (within 1.3x of linear)", "not met", 0.5,
