@@ -79,7 +79,9 @@ CVector3 steeringUnit(CVector3 v)
 
 float wrapAngleDifference(float degrees)
 {
-    float r = std::fmod(degrees, 360.0f);
+    // Inside one turn the remainder is the value itself (zeros keep their
+    // sign); only larger values, infinities and NaN go to the library.
+    float r = std::fabs(degrees) < 360.0f ? degrees : std::fmod(degrees, 360.0f);
     if (r < -180.0f)
         r += 360.0f;
     if (r > 180.0f)

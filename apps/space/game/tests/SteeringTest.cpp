@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -93,6 +95,43 @@ TEST(Steering, AlignTurnsTheShorterWayRound)
     s.AngularMaxAcceleration = 1;
     align(access, 0, 90, s, out);
     EXPECT_NEAR(out.angular.length(), 1.0f, 1e-5f);
+}
+
+TEST(Steering, AngleDifferencesWrapBitForBitAsTheRemainderByATurn)
+{
+    // The reduction by the library's remainder, then one turn added or
+    // taken away.
+    const auto byRemainder = [](float degrees) {
+        float r = std::fmod(degrees, 360.0f);
+        if (r < -180.0f)
+            r += 360.0f;
+        if (r > 180.0f)
+            r -= 360.0f;
+        return r;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> xs = {0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1e9f,
+                             -7777.25f};
+    // The floats next to the turn's and half turn's bounds, both signs.
+    for (float bound : {180.0f, 360.0f, 540.0f, 720.0f}) {
+        float below = bound, above = bound;
+        for (int i = 0; i < 8; ++i) {
+            for (float x : {below, above})
+                xs.insert(xs.end(), {x, -x});
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, inf);
+        }
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> any(-1500.0f, 1500.0f);
+    for (int i = 0; i < 2000; ++i)
+        xs.push_back(any(random));
+    for (float x : xs) {
+        const float ours = wrapAngleDifference(x), expected = byRemainder(x);
+        EXPECT_TRUE(std::memcmp(&ours, &expected, sizeof ours) == 0 || (std::isnan(ours) && std::isnan(expected)))
+            << "x = " << x << ": " << ours << " against " << expected;
+    }
 }
 
 TEST(Steering, ArrivalSpeedFallsInsideTheSlowDownRadiusAndStopsAtTheStopRadius)
