@@ -9,10 +9,13 @@
 //          duration (the frog's settings), the random walk and look
 //          targets, the chase of the enemy, walk-to-position (near and far
 //          tests, arrive along the heading, face the target with the
-//          angular limits), the movement's integration of position and
-//          yaw, the needs (hunger, fear, activity) and the animation's
-//          choice (ground, speed, forward, backward or side) with a
-//          callback when it changes
+//          angular limits), the sense request (due every 0.2 to 0.3 s:
+//          the receiver placed again when it moved, the human's call
+//          tested), the movement's integration of position and yaw (the
+//          look kept within one turn), its air time and walking record
+//          (walked distance, the steps of 1.5), the needs (hunger, fear,
+//          activity) and the animation's choice (ground, speed, forward,
+//          backward or side) with a callback when it changes
 //   flat   the arrive, face and integrate arithmetic alone over flat
 //          structs (a cost unit, ratio_flat)
 // Reported: ratio = ref / ours, and the events fired per tick (the walk
@@ -63,6 +66,8 @@ using namespace QelGame;
 constexpr int kMonsters = 1000;
 constexpr double kTick = 1.0 / 60;
 const CVector3 kHumanAt(60, 0, 100);
+// The reach of the human's call (its strength is 1000).
+constexpr float kHearing = 1000.0f;
 
 struct Monsters {
     explicit Monsters(bool chase)
@@ -136,6 +141,15 @@ struct PlainMonsters {
         CVector3 moved;
         float yaw = 0, lookSpeed = 0;
         float hunger = 0, fear = 0, activity = 0;
+        // The sense request: the next update's time, where the receiver
+        // was placed and whether it senses the human.
+        double nextSense = 0;
+        CVector3 placedAt;
+        bool sensesHuman = false;
+        // The movement's walking record.
+        CVector3 lastWalk, lastStep;
+        float walkDistance = 0, underWater = 0;
+        bool nextRight = false;
         int animation = -1;
         bool onGround = true;
     };
@@ -159,13 +173,16 @@ struct PlainMonsters {
             monsters.push_back(plain);
         }
     }
-    float randomUnit()
+    static float unitOf(uint32_t& state)
     {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return static_cast<float>(seed >> 8) * (1.0f / 16777216.0f);
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
     }
+    float randomUnit() { return unitOf(seed); }
+    // The sense manager's own draws for the update times.
+    float senseUnit() { return unitOf(senseSeed); }
     void decide(Monster& m, float next)
     {
         if (hasEnemy && settings.chaseAlways) {
@@ -232,7 +249,17 @@ struct PlainMonsters {
     }
     void think(float dt)
     {
+        now += dt;
         for (Monster& m : monsters) {
+            // The sense request: due every 0.2 to 0.3 s; the receiver is
+            // placed again when it moved more than 1 from its place, and
+            // the human's call is tested.
+            if (now >= m.nextSense - 0.02) {
+                m.nextSense = now + 0.2 + 0.1 * static_cast<double>(senseUnit());
+                if ((m.position - m.placedAt).length() > 1.0f)
+                    m.placedAt = m.position;
+                m.sensesHuman = hasEnemy && (kHumanAt - m.position).length() < kHearing;
+            }
             // The controller.
             const float next = m.nextThink - dt;
             if (next > 0.0f || m.state < CDefaultMonster_Controller::stDeciding ||
@@ -266,9 +293,24 @@ struct PlainMonsters {
                 m.lookSpeed = 0;
                 break;
             }
-            // The movement.
+            // The movement: the look turned (within one turn), the air, the
+            // walking record (walked distance, steps of 1.5).
             m.moved = m.position + m.selfMove * dt;
             m.yaw += m.lookSpeed * dt;
+            if (m.yaw > 360.0f)
+                m.yaw -= 360.0f;
+            if (m.yaw < -360.0f)
+                m.yaw += 360.0f;
+            m.underWater = 0;
+            if (m.selfMove.length() >= 0.1f) {
+                const float step = (m.position - m.lastStep).length();
+                m.walkDistance += std::fmin((m.position - m.lastWalk).length(), 1.0f);
+                m.lastWalk = m.position;
+                if (step >= 1.5f) {
+                    m.nextRight = !m.nextRight;
+                    m.lastStep = m.position;
+                }
+            }
             // The needs.
             m.hunger = std::fmin(2.0f, m.hunger + dt * (1.0f / 3600.0f));
             m.fear -= dt;
@@ -309,7 +351,8 @@ struct PlainMonsters {
     bool hasEnemy;
     void (*animationChanged)(void*, int);
     void* context;
-    uint32_t seed = 5;
+    uint32_t seed = 5, senseSeed = 9;
+    double now = 0;
     std::vector<Monster> monsters;
 };
 
