@@ -28,6 +28,14 @@
 // seed world's); ORB_BENCH_WORLD_SIZE=<n> sets another (the dialog's default
 // is 8). The loaded world is the one the generated-world benchmark wrote
 // last (or one made first, when it runs alone).
+// The teleport: the new world's start, then the console's teleport to
+// (208, 160, 152), 200 units from the seed world's start, through the
+// server's teleport command as the console's line runs it (the place and
+// the ground around it loaded under the loading page). Counters:
+// teleport_s, ratio = start_s / teleport_s (the start-up of the same world
+// in the same run is the reference: the aim is a teleport within 1.2 x the
+// start-up), teleport_blocks (blocks meshed by the load) and player_y (the
+// height the player stands at after it: on the ground, about 120).
 // Under AddressSanitizer (the smoke run) the start-up work stops after two
 // passes.
 #include <benchmark/benchmark.h>
@@ -36,6 +44,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +58,7 @@
 #include "player/LocalPlayer.h"
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
+#include "server/Server.h"
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/SessionProgress.h"
@@ -108,10 +118,13 @@ public:
     double workSeconds = 0;
     Clock::time_point workStart;
     int blocks = 0;
+    // The session's voxel world (the start-up work's).
+    COstrelController* voxels = nullptr;
 
 protected:
     void runStartUpWork(COstrelController* controller, const CQelString& worldName) override
     {
+        voxels = controller;
         workStart = Clock::now();
 #if defined(__SANITIZE_ADDRESS__)
         for (int pass = 0; pass < kStartUpPasses; ++pass)
@@ -131,10 +144,23 @@ struct StartUp {
     int blocks = 0, pages = 0;
     double playerY = 0;
     bool running = false;
+    // The teleport's load (BM_NewWorldTeleport).
+    double teleport = 0;
+    int teleportBlocks = 0;
 };
 
+// What runs in the started session before it shuts down.
+using InSession = std::function<void(TimedSession&, StartUp&)>;
+
+double playerHeight(TimedSession& session)
+{
+    auto* player = dynamic_cast<QelGame::LocalPlayer*>(session.getPlayer());
+    QelGame::NetEntity* entity = player ? player->getEntity() : nullptr;
+    return entity ? entity->getPosition().y : 0.0;
+}
+
 // One start of the session on the world file; settings for a new world.
-StartUp startOnce(const CQelString& worldFile, CMapInfo* settings)
+StartUp startOnce(const CQelString& worldFile, CMapInfo* settings, const InSession& inSession = nullptr)
 {
     StartUp result;
     // The game's physics engine, as the application installs it: the
@@ -159,9 +185,9 @@ StartUp startOnce(const CQelString& worldFile, CMapInfo* settings)
         result.work = session->workSeconds;
         result.generate = std::chrono::duration<double>(session->workStart - t0).count();
         result.blocks = session->blocks;
-        auto* player = dynamic_cast<QelGame::LocalPlayer*>(session->getPlayer());
-        if (QelGame::NetEntity* entity = player ? player->getEntity() : nullptr)
-            result.playerY = entity->getPosition().y;
+        result.playerY = playerHeight(*session);
+        if (inSession && result.running)
+            inSession(*session, result);
         session->shutdown();
         session->setGame(nullptr);
     }
@@ -209,16 +235,19 @@ bool gameFolderReady(benchmark::State& state, const testsupport::FolderMountScop
     return false;
 }
 
-void BM_NewWorldStartUp(benchmark::State& state)
+// What "Create World" and Start do, once per iteration: the seed world of
+// the game folder copied into a temporary map folder, the session started
+// on the copy (start_s counts the copy; copyS is its share), inSession run
+// in it before its shutdown. False (and the benchmark's error) when the
+// game folder, the copy or the start fails.
+bool runNewWorld(benchmark::State& state, StartUp& s, double& copyS, const InSession& inSession = nullptr)
 {
     QuietLog quiet;
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope game(gameFolder);
     if (!gameFolderReady(state, game))
-        return;
-    StartUp s;
-    double copyS = 0;
+        return false;
     for (auto _ : state) {
         testsupport::TempFolder maps;
         SWorldCopy copy;
@@ -230,20 +259,62 @@ void BM_NewWorldStartUp(benchmark::State& state)
         copyS = secondsSince(t0);
         if (!error.isEmpty()) {
             state.SkipWithError(("the seed world could not be copied: " + toUtf8(error)).c_str());
-            return;
+            return false;
         }
-        s = startOnce(copy.targetDocument, nullptr);
+        s = startOnce(copy.targetDocument, nullptr, inSession);
         if (!s.running || s.pages == 0) {
             state.SkipWithError("the session did not start on the copied seed world, or showed no progress");
-            return;
+            return false;
         }
         s.start += copyS;
         s.generate += copyS;
     }
+    return true;
+}
+
+void BM_NewWorldStartUp(benchmark::State& state)
+{
+    StartUp s;
+    double copyS = 0;
+    if (!runNewWorld(state, s, copyS))
+        return;
     report(state, s, 10.0);
     state.counters["copy_s"] = copyS;
 }
 BENCHMARK(BM_NewWorldStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NewWorldTeleport(benchmark::State& state)
+{
+    StartUp s;
+    double copyS = 0;
+    const InSession teleport = [](TimedSession& session, StartUp& result) {
+        QelGame::NetServer* server = session.getServer();
+        COstrelController* controller = session.voxels;
+        if (!server || !controller)
+            return;
+        const int before = controller->getMeshedSegmentCount();
+        const auto t0 = Clock::now();
+        server->executePlayerCommand(session.getPlayer(), QelGame::Server::cmdTeleport, CQelString(),
+                                     CVector3(208, 160, 152), 0);
+        result.teleport = secondsSince(t0);
+        result.teleportBlocks = controller->getMeshedSegmentCount() - before;
+        result.playerY = playerHeight(session);
+    };
+    if (!runNewWorld(state, s, copyS, teleport))
+        return;
+    if (s.teleport <= 0) {
+        state.SkipWithError("the session has no server or voxel world to teleport in");
+        return;
+    }
+    // The benchmark's time is the teleport's (manual times add up: set once).
+    state.SetIterationTime(s.teleport);
+    state.counters["start_s"] = s.start;
+    state.counters["player_y"] = s.playerY;
+    state.counters["teleport_s"] = s.teleport;
+    state.counters["teleport_blocks"] = s.teleportBlocks;
+    state.counters["ratio"] = s.start / s.teleport;
+}
+BENCHMARK(BM_NewWorldTeleport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeneratedWorldStartUp(benchmark::State& state)
 {

@@ -148,6 +148,12 @@ INFORMATIONAL = [
      r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "low_fps"),
     ("game frame 800 x 600 after the walk: plain reference, frames a second",
      r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "plain_fps"),
+    # The console's teleport 200 units across the seed world: the load under
+    # its page, and the same world's start-up in the same run over it (the
+    # game's aim, a teleport within 1.2 x the start-up to the first frame, is
+    # the E2E teleport test's print: the start-up here has no window).
+    ("teleport 200 units: the load under the page, s", r"^session_start/BM_NewWorldTeleport", "teleport_s"),
+    ("teleport 200 units: the new world's start-up / the load", r"^session_start/BM_NewWorldTeleport", "ratio"),
 ]
 
 # A single voxel write is no longer an aim: what a player feels of an edit is

@@ -237,13 +237,16 @@ void LocalEntityManager::loadVoxelArea(const CBox& box, int /*flag*/)
         return;
     }
     // The place is loaded with the ground around it: the box reaches a
-    // column's width beyond the given one in x and z, so the load (and the
-    // loading page) lasts until the columns around the place are meshed down
-    // to their surface. With the given box alone only the place's own column
-    // came, and everything around grew in at the frame budget of normal
-    // play: a player saw sky and trees over no ground for a minute.
+    // quarter of a column's width (8 units) beyond the given one in x and
+    // z, so the load (and the loading page) lasts until the place's column
+    // and the columns within that reach are meshed down to their surface.
+    // With the given box alone only the place's own column came, and a
+    // player on a slope saw sky where the ground falls away; with the 3 x 3
+    // columns around it the page stayed two to three times as long as the
+    // start-up of the world. The rest grows outwards in normal play, nearest
+    // first.
     const CBox column = m_controller->blockWorldBox(CIVector3(0, 0, 0));
-    const float around = column.m_max.x - column.m_min.x;
+    const float around = (column.m_max.x - column.m_min.x) / 4;
     const CBox world = m_controller->getWorldBox();
     const auto clamp = [](float v, float lo, float hi) { return std::min(std::max(v, lo), hi); };
     const CBox clamped(clamp(box.m_min.x - around, world.m_min.x, world.m_max.x),

@@ -378,26 +378,43 @@ struct VoxelAreaLoad : scenetest::VoxelWorldFixture {
     sessiontest::ManagerFixture net;
 };
 
-TEST_F(VoxelAreaLoad, ATeleportsPlaceComesWithTheColumnsAroundItMeshedDownToTheirSurface)
+TEST_F(VoxelAreaLoad, ATeleportsPlaceComesWithTheColumnsWithinAQuarterColumnMeshedDownToTheirSurface)
 {
-    // The box the server loads for a teleport into column (3, 3), high above
-    // the ground.
-    const CVector3 at(112, 200, 112);
-    net.manager->loadVoxelArea(CBox(at.x - 1, at.y - 1.5f, at.z - 1, at.x + 1, at.y + 1.5f, at.z + 1), 1);
-    EXPECT_EQ(controller->getPhase(), 1);
-    // Every block of the 3 x 3 columns from the top down to the surface's.
-    std::string missing;
-    for (int z = 2; z <= 4; ++z)
-        for (int x = 2; x <= 4; ++x)
-            for (int y = 15; y >= 2; --y) {
-                const COstrelHeightSegment* s = segment(x, y, z);
-                if (!s || !isHeightSegmentIdle(s->getState()) || !s->isActive())
-                    missing += " (" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
-            }
-    EXPECT_EQ(missing, "") << "blocks not meshed after the load";
-    // Two columns away the working set of normal play takes over.
-    const COstrelHeightSegment* beyond = segment(5, 2, 3);
-    EXPECT_FALSE(beyond && beyond->isActive());
+    // The boxes the server loads for a teleport high above the ground
+    // (columns are 32 units wide): in the middle of column (3, 3) only its
+    // own column is within 8 units; 5 units from the corner of columns (3,
+    // 3) and (4, 4) all four columns at that corner are.
+    struct Case {
+        const char* name;
+        CVector3 at;
+        int x0, z0, x1, z1; // the columns loaded
+    };
+    const Case cases[] = {
+        {"a column's middle", CVector3(112, 200, 112), 3, 3, 3, 3},
+        {"by a corner", CVector3(123, 200, 123), 3, 3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net.manager->loadVoxelArea(CBox(c.at.x - 1, c.at.y - 1.5f, c.at.z - 1, c.at.x + 1, c.at.y + 1.5f, c.at.z + 1),
+                                   1);
+        EXPECT_EQ(controller->getPhase(), 1);
+        // Every block of those columns from the top down to the surface's.
+        std::string missing;
+        for (int z = c.z0; z <= c.z1; ++z)
+            for (int x = c.x0; x <= c.x1; ++x)
+                for (int y = 15; y >= 2; --y) {
+                    const COstrelHeightSegment* s = segment(x, y, z);
+                    if (!s || !isHeightSegmentIdle(s->getState()) || !s->isActive())
+                        missing += " (" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + ")";
+                }
+        EXPECT_EQ(missing, "") << "blocks not meshed after the load";
+        // Beyond them the working set of normal play takes over.
+        for (const CIVector3 b : {CIVector3(c.x0 - 1, 2, c.z0), CIVector3(c.x1 + 1, 2, c.z1),
+                                  CIVector3(c.x0, 2, c.z1 + 1)}) {
+            const COstrelHeightSegment* beyond = segment(b.x, b.y, b.z);
+            EXPECT_FALSE(beyond && beyond->isActive()) << b.x << " " << b.z;
+        }
+    }
 }
 
 // The player that looks through an entity (the session's local player).

@@ -45,6 +45,8 @@ constexpr double kIdleWaitSeconds = 0.01;
 // budget of a tick's pass.
 constexpr double kBudgetFrameSeconds = 0.05;
 constexpr double kBudgetFloorSeconds = 0.002;
+// The least time between two pages of an area's load.
+constexpr double kLoadPageSeconds = 0.1;
 
 // A job a queue still holds (waiting or running); the queue keeps no
 // reference of it.
@@ -873,14 +875,21 @@ void COstrelController::loadArea(const CBox& box)
     m_unloadTries = 0;
     const double start = now();
     double working = 0.0, paging = 0.0;
-    int passes = 0;
+    int passes = 0, pages = 0;
+    double pagedAt = 0.0;
     while (m_phase == 2) {
         const double before = now();
         const bool worked = updateworking();
         const double workedAt = now();
         working += workedAt - before;
-        if (m_entityControl)
+        // The page shows the load's progress; painted after every pass it
+        // took the main thread (the one that writes the generated blocks)
+        // and the rasteriser's threads from the load many times a second.
+        if (m_entityControl && (pages == 0 || workedAt - pagedAt >= kLoadPageSeconds)) {
             m_entityControl->showProgress(CQelString(), CQelString(u"Teleport: ") + m_statusText, 0.5f, false);
+            pagedAt = workedAt;
+            ++pages;
+        }
         paging += now() - workedAt;
         ++passes;
         if (!worked)
@@ -890,7 +899,8 @@ void COstrelController::loadArea(const CBox& box)
     // Where the load's time went (the notes' figures come from this line).
     const auto seconds = [](double v) { return qel_text::formatFloat(std::round(v * 100.0) / 100.0); };
     qelLogLine("Teleport: the area loaded in " + seconds(now() - start) + " s (" + seconds(working) +
-               " s of work, " + seconds(paging) + " s of pages, " + std::to_string(passes) + " passes)");
+               " s of work, " + seconds(paging) + " s of " + std::to_string(pages) + " pages, " +
+               std::to_string(passes) + " passes)");
 }
 
 // ---------------------------------------------------------------------------

@@ -719,9 +719,11 @@ TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
     EXPECT_EQ(target.voxelMin, CIVector3(401, 81, 401));
     for (int y = 0; y < 16; ++y)
         EXPECT_TRUE(isHeightSegmentIdle(segment(3, y, 3)->getState())) << y;
-    ASSERT_FALSE(entities->calls.empty());
-    EXPECT_EQ(entities->calls.back().rfind("showProgress |Teleport: Generated Mesh for (", 0), 0u)
-        << entities->calls.back();
+    // The load shows its page from its first pass on.
+    const auto page = std::find_if(entities->calls.begin(), entities->calls.end(), [](const std::string& call) {
+        return call.rfind("showProgress |Teleport: ", 0) == 0;
+    });
+    EXPECT_NE(page, entities->calls.end()) << "no loading page";
 }
 
 TEST_F(WorkingSetTest, ATeleportsLoadComesBeforeTheOldPlacesWorkThatNoThreadHasTakenYet)
