@@ -365,6 +365,28 @@ TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould
     update();
     EXPECT_EQ(scene->castersDrawn, 3);
     EXPECT_EQ(differingTexels(partial, readDepthMap(nearMap)), 0);
+
+    // Both squares move, far apart: each place is redrawn in its own part,
+    // with a view cut to it, not the rectangle around both.
+    scene->casters[1] = {-4.0f, -1.0f, 0.0f, 1.0f, 3.0f};
+    scene->casters[2] = {9.0f, 8.0f, 11.0f, 9.0f, 5.0f};
+    nearMap->invalidateRegion(CBox(-4.0f, 3.0f, -1.0f, 1.0f, 3.0f, 3.0f), nullptr, 0);
+    nearMap->invalidateRegion(CBox(8.0f, 5.0f, 8.0f, 11.0f, 5.0f, 9.0f), nullptr, 0);
+    const STexelRect around = nearMap->getTexelRect();
+    update();
+    ASSERT_EQ(scene->surfaceViews.size(), 2u);
+    const CRect cuts[2] = {scene->surfaceViews[0].m_orthogonalrect, scene->surfaceViews[1].m_orthogonalrect};
+    EXPECT_TRUE(cuts[0].m_max.x < cuts[1].m_min.x || cuts[1].m_max.x < cuts[0].m_min.x ||
+                cuts[0].m_max.y < cuts[1].m_min.y || cuts[1].m_max.y < cuts[0].m_min.y);
+    EXPECT_EQ(scene->castersDrawn, 4); // the ground and one square in each
+    const std::vector<float> twoParts = readDepthMap(nearMap);
+    const int redrawn = differingTexels(partial, twoParts);
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, (around.x1 - around.x0) * (around.y1 - around.y0));
+    nearMap->invalidate();
+    update();
+    EXPECT_EQ(scene->castersDrawn, 3);
+    EXPECT_EQ(differingTexels(twoParts, readDepthMap(nearMap)), 0);
     controller->removeLight(sun);
     expectNoGLError("partial sun map");
 }
