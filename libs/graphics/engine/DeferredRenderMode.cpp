@@ -1011,7 +1011,9 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     // drawn through a scissor, and an orthographic view hands the scene
     // only the casters that reach it.
     // Places marked far apart (creatures across the map) are redrawn each in
-    // its own part, not in one rectangle around them all.
+    // its own part, not in one rectangle around them all. A perspective map's
+    // view is not cut, so there each part would draw every caster again: it
+    // keeps the one rectangle.
     STexelRect part{0, 0, surface->getWidth(), surface->getHeight()};
     bool partial = flatMap && gl && surface->isRendered() && surface->isDirty();
     std::vector<STexelRect> parts;
@@ -1019,7 +1021,7 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         part = surface->getTexelRect();
         partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
     }
-    if (partial) {
+    if (partial && v.m_orthogonal) {
         for (const STexelRect& p : surface->getTexelParts())
             if (p.x1 > p.x0 && p.y1 > p.y0)
                 parts.push_back(p);
