@@ -213,6 +213,7 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
         return;
     if (!viewInfo.m_valid) {
         dirty = 1;
+        dirtyPartCount = 0; // no places of this view: the one rectangle
         return;
     }
     CVector3 corners[8];
