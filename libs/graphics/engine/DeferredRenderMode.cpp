@@ -1010,21 +1010,38 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     // the rest still holds what the same view drew. The part is cleared and
     // drawn through a scissor, and an orthographic view hands the scene
     // only the casters that reach it.
+    // Places marked far apart (creatures across the map) are redrawn each in
+    // its own part, not in one rectangle around them all. A perspective map's
+    // view is not cut, so there each part would draw every caster again: it
+    // keeps the one rectangle.
     STexelRect part{0, 0, surface->getWidth(), surface->getHeight()};
     bool partial = flatMap && gl && surface->isRendered() && surface->isDirty();
+    std::vector<STexelRect> parts;
     if (partial) {
         part = surface->getTexelRect();
         partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
     }
-    if (m_port) {
+    if (partial && v.m_orthogonal) {
+        for (const STexelRect& p : surface->getTexelParts())
+            if (p.x1 > p.x0 && p.y1 > p.y0)
+                parts.push_back(p);
+        if (parts.empty())
+            parts.push_back(part);
+    } else {
+        parts.push_back(part);
+    }
+    auto beginView = [&](const STexelRect& drawn) {
+        if (!m_port)
+            return;
         if (partial && v.m_orthogonal) {
             SDrawAbleViewInfo cut = v;
-            cut.m_orthogonalrect = orthoRectOfTexels(v.m_orthogonalrect, part, surface->getWidth(), surface->getHeight());
+            cut.m_orthogonalrect = orthoRectOfTexels(v.m_orthogonalrect, drawn, surface->getWidth(), surface->getHeight());
             m_port->beginSurfaceView(cut);
         } else {
             m_port->beginSurfaceView(v);
         }
-    }
+    };
+    beginView(parts.front());
     setTargetViewport(canvas, 0, surface->getWidth(), surface->getHeight());
     bool drew = true;
     switch (v.m_mode) {
@@ -1042,17 +1059,25 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         }
         const bool scissorWasOn = gl && glCanvas->isScissorOn();
         int32_t scissorWas[4] = {0, 0, 0, 0};
-        if (partial) {
+        if (partial)
             std::copy(glCanvas->getScissorRect(), glCanvas->getScissorRect() + 4, scissorWas);
-            // Texel rows count from the map's bottom; the canvas's from its top.
-            glCanvas->setScissor(true, part.x0, canvas->getPixelHeight() - part.y1, part.x1 - part.x0, part.y1 - part.y0);
-        }
         canvas->setDepthMode(12);
         canvas->setClearColor(CVector4(0.5f, 0.5f, 0.5f, 1.0f));
-        canvas->clear();
-        canvas->setCullMode(0);
-        m_sceneManager->paintPass(1, kPassOpaque, nullptr);
-        canvas->setCullMode(2);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const STexelRect& drawn = parts[i];
+            if (i > 0 && m_port) {
+                m_port->endSurfaceView();
+                beginView(drawn);
+            }
+            // Texel rows count from the map's bottom; the canvas's from its top.
+            if (partial)
+                glCanvas->setScissor(true, drawn.x0, canvas->getPixelHeight() - drawn.y1, drawn.x1 - drawn.x0,
+                                     drawn.y1 - drawn.y0);
+            canvas->clear();
+            canvas->setCullMode(0);
+            m_sceneManager->paintPass(1, kPassOpaque, nullptr);
+            canvas->setCullMode(2);
+        }
         if (partial)
             glCanvas->setScissor(scissorWasOn, scissorWas[0], scissorWas[1], scissorWas[2], scissorWas[3]);
         logTarget(u"DepthMap", surface->getWidth(), surface->getHeight());

@@ -97,19 +97,96 @@ CBaseDrawAbleSurface::~CBaseDrawAbleSurface() = default;
 void CBaseDrawAbleSurface::setSurfaceClock(double seconds) { g_surfaceClock = seconds; }
 double CBaseDrawAbleSurface::getSurfaceClock() { return g_surfaceClock; }
 
-STexelRect CBaseDrawAbleSurface::getTexelRect()
+namespace {
+
+// A rectangle in normalised device coordinates in pixels of a width x height
+// map, one texel wider on each side, clipped to the map.
+STexelRect texelRectOf(const float rect[4], int32_t width, int32_t height)
 {
     const double w = width, h = height;
     STexelRect r;
-    r.x0 = truncToInt(w * (dirtyRect[0] + 1.0) / 2.0 - 1.0);
-    r.y0 = truncToInt(h * (dirtyRect[1] + 1.0) / 2.0 - 1.0);
-    r.x1 = truncToInt(w * (dirtyRect[2] + 1.0) / 2.0 + 1.0);
-    r.y1 = truncToInt(h * (dirtyRect[3] + 1.0) / 2.0 + 1.0);
+    r.x0 = truncToInt(w * (rect[0] + 1.0) / 2.0 - 1.0);
+    r.y0 = truncToInt(h * (rect[1] + 1.0) / 2.0 - 1.0);
+    r.x1 = truncToInt(w * (rect[2] + 1.0) / 2.0 + 1.0);
+    r.y1 = truncToInt(h * (rect[3] + 1.0) / 2.0 + 1.0);
     r.x0 = std::max(r.x0, 0);
     r.y0 = std::max(r.y0, 0);
     r.x1 = std::min(r.x1, width);
     r.y1 = std::min(r.y1, height);
     return r;
+}
+
+bool overlaps(const float a[4], const float b[4])
+{
+    return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+}
+
+void joinInto(float into[4], const float rect[4])
+{
+    into[0] = std::min(into[0], rect[0]);
+    into[1] = std::min(into[1], rect[1]);
+    into[2] = std::max(into[2], rect[2]);
+    into[3] = std::max(into[3], rect[3]);
+}
+
+double areaOf(const float r[4]) { return double(r[2] - r[0]) * double(r[3] - r[1]); }
+
+} // namespace
+
+STexelRect CBaseDrawAbleSurface::getTexelRect() { return texelRectOf(dirtyRect, width, height); }
+
+std::vector<STexelRect> CBaseDrawAbleSurface::getTexelParts()
+{
+    float joined[4] = {1000000.0f, 1000000.0f, -1000000.0f, -1000000.0f};
+    for (int i = 0; i < dirtyPartCount; ++i)
+        joinInto(joined, dirtyParts[i]);
+    if (dirtyPartCount <= 0 || !std::equal(joined, joined + 4, dirtyRect))
+        return {getTexelRect()};
+    std::vector<STexelRect> parts;
+    parts.reserve(size_t(dirtyPartCount));
+    for (int i = 0; i < dirtyPartCount; ++i)
+        parts.push_back(texelRectOf(dirtyParts[i], width, height));
+    return parts;
+}
+
+// Adds a marked place to the parts: it swallows the parts it overlaps (and
+// so on while the grown part overlaps more); with no room left, it joins the
+// part whose area grows least.
+void CBaseDrawAbleSurface::addDirtyPart(const float rect[4])
+{
+    float part[4] = {rect[0], rect[1], rect[2], rect[3]};
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = 0; i < dirtyPartCount; ++i)
+            if (overlaps(part, dirtyParts[i])) {
+                joinInto(part, dirtyParts[i]);
+                std::copy(dirtyParts[dirtyPartCount - 1], dirtyParts[dirtyPartCount - 1] + 4, dirtyParts[i]);
+                --dirtyPartCount;
+                merged = true;
+                break;
+            }
+    }
+    if (dirtyPartCount < kMaxDirtyParts) {
+        std::copy(part, part + 4, dirtyParts[dirtyPartCount++]);
+        return;
+    }
+    int best = 0;
+    double bestGrowth = 0.0;
+    for (int i = 0; i < dirtyPartCount; ++i) {
+        float grown[4] = {dirtyParts[i][0], dirtyParts[i][1], dirtyParts[i][2], dirtyParts[i][3]};
+        joinInto(grown, part);
+        const double growth = areaOf(grown) - areaOf(dirtyParts[i]);
+        if (i == 0 || growth < bestGrowth) {
+            best = i;
+            bestGrowth = growth;
+        }
+    }
+    joinInto(dirtyParts[best], part);
+    // The grown part may now overlap others: they join it.
+    float grown[4] = {dirtyParts[best][0], dirtyParts[best][1], dirtyParts[best][2], dirtyParts[best][3]};
+    std::copy(dirtyParts[dirtyPartCount - 1], dirtyParts[dirtyPartCount - 1] + 4, dirtyParts[best]);
+    --dirtyPartCount;
+    addDirtyPart(grown);
 }
 
 bool CBaseDrawAbleSurface::needsUpdate()
@@ -136,6 +213,7 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
         return;
     if (!viewInfo.m_valid) {
         dirty = 1;
+        dirtyPartCount = 0; // no places of this view: the one rectangle
         return;
     }
     CVector3 corners[8];
@@ -169,6 +247,8 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
         dirtyRect[1] = rect[1];
         dirtyRect[2] = rect[2];
         dirtyRect[3] = rect[3];
+        dirtyPartCount = 0;
+        addDirtyPart(rect);
     } else {
         if (!dirty) {
             dirtySince = g_surfaceClock;
@@ -178,6 +258,8 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
         dirtyRect[1] = std::min(dirtyRect[1], rect[1]);
         dirtyRect[2] = std::max(dirtyRect[2], rect[2]);
         dirtyRect[3] = std::max(dirtyRect[3], rect[3]);
+        if (dirtyPartCount > 0)
+            addDirtyPart(rect);
     }
     onRegionInvalidated(rect, box, transform, flag);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
@@ -97,6 +98,12 @@ public:
     }
     // The dirty rectangle in pixels, one texel wider on each side, clipped to the map.
     virtual STexelRect getTexelRect();
+    // The dirty parts in pixels as getTexelRect gives the whole: the places
+    // marked since the map was last drawn, overlapping ones merged, at most
+    // kMaxDirtyParts (a further place joins the part it grows least). Their
+    // union is the dirty rectangle; when that was set otherwise, the one
+    // part is getTexelRect().
+    std::vector<STexelRect> getTexelParts();
     virtual void setLight(ReferenceQelOB* light) { m_light = light; }
     virtual ReferenceQelOB* getLight() { return m_light; }
     // True when updateInterval is 0, else once the surface clock is past
@@ -126,6 +133,7 @@ public:
         dirtyRect[1] = -1.0f;
         dirtyRect[2] = 1.0f;
         dirtyRect[3] = 1.0f;
+        dirtyPartCount = 0;
     }
     virtual bool isDirty() { return dirty != 0; }
     virtual bool isRendered() { return rendered != 0; }
@@ -148,6 +156,10 @@ public:
     SDrawAbleViewInfo viewInfo;
     // The part to redraw in normalised device coordinates (x0, y0, x1, y1).
     float dirtyRect[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    // The places within dirtyRect marked since the last draw (same units).
+    static constexpr int kMaxDirtyParts = 8;
+    float dirtyParts[kMaxDirtyParts][4] = {};
+    int32_t dirtyPartCount = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t frameNumber = 0;
@@ -160,5 +172,7 @@ public:
     uint8_t dirty = 0;
 
 protected:
+    void addDirtyPart(const float rect[4]);
+
     qel_refptr<ReferenceQelOB> m_light;
 };

@@ -365,8 +365,72 @@ TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould
     update();
     EXPECT_EQ(scene->castersDrawn, 3);
     EXPECT_EQ(differingTexels(partial, readDepthMap(nearMap)), 0);
+
+    // Both squares move, far apart: each place is redrawn in its own part,
+    // with a view cut to it, not the rectangle around both.
+    scene->casters[1] = {-4.0f, -1.0f, 0.0f, 1.0f, 3.0f};
+    scene->casters[2] = {9.0f, 8.0f, 11.0f, 9.0f, 5.0f};
+    nearMap->invalidateRegion(CBox(-4.0f, 3.0f, -1.0f, 1.0f, 3.0f, 3.0f), nullptr, 0);
+    nearMap->invalidateRegion(CBox(8.0f, 5.0f, 8.0f, 11.0f, 5.0f, 9.0f), nullptr, 0);
+    const STexelRect around = nearMap->getTexelRect();
+    update();
+    ASSERT_EQ(scene->surfaceViews.size(), 2u);
+    const CRect cuts[2] = {scene->surfaceViews[0].m_orthogonalrect, scene->surfaceViews[1].m_orthogonalrect};
+    EXPECT_TRUE(cuts[0].m_max.x < cuts[1].m_min.x || cuts[1].m_max.x < cuts[0].m_min.x ||
+                cuts[0].m_max.y < cuts[1].m_min.y || cuts[1].m_max.y < cuts[0].m_min.y);
+    EXPECT_EQ(scene->castersDrawn, 4); // the ground and one square in each
+    const std::vector<float> twoParts = readDepthMap(nearMap);
+    const int redrawn = differingTexels(partial, twoParts);
+    EXPECT_GT(redrawn, 0);
+    EXPECT_LT(redrawn, (around.x1 - around.x0) * (around.y1 - around.y0));
+    nearMap->invalidate();
+    update();
+    EXPECT_EQ(scene->castersDrawn, 3);
+    EXPECT_EQ(differingTexels(twoParts, readDepthMap(nearMap)), 0);
     controller->removeLight(sun);
     expectNoGLError("partial sun map");
+}
+
+TEST_F(GLDeferredRenderMode, ASpotMapDirtyInPlacesApartIsRedrawnOnceAroundThem)
+{
+    qel_refptr<IntLightController> controller = new IntLightController(nullptr);
+    IntLight* spot = controller->createLight();
+    spot->setType(IntLight::kSpot);
+    spot->setPosition(CVector3(0.0f, 20.0f, 0.0f));
+    spot->setDirection(CVector3(0.0f, -1.0f, 0.0f));
+    spot->setSpotCutoff(45.0f);
+    spot->setRadius(60.0f);
+    scenemanager::SceneView view;
+    view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
+    view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+    scene->casters = {{-15.0f, -15.0f, 15.0f, 15.0f, 0.0f}, {-8.0f, -8.0f, -6.0f, -6.0f, 2.0f}, {6.0f, 6.0f, 8.0f, 8.0f, 2.0f}};
+    mode->paintLight(&view, spot);
+    ASSERT_NE(spot->getAdvancedLight(), nullptr);
+    CBaseDrawAbleSurface* map = spot->getAdvancedLight()->getSurface(0);
+    ASSERT_NE(map, nullptr);
+    auto update = [&] {
+        mode->setCollectingForTest(true);
+        mode->paintLight(&view, spot);
+        mode->setCollectingForTest(false);
+        scene->surfaceViews.clear();
+        scene->castersDrawn = 0;
+        mode->updateSurfaces(nullptr);
+    };
+    update();
+    ASSERT_TRUE(map->isRendered());
+    ASSERT_FALSE(map->getViewInfo().m_orthogonal);
+
+    // Its view cannot be cut to a part, so the two places are drawn in one
+    // pass over the scene, not in one pass each.
+    map->invalidateRegion(CBox(-8.0f, 2.0f, -8.0f, -6.0f, 2.0f, -6.0f), nullptr, 0);
+    map->invalidateRegion(CBox(6.0f, 2.0f, 6.0f, 8.0f, 2.0f, 8.0f), nullptr, 0);
+    ASSERT_EQ(map->getTexelParts().size(), 2u);
+    ASSERT_TRUE(isPartialTexelRect(map->getTexelRect(), map->getWidth(), map->getHeight()));
+    update();
+    EXPECT_EQ(scene->surfaceViews.size(), 1u);
+    EXPECT_EQ(scene->castersDrawn, 3);
+    controller->removeLight(spot);
+    expectNoGLError("partial spot map");
 }
 
 // Counts the stages the chain hands over; draws nothing.

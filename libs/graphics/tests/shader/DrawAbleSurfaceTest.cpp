@@ -103,6 +103,47 @@ TEST_F(Surfaces, RegionsMarkOnlyWhatTheBoxCoversWithinTheFarDistance)
     EXPECT_NEAR(s->dirtyRect[2], 1.0f, 1e-5f);
 }
 
+TEST_F(Surfaces, PlacesMarkedApartStayApartPartsAndJoinTheDirtyRectangle)
+{
+    qel_refptr<CBaseDrawAbleSurface> s = new CBaseDrawAbleSurface(nullptr, 64, 64);
+    s->getViewInfoDirect().update(); // eye at the origin, far 10, looking along +z
+    s->markRendered();
+    const auto box = [](float x, float y) { return CBox(x, y, 5.0f, x + 0.2f, y + 0.2f, 5.0f); };
+    const auto joined = [&] {
+        STexelRect j{64, 64, 0, 0};
+        for (const STexelRect& p : s->getTexelParts())
+            j = {std::min(j.x0, p.x0), std::min(j.y0, p.y0), std::max(j.x1, p.x1), std::max(j.y1, p.y1)};
+        return j;
+    };
+    s->invalidateRegion(box(-4.0f, -4.0f), nullptr, 0);
+    s->invalidateRegion(box(3.0f, 3.0f), nullptr, 0);
+    EXPECT_EQ(s->getTexelParts().size(), 2u);
+    s->invalidateRegion(box(3.1f, 3.1f), nullptr, 0); // overlaps the second
+    EXPECT_EQ(s->getTexelParts().size(), 2u);
+    EXPECT_EQ(joined(), s->getTexelRect());
+    s->invalidateRegion(CBox(-4.0f, -4.0f, 5.0f, 3.3f, 3.3f, 5.0f), nullptr, 0); // over both: one part
+    EXPECT_EQ(s->getTexelParts(), (std::vector<STexelRect>{s->getTexelRect()}));
+
+    // More places than parts: every place stays inside one; the parts join
+    // to the dirty rectangle.
+    s->markRendered();
+    for (int i = 0; i < 12; ++i)
+        s->invalidateRegion(box(-4.5f + 0.8f * float(i), -4.5f + 0.8f * float((i * 5) % 12)), nullptr, 0);
+    const std::vector<STexelRect> parts = s->getTexelParts();
+    EXPECT_LE(parts.size(), size_t(CBaseDrawAbleSurface::kMaxDirtyParts));
+    EXPECT_GT(parts.size(), 1u);
+    EXPECT_EQ(joined(), s->getTexelRect());
+
+    // A whole redraw, or a rectangle set by hand, is one part.
+    s->invalidate();
+    EXPECT_EQ(s->getTexelParts(), (std::vector<STexelRect>{STexelRect{0, 0, 64, 64}}));
+    s->markRendered();
+    s->invalidateRegion(box(-4.0f, -4.0f), nullptr, 0);
+    s->invalidateRegion(box(3.0f, 3.0f), nullptr, 0);
+    s->dirtyRect[2] = 0.9f;
+    EXPECT_EQ(s->getTexelParts(), (std::vector<STexelRect>{s->getTexelRect()}));
+}
+
 TEST_F(Surfaces, UpdatesAreDueAfterTheIntervalAndPrioritisedByDistanceAndAge)
 {
     CBaseDrawAbleSurface s(nullptr, 64, 64);
