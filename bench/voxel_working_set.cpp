@@ -80,6 +80,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -561,6 +562,33 @@ BENCHMARK(BM_WorldCreation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMi
 // ---------------------------------------------------------------------------
 // Generation per worker and its scaling.
 
+// A session's block workers, as the controller keeps them: each with a
+// queue of one thread and a work slot's buffer, made once and kept for every
+// block; the jobs share the rows of their column passes through the helpers
+// over all their queues.
+struct GenerationWorkers {
+    GenerationWorkers(COstrelController* controller, int count)
+    {
+        std::vector<CThreadNormalJobQueue*> helperQueues;
+        for (int i = 0; i < count; ++i) {
+            queues.emplace_back(new CThreadNormalJobQueue(1));
+            helperQueues.push_back(queues.back().get());
+            // The working set's buffers: the job also summarises the block's cubes.
+            buffers.push_back(COstrelController::makeWorkerBuffer(controller->getWorldVoxelHeight()));
+        }
+        helpers = std::make_shared<CGenerationHelpers>(std::move(helperQueues));
+    }
+    ~GenerationWorkers()
+    {
+        // As the controller closes them: no helper is left on a queue that goes.
+        helpers->close();
+    }
+    std::vector<qel_refptr<CThreadNormalJobQueue>> queues;
+    std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
+    std::shared_ptr<CGenerationHelpers> helpers;
+    bool warm = false;
+};
+
 // A 4 x 4-column world from seed 1 with generator version 3, its landscape
 // created once; the blocks of the test are the surface blocks of its first
 // columns (where the generator's work is: the deep rock and the air are
@@ -571,6 +599,7 @@ struct GenerationWorld {
     std::vector<CIVector3> blocks;
     std::vector<CIntBox> boxes; // the voxels each block's job writes
     bool ok = false;
+    std::map<int, std::unique_ptr<GenerationWorkers>> workersOf;
 
     explicit GenerationWorld(size_t count)
     {
@@ -604,6 +633,15 @@ struct GenerationWorld {
                                                   [](const COstrelHeightSegment& s) { return !s.getGenerated(); }));
         ok = blocks.size() == count;
     }
+    // The block workers of a count, made at the first call and kept (they
+    // go before the world).
+    GenerationWorkers& workers(int count)
+    {
+        std::unique_ptr<GenerationWorkers>& w = workersOf[count];
+        if (!w)
+            w = std::make_unique<GenerationWorkers>(world.controller.get(), count);
+        return *w;
+    }
     double voxelsPerBlock() const
     {
         double n = 0;
@@ -613,50 +651,57 @@ struct GenerationWorld {
     }
 };
 
-// Our generation of the blocks as the working set runs them: `workers`
-// block workers, each with a queue of one thread and a work slot's buffer;
-// a worker whose job finished gets the next block at once, and every job
-// shares the rows of its column passes with the other workers while they
-// wait (their idle threads take rows of a running block). `check` sees each
-// block's buffer after its job.
+// Our generation of the blocks as the working set runs them on `workers`
+// block workers: a worker whose job finished gets the next block at once,
+// and every job shares the rows of its column passes with the other workers
+// while they wait (their idle threads take rows of a running block). `check`
+// sees each block's buffer after its job.
 template <class Check>
-void generateBlocks(GenerationWorld& g, int workers, Check&& check)
+void generateOn(GenerationWorld& g, GenerationWorkers& w, Check&& check)
 {
     COstrelController* controller = g.world.controller.get();
-    std::vector<qel_refptr<CThreadNormalJobQueue>> queues;
-    std::vector<CThreadNormalJobQueue*> helperQueues;
-    // The working set's buffers: the job also summarises the block's cubes.
-    std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
-    for (int i = 0; i < workers; ++i) {
-        queues.emplace_back(new CThreadNormalJobQueue(1));
-        helperQueues.push_back(queues.back().get());
-        buffers.push_back(COstrelController::makeWorkerBuffer(controller->getWorldVoxelHeight()));
-    }
-    auto helpers = std::make_shared<CGenerationHelpers>(std::move(helperQueues));
-    std::vector<qel_refptr<CGenerateDataJob>> jobs{size_t(workers)};
+    std::vector<qel_refptr<CGenerateDataJob>> jobs{w.queues.size()};
     std::vector<size_t> blockOf(jobs.size(), 0);
     size_t next = 0, done = 0;
     while (done < g.blocks.size()) {
         bool waiting = true;
         for (size_t i = 0; i < jobs.size(); ++i) {
             if (jobs[i] && jobs[i]->isFinished()) {
-                check(g.blocks[blockOf[i]], *buffers[i]);
+                check(g.blocks[blockOf[i]], *w.buffers[i]);
                 jobs[i] = nullptr;
                 ++done;
             }
             if (!jobs[i] && next < g.blocks.size()) {
                 blockOf[i] = next;
-                jobs[i] = new CGenerateDataJob(controller, g.blocks[next++], int(i), buffers[i].get());
-                jobs[i]->setHelpers(helpers, queues[i].get());
-                queues[i]->addJob(jobs[i].get());
+                jobs[i] = new CGenerateDataJob(controller, g.blocks[next++], int(i), w.buffers[i].get());
+                jobs[i]->setHelpers(w.helpers, w.queues[i].get());
+                w.queues[i]->addJob(jobs[i].get());
                 waiting = false;
             }
         }
         if (waiting)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    // As the controller closes them: no helper is left on a queue that goes.
-    helpers->close();
+}
+
+// The blocks on the world's `workers` workers, made at the first call and
+// kept.
+template <class Check>
+void generateBlocks(GenerationWorld& g, int workers, Check&& check)
+{
+    generateOn(g, g.workers(workers), check);
+}
+
+// The workers of a count as after a session's first blocks (their threads
+// started, their buffers in use): one untimed round, once.
+void warmWorkers(GenerationWorld& g, int workers)
+{
+    GenerationWorkers& w = g.workers(workers);
+    if (w.warm)
+        return;
+    w.warm = true;
+    setNoiseSeed(1);
+    generateOn(g, w, [](const CIVector3&, auto&) {});
 }
 
 // The plain loop over the same formulas: for every voxel column of the box
@@ -757,6 +802,7 @@ void BM_GenerationPerWorker(benchmark::State& state)
         state.SkipWithError("our generation and the plain loop do not give the same landscape");
         return;
     }
+    warmWorkers(g, workers);
     PairTimer timer;
     for (auto _ : state) {
         setNoiseSeed(1);
@@ -781,6 +827,8 @@ void BM_GenerationPerWorker(benchmark::State& state)
     GenerationWorld g(kGenerationBlocks);
     if (!generationWorldReady(state, g))
         return;
+    warmWorkers(g, workers);
+    warmWorkers(g, 1);
     PairTimer timer;
     double plainOne = 0, plainMany = 0;
     for (auto _ : state) {

@@ -3,7 +3,8 @@
 // input, two sides that computed different results) ends with exit status 1
 // and a closing line that names the failed benchmarks, so scripts and CTest
 // see the failure. So does a filter that matches no benchmark (an area that
-// lost its benchmarks, a misspelt area).
+// lost its benchmarks, a misspelt area). The heap is set up as the game's
+// main sets it up, so that what is measured allocates as in the game.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "support/BenchArea.h"
+#include "system/HeapSettings.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 
@@ -54,6 +56,7 @@ std::string benchGameFolder()
 
 int main(int argc, char** argv)
 {
+    keepFrameMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -399,16 +399,6 @@ void CSysIFinalNode::reset()
         v = SVoxelProperty();
 }
 
-bool CSysIFinalNode::recomputeFlags()
-{
-    uint16_t flags = m_record.m_updateFlags1;
-    for (const SVoxelProperty& v : m_voxels)
-        flags |= v.flags;
-    const bool changed = flags != m_record.m_updateFlags0;
-    m_record.m_updateFlags0 = flags;
-    return changed;
-}
-
 CSysIProperty* CSysIFinalNode::simplify(PropertySlot* slot)
 {
     if (m_record.m_updateFlags1 != 0)

@@ -147,7 +147,16 @@ public:
     bool isSplit() const override { return true; }
     CSysIProperty* split(PropertySlot* /*slot*/, int /*edge*/) override { return this; }
     int getKind() const override { return 2; }
-    bool recomputeFlags() override;
+    // Inline: the mesher calls it for every final node it walks.
+    bool recomputeFlags() override
+    {
+        uint16_t flags = m_record.m_updateFlags1;
+        for (const SVoxelProperty& v : m_voxels)
+            flags |= v.flags;
+        const bool changed = flags != m_record.m_updateFlags0;
+        m_record.m_updateFlags0 = flags;
+        return changed;
+    }
 
     SVoxelProperty m_voxels[8];
 };

@@ -22,11 +22,14 @@ public:
         COstrelPainter* painter;
         int lod;
         COstrelInfo* blockInfo;
+        // Where the painter was placed when it was handed over.
+        CIVector3 painterOrigin;
     };
     using COstrelNodeInfo::COstrelNodeInfo;
     void paint(TOstrelPaintContext& context) override
     {
-        calls.push_back({*context.position, *context.cell, context.painter, context.lod, context.blockInfo});
+        calls.push_back({*context.position, *context.cell, context.painter, context.lod, context.blockInfo,
+                         context.painter ? context.painter->getVoxelOrigin() : CIVector3(0, 0, 0)});
     }
     std::vector<Call> calls;
 };

@@ -1,7 +1,9 @@
-// A painter that records what the voxel geometry producers hand it: the
-// polygons of paintPolygon (with the voxel origin of their setBlock), the
-// triangles of paintTriangle (with that origin and the corner weights of the
-// mesher state) and the origins setBlock was given.
+// Painters that record what the voxel geometry producers hand them.
+// PaintRecorder keeps the painters' own setBlock and records the polygons of
+// paintPolygon (with the voxel origin the painter was at) and the triangles
+// of paintTriangle (with that origin and the corner weights of the mesher
+// state); RecordingPainter also records the origins every setBlock call was
+// given.
 //
 //   scenetest::RecordingPainter painter;
 //   combiner.output(painter);
@@ -16,7 +18,7 @@
 
 namespace scenetest {
 
-class RecordingPainter : public COstrelPainter {
+class PaintRecorder : public COstrelPainter {
 public:
     struct Polygon {
         COstrelPaintPolygon polygon;
@@ -30,7 +32,7 @@ public:
         std::vector<int32_t> materials;
     };
 
-    RecordingPainter() : COstrelPainter(nullptr) {}
+    PaintRecorder() : COstrelPainter(nullptr) {}
 
     void paintPolygon(const COstrelPaintPolygon& polygon) override
     {
@@ -48,14 +50,19 @@ public:
                                std::min<ptrdiff_t>(context.materialCount, ptrdiff_t(context.blockMaterials.size())));
         triangles.push_back(t);
     }
-    void setBlock(const CIVector3& origin, float size) override
-    {
-        blocks.push_back(origin);
-        COstrelPainter::setBlock(origin, size);
-    }
 
     std::vector<Polygon> polygons;
     std::vector<Triangle> triangles;
+};
+
+class RecordingPainter : public PaintRecorder {
+public:
+    void setBlock(const CIVector3& origin, float size) override
+    {
+        blocks.push_back(origin);
+        PaintRecorder::setBlock(origin, size);
+    }
+
     std::vector<CIVector3> blocks;
 };
 

@@ -128,11 +128,16 @@ COstrelPainterInternData::COstrelPainterInternData()
 
 // ---------------------------------------------------------------------------
 
+std::atomic<COstrelPainter::SetBlockFunction> COstrelPainter::s_ownSetBlock{nullptr};
+
 COstrelPainter::COstrelPainter(COstrelController* controller)
     : m_internData(new COstrelPainterInternData()), m_dominant(3), m_controller(controller)
 {
     for (int i = 0; i < 3; ++i)
         m_dominant[i] = 0;
+    // Here the painter is of this class: its setBlock is this class's.
+    if (!s_ownSetBlock.load(std::memory_order_relaxed))
+        s_ownSetBlock.store(setBlockFunction(), std::memory_order_relaxed);
 }
 
 COstrelPainter::~COstrelPainter() = default;
@@ -467,12 +472,7 @@ void CStdOstrelPainter::sumMaterialTypeCounts(int32_t out[QEL_MAT_COUNT]) const
                 out[i] += pool->getTypeCount(i);
 }
 
-void COstrelPainter::setBlock(const CIVector3& origin, float size)
-{
-    m_voxelOrigin = origin;
-    m_voxelSize[0] = m_voxelSize[1] = m_voxelSize[2] = size;
-    m_worldOffset = CVector3(size * float(origin.x), size * float(origin.y), size * float(origin.z));
-}
+void COstrelPainter::setBlock(const CIVector3& origin, float size) { placeBlock(origin, size); }
 
 void COstrelPainter::getBlock(CIVector3& origin, float& size)
 {

@@ -12,6 +12,7 @@
 // time (binding a cell that is bound is refused with an assertion report).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,8 @@ struct TOstrelVertexContext {
 };
 
 class COstrelPainter : public ReferenceQelOB {
+    using SetBlockFunction = void (*)(COstrelPainter*, const CIVector3&, float);
+
 public:
     explicit COstrelPainter(COstrelController* controller);
     ~COstrelPainter() override;
@@ -114,6 +117,24 @@ public:
     virtual CVector3 toWorld(const CVector3& p);
     virtual void setBlock(const CIVector3& origin, float size);
     virtual void getBlock(CIVector3& origin, float& size);
+    // setBlock for producers that place the painter at every cell they walk:
+    // where the painter's type keeps this class's setBlock, what it does
+    // inline, without the call; otherwise the painter's own setBlock.
+    void placeAtBlock(const CIVector3& origin, float size)
+    {
+        if (keepsOwnSetBlock())
+            placeBlock(origin, size);
+        else
+            setBlock(origin, size);
+    }
+    // True when the painter's setBlock is this class's (taken by the first
+    // painter's constructor, while its type is this class): then only the
+    // last of several setBlock calls in a row can be seen.
+    bool keepsOwnSetBlock()
+    {
+        const SetBlockFunction own = s_ownSetBlock.load(std::memory_order_relaxed);
+        return own && setBlockFunction() == own;
+    }
     // Records the triangle ranges painted for an owner; nothing here.
     virtual void setOneMeshData(COneMeshData* owner) {}
 
@@ -123,12 +144,37 @@ public:
     int getDominant() const { return m_dominant[0]; }
 
 protected:
+    // What this class's setBlock does.
+    void placeBlock(const CIVector3& origin, float size)
+    {
+        m_voxelOrigin = origin;
+        m_voxelSize[0] = m_voxelSize[1] = m_voxelSize[2] = size;
+        m_worldOffset = CVector3(size * float(origin.x), size * float(origin.y), size * float(origin.z));
+    }
+
     qel_refptr<COstrelPainterInternData> m_internData;
     CIVector3 m_voxelOrigin{0, 0, 0};
     float m_voxelSize[3] = {0, 0, 0};
     CVector3 m_worldOffset{0, 0, 0};
     Array<int> m_dominant;
     COstrelController* m_controller;
+
+private:
+    // The function a call of setBlock reaches for this painter, by g++'s
+    // bound member functions (a load from the painter's table, no call);
+    // null where the compiler has no such form.
+    SetBlockFunction setBlockFunction()
+    {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+        return reinterpret_cast<SetBlockFunction>(this->*(&COstrelPainter::setBlock));
+#pragma GCC diagnostic pop
+#else
+        return nullptr;
+#endif
+    }
+    static std::atomic<SetBlockFunction> s_ownSetBlock;
 };
 
 // The shared hash tables: for vertex keys and for smoothing-group keys, a

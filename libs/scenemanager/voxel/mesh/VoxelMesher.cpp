@@ -912,11 +912,31 @@ void COzeMeshVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* inf
         (!leaf->isSingle && leaf->leaf->m_kind != COzeOctreeNode::KindFull))
         return;
     m_runReader.code = nullptr;
+    // The painters are placed only where they are read (beginBlockCell),
+    // and at the last cell once the walk ends, also when it throws.
+    struct SPlacing {
+        COzeMeshVoxelArray& m;
+        ~SPlacing()
+        {
+            m.placePending();
+            m.m_placesLater = false;
+        }
+    } placing{*this};
+    m_placesLater = paintersPlacePlainly();
     m_stepsInPlace += meshPropertyChildren(node, *info->box, info->mask, leaf);
     info->mask = 0;
 }
 
-TOstrelData COzeMeshVoxelArray::readLeafCell(const CRunLengthCode& code, const CIVector3& c)
+bool COzeMeshVoxelArray::paintersPlacePlainly() const
+{
+    for (const SOzeCreateInfo& b : m_bindings)
+        if (b.painter && !b.painter->keepsOwnSetBlock())
+            return false;
+    return true;
+}
+
+// Inline: the block pass reads every cell with faces through it.
+inline TOstrelData COzeMeshVoxelArray::readLeafCell(const CRunLengthCode& code, const CIVector3& c)
 {
     // A decoded array holds what the runs hold unless it changed; the runs
     // are the smaller bytes to read (the filling of the words read them).
@@ -945,6 +965,19 @@ TOstrelData COzeMeshVoxelArray::readLeafCell(const CRunLengthCode& code, const C
     return cell;
 }
 
+namespace {
+
+// The cells of a final node whose flags have the bit, as a mask (bit i for
+// entry i), written out so that no loop is left to the optimiser.
+inline uint32_t cellsWithFlag(const SVoxelProperty (&v)[8], uint16_t bit)
+{
+    const auto has = [bit](const SVoxelProperty& e, uint32_t mask) { return (e.flags & bit) ? mask : 0u; };
+    return has(v[0], 1u) | has(v[1], 2u) | has(v[2], 4u) | has(v[3], 8u) | has(v[4], 16u) | has(v[5], 32u) |
+           has(v[6], 64u) | has(v[7], 128u);
+}
+
+} // namespace
+
 int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox& box, int32_t mask,
                                                  STraverseLeafInfo* leafInfo)
 {
@@ -968,25 +1001,49 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
     // the cell only where they are needed.
     const auto meshCellsInPlace = [&](CSysIFinalNode* f, const CIntBox& b, uint32_t cells, size_t at0) {
         int32_t taken = 0;
+        // The plain cubes in a row are counted here and only the last one is
+        // noted for the painters, where beginBlockCell notes them later
+        // (otherwise each is placed as it comes).
+        const bool later = m_placesLater;
+        int64_t counted = 0;
+        int last = -1;
+        const auto note = [&] {
+            if (last >= 0) {
+                m_placeAt = CIVector3(b.m_min.x + (last & 1), b.m_min.y + ((last >> 1) & 1),
+                                      b.m_min.z + ((last >> 2) & 1));
+                m_placePending = true;
+                last = -1;
+            }
+            m_statistics[1] += counted;
+            counted = 0;
+        };
         for (; cells != 0; cells &= cells - 1) {
             const int i = __builtin_ctz(cells);
             const SVoxelProperty& entry = f->m_voxels[i];
-            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
             if (entry.flags & kFaceBit) {
                 // A plain cube whose faces are all merged or hidden: what
                 // meshBlockCell would do for it, without reading the cell.
                 const uint32_t w = m_sideWords[at0 + offsets[i]];
                 if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
-                    beginBlockCell(pos);
-                    m_leaf = leafInfo;
+                    if (later) {
+                        last = i;
+                        ++counted;
+                    } else {
+                        beginBlockCell(CIVector3(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1),
+                                                 b.m_min.z + ((i >> 2) & 1)));
+                    }
                     taken += kBlockCellSteps;
                     continue;
                 }
             }
+            note();
+            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
             const TOstrelData cell = readLeafCell(full->m_code, pos.sub(leafInfo->leafBox.m_min));
             m_leaf = leafInfo;
             taken += meshVoxel(entry.flags, entry.density, entry.material, pos, cell, leafInfo);
         }
+        note();
+        m_leaf = leafInfo;
         return taken;
     };
     if (edge > 2) {
@@ -1012,19 +1069,13 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
                           z = box.m_min.z + ((i & 4) ? half : 0);
             CIntBox childBox(x, y, z, x + half, y + half, z + half);
             if (finalInPlace && c->getKind() == 2) {
+                // A final node is always split: its cells with the face bit
+                // are the pass's.
                 auto* f = static_cast<CSysIFinalNode*>(c);
                 m_leaf = leafInfo;
-                const bool split = c->isSplit();
-                uint32_t cells = 0;
-                if (!split) {
-                    if (bindingOfLevel(0))
-                        meshUniformNode(childBox, c->m_record, leafInfo);
-                } else {
-                    for (int k = 0; k < 8; ++k)
-                        cells |= (f->m_voxels[k].flags & kFaceBit) ? 1u << k : 0u;
-                }
+                const uint32_t cells = cellsWithFlag(f->m_voxels, kFaceBit);
                 ++steps;
-                if (cells != 0 && split) {
+                if (cells != 0) {
                     // As a call for the child: its words may have gone stale.
                     if (wordsValid())
                         steps += meshCellsInPlace(f, childBox, cells,
@@ -1033,7 +1084,7 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
                     else
                         steps += meshPropertyChildren(c, childBox, int32_t(cells), leafInfo);
                 }
-                c->recomputeFlags();
+                f->CSysIFinalNode::recomputeFlags();
                 continue;
             }
             STraverseNodeInfo info;
@@ -1109,7 +1160,7 @@ int COzeMeshVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& pos
     return meshVoxel(entry->flags, entry->density, entry->material, position, *cell, leafInfo);
 }
 
-int COzeMeshVoxelArray::meshVoxel(uint16_t flags, uint8_t densityByte, uint16_t material, const CIVector3& p,
+inline int COzeMeshVoxelArray::meshVoxel(uint16_t flags, uint8_t densityByte, uint16_t material, const CIVector3& p,
                                   const TOstrelData& cell, STraverseLeafInfo* leafInfo)
 {
     SOzeCreateInfo* b0 = bindingOfLevel(0);
@@ -1446,7 +1497,7 @@ void COzeMeshVoxelArray::readQuadLook(SQuadLook& q, COstrelMaterialInfo& info, i
     q.repeatV = float(std::max(info.layerRepeat[vAxis], 1));
 }
 
-int32_t COzeMeshVoxelArray::tileSize(int32_t cls)
+inline int32_t COzeMeshVoxelArray::tileSize(int32_t cls)
 {
     // From a class's look of this run when there is one; not by reading a
     // look, which gives a material without layers its first layer set.
@@ -1988,6 +2039,7 @@ void COzeMeshVoxelArray::paintOwnGeometry(const COstrelInfo* T, const TOstrelDat
 {
     if (!T->nodeInfo)
         return;
+    placePending();
     TOstrelPaintContext context;
     context.position = &p;
     context.cell = &cell;
@@ -2040,9 +2092,7 @@ void COzeMeshVoxelArray::meshBlockCell(const TOstrelData& cell, const CIVector3&
 
 void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo*)
 {
-    for (const SOzeCreateInfo& b : m_bindings)
-        if (b.painter)
-            b.painter->setBlock(p, m_voxelSize);
+    placePainters(p);
     ++m_statistics[1];
     if (cell.getWaterAmount() == 0)
         return;

@@ -139,14 +139,41 @@ public:
     // Steps the walker charges for a cell of the block pass.
     static constexpr int kBlockCellSteps = 5;
     // What every cell of the block pass does first: its block is set on the
-    // painters and counted.
+    // painters and counted. While the block pass walks the cells below a
+    // node mesh itself and every painter keeps the painters' own setBlock,
+    // the cell is only noted: nothing reads a painter there until a cell
+    // paints itself or the walk ends, where the painters are placed at the
+    // last cell noted (the state the calls for each cell leave).
     void beginBlockCell(const CIVector3& p)
+    {
+        if (m_placesLater) {
+            m_placeAt = p;
+            m_placePending = true;
+        } else {
+            placePainters(p);
+        }
+        ++m_statistics[1];
+    }
+    // Places every binding's painter at the cell p.
+    void placePainters(const CIVector3& p)
     {
         for (const SOzeCreateInfo& b : m_bindings)
             if (b.painter)
-                b.painter->setBlock(p, m_voxelSize);
-        ++m_statistics[1];
+                b.painter->placeAtBlock(p, m_voxelSize);
     }
+    // The painters at the cell noted last, if one is.
+    void placePending()
+    {
+        if (m_placePending) {
+            m_placePending = false;
+            placePainters(m_placeAt);
+        }
+    }
+    // True when every binding's painter keeps the painters' own setBlock.
+    bool paintersPlacePlainly() const;
+    bool m_placesLater = false;
+    bool m_placePending = false;
+    CIVector3 m_placeAt{0, 0, 0};
     void meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
     // The cell at p: through the run's cell cache (the leaves around the run
     // box, decoded once per run), else the leaf being walked, else the

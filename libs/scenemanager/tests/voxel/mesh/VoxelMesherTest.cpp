@@ -20,6 +20,7 @@
 
 namespace {
 
+using scenetest::PaintRecorder;
 using scenetest::RecordingPainter;
 
 class VoxelMesherTest : public scenetest::VoxelMesherFixture {
@@ -58,18 +59,25 @@ protected:
     // immediately or in slices of one step.
     struct BlockRun {
         std::vector<RecordingPainter::Polygon> polygons;
-        // The origins of the painter's setBlock calls, in order.
+        // The origins of the painter's setBlock calls, in order (none for a
+        // painter that keeps the painters' own setBlock), and where the
+        // painter was left.
         std::vector<CIVector3> blocks;
+        CIVector3 lastOrigin;
         int64_t steps = 0;
         int64_t cells = 0;
     };
-    BlockRun runBlocks(const CIntBox& box, bool slices, const std::function<void(COzeMeshVoxelArray&)>& set)
+    // With plainPainter the painter keeps the painters' own setBlock (as the
+    // game's do) and records no calls of it.
+    BlockRun runBlocks(const CIntBox& box, bool slices, const std::function<void(COzeMeshVoxelArray&)>& set,
+                       bool plainPainter = false)
     {
         COzeMeshVoxelArray* m = slices ? dynamic_cast<COzeMeshVoxelArray*>(COzeCreateVoxelArray::shared(false).get())
                                        : mesher();
         set(*m);
         BlockRun r;
-        qel_refptr<RecordingPainter> rec(new RecordingPainter());
+        RecordingPainter* calls = plainPainter ? nullptr : new RecordingPainter();
+        qel_refptr<PaintRecorder> rec(calls ? calls : new PaintRecorder());
         const int64_t cells = m->m_statistics[1];
         const int32_t steps = m->m_stepsUsed;
         if (slices) {
@@ -82,7 +90,9 @@ protected:
         r.steps = m->m_stepsUsed - steps;
         r.cells = m->m_statistics[1] - cells;
         r.polygons = rec->polygons;
-        r.blocks = rec->blocks;
+        if (calls)
+            r.blocks = calls->blocks;
+        r.lastOrigin = rec->getVoxelOrigin();
         m->m_walksNodeMeshes = true;
         m->m_readsCellsFromRuns = true;
         m->m_usesRunWords = true;
@@ -382,16 +392,49 @@ TEST_F(VoxelMesherTest, TheNodeWalkGivesThePaintersEveryCellTheWalkerGivesThem)
             });
             const BlockRun inPlace = runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
             const BlockRun cells = runBlocks(box, slices, [](COzeMeshVoxelArray& m) { m.m_usesRunWords = false; });
+            // A painter that keeps the painters' own setBlock is placed only
+            // where it is read: it must be where every call would have left
+            // it, when the lamp paints itself, at every polygon and at the end.
+            lamp->calls.clear();
+            const BlockRun plain = runBlocks(box, slices, [](COzeMeshVoxelArray&) {}, true);
+            ASSERT_FALSE(lamp->calls.empty());
+            for (const scenetest::RecordingNodeInfo::Call& call : lamp->calls)
+                EXPECT_EQ(call.painterOrigin, call.position);
             ASSERT_GT(walker.polygons.size(), 100u);
             ASSERT_GT(walker.blocks.size(), 1000u);
-            for (const BlockRun* other : {&inPlace, &cells}) {
+            for (const BlockRun* other : {&inPlace, &cells, &plain}) {
                 EXPECT_EQ(other->steps, walker.steps);
                 EXPECT_EQ(other->cells, walker.cells);
-                EXPECT_TRUE(other->blocks == walker.blocks);
+                EXPECT_EQ(other->lastOrigin, walker.lastOrigin);
+                if (other != &plain) {
+                    EXPECT_TRUE(other->blocks == walker.blocks);
+                }
                 expectSamePolygons(walker, *other);
             }
         }
     EXPECT_FALSE(lamp->calls.empty());
+}
+
+TEST_F(VoxelMesherTest, APainterKeepingTheOwnSetBlockIsToldApartFromOneThatChangesIt)
+{
+    // The mesher places painters only where they are read when their setBlock
+    // is the painters' own; one that changes it gets every call.
+    qel_refptr<PaintRecorder> plain(new PaintRecorder());
+    qel_refptr<RecordingPainter> recording(new RecordingPainter());
+    EXPECT_TRUE(plain->keepsOwnSetBlock());
+    EXPECT_FALSE(recording->keepsOwnSetBlock());
+    // Placed either way, both end where setBlock puts them.
+    plain->placeAtBlock(CIVector3(3, -4, 5), 0.25f);
+    recording->placeAtBlock(CIVector3(3, -4, 5), 0.25f);
+    for (COstrelPainter* p : {static_cast<COstrelPainter*>(plain.get()), static_cast<COstrelPainter*>(recording.get())}) {
+        EXPECT_EQ(p->getVoxelOrigin(), CIVector3(3, -4, 5));
+        EXPECT_FLOAT_EQ(p->getVoxelSize(), 0.25f);
+        const CVector3 w = p->toWorld(CVector3(1, 1, 1));
+        EXPECT_FLOAT_EQ(w.x, 1.0f);
+        EXPECT_FLOAT_EQ(w.y, -0.75f);
+        EXPECT_FLOAT_EQ(w.z, 1.5f);
+    }
+    EXPECT_EQ(recording->blocks, std::vector<CIVector3>{CIVector3(3, -4, 5)});
 }
 
 TEST_F(VoxelMesherTest, TheRunsWordsAnswerWhatTheCellsAnswer)
