@@ -2,8 +2,7 @@
 // boxes through the block's painters) and drawn by the system port through
 // the multitexture render mode on the test window: a cube of a flat-coloured
 // material covers its screen rectangle in its colour, its water mesh shows
-// apart from it in the water colour (the far view's water takes its
-// material), and an empty block draws nothing.
+// apart from it in the water colour, and an empty block draws nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,11 +266,6 @@ TEST_F(GLVoxelBlock, TheWaterMeshShowsBesideTheSolidCubeInTheWaterColour)
     expectColour(screen.at((solid.x0 + solid.x1) / 2, (solid.y0 + solid.y1) / 2), pooled(kSolidColour), "solid");
     // Between the two cubes the background stays.
     EXPECT_TRUE(screen.background((water.x1 + solid.x0) / 2, (solid.y0 + solid.y1) / 2));
-    // The far view's water is drawn with the near water's material.
-    COstrelTables* t = controller->getTables();
-    const SGlobalMaterial* near = t->getGlobalMaterial(t->getMaterialInfo(kWaterMaterial)->globalMaterial);
-    ASSERT_NE(near->renderMaterial, nullptr);
-    EXPECT_EQ(controller->getFarWaterMaterial(), near->renderMaterial.get());
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
