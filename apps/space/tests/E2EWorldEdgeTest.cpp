@@ -41,7 +41,7 @@ using testsupport::RgbImage;
 // The position the console's "whereami" logs:
 // "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
 constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
-constexpr double kEdgeZ = 256.0, kTargetZ = 254.0;
+constexpr double kTargetZ = 254.0;
 
 bool lastPosition(testsupport::BackgroundProgram& program, double& x, double& y, double& z)
 {
@@ -126,9 +126,9 @@ TEST(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
     auto program = spacetest::startSpaceIn(home.path(), "edge", {"--log-keys", "--memory-limit", "16384"});
     ASSERT_TRUE(program->started());
     ASSERT_TRUE(program->findWindow("^Orbendal$", 60)) << "no window";
+    // Within 1.5 m of 254: before the edge at z = 256.
     const RgbImage view = viewAfterATeleport(*program, 208.0, kTargetZ, "world-edge");
     ASSERT_FALSE(view.empty());
-    ASSERT_LT(kTargetZ, kEdgeZ);
 
     // The 3D view between the HUD's compass and help panel at the top and
     // its bottom bar. Standing at the edge and looking out, the ground shows
