@@ -191,18 +191,28 @@ TEST_F(FarMeshJobTest, EveryCellDrawnGivesTwoTrianglesPerCellAndABorderOfSkirts)
     EXPECT_EQ(level.m_terrainVertices.size(), size_t(257 * 257 + 4 * 256));
 }
 
-TEST_F(FarMeshJobTest, UndrawnBlocksAddNoTrianglesAndGetSkirtsAgainstDrawnCells)
+TEST_F(FarMeshJobTest, BlocksWhoseNearMeshIsDrawnAreLeftOutAndGetSkirtsAgainstDrawnCells)
 {
     storage->createBigSegment(CIVector2(0, 0));
     COzeBigSegment* segment = storage->getRoot()->getBigSegment(CIVector2(0, 0));
-    // Column (0, 0) is in work at layer 0 (state 3): its cells at height 0
-    // are not drawn by the far mesh; every other block is.
-    static_cast<COstrelHeightSegment*>(segment->getColumn(0, 0)->getHeightSegment(0))->setState(3);
+    auto block = [&](int column, int row, int layer) {
+        return static_cast<COstrelHeightSegment*>(segment->getColumn(column, row)->getHeightSegment(layer));
+    };
+    // Column (0, 0) shows its near mesh at layer 0: the far mesh leaves its
+    // cells at height 0 out. Blocks that have voxels but no drawn mesh, in
+    // any build state (complete but deactivated, or still to be meshed),
+    // are drawn by the far mesh, or the loaded area would show holes.
+    block(0, 0, 0)->setState(0);
+    block(0, 0, 0)->setActive(true);
+    block(1, 0, 0)->setState(0);
+    block(2, 0, 0)->setState(3);
     COzeFarData* f = far(0, 0);
     flat(f, 0);
     qel_refptr<COzeCreateMeshJob> job = run(f, nullptr, nullptr, segment);
     EXPECT_FALSE(job->isOccupied(0, 0, 0));
+    EXPECT_TRUE(job->isOccupied(0, 1, 0));
     EXPECT_TRUE(job->isOccupied(1, 0, 0));
+    EXPECT_TRUE(job->isOccupied(2, 0, 0));
     const CHeightMapCreator& level = *job->getLevels()[0];
     EXPECT_EQ(level.m_cellTriangles, 2 * (256 * 256 - 32 * 32));
     EXPECT_FALSE(level.m_drawn.get(1, 1));
@@ -210,6 +220,13 @@ TEST_F(FarMeshJobTest, UndrawnBlocksAddNoTrianglesAndGetSkirtsAgainstDrawnCells)
     // 32 + 32 edges against the drawn cells, and the outer border less the
     // 64 border edges of the undrawn block.
     EXPECT_EQ(level.m_skirtQuads, 64 + 4 * 256 - 64);
+
+    // Its mesh let go (the block deactivated): the next far mesh draws it.
+    block(0, 0, 0)->setActive(false);
+    job = nullptr;
+    qel_refptr<COzeCreateMeshJob> again = run(f, nullptr, nullptr, segment);
+    EXPECT_TRUE(again->isOccupied(0, 0, 0));
+    EXPECT_EQ(again->getLevels()[0]->m_cellTriangles, 2 * 256 * 256);
 }
 
 TEST_F(FarMeshJobTest, WaterQuadsFollowTheLowestSampleAndTheLastColumn)
@@ -231,10 +248,10 @@ TEST_F(FarMeshJobTest, WaterQuadsFollowTheLowestSampleAndTheLastColumn)
             EXPECT_FLOAT_EQ(w.uv.x, w.position.x * 0.5f);
         }
     }
-    // A water block that the big segment keeps for itself gets no quad.
+    // A water block whose near mesh is drawn gets no quad.
     storage->createBigSegment(CIVector2(0, 0));
     COzeBigSegment* segment = storage->getRoot()->getBigSegment(CIVector2(0, 0));
-    static_cast<COstrelHeightSegment*>(segment->getColumn(7, 2)->getHeightSegment(6))->setState(2);
+    static_cast<COstrelHeightSegment*>(segment->getColumn(7, 2)->getHeightSegment(6))->setActive(true);
     COzeFarData* f = far(0, 0);
     flat(f, 8000);
     qel_refptr<COzeCreateMeshJob> job = run(f, nullptr, nullptr, segment);

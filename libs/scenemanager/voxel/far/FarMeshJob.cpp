@@ -134,8 +134,12 @@ COzeCreateMeshJob::COzeCreateMeshJob(COzeFarData* far, COzeFarData* right, COzeF
     if (controller)
         m_waterMaterial = dynamic_cast<PixelMaterial*>(controller->getFarWaterMaterial());
 
-    // Occupancy: a block is drawn where its height segment is missing or in
-    // state 0; without a big segment everywhere.
+    // Occupancy: the far mesh draws a block where no near mesh of it is
+    // drawn (its height segment missing or not active); without a big
+    // segment everywhere. Blocks whose near mesh shows are left out, or the
+    // coarser far surface would cover what the player dug there; blocks
+    // that lost their mesh (deactivated, or not meshed yet) are drawn, or
+    // the loaded area would show holes.
     if (segment) {
         m_columns = segment->getColumnWidth();
         m_rows = segment->getColumnDepth();
@@ -150,7 +154,7 @@ COzeCreateMeshJob::COzeCreateMeshJob(COzeFarData* far, COzeFarData* right, COzeF
                 for (int k = kLayers - 1; k >= 0; --k) {
                     CVoxelHeightSegment* block = record ? record->getHeightSegment(k) : nullptr;
                     m_occupancy[size_t(column + k * m_columns + row * m_columns * kLayers)] =
-                        !block || block->getState() == 0;
+                        !block || !block->isReady();
                 }
             }
 

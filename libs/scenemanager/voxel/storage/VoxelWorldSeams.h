@@ -55,7 +55,8 @@ public:
     // mesh, 0 complete, 4 complete and re-meshed after an edit. Only 0 and 4
     // count as idle (isHeightSegmentIdle).
     virtual int getState() const = 0;
-    // The triangle query sends block boxes while this is clear.
+    // Meshed and drawn. The triangle query sends block boxes while this is
+    // clear; the far mesh leaves the block out while it is set.
     virtual bool isReady() const = 0;
     // Stream form: flags byte, state byte (4 written as 0), int32 count and
     // that many saved entities.

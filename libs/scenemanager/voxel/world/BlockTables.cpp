@@ -409,7 +409,7 @@ int32_t COstrelTables::createGlobalMaterial(const TOstrelGlobalMaterialInfo& inf
     }
     qel_refptr<CQelBitmap> bitmap = loadBitmap(info.FileName);
     qel_refptr<CQelBitmap> second;
-    if (!info.SecondFileName.isEmpty() && info.Shader != 3)
+    if (!info.SecondFileName.isEmpty() && info.Shader != kWaterShader)
         second = loadBitmap(info.SecondFileName);
     const int32_t index = m_globalMaterialCount;
     SGlobalMaterial& g = m_globalMaterials[size_t(index)];

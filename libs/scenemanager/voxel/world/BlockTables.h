@@ -246,6 +246,8 @@ public:
     static constexpr int32_t kBlockTypeCount = 1024;
     static constexpr int32_t kMaterialCount = 4096;
     static constexpr int32_t kGlobalMaterialCount = 256;
+    // The shader (voxel material kind) of water materials.
+    static constexpr int32_t kWaterShader = 3;
 
     // Builds the three tables with their presets (types 0, 9, 38, 39), the
     // side records and the atlas.

@@ -648,10 +648,10 @@ int COstrelController::loadWorld(const CQelString& path)
         qelLogLine(CQelString(u"The voxel storage refused the world ") + path);
         return kWorldInfoInvalid;
     }
-    // An opened world makes no far-view managers: a far mesh built before
-    // the near blocks of a loaded world are drawn covers them (a dug hole
-    // shows filled) until its next rebuild. Beyond the loaded blocks the
-    // sky's dome shows its horizon.
+    // The far view of the new storage: without its managers no far data,
+    // mesh texture or far mesh is ever loaded, and beyond the loaded blocks
+    // the player would look into the sky below the horizon.
+    createFarViewManagers();
     m_worldLoaded = true;
     m_phase = 0;
     return result;
@@ -790,4 +790,7 @@ uint32_t COstrelController::getFarMaterialOf(const TOstrelData& cell) const
     return farMaterialOfTop(getFarMaterialCode(int32_t(cell.getType())), cell);
 }
 
+// The far mesh draws no water: the near water's material animates with the
+// renderer's clock, which runs on while a game is paused, so far water all
+// over the view keeps a paused game's view moving.
 ReferenceQelOB* COstrelController::getFarWaterMaterial() const { return nullptr; }

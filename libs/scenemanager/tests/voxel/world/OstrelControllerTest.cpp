@@ -20,6 +20,7 @@
 #include "support/RecordingEntityControl.h"
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
+#include "voxel/far/Root2DInterface.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/FarMaterialPalette.h"
@@ -411,6 +412,14 @@ TEST_F(OstrelControllerTest, AWorldOpenedOnDiskStoresVoxelsAndReadsBackItsSettin
     // and voxels come back.
     controller = makeController();
     ASSERT_EQ(controller->loadWorld(document), kWorldInfoOk);
+    // An opened world has its far view: a viewer's interest reaches the
+    // far data, mesh textures and far meshes of the new storage.
+    for (int kind : {COzeRoot2DInterface::KindMap, COzeRoot2DInterface::KindMeshTexture,
+                     COzeRoot2DInterface::KindFarMesh, COzeRoot2DInterface::KindInfo}) {
+        C2DResourceController* far = controller->getFarViewController(kind);
+        ASSERT_NE(far, nullptr) << kind;
+        EXPECT_GT(far->getInterface()->getArea().width(), 0) << kind;
+    }
     EXPECT_EQ(controller->getSeed(), 1234);
     EXPECT_EQ(toUtf8(controller->getWorldName()), "Valley");
     EXPECT_EQ(controller->getPlayerStart(), CVector3(10.0f, 150.0f, -20.0f));

@@ -20,6 +20,8 @@
 #include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "system/HandClock.h"
+#include "voxel/far/FarData.h"
+#include "voxel/far/FarMeshJob.h"
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/MaterialInstance.h"
@@ -447,6 +449,46 @@ TEST_F(RealMeshWorkingSetTest, ABoxDugBeforeASaveIsAHoleInTheLoadedWorldsMesh)
     ASSERT_NE(block(kBlock), nullptr);
     EXPECT_EQ(levelZero(block(kBlock)) + levelZero(block(CIVector3(0, 0, 0))), dug)
         << "the loaded blocks are meshed with the hole";
+}
+
+// Where the far mesh meets the blocks the working set draws: a far mesh made
+// now leaves out the ground's block that the start drew, and the block's
+// mesh going (deactivation) or coming back (the working set) marks the far
+// data's mesh outdated, so it is built again with or without the block.
+TEST_F(RealMeshWorkingSetTest, TheFarMeshLeavesOutTheBlocksTheWorkingSetDrawsAndIsRebuiltWhenTheyComeOrGo)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    auto* storage = dynamic_cast<COzeVoxelStorage*>(controller->getStorage());
+    ASSERT_NE(storage, nullptr);
+    const CIVector2 index = storage->columnToBigSegment(CIVector2(kBlock.x, kBlock.z));
+    COzeBigSegment* segment = storage->getRoot()->getBigSegment(index);
+    COzeFarData* far = storage->getFarDataEntry(index);
+    ASSERT_NE(segment, nullptr);
+    ASSERT_NE(far, nullptr);
+    const CIntBox columns = storage->getBigSegmentColumnBox(index);
+    const int column = kBlock.x - columns.m_min.x, row = kBlock.z - columns.m_min.z;
+    auto farMeshDrawsTheBlock = [&] {
+        qel_refptr<COzeCreateMeshJob> job(
+            new COzeCreateMeshJob(far, nullptr, nullptr, nullptr, segment, controller.get(), nullptr));
+        return job->isOccupied(column, kBlock.y, row);
+    };
+    ASSERT_TRUE(controller->getHeightSegment(kBlock)->isActive());
+    EXPECT_FALSE(farMeshDrawsTheBlock()) << "the far mesh covers the drawn ground";
+
+    far->m_farMeshCurrent = true;
+    controller->deactivateHeightSegment(kBlock);
+    EXPECT_FALSE(far->m_farMeshCurrent) << "the block's mesh went and the far mesh was not made again";
+    EXPECT_TRUE(farMeshDrawsTheBlock()) << "the far mesh leaves a hole where the block's mesh went";
+
+    far->m_farMeshCurrent = true;
+    controller->setRefineEnabled(true);
+    for (int passes = 0; !controller->getHeightSegment(kBlock)->isActive() && passes < 100000; ++passes)
+        controller->runWorkingSet(false);
+    controller->finishAllWork();
+    ASSERT_TRUE(controller->getHeightSegment(kBlock)->isActive()) << "the working set did not draw the block again";
+    EXPECT_FALSE(far->m_farMeshCurrent) << "the block was drawn again and the far mesh was not made again";
+    EXPECT_FALSE(farMeshDrawsTheBlock());
 }
 
 // A world on disk registers the player before its big segment's file is
