@@ -35,6 +35,7 @@
 #include "SessionBenchSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -419,10 +420,11 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // that reached the window (each draw once, however many passes repeat it),
 // taken from the Low frame through the GL seam's draw watch, transformed to
 // eye space, from one vertex buffer in one draw call for each way the Low
-// frame met the depth buffer and culled (the sky, drawn without the depth
-// test and writes, first; the triangles drawn with their back faces culled,
-// culled so again; the two-sided ones) with one mipmapped texture and linear
-// fog, no lights, no blending and no post effect: the floor of this
+// frame met the depth buffer, culled and projected (draws without the depth
+// test first; the triangles drawn with their back faces culled, culled so
+// again; the two-sided ones; the sky behind the world at the far depth
+// under its own projection) with one mipmapped texture and linear fog, no
+// lights, no blending and no post effect: the floor of this
 // rasteriser for that view. With ORB_BENCH_GRAB_DIR its last frame is kept
 // too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
 // of one frame of each preset with its time, pixels and state.
@@ -633,26 +635,30 @@ private:
 // The triangles of the frame's world paint that reach the window, each draw
 // once, in eye space with their first texture coordinates, read back from
 // the vertex arrays (client memory or buffer objects) the draw is made from,
-// in lists by how the draw meets the depth buffer and its faces: drawn with
-// their back faces culled (wound counter-clockwise, as the reference culls
-// them) or two-sided, with or without the depth test and depth writes (the
-// sky is drawn close around the eye without either: drawn with them it
-// would hide the world). The lists keep the order of their first draws.
+// in lists by how the draw meets the depth buffer and its faces and by its
+// projection: drawn with their back faces culled (wound counter-clockwise,
+// as the reference culls them) or two-sided, with or without the depth test
+// and depth writes (the sky lies 4 units around the eye: drawn without
+// either, or at the far depth through a projection of its own; drawn with
+// both under the world's projection it would hide the world). The lists
+// keep the order of their first draws.
 struct TriangleTaker : DrawTally {
     struct Vertex {
         float x, y, z, u, v;
     };
     struct List {
         bool culled = true, depthTest = true, depthWrite = true;
+        std::array<float, 16> projection{};
         std::vector<Vertex> vertices;
     };
     std::vector<List> lists;
-    List& listFor(bool culled, bool depthTest, bool depthWrite)
+    List& listFor(bool culled, bool depthTest, bool depthWrite, const std::array<float, 16>& projection)
     {
         for (List& l : lists)
-            if (l.culled == culled && l.depthTest == depthTest && l.depthWrite == depthWrite)
+            if (l.culled == culled && l.depthTest == depthTest && l.depthWrite == depthWrite &&
+                l.projection == projection)
                 return l;
-        lists.push_back({culled, depthTest, depthWrite, {}});
+        lists.push_back({culled, depthTest, depthWrite, projection, {}});
         return lists.back();
     }
     size_t vertexCount() const
@@ -782,7 +788,10 @@ struct TriangleTaker : DrawTally {
             return; // draws nothing
         GLboolean depthWrite = GL_TRUE;
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-        std::vector<Vertex>& list = listFor(culled, glIsEnabled(GL_DEPTH_TEST), depthWrite == GL_TRUE).vertices;
+        std::array<float, 16> drawProjection{};
+        glGetFloatv(GL_PROJECTION_MATRIX, drawProjection.data());
+        std::vector<Vertex>& list =
+            listFor(culled, glIsEnabled(GL_DEPTH_TEST), depthWrite == GL_TRUE, drawProjection).vertices;
         const bool reversed = culled && ((frontFace == GL_CW) != (cullMode == GL_FRONT));
         const uint64_t before = list.size() / 3;
         auto triangle = [&](int a, int b, int c) {
@@ -1065,6 +1074,9 @@ struct PlainReference {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             GLint first = 0;
             for (const TriangleTaker::List* l : order) {
+                glMatrixMode(GL_PROJECTION);
+                glLoadMatrixf(l->projection.data());
+                glMatrixMode(GL_MODELVIEW);
                 l->culled ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
                 l->depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
                 glDepthMask(l->depthWrite ? GL_TRUE : GL_FALSE);
