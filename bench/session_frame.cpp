@@ -35,6 +35,7 @@
 #include "SessionBenchSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -49,6 +50,7 @@
 
 #include "GameTests.h"
 #include "bullet/BulletEngine.h"
+#include "client/Client.h"
 #include "core/RefPtr.h"
 #include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
@@ -417,10 +419,15 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // The plain reference draws the triangles of the Low frame's world paint
 // that reached the window (each draw once, however many passes repeat it),
 // taken from the Low frame through the GL seam's draw watch, transformed to
-// eye space, from one vertex buffer in two draw calls (the triangles drawn
-// with their back faces culled, culled so again, and the two-sided ones)
-// with one mipmapped texture and linear fog, no lights and no post effect:
-// the floor of this rasteriser for that view.
+// eye space, from one vertex buffer in one draw call for each way the Low
+// frame met the depth buffer, culled and projected (draws without the depth
+// test first; the triangles drawn with their back faces culled, culled so
+// again; the two-sided ones; the sky behind the world at the far depth
+// under its own projection) with one mipmapped texture and linear fog, no
+// lights, no blending and no post effect: the floor of this
+// rasteriser for that view. With ORB_BENCH_GRAB_DIR its last frame is kept
+// too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
+// of one frame of each preset with its time, pixels and state.
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -447,7 +454,7 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // the Low run's player, the world's start point), walked_m (from the start
 // point, across), walk_turns and views_apart_m (between the two presets'
 // eyes). ORB_BENCH_FRAMES=<n> sets the measured frames (default 40 after
-// 180 warm-up frames at the start, 90 after the walk; 3 under
+// 270 warm-up frames at the start, 90 after the walk; 3 under
 // AddressSanitizer, where the walk is 2 s); ORB_BENCH_GRAB_DIR=<folder>
 // writes each run's last frame there (game-frame-<preset>-<view>.ppm).
 #if defined(__SANITIZE_ADDRESS__)
@@ -457,7 +464,9 @@ constexpr int kGameFrames = 3;
 constexpr int kSplitFrames = 2;
 constexpr double kWalkSeconds = 2.0;
 #else
-constexpr int kGameWarmUpFrames = 180; // 3 s of game time: past the fade from black
+// Half a second of game time past the client's fade in from black: the fade
+// draws over the whole window while it runs.
+constexpr int kGameWarmUpFrames = int((QelGame::Client::fadeEnd + 0.5) * 60.0);
 constexpr int kWalkWarmUpFrames = 90;  // what the walk streamed in reaches the driver
 constexpr int kGameFrames = 40;
 constexpr int kSplitFrames = 10;
@@ -625,14 +634,40 @@ private:
 
 // The triangles of the frame's world paint that reach the window, each draw
 // once, in eye space with their first texture coordinates, read back from
-// the vertex arrays (client memory or buffer objects) the draw is made from:
-// those drawn with their back faces culled (wound counter-clockwise, as the
-// reference culls them) and the two-sided ones.
+// the vertex arrays (client memory or buffer objects) the draw is made from,
+// in lists by how the draw meets the depth buffer and its faces and by its
+// projection: drawn with their back faces culled (wound counter-clockwise,
+// as the reference culls them) or two-sided, with or without the depth test
+// and depth writes (the sky lies 4 units around the eye: drawn without
+// either, or at the far depth through a projection of its own; drawn with
+// both under the world's projection it would hide the world). The lists
+// keep the order of their first draws.
 struct TriangleTaker : DrawTally {
     struct Vertex {
         float x, y, z, u, v;
     };
-    std::vector<Vertex> vertices3, twoSided;
+    struct List {
+        bool culled = true, depthTest = true, depthWrite = true;
+        std::array<float, 16> projection{};
+        std::vector<Vertex> vertices;
+    };
+    std::vector<List> lists;
+    List& listFor(bool culled, bool depthTest, bool depthWrite, const std::array<float, 16>& projection)
+    {
+        for (List& l : lists)
+            if (l.culled == culled && l.depthTest == depthTest && l.depthWrite == depthWrite &&
+                l.projection == projection)
+                return l;
+        lists.push_back({culled, depthTest, depthWrite, projection, {}});
+        return lists.back();
+    }
+    size_t vertexCount() const
+    {
+        size_t n = 0;
+        for (const List& l : lists)
+            n += l.vertices.size();
+        return n;
+    }
     bool taking = false;
     uint64_t skipped = 0;
     uint64_t mostTriangles = 0;
@@ -751,7 +786,12 @@ struct TriangleTaker : DrawTally {
         const bool culled = glIsEnabled(GL_CULL_FACE);
         if (culled && cullMode == GL_FRONT_AND_BACK)
             return; // draws nothing
-        std::vector<Vertex>& list = culled ? vertices3 : twoSided;
+        GLboolean depthWrite = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        std::array<float, 16> drawProjection{};
+        glGetFloatv(GL_PROJECTION_MATRIX, drawProjection.data());
+        std::vector<Vertex>& list =
+            listFor(culled, glIsEnabled(GL_DEPTH_TEST), depthWrite == GL_TRUE, drawProjection).vertices;
         const bool reversed = culled && ((frontFace == GL_CW) != (cullMode == GL_FRONT));
         const uint64_t before = list.size() / 3;
         auto triangle = [&](int a, int b, int c) {
@@ -830,17 +870,106 @@ struct TriangleTaker : DrawTally {
     }
 };
 
-// The plain reference: the taken triangles from one buffer object in two
-// draws (back faces culled, two-sided), one mipmapped texture, linear fog,
-// depth test, nothing else.
+// Each draw of a frame timed alone (glFinish before it and at the next draw
+// or mark) with the state it draws under, printed to stderr when
+// ORB_BENCH_DRAW_TIMES is set: where a part's time goes, draw by draw.
+struct DrawTimer : DrawTally {
+    struct Row {
+        std::string part, state;
+        unsigned mode = 0;
+        int count = 0;
+        double ms = 0;
+        GLuint samples = 0; // fragments that passed the depth test
+    };
+    std::vector<Row> rows;
+    std::string part;
+    Clock::time_point since;
+    bool open = false;
+    GLuint query = 0;
+
+    ~DrawTimer()
+    {
+        if (query)
+            glDeleteQueries(1, &query);
+    }
+    void close()
+    {
+        glFinish();
+        if (open) {
+            rows.back().ms += msSince(since);
+            glEndQuery(GL_SAMPLES_PASSED);
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT, &rows.back().samples);
+        }
+        open = false;
+    }
+    void begin(Row row)
+    {
+        rows.push_back(std::move(row));
+        if (!query)
+            glGenQueries(1, &query);
+        glBeginQuery(GL_SAMPLES_PASSED, query);
+        open = true;
+        since = Clock::now();
+    }
+    void markAt(const char* at)
+    {
+        close();
+        part = at ? at : "";
+        if (at)
+            begin({part, "(until its first draw)"});
+    }
+    void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
+    {
+        DrawTally::drawn(mode, first, count, indexType, indices);
+        close();
+        GLint unit = 0, width = 0, height = 0, magnify = 0, minify = 0, lights = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+        glActiveTexture(GL_TEXTURE0);
+        const bool textured = glIsEnabled(GL_TEXTURE_2D);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+        glActiveTexture(GLenum(unit));
+        for (int i = 0; i < 8; ++i)
+            lights += glIsEnabled(GL_LIGHT0 + i) ? 1 : 0;
+        GLboolean depthWrite = GL_FALSE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        GLint framebuffer = 0, program = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "target %d program %d lights %d/%d colour-material %d texture %d %dx%d filters %x/%x blend %d "
+                      "alpha-test %d fog %d cull %d depth test/write %d/%d",
+                      framebuffer, program, int(glIsEnabled(GL_LIGHTING)), lights,
+                      int(glIsEnabled(GL_COLOR_MATERIAL)), int(textured), width, height, magnify, minify,
+                      int(glIsEnabled(GL_BLEND)), int(glIsEnabled(GL_ALPHA_TEST)), int(glIsEnabled(GL_FOG)),
+                      int(glIsEnabled(GL_CULL_FACE)), int(glIsEnabled(GL_DEPTH_TEST)), int(depthWrite));
+        begin({part, text, mode, count});
+    }
+    void print(const char* title) const
+    {
+        std::fprintf(stderr, "draw times: %s\n", title);
+        for (const Row& r : rows)
+            std::fprintf(stderr, "  %-12s %7.3f ms mode %u count %8d pixels %8u %s\n", r.part.c_str(), r.ms, r.mode,
+                         r.count, r.samples, r.state.c_str());
+    }
+};
+
+// The plain reference: the taken triangles from one buffer object, a draw
+// for each list (its culling and depth state), one mipmapped texture, linear
+// fog, nothing else.
+void grabWindow(const std::string& name);
+
 struct PlainReference {
     std::string error;
     double frameMs = 0;
     uint64_t triangles = 0;
 
-    void run(const TriangleTaker& taken, int frames)
+    void run(const TriangleTaker& taken, int frames, const std::string& grabName)
     {
-        triangles = (taken.vertices3.size() + taken.twoSided.size()) / 3;
+        triangles = taken.vertexCount() / 3;
         if (triangles == 0) {
             error = "the Low frame gave the plain reference no triangles";
             return;
@@ -918,8 +1047,16 @@ struct PlainReference {
         GLuint buffer = 0;
         glGenBuffers(1, &buffer);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        std::vector<TriangleTaker::Vertex> all = taken.vertices3;
-        all.insert(all.end(), taken.twoSided.begin(), taken.twoSided.end());
+        // The lists drawn without the depth test first (as the sky is, before
+        // the world), then the others in the order of their first draws.
+        std::vector<const TriangleTaker::List*> order;
+        for (int depthTested = 0; depthTested < 2; ++depthTested)
+            for (const TriangleTaker::List& l : taken.lists)
+                if (l.depthTest == (depthTested == 1))
+                    order.push_back(&l);
+        std::vector<TriangleTaker::Vertex> all;
+        for (const TriangleTaker::List* l : order)
+            all.insert(all.end(), l->vertices.begin(), l->vertices.end());
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.size() * sizeof(TriangleTaker::Vertex)), all.data(),
                      GL_STATIC_DRAW);
         glCullFace(GL_BACK);
@@ -935,15 +1072,23 @@ struct PlainReference {
         for (int i = 0; i < frames + 1; ++i) {
             const auto t0 = Clock::now();
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_CULL_FACE);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(taken.vertices3.size()));
-            glDisable(GL_CULL_FACE);
-            glDrawArrays(GL_TRIANGLES, GLsizei(taken.vertices3.size()), GLsizei(taken.twoSided.size()));
+            GLint first = 0;
+            for (const TriangleTaker::List* l : order) {
+                glMatrixMode(GL_PROJECTION);
+                glLoadMatrixf(l->projection.data());
+                glMatrixMode(GL_MODELVIEW);
+                l->culled ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+                l->depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+                glDepthMask(l->depthWrite ? GL_TRUE : GL_FALSE);
+                glDrawArrays(GL_TRIANGLES, first, GLsizei(l->vertices.size()));
+                first += GLint(l->vertices.size());
+            }
             glFinish();
             if (i > 0) // the first sends the buffer and texture to the driver
                 times.push_back(msSince(t0));
         }
         frameMs = medianOf(times);
+        grabWindow(grabName);
 
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glDeleteBuffers(1, &buffer);
@@ -1161,6 +1306,19 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     stages.marker = nullptr;
     if (mode)
         mode->setStageMarker(nullptr);
+    // Each draw of a frame timed alone (the frames before it build the
+    // shader variants that the pixel queries need).
+    if (std::getenv("ORB_BENCH_DRAW_TIMES") && r.error.empty()) {
+        DrawTimer timer;
+        orb::gl::setGLDrawWatch(&timer);
+        const std::function<void(const char*)> timing = [&](const char* part) { timer.markAt(part); };
+        for (int i = 0; i < 4; ++i) {
+            timer.rows.clear();
+            f.frame(tick, nullptr, timing);
+        }
+        orb::gl::setGLDrawWatch(&taker);
+        timer.print(presetLevel >= 0 ? "Low" : "default");
+    }
     // One more frame for the plain reference's triangles: the Low frame's
     // world paint (the window's 3D drawing before the client's 2D drawing).
     const std::function<void(const char*)> taking = [&](const char* part) {
@@ -1198,7 +1356,7 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         r.error = "the world's paint shows " + std::to_string(colours) + " colours: the world was not drawn";
     if (r.error.empty() && presetLevel >= 0) {
         r.plainSkipped = taker.skipped;
-        r.plain.run(taker, count);
+        r.plain.run(taker, count, std::string("game-frame-plain-") + (view == kViewWalk ? "walk60" : "start"));
         r.error = r.plain.error;
     }
     return r;

@@ -217,13 +217,25 @@ void MultiTextureRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintCo
         canvas->clear();
     }
     m_sceneManager->setMaterialState(nullptr, true);
+    // The sky after the opaque world where the paint control can, so that
+    // it is shaded only on the pixels the world left empty (a sky painted
+    // first covers the whole window and is mostly painted over again).
+    const bool skyBehind = paintControl && paintControl->paintsBackgroundBehindDrawn();
     if (canvas)
         canvas->setDepthMode(0);
-    if (paintControl)
+    if (paintControl && !skyBehind)
         paintControl->paintBackground();
     if (canvas)
         canvas->setDepthMode(12);
-    m_sceneManager->paintPass(0, kPassOpaque | kPassTransparent | kPassWater, nullptr);
+    if (skyBehind) {
+        m_sceneManager->paintPass(0, kPassOpaque, nullptr);
+        paintControl->paintBackgroundBehindDrawn();
+        if (canvas)
+            canvas->setDepthMode(12);
+        m_sceneManager->paintPass(0, kPassTransparent | kPassWater, nullptr);
+    } else {
+        m_sceneManager->paintPass(0, kPassOpaque | kPassTransparent | kPassWater, nullptr);
+    }
     if (paintControl) {
         paintControl->paintWorldCallback();
         paintControl->paintWorldObjects();

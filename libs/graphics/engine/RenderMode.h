@@ -72,6 +72,11 @@ class RenderMode_AdvancedPaintControl : public ReferenceQelOB {
 public:
     // The sky behind the main camera view.
     virtual void paintBackground() = 0;
+    // The same sky painted after the opaque world, only where that left the
+    // window empty (at the far depth, tested against the world's), for a
+    // control that says it paints it (else paintBackground comes first).
+    virtual bool paintsBackgroundBehindDrawn() const { return false; }
+    virtual void paintBackgroundBehindDrawn() {}
     // The sky for a view orientation and projection (environment cube faces).
     virtual void paintSkyView(const CVector3& rotation, float fieldOfView, float aspect, float nearPlane,
                               float farPlane) = 0;

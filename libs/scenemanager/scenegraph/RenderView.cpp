@@ -18,17 +18,27 @@ void CViewInfo::updateFromCamera(CCamera* camera)
 
 // --- paint control
 
-void World_AdvancedPaintControl::paintBackground()
+void World_AdvancedPaintControl::paintBackground() { paintCameraSky(false); }
+
+void World_AdvancedPaintControl::paintBackgroundBehindDrawn() { paintCameraSky(true); }
+
+void World_AdvancedPaintControl::paintCameraSky(bool behindDrawn)
 {
     CCamera* camera = m_world ? m_world->getCamera() : nullptr;
     if (!camera)
         return;
-    paintSkyView(camera->getViewInfo().rotation, camera->getFieldOfView(), m_world->viewAspect(),
-                 camera->getNearPlane(), camera->getFarPlane());
+    paintSkyAt(camera->getViewInfo().rotation, camera->getFieldOfView(), m_world->viewAspect(),
+               camera->getNearPlane(), camera->getFarPlane(), behindDrawn);
 }
 
 void World_AdvancedPaintControl::paintSkyView(const CVector3& rotation, float fieldOfView, float aspect,
                                               float nearPlane, float farPlane)
+{
+    paintSkyAt(rotation, fieldOfView, aspect, nearPlane, farPlane, false);
+}
+
+void World_AdvancedPaintControl::paintSkyAt(const CVector3& rotation, float fieldOfView, float aspect,
+                                            float nearPlane, float farPlane, bool behindDrawn)
 {
     if (!m_world)
         return;
@@ -36,7 +46,7 @@ void World_AdvancedPaintControl::paintSkyView(const CVector3& rotation, float fi
     // are built; a world without a sky object paints none here.
     CGroup* main = m_world->getMainGroup();
     if (m_world->getSkyGroup() && m_world->getSky() && main && main->meshesBuilt())
-        m_world->paintSky(rotation, fieldOfView, aspect, nearPlane, farPlane);
+        m_world->paintSky(rotation, fieldOfView, aspect, nearPlane, farPlane, behindDrawn);
 }
 
 void World_AdvancedPaintControl::paintWorldObjects()

@@ -54,6 +54,8 @@ public:
 // The paint control a frame of the world is painted with.
 //   paintBackground:    paintSkyView with the active camera's view rotation,
 //                       field of view, the canvas's aspect, near and far
+//   paintBackgroundBehindDrawn: the same behind what is drawn (CWorld::paintSky
+//                       at the far depth)
 //   paintSkyView:       CWorld::paintSky when the sky group's meshes are
 //                       built, a sky paint group exists and the world has a sky
 //   paintWorldObjects:  CWorld::paintEffects from the camera's view
@@ -63,6 +65,8 @@ public:
     explicit World_AdvancedPaintControl(CWorld* world) : m_world(world) {}
 
     void paintBackground() override;
+    bool paintsBackgroundBehindDrawn() const override { return true; }
+    void paintBackgroundBehindDrawn() override;
     void paintSkyView(const CVector3& rotation, float fieldOfView, float aspect, float nearPlane,
                       float farPlane) override;
     void paintWorldObjects() override;
@@ -71,6 +75,10 @@ public:
     CWorld* getWorld() const { return m_world; }
 
 private:
+    void paintCameraSky(bool behindDrawn);
+    void paintSkyAt(const CVector3& rotation, float fieldOfView, float aspect, float nearPlane, float farPlane,
+                    bool behindDrawn);
+
     CWorld* m_world;
 };
 

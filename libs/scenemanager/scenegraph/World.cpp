@@ -405,12 +405,21 @@ void CWorld::paintView(const CVector3& position, const CVector3& rotation, const
     }
 }
 
-void CWorld::paintSky(const CVector3& rotation, float fov, float aspect, float nearPlane, float farPlane)
+void CWorld::paintSky(const CVector3& rotation, float fov, float aspect, float nearPlane, float farPlane,
+                      bool behindDrawn)
 {
     if (m_canvas) {
         m_canvas->setMatrixMode(1);
         m_canvas->pushMatrix();
         m_canvas->loadIdentity();
+        if (behindDrawn) {
+            // The clip depth becomes the clip w: every sky point lies on the
+            // far plane, at depth 1, whatever its distance from the eye.
+            CMatrix far;
+            far.m[10] = 0.0f;
+            far.m[11] = 1.0f;
+            m_canvas->multMatrix(far);
+        }
         m_canvas->perspective(fov, aspect, nearPlane, farPlane);
         m_canvas->setMatrixMode(0);
         m_canvas->pushMatrix();
@@ -419,7 +428,7 @@ void CWorld::paintSky(const CVector3& rotation, float fov, float aspect, float n
         m_canvas->rotateInverse(rotation);
         // The sky keeps the camera at its centre.
         m_canvas->translate(CVector3(-0.0f, -0.0f, -0.0f));
-        m_canvas->setDepthMode(0);
+        m_canvas->setDepthMode(behindDrawn ? 5 : 0);
     }
     if (m_sky) {
         m_sky->paint();

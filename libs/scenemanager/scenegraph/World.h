@@ -207,7 +207,11 @@ public:
     void think(double dt, int32_t value, int32_t kind);
     void paint(double dt);
     void paintView(const CVector3& position, const CVector3& rotation, const CVector3& scale);
-    void paintSky(const CVector3& rotation, float fov, float aspect, float nearPlane, float farPlane);
+    // Behind what is drawn: at the far depth, tested (less or equal, not
+    // written) against the depth of what the frame drew before, so the sky
+    // lands only where nothing was drawn; otherwise without the depth test.
+    void paintSky(const CVector3& rotation, float fov, float aspect, float nearPlane, float farPlane,
+                  bool behindDrawn = false);
     void paintEffects(const CVector3& position, const CVector3& rotation);
     void updateListener();
     // Builds the mesh of every terrain segment of the grid cells around the

@@ -43,6 +43,7 @@
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "sky/Sky.h"
+#include "sky/WorldSky.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "support/AnimationKeys.h"
 #include "support/GLGameSceneFixture.h"
@@ -516,6 +517,56 @@ TEST_F(GLRetainedScenePort, AWorldOnThePortPaintsThroughThePortsOwnSceneAndMayOu
     world.reset();
     EXPECT_EQ(port->getInstanceCount(), 0);
     mode->attachScene(nullptr, nullptr);
+}
+
+// The world's own frame in the multitexture mode, sky and box: the sky is
+// painted after the opaque world at the far depth, so it must show exactly
+// as it does alone wherever the box leaves the window empty, and never over
+// the box, although the box (6 units off) lies beyond the dome (4 units).
+TEST_F(GLRetainedScenePort, TheWorldsSkyShowsAroundTheBoxAsAloneAndNeverOverIt)
+{
+    testsupport::QuietLog quiet;
+    WorldOnPort made;
+    auto& [canvas, settings, mode, port, engine, world, group] = made;
+    const CVector3 at(0.0f, 0.0f, 6.0f);
+    auto paintedView = [&, &world = world, &group = group](const CVector3& boxAt) {
+        group->setPosition(boxAt);
+        world->getMainGroup()->paint(); // builds its meshes and the box group's
+        world->paintView(CVector3(), CVector3(), CVector3(1.0f, 1.0f, 1.0f));
+        Frame frame;
+        frame.read();
+        expectNoGLError("the world's view");
+        return frame;
+    };
+    // Where the box covers the window (over black, before the sky exists).
+    const Frame boxAlone = paintedView(at);
+    qel_refptr<CWorldSky> sky = createWorldSky(world.get());
+    ASSERT_NE(sky, nullptr);
+    world->think(0.1, 0, 0); // the dome takes the colours of its hour (08:00)
+    const Frame skyAlone = paintedView(CVector3(0.0f, 0.0f, -20.0f)); // behind the eye
+    const Frame both = paintedView(at);
+
+    const uint8_t* face = both.at(at);
+    const uint8_t* skyThere = skyAlone.at(at);
+    EXPECT_GT(std::abs(int(face[0]) - int(skyThere[0])) + std::abs(int(face[1]) - int(skyThere[1])) +
+                  std::abs(int(face[2]) - int(skyThere[2])),
+              60)
+        << "the box's face shows the sky";
+    EXPECT_TRUE(skyAlone.drawnAt(CVector3(0.0f, 1.0f, 6.0f)));
+    int boxPixels = 0, skyPixels = 0, wrong = 0;
+    for (size_t i = 0; i < both.pixels.size(); i += 4) {
+        const uint8_t* box = &boxAlone.pixels[i];
+        const bool onBox = box[0] + box[1] + box[2] > 0;
+        // On the box its face's colour, elsewhere the sky as alone.
+        const uint8_t* expected = onBox ? face : &skyAlone.pixels[i];
+        (onBox ? boxPixels : skyPixels) += 1;
+        for (size_t c = 0; c < 3; ++c)
+            wrong += std::abs(int(both.pixels[i + c]) - int(expected[c])) > 2 ? 1 : 0;
+    }
+    EXPECT_GT(boxPixels, 100);
+    EXPECT_GT(skyPixels, boxPixels);
+    EXPECT_EQ(wrong, 0) << "colour channels that differ from the box's face or the sky alone";
+    world->setSky(nullptr);
 }
 
 // The port goes before the world made on it: the groups' instances leave
