@@ -162,11 +162,14 @@ bool qelContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* wrapA,
 
     // Records for bodies that keep them; a point that has them already
     // (Bullet refreshed it) gets none again.
+    CQelBulletWorld* stepping = bodyA && bodyA->getBulletWorld() ? bodyA->getBulletWorld()
+                                : bodyB ? bodyB->getBulletWorld() : nullptr;
+    const uint64_t step = stepping ? stepping->getStepCount() : 0;
     if (cp.m_userPersistentData)
-        static_cast<CContextPointDeleteInfo*>(cp.m_userPersistentData)->foundInStep = g_stepCount;
+        static_cast<CContextPointDeleteInfo*>(cp.m_userPersistentData)->foundInStep = step;
     if (bodyA && bodyB && (bodyA->recordsContacts() || bodyB->recordsContacts()) && !cp.m_userPersistentData) {
         auto* info = new CContextPointDeleteInfo;
-        info->foundInStep = g_stepCount;
+        info->foundInStep = step;
         cp.m_userPersistentData = info;
         if (bodyA->recordsContacts()) {
             info->bodyA = bodyA;
@@ -303,10 +306,10 @@ bool isWalker(const btCollisionObject* object)
 
 } // namespace
 
-int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world)
+int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world, uint64_t lastStep)
 {
     btDispatcher* dispatcher = world ? world->getDispatcher() : nullptr;
-    if (!dispatcher || g_stepCount == 0)
+    if (!dispatcher || lastStep == 0)
         return 0;
     int dropped = 0;
     for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
@@ -319,7 +322,7 @@ int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world)
             continue;
         for (int i = manifold->getNumContacts() - 1; i >= 0; --i) {
             const auto* info = static_cast<const CContextPointDeleteInfo*>(manifold->getContactPoint(i).m_userPersistentData);
-            if (info && info->foundInStep < g_stepCount) {
+            if (info && info->foundInStep < lastStep) {
                 manifold->removeContactPoint(i);
                 ++dropped;
             }

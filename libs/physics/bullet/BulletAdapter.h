@@ -57,8 +57,9 @@ uint64_t stepSimulationCount();
 // as the two bodies keep their places, even when the triangle under it is
 // gone (the terrain's stand-in box of a block that finished loading, a block
 // dug away): a player pressing against such a point would stand at a wall
-// that is no longer there. Answers the number of points dropped.
-int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world);
+// that is no longer there. lastStep: the world's step count of the last
+// step (the stamp its collision pass gave). Answers the number dropped.
+int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world, uint64_t lastStep);
 
 // The principal-axis inertia of a compound for the child masses. A compound
 // whose masses add up to 0 (or to no finite number) gets zero inertia, never
