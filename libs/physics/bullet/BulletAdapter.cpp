@@ -22,6 +22,8 @@ struct CContextPointDeleteInfo {
     CContactPoint* recordA = nullptr;
     CQelBulletBody* bodyB = nullptr;
     CContactPoint* recordB = nullptr;
+    // The step whose collision pass last found (or refreshed) the point.
+    uint64_t foundInStep = 0;
 };
 
 CQelBulletBody* bodyOf(const btCollisionObject* object)
@@ -160,8 +162,14 @@ bool qelContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* wrapA,
 
     // Records for bodies that keep them; a point that has them already
     // (Bullet refreshed it) gets none again.
+    CQelBulletWorld* stepping = bodyA && bodyA->getBulletWorld() ? bodyA->getBulletWorld()
+                                : bodyB ? bodyB->getBulletWorld() : nullptr;
+    const uint64_t step = stepping ? stepping->getStepCount() : 0;
+    if (cp.m_userPersistentData)
+        static_cast<CContextPointDeleteInfo*>(cp.m_userPersistentData)->foundInStep = step;
     if (bodyA && bodyB && (bodyA->recordsContacts() || bodyB->recordsContacts()) && !cp.m_userPersistentData) {
         auto* info = new CContextPointDeleteInfo;
+        info->foundInStep = step;
         cp.m_userPersistentData = info;
         if (bodyA->recordsContacts()) {
             info->bodyA = bodyA;
@@ -271,6 +279,57 @@ void stepOnce(btDiscreteDynamicsWorld* world, float fixedStep)
 }
 
 uint64_t stepSimulationCount() { return g_stepCount; }
+
+namespace {
+
+bool holdsConcave(const btCollisionShape* shape)
+{
+    if (!shape)
+        return false;
+    if (shape->isConcave())
+        return true;
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i)
+            if (holdsConcave(compound->getChildShape(i)))
+                return true;
+    }
+    return false;
+}
+
+bool isWalker(const btCollisionObject* object)
+{
+    const btRigidBody* rigid = btRigidBody::upcast(object);
+    return rigid && rigid->getUserPointer() &&
+           static_cast<CQelBulletBody*>(rigid->getUserPointer())->isPlayerController();
+}
+
+} // namespace
+
+int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world, uint64_t lastStep)
+{
+    btDispatcher* dispatcher = world ? world->getDispatcher() : nullptr;
+    if (!dispatcher || lastStep == 0)
+        return 0;
+    int dropped = 0;
+    for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* a = manifold->getBody0();
+        const btCollisionObject* b = manifold->getBody1();
+        const bool walkerOnMesh = (isWalker(a) && holdsConcave(b->getCollisionShape())) ||
+                                  (isWalker(b) && holdsConcave(a->getCollisionShape()));
+        if (!walkerOnMesh)
+            continue;
+        for (int i = manifold->getNumContacts() - 1; i >= 0; --i) {
+            const auto* info = static_cast<const CContextPointDeleteInfo*>(manifold->getContactPoint(i).m_userPersistentData);
+            if (info && info->foundInStep < lastStep) {
+                manifold->removeContactPoint(i);
+                ++dropped;
+            }
+        }
+    }
+    return dropped;
+}
 
 btVector3 compoundInertia(const btCompoundShape& compound, const btScalar* masses)
 {

@@ -51,6 +51,15 @@ void addRigidBody(btDiscreteDynamicsWorld* world, btRigidBody* body, int groupIn
 void stepOnce(btDiscreteDynamicsWorld* world, float fixedStep);
 // stepSimulation calls made through stepOnce since the process started.
 uint64_t stepSimulationCount();
+// Before a step: drops the contact points between a walking body and a
+// triangle mesh (the voxel terrain, scenery) that the last step's collision
+// pass did not find again. Bullet keeps a point of a mesh pair for as long
+// as the two bodies keep their places, even when the triangle under it is
+// gone (the terrain's stand-in box of a block that finished loading, a block
+// dug away): a player pressing against such a point would stand at a wall
+// that is no longer there. lastStep: the world's step count of the last
+// step (the stamp its collision pass gave). Answers the number dropped.
+int dropUnfoundWalkerContacts(btDiscreteDynamicsWorld* world, uint64_t lastStep);
 
 // The principal-axis inertia of a compound for the child masses. A compound
 // whose masses add up to 0 (or to no finite number) gets zero inertia, never

@@ -158,6 +158,8 @@ void CQelBulletWorld::stepOnce()
     CQelPHWorld::stepOnce();
     if (!m_dynamicsWorld)
         return;
+    QelBullet::dropUnfoundWalkerContacts(m_dynamicsWorld.get(), m_stepCount);
+    ++m_stepCount;
     m_inBulletStep = true;
     QelBullet::stepOnce(m_dynamicsWorld.get(), static_cast<float>(m_fixedTimeStep));
     m_inBulletStep = false;

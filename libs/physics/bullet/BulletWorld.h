@@ -59,6 +59,9 @@ public:
 
     // True while Bullet's stepSimulation runs.
     bool isInBulletStep() const { return m_inBulletStep; }
+    // Bullet steps this world has taken (the contact hook stamps points with
+    // the step that found them).
+    uint64_t getStepCount() const { return m_stepCount; }
 
     // Impact reports raised inside Bullet's step wait here for delivery.
     void queueImpact(CQelBulletBody* body, CQelBulletBody* other, const CVector3& position, float strength);
@@ -101,5 +104,6 @@ private:
 
     std::vector<PendingImpact> m_impacts;
     bool m_inBulletStep = false;
+    uint64_t m_stepCount = 0;
     bool m_delivering = false;
 };

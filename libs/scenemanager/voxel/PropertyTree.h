@@ -72,6 +72,10 @@ public:
     int32_t m_a = -1;
     int32_t m_b = -1;
     uint8_t m_c = 0;
+    // 0: what its producer paints only to be seen (foliage, grass, leaf
+    // cards); the collision readers pass over the range. Kept in memory
+    // only: the mesh records of the stored form carry no such byte.
+    uint8_t m_collide = 1;
     qel_refptr<COneMeshData> m_next;
 };
 

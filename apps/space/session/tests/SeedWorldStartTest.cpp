@@ -3,9 +3,11 @@
 // waits near the player start, standing there at noon hurts nobody, a held
 // block places the size the HUD shows, the inventory's recipe list shows
 // the recipes of the station in use out of all a new player holds, and one
-// click on "Craft" crafts the chosen recipe.
+// click on "Craft" crafts the chosen recipe, and a player holding forward
+// walks on through the forest ahead.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "io/FolderMountScope.h"
+#include "key/NetKeys.h"
 #include "client/Client.h"
 #include "content/items/RecipeTable.h"
 #include "hud/HUDInventory.h"
@@ -467,6 +470,36 @@ TEST_F(SeedWorldStart, OneClickOnCraftCraftsTheChosenRecipe)
     run(0.5);
     EXPECT_EQ(bag->getItemCount(player, planks, true), planksBefore + 3) << "one click on \"Craft\"";
     EXPECT_EQ(bag->getItemCount(player, wood, true), 0);
+}
+
+// Holding forward from the start (the key a player holds, nothing else):
+// the walk leads through a young fir, whose branches are drawn but must not
+// stop anybody, and over the edge of a block that is still loading when the
+// player gets there; its stand-in box must not stay a wall once the block's
+// ground is in.
+TEST_F(SeedWorldStart, APlayerHoldingForwardFromTheStartWalksOnThroughTheForest)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    ASSERT_NE(player, nullptr);
+    run(1.0);
+    const CVector3 from = player->ei_getPosition();
+    auto walked = [&] {
+        const CVector3 at = player->ei_getPosition();
+        return std::hypot(at.x - from.x, at.z - from.z);
+    };
+    // The blocks ahead load on the working set's threads: the walk may wait
+    // at a block's edge for as long as the machine takes, so the bound is on
+    // the wall clock, not on game time.
+    constexpr float kMetres = 30.0f;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (walked() < kMetres && std::chrono::steady_clock::now() < until) {
+        session->sendKeys(uint32_t(NetKey::FORWARD), 0);
+        frames->frame(0.1);
+    }
+    const CVector3 at = player->ei_getPosition();
+    EXPECT_GE(walked(), kMetres) << "the player stopped at (" << at.x << ", " << at.y << ", " << at.z << ")";
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // Static scenery: meshes from arrays and from a triangle source, the window
 // mesh over a triangle source (type, bounds, the per-query filter and the
 // current material, re-entry), the window floor and the height field under
-// falling bodies.
+// falling bodies, and a walker that a wall of the window no longer stops.
 #include <cmath>
 #include <functional>
 
 #include "BulletFixture.h"
+#include "bullet/BulletPlayer.h"
 #include "bullet/BulletTriMesh.h"
+#include "containers/Array.h"
 #include "core/LogCapture.h"
 
 using namespace bullettest;
@@ -308,6 +310,39 @@ TEST_F(BulletScenery, BoxRestsOnTheWindowFloorAndItsContactsCarryTheTriangleMate
         }
     }
     EXPECT_GE(points, 3);
+}
+
+// A wall of the window that its source stops sending (the voxel terrain's
+// stand-in box of a block whose ground came in) stops a walking player no
+// longer, although the player stands still against it: its contacts are not
+// found again and go.
+TEST_F(BulletScenery, AWalkerGoesOnWhenTheWallBeforeItLeavesTheWindow)
+{
+    ListSource source;
+    addFloor(source, 0, 6, nullptr);
+    const size_t floorCount = source.triangles.size();
+    // A wall across x = 1 facing the player, two triangles.
+    const CVector3 w00(1, 0, -6), w01(1, 0, 6), w10(1, 4, -6), w11(1, 4, 6);
+    source.triangles.push_back({w00, w10, w01, nullptr, 0, 1000});
+    source.triangles.push_back({w10, w11, w01, nullptr, 0, 1001});
+    qel_refptr<CQelPHTriMesh> mesh = engine->copyTriMesh(CBox(-6, -1, -6, 6, 5, 6), &source);
+    qel_refptr<CQelBulletBody> ground = staticBody(mesh.get());
+
+    float heights[3] = {2.0f, 1.0625f, 0.5f};
+    qel_refptr<CQelBulletPlayerController> player =
+        static_cast<CQelBulletPlayerController*>(engine->createPlayerController(world.get(), Array<float>(heights, 3, true)));
+    player->setCharacterSize({1, 2, 1});
+    player->forceRebuild();
+    player->setPosition({-2, 1.05f, 0});
+    steps(30);
+    player->setWalkVelocity({3, 0, 0});
+    steps(90);
+    EXPECT_NEAR(player->getPosition().x, 0.5f, 0.1f) << "against the wall";
+
+    source.triangles.resize(floorCount);
+    steps(60);
+    EXPECT_GT(player->getPosition().x, 2.0f);
+    EXPECT_NEAR(player->getPosition().y, 1.0f, 0.1f) << "still on the floor";
 }
 
 TEST_F(BulletScenery, HeightSamplesAndTheirChecks)

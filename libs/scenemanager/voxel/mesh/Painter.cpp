@@ -502,6 +502,7 @@ void CStdOstrelPainter::setOneMeshData(COneMeshData* owner)
     owner->m_a = -1;
     owner->m_b = -1;
     owner->m_c = 0;
+    owner->m_collide = 1;
     m_oneMeshOwner = owner;
     m_oneMeshTail = owner;
 }
@@ -513,17 +514,20 @@ void CStdOstrelPainter::emitTriangle(CGlobalMaterialInstance* pool, int globalMa
     if (!m_oneMeshTail)
         return;
     COneMeshData* tail = m_oneMeshTail;
+    const uint8_t collide = context.collide ? 1 : 0;
     if (tail->m_a == -1) {
         tail->m_a = first;
         tail->m_b = first + 3;
         tail->m_c = uint8_t(globalMaterial);
-    } else if (tail->m_b == first && tail->m_c == uint8_t(globalMaterial)) {
+        tail->m_collide = collide;
+    } else if (tail->m_b == first && tail->m_c == uint8_t(globalMaterial) && tail->m_collide == collide) {
         tail->m_b += 3;
     } else {
         qel_refptr<COneMeshData> next = new COneMeshData();
         next->m_a = first;
         next->m_b = first + 3;
         next->m_c = uint8_t(globalMaterial);
+        next->m_collide = collide;
         tail->m_next = next;
         m_oneMeshTail = next.get();
     }
@@ -550,6 +554,7 @@ void CStdOstrelPainter::paintPolygon(const COstrelPaintPolygon& polygon)
     ctx.heat = polygon.heat;
     ctx.material = info;
     ctx.blockMaterial = polygon.material;
+    ctx.collide = polygon.collide != 0;
     ctx.global = m_controller->getTables()->getGlobalMaterial(g);
     const int n = polygon.count;
     const COstrelPaintVertex* v = polygon.vertex;

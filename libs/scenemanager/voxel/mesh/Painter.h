@@ -93,6 +93,8 @@ struct TOstrelVertexContext {
     COstrelMaterialInfo* material = nullptr;
     int32_t blockMaterial = 0;
     SGlobalMaterial* global = nullptr;
+    // The polygon's collision flag: its triangles go to ranges of their own.
+    bool collide = true;
 };
 
 class COstrelPainter : public ReferenceQelOB {

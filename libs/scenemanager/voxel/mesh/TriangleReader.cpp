@@ -135,7 +135,8 @@ void COzeTriangleVoxelArray<Water>::emitNodeTriangles(const CTemporaryMeshData& 
         return;
     COstrelTables* tables = m_controller ? m_controller->getTables() : nullptr;
     for (const COneMeshData* r = &mesh.m_first; r; r = r->m_next.get()) {
-        if (r->m_a < 0)
+        // Ranges painted without collision (plants) are only seen.
+        if (r->m_a < 0 || !r->m_collide)
             continue;
         const CGlobalMaterialInstance* pool = m_painter->findMaterialInstance(r->m_c);
         if (!pool)

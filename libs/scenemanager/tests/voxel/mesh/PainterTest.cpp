@@ -311,6 +311,45 @@ TEST_F(Painter, OneMeshRangesAreRecordedAndARepaintReplacesThemInPlace)
     EXPECT_EQ(pool(0).getVertexCount(), 4);
 }
 
+// Polygons painted without collision (plants) get ranges of their own, so
+// the collision readers can pass over them; a repaint starts collidable.
+TEST_F(Painter, PolygonsWithoutCollisionGetRangesOfTheirOwn)
+{
+    CStdOstrelPainter& p = make();
+    qel_refptr<COneMeshData> owner = new COneMeshData();
+    p.setOneMeshData(owner.get());
+    COstrelPaintPolygon seen = polygon({C, B, D});
+    seen.collide = 0;
+    p.paintPolygon(polygon({A, B, C}));
+    p.paintPolygon(seen);
+    p.paintPolygon(seen);
+    p.paintPolygon(polygon({A, B, D}));
+    p.setOneMeshData(nullptr);
+    struct Range {
+        int a, b, collide;
+    };
+    std::vector<Range> ranges;
+    for (const COneMeshData* r = owner.get(); r; r = r->m_next.get())
+        ranges.push_back({r->m_a, r->m_b, r->m_collide});
+    ASSERT_EQ(ranges.size(), 3u);
+    EXPECT_EQ(ranges[0].a, 0);
+    EXPECT_EQ(ranges[0].b, 3);
+    EXPECT_EQ(ranges[0].collide, 1);
+    EXPECT_EQ(ranges[1].a, 3);
+    EXPECT_EQ(ranges[1].b, 9);
+    EXPECT_EQ(ranges[1].collide, 0);
+    EXPECT_EQ(ranges[2].a, 9);
+    EXPECT_EQ(ranges[2].b, 12);
+    EXPECT_EQ(ranges[2].collide, 1);
+
+    owner->m_collide = 0;
+    p.releaseHashTables();
+    ASSERT_TRUE(p.bindHashTables(4, 0));
+    p.setOneMeshData(owner.get());
+    EXPECT_EQ(owner->m_collide, 1);
+    p.setOneMeshData(nullptr);
+}
+
 TEST_F(Painter, GridCellsAreMadeOnFirstBindingAndBoundByOnePainterAtATime)
 {
     // The specified sizes of both grids: 12.2 million slots of six bytes in
