@@ -2,8 +2,9 @@
 // copied as the menus copy it: no monster whose rules refuse the safe zone
 // waits near the player start, standing there at noon hurts nobody, a held
 // block places the size the HUD shows, the inventory's recipe list shows
-// the recipes of the station in use out of all a new player holds, and one
-// click on "Craft" crafts the chosen recipe.
+// the recipes of the station in use out of all a new player holds, one
+// click on "Craft" crafts the chosen recipe, and the stored grass distance
+// reaches the world's block meshing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "inventory/InventoryBox.h"
 #include "inventory/InventoryElement.h"
 #include "inventory/InventoryModul.h"
+#include "io/ObjectFile.h"
 #include "item/ItemModul.h"
 #include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
@@ -40,6 +42,7 @@
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "scenegraph/World.h"
+#include "settings/EngineData.h"
 #include "server/NetGame.h"
 #include "server/Server.h"
 #include "session/LocalClientServer.h"
@@ -168,6 +171,34 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsAtTheStartOrHurtsTheP
     EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
     EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
                                                << ::testing::PrintToString(near);
+}
+
+// The settings file as the dialog's presets leave it ("Low" 0, the
+// default 2), read back and given to the world as the game layer gives it:
+// the world's voxel controller, whose small plants the block meshing draws,
+// takes the stored grass distance (its own default draws them everywhere).
+TEST_F(SeedWorldStart, TheStoredGrassDistanceReachesTheBlockMeshing)
+{
+    for (const int32_t stored : {0, 2}) {
+        qel_refptr<CEngineData> written(new CEngineData());
+        written->setLODGrassSegments(stored);
+        const CQelString file = fromUtf8((dir / "config.cfg").string());
+        ASSERT_EQ(saveObjectToBinaryFile(file, written.get()), 0);
+        CQelOB* loaded = nullptr;
+        ASSERT_EQ(loadObjectFromBinaryFile(file, nullptr, &loaded), 0);
+        qel_refptr<CEngineData> settings(dynamic_cast<CEngineData*>(loaded));
+        if (!settings)
+            delete loaded;
+        ASSERT_NE(settings, nullptr);
+        world.setEngineSettings(settings.get());
+        ASSERT_NE(start(), nullptr);
+        COstrelController* controller = session->getEntityManager()->getVoxelController();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->getGrassSegments(), stored);
+        EXPECT_EQ(controller->drawsSmallPlantsAt(0), stored > 0);
+        session->shutdown();
+        world.setEngineSettings(nullptr);
+    }
 }
 
 // The edited boxes of the log lines "markVoxelUpdates: voxels edited in
