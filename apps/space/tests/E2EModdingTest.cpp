@@ -111,6 +111,24 @@ bool inventoryOpen(const RgbImage& image)
     return lit > 300 && tabs.r < 90 && tabs.g < 90 && tabs.b < 110 && std::abs(tabs.r - tabs.b) < 40;
 }
 
+// The tab under the game's cursor: the hovered tab is filled with the
+// desktop's colour field (its hue turns with time), the others are black
+// buttons with a white caption. Its y (one of the tabs' rows), -1 when the
+// cursor is on none: a click that was to go there went elsewhere.
+int hoveredTab(const RgbImage& image)
+{
+    int best = -1, bestSpread = 25;
+    for (const int y : {157, kRecipesTabY, kBlocksTabY, kToolsTabY, 240, 261, 282, 303}) {
+        const spacetest::Mean m = spacetest::meanOf(image, kTabX - 21, y - 5, kTabX + 23, y + 5);
+        const int spread = int(std::max({m.r, m.g, m.b}) - std::min({m.r, m.g, m.b}));
+        if (spread > bestSpread) {
+            bestSpread = spread;
+            best = y;
+        }
+    }
+    return best;
+}
+
 constexpr const char* kEditLine = "markVoxelUpdates: voxels edited in ";
 
 class E2EModding : public ::testing::Test {
@@ -156,9 +174,11 @@ protected:
         }
         return program.waitForLog(expected, 30);
     }
-    // Tab until the inventory form shows, its filter tab at y clicked, and
-    // the first cell that shows a class without an icon (the mod's): its x.
-    // A key or a click can be lost in a long frame: both are tried again.
+    // Tab until the inventory form shows, its filter tab at y clicked (the
+    // game's cursor on it), and the first cell that shows a class without an icon
+    // (the mod's): its x. A key or a click can be lost in a long frame: both
+    // are tried again. What each try saw is kept ("name-try1" ...), and what
+    // the last one saw is told.
     int openInventoryAt(LoggedProgram& program, int tabY, const std::string& name)
     {
         RgbImage view;
@@ -166,21 +186,30 @@ protected:
             bool seen = inventoryOpen(testsupport::readWindow(program.windowId));
             if (!seen) {
                 holdKey(program, "Tab");
-                testsupport::waitForWindow(program.windowId, 10, inventoryOpen, &seen);
-                if (!seen)
+                view = testsupport::waitForWindow(program.windowId, 10, inventoryOpen, &seen);
+                if (!seen) {
+                    keep(name + "-try" + std::to_string(attempt + 1), view);
                     continue;
+                }
             }
             EXPECT_TRUE(spacetest::clickWithGameCursor(program, kTabX, tabY)) << "the game did not take the pointer";
             view = testsupport::waitForWindow(
                 program.windowId, 10,
-                [](const RgbImage& image) { return inventoryOpen(image) && labelCellX(image) >= 0; },
+                [&](const RgbImage& image) {
+                    return inventoryOpen(image) && hoveredTab(image) == tabY && labelCellX(image) >= 0;
+                },
                 &seen);
+            keep(name + "-try" + std::to_string(attempt + 1), view);
             if (seen)
                 break;
         }
         keep(name, view);
-        EXPECT_TRUE(inventoryOpen(view)) << "Tab does not open the inventory form";
-        return labelCellX(view);
+        const bool open = !view.empty() && inventoryOpen(view);
+        EXPECT_TRUE(open) << "Tab does not open the inventory form";
+        if (!open)
+            return -1;
+        EXPECT_EQ(hoveredTab(view), tabY) << "the game's cursor is not on the filter tab at y " << tabY;
+        return hoveredTab(view) == tabY ? labelCellX(view) : -1;
     }
     // Tab until the game's view shows again.
     void closeInventory(LoggedProgram& program)
