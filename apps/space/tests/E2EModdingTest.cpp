@@ -75,22 +75,28 @@ constexpr int kTabX = 467, kRecipesTabY = 178, kBlocksTabY = 198, kToolsTabY = 2
 constexpr int kButtonX = 564, kEquipY = 363, kCraftY = 388;
 constexpr int kFirstCellX = 55, kCellY = 137, kCellSize = 40, kRowCells = 9;
 
-// A class without an icon shows in its cell as its item name in light text
-// across the cell's middle, with the cell's lower part left dark (an icon
-// fills it). The first such cell of the box's first row, -1 when none.
+// A class without an icon shows in its cell as its item name across the
+// cell's middle, with the cell's lower part left plain (an icon fills it):
+// light text over the dark box, or, when it is the selected entry, dark text
+// over the light grey selection bar. The first such cell of the box's first
+// row, -1 when none.
 int labelCellX(const RgbImage& image)
 {
     for (int k = 0; k < kRowCells; ++k) {
         const int cx = kFirstCellX + k * kCellSize;
-        int light = 0;
+        int light = 0, dark = 0;
         for (int y = kCellY - 6; y <= kCellY + 5; ++y)
             for (int x = cx - 18; x <= cx + 18; ++x) {
                 const uint8_t* p = image.at(x, y);
                 light += p[0] > 170 && p[1] > 170 && p[2] > 170 &&
                          std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40;
+                dark += std::max({p[0], p[1], p[2]}) < 90;
             }
         const spacetest::Mean below = spacetest::meanOf(image, cx - 15, kCellY + 9, cx + 15, kCellY + 17);
-        if (light >= 6 && std::max({below.r, below.g, below.b}) < 60)
+        const double top = std::max({below.r, below.g, below.b}), bottom = std::min({below.r, below.g, below.b});
+        const bool onBox = light >= 6 && top < 60;
+        const bool onSelectionBar = dark >= 6 && bottom > 120 && top - bottom < 12;
+        if (onBox || onSelectionBar)
             return cx;
     }
     return -1;
