@@ -501,3 +501,57 @@ TEST_F(SeedWorldStart, OneClickOnCraftCraftsTheChosenRecipe)
 }
 
 } // namespace
+
+// Classes given while the inventory is closed sort in before the selected
+// entry or after it (those of one list position keep the order of their
+// addresses): the selection stays with its entry when the form shows again,
+// and the box, the HUD's selected class and the index it stores agree.
+TEST_F(SeedWorldStart, ItemsGivenWhileTheInventoryIsClosedLeaveTheSelectionWithItsEntry)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    auto* menus = modulOf<PlayerCommandMenuControl>(playerClass);
+    auto* client = dynamic_cast<Client*>(session->getClient());
+    InventoryModul* bag = playerClass ? playerClass->getInventory() : nullptr;
+    ASSERT_TRUE(menus && client && bag);
+    run(1.0);
+    menus->openInventory(player);
+    run(1.0);
+    InventoryHUDBridge* inventory = inventoryBridgeOf(client->getRootBridge(), u"maininventory");
+    ASSERT_NE(inventory, nullptr);
+    auto* box = dynamic_cast<CEInventoryBox*>(inventory->getWidget());
+    auto* hud = dynamic_cast<HUDInventory*>(inventory->getElement());
+    ASSERT_TRUE(box && hud);
+    ASSERT_GT(box->getElementCount(), 0);
+    // The last entry: classes of a lower list position sort in before it
+    // whatever their addresses.
+    inventory->selectItem(box->getElementCount() - 1);
+    run(0.3);
+    const auto selectedKey = [&] {
+        auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(box->getSelected()));
+        return e ? toUtf8(e->key) : std::string("-");
+    };
+    const std::string chosen = selectedKey();
+    ASSERT_EQ(toUtf8(hud->getSelectionClass(player)), chosen);
+
+    int movedDown = 0;
+    for (const char16_t* name : {u"WoodUser", u"Planks", u"CobbleStone", u"Dirt", u"Sand", u"Glass", u"Item_Stick",
+                                 u"Item_Meat", u"Item_Bread", u"Voxel_Chest"}) {
+        EntityClass* cls = server->getEntityClassByName(name);
+        ASSERT_NE(cls, nullptr) << toUtf8(CQelString(name));
+        const int before = box->getSelected();
+        menus->hideAll(player);
+        run(0.3);
+        bag->addItems(player, cls, 5, false);
+        run(0.3);
+        menus->openInventory(player);
+        run(0.3);
+        movedDown += box->getSelected() > before;
+        EXPECT_EQ(selectedKey(), chosen) << "after " << toUtf8(CQelString(name)) << " was given";
+        EXPECT_EQ(toUtf8(hud->getSelectionClass(player)), chosen);
+        EXPECT_EQ(hud->getValue(player), box->getSelected());
+    }
+    EXPECT_GT(movedDown, 0) << "no given class sorted in before the selected entry";
+}
