@@ -502,11 +502,12 @@ TEST_F(SeedWorldStart, OneClickOnCraftCraftsTheChosenRecipe)
 
 } // namespace
 
-// Classes given while the inventory is closed sort in before the selected
-// entry or after it (those of one list position keep the order of their
-// addresses): the selection stays with its entry when the form shows again,
-// and the box, the HUD's selected class and the index it stores agree.
-TEST_F(SeedWorldStart, ItemsGivenWhileTheInventoryIsClosedLeaveTheSelectionWithItsEntry)
+// While the inventory is closed, the class of its first entry is taken out
+// and given again: the entries after it move up one place and back (their
+// order is that of list positions and then of the classes' addresses). The
+// selection stays with its entry when the form shows again, and the box, the
+// HUD's selected class and the index it stores agree.
+TEST_F(SeedWorldStart, ItemsTakenOrGivenWhileTheInventoryIsClosedLeaveTheSelectionWithItsEntry)
 {
     Server* server = start();
     ASSERT_NE(server, nullptr);
@@ -516,6 +517,9 @@ TEST_F(SeedWorldStart, ItemsGivenWhileTheInventoryIsClosedLeaveTheSelectionWithI
     auto* client = dynamic_cast<Client*>(session->getClient());
     InventoryModul* bag = playerClass ? playerClass->getInventory() : nullptr;
     ASSERT_TRUE(menus && client && bag);
+    for (const char16_t* name : {u"WoodUser", u"Planks", u"Dirt", u"Item_Stick", u"Item_Meat"})
+        if (EntityClass* cls = server->getEntityClassByName(name))
+            bag->addItems(player, cls, 5, false);
     run(1.0);
     menus->openInventory(player);
     run(1.0);
@@ -524,34 +528,40 @@ TEST_F(SeedWorldStart, ItemsGivenWhileTheInventoryIsClosedLeaveTheSelectionWithI
     auto* box = dynamic_cast<CEInventoryBox*>(inventory->getWidget());
     auto* hud = dynamic_cast<HUDInventory*>(inventory->getElement());
     ASSERT_TRUE(box && hud);
-    ASSERT_GT(box->getElementCount(), 0);
-    // The last entry: classes of a lower list position sort in before it
-    // whatever their addresses.
-    inventory->selectItem(box->getElementCount() - 1);
-    run(0.3);
-    const auto selectedKey = [&] {
-        auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(box->getSelected()));
+    ASSERT_GT(box->getElementCount(), 2);
+    const auto keyAt = [&](int index) {
+        auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(index));
         return e ? toUtf8(e->key) : std::string("-");
     };
-    const std::string chosen = selectedKey();
-    ASSERT_EQ(toUtf8(hud->getSelectionClass(player)), chosen);
+    // The last entry chosen, as a click on it chooses it.
+    box->setSelected(box->getElementCount() - 1);
+    inventory->selectItem(box->getElementCount() - 1);
+    run(0.3);
+    const std::string chosen = keyAt(box->getSelected());
+    const int place = box->getSelected();
+    EntityClass* first = server->getEntityClassByName(fromUtf8(keyAt(0)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(keyAt(0), chosen);
+    const int held = bag->getItemCount(player, first, false);
 
-    int movedDown = 0;
-    for (const char16_t* name : {u"WoodUser", u"Planks", u"CobbleStone", u"Dirt", u"Sand", u"Glass", u"Item_Stick",
-                                 u"Item_Meat", u"Item_Bread", u"Voxel_Chest"}) {
-        EntityClass* cls = server->getEntityClassByName(name);
-        ASSERT_NE(cls, nullptr) << toUtf8(CQelString(name));
-        const int before = box->getSelected();
+    const struct {
+        const char* what;
+        int count;
+        int expectedPlace;
+    } steps[] = {{"taken", -held, place - 1}, {"given back", held, place}};
+    for (const auto& step : steps) {
         menus->hideAll(player);
         run(0.3);
-        bag->addItems(player, cls, 5, false);
+        if (step.count < 0)
+            bag->deleteItems(player, first, -step.count);
+        else
+            bag->addItems(player, first, step.count, false);
         run(0.3);
         menus->openInventory(player);
         run(0.3);
-        movedDown += box->getSelected() > before;
-        EXPECT_EQ(selectedKey(), chosen) << "after " << toUtf8(CQelString(name)) << " was given";
-        EXPECT_EQ(toUtf8(hud->getSelectionClass(player)), chosen);
-        EXPECT_EQ(hud->getValue(player), box->getSelected());
+        EXPECT_EQ(box->getSelected(), step.expectedPlace) << "first class " << step.what;
+        EXPECT_EQ(keyAt(box->getSelected()), chosen) << "first class " << step.what;
+        EXPECT_EQ(toUtf8(hud->getSelectionClass(player)), chosen) << "first class " << step.what;
+        EXPECT_EQ(hud->getValue(player), box->getSelected()) << "first class " << step.what;
     }
-    EXPECT_GT(movedDown, 0) << "no given class sorted in before the selected entry";
 }
