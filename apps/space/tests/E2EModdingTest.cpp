@@ -75,22 +75,28 @@ constexpr int kTabX = 467, kRecipesTabY = 178, kBlocksTabY = 198, kToolsTabY = 2
 constexpr int kButtonX = 564, kEquipY = 363, kCraftY = 388;
 constexpr int kFirstCellX = 55, kCellY = 137, kCellSize = 40, kRowCells = 9;
 
-// A class without an icon shows in its cell as its item name in light text
-// across the cell's middle, with the cell's lower part left dark (an icon
-// fills it). The first such cell of the box's first row, -1 when none.
+// A class without an icon shows in its cell as its item name across the
+// cell's middle, with the cell's lower part left plain (an icon fills it):
+// light text over the dark box, or, when it is the selected entry, dark text
+// over the light grey selection bar. The first such cell of the box's first
+// row, -1 when none.
 int labelCellX(const RgbImage& image)
 {
     for (int k = 0; k < kRowCells; ++k) {
         const int cx = kFirstCellX + k * kCellSize;
-        int light = 0;
+        int light = 0, dark = 0;
         for (int y = kCellY - 6; y <= kCellY + 5; ++y)
             for (int x = cx - 18; x <= cx + 18; ++x) {
                 const uint8_t* p = image.at(x, y);
                 light += p[0] > 170 && p[1] > 170 && p[2] > 170 &&
                          std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40;
+                dark += std::max({p[0], p[1], p[2]}) < 90;
             }
         const spacetest::Mean below = spacetest::meanOf(image, cx - 15, kCellY + 9, cx + 15, kCellY + 17);
-        if (light >= 6 && std::max({below.r, below.g, below.b}) < 60)
+        const double top = std::max({below.r, below.g, below.b}), bottom = std::min({below.r, below.g, below.b});
+        const bool onBox = light >= 6 && top < 60;
+        const bool onSelectionBar = dark >= 6 && bottom > 120 && top - bottom < 12;
+        if (onBox || onSelectionBar)
             return cx;
     }
     return -1;
@@ -109,6 +115,24 @@ bool inventoryOpen(const RgbImage& image)
     }
     const spacetest::Mean tabs = spacetest::meanOf(image, 444, 150, 490, 310);
     return lit > 300 && tabs.r < 90 && tabs.g < 90 && tabs.b < 110 && std::abs(tabs.r - tabs.b) < 40;
+}
+
+// The tab under the game's cursor: the hovered tab is filled with the
+// desktop's colour field (its hue turns with time), the others are black
+// buttons with a white caption. Its y (one of the tabs' rows), -1 when the
+// cursor is on none: a click that was to go there went elsewhere.
+int hoveredTab(const RgbImage& image)
+{
+    int best = -1, bestSpread = 25;
+    for (const int y : {157, kRecipesTabY, kBlocksTabY, kToolsTabY, 240, 261, 282, 303}) {
+        const spacetest::Mean m = spacetest::meanOf(image, kTabX - 21, y - 5, kTabX + 23, y + 5);
+        const int spread = int(std::max({m.r, m.g, m.b}) - std::min({m.r, m.g, m.b}));
+        if (spread > bestSpread) {
+            bestSpread = spread;
+            best = y;
+        }
+    }
+    return best;
 }
 
 constexpr const char* kEditLine = "markVoxelUpdates: voxels edited in ";
@@ -156,9 +180,11 @@ protected:
         }
         return program.waitForLog(expected, 30);
     }
-    // Tab until the inventory form shows, its filter tab at y clicked, and
-    // the first cell that shows a class without an icon (the mod's): its x.
-    // A key or a click can be lost in a long frame: both are tried again.
+    // Tab until the inventory form shows, its filter tab at y clicked (the
+    // game's cursor on it), and the first cell that shows a class without an icon
+    // (the mod's): its x. A key or a click can be lost in a long frame: both
+    // are tried again. What each try saw is kept ("name-try1" ...), and what
+    // the last one saw is told.
     int openInventoryAt(LoggedProgram& program, int tabY, const std::string& name)
     {
         RgbImage view;
@@ -166,21 +192,30 @@ protected:
             bool seen = inventoryOpen(testsupport::readWindow(program.windowId));
             if (!seen) {
                 holdKey(program, "Tab");
-                testsupport::waitForWindow(program.windowId, 10, inventoryOpen, &seen);
-                if (!seen)
+                view = testsupport::waitForWindow(program.windowId, 10, inventoryOpen, &seen);
+                if (!seen) {
+                    keep(name + "-try" + std::to_string(attempt + 1), view);
                     continue;
+                }
             }
             EXPECT_TRUE(spacetest::clickWithGameCursor(program, kTabX, tabY)) << "the game did not take the pointer";
             view = testsupport::waitForWindow(
                 program.windowId, 10,
-                [](const RgbImage& image) { return inventoryOpen(image) && labelCellX(image) >= 0; },
+                [&](const RgbImage& image) {
+                    return inventoryOpen(image) && hoveredTab(image) == tabY && labelCellX(image) >= 0;
+                },
                 &seen);
+            keep(name + "-try" + std::to_string(attempt + 1), view);
             if (seen)
                 break;
         }
         keep(name, view);
-        EXPECT_TRUE(inventoryOpen(view)) << "Tab does not open the inventory form";
-        return labelCellX(view);
+        const bool open = !view.empty() && inventoryOpen(view);
+        EXPECT_TRUE(open) << "Tab does not open the inventory form";
+        if (!open)
+            return -1;
+        EXPECT_EQ(hoveredTab(view), tabY) << "the game's cursor is not on the filter tab at y " << tabY;
+        return hoveredTab(view) == tabY ? labelCellX(view) : -1;
     }
     // Tab until the game's view shows again.
     void closeInventory(LoggedProgram& program)

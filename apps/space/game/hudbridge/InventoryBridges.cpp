@@ -317,8 +317,13 @@ void InventoryHUDBridge::rebuildItems()
         if (m_widget && m_element)
             hud->selectItem(entity, index, -1);
     } else if (matched) {
-        // The selection stays, but what the inventory holds changed: how
-        // often its recipe can be crafted (the craft buttons) follows.
+        // The selection stays with its entry, but what the inventory holds
+        // changed: how often its recipe can be crafted (the craft buttons)
+        // follows, and so does the stored index when entries sorted in
+        // before it (read back after the form was hidden or shown, the old
+        // index would select the entry that took its place).
+        if (index != oldIndex)
+            hud->setInventoryValue(entity, index);
         hud->updateDescription(entity);
     }
 }

@@ -109,6 +109,8 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     controller->setMeshDetailLevels(5);
     CEngineData* engineSettings = m_world ? m_world->getEngineSettings() : nullptr;
     controller->setLodDistanceScale(lodScaleOf(engineSettings ? engineSettings->getLODNearTerrainLODScal() : 1.0f));
+    if (engineSettings)
+        controller->setGrassSegments(engineSettings->getLODGrassSegments());
     m_manager->setVoxelController(controller.get());
 
     createServer();

@@ -2,9 +2,10 @@
 // copied as the menus copy it: no monster whose rules refuse the safe zone
 // waits near the player start, standing there at noon hurts nobody, a held
 // block places the size the HUD shows, the inventory's recipe list shows
-// the recipes of the station in use out of all a new player holds, and one
-// click on "Craft" crafts the chosen recipe, and a player holding forward
-// walks on through the forest ahead.
+// the recipes of the station in use out of all a new player holds, one
+// click on "Craft" crafts the chosen recipe, a player holding forward
+// walks on through the forest ahead, and the stored grass distance
+// reaches the world's block meshing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "inventory/InventoryBox.h"
 #include "inventory/InventoryElement.h"
 #include "inventory/InventoryModul.h"
+#include "io/ObjectFile.h"
 #include "item/ItemModul.h"
 #include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
@@ -43,6 +45,7 @@
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "scenegraph/World.h"
+#include "settings/EngineData.h"
 #include "server/NetGame.h"
 #include "server/Server.h"
 #include "session/LocalClientServer.h"
@@ -171,6 +174,34 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsAtTheStartOrHurtsTheP
     EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
     EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
                                                << ::testing::PrintToString(near);
+}
+
+// The settings file as the dialog's presets leave it ("Low" 0, the
+// default 2), read back and given to the world as the game layer gives it:
+// the world's voxel controller, whose small plants the block meshing draws,
+// takes the stored grass distance (its own default draws them everywhere).
+TEST_F(SeedWorldStart, TheStoredGrassDistanceReachesTheBlockMeshing)
+{
+    for (const int32_t stored : {0, 2}) {
+        qel_refptr<CEngineData> written(new CEngineData());
+        written->setLODGrassSegments(stored);
+        const CQelString file = fromUtf8((dir / "config.cfg").string());
+        ASSERT_EQ(saveObjectToBinaryFile(file, written.get()), 0);
+        CQelOB* loaded = nullptr;
+        ASSERT_EQ(loadObjectFromBinaryFile(file, nullptr, &loaded), 0);
+        qel_refptr<CEngineData> settings(dynamic_cast<CEngineData*>(loaded));
+        if (!settings)
+            delete loaded;
+        ASSERT_NE(settings, nullptr);
+        world.setEngineSettings(settings.get());
+        ASSERT_NE(start(), nullptr);
+        COstrelController* controller = session->getEntityManager()->getVoxelController();
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->getGrassSegments(), stored);
+        EXPECT_EQ(controller->drawsSmallPlantsAt(0), stored > 0);
+        session->shutdown();
+        world.setEngineSettings(nullptr);
+    }
 }
 
 // The edited boxes of the log lines "markVoxelUpdates: voxels edited in
@@ -500,6 +531,70 @@ TEST_F(SeedWorldStart, APlayerHoldingForwardFromTheStartWalksOnThroughTheForest)
     }
     const CVector3 at = player->ei_getPosition();
     EXPECT_GE(walked(), kMetres) << "the player stopped at (" << at.x << ", " << at.y << ", " << at.z << ")";
+}
+
+// While the inventory is closed, the class of its first entry is taken out
+// and given again: the entries after it move up one place and back (their
+// order is that of list positions and then of the classes' addresses). The
+// selection stays with its entry when the form shows again, and the box, the
+// HUD's selected class and the index it stores agree.
+TEST_F(SeedWorldStart, ItemsTakenOrGivenWhileTheInventoryIsClosedLeaveTheSelectionWithItsEntry)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    GameEntity* playerClass = gameClassOf(player);
+    auto* menus = modulOf<PlayerCommandMenuControl>(playerClass);
+    auto* client = dynamic_cast<Client*>(session->getClient());
+    InventoryModul* bag = playerClass ? playerClass->getInventory() : nullptr;
+    ASSERT_TRUE(menus && client && bag);
+    for (const char16_t* name : {u"WoodUser", u"Planks", u"Dirt", u"Item_Stick", u"Item_Meat"})
+        if (EntityClass* cls = server->getEntityClassByName(name))
+            bag->addItems(player, cls, 5, false);
+    run(1.0);
+    menus->openInventory(player);
+    run(1.0);
+    InventoryHUDBridge* inventory = inventoryBridgeOf(client->getRootBridge(), u"maininventory");
+    ASSERT_NE(inventory, nullptr);
+    auto* box = dynamic_cast<CEInventoryBox*>(inventory->getWidget());
+    auto* hud = dynamic_cast<HUDInventory*>(inventory->getElement());
+    ASSERT_TRUE(box && hud);
+    ASSERT_GT(box->getElementCount(), 2);
+    const auto keyAt = [&](int index) {
+        auto* e = dynamic_cast<CEInventoryBoxString*>(box->getElement(index));
+        return e ? toUtf8(e->key) : std::string("-");
+    };
+    // The last entry chosen, as a click on it chooses it.
+    box->setSelected(box->getElementCount() - 1);
+    inventory->selectItem(box->getElementCount() - 1);
+    run(0.3);
+    const std::string chosen = keyAt(box->getSelected());
+    const int place = box->getSelected();
+    EntityClass* first = server->getEntityClassByName(fromUtf8(keyAt(0)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(keyAt(0), chosen);
+    const int held = bag->getItemCount(player, first, false);
+
+    const struct {
+        const char* what;
+        int count;
+        int expectedPlace;
+    } steps[] = {{"taken", -held, place - 1}, {"given back", held, place}};
+    for (const auto& step : steps) {
+        menus->hideAll(player);
+        run(0.3);
+        if (step.count < 0)
+            bag->deleteItems(player, first, -step.count);
+        else
+            bag->addItems(player, first, step.count, false);
+        run(0.3);
+        menus->openInventory(player);
+        run(0.3);
+        EXPECT_EQ(box->getSelected(), step.expectedPlace) << "first class " << step.what;
+        EXPECT_EQ(keyAt(box->getSelected()), chosen) << "first class " << step.what;
+        EXPECT_EQ(toUtf8(hud->getSelectionClass(player)), chosen) << "first class " << step.what;
+        EXPECT_EQ(hud->getValue(player), box->getSelected()) << "first class " << step.what;
+    }
 }
 
 } // namespace

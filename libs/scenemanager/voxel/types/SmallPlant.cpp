@@ -593,7 +593,10 @@ void CSmallPlantInfo::paint(TOstrelPaintContext& context)
         polygon.vertex[i].v = kTexture[i][1];
     }
     context.nodeInfo = this;
-    if (context.lod >= maxPaintLodOf(context, getOwner()) || context.lod >= m_maxLod)
+    COstrelController* controller = getOwner() ? getOwner() : context.controller;
+    // The player's grass distance leaves the plant out of the coarser levels.
+    if (context.lod >= maxPaintLodOf(context, getOwner()) || context.lod >= m_maxLod ||
+        (controller && !controller->drawsSmallPlantsAt(context.lod)))
         return;
 
     const float angle = m_randomRotation ? paintCellNoise(context, 0, 0, 0) * 360.0f : 0.0f;
@@ -602,7 +605,6 @@ void CSmallPlantInfo::paint(TOstrelPaintContext& context)
     M.EulerRotation(0.0f, angle, 0.0f);
     context.shadeOrigin = m_origin;
     context.partScale = m_paramC;
-    COstrelController* controller = getOwner() ? getOwner() : context.controller;
     const bool advanced = controller && controller->getAdvancedMaterials();
     context.shadeLow = advanced ? m_paramB : 0.0f;
     context.shadeHigh = advanced ? m_paramA : 0.0f;

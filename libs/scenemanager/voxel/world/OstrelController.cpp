@@ -662,6 +662,17 @@ int COstrelController::loadWorld(const CQelString& path)
 
 void COstrelController::setNodeInfo(int32_t blockType, COstrelNodeInfo* info) { m_tables->setNodeInfo(blockType, info); }
 
+void COstrelController::setGrassSegments(int32_t v)
+{
+    m_grassSegments.store(std::clamp(v, int32_t(0), kAllGrassSegments), std::memory_order_relaxed);
+}
+
+bool COstrelController::drawsSmallPlantsAt(int32_t lod) const
+{
+    const int32_t segments = getGrassSegments();
+    return segments >= kAllGrassSegments || lod < segments;
+}
+
 void COstrelController::registerTerrainBitmap(const CQelString& name, const CQelString& file)
 {
     m_tables->registerTerrainBitmap(name, file);

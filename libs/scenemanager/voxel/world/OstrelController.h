@@ -267,6 +267,14 @@ public:
     void setLodDistanceScale(int32_t v) { m_lodDistanceScale = v; }
     int32_t getAreaOfInterest() const { return m_areaOfInterest; }
     void setAreaOfInterest(int32_t v) { m_areaOfInterest = v; }
+    // How far small plants (grass tufts, ferns, flowers, crops) are drawn:
+    // in how many of a block's levels of detail, nearest first. 0 draws
+    // none; kAllGrassSegments (the settings' largest value) draws them in
+    // every level. Clamped to 0..kAllGrassSegments; the mesh workers read it.
+    static constexpr int32_t kAllGrassSegments = 4;
+    int32_t getGrassSegments() const { return m_grassSegments.load(std::memory_order_relaxed); }
+    void setGrassSegments(int32_t v);
+    bool drawsSmallPlantsAt(int32_t lod) const;
     // Whether the process may use more memory; the game layer's memory
     // watch sets it, the workers read it.
     void setMemoryAvailable(bool available) { m_memoryAvailable.store(available, std::memory_order_relaxed); }
@@ -718,6 +726,7 @@ private:
     int32_t m_viewRangeLevel = 2;
     int32_t m_lodDistanceScale = 1;
     int32_t m_areaOfInterest = 4;
+    std::atomic<int32_t> m_grassSegments{kAllGrassSegments};
     std::atomic<bool> m_memoryAvailable{true};
     int32_t m_saveCounter = 0;
     float m_workBudget = 0.01f;
