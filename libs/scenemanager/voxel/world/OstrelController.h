@@ -381,6 +381,13 @@ public:
     // A block worker's buffer (the job also summarises the block's cubes)
     // sized for a world of the height in voxels.
     static qel_refptr<Array3DYContainer<TOstrelData>> makeWorkerBuffer(int worldVoxelHeight);
+    // The buffers are needed only while a block is generated: the buffer of
+    // a worker that has no block, and that no job of its own (running, or
+    // dropped while its write still reads) uses, is emptied; the worker
+    // sizes it again when it next generates. The bytes freed.
+    int64_t dropIdleWorkerBuffers();
+    // Bytes the workers' buffers hold now.
+    int64_t workerBufferBytes() const;
 
     static constexpr int32_t kBlockTypeCount = 1024;
     static constexpr int32_t kMaterialCount = 4096;
@@ -687,6 +694,8 @@ protected:
     // Sizes both workers' buffers for the world height (voxels); the buffers
     // are kept when they already fit.
     void sizeWorkerBuffers(int worldVoxelHeight);
+    // Sizes one worker's buffer for the loaded world (before it generates).
+    void sizeWorkerBuffer(int index);
 
 private:
     // The column of a viewer square: created with its big segment when
