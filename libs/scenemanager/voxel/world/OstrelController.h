@@ -360,6 +360,8 @@ public:
         qel_refptr<CThreadNormalJobQueue> queue;
         qel_refptr<CBaseJob> job;
         qel_refptr<Array3DYContainer<TOstrelData>> buffer;
+        // Generated, or busy at the last check, since dropIdleWorkerBuffers.
+        bool usedSinceCheck = false;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
     // The blocks the workers have finished or given up, and the seconds the
@@ -382,9 +384,10 @@ public:
     // sized for a world of the height in voxels.
     static qel_refptr<Array3DYContainer<TOstrelData>> makeWorkerBuffer(int worldVoxelHeight);
     // The buffers are needed only while a block is generated: the buffer of
-    // a worker that has no block, and that no job of its own (running, or
-    // dropped while its write still reads) uses, is emptied; the worker
-    // sizes it again when it next generates. The bytes freed.
+    // a worker that has no block, that neither generated nor was busy since
+    // the previous call, and that no job of its own (running, or dropped
+    // while its write still reads) uses, is emptied; the worker sizes it
+    // again when it next generates. The bytes freed.
     int64_t dropIdleWorkerBuffers();
     // Bytes the workers' buffers hold now.
     int64_t workerBufferBytes() const;

@@ -391,7 +391,9 @@ int64_t COstrelController::dropIdleWorkerBuffers()
     int64_t freed = 0;
     for (int index = 0; index < kWorkerCount; ++index) {
         SBlockWorker& w = m_workers[index];
-        if (w.busy || w.job || w.buffer->m_array.width() == 0)
+        const bool used = w.usedSinceCheck;
+        w.usedSinceCheck = w.busy;
+        if (used || w.busy || w.job || w.buffer->m_array.width() == 0)
             continue;
         const bool read = std::any_of(m_droppedJobs.begin(), m_droppedJobs.end(), [&](const qel_refptr<CBaseJob>& job) {
             auto* gen = dynamic_cast<CGenerateDataJob*>(job.get());
@@ -490,6 +492,7 @@ bool COstrelController::workerStep(int index)
                     if (gen->getWorkingSlot() == index && usesWorkerBuffer(gen))
                         return false;
             sizeWorkerBuffer(index);
+            w.usedSinceCheck = true;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
             // The other workers' threads take rows of the job while they wait.
             job->setHelpers(m_generationHelpers, w.queue.get());

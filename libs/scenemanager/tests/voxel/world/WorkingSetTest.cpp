@@ -912,8 +912,12 @@ TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGener
     storage()->removeBigSegment(gone);
     controller->updateworking();
     EXPECT_FALSE(controller->getWorker(0).busy);
-    // The memory watch empties idle buffers only: the dropped write still
-    // reads worker 0's, worker 1 has nothing to do.
+    // The memory watch empties idle buffers only: worker 1 has nothing to
+    // do; worker 0 generated since the last check, and at the next one the
+    // dropped write still reads its buffer.
+    controller->dropIdleWorkerBuffers();
+    EXPECT_EQ(controller->getWorker(0).buffer->m_array.width(), COstrelController::kWorkerBufferEdge);
+    ASSERT_TRUE(write->isWriteReading());
     controller->dropIdleWorkerBuffers();
     EXPECT_EQ(controller->getWorker(0).buffer->m_array.width(), COstrelController::kWorkerBufferEdge);
     EXPECT_EQ(controller->getWorker(1).buffer->m_array.width(), 0);
