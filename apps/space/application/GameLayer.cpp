@@ -319,7 +319,7 @@ void CGameLayer::watchMemoryOwners(COstrelController* controller)
     if (!over.owners.empty())
         qelLogLine("memory watch: over its bound: " + over.owners);
     // The world's owners over their bounds narrow the area (at the watch's
-    // cooldown) and hold back new loads until the next step.
+    // cooldown) and keep the controller's memory flag off until the next step.
     m_worldOverBounds = over.world;
 }
 

@@ -28,9 +28,10 @@ struct SMemoryOwnerFigures {
 // What each owner may hold before the memory watch acts on it. The
 // caches (painter tables, worker buffers) are dropped down to what is in
 // use; the world's owners (meshes, buffers, segments, far data) make the
-// watch narrow the area of interest and hold back new loads; the others
-// (textures, their copies, the Java VM) are told in the report. The
-// defaults leave room above what a long session was seen to hold.
+// watch narrow the area of interest and clear the controller's memory
+// flag; the others (textures, their copies, the Java VM) are told in the
+// report. The defaults leave room above what a long session was seen to
+// hold.
 struct SMemoryOwnerBounds {
     static constexpr int64_t kMiB = int64_t(1) << 20;
     int64_t terrainMeshes = 320 * kMiB;

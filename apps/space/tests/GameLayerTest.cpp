@@ -651,7 +651,7 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
 // Every ten game seconds the watch checks each owner against its bound: the
 // idle caches go (worker buffers at once, painter tables a step after their
 // last use, every unbound table when over the bound), and the world's
-// owners over theirs narrow the area, hold back loads and tell the player
+// owners over theirs narrow the area, clear the memory flag and tell the player
 // once.
 TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
 {
