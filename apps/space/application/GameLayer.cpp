@@ -282,6 +282,10 @@ void CGameLayer::advanceClocks(double dt)
         controller->saveWorld(false, true, false);
         controller->setSaveCounter(0);
         m_autosaveClock = 0.0;
+        // The save built every segment's file in memory (tens of MiB) and
+        // freed it again: those pages go back now, not at the next check.
+        sysReleaseFreeHeapPages(32u << 20);
+        sysGetMemoryStatus(m_memoryStatus);
     }
     const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);
     m_areaCooldown = c < -1.0f ? -1.0 : static_cast<double>(c);
