@@ -12,6 +12,7 @@
 #include "GameData.h"
 #include "GameTests.h"
 #include "MemoryReport.h"
+#include "voxel/mesh/Painter.h"
 #include "ProgressLayer.h"
 #include "Screenshot.h"
 #include "audio/SoundEngine.h"
@@ -256,12 +257,16 @@ void CGameLayer::advanceClocks(double dt)
     const bool report = m_memoryReportClock >= kMemoryReportInterval;
     if (report || m_heapTrimClock >= kHeapTrimInterval) {
         m_heapTrimClock = 0.0;
+        watchMemoryOwners(controller);
         sysReleaseFreeHeapPages(32u << 20);
         sysGetMemoryStatus(m_memoryStatus);
     }
     if (report) {
         m_memoryReportClock = 0.0;
-        qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller)));
+        SysProcessMemoryParts parts;
+        sysGetProcessMemoryParts(parts);
+        qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller), m_memoryBounds,
+                                    parts));
     }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
     if (!unread.empty()) {
@@ -277,18 +282,49 @@ void CGameLayer::advanceClocks(double dt)
         controller->saveWorld(false, true, false);
         controller->setSaveCounter(0);
         m_autosaveClock = 0.0;
+        // The save built every segment's file in memory (tens of MiB) and
+        // freed it again: those pages go back now, not at the next check.
+        sysReleaseFreeHeapPages(32u << 20);
+        sysGetMemoryStatus(m_memoryStatus);
     }
     const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);
     m_areaCooldown = c < -1.0f ? -1.0 : static_cast<double>(c);
     const uint64_t limit = getMemoryLimit();
     const bool over = limit > 0 && m_memoryStatus.processWorkingSet >= limit;
-    if (over && c < 0.0f) {
-        const int32_t n = controller->getAreaOfInterest();
-        controller->setAreaOfInterest(n - 1 > kMinAreaOfInterest ? n - 1 : kMinAreaOfInterest);
-        qelLogLine(CQelString(kAreaLine));
-        m_areaCooldown = kAreaCooldown;
+    if ((over || m_worldOverBounds) && c < 0.0f)
+        narrowAreaOfInterest(controller);
+    controller->setMemoryAvailable(!over && !m_worldOverBounds);
+}
+
+void CGameLayer::narrowAreaOfInterest(COstrelController* controller)
+{
+    const int32_t n = controller->getAreaOfInterest();
+    controller->setAreaOfInterest(n - 1 > kMinAreaOfInterest ? n - 1 : kMinAreaOfInterest);
+    qelLogLine(CQelString(kAreaLine));
+    m_areaCooldown = kAreaCooldown;
+    if (!m_toldMemoryShort) {
+        m_toldMemoryShort = true;
+        tellPlayer(translated(kMemoryShort));
     }
-    controller->setMemoryAvailable(!over);
+}
+
+void CGameLayer::watchMemoryOwners(COstrelController* controller)
+{
+    // The caches go back when idle: painter tables that no meshing bound
+    // since the last step, and the buffers of workers that generate
+    // nothing now. Over their bounds, every table not in use goes too.
+    CPainterHashGrids::dropIdle();
+    controller->dropIdleWorkerBuffers();
+    SMemoryOverBounds over = memoryOverBounds(collectMemoryOwners(controller), m_memoryBounds);
+    if (over.caches) {
+        CPainterHashGrids::dropUnbound();
+        over = memoryOverBounds(collectMemoryOwners(controller), m_memoryBounds);
+    }
+    if (!over.owners.empty())
+        qelLogLine("memory watch: over its bound: " + over.owners);
+    // The world's owners over their bounds narrow the area (at the watch's
+    // cooldown) and keep the controller's memory flag off until the next step.
+    m_worldOverBounds = over.world;
 }
 
 void CGameLayer::processInput(double dt)

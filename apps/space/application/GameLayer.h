@@ -32,6 +32,7 @@
 #include "application/StateApplication.h"
 #include "ConsoleBindings.h"
 #include "CameraFlight.h"
+#include "MemoryReport.h"
 #include "core/BaseLogging.h"
 #include "core/RefPtr.h"
 #include "session/MapInfo.h"
@@ -105,6 +106,11 @@ public:
     static constexpr const char16_t* kNoMap = u"Please select an existing map.";
     static constexpr const char16_t* kNoWorld = u"Please select an existing world.";
     static constexpr const char16_t* kAreaLine = u"AreaOf Interest decremented!";
+    // What the player is told, once a game, when the memory watch narrows
+    // the area of interest.
+    static constexpr const char16_t* kMemoryShort =
+        u"The game is short of memory: it now keeps less of the world loaded around you, so far land may "
+        u"appear later. Nothing was lost; closing other programs gives it room again.";
 
     explicit CGameLayer(CGameApplication* application);
     ~CGameLayer() override;
@@ -267,6 +273,10 @@ public:
     // budget the memory status reports.
     void setMemoryLimit(uint64_t bytes) { m_memoryLimit = bytes; }
     uint64_t getMemoryLimit() const;
+    // The bounds of what each owner of memory holds, which the watch checks
+    // every kHeapTrimInterval of game time and the memory report shows.
+    void setMemoryBounds(const SMemoryOwnerBounds& bounds) { m_memoryBounds = bounds; }
+    const SMemoryOwnerBounds& getMemoryBounds() const { return m_memoryBounds; }
     // The scene time the music waits for; the system port's time unless a
     // test sets one (negative: the port's).
     void setSceneTimeForTest(double seconds) { m_sceneTimeOverride = seconds; }
@@ -355,6 +365,15 @@ protected:
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;
     uint64_t m_memoryLimit = 0;
+    SMemoryOwnerBounds m_memoryBounds;
+    // The world's owners were over their bounds at the last check; the
+    // player was told that the area was narrowed.
+    bool m_worldOverBounds = false;
+    bool m_toldMemoryShort = false;
+    // The owners' step of the watch (every heap trim).
+    void watchMemoryOwners(COstrelController* controller);
+    // One step smaller, at the cooldown of the watch.
+    void narrowAreaOfInterest(COstrelController* controller);
     double m_sceneTimeOverride = -1.0;
     std::function<double()> m_clock;
     CSoundEngineInterface* m_soundEngine = nullptr;

@@ -1,9 +1,8 @@
 #include "MemoryReport.h"
 
 #include <cstdio>
+#include <vector>
 
-#include "containers/Array3DYContainer.h"
-#include "containers/OstrelData.h"
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLTextureObject.h"
 #include "ModRuntime.h"
@@ -27,10 +26,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
     f.clientArrays = clientBufferBytes();
     f.voxelNodes = int64_t(voxelnodes::figures().slabBytes);
     if (controller)
-        for (int i = 0; i < COstrelController::kWorkerCount; ++i)
-            if (const Array3DYContainer<TOstrelData>* buffer = controller->getWorker(i).buffer.get())
-                f.workerBuffers += int64_t(buffer->m_array.width()) * buffer->m_array.height() *
-                                   buffer->m_array.depth() * int64_t(sizeof(TOstrelData));
+        f.workerBuffers = controller->workerBufferBytes();
     f.farData = COzeFarData::liveArrayBytes();
     f.painterTables = CPainterHashGrids::allocatedBytes();
     f.textures = CBaseGLObject::liveTextureBytes();
@@ -42,6 +38,28 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
 
 namespace {
 
+struct SOwnerRow {
+    const char* owner;
+    int64_t bytes;
+    int64_t bound;
+    enum Kind { Cache, World, Told } kind;
+};
+
+// The owners in the report's order.
+std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwnerBounds& b)
+{
+    return {{"terrain meshes", f.terrainMeshes, b.terrainMeshes, SOwnerRow::World},
+            {"GL buffers", f.bufferObjects, b.bufferObjects, SOwnerRow::World},
+            {"client vertex arrays", f.clientArrays, b.clientArrays, SOwnerRow::World},
+            {"segments (voxel nodes)", f.voxelNodes, b.voxelNodes, SOwnerRow::World},
+            {"worker buffers", f.workerBuffers, b.workerBuffers, SOwnerRow::Cache},
+            {"far data", f.farData, b.farData, SOwnerRow::World},
+            {"painter tables", f.painterTables, b.painterTables, SOwnerRow::Cache},
+            {"textures", f.textures, b.textures, SOwnerRow::Told},
+            {"texture copies", f.textureCopies, b.textureCopies, SOwnerRow::Told},
+            {"Java VM", f.javaHeap, b.javaHeap, SOwnerRow::Told}};
+}
+
 std::string mib(int64_t bytes)
 {
     char text[32];
@@ -51,19 +69,34 @@ std::string mib(int64_t bytes)
 
 } // namespace
 
-std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& f)
+SMemoryOverBounds memoryOverBounds(const SMemoryOwnerFigures& f, const SMemoryOwnerBounds& b)
+{
+    SMemoryOverBounds over;
+    for (const SOwnerRow& row : ownerRows(f, b)) {
+        if (row.bytes <= row.bound)
+            continue;
+        (row.kind == SOwnerRow::Cache ? over.caches : row.kind == SOwnerRow::World ? over.world : over.told) = true;
+        over.owners += (over.owners.empty() ? "" : ", ") + std::string(row.owner);
+    }
+    return over;
+}
+
+std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& f, const SMemoryOwnerBounds& b,
+                             const SysProcessMemoryParts& parts)
 {
     std::string line = "memory report: resident " + mib(int64_t(residentBytes)) + ", counted " + mib(f.sum()) + ":";
-    const struct {
-        const char* owner;
-        int64_t bytes;
-    } rows[] = {{"terrain meshes", f.terrainMeshes}, {"GL buffers", f.bufferObjects},
-                {"client vertex arrays", f.clientArrays}, {"segments (voxel nodes)", f.voxelNodes},
-                {"worker buffers", f.workerBuffers},    {"far data", f.farData},
-                {"painter tables", f.painterTables},    {"textures", f.textures},
-                {"texture copies", f.textureCopies}};
-    for (const auto& row : rows)
-        line += std::string(" ") + row.owner + " " + mib(row.bytes) + ",";
-    line += f.javaHeap >= 0 ? " Java VM " + mib(f.javaHeap) : std::string(" Java VM off");
+    for (const SOwnerRow& row : ownerRows(f, b)) {
+        line += std::string(" ") + row.owner + " ";
+        line += row.bytes < 0 ? std::string("off") : mib(row.bytes) + " of " + mib(row.bound);
+        line += ",";
+    }
+    line.pop_back();
+    if (parts.residentAnonymous || parts.residentFiles)
+        line += "; process: anonymous " + mib(int64_t(parts.residentAnonymous)) + " (heap in use " +
+                mib(int64_t(parts.heapInUse)) + "), files " + mib(int64_t(parts.residentFiles)) + ", shared " +
+                mib(int64_t(parts.residentShared));
+    const SMemoryOverBounds over = memoryOverBounds(f, b);
+    if (!over.owners.empty())
+        line += "; over its bound: " + over.owners;
     return line;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/SystemServices.h"
+
 class COstrelController;
 
 struct SMemoryOwnerFigures {
@@ -23,8 +25,45 @@ struct SMemoryOwnerFigures {
     int64_t sum() const;
 };
 
+// What each owner may hold before the memory watch acts on it. The
+// caches (painter tables, worker buffers) are dropped down to what is in
+// use; the world's owners (meshes, buffers, segments, far data) make the
+// watch narrow the area of interest and clear the controller's memory
+// flag; the others (textures, their copies, the Java VM) are told in the
+// report. The defaults leave room above what a long session was seen to
+// hold.
+struct SMemoryOwnerBounds {
+    static constexpr int64_t kMiB = int64_t(1) << 20;
+    int64_t terrainMeshes = 320 * kMiB;
+    int64_t bufferObjects = 160 * kMiB;
+    int64_t clientArrays = 96 * kMiB;
+    int64_t voxelNodes = 192 * kMiB;
+    int64_t workerBuffers = 72 * kMiB;   // the two workers' buffers of a tall world
+    int64_t farData = 96 * kMiB;
+    int64_t painterTables = 128 * kMiB;  // the two working slots' solid tables and some more
+    int64_t textures = 128 * kMiB;
+    int64_t textureCopies = 96 * kMiB;
+    int64_t javaHeap = 512 * kMiB;
+};
+
+// The owners over their bounds, by what the watch does about them.
+struct SMemoryOverBounds {
+    bool caches = false;   // painter tables or worker buffers
+    bool world = false;    // terrain meshes, GL buffers, client arrays, voxel nodes, far data
+    bool told = false;     // textures, texture copies, the Java VM
+    // The owners over their bounds, as the report names them ("painter
+    // tables, textures"); empty when none is.
+    std::string owners;
+};
+SMemoryOverBounds memoryOverBounds(const SMemoryOwnerFigures& figures, const SMemoryOwnerBounds& bounds);
+
 // The figures now (main thread); the controller may be null.
 SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller);
 // "memory report: resident 812.4 MiB, counted 640.2 MiB: terrain meshes
-// 120.3 MiB, ... , Java VM off".
-std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures);
+// 120.3 MiB of 320.0 MiB, ... , Java VM off", then what the resident set
+// is made of when the parts are known ("; process: anonymous 700.1 MiB
+// (heap in use 610.0 MiB), files 90.2 MiB, shared 2.0 MiB") and at the end
+// the owners over their bounds ("; over its bound: painter tables").
+std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures,
+                             const SMemoryOwnerBounds& bounds = SMemoryOwnerBounds(),
+                             const SysProcessMemoryParts& parts = SysProcessMemoryParts());

@@ -210,8 +210,8 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 // is at most 1.5 x the one after the first two minutes of game time and (in
 // a build without the sanitizers, whose shadow memory and quarantine are not
 // the game's) under 1 GB; standing still, the last reading is at most 5 %
-// (or 24 MiB, whichever is more) above the early one (the level is the
-// walk's to hold). Game minutes from
+// (or 24 MiB, whichever is more) above the early one, and the highest is
+// under 1 GB in the same builds. Game minutes from
 // ORB_LONG_GAME_MINUTES (default 30; standing ORB_STAND_GAME_MINUTES, default
 // 10) and ORB_LONG_REFERENCE_MINUTES (default 2). The game's memory reports
 // ("memory report: " lines, one a game minute) are printed beside the
@@ -298,6 +298,9 @@ TEST_F(LongStandingStill, ResidentMemoryDoesNotGrow)
     ASSERT_NO_FATAL_FAILURE(run("", "standing still", envMinutes("ORB_STAND_GAME_MINUTES", 10.0), r));
     EXPECT_LE(r.last, std::max(1.05 * r.early, r.early + 24.0))
         << "standing still, resident memory grew from " << r.early << " MiB to " << r.last << " MiB";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(r.peak, 1024.0) << "standing still, resident memory reached " << r.peak << " MiB";
+#endif
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
+#include "voxel/mesh/Painter.h"
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "font/FixedTestFont.h"
@@ -647,6 +648,87 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
     EXPECT_EQ(game->controller->getAreaOfInterest(), 2);
 }
 
+// Every ten game seconds the watch checks each owner against its bound: the
+// idle caches go (worker buffers at once, painter tables a step after their
+// last use, every unbound table when over the bound), and the world's
+// owners over theirs narrow the area, clear the memory flag and tell the player
+// once.
+TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
+{
+    rememberMainThread(); // as the program's start does
+    COstrelController& controller = *game->controller;
+    game->setMemoryLimit(~0ull);
+    controller.setAreaOfInterest(4);
+    // A meshing job's slot, bound and let go.
+    const auto meshWithSlot = [] {
+        CPainterVertexHash* vertices = nullptr;
+        CPainterNormalHash* normals = nullptr;
+        ASSERT_TRUE(CPainterHashGrids::bind(4, 0, vertices, normals));
+        CPainterHashGrids::release(4, 0);
+    };
+    meshWithSlot();
+    ASSERT_GT(controller.workerBufferBytes(), 1 << 20);
+    testsupport::LogCapture log;
+    start();
+    frame(11.0);
+    EXPECT_LT(controller.workerBufferBytes(), 1024) << "idle workers keep no buffer";
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 2) << "used since the last step";
+    frame(11.0);
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
+    EXPECT_EQ(log.countContaining("memory watch: "), 0);
+    EXPECT_EQ(controller.getAreaOfInterest(), 4);
+    EXPECT_TRUE(controller.isMemoryAvailable());
+
+    SMemoryOwnerBounds tight;
+    tight.painterTables = 0;
+    tight.voxelNodes = -1; // even an empty pool is over it
+    game->setMemoryBounds(tight);
+    meshWithSlot();
+    frame(11.0);
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0) << "over the bound, unbound tables go at once";
+    EXPECT_EQ(log.countContaining("memory watch: over its bound: segments (voxel nodes)"), 1);
+    EXPECT_EQ(controller.getAreaOfInterest(), 3);
+    EXPECT_EQ(log.countContaining("AreaOf Interest decremented!"), 1);
+    EXPECT_FALSE(controller.isMemoryAvailable());
+    EXPECT_EQ(toUtf8(game->getLastPlayerNotice()), toUtf8(CQelString(CGameLayer::kMemoryShort)));
+    frame(11.0);
+    EXPECT_EQ(controller.getAreaOfInterest(), 3) << "the watch waits 30 s";
+    frame(11.0);
+    frame(11.0);
+    EXPECT_EQ(controller.getAreaOfInterest(), 2);
+    EXPECT_EQ(log.countContaining("The game is short of memory"), 1) << "told once";
+
+    game->setMemoryBounds(SMemoryOwnerBounds());
+    frame(11.0);
+    EXPECT_TRUE(controller.isMemoryAvailable());
+    CPainterHashGrids::destroy();
+}
+
+// The report shows each owner against its bound and names those over it.
+TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
+{
+    constexpr int64_t MiB = SMemoryOwnerBounds::kMiB;
+    SMemoryOwnerFigures f;
+    f.terrainMeshes = 100 * MiB;
+    f.painterTables = 200 * MiB;
+    f.textureCopies = 97 * MiB;
+    const SMemoryOwnerBounds bounds;
+    const std::string line = memoryReportLine(uint64_t(900 * MiB), f, bounds);
+    for (const char* part : {"memory report: resident 900.0 MiB, counted 397.0 MiB:",
+                             " terrain meshes 100.0 MiB of 320.0 MiB,", " painter tables 200.0 MiB of 128.0 MiB,",
+                             " far data 0.0 MiB of 96.0 MiB,", " Java VM off;"})
+        EXPECT_NE(line.find(part), std::string::npos) << part << " missing in: " << line;
+    EXPECT_EQ(line.substr(line.find(';')), "; over its bound: painter tables, texture copies");
+    const SMemoryOverBounds over = memoryOverBounds(f, bounds);
+    EXPECT_TRUE(over.caches);
+    EXPECT_FALSE(over.world);
+    EXPECT_TRUE(over.told);
+    f.painterTables = 128 * MiB; // at the bound is within it
+    f.textureCopies = 0;
+    EXPECT_EQ(memoryReportLine(0, f, bounds).find(';'), std::string::npos);
+    EXPECT_TRUE(memoryOverBounds(f, bounds).owners.empty());
+}
+
 // Once a minute of game time the log gets the memory report: the resident
 // set beside what each owner holds, by name.
 TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
@@ -666,6 +748,9 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
                               "worker buffers ", "far data ", "painter tables ", "textures ", "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
+    // What the resident set is made of, read from the process itself.
+    EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
+    EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);

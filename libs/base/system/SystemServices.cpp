@@ -155,6 +155,19 @@ void sysReleaseFreeHeapPages(uint64_t keepTop)
 #endif
 }
 
+void sysGetProcessMemoryParts(SysProcessMemoryParts& parts)
+{
+    parts = SysProcessMemoryParts();
+    readProcKb("/proc/self/status", "RssAnon", parts.residentAnonymous);
+    readProcKb("/proc/self/status", "RssFile", parts.residentFiles);
+    readProcKb("/proc/self/status", "RssShmem", parts.residentShared);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    parts.heapInUse = uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+    parts.heapFree = uint64_t(info.fordblks);
+#endif
+}
+
 void sysGetMemoryStatus(SysMemoryStatus& status)
 {
     status = SysMemoryStatus();

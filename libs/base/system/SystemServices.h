@@ -51,6 +51,20 @@ uint64_t sysMemoryBudget(uint64_t physicalTotal);
 // malloc_trim; nothing where it is missing). For a call now and then (the
 // game's minute), not every frame: the pages fault in again when used.
 void sysReleaseFreeHeapPages(uint64_t keepTop);
+// What the resident set is made of, for the memory report: anonymous pages
+// (the heaps, stacks, the driver's own allocations), pages of mapped files
+// (the program's and the libraries' code and data, the driver's), shared
+// memory (the window's images), and of the C library's heaps the bytes
+// handed out and the free bytes they keep. Figures that cannot be had stay
+// 0 (the heap figures under the sanitizers, whose allocator is another).
+struct SysProcessMemoryParts {
+    uint64_t residentAnonymous = 0;
+    uint64_t residentFiles = 0;
+    uint64_t residentShared = 0;
+    uint64_t heapInUse = 0;
+    uint64_t heapFree = 0;
+};
+void sysGetProcessMemoryParts(SysProcessMemoryParts& parts);
 
 // --- dynamic libraries
 

@@ -24,6 +24,8 @@ struct GridCell {
     std::unique_ptr<CPainterVertexHash> vertices;
     std::unique_ptr<CPainterNormalHash> normals;
     bool bound = false;
+    // Set by every bind, cleared by dropIdle.
+    bool boundSinceDrop = false;
 };
 
 // The two grids, one record per cell; made on first use and freed at exit.
@@ -44,6 +46,18 @@ int64_t tableBytes(const Table& t)
 {
     return int64_t(t.tableSize()) * int64_t(sizeof(typename Table::ArrayElement)) +
            int64_t(t.getStoreSize()) * int64_t(sizeof(typename Table::GrowArrayElement));
+}
+
+int64_t freeCell(GridCell& cell)
+{
+    int64_t bytes = 0;
+    if (cell.vertices)
+        bytes += tableBytes(*cell.vertices);
+    if (cell.normals)
+        bytes += tableBytes(*cell.normals);
+    cell.vertices.reset();
+    cell.normals.reset();
+    return bytes;
 }
 
 CVector3 faceNormalOf(const COstrelPaintVertex* v)
@@ -347,10 +361,32 @@ void CPainterHashGrids::destroy()
     for (int i = 0; i < kColumns * kRows; ++i) {
         GridCell& cell = grid()[i];
         QEL_ASSERT(!cell.bound, u"CPainterHashGrids::destroy: a cell is still bound");
-        cell.vertices.reset();
-        cell.normals.reset();
+        freeCell(cell);
         cell.bound = false;
+        cell.boundSinceDrop = false;
     }
+}
+
+int64_t CPainterHashGrids::dropIdle()
+{
+    int64_t freed = 0;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        GridCell& cell = grid()[i];
+        if (!cell.bound && !cell.boundSinceDrop)
+            freed += freeCell(cell);
+        // A cell bound now counts as used in the next stretch too.
+        cell.boundSinceDrop = cell.bound;
+    }
+    return freed;
+}
+
+int64_t CPainterHashGrids::dropUnbound()
+{
+    int64_t freed = 0;
+    for (int i = 0; i < kColumns * kRows; ++i)
+        if (!grid()[i].bound)
+            freed += freeCell(grid()[i]);
+    return freed;
 }
 
 bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices, CPainterNormalHash*& normals)
@@ -369,6 +405,7 @@ bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices,
     cell.vertices->clear();
     cell.normals->clear();
     cell.bound = true;
+    cell.boundSinceDrop = true;
     vertices = cell.vertices.get();
     normals = cell.normals.get();
     return true;

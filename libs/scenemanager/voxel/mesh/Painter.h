@@ -203,6 +203,14 @@ public:
     static int allocatedTableCount();
     // Frees every table (program exit or tests); no cell may be bound.
     static void destroy();
+    // The tables are a cache of the meshing: a cell that no painter holds
+    // is made again (empty) when it is next bound. dropIdle frees the
+    // tables of the cells that nobody bound since its previous call (nor
+    // held bound at it),
+    // dropUnbound those of every cell not bound now; both give the bytes
+    // freed. Main thread.
+    static int64_t dropIdle();
+    static int64_t dropUnbound();
 
     // Takes the cell for a painter: resets its two tables (allocating them
     // on first use) and marks it bound. Refused (false, assertion report)

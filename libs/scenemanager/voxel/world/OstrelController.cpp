@@ -157,16 +157,38 @@ qel_refptr<Array3DYContainer<TOstrelData>> COstrelController::makeWorkerBuffer(i
     return buffer;
 }
 
+namespace {
+
+void sizeBuffer(Array3DYContainer<TOstrelData>& buffer, int worldVoxelHeight)
+{
+    const int edge = COstrelController::kWorkerBufferEdge;
+    const int height = COstrelController::workerBufferHeight(std::max(0, worldVoxelHeight));
+    if (buffer.m_array.width() != edge || buffer.m_array.height() != height || buffer.m_array.depth() != edge)
+        buffer.m_array.setSize(edge, height, edge);
+}
+
+int64_t bufferBytes(const Array3DYContainer<TOstrelData>& buffer)
+{
+    return int64_t(buffer.m_array.width()) * buffer.m_array.height() * buffer.m_array.depth() *
+           int64_t(sizeof(TOstrelData));
+}
+
+} // namespace
+
 void COstrelController::sizeWorkerBuffers(int worldVoxelHeight)
 {
-    const int edge = kWorkerBufferEdge;
-    const int height = workerBufferHeight(std::max(0, worldVoxelHeight));
-    for (SBlockWorker& worker : m_workers) {
-        Array3DYContainer<TOstrelData>* buffer = worker.buffer.get();
-        if (buffer->m_array.width() == edge && buffer->m_array.height() == height && buffer->m_array.depth() == edge)
-            continue;
-        buffer->m_array.setSize(edge, height, edge);
-    }
+    for (SBlockWorker& worker : m_workers)
+        sizeBuffer(*worker.buffer, worldVoxelHeight);
+}
+
+void COstrelController::sizeWorkerBuffer(int index) { sizeBuffer(*m_workers[index].buffer, getWorldVoxelHeight()); }
+
+int64_t COstrelController::workerBufferBytes() const
+{
+    int64_t bytes = 0;
+    for (const SBlockWorker& worker : m_workers)
+        bytes += bufferBytes(*worker.buffer);
+    return bytes;
 }
 
 CThreadNormalJobQueue* COstrelController::getFarViewQueue(int index) const

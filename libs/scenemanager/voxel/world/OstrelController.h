@@ -368,6 +368,8 @@ public:
         qel_refptr<CThreadNormalJobQueue> queue;
         qel_refptr<CBaseJob> job;
         qel_refptr<Array3DYContainer<TOstrelData>> buffer;
+        // Generated, or busy at the last check, since dropIdleWorkerBuffers.
+        bool usedSinceCheck = false;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
     // The blocks the workers have finished or given up, and the seconds the
@@ -389,6 +391,14 @@ public:
     // A block worker's buffer (the job also summarises the block's cubes)
     // sized for a world of the height in voxels.
     static qel_refptr<Array3DYContainer<TOstrelData>> makeWorkerBuffer(int worldVoxelHeight);
+    // The buffers are needed only while a block is generated: the buffer of
+    // a worker that has no block, that neither generated nor was busy since
+    // the previous call, and that no job of its own (running, or dropped
+    // while its write still reads) uses, is emptied; the worker sizes it
+    // again when it next generates. The bytes freed.
+    int64_t dropIdleWorkerBuffers();
+    // Bytes the workers' buffers hold now.
+    int64_t workerBufferBytes() const;
 
     static constexpr int32_t kBlockTypeCount = 1024;
     static constexpr int32_t kMaterialCount = 4096;
@@ -695,6 +705,8 @@ protected:
     // Sizes both workers' buffers for the world height (voxels); the buffers
     // are kept when they already fit.
     void sizeWorkerBuffers(int worldVoxelHeight);
+    // Sizes one worker's buffer for the loaded world (before it generates).
+    void sizeWorkerBuffer(int index);
 
 private:
     // The column of a viewer square: created with its big segment when

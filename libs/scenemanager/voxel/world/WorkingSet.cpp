@@ -22,6 +22,7 @@
 #include "voxel/OctreeTraverse.h"
 #include "voxel/generate/GenerationJobs.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
@@ -387,6 +388,30 @@ bool COstrelController::waitForIdleJobs(double maxSeconds)
     return true;
 }
 
+int64_t COstrelController::dropIdleWorkerBuffers()
+{
+    int64_t freed = 0;
+    for (int index = 0; index < kWorkerCount; ++index) {
+        SBlockWorker& w = m_workers[index];
+        const bool used = w.usedSinceCheck;
+        w.usedSinceCheck = w.busy;
+        if (used || w.busy || w.job || w.buffer->m_array.width() == 0)
+            continue;
+        const bool read = std::any_of(m_droppedJobs.begin(), m_droppedJobs.end(), [&](const qel_refptr<CBaseJob>& job) {
+            auto* gen = dynamic_cast<CGenerateDataJob*>(job.get());
+            return gen && gen->getWorkingSlot() == index && usesWorkerBuffer(gen);
+        });
+        if (read)
+            continue;
+        const int64_t before = workerBufferBytes();
+        if (auto* box = dynamic_cast<CSummarisedVoxelBox*>(w.buffer.get()))
+            box->dropSummary();
+        w.buffer->m_array.setSize(0, 0, 0);
+        freed += before - workerBufferBytes();
+    }
+    return freed;
+}
+
 void COstrelController::releaseWorker(int index)
 {
     SBlockWorker& w = m_workers[index];
@@ -468,6 +493,8 @@ bool COstrelController::workerStep(int index)
                 if (auto* gen = dynamic_cast<CGenerateDataJob*>(dropped.get()))
                     if (gen->getWorkingSlot() == index && usesWorkerBuffer(gen))
                         return false;
+            sizeWorkerBuffer(index);
+            w.usedSinceCheck = true;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
             // The other workers' threads take rows of the job while they wait.
             job->setHelpers(m_generationHelpers, w.queue.get());

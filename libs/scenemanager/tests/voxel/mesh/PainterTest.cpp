@@ -380,6 +380,35 @@ TEST_F(Painter, GridCellsAreMadeOnFirstBindingAndBoundByOnePainterAtATime)
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 2);
 }
 
+// The tables are a cache: the memory watch frees the cells that no meshing
+// bound since its last step (or, over their bound, all not bound now), and
+// a freed cell comes back empty at its next binding.
+TEST_F(Painter, IdleGridCellsAreFreedAndComeBackEmpty)
+{
+    CStdOstrelPainter& p = make(0); // column 4, row 0: 602,057 buckets
+    p.paintPolygon(polygon({A, B, C}));
+    const int64_t held = CPainterHashGrids::allocatedBytes();
+    EXPECT_GT(held, 602057 * 12);
+    EXPECT_EQ(CPainterHashGrids::dropIdle(), 0) << "a bound cell stays";
+    EXPECT_EQ(CPainterHashGrids::dropUnbound(), 0) << "a bound cell stays";
+    p.releaseHashTables();
+    EXPECT_EQ(CPainterHashGrids::dropIdle(), 0) << "bound since the last step";
+    EXPECT_EQ(CPainterHashGrids::dropIdle(), held);
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
+
+    ASSERT_TRUE(p.bindHashTables(4, 0));
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 2);
+    const int before = pool().getVertexCount();
+    p.paintPolygon(polygon({A, B, C}));
+    EXPECT_EQ(pool().getVertexCount(), before + 3) << "the new table must not know the old corners";
+    p.paintPolygon(polygon({C, B, D}));
+    EXPECT_EQ(pool().getVertexCount(), before + 4) << "corners painted since the binding are shared";
+    p.releaseHashTables();
+    const int64_t again = CPainterHashGrids::allocatedBytes();
+    EXPECT_EQ(CPainterHashGrids::dropUnbound(), again) << "over the bound, an unbound cell goes at once";
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
+}
+
 TEST_F(Painter, APoolPastItsVertexLimitDropsPolygonsWithOneLine)
 {
     CStdOstrelPainter& p = make();

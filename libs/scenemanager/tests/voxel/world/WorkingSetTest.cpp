@@ -371,6 +371,24 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
     EXPECT_EQ(segment(0, 1, 0)->getState(), 4);
 }
 
+// The workers' buffers go while nothing is generated and are made again by
+// the next generation job.
+TEST_F(WorkingSetTest, EmptiedWorkerBuffersAreMadeAgainToGenerate)
+{
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    openWorld(8, "maps/Small.ozemap");
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(0.5f, 30.0f, 16.0f));
+    const int64_t both = controller->workerBufferBytes();
+    EXPECT_EQ(controller->dropIdleWorkerBuffers(), both);
+    EXPECT_LT(controller->workerBufferBytes(), 1024);
+    EXPECT_GT(startUp(), 0);
+    EXPECT_TRUE(segment(0, 1, 0)->getGenerated());
+    EXPECT_EQ(controller->getVoxel(CIVector3(5, kInnerSurface - 1, 7)).getType(), 2u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-5, kInnerSurface, 7)).getType(), 0u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-5, 3, 100)).getType(), 2u);
+    EXPECT_GT(controller->workerBufferBytes(), both / 4) << "no worker made its buffer again";
+}
+
 TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
 {
     const CIVector3 kBlock(0, 1, 0);
@@ -938,6 +956,15 @@ TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGener
     storage()->removeBigSegment(gone);
     controller->updateworking();
     EXPECT_FALSE(controller->getWorker(0).busy);
+    // The memory watch empties idle buffers only: worker 1 has nothing to
+    // do; worker 0 generated since the last check, and at the next one the
+    // dropped write still reads its buffer.
+    controller->dropIdleWorkerBuffers();
+    EXPECT_EQ(controller->getWorker(0).buffer->m_array.width(), COstrelController::kWorkerBufferEdge);
+    ASSERT_TRUE(write->isWriteReading());
+    controller->dropIdleWorkerBuffers();
+    EXPECT_EQ(controller->getWorker(0).buffer->m_array.width(), COstrelController::kWorkerBufferEdge);
+    EXPECT_EQ(controller->getWorker(1).buffer->m_array.width(), 0);
     controller->setWorkerBlock(0, second, true);
     int overlaps = 0, passes = 0;
     for (; passes < 100000 && write->isWriteReading(); ++passes) {
