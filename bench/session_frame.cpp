@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "GameApplication.h"
 #include "GameTests.h"
 #include "bullet/BulletEngine.h"
 #include "client/Client.h"
@@ -190,6 +191,8 @@ struct PlayerFrame {
     {
         canvas = testsupport::makeGLTestCanvas();
         canvas->setCanvasSize(width, height, width, height);
+        // What the game's window takes from the settings when it opens.
+        CGameApplication::applyCanvasSettings(canvas.get(), engineData);
         settings.renderMode = 0;
         settings.hdrActive = true;
         kind = view.start(renderSettings ? renderSettings : &settings, canvas.get());

@@ -32,6 +32,7 @@
 #include "demo/DemoInput.h"
 #include "demo/GameDemo.h"
 #include "font/BitmapFont.h"
+#include "gl/GLCanvas.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "io/XNode.h"
@@ -538,6 +539,16 @@ void CGameApplication::createRenderWindow()
     else
         m_renderWindow = m_screen->createWindow(mode.width, mode.height, mode.depth, false,
                                                 m_enginedata && m_enginedata->getNoBorder(), vsync, &windowSize);
+    // Restart settings: the world's textures are loaded after this.
+    if (m_renderWindow)
+        applyCanvasSettings(m_renderWindow->getCanvas(), m_enginedata.get());
+}
+
+void CGameApplication::applyCanvasSettings(CQelCanvas* canvas, const CEngineData* settings)
+{
+    auto* gl = dynamic_cast<CGLCanvas*>(canvas);
+    if (gl && settings)
+        gl->setSceneTextureSize(settings->getMaxTextureSize());
 }
 
 int32_t CGameApplication::findDisplayMode(CEngineData* settings)

@@ -23,6 +23,7 @@
 class CCommandLineSystem;
 class CConsole;
 class CEngineData;
+class CQelCanvas;
 class CGameData;
 class CGameLayer;
 class CGUILayer;
@@ -64,6 +65,9 @@ public:
     bool isFullScreen() override;
     // Sets the icon, then opens the window the settings ask for.
     void createRenderWindow() override;
+    // What the canvas of a new render window takes from the settings: the
+    // largest side of the world's textures.
+    static void applyCanvasSettings(CQelCanvas* canvas, const CEngineData* settings);
 
     // The platform init creates (tests choose the headless one).
     void setComputerName(const CQelString& name) { m_computerName = name; }

@@ -110,6 +110,11 @@ public:
     bool isDeferred() const { return m_deferred; }
     void setLoadImmediately(bool v) { m_loadImmediately = v; }
     bool getLoadImmediately() const { return m_loadImmediately; }
+    // A texture of the 3D scene (terrain, blocks, models): its upload is
+    // no larger than the player's texture size setting. GUI images, fonts
+    // and render targets keep their size.
+    void setSceneTexture(bool v) { m_sceneTexture = v; }
+    bool isSceneTexture() const { return m_sceneTexture; }
     // Whether the last load from a file or stream failed (the bitmap then
     // holds the missing-image pattern).
     bool getLoadFailed() const { return m_loadFailed; }
@@ -248,6 +253,7 @@ protected:
     bool m_compression = false;
     bool m_changePending = false;
     bool m_loadFailed = false;
+    bool m_sceneTexture = false;
     SBitmapLoadCommand m_loadCommand;
 };
 

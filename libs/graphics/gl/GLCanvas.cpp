@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "bitmap/QelBitmap.h"
@@ -16,6 +17,7 @@
 #include "gl/PaintControl.h"
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLBitmap.h"
+#include "gl/texture/GLTextureFormat.h"
 #include "software/BinBitmap.h"
 #include "vertex/VertexDescription.h"
 
@@ -256,6 +258,7 @@ CGLCanvas::CGLCanvas(COpenGLPaintControl* paintControl)
     m_capabilities.multisample = hasExtensionWord(list, "GL_EXT_framebuffer_multisample");
     // Textures are sized to what this driver takes.
     CBaseGLObject::setTextureSizeLimits(m_maxTextureSize, m_max3DTextureSize, m_maxCubeMapSize);
+    CBaseGLObject::setSceneTextureSizeLimit(0);
 
     if (!m_extensions.multitexture) {
         showErrorBox(u"No suitable graphics card detected: abort");
@@ -278,6 +281,16 @@ CGLCanvas::CGLCanvas(COpenGLPaintControl* paintControl)
     m_batchDescription->finish();
     m_batch.setSize(kBatchCapacity);
     qelLogLine("CGLCanvas::CGLCanvas finished");
+}
+
+void CGLCanvas::setSceneTextureSize(int32_t pixels)
+{
+    m_sceneTextureSize = std::clamp<int32_t>(pixels, 64, kTextureSizeCeiling);
+    CBaseGLObject::setSceneTextureSizeLimit(m_sceneTextureSize);
+    const int32_t driver = CBaseGLObject::getTextureSizeLimit(1);
+    qelLogLine("CGLCanvas: scene textures at most " + std::to_string(std::min(m_sceneTextureSize, driver)) +
+               " pixels a side (setting " + std::to_string(m_sceneTextureSize) + ", driver " +
+               std::to_string(driver) + ")");
 }
 
 CGLCanvas::~CGLCanvas()

@@ -161,6 +161,12 @@ public:
     int getMaxTextureSize() const { return m_maxTextureSize; }
     int getMax3DTextureSize() const { return m_max3DTextureSize; }
     int getMaxCubeMapSize() const { return m_maxCubeMapSize; }
+    // The player's texture size setting: scene textures are uploaded with
+    // no side above it (nor above the driver's limit). Values outside 64 ..
+    // 16384 are brought to the nearer end. 0 (the canvas's start): only the
+    // driver's limit.
+    void setSceneTextureSize(int32_t pixels);
+    int32_t getSceneTextureSize() const { return m_sceneTextureSize; }
 
     // --- occlusion queries (check supportsOcclusionQuery first)
     int createQuery() override;
@@ -527,6 +533,7 @@ protected:
     int32_t m_maxTextureSize = 0;
     int32_t m_max3DTextureSize = 0;
     int32_t m_maxCubeMapSize = 0;
+    int32_t m_sceneTextureSize = 0;
     SCanvasRenderState m_state;
     // 2D batch state (the 2D drawing code uses these). The bound bitmap is
     // held, and its texture serial tells a replaced texture from the one

@@ -214,6 +214,7 @@ TEST_F(MaterialTables, EveryNameOfALayerTakesItsTileInsideTheLayersImage)
         SGlobalMaterial* g = t->getGlobalMaterial(global);
         ASSERT_TRUE(g->bitmap);
         ASSERT_TRUE(g->description);
+        EXPECT_TRUE(g->bitmap->isSceneTexture()) << "the layer follows the player's texture size setting";
         EXPECT_EQ(g->scale, layer.scale);
         ASSERT_EQ(g->bitmap->getWidth(), imageWidth(layer));
         ASSERT_EQ(g->bitmap->getHeight(), imageHeight(layer));

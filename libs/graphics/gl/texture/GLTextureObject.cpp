@@ -15,6 +15,7 @@ namespace {
 
 std::atomic<uint64_t> g_nextTextureSerial{0};
 int32_t g_sizeLimits[3] = {0, 0, 0}; // 2D, 3D, cube
+int32_t g_sceneSizeLimit = 0;
 
 // Unpack alignment 1 for the time of an upload: RGB rows of one or two
 // pixels (small mip levels, GPU-only sizes) are not 4-byte multiples.
@@ -242,12 +243,24 @@ int32_t CBaseGLObject::getTextureSizeLimit(int kind)
     return limit > 0 ? std::min(limit, kTextureSizeCeiling) : kTextureSizeCeiling;
 }
 
+void CBaseGLObject::setSceneTextureSizeLimit(int32_t limit) { g_sceneSizeLimit = std::max(limit, 0); }
+
+int32_t CBaseGLObject::getSceneTextureSizeLimit() { return g_sceneSizeLimit; }
+
 void CBaseGLObject::clampToLimit()
 {
-    const int32_t limit = getTextureSizeLimit(getTextureKind());
+    const int kind = getTextureKind();
+    const int32_t limit = getTextureSizeLimit(kind);
     m_textureWidth = std::clamp(m_textureWidth, 1, limit);
     m_textureHeight = std::clamp(m_textureHeight, 1, limit);
     m_textureDepth = std::clamp(m_textureDepth, 1, limit);
+    // The upload copy is scaled to these sides, so the texture is as if its
+    // first mip levels were left out.
+    if (g_sceneSizeLimit > 0 && !m_gpuOnly && kind != 2 && m_owner && m_owner->isSceneTexture())
+        while (m_textureWidth > g_sceneSizeLimit || m_textureHeight > g_sceneSizeLimit) {
+            m_textureWidth = std::max(m_textureWidth / 2, 1);
+            m_textureHeight = std::max(m_textureHeight / 2, 1);
+        }
 }
 
 CQelBitmap* CBaseGLObject::createNewFormat(int width, int height, int format)

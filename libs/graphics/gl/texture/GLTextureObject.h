@@ -105,6 +105,11 @@ public:
     // Setting 0 forgets the value so that the next bind queries again.
     static void setTextureSizeLimits(int32_t max2D, int32_t max3D, int32_t maxCube);
     static int32_t getTextureSizeLimit(int kind);
+    // The largest side of a scene texture's upload (CQelBitmap::isSceneTexture,
+    // 2D and cube maps): a larger one loses whole mip levels, both sides
+    // halved together, until it fits. 0: only the driver's limit.
+    static void setSceneTextureSizeLimit(int32_t limit);
+    static int32_t getSceneTextureSizeLimit();
 
     uint32_t getTextureName() const { return m_name; }
     bool isCreated() const { return m_created; }

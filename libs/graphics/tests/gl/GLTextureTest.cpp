@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
 #include "gl/texture/GLTextureFormat.h"
@@ -25,6 +27,7 @@ protected:
     void TearDown() override
     {
         CBaseGLObject::setTextureSizeLimits(0, 0, 0);
+        CBaseGLObject::setSceneTextureSizeLimit(0);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         GLTest::TearDown();
     }
@@ -249,6 +252,56 @@ TEST_F(GLTexture, SizesAreClampedToTheQueriedMaximum)
     target->bind();
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 64);
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT), 10);
+}
+
+// The player's texture size setting as the canvas takes it: a scene
+// texture larger than it loses whole mip levels (both sides halved, the
+// picture kept); GUI images and render targets keep their size, and the
+// driver's limit stays the ceiling.
+TEST_F(GLTexture, SceneTexturesAreUploadedNoLargerThanTheCanvasSetting)
+{
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    struct Case {
+        int setting, driver, width, height;
+        bool scene;
+        int expectW, expectH;
+    } cases[] = {
+        {128, 0, 1024, 1024, true, 128, 128},
+        {128, 0, 1024, 512, true, 128, 64},    // the aspect is kept
+        {512, 0, 1024, 512, true, 512, 256},   // the default halves the world's 1024 layers
+        {512, 0, 300, 200, true, 512, 256},    // not larger: untouched
+        {128, 0, 1024, 512, false, 1024, 512}, // a GUI image
+        {2048, 256, 1024, 512, true, 256, 256}, // the driver's limit wins
+        {1, 0, 1024, 512, true, 64, 32},       // a damaged setting: the smallest item
+    };
+    for (const Case& c : cases) {
+        canvas->setSceneTextureSize(c.setting);
+        CBaseGLObject::setTextureSizeLimits(c.driver, 0, 0);
+        qel_refptr<CGLBitmap> b = makeBands(c.width, c.height);
+        b->setSceneTexture(c.scene);
+        b->bind();
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                                 std::to_string(c.setting) + (c.scene ? " scene" : " GUI");
+        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), c.expectW) << what;
+        EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT), c.expectH) << what;
+        EXPECT_EQ(b->getWidth(), c.width) << "the bitmap keeps its size: " << what;
+        // The picture is the whole image scaled: OpenGL's top row (the last)
+        // red, its bottom row blue.
+        const std::vector<uint8_t> p = readLevel(GL_TEXTURE_2D, 0);
+        const size_t top = size_t(c.expectH - 1) * size_t(c.expectW) * 4;
+        EXPECT_GT(p[top], 200) << what;
+        EXPECT_LT(p[top + 2], 50) << what;
+        EXPECT_LT(p[0], 50) << what;
+        EXPECT_GT(p[2], 200) << what;
+    }
+    // A render target of the scene size is never reduced.
+    canvas->setSceneTextureSize(128);
+    CBaseGLObject::setTextureSizeLimits(0, 0, 0);
+    qel_refptr<CGLBitmap> target(new CGLBitmap(true));
+    target->setSize(800, 600, 3);
+    target->setSceneTexture(true);
+    target->bind();
+    EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 800);
 }
 
 TEST_F(GLTexture, CubeFacesAreTheSlicesOfTheClientCopy)

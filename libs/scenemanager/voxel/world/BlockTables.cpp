@@ -383,8 +383,11 @@ qel_refptr<CQelBitmap> COstrelTables::loadBitmap(const CQelString& file)
     if (m_setup.loadBitmap)
         return m_setup.loadBitmap(name);
     qel_refptr<CQelBitmap> bitmap = m_setup.canvas ? m_setup.canvas->CreateCBitmap() : nullptr;
-    if (bitmap)
+    if (bitmap) {
+        // The world's textures follow the player's texture size setting.
+        bitmap->setSceneTexture(true);
         bitmap->loadFromFile(name, true, true, 0);
+    }
     return bitmap;
 }
 
