@@ -14,6 +14,7 @@
 #include "core/Report.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasShared.h"
+#include "gl/GLDriverStrings.h"
 #include "gl/PaintControl.h"
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLBitmap.h"
@@ -236,6 +237,8 @@ CGLCanvas::CGLCanvas(COpenGLPaintControl* paintControl)
     m_extensions.envCombine = hasExtensionWord(list, "GL_EXT_texture_env_combine");
     m_extensions.envDot3 = hasExtensionWord(list, "GL_EXT_texture_env_dot3");
     m_extensions.textureCompression = hasExtensionWord(list, "GL_ARB_texture_compression");
+    const char* renderer = reinterpret_cast<const char*>(ORB_GL(glGetString)(GL_RENDERER));
+    m_compressTextures = m_extensions.textureCompression && !rendererSamplesInSoftware(renderer ? renderer : "");
     m_extensions.vertexBufferObject = hasExtensionWord(list, "GL_ARB_vertex_buffer_object");
     m_extensions.occlusionQuery = hasExtensionWord(list, "GL_ARB_occlusion_query");
     m_extensions.framebufferObject = hasExtensionWord(list, "GL_EXT_framebuffer_object");
@@ -316,7 +319,7 @@ CQelBitmap* CGLCreator::createBitmap()
 CQelBitmap* CGLCanvas::CreateCBitmap()
 {
     CGLBitmap* bitmap = new CGLBitmap(false);
-    bitmap->setCompression(m_extensions.textureCompression);
+    bitmap->setCompression(m_compressTextures);
     return bitmap;
 }
 

@@ -158,6 +158,11 @@ public:
     bool supportsTextureCombine() override { return m_extensions.envCombine; }
     int getTextureUnitCount() override { return m_textureUnitCount; }
     const SGLCanvasExtensions& getExtensions() const { return m_extensions; }
+    // The compression flag of the bitmaps CreateCBitmap makes: the driver's
+    // texture compression, except on a renderer that samples textures on
+    // the processor (rendererSamplesInSoftware), where it would slow every
+    // textured pixel.
+    bool compressesTextures() const { return m_compressTextures; }
     int getMaxTextureSize() const { return m_maxTextureSize; }
     int getMax3DTextureSize() const { return m_max3DTextureSize; }
     int getMaxCubeMapSize() const { return m_maxCubeMapSize; }
@@ -552,6 +557,7 @@ protected:
     CSuspendedProgram m_suspendedProgram;
     bool m_in2D = false;
     SGLCanvasExtensions m_extensions;
+    bool m_compressTextures = false;
     bool m_debugLines = false;
     // A picture without a texture object was asked to bind (logged once).
     bool m_reportedForeignBitmap = false;

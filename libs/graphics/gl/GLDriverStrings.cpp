@@ -24,3 +24,11 @@ SGLDriverStrings readGLDriverStrings()
     readString(GL_EXTENSIONS, strings.extensions);
     return strings;
 }
+
+bool rendererSamplesInSoftware(std::string_view renderer)
+{
+    for (std::string_view name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (renderer.find(name) != std::string_view::npos)
+            return true;
+    return false;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct SGLDriverStrings {
     std::string renderer;
@@ -15,3 +16,9 @@ struct SGLDriverStrings {
 };
 
 SGLDriverStrings readGLDriverStrings();
+
+// Whether the renderer named by GL_RENDERER samples textures on the
+// processor (Mesa's llvmpipe and softpipe, and its "Software Rasterizer"):
+// there a compressed texture is decoded again on every read, which costs
+// far more than reading the uncompressed texels it saves memory for.
+bool rendererSamplesInSoftware(std::string_view renderer);

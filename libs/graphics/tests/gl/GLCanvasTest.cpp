@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/PixelFormat.h"
 #include "bitmap/PixelImage.h"
 #include "bitmap/QelBitmap.h"
 #include "core/LogCapture.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
+#include "gl/GLDriverStrings.h"
 #include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
 #include "software/BinBitmap.h"
@@ -203,13 +205,13 @@ TEST_F(GLCanvas, BitmapsAreGLBitmapsOfTheRightKind)
         auto* gl = dynamic_cast<CGLBitmap*>(plain.get());
         ASSERT_NE(gl, nullptr);
         EXPECT_FALSE(gl->isGPUOnly());
-        EXPECT_EQ(gl->getCompression(), canvas->getExtensions().textureCompression);
+        EXPECT_EQ(gl->getCompression(), canvas->compressesTextures());
         qel_refptr<CQelBitmap> target = canvas->createBitmap();
         ASSERT_NE(dynamic_cast<CGLBitmap*>(target.get()), nullptr);
         EXPECT_TRUE(dynamic_cast<CGLBitmap*>(target.get())->isGPUOnly());
         EXPECT_FALSE(target->getCompression());
         qel_refptr<CQelBitmap> shared = creator.createBitmap();
-        EXPECT_EQ(shared->getCompression(), canvas->getExtensions().textureCompression);
+        EXPECT_EQ(shared->getCompression(), canvas->compressesTextures());
     }
     // Without a GL canvas the creator makes an uncompressed bitmap itself.
     qel_refptr<CQelBitmap> alone = creator.createBitmap();
@@ -217,6 +219,73 @@ TEST_F(GLCanvas, BitmapsAreGLBitmapsOfTheRightKind)
     EXPECT_FALSE(alone->getCompression());
     qel_refptr<CQelCanvas> made = creator.createCanvas();
     EXPECT_NE(dynamic_cast<CGLCanvas*>(made.get()), nullptr);
+}
+
+TEST(GLDriverStrings, RenderersThatSampleOnTheProcessorAreKnownByName)
+{
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rendererSamplesInSoftware(c.renderer), c.software) << c.renderer;
+}
+
+// A compressed texture costs a software renderer a block decode on every
+// read: there the canvas's bitmaps keep their texels as they are, and every
+// texel of a block of sixteen different colours reads back exact.
+TEST_F(GLCanvas, ASoftwareRendererGetsItsTexturesUncompressed)
+{
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool software = rendererSamplesInSoftware(renderer ? renderer : "");
+    EXPECT_EQ(canvas->compressesTextures(), canvas->getExtensions().textureCompression && !software);
+    if (!software)
+        GTEST_SKIP() << "the renderer samples textures itself: " << renderer;
+    qel_refptr<CQelBitmap> bitmap = canvas->CreateCBitmap();
+    auto* gl = dynamic_cast<CGLBitmap*>(bitmap.get());
+    ASSERT_NE(gl, nullptr);
+    constexpr int kSide = 8;
+    gl->setSize(kSide, kSide, 3);
+    auto colour = [](int x, int y) { return CVector4(x / 7.0f, y / 7.0f, ((x * 3 + y * 5) % 8) / 7.0f, 1.0f); };
+    {
+        CBitmapLock lk;
+        gl->lock(lk);
+        std::vector<CVector4> row(kSide);
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x)
+                row[static_cast<size_t>(x)] = colour(x, y);
+            writePixelSpan(lk, row.data(), y, 0, kSide, 0);
+        }
+        gl->unlock(lk);
+    }
+    ASSERT_NE(gl->bindAndGetName(), 0u);
+    GLint compressed = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    EXPECT_EQ(compressed, GL_FALSE);
+    std::vector<uint8_t> texels(kSide * kSide * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            // OpenGL's row 0 is the bitmap's bottom row.
+            const uint8_t* t = &texels[static_cast<size_t>(((kSide - 1 - y) * kSide + x) * 4)];
+            const CVector4 c = colour(x, y);
+            const float want[3] = {c.x, c.y, c.z};
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(t[k]) - int(std::lround(want[k] * 255.0f))) > 1)
+                    ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GLCanvas, ViewportIsFlippedWithTheDrawableHeight)
