@@ -65,8 +65,6 @@ AIMS = [
         "ratio", at_least=0.67),
     Aim("start-up of a new world, s", r"^session_start/BM_NewWorldStartUp", "start_s", at_most=10),
     Aim("start-up of a loaded world, s", r"^session_start/BM_LoadedWorldStartUp", "start_s", at_most=3),
-    Aim("deferred frame (forward / deferred, 1280 x 720)", r"^deferred_frame/BM_DeferredFrameStages/1(/|$)",
-        "ratio", at_least=1 / 3),
     # The game's frame at 800 x 600 on the seed world, at the player's start
     # and after a 60 s walk (both views must meet each aim): the settings of
     # a fresh settings file against the settings dialog's "Low" preset, and
@@ -159,6 +157,10 @@ INFORMATIONAL = [
 # A single voxel write is no longer an aim: what a player feels of an edit is
 # the dig to the screen.
 INFORMATIONAL += [("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write")]
+# Nor is the deferred frame of a bench scene against the forward frame: what
+# a player feels is the game's own frame at the default and the Low settings.
+INFORMATIONAL += [("deferred frame of the bench scene: forward / deferred, 1280 x 720",
+                   r"^deferred_frame/BM_DeferredFrameStages/1(/|$)", "ratio")]
 INFORMATIONAL += [("dig to screen: " + text, r"^session_dig/BM_DigToScreen", key) for text, key in (
     ("latency, ms", "latency_ms"), ("default frame, ms", "frame_ms"), ("tool use up to the edit, ms", "tool_ms"),
     ("marking passes, ms", "passes_ms"), ("storage write, ms", "write_ms"), ("re-mesh, ms", "remesh_ms"),

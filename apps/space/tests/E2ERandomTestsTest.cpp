@@ -57,7 +57,9 @@ constexpr size_t kTeleportFrames = static_cast<size_t>(kTeleportDelay / 0.04);
 constexpr size_t kKeptObjects = 3;
 
 // The share of view pixels (between the HUD's top panel and its bottom
-// bar) that changed clearly between two grabs.
+// bar) that changed clearly between two grabs: by more than 24 summed over
+// the channels, above the plants' sway between two still frames and below
+// what a step changes on the smooth, uncompressed terrain textures.
 double changedShare(const RgbImage& a, const RgbImage& b)
 {
     int changed = 0, n = 0;
@@ -65,7 +67,7 @@ double changedShare(const RgbImage& a, const RgbImage& b)
         for (int x = 0; x < spacetest::kE2EWidth; x += 3) {
             const uint8_t* p = a.at(x, y);
             const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
             ++n;
         }
     return n ? double(changed) / n : 0.0;
