@@ -58,8 +58,8 @@ constexpr size_t kKeptObjects = 3;
 
 // The share of view pixels (between the HUD's top panel and its bottom
 // bar) that changed clearly between two grabs: by more than 24 summed over
-// the channels, above the plants' sway between two still frames and below
-// what a step changes on the smooth, uncompressed terrain textures.
+// the channels (the smooth, uncompressed terrain textures change by less
+// than twice that from one step to the next).
 double changedShare(const RgbImage& a, const RgbImage& b)
 {
     int changed = 0, n = 0;
