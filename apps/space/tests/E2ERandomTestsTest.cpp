@@ -110,7 +110,7 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     // The walk changes its mode now and then (a log line each); in a
     // forward mode the test's keys move the player, in the others it turns
     // the view or stands. Once it walks, the view changes in most pixels
-    // within a hundred frames.
+    // within a few hundred frames.
     const auto walking = [&] {
         for (const std::string& line : program->logLines("RandomWalkTest: mode "))
             if (line.rfind("RandomWalkTest: mode 1 ", 0) == 0 || line.rfind("RandomWalkTest: mode 2 ", 0) == 0)
@@ -129,9 +129,15 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     const size_t at = program->logLines("player keys ").size();
     program->waitForLog("player keys ", 60, at + 5);
     const RgbImage before = testsupport::readWindow(program->windowId);
-    program->waitForLog("player keys ", 240, at + 100);
-    const RgbImage after = testsupport::readWindow(program->windowId);
-    const double changed = testsupport::reportMeasure("random walk view change", changedShare(before, after), 0.3);
+    // A grab every 20 key frames until the view has changed or 300 have
+    // gone: a walk held up by a trunk for a while changes the view again when
+    // its mode turns it.
+    double largest = 0;
+    for (size_t frames = 20; frames <= 300 && largest <= 0.3; frames += 20) {
+        program->waitForLog("player keys ", 240, at + frames);
+        largest = std::max(largest, changedShare(before, testsupport::readWindow(program->windowId)));
+    }
+    const double changed = testsupport::reportMeasure("random walk view change", largest, 0.3);
     EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
     // The forward modes move the player (a view that changes could be the
     // view turning): the places the walk logs every 2 s of game time from
