@@ -56,21 +56,30 @@ constexpr size_t kTeleportFrames = static_cast<size_t>(kTeleportDelay / 0.04);
 // world and an object is placed only every few dozen frames.
 constexpr size_t kKeptObjects = 3;
 
-// The share of view pixels (between the HUD's top panel and its bottom
-// bar) that changed clearly between two grabs: by more than 24 summed over
-// the channels (the smooth, uncompressed terrain textures change by less
-// than twice that from one step to the next).
+// The share of the view's edge pixels (between the HUD's top panel and its
+// bottom bar) that changed clearly between two grabs. A pixel is on an edge
+// where it differs from its neighbour three to the right by more than 24
+// summed over the channels in either grab, and it changed where it differs
+// by more than that between them. Counting edges only keeps the sky, which
+// may fill most of a view the walk has turned upwards and which no step
+// changes, out of the share: a step moves the edges of trunks, plants and
+// the ground (0.6-0.98 of them seen after 20 key frames of walking).
 double changedShare(const RgbImage& a, const RgbImage& b)
 {
-    int changed = 0, n = 0;
+    const auto apart = [](const uint8_t* p, const uint8_t* q) {
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
+    };
+    int changed = 0, edges = 0;
     for (int y = 70; y <= 540; y += 3)
-        for (int x = 0; x < spacetest::kE2EWidth; x += 3) {
+        for (int x = 0; x + 3 < spacetest::kE2EWidth; x += 3) {
             const uint8_t* p = a.at(x, y);
             const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
-            ++n;
+            if (!apart(p, a.at(x + 3, y)) && !apart(q, b.at(x + 3, y)))
+                continue;
+            ++edges;
+            changed += apart(p, q);
         }
-    return n ? double(changed) / n : 0.0;
+    return edges ? double(changed) / edges : 0.0;
 }
 
 class E2ERandomTests : public ::testing::Test {
@@ -109,7 +118,7 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     ASSERT_TRUE(program->started());
     // The walk changes its mode now and then (a log line each); in a
     // forward mode the test's keys move the player, in the others it turns
-    // the view or stands. Once it walks, the view changes in most pixels
+    // the view or stands. Once it walks, most of the view's edges move
     // within a few hundred frames.
     const auto walking = [&] {
         for (const std::string& line : program->logLines("RandomWalkTest: mode "))
@@ -132,10 +141,14 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
     // A grab every 20 key frames until the view has changed or 300 have
     // gone: a walk held up by a trunk for a while changes the view again when
     // its mode turns it.
+    const spacetest::KeptGrabs grabs("random-walk");
+    grabs.keep(before, "walk-before");
     double largest = 0;
     for (size_t frames = 20; frames <= 300 && largest <= 0.3; frames += 20) {
         program->waitForLog("player keys ", 240, at + frames);
-        largest = std::max(largest, changedShare(before, testsupport::readWindow(program->windowId)));
+        const RgbImage later = testsupport::readWindow(program->windowId);
+        grabs.keep(later, "walk-after-" + std::to_string(frames));
+        largest = std::max(largest, changedShare(before, later));
     }
     const double changed = testsupport::reportMeasure("random walk view change", largest, 0.3);
     EXPECT_GT(changed, 0.3) << "the view changed in " << changed << " of its pixels";
