@@ -219,6 +219,9 @@ int heldLineChange(const RgbImage& a, const RgbImage& b)
     return changed;
 }
 constexpr int kHeldLineChanged = 20;
+// A placed block counts as shown where the centre's pixels differ by more
+// than this, summed over the channels, from the hole before it.
+constexpr int kPlaceChange = 24;
 
 // The box that the server logs for an edit that changed voxels:
 // "markVoxelUpdates: voxels edited in (x, y, z) - (x, y, z)".
@@ -931,9 +934,12 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             ASSERT_TRUE(shown) << "the secondary button did not step the held dirt's size ("
                                << heldLineChange(dirtHeld, stepped) << " pixels of the held line changed)";
             const RgbImage hole = steadyView(*program, "05f-hole");
-            // The noise of the centre between two still frames.
+            // The noise of the centre between two still frames. The placed
+            // dirt is dark in a dark hole, so a pixel counts as changed from
+            // a summed difference of 24; the bound follows the noise.
             pauseScaled(1.0);
-            const double stillNoise = centreChangedShare(hole, testsupport::readWindow(program->windowId));
+            const double stillNoise =
+                centreChangedShare(hole, testsupport::readWindow(program->windowId), kPlaceChange);
             const size_t edits = program->logLines(kEditLine).size();
             // Three presses, one 2 x 2 x 1 block each. A block places once
             // per press, and the game reads the buttons once a frame: each
@@ -949,10 +955,12 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             }
             const double placedShare = std::max(0.02, 5.0 * stillNoise);
             const RgbImage placed = waitFor(
-                *program, 20, [&](const RgbImage& image) { return centreChangedShare(hole, image) > placedShare; },
+                *program, 20,
+                [&](const RgbImage& image) { return centreChangedShare(hole, image, kPlaceChange) > placedShare; },
                 shown, "05g-placed");
-            testsupport::reportMeasure("place centre change", centreChangedShare(hole, placed), placedShare);
-            EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed)
+            testsupport::reportMeasure("place centre change", centreChangedShare(hole, placed, kPlaceChange),
+                                       placedShare);
+            EXPECT_TRUE(shown) << "placing changed only " << centreChangedShare(hole, placed, kPlaceChange)
                                << " of the centre (two still frames: " << stillNoise << ")";
             const std::vector<std::string> lines = program->logLines(kEditLine);
             ASSERT_GT(lines.size(), edits);

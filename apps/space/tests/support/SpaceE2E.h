@@ -152,15 +152,16 @@ inline Mean meanOf(const testsupport::RgbImage& image, int x0, int y0, int x1, i
 }
 
 // The share of the centre area (around the crosshair of the 800 x 600 window) whose pixels differ
-// clearly between two grabs.
-inline double centreChangedShare(const testsupport::RgbImage& a, const testsupport::RgbImage& b)
+// clearly between two grabs: by more than `threshold` summed over the channels (48 by default; a
+// dark block placed in a dark hole needs less).
+inline double centreChangedShare(const testsupport::RgbImage& a, const testsupport::RgbImage& b, int threshold = 48)
 {
     int changed = 0, n = 0;
     for (int y = 200; y <= 400; y += 2)
         for (int x = 300; x <= 500; x += 2) {
             const uint8_t* p = a.at(x, y);
             const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 48;
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > threshold;
             ++n;
         }
     return n ? double(changed) / n : 0.0;
