@@ -264,6 +264,11 @@ public:
     // How long the start's messages stay on screen (seconds).
     static constexpr double kStartMessageSeconds = 20.0;
     static constexpr int kMaxLodScale = 16;
+    // The far mesh's detail without engine settings (the "Far Resolution"
+    // setting's own default), and the coarsest detail that still builds a
+    // level (the far mesh's 32 cells a side).
+    static constexpr int kDefaultFarMeshDetail = 3;
+    static constexpr int kCoarsestFarMeshDetail = 4;
     // The start-up work's passes end after this time (the controller's own
     // limit, 10 s, would hold the loading page still for most of a second
     // while the start's blocks are meshed), and its page (the controller's
@@ -275,6 +280,9 @@ public:
     // The engine setting "LOD_NearTerrainLODScal" as the controller's whole
     // scale: clamped to 0..kMaxLodScale, then truncated (not finite: 1).
     static int lodScaleOf(float setting);
+    // The engine setting "LOD_MinFarTerrainLOD" as the controller's far
+    // mesh detail: clamped to 1..kCoarsestFarMeshDetail.
+    static int farMeshDetailOf(int32_t setting);
     // Whether the platform reports the window closed (the generation's
     // polling loop then stops waiting); the game layer's session answers it.
     virtual bool isWindowClosed() { return false; }

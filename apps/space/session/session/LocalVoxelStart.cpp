@@ -66,6 +66,11 @@ int LocalClientServer::lodScaleOf(float setting)
     return static_cast<int>(clamped);
 }
 
+int LocalClientServer::farMeshDetailOf(int32_t setting)
+{
+    return std::clamp(setting, 1, kCoarsestFarMeshDetail);
+}
+
 qel_refptr<COstrelController> LocalClientServer::createVoxelController(CQelEntityControl* control)
 {
     static const int32_t cell[2] = {128, 128};
@@ -111,6 +116,12 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     controller->setLodDistanceScale(lodScaleOf(engineSettings ? engineSettings->getLODNearTerrainLODScal() : 1.0f));
     if (engineSettings)
         controller->setGrassSegments(engineSettings->getLODGrassSegments());
+    // "Far Resolution": the finest far-mesh level built. Its largest value
+    // (5, the Low preset's) would build none, and past the loaded blocks
+    // the player would look into the sky below the horizon; it builds the
+    // coarsest level alone.
+    controller->setFarMeshDetail(farMeshDetailOf(engineSettings ? engineSettings->getLODMinFarTerrainLOD()
+                                                                : kDefaultFarMeshDetail));
     m_manager->setVoxelController(controller.get());
 
     createServer();

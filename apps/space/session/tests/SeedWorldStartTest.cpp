@@ -4,8 +4,8 @@
 // block places the size the HUD shows, the inventory's recipe list shows
 // the recipes of the station in use out of all a new player holds, one
 // click on "Craft" crafts the chosen recipe, a player holding forward
-// walks on through the forest ahead, and the stored grass distance
-// reaches the world's block meshing.
+// walks on through the forest ahead, the stored grass distance reaches
+// the world's block meshing and the stored far resolution its far meshes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,6 +55,10 @@
 #include "useitem/UseItemModul.h"
 #include "voxeltool/VoxelModul.h"
 #include "voxeltool/VoxelToolPenState.h"
+#include "voxel/far/FarData.h"
+#include "voxel/far/FarMeshJob.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "window/Window.h"
 #include "desktop/Desktop.h"
@@ -199,6 +203,63 @@ TEST_F(SeedWorldStart, TheStoredGrassDistanceReachesTheBlockMeshing)
         ASSERT_NE(controller, nullptr);
         EXPECT_EQ(controller->getGrassSegments(), stored);
         EXPECT_EQ(controller->drawsSmallPlantsAt(0), stored > 0);
+        session->shutdown();
+        world.setEngineSettings(nullptr);
+    }
+}
+
+// A far data of the started world that can make its far mesh job now (its
+// mesh texture loaded, no job at work), or null.
+COzeFarData* farDataReadyForItsMesh(COstrelController* controller)
+{
+    auto* storage = controller ? dynamic_cast<COzeVoxelStorage*>(controller->getStorage()) : nullptr;
+    COzeRootNode* root = storage ? storage->getRoot() : nullptr;
+    if (!root)
+        return nullptr;
+    const CIVector2 o = root->getGridOrigin();
+    for (int z = o.y; z < o.y + root->getGridDepth(); ++z)
+        for (int x = o.x; x < o.x + root->getGridWidth(); ++x)
+            if (COzeFarData* far = root->getFarDataEntry(CIVector2(x, z)))
+                if (far->m_meshTexturePresent && far->m_meshTexture && !far->isBusy())
+                    return far;
+    return nullptr;
+}
+
+// The stored "Far Resolution" (the Low preset's 5, the default 3, the
+// finest 1) decides which levels the far meshes of the started world get:
+// 3 the two coarsest (64 and 32 cells a side), 1 all four from 256 cells a
+// side, and 5 the coarsest alone: with no level at all the view past the
+// loaded blocks would show the sky below the horizon. The job is the one
+// the world's far data makes for the far view, reading the detail through
+// its root's controller.
+TEST_F(SeedWorldStart, TheStoredFarResolutionDecidesTheFarMeshLevels)
+{
+    struct Row {
+        int32_t stored;
+        std::vector<int> cells; // per built level, finest first
+    };
+    for (const Row& row : {Row{5, {32}}, Row{3, {64, 32}}, Row{1, {256, 128, 64, 32}}}) {
+        SCOPED_TRACE("Far Resolution " + std::to_string(row.stored));
+        qel_refptr<CEngineData> settings(new CEngineData());
+        settings->setLODMinFarTerrainLOD(row.stored);
+        world.setEngineSettings(settings.get());
+        ASSERT_NE(start(), nullptr);
+        COstrelController* controller = session->getEntityManager()->getVoxelController();
+        ASSERT_NE(controller, nullptr);
+        COzeFarData* far = nullptr;
+        for (int i = 0; i < 300 && !far; ++i) {
+            frames->frame(0.1);
+            far = farDataReadyForItsMesh(controller);
+        }
+        ASSERT_NE(far, nullptr) << "no far data had its mesh texture within 30 s of frames";
+        qel_refptr<COzeCreateMeshJob> job(far->createMeshJob(nullptr));
+        ASSERT_NE(job, nullptr);
+        job->executeJob(0, 0);
+        std::vector<int> cells;
+        for (const auto& level : job->getLevels())
+            cells.push_back(level->m_cells);
+        EXPECT_EQ(cells, row.cells);
+        job = nullptr;
         session->shutdown();
         world.setEngineSettings(nullptr);
     }

@@ -200,8 +200,11 @@ public:
     const CVoxelBlockTypeTable* getBlockTypeTable() const override;
     int getMeter() const override { return m_settings.meter; }
     float getSeaLevel() const override { return float(m_settings.waterPosition); }
-    // The far mesh's detail is the level-of-detail distance scale.
-    int getFarMeshDetail() const override { return m_lodDistanceScale; }
+    // The finest of the far mesh's four levels that is built: 1 builds all
+    // four (256 cells a side down to 32), each step up drops the finest
+    // remaining one, 5 builds none. The far mesh job clamps it to 1..5.
+    int getFarMeshDetail() const override { return m_farMeshDetail; }
+    void setFarMeshDetail(int32_t v) { m_farMeshDetail = v; }
     int getFarMaterialCount() const override;
     CVector4 getFarMaterialColour(int material, int x, int z) const override;
     std::shared_ptr<const CFarMaterialPalette> getFarMaterialPalette() const override;
@@ -737,6 +740,7 @@ private:
     int32_t m_meshDetailLevels = 3;
     int32_t m_viewRangeLevel = 2;
     int32_t m_lodDistanceScale = 1;
+    int32_t m_farMeshDetail = 1;
     int32_t m_areaOfInterest = 4;
     std::atomic<int32_t> m_grassSegments{kAllGrassSegments};
     std::atomic<bool> m_memoryAvailable{true};

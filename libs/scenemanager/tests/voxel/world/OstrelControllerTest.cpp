@@ -285,7 +285,7 @@ TEST_F(OstrelControllerTest, TheStorageSeesTheControllersSettings)
 {
     controller->setWorldInfoPath(path("maps/World.ozemap"));
     controller->setWaterPosition(80);
-    controller->setLodDistanceScale(3);
+    controller->setFarMeshDetail(3);
     ASSERT_TRUE(controller->createStorage());
     auto* storage = dynamic_cast<COzeVoxelStorage*>(controller->getStorage());
     ASSERT_NE(storage, nullptr);
