@@ -275,6 +275,7 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
     if (!t.info)
         return w;
     w.plain = t.drawn && t.cube && !t.info->nodePainted && (cell.getShapeMode() == 0 || !m_world);
+    w.fire = uint8_t(cell.getFireValue());
     w.word = uint32_t(t.group + 1) << 24;
     for (int s = 0; s < 6; ++s)
         if (showsFace(t, cell, t.firstSide + s))
@@ -282,13 +283,18 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
     return w;
 }
 
-int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
+int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word, uint16_t type)
 {
     for (int i = 0; i < m_wordCount; ++i)
-        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls && m_wordTable[i].plain == word.plain)
+        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls && m_wordTable[i].plain == word.plain) {
+            SHiderWord& e = m_wordTable[i];
+            if (m_wordTypes[i] != type || e.fire != word.fire)
+                e.mixed = true;
             return i;
+        }
     if (m_wordCount == 256)
         return -1;
+    m_wordTypes[m_wordCount] = type;
     m_wordTable[m_wordCount] = word;
     m_wordTable[m_wordCount].code = faceCodeOf(word);
     return m_wordCount++;
@@ -309,7 +315,7 @@ int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
     SNumberMemo& m = m_numberMemo[h];
     if (m.stamp == m_numberStamp && m.cell == cell)
         return m.index;
-    const int index = hiderIndexOf(hiderWordOf(cell));
+    const int index = hiderIndexOf(hiderWordOf(cell), uint16_t(cell.getType()));
     if (index >= 0) {
         m.stamp = m_numberStamp;
         m.cell = cell;
@@ -1005,6 +1011,7 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         // noted for the painters, where beginBlockCell notes them later
         // (otherwise each is placed as it comes).
         const bool later = m_placesLater;
+        const bool blocks = m_pass == kPassBlocks;
         int64_t counted = 0;
         int last = -1;
         const auto note = [&] {
@@ -1020,24 +1027,34 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         for (; cells != 0; cells &= cells - 1) {
             const int i = __builtin_ctz(cells);
             const SVoxelProperty& entry = f->m_voxels[i];
+            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
             if (entry.flags & kFaceBit) {
                 // A plain cube whose faces are all merged or hidden: what
                 // meshBlockCell would do for it, without reading the cell.
-                const uint32_t w = m_sideWords[at0 + offsets[i]];
-                if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
+                const size_t at = at0 + offsets[i];
+                const uint32_t w = m_sideWords[at];
+                const SHiderWord& pair = m_wordTable[w & 0xFFu];
+                if ((w & 0x3F00u) == 0 && pair.plain) {
                     if (later) {
                         last = i;
                         ++counted;
                     } else {
-                        beginBlockCell(CIVector3(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1),
-                                                 b.m_min.z + ((i >> 2) & 1)));
+                        beginBlockCell(pos);
                     }
+                    taken += kBlockCellSteps;
+                    continue;
+                }
+                // One with faces left, of a pair that tells its type: the
+                // same from the pair.
+                if (pair.plain && !pair.mixed && blocks && !m_typeFacesStale && !m_wordsStale && m_denseVisible) {
+                    note();
+                    m_leaf = leafInfo;
+                    meshPlainCell(int(w & 0xFFu), pos, at);
                     taken += kBlockCellSteps;
                     continue;
                 }
             }
             note();
-            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
             const TOstrelData cell = readLeafCell(full->m_code, pos.sub(leafInfo->leafBox.m_min));
             m_leaf = leafInfo;
             taken += meshVoxel(entry.flags, entry.density, entry.material, pos, cell, leafInfo);
@@ -2103,24 +2120,14 @@ void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3&
     meshFaces(T, W, p, true, float(cell.getFireValue()) / 15.0f);
 }
 
-void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
-                                   float level)
+COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p,
+                                                            bool water, float level)
 {
-    if (m_typeFacesStale)
-        prepareTypeFaces();
-    if (!water && m_wordsStale)
-        prepareHiderWords();
-    const STypeFaces& faces = typeFaces(cell.getType());
-    const bool known = faces.info == T;
-    const bool dense = !water && known && m_denseVisible && m_box.contains(p);
-    // No side left to merge: the rule is not needed.
-    if (dense && (visibleSidesAt(wordIndex(p)) & 63u) == 0)
-        return;
     SFaceRule rule;
     rule.type = T;
     rule.firstFace = T->firstSide;
     rule.group = T->firstSide / 6;
-    rule.cls = voxelClass(T, cell);
+    rule.cls = cls;
     rule.tile = tileSize(rule.cls);
     rule.level = level;
     rule.water = water;
@@ -2134,23 +2141,57 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     bounds(p.x, m_box.m_min.x, m_box.m_max.x, &rule.lo.x, &rule.hi.x);
     bounds(p.y, m_box.m_min.y, m_box.m_max.y, &rule.lo.y, &rule.hi.y);
     bounds(p.z, m_box.m_min.z, m_box.m_max.z, &rule.lo.z, &rule.hi.z);
-    if (dense) {
-        // The sides left, in order: each merge clears the sides it takes,
-        // so the next side is the lowest one above the last still shown
-        // (sides are only ever cleared).
-        const size_t at = wordIndex(p);
-        for (uint32_t left = visibleSidesAt(at) & 63u; left != 0;) {
-            const int s = __builtin_ctz(left);
-            const int32_t f = rule.firstFace + s;
-            if (showsFace(faces, cell, f)) {
-                setFaceBitInside(p, at, f);
-                if (m_denseSides[s].merges)
-                    mergeDense(rule, p, s, m_denseSides[s]);
-                else
-                    mergeAndEmit(rule, p, s);
-            }
-            left = visibleSidesAt(at) & 63u & ~((2u << s) - 1u);
+    return rule;
+}
+
+void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at,
+                                           const STypeFaces* faces, const TOstrelData* cell)
+{
+    // The sides left, in order: each merge clears the sides it takes, so the
+    // next side is the lowest one above the last still shown (sides are only
+    // ever cleared).
+    for (uint32_t left = visibleSidesAt(at) & 63u; left != 0;) {
+        const int s = __builtin_ctz(left);
+        const int32_t f = rule.firstFace + s;
+        if (!faces || showsFace(*faces, *cell, f)) {
+            setFaceBitInside(p, at, f);
+            if (m_denseSides[s].merges)
+                mergeDense(rule, p, s, m_denseSides[s]);
+            else
+                mergeAndEmit(rule, p, s);
         }
+        left = visibleSidesAt(at) & 63u & ~((2u << s) - 1u);
+    }
+}
+
+void COzeMeshVoxelArray::meshPlainCell(int pair, const CIVector3& p, size_t at)
+{
+    // A plain pair's type is drawn, a cube that paints nothing of its own
+    // and has no shape to paint: its block pass is its faces.
+    beginBlockCell(p);
+    if ((visibleSidesAt(at) & 63u) == 0)
+        return;
+    const SHiderWord& e = m_wordTable[pair];
+    const COstrelInfo* T = typeFaces(m_wordTypes[pair]).info;
+    mergeVisibleSides(faceRule(T, e.cls, p, false, float(e.fire) / 15.0f), p, at, nullptr, nullptr);
+}
+
+void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
+                                   float level)
+{
+    if (m_typeFacesStale)
+        prepareTypeFaces();
+    if (!water && m_wordsStale)
+        prepareHiderWords();
+    const STypeFaces& faces = typeFaces(cell.getType());
+    const bool known = faces.info == T;
+    const bool dense = !water && known && m_denseVisible && m_box.contains(p);
+    // No side left to merge: the rule is not needed.
+    if (dense && (visibleSidesAt(wordIndex(p)) & 63u) == 0)
+        return;
+    const SFaceRule rule = faceRule(T, voxelClass(T, cell), p, water, level);
+    if (dense) {
+        mergeVisibleSides(rule, p, wordIndex(p), &faces, &cell);
         return;
     }
     for (int s = 0; s < 6; ++s) {
