@@ -1821,6 +1821,21 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         w = uint16_t(w & keep);
     };
     const size_t startAt = wordIndex(start);
+    // A cell of the start's own pair has its group and class when the
+    // start's pair does (as it does for a start that is meshed from its
+    // own cell): only another pair is looked up in the table.
+    const uint32_t startPair = m_sideWords[startAt] & 0xFFu;
+    const SHiderWord& own = m_wordTable[startPair];
+    const uint32_t samePair = uint32_t(own.code >> 6) == group && own.cls == cls ? startPair : 0x100u;
+    const auto shows = [&](size_t at) {
+        const uint32_t w = m_sideWords[at];
+        if (!((w >> (8 + s)) & 1u))
+            return false;
+        if ((w & 0xFFu) == samePair)
+            return true;
+        const SHiderWord& e = m_wordTable[w & 0xFFu];
+        return uint32_t(e.code >> 6) == group && e.cls == cls;
+    };
     // From a start inside the rule's box, unit steps along one axis reach as
     // far as the box's side.
     const bool inside = start.x >= rule.lo.x && start.x < rule.hi.x && start.y >= rule.lo.y &&
@@ -1833,7 +1848,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     rowAt[0] = startAt;
     for (size_t at = startAt; P < reach1; ++P) {
         const size_t next = at + size_t(d.o1);
-        if (!showsDenseSide(next, s, group, cls))
+        if (!shows(next))
             break;
         at = next;
         rowAt[P] = at;
@@ -1854,7 +1869,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         for (; N < reach2; ++N) {
             bool ok = true;
             for (int c = 0; c < P && ok; ++c)
-                ok = showsDenseSide(rowAt[c] + o2, s, group, cls);
+                ok = shows(rowAt[c] + o2);
             if (!ok)
                 break;
             for (int c = 0; c < P; ++c) {
@@ -2120,7 +2135,7 @@ void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3&
     meshFaces(T, W, p, true, float(cell.getFireValue()) / 15.0f);
 }
 
-COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p,
+inline COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p,
                                                             bool water, float level)
 {
     SFaceRule rule;
@@ -2144,7 +2159,7 @@ COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T,
     return rule;
 }
 
-void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at,
+inline void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at,
                                            const STypeFaces* faces, const TOstrelData* cell)
 {
     // The sides left, in order: each merge clears the sides it takes, so the
@@ -2164,7 +2179,7 @@ void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector
     }
 }
 
-void COzeMeshVoxelArray::meshPlainCell(int pair, const CIVector3& p, size_t at)
+inline void COzeMeshVoxelArray::meshPlainCell(int pair, const CIVector3& p, size_t at)
 {
     // A plain pair's type is drawn, a cube that paints nothing of its own
     // and has no shape to paint: its block pass is its faces.
