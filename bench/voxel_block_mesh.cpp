@@ -67,7 +67,7 @@ using UnitFace = std::tuple<int, int, int, int, int>;
 class FacePainter : public COstrelPainter {
 public:
     FacePainter() : COstrelPainter(nullptr) {}
-    void paintPolygon(const COstrelPaintPolygon& p) override
+    [[gnu::aligned(64)]] void paintPolygon(const COstrelPaintPolygon& p) override
     {
         ++polygons;
         sum += p.vertex[0].x + p.vertex[p.count - 1].z + p.material;
@@ -206,7 +206,7 @@ struct BlockWorld {
     // The plain mesher: every exposed face of the block's solid cells as a
     // unit quad (corners in 1/1024 of a voxel, relative to the block),
     // wound like ours (the normal into the cell).
-    void plainMesh(COstrelPainter& painter) const
+    [[gnu::aligned(64)]] void plainMesh(COstrelPainter& painter) const
     {
         painter.setBlock(CIVector3(kLeft, kBottom, kLeft), 0.25f);
         // Corners per side, normal into the cell.
