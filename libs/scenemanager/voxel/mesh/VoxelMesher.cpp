@@ -1785,7 +1785,9 @@ void COzeMeshVoxelArray::prepareDenseSides()
     const SFloatLanes qu = (su + vs * __builtin_convertvector(lu, SFloatLanes) / 1024.0f) / tu;
     const SFloatLanes qv = (sv + vs * __builtin_convertvector(lv, SFloatLanes) / 1024.0f) / tv;
     // The corner taken at the first cell (corner 2 after a flip).
-    const float bu = floorOf(qu[first]), bv = floorOf(qv[first]);
+    // (0 or 2: lanes of constant index stay in registers.)
+    const auto lane = [first](const SFloatLanes& q) { return first == 0 ? q[0] : first == 2 ? q[2] : q[first]; };
+    const float bu = floorOf(lane(qu)), bv = floorOf(lane(qv));
     u = look.u0 + look.du * (qu - bu);
     v = look.v0 + look.dv * (qv - bv);
 }
@@ -1881,11 +1883,12 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
     // (P - 1, N - 1), (0, N - 1) in its two directions; each quad vertex is
     // the record's position at its corner moved by its corner cell.
-    const int32_t byFirst[3] = {extent1.x * 1024, extent1.y * 1024, extent1.z * 1024};
-    const int32_t bySecond[3] = {(N - 1) * d2.x * 1024, (N - 1) * d2.y * 1024, (N - 1) * d2.z * 1024};
-    SIntLanes pos[3];
-    for (int k = 0; k < 3; ++k)
-        pos[k] = d.offset[k] + (d.alongFirst & byFirst[k]) + (d.alongSecond & bySecond[k]);
+    // Per axis in registers, not through an array the optimiser may keep in
+    // memory.
+    const SIntLanes px = d.offset[0] + (d.alongFirst & (extent1.x * 1024)) + (d.alongSecond & ((N - 1) * d2.x * 1024));
+    const SIntLanes py = d.offset[1] + (d.alongFirst & (extent1.y * 1024)) + (d.alongSecond & ((N - 1) * d2.y * 1024));
+    const SIntLanes pz = d.offset[2] + (d.alongFirst & (extent1.z * 1024)) + (d.alongSecond & ((N - 1) * d2.z * 1024));
+    const auto along = [&](int k) { return k == 0 ? px : k == 1 ? py : pz; };
     SQuadLook outside;
     const SQuadLook* look = quadLook(cls, d.axis);
     if (!look) {
@@ -1896,8 +1899,8 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     }
     const int32_t layer = look->layer;
     SFloatLanes u, v;
-    quadTexture(*look, m_voxelSize, axisOf(start, d.uAxis), axisOf(start, d.vAxis), d.first, pos[d.uAxis],
-                pos[d.vAxis], u, v);
+    quadTexture(*look, m_voxelSize, axisOf(start, d.uAxis), axisOf(start, d.vAxis), d.first, along(d.uAxis),
+                along(d.vAxis), u, v);
     // The quad as a record, for what goes another way than straight into
     // the combiner's keys.
     const auto makeQuad = [&] {
@@ -1905,9 +1908,9 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         quad.material = cls;
         quad.heat = rule.level;
         for (int j = 0; j < 4; ++j) {
-            quad.vertex[j].x = pos[0][j];
-            quad.vertex[j].y = pos[1][j];
-            quad.vertex[j].z = pos[2][j];
+            quad.vertex[j].x = px[j];
+            quad.vertex[j].y = py[j];
+            quad.vertex[j].z = pz[j];
             quad.vertex[j].u = u[j];
             quad.vertex[j].v = v[j];
             quad.vertex[j].layer = layer;
@@ -1936,7 +1939,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
             // Each key's words x, y, z, u and v, layer, nx, ny in two stores
             // (the lanes of the vertices turned into the words of a key),
             // then nz and the colour.
-            const SIntLanes kx = pos[0] + shift.x, ky = pos[1] + shift.y, kz = pos[2] + shift.z;
+            const SIntLanes kx = px + shift.x, ky = py + shift.y, kz = pz + shift.z;
             const SIntLanes ku = SIntLanes(u), kv = SIntLanes(v);
             const SIntLanes same = {layer, std::bit_cast<int32_t>(n.keyX), std::bit_cast<int32_t>(n.keyY), 0};
             const SIntLanes xy01 = __builtin_shufflevector(kx, ky, 0, 4, 1, 5);
