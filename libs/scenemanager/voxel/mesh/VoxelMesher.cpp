@@ -406,28 +406,28 @@ void COzeMeshVoxelArray::prepareHiderWords()
     };
     // A full leaf cube of edge 8 whose runs hold its cells is numbered run by
     // run (index | code << 8 per cell into m_cubeNumbers): 1, or 0 when the
-    // cube is another kind of leaf (or its runs do not answer what the
-    // storage answers), 2 for a single-value leaf that holds the cube (its
-    // value in *single), -1 when the table is full.
+    // cube is another kind of leaf (or its decoded array changed), 2 for a
+    // single-value leaf that holds the cube (its value in *single), -1 when
+    // the table is full.
     const auto numberRuns = [&](const CIVector3& p, TOstrelData* single) -> int {
         const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
         if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop || zeroIndex < 0)
             return 0;
-        const TOstrelData stored = m_root->getVoxelNear(p);
-        COzeLeafNode* leaf = m_root->getCachedLeaf();
+        // The leaf as the storage's reads find it; its cells are what they
+        // answer (a decoded array that changed is left to them).
+        COzeLeafNode* leaf = m_root->leafNear(p);
         if (!leaf || !leaf->cube().contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
             return 0;
         if (leaf->m_kind == COzeOctreeNode::KindSingle) {
             *single = static_cast<COzeSingleNode*>(leaf)->m_value;
-            return *single == stored ? 2 : 0;
+            return 2;
         }
         if (leaf->m_kind != COzeOctreeNode::KindFull || leaf->cube().width() != 8)
             return 0;
         const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
         // A decoded array that changed holds cells the runs do not.
         const CCacheElement* element = code.getElement();
-        if (code.getEdge() != 8 || (element && element->m_changed) ||
-            !(code.readCell(p.x & 7, p.y & 7, p.z & 7) == stored))
+        if (code.getEdge() != 8 || (element && element->m_changed))
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
