@@ -416,13 +416,16 @@ void COzeMeshVoxelArray::prepareHiderWords()
         // The leaf as the storage's reads find it; its cells are what they
         // answer (a decoded array that changed is left to them).
         COzeLeafNode* leaf = m_root->leafNear(p);
-        if (!leaf || !leaf->cube().contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
+        if (!leaf)
+            return 0;
+        const CIntBox cube = leaf->cube();
+        if (!cube.contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
             return 0;
         if (leaf->m_kind == COzeOctreeNode::KindSingle) {
             *single = static_cast<COzeSingleNode*>(leaf)->m_value;
             return 2;
         }
-        if (leaf->m_kind != COzeOctreeNode::KindFull || leaf->cube().width() != 8)
+        if (leaf->m_kind != COzeOctreeNode::KindFull || cube.width() != 8)
             return 0;
         const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
         // A decoded array that changed holds cells the runs do not.
@@ -2138,7 +2141,7 @@ void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3&
     meshFaces(T, W, p, true, float(cell.getFireValue()) / 15.0f);
 }
 
-inline COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p,
+[[gnu::always_inline]] inline COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p,
                                                             bool water, float level)
 {
     SFaceRule rule;
@@ -2162,7 +2165,7 @@ inline COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelI
     return rule;
 }
 
-inline void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at,
+[[gnu::always_inline]] inline void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at,
                                            const STypeFaces* faces, const TOstrelData* cell)
 {
     // The sides left, in order: each merge clears the sides it takes, so the
