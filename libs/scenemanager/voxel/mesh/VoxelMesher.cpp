@@ -275,6 +275,7 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
     if (!t.info)
         return w;
     w.plain = t.drawn && t.cube && !t.info->nodePainted && (cell.getShapeMode() == 0 || !m_world);
+    w.fire = uint8_t(cell.getFireValue());
     w.word = uint32_t(t.group + 1) << 24;
     for (int s = 0; s < 6; ++s)
         if (showsFace(t, cell, t.firstSide + s))
@@ -282,13 +283,18 @@ COzeMeshVoxelArray::SHiderWord COzeMeshVoxelArray::hiderWordOf(const TOstrelData
     return w;
 }
 
-int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word)
+int COzeMeshVoxelArray::hiderIndexOf(const SHiderWord& word, uint16_t type)
 {
     for (int i = 0; i < m_wordCount; ++i)
-        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls && m_wordTable[i].plain == word.plain)
+        if (m_wordTable[i].word == word.word && m_wordTable[i].cls == word.cls && m_wordTable[i].plain == word.plain) {
+            SHiderWord& e = m_wordTable[i];
+            if (m_wordTypes[i] != type || e.fire != word.fire)
+                e.mixed = true;
             return i;
+        }
     if (m_wordCount == 256)
         return -1;
+    m_wordTypes[m_wordCount] = type;
     m_wordTable[m_wordCount] = word;
     m_wordTable[m_wordCount].code = faceCodeOf(word);
     return m_wordCount++;
@@ -309,7 +315,7 @@ int COzeMeshVoxelArray::numberOf(const TOstrelData& cell)
     SNumberMemo& m = m_numberMemo[h];
     if (m.stamp == m_numberStamp && m.cell == cell)
         return m.index;
-    const int index = hiderIndexOf(hiderWordOf(cell));
+    const int index = hiderIndexOf(hiderWordOf(cell), uint16_t(cell.getType()));
     if (index >= 0) {
         m.stamp = m_numberStamp;
         m.cell = cell;
@@ -400,28 +406,31 @@ void COzeMeshVoxelArray::prepareHiderWords()
     };
     // A full leaf cube of edge 8 whose runs hold its cells is numbered run by
     // run (index | code << 8 per cell into m_cubeNumbers): 1, or 0 when the
-    // cube is another kind of leaf (or its runs do not answer what the
-    // storage answers), 2 for a single-value leaf that holds the cube (its
-    // value in *single), -1 when the table is full.
+    // cube is another kind of leaf (or its decoded array changed), 2 for a
+    // single-value leaf that holds the cube (its value in *single), -1 when
+    // the table is full.
     const auto numberRuns = [&](const CIVector3& p, TOstrelData* single) -> int {
         const CIVector3 corner(p.x & ~7, p.y & ~7, p.z & ~7);
         if (!m_root || corner.y < 0 || corner.y + 8 > m_worldTop || zeroIndex < 0)
             return 0;
-        const TOstrelData stored = m_root->getVoxelNear(p);
-        COzeLeafNode* leaf = m_root->getCachedLeaf();
-        if (!leaf || !leaf->cube().contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
+        // The leaf as the storage's reads find it; its cells are what they
+        // answer (a decoded array that changed is left to them).
+        COzeLeafNode* leaf = m_root->leafNear(p);
+        if (!leaf)
+            return 0;
+        const CIntBox cube = leaf->cube();
+        if (!cube.contains(CIntBox(corner, corner.add(CIVector3(8, 8, 8)))))
             return 0;
         if (leaf->m_kind == COzeOctreeNode::KindSingle) {
             *single = static_cast<COzeSingleNode*>(leaf)->m_value;
-            return *single == stored ? 2 : 0;
+            return 2;
         }
-        if (leaf->m_kind != COzeOctreeNode::KindFull || leaf->cube().width() != 8)
+        if (leaf->m_kind != COzeOctreeNode::KindFull || cube.width() != 8)
             return 0;
         const CRunLengthCode& code = static_cast<COzeFullNode*>(leaf)->m_code;
         // A decoded array that changed holds cells the runs do not.
         const CCacheElement* element = code.getElement();
-        if (code.getEdge() != 8 || (element && element->m_changed) ||
-            !(code.readCell(p.x & 7, p.y & 7, p.z & 7) == stored))
+        if (code.getEdge() != 8 || (element && element->m_changed))
             return 0;
         const uint8_t* bytes = code.codedBytes();
         const int runs = std::min(code.getRunCount(), 512);
@@ -1005,6 +1014,7 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         // noted for the painters, where beginBlockCell notes them later
         // (otherwise each is placed as it comes).
         const bool later = m_placesLater;
+        const bool blocks = m_pass == kPassBlocks;
         int64_t counted = 0;
         int last = -1;
         const auto note = [&] {
@@ -1020,24 +1030,34 @@ int32_t COzeMeshVoxelArray::meshPropertyChildren(CSysIProperty* p, const CIntBox
         for (; cells != 0; cells &= cells - 1) {
             const int i = __builtin_ctz(cells);
             const SVoxelProperty& entry = f->m_voxels[i];
+            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
             if (entry.flags & kFaceBit) {
                 // A plain cube whose faces are all merged or hidden: what
                 // meshBlockCell would do for it, without reading the cell.
-                const uint32_t w = m_sideWords[at0 + offsets[i]];
-                if ((w & 0x3F00u) == 0 && m_wordTable[w & 0xFFu].plain) {
+                const size_t at = at0 + offsets[i];
+                const uint32_t w = m_sideWords[at];
+                const SHiderWord& pair = m_wordTable[w & 0xFFu];
+                if ((w & 0x3F00u) == 0 && pair.plain) {
                     if (later) {
                         last = i;
                         ++counted;
                     } else {
-                        beginBlockCell(CIVector3(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1),
-                                                 b.m_min.z + ((i >> 2) & 1)));
+                        beginBlockCell(pos);
                     }
+                    taken += kBlockCellSteps;
+                    continue;
+                }
+                // One with faces left, of a pair that tells its type: the
+                // same from the pair.
+                if (pair.plain && !pair.mixed && blocks && !m_typeFacesStale && !m_wordsStale && m_denseVisible) {
+                    note();
+                    m_leaf = leafInfo;
+                    meshPlainCell(int(w & 0xFFu), pos, at);
                     taken += kBlockCellSteps;
                     continue;
                 }
             }
             note();
-            const CIVector3 pos(b.m_min.x + (i & 1), b.m_min.y + ((i >> 1) & 1), b.m_min.z + ((i >> 2) & 1));
             const TOstrelData cell = readLeafCell(full->m_code, pos.sub(leafInfo->leafBox.m_min));
             m_leaf = leafInfo;
             taken += meshVoxel(entry.flags, entry.density, entry.material, pos, cell, leafInfo);
@@ -1768,7 +1788,9 @@ void COzeMeshVoxelArray::prepareDenseSides()
     const SFloatLanes qu = (su + vs * __builtin_convertvector(lu, SFloatLanes) / 1024.0f) / tu;
     const SFloatLanes qv = (sv + vs * __builtin_convertvector(lv, SFloatLanes) / 1024.0f) / tv;
     // The corner taken at the first cell (corner 2 after a flip).
-    const float bu = floorOf(qu[first]), bv = floorOf(qv[first]);
+    // (0 or 2: lanes of constant index stay in registers.)
+    const auto lane = [first](const SFloatLanes& q) { return first == 0 ? q[0] : first == 2 ? q[2] : q[first]; };
+    const float bu = floorOf(lane(qu)), bv = floorOf(lane(qv));
     u = look.u0 + look.du * (qu - bu);
     v = look.v0 + look.dv * (qv - bv);
 }
@@ -1804,6 +1826,21 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         w = uint16_t(w & keep);
     };
     const size_t startAt = wordIndex(start);
+    // A cell of the start's own pair has its group and class when the
+    // start's pair does (as it does for a start that is meshed from its
+    // own cell): only another pair is looked up in the table.
+    const uint32_t startPair = m_sideWords[startAt] & 0xFFu;
+    const SHiderWord& own = m_wordTable[startPair];
+    const uint32_t samePair = uint32_t(own.code >> 6) == group && own.cls == cls ? startPair : 0x100u;
+    const auto shows = [&](size_t at) {
+        const uint32_t w = m_sideWords[at];
+        if (!((w >> (8 + s)) & 1u))
+            return false;
+        if ((w & 0xFFu) == samePair)
+            return true;
+        const SHiderWord& e = m_wordTable[w & 0xFFu];
+        return uint32_t(e.code >> 6) == group && e.cls == cls;
+    };
     // From a start inside the rule's box, unit steps along one axis reach as
     // far as the box's side.
     const bool inside = start.x >= rule.lo.x && start.x < rule.hi.x && start.y >= rule.lo.y &&
@@ -1816,7 +1853,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     rowAt[0] = startAt;
     for (size_t at = startAt; P < reach1; ++P) {
         const size_t next = at + size_t(d.o1);
-        if (!showsDenseSide(next, s, group, cls))
+        if (!shows(next))
             break;
         at = next;
         rowAt[P] = at;
@@ -1837,7 +1874,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         for (; N < reach2; ++N) {
             bool ok = true;
             for (int c = 0; c < P && ok; ++c)
-                ok = showsDenseSide(rowAt[c] + o2, s, group, cls);
+                ok = shows(rowAt[c] + o2);
             if (!ok)
                 break;
             for (int c = 0; c < P; ++c) {
@@ -1849,11 +1886,12 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     // The rectangle's corner cells relative to the start: (0, 0), (P - 1, 0),
     // (P - 1, N - 1), (0, N - 1) in its two directions; each quad vertex is
     // the record's position at its corner moved by its corner cell.
-    const int32_t byFirst[3] = {extent1.x * 1024, extent1.y * 1024, extent1.z * 1024};
-    const int32_t bySecond[3] = {(N - 1) * d2.x * 1024, (N - 1) * d2.y * 1024, (N - 1) * d2.z * 1024};
-    SIntLanes pos[3];
-    for (int k = 0; k < 3; ++k)
-        pos[k] = d.offset[k] + (d.alongFirst & byFirst[k]) + (d.alongSecond & bySecond[k]);
+    // Per axis in registers, not through an array the optimiser may keep in
+    // memory.
+    const SIntLanes px = d.offset[0] + (d.alongFirst & (extent1.x * 1024)) + (d.alongSecond & ((N - 1) * d2.x * 1024));
+    const SIntLanes py = d.offset[1] + (d.alongFirst & (extent1.y * 1024)) + (d.alongSecond & ((N - 1) * d2.y * 1024));
+    const SIntLanes pz = d.offset[2] + (d.alongFirst & (extent1.z * 1024)) + (d.alongSecond & ((N - 1) * d2.z * 1024));
+    const auto along = [&](int k) { return k == 0 ? px : k == 1 ? py : pz; };
     SQuadLook outside;
     const SQuadLook* look = quadLook(cls, d.axis);
     if (!look) {
@@ -1864,8 +1902,8 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
     }
     const int32_t layer = look->layer;
     SFloatLanes u, v;
-    quadTexture(*look, m_voxelSize, axisOf(start, d.uAxis), axisOf(start, d.vAxis), d.first, pos[d.uAxis],
-                pos[d.vAxis], u, v);
+    quadTexture(*look, m_voxelSize, axisOf(start, d.uAxis), axisOf(start, d.vAxis), d.first, along(d.uAxis),
+                along(d.vAxis), u, v);
     // The quad as a record, for what goes another way than straight into
     // the combiner's keys.
     const auto makeQuad = [&] {
@@ -1873,9 +1911,9 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
         quad.material = cls;
         quad.heat = rule.level;
         for (int j = 0; j < 4; ++j) {
-            quad.vertex[j].x = pos[0][j];
-            quad.vertex[j].y = pos[1][j];
-            quad.vertex[j].z = pos[2][j];
+            quad.vertex[j].x = px[j];
+            quad.vertex[j].y = py[j];
+            quad.vertex[j].z = pz[j];
             quad.vertex[j].u = u[j];
             quad.vertex[j].v = v[j];
             quad.vertex[j].layer = layer;
@@ -1904,7 +1942,7 @@ void COzeMeshVoxelArray::mergeDense(const SFaceRule& rule, const CIVector3& star
             // Each key's words x, y, z, u and v, layer, nx, ny in two stores
             // (the lanes of the vertices turned into the words of a key),
             // then nz and the colour.
-            const SIntLanes kx = pos[0] + shift.x, ky = pos[1] + shift.y, kz = pos[2] + shift.z;
+            const SIntLanes kx = px + shift.x, ky = py + shift.y, kz = pz + shift.z;
             const SIntLanes ku = SIntLanes(u), kv = SIntLanes(v);
             const SIntLanes same = {layer, std::bit_cast<int32_t>(n.keyX), std::bit_cast<int32_t>(n.keyY), 0};
             const SIntLanes xy01 = __builtin_shufflevector(kx, ky, 0, 4, 1, 5);
@@ -2103,24 +2141,14 @@ void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3&
     meshFaces(T, W, p, true, float(cell.getFireValue()) / 15.0f);
 }
 
-void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
-                                   float level)
+[[gnu::always_inline]] inline COzeMeshVoxelArray::SFaceRule COzeMeshVoxelArray::faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p,
+                                                            bool water, float level)
 {
-    if (m_typeFacesStale)
-        prepareTypeFaces();
-    if (!water && m_wordsStale)
-        prepareHiderWords();
-    const STypeFaces& faces = typeFaces(cell.getType());
-    const bool known = faces.info == T;
-    const bool dense = !water && known && m_denseVisible && m_box.contains(p);
-    // No side left to merge: the rule is not needed.
-    if (dense && (visibleSidesAt(wordIndex(p)) & 63u) == 0)
-        return;
     SFaceRule rule;
     rule.type = T;
     rule.firstFace = T->firstSide;
     rule.group = T->firstSide / 6;
-    rule.cls = voxelClass(T, cell);
+    rule.cls = cls;
     rule.tile = tileSize(rule.cls);
     rule.level = level;
     rule.water = water;
@@ -2134,23 +2162,57 @@ void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell
     bounds(p.x, m_box.m_min.x, m_box.m_max.x, &rule.lo.x, &rule.hi.x);
     bounds(p.y, m_box.m_min.y, m_box.m_max.y, &rule.lo.y, &rule.hi.y);
     bounds(p.z, m_box.m_min.z, m_box.m_max.z, &rule.lo.z, &rule.hi.z);
-    if (dense) {
-        // The sides left, in order: each merge clears the sides it takes,
-        // so the next side is the lowest one above the last still shown
-        // (sides are only ever cleared).
-        const size_t at = wordIndex(p);
-        for (uint32_t left = visibleSidesAt(at) & 63u; left != 0;) {
-            const int s = __builtin_ctz(left);
-            const int32_t f = rule.firstFace + s;
-            if (showsFace(faces, cell, f)) {
-                setFaceBitInside(p, at, f);
-                if (m_denseSides[s].merges)
-                    mergeDense(rule, p, s, m_denseSides[s]);
-                else
-                    mergeAndEmit(rule, p, s);
-            }
-            left = visibleSidesAt(at) & 63u & ~((2u << s) - 1u);
+    return rule;
+}
+
+[[gnu::always_inline]] inline void COzeMeshVoxelArray::mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at,
+                                           const STypeFaces* faces, const TOstrelData* cell)
+{
+    // The sides left, in order: each merge clears the sides it takes, so the
+    // next side is the lowest one above the last still shown (sides are only
+    // ever cleared).
+    for (uint32_t left = visibleSidesAt(at) & 63u; left != 0;) {
+        const int s = __builtin_ctz(left);
+        const int32_t f = rule.firstFace + s;
+        if (!faces || showsFace(*faces, *cell, f)) {
+            setFaceBitInside(p, at, f);
+            if (m_denseSides[s].merges)
+                mergeDense(rule, p, s, m_denseSides[s]);
+            else
+                mergeAndEmit(rule, p, s);
         }
+        left = visibleSidesAt(at) & 63u & ~((2u << s) - 1u);
+    }
+}
+
+inline void COzeMeshVoxelArray::meshPlainCell(int pair, const CIVector3& p, size_t at)
+{
+    // A plain pair's type is drawn, a cube that paints nothing of its own
+    // and has no shape to paint: its block pass is its faces.
+    beginBlockCell(p);
+    if ((visibleSidesAt(at) & 63u) == 0)
+        return;
+    const SHiderWord& e = m_wordTable[pair];
+    const COstrelInfo* T = typeFaces(m_wordTypes[pair]).info;
+    mergeVisibleSides(faceRule(T, e.cls, p, false, float(e.fire) / 15.0f), p, at, nullptr, nullptr);
+}
+
+void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
+                                   float level)
+{
+    if (m_typeFacesStale)
+        prepareTypeFaces();
+    if (!water && m_wordsStale)
+        prepareHiderWords();
+    const STypeFaces& faces = typeFaces(cell.getType());
+    const bool known = faces.info == T;
+    const bool dense = !water && known && m_denseVisible && m_box.contains(p);
+    // No side left to merge: the rule is not needed.
+    if (dense && (visibleSidesAt(wordIndex(p)) & 63u) == 0)
+        return;
+    const SFaceRule rule = faceRule(T, voxelClass(T, cell), p, water, level);
+    if (dense) {
+        mergeVisibleSides(rule, p, wordIndex(p), &faces, &cell);
         return;
     }
     for (int s = 0; s < 6; ++s) {

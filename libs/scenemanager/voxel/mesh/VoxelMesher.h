@@ -392,6 +392,14 @@ private:
     // The visible faces of a cell (its water form in the water pass), each
     // merged and emitted with the cell's rule level.
     void meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water, float level);
+    // The rule of a face merge from p for a block type T of class cls.
+    SFaceRule faceRule(const COstrelInfo* T, int32_t cls, const CIVector3& p, bool water, float level);
+    // The sides left to merge of the cell at p (word index at, inside the
+    // run box, dense visible sides), each merged in order. faces and cell
+    // given: a side is merged when the cell shows it; null: every side left
+    // is (a plain cube shows each of its visible sides).
+    void mergeVisibleSides(const SFaceRule& rule, const CIVector3& p, size_t at, const STypeFaces* faces,
+                           const TOstrelData* cell);
     void paintOwnGeometry(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p);
 
     // The run's face masks over the run box, one word per voxel, when the
@@ -499,17 +507,30 @@ private:
     // otherwise the tests read the cells. Stale with the cell cache.
     // plain: a drawn plain cube without a shape, whose block pass is its
     // faces alone (so a cell without visible sides left does nothing more).
+    // The fire value of the pair's cells and mixed when cells of more than
+    // one block type or fire value share the pair (its cells are then read
+    // to mesh them); the type is kept beside the table (m_wordTypes).
     struct SHiderWord {
         uint32_t word = 0;
         int32_t cls = 0;
         bool plain = false;
         // faceCodeOf the word, set when the pair enters the table.
         uint8_t code = 0;
+        bool mixed = false;
+        uint8_t fire = 0;
     };
+    // The block type of the cells of each pair of the table (the first
+    // cell's, when mixed).
+    uint16_t m_wordTypes[256] = {};
+    // What meshBlockCell does for a cell of a plain pair that is not mixed
+    // (word index at inside the run box, dense visible sides), from the
+    // pair alone: its block noted or set on the painters, its sides left
+    // merged.
+    void meshPlainCell(int pair, const CIVector3& p, size_t at);
     void prepareHiderWords();
     SHiderWord hiderWordOf(const TOstrelData& cell) const;
     // The table index of a pair (added when new); -1 when the table is full.
-    int hiderIndexOf(const SHiderWord& word);
+    int hiderIndexOf(const SHiderWord& word, uint16_t type);
     // The table index of a cell's pair, through a small memo of the cells
     // numbered in this filling (the table starts afresh with each).
     int numberOf(const TOstrelData& cell);

@@ -534,6 +534,30 @@ void COzeRootNode::lookupVoxelFrom(const CIVector3& voxel, TOstrelData* value, S
     }
 }
 
+COzeLeafNode* COzeRootNode::leafNear(const CIVector3& voxel)
+{
+    if (voxel.y < 0 || voxel.y >= m_segmentEdge.y)
+        return nullptr;
+    if (cachedLeafHolds(voxel))
+        return m_cachedLeaf;
+    if (m_leafSlots) {
+        const SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
+        if (slot.leaf && slot.stamp == getStructureStamp()) {
+            const CIntBox box(slot.min, slot.min.add(CIVector3(slot.edge, slot.edge, slot.edge)));
+            if (box.contains(voxel)) {
+                m_cachedLeaf = slot.leaf;
+                m_cachedLeafBox = box;
+                m_cachedLeafKind = slot.kind;
+                m_cachedLeafStamp = slot.stamp;
+                return m_cachedLeaf;
+            }
+        }
+    }
+    TOstrelData value;
+    lookupVoxelFrom(voxel, &value, nullptr, 1, true);
+    return cachedLeafHolds(voxel) ? m_cachedLeaf : nullptr;
+}
+
 void COzeRootNode::rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind, const CIVector3& voxel)
 {
     m_cachedLeaf = leaf;

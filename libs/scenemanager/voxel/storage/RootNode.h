@@ -186,6 +186,10 @@ public:
         lookupVoxelFrom(voxel, &value, nullptr, 1, true);
         return value;
     }
+    // The leaf holding a voxel of the world's rows, found as getVoxelNear
+    // finds it (the cached leaf after), without reading the voxel; null
+    // outside the rows or where no leaf is loaded.
+    COzeLeafNode* leafNear(const CIVector3& voxel);
     bool isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value);
     // The same answer for a voxel of the world, asked from a leaf near it
     // (leafBox its cube): the descent starts at the lowest node above the
