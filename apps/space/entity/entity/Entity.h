@@ -13,6 +13,7 @@
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "modul/BaseEntity.h"
+#include "server/EntityPositionIndex.h"
 #include "server/NetInterfaces.h"
 
 class CNode;
@@ -134,6 +135,22 @@ public:
     virtual void ei_setPosition(const CVector3& position);
     virtual void ei_setRotation(const NetRotation& rotation);
     virtual CVector3 ei_getPosition() { return getPosition(); }
+    // ei_getPosition, kept from one call to the next while no world object
+    // may have moved (positionsMovedCount unchanged, no physics step open):
+    // for readers that ask for the same entities many times a tick, such as
+    // the flocking behaviours' neighbours. A write of any position between
+    // two calls is seen by the second.
+    CVector3 getKeptPosition()
+    {
+        const uint64_t now = positionsMovedCount();
+        if (m_keptPositionAt == now + 1)
+            return m_keptPosition;
+        const CVector3 p = ei_getPosition();
+        // Kept only when nothing moved while it was read.
+        m_keptPositionAt = positionsInMotion() || positionsMovedCount() != now ? 0 : now + 1;
+        m_keptPosition = p;
+        return p;
+    }
     // The local z axis in world coordinates; (0, 0, 1) without world object.
     virtual CVector3 getDirection();
     virtual NetRotation ei_getRotation();
@@ -273,6 +290,10 @@ private:
     double m_loadTimeShift = 0;
     SCode m_code;
     bool m_deleteMe = false;
+    // getKeptPosition's copy and the positionsMovedCount + 1 it was taken
+    // at (0: none).
+    CVector3 m_keptPosition;
+    uint64_t m_keptPositionAt = 0;
     EntityClass* m_class = nullptr;
     CNode* m_node = nullptr;
     SCode m_subParentCode;
