@@ -209,7 +209,12 @@ public:
     int getModifyFlags() const { return m_modifyFlags; }
     void setModifyFlags(int flags) { m_modifyFlags = flags; }
     Entity* getInventoryParent() const { return m_inventoryParent; }
-    void setInventoryParent(Entity* parent) { m_inventoryParent = parent; }
+    // A held entity may be placed where its holder is: a move.
+    void setInventoryParent(Entity* parent)
+    {
+        notePositionsMoved();
+        m_inventoryParent = parent;
+    }
     // The outermost holder (this entity when nobody holds it); a cycle or a
     // chain deeper than maxHolderDepth ends the walk where it stands.
     Entity* getTopHolder();

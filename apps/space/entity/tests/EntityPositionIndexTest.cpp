@@ -210,6 +210,16 @@ TEST_F(PositionIndexTest, AKeptPositionIsReadAgainAfterEveryToldMove)
     EXPECT_EQ(kept->getKeptPosition(), CVector3(7, 0, 0)) << "after a physics step";
     // And the copy agrees with the read it stands for.
     EXPECT_EQ(kept->getKeptPosition(), kept->ei_getPosition());
+
+    // A new world object puts the entity where it is.
+    TestEntity* rehoused = makeEntity(cls);
+    nets.emplace_back(new RecordingNetEntity(CVector3(8, 0, 0)));
+    nets.emplace_back(new RecordingNetEntity(CVector3(9, 0, 0)));
+    rehoused->setEntity(nets[nets.size() - 2].get());
+    EXPECT_EQ(rehoused->getKeptPosition(), CVector3(8, 0, 0));
+    rehoused->setEntity(nets.back().get());
+    EXPECT_EQ(rehoused->getKeptPosition(), CVector3(9, 0, 0)) << "a new world object";
+    rehoused->setEntity(static_cast<NetEntity*>(nullptr));
 }
 
 } // namespace
