@@ -139,7 +139,7 @@ public:
     // may have moved (positionsMovedCount unchanged, no physics step open):
     // for readers that ask for the same entities many times a tick, such as
     // the flocking behaviours' neighbours. A write of any position between
-    // two calls is seen by the second.
+    // two calls is seen by the second. Main thread only, as every think.
     CVector3 getKeptPosition()
     {
         const uint64_t now = positionsMovedCount();
@@ -295,14 +295,14 @@ private:
     double m_loadTimeShift = 0;
     SCode m_code;
     bool m_deleteMe = false;
-    // getKeptPosition's copy and the positionsMovedCount + 1 it was taken
-    // at (0: none).
-    CVector3 m_keptPosition;
-    uint64_t m_keptPositionAt = 0;
     EntityClass* m_class = nullptr;
     CNode* m_node = nullptr;
     SCode m_subParentCode;
     int32_t m_subId = 0;
+    // getKeptPosition's copy and the positionsMovedCount + 1 it was taken
+    // at (0: none).
+    CVector3 m_keptPosition;
+    uint64_t m_keptPositionAt = 0;
 };
 
 // The entity kind handed to module operations: it hands its life cycle to
