@@ -4,7 +4,9 @@
 // grid, about eleven on average).
 //   ours   SeperationModul, AlignmentModul and CohesionModul think for every
 //          walker (the sense unit's record walked with an SRU_Iterator, the
-//          positions and headings read through the entities)
+//          headings read through the entities, the positions through them
+//          once a tick and then kept: the tick starts as the server's does,
+//          telling that world objects may have moved)
 //   ref    a flat loop over std::vector records of position, velocity and
 //          heading with each walker's sensed candidates as indexes: for every
 //          walker the three behaviours one after the other, each walking the
@@ -12,10 +14,17 @@
 //          modules each gather their neighbours at their own think
 //   reads  the reads alone that the three thinks make through the game's
 //          objects: for each walker three walks of its sense record, each
-//          reading every sensed walker's position through the entity, and
-//          in the second the heading of those within MaxDistance (reads_ns,
+//          reading every sensed walker's kept position, and in the second
+//          the heading of those within MaxDistance (reads_ns,
 //          ratio_reads: what the aim would be with the behaviours' work
 //          free and every read kept at its think)
+//   frame  the three thinks for every walker with MaxDistance 0, so that
+//          no candidate is a neighbour: what each think does whatever its
+//          neighbours (its frame, the sense record's walk, every
+//          candidate's position read and tested, the result written), the
+//          behaviours' sums and the neighbours' headings free (frame_ns,
+//          ratio_frame: the most the aim could be while each think keeps
+//          its own walk)
 //   fused  the same three sums from one walk of the candidates a walker (a
 //          cost unit, ratio_fused: the behaviours are separate modules that
 //          think at their own turns, so the game cannot share one walk)
@@ -33,6 +42,7 @@
 #include "math/Rotation.h"
 #include "math/Vector.h"
 #include "sense/DefaultSenseReceiverUnit.h"
+#include "server/EntityPositionIndex.h"
 #include "steering/Flocking.h"
 #include "steering/SensedOthers.h"
 #include "support/FixedValue.h"
@@ -226,10 +236,11 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
     }
 
     PairTimer timer;
-    double fusedNs = 0, readsNs = 0;
+    double fusedNs = 0, readsNs = 0, frameNs = 0;
     std::vector<FlatResult> results(walkers.size());
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
+            notePositionsMoved();
             for (EntityInstance* walker : walkers)
                 for (FlockingBehaviour* b : behaviours)
                     b->think(walker, 0.05);
@@ -240,12 +251,13 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
             benchmark::DoNotOptimize(results.data());
         });
         readsNs += PairTimer::time([&] {
+            notePositionsMoved();
             CVector3 sum(0, 0, 0);
             for (EntityInstance* walker : walkers)
                 for (int pass = 0; pass < 3; ++pass) {
                     const CVector3 at = walker->ei_getPosition();
                     forEachSensedOther(flock, walker, [&](Entity* other) {
-                        const CVector3 offset = at - other->ei_getPosition();
+                        const CVector3 offset = at - other->getKeptPosition();
                         sum += offset;
                         if (pass == 1 && offset.dotProduct(offset) <= plain.within)
                             sum += other->getDirection();
@@ -253,6 +265,16 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
                 }
             benchmark::DoNotOptimize(sum);
         });
+        // The thinks with no neighbour within reach: the frame, the walk,
+        // the reads and tests of every candidate, the result writes.
+        maxDistance.value = 0;
+        frameNs += PairTimer::time([&] {
+            notePositionsMoved();
+            for (EntityInstance* walker : walkers)
+                for (FlockingBehaviour* b : behaviours)
+                    b->think(walker, 0.05);
+        });
+        maxDistance.value = kMaxDistance;
         fusedNs += PairTimer::time([&] {
             for (size_t i = 0; i < flat.size(); ++i)
                 results[i] = fusedFlocking(flat, static_cast<int>(i));
@@ -262,6 +284,8 @@ void BM_FlockingTick_vs_flat_vectors(benchmark::State& state)
     timer.report(state, static_cast<double>(walkers.size()));
     state.counters["reads_ns"] = readsNs / static_cast<double>(state.iterations());
     state.counters["ratio_reads"] = readsNs > 0 ? timer.ref / readsNs : 0;
+    state.counters["frame_ns"] = frameNs / static_cast<double>(state.iterations());
+    state.counters["ratio_frame"] = frameNs > 0 ? timer.ref / frameNs : 0;
     state.counters["fused_ns"] = fusedNs / static_cast<double>(state.iterations());
     state.counters["ratio_fused"] = timer.ours > 0 ? fusedNs / timer.ours : 0;
     state.counters["sensed"] = sensed / static_cast<double>(walkers.size());

@@ -93,6 +93,8 @@ void Entity::setEntityClass(EntityClass* entityClass)
 {
     if (entityClass == m_class && m_node)
         return;
+    // Another class places the entity through another movement module.
+    notePositionsMoved();
     delete m_node;
     m_node = nullptr;
     if (m_class)
@@ -120,6 +122,8 @@ void Entity::setEntity(NetEntity* net)
 {
     if (net == m_net.get())
         return;
+    // The entity's place is now the new world object's.
+    notePositionsMoved();
     if (m_net) {
         if (m_server)
             m_server->unregisterNetEntity(m_net.get(), this);

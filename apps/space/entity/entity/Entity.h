@@ -13,6 +13,7 @@
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "modul/BaseEntity.h"
+#include "server/EntityPositionIndex.h"
 #include "server/NetInterfaces.h"
 
 class CNode;
@@ -134,6 +135,22 @@ public:
     virtual void ei_setPosition(const CVector3& position);
     virtual void ei_setRotation(const NetRotation& rotation);
     virtual CVector3 ei_getPosition() { return getPosition(); }
+    // ei_getPosition, kept from one call to the next while no world object
+    // may have moved (positionsMovedCount unchanged, no physics step open):
+    // for readers that ask for the same entities many times a tick, such as
+    // the flocking behaviours' neighbours. A write of any position between
+    // two calls is seen by the second. Main thread only, as every think.
+    CVector3 getKeptPosition()
+    {
+        const uint64_t now = positionsMovedCount();
+        if (m_keptPositionAt == now + 1)
+            return m_keptPosition;
+        const CVector3 p = ei_getPosition();
+        // Kept only when nothing moved while it was read.
+        m_keptPositionAt = positionsInMotion() || positionsMovedCount() != now ? 0 : now + 1;
+        m_keptPosition = p;
+        return p;
+    }
     // The local z axis in world coordinates; (0, 0, 1) without world object.
     virtual CVector3 getDirection();
     virtual NetRotation ei_getRotation();
@@ -192,7 +209,12 @@ public:
     int getModifyFlags() const { return m_modifyFlags; }
     void setModifyFlags(int flags) { m_modifyFlags = flags; }
     Entity* getInventoryParent() const { return m_inventoryParent; }
-    void setInventoryParent(Entity* parent) { m_inventoryParent = parent; }
+    // A held entity may be placed where its holder is: a move.
+    void setInventoryParent(Entity* parent)
+    {
+        notePositionsMoved();
+        m_inventoryParent = parent;
+    }
     // The outermost holder (this entity when nobody holds it); a cycle or a
     // chain deeper than maxHolderDepth ends the walk where it stands.
     Entity* getTopHolder();
@@ -277,6 +299,10 @@ private:
     CNode* m_node = nullptr;
     SCode m_subParentCode;
     int32_t m_subId = 0;
+    // getKeptPosition's copy and the positionsMovedCount + 1 it was taken
+    // at (0: none).
+    CVector3 m_keptPosition;
+    uint64_t m_keptPositionAt = 0;
 };
 
 // The entity kind handed to module operations: it hands its life cycle to

@@ -9,9 +9,6 @@
 namespace QelGame {
 
 namespace {
-std::atomic<uint64_t> s_moved{0};
-std::atomic<int> s_inMotion{0};
-
 // About two entities a cell; a sphere of a few cells' radius then tests a
 // few times the entities it finds.
 constexpr double kEntitiesPerCell = 2.0;
@@ -34,30 +31,15 @@ int clampCell(double v, int dim)
 }
 } // namespace
 
-void notePositionsMoved()
-{
-    s_moved.fetch_add(1, std::memory_order_relaxed);
-}
-
-uint64_t positionsMovedCount()
-{
-    return s_moved.load(std::memory_order_relaxed);
-}
-
-bool positionsInMotion()
-{
-    return s_inMotion.load(std::memory_order_relaxed) > 0;
-}
-
 PositionsInMotion::PositionsInMotion()
 {
-    s_inMotion.fetch_add(1, std::memory_order_relaxed);
+    positioncounts::inMotion.fetch_add(1, std::memory_order_relaxed);
     notePositionsMoved();
 }
 
 PositionsInMotion::~PositionsInMotion()
 {
-    s_inMotion.fetch_sub(1, std::memory_order_relaxed);
+    positioncounts::inMotion.fetch_sub(1, std::memory_order_relaxed);
     notePositionsMoved();
 }
 

@@ -6,6 +6,7 @@
 // (PositionsInMotion) no copy is trusted at all.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -15,16 +16,30 @@ namespace QelGame {
 
 class Entity;
 
+namespace positioncounts {
+inline std::atomic<uint64_t> moved{0};
+inline std::atomic<int> inMotion{0};
+} // namespace positioncounts
+
 // Something may have moved an entity: position copies taken before are
 // stale. Cheap (one counter); call it from every path that moves a world
 // object or its body.
-void notePositionsMoved();
+inline void notePositionsMoved()
+{
+    positioncounts::moved.fetch_add(1, std::memory_order_relaxed);
+}
 // The count of notePositionsMoved calls; a copy taken at one count holds
 // while the count stays.
-uint64_t positionsMovedCount();
+inline uint64_t positionsMovedCount()
+{
+    return positioncounts::moved.load(std::memory_order_relaxed);
+}
 // Whether a scope that moves bodies (a physics step whose contacts run game
 // code) is open: no position copy holds then.
-bool positionsInMotion();
+inline bool positionsInMotion()
+{
+    return positioncounts::inMotion.load(std::memory_order_relaxed) > 0;
+}
 
 // Marks a scope in which world objects move continuously (the physics
 // step): copies count as stale inside it and after it.

@@ -119,16 +119,16 @@ TEST_F(PositionIndexTest, AMoveIsSeenByTheNextSearch)
     EXPECT_EQ(query(CVector3(0, 0, 0), 5.0f), (std::vector<Entity*>{server->getWorldEntity(0), mover}));
 
     // Moved behind the server's back: seen from the next tick on.
-    netOf(mover)->position = CVector3(2000, 0, 0);
+    netOf(mover)->position.moveQuietly(CVector3(2000, 0, 0));
     server->think(0.01);
     EXPECT_EQ(query(CVector3(0, 0, 0), 5.0f), (std::vector<Entity*>{server->getWorldEntity(0)}));
 
     // Inside a physics step every search reads the positions it tests.
     {
         PositionsInMotion step;
-        netOf(mover)->position = CVector3(-1, 0, 0);
+        netOf(mover)->position.moveQuietly(CVector3(-1, 0, 0));
         EXPECT_EQ(query(CVector3(0, 0, 0), 5.0f), (std::vector<Entity*>{server->getWorldEntity(0), mover}));
-        netOf(mover)->position = CVector3(2000, 0, 0);
+        netOf(mover)->position.moveQuietly(CVector3(2000, 0, 0));
         EXPECT_EQ(query(CVector3(0, 0, 0), 5.0f).size(), 1u);
     }
 
@@ -175,6 +175,51 @@ TEST_F(PositionIndexTest, AnEnumeratorThatMovesOrAddsHandsOverToTheWalk)
     ASSERT_NE(adder.added, nullptr);
     EXPECT_EQ(adder.seen,
               (std::vector<Entity*>{server->getWorldEntity(0), server->getWorldEntity(1), later, adder.added}));
+}
+
+
+// A kept position is read again after every move the game tells of,
+// wherever it happened: a setter of any world object, the start of a
+// server tick, a physics step (inside which nothing is kept).
+TEST_F(PositionIndexTest, AKeptPositionIsReadAgainAfterEveryToldMove)
+{
+    Entity* kept = place(CVector3(1, 0, 0));
+    Entity* other = place(CVector3(50, 0, 0));
+    EXPECT_EQ(kept->getKeptPosition(), CVector3(1, 0, 0));
+
+    netOf(kept)->position.moveQuietly(CVector3(2, 0, 0));
+    netOf(other)->setPosition(CVector3(51, 0, 0));
+    EXPECT_EQ(kept->getKeptPosition(), CVector3(2, 0, 0)) << "another world object's setter";
+
+    netOf(kept)->position.moveQuietly(CVector3(3, 0, 0));
+    other->ei_setPosition(CVector3(52, 0, 0));
+    EXPECT_EQ(kept->getKeptPosition(), CVector3(3, 0, 0)) << "another entity's setter";
+
+    netOf(kept)->position.moveQuietly(CVector3(4, 0, 0));
+    server->think(0.01);
+    EXPECT_EQ(kept->getKeptPosition(), CVector3(4, 0, 0)) << "the next tick";
+
+    {
+        PositionsInMotion step;
+        netOf(kept)->position.moveQuietly(CVector3(5, 0, 0));
+        EXPECT_EQ(kept->getKeptPosition(), CVector3(5, 0, 0)) << "inside a physics step";
+        netOf(kept)->position.moveQuietly(CVector3(6, 0, 0));
+        EXPECT_EQ(kept->getKeptPosition(), CVector3(6, 0, 0)) << "inside a physics step, again";
+    }
+    netOf(kept)->position.moveQuietly(CVector3(7, 0, 0));
+    EXPECT_EQ(kept->getKeptPosition(), CVector3(7, 0, 0)) << "after a physics step";
+    // And the copy agrees with the read it stands for.
+    EXPECT_EQ(kept->getKeptPosition(), kept->ei_getPosition());
+
+    // A new world object puts the entity where it is.
+    TestEntity* rehoused = makeEntity(cls);
+    nets.emplace_back(new RecordingNetEntity(CVector3(8, 0, 0)));
+    nets.emplace_back(new RecordingNetEntity(CVector3(9, 0, 0)));
+    rehoused->setEntity(nets[nets.size() - 2].get());
+    EXPECT_EQ(rehoused->getKeptPosition(), CVector3(8, 0, 0));
+    rehoused->setEntity(nets.back().get());
+    EXPECT_EQ(rehoused->getKeptPosition(), CVector3(9, 0, 0)) << "a new world object";
+    rehoused->setEntity(static_cast<NetEntity*>(nullptr));
 }
 
 } // namespace

@@ -63,7 +63,7 @@ void FlockingBehaviour::forEachSensed(Entity* entity, const CVector3& position, 
     const float within = squaredLimitOf(getMaxDistanceValue(entity));
     const bool flat = getFlat();
     forEachSensedOther(m_senseUnit, entity, [&](Entity* other) {
-        const CVector3 at = other->ei_getPosition();
+        const CVector3 at = other->getKeptPosition();
         CVector3 offset = position - at;
         if (flat)
             offset.y = 0;

@@ -98,6 +98,36 @@ TEST_F(SteeringFlockingTest, SeparationPushesAwayByTheInverseDistance)
     gametest::expectNear(result(separation, self), CVector3(-6, 0, 0));
 }
 
+// A neighbour placed again between two thinks counts at its new place in
+// the second, whichever of the game's paths placed it.
+TEST_F(SteeringFlockingTest, ANeighbourPlacedBetweenThinksCountsWhereItIsNow)
+{
+    EntityInstance* self = makeFlock({{0.5f, 0, 0}});
+    Entity* mate = members[0];
+    gametest::expectNear(result(separation, self), CVector3(-2, 0, 0), 1e-5f);
+    const struct {
+        const char* what;
+        void (*place)(SteeringFlockingTest&, Entity*, const CVector3&);
+        CVector3 at, away, towards;
+    } cases[] = {
+        {"the entity", [](SteeringFlockingTest&, Entity* e, const CVector3& at) { e->ei_setPosition(at); },
+         {0.25f, 0, 0}, {-4, 0, 0}, {1, 0, 0}},
+        {"its movement module",
+         [](SteeringFlockingTest& t, Entity* e, const CVector3& at) {
+             t.movement->setPosition(static_cast<EntityInstance*>(e), at);
+         },
+         {0, 0, 0.5f}, {0, 0, -2}, {0, 0, 1}},
+        {"its world object", [](SteeringFlockingTest&, Entity* e, const CVector3& at) { e->getEntity()->setPosition(at); },
+         {0, 0, -0.25f}, {0, 0, 4}, {0, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place(*this, mate, c.at);
+        gametest::expectNear(result(separation, self), c.away, 1e-5f);
+        gametest::expectNear(result(cohesion, self), c.towards, 1e-5f);
+    }
+}
+
 TEST_F(SteeringFlockingTest, AlignmentTurnsTowardsTheMeanHeading)
 {
     EntityInstance* self = makeFlock({{1, 0, 0}, {0, 0, 1}, {0, 0, 3}});

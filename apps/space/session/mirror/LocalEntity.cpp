@@ -370,6 +370,8 @@ CBox LocalEntity::getBoundingBox()
 // Movement.
 void LocalEntity::releaseMoveModel()
 {
+    // Every new move model places the object anew.
+    notePositionsMoved();
     if (!m_move)
         return;
     LocalEntityMove* move = m_move;
@@ -480,6 +482,7 @@ void LocalEntity::setSolidPathMoveType(const CVector3& source, const CVector3& d
     // A path model takes a new path in place; the flag is not used then.
     if (auto* path = dynamic_cast<LocalEntityMove_SolidPath*>(m_move))
         if (path->getPathKind() == LocalEntityMove_SolidPath::kPath) {
+            notePositionsMoved();
             path->updatePath(source, destination, force, rotationInfoOf(rotation));
             return;
         }

@@ -108,6 +108,25 @@ public:
     ModelCallLog modelLog;
 };
 
+// A world object's place that tells the kept position copies of a move
+// when a test writes it, as every path of the game that moves a world
+// object does.
+struct MovedPosition : CVector3 {
+    using CVector3::CVector3;
+    MovedPosition(const CVector3& v) : CVector3(v) {}
+    MovedPosition(const MovedPosition&) = default;
+    MovedPosition& operator=(const CVector3& v)
+    {
+        QelGame::notePositionsMoved();
+        CVector3::operator=(v);
+        return *this;
+    }
+    MovedPosition& operator=(const MovedPosition& v) { return *this = static_cast<const CVector3&>(v); }
+    // A move nobody is told of, as the client's or the physics' moves
+    // between the game's notes.
+    void moveQuietly(const CVector3& v) { CVector3::operator=(v); }
+};
+
 // A world object at a fixed offset: toWorld adds it.
 class RecordingNetEntity : public RecordingSkeletModel<QelGame::NetEntity> {
 public:
@@ -266,7 +285,7 @@ public:
     }
     std::vector<QelGame::NetSensorModul*> sensors;
     QelGame::NetSensorModul* sensor = nullptr;
-    CVector3 position;
+    MovedPosition position;
     QelGame::NetRotation rotation;
     std::vector<MoveType> moveTypes;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
