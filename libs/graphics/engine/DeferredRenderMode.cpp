@@ -1227,6 +1227,29 @@ void DeferredRenderMode::waterPass()
         canvas->resetStencilMode();
 }
 
+void DeferredRenderMode::shadeOpaque(RenderMode_AdvancedPaintControl* paintControl, bool overGBufferDepth)
+{
+    CQelCanvas* canvas = m_sceneManager->getCanvas();
+    // Drawn into a colour target, the shading meets the depth the G-buffer
+    // left (the targets share one depth buffer). The sky then needs only the
+    // pixels no surface covers (at the far depth, tested against it), and
+    // the opaque scene only the fragments the G-buffer kept: tested for
+    // equal depth without writing it, a fragment an alpha test dropped
+    // there, or one behind the nearest surface, is rejected before its
+    // program runs.
+    const bool cut = m_frameCuts && overGBufferDepth;
+    if (paintControl) {
+        if (cut && paintControl->paintsBackgroundBehindDrawn())
+            paintControl->paintBackgroundBehindDrawn();
+        else
+            paintControl->paintBackground();
+    }
+    if (cut)
+        canvas->setDepthMode(2);
+    m_sceneManager->paintPass(3, kPassOpaque, nullptr);
+    canvas->setDepthMode(12);
+}
+
 void DeferredRenderMode::logTarget(const char16_t* name, int width, int height)
 {
     CQelCanvas* canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
@@ -1360,9 +1383,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
             g->beginColourTarget(bitmap);
             g->clearView(true, false);
         }
-        if (paintControl)
-            paintControl->paintBackground();
-        m_sceneManager->paintPass(3, kPassOpaque, nullptr);
+        shadeOpaque(paintControl, m_hdrActive);
         if (paintControl)
             paintControl->paintWorldCallback();
         canvas->setDepthMode(5);
@@ -1390,28 +1411,27 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     g->markInUse(a);
     g->beginColourTarget(a);
     g->clearView(true, false);
-    if (paintControl)
-        paintControl->paintBackground();
-    m_sceneManager->paintPass(3, kPassOpaque, nullptr);
+    shadeOpaque(paintControl, true);
     if (paintControl)
         paintControl->paintWorldCallback();
-    CQelBitmap* b = nullptr;
+    // The second buffer starts as the first: with the cuts, a copy of the
+    // first's view taken while it is still bound, else the first drawn in.
+    CQelBitmap* b = g->getTempBuffer(nullptr, true);
+    g->markInUse(b);
+    const bool copied = m_frameCuts && g->copyViewInto(b);
     if (water) {
         g->copyDepthToTexture();
         g->endColourTarget();
         waterPass();
         g->lastBuffer = a;
-        b = g->getTempBuffer(nullptr, true);
-        g->markInUse(b);
         g->beginDepthTextureTarget(b);
     } else {
         g->endColourTarget();
         g->lastBuffer = a;
-        b = g->getTempBuffer(nullptr, true);
-        g->markInUse(b);
         g->beginColourTarget(b);
     }
-    present(a);
+    if (!copied)
+        present(a);
     canvas->setDepthMode(5);
     m_sceneManager->paintPass(0, kPassTransparent, nullptr);
     if (water) {

@@ -198,8 +198,12 @@ public:
     // beyond their reach and off the background (depth test against the
     // far side of the reach when the near side is at the near plane), and
     // the G-buffer and light targets sampled with the nearest texel where
-    // they are read at texel centres, and the shading drawn without the fog
-    // where the fog cannot reach. Off, the frame does all of that work;
+    // they are read at texel centres, the shading drawn without the fog
+    // where the fog cannot reach, and, where the shading draws into a
+    // colour target over the G-buffer's depth, the sky painted only where no
+    // surface stands, the opaque scene shaded only at the depth the G-buffer
+    // kept (equal, not written), and the second buffer of the two-buffer
+    // path begun as a copy of the first. Off, the frame does all of that work;
     // either way it gives the same pixels.
     void setFrameCuts(bool on) { m_frameCuts = on; }
     bool getFrameCuts() const { return m_frameCuts; }
@@ -264,6 +268,9 @@ private:
     // The light targets' clear when it still waits for the first light.
     void clearPendingLightTargets();
     void waterPass();
+    // The background and the opaque scene's shading; overGBufferDepth: the
+    // bound target holds the G-buffer's depth.
+    void shadeOpaque(RenderMode_AdvancedPaintControl* paintControl, bool overGBufferDepth);
     // Draws the target onto the canvas (or into the bound target), row for row.
     void present(CQelBitmap* bitmap);
     bool ensureTargets();

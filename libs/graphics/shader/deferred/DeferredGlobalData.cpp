@@ -382,6 +382,21 @@ void CDeferredGlobalData::copyDepthToTexture()
     ORB_GL(glBindTexture)(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
 
+bool CDeferredGlobalData::copyViewInto(CQelBitmap* bitmap)
+{
+    CGLBitmap* target = dynamic_cast<CGLBitmap*>(bitmap);
+    if (!target || !colourTargetBound || bitmap == boundBitmap)
+        return false;
+    GLint view[4] = {};
+    ORB_GL(glGetIntegerv)(GL_VIEWPORT, view);
+    GLint previous = 0;
+    ORB_GL(glGetIntegerv)(GL_TEXTURE_BINDING_2D, &previous);
+    target->bind();
+    ORB_GL(glCopyTexSubImage2D)(GL_TEXTURE_2D, 0, view[0], view[1], view[0], view[1], view[2], view[3]);
+    ORB_GL(glBindTexture)(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return true;
+}
+
 CQelBitmap* CDeferredGlobalData::getTempBuffer(const BitmapSet* excluded, int w, int h, bool wantFloat)
 {
     checkThread();

@@ -72,6 +72,10 @@ public:
     // Copies the padded rectangle of the current read buffer's depth into
     // depthTexture (the texture unit's binding is left as it was).
     void copyDepthToTexture();
+    // Copies the view's pixels of the bound colour target into the same
+    // texels of bitmap (of the bound target's size and format); false when
+    // no colour target is bound or bitmap is not a GL texture.
+    bool copyViewInto(CQelBitmap* bitmap);
     // Clears the bound target (colour, and depth when asked) with the current
     // clear values. Only the view is drawn into, so the padding beyond it is
     // cleared with the view the first time a target is cleared with these

@@ -21,10 +21,15 @@
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
 #include "port/GameSceneStart.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/RenderView.h"
+#include "scenegraph/World.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/advanced/AdvancedShaderShader.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "sky/WorldSky.h"
 #include "support/GLGameSceneFixture.h"
 #include "support/ReferenceScene.h"
 
@@ -420,6 +425,127 @@ TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsEndsAtItsRea
     scene->point->setCastShadow(1);
     port->removeInstance(instance);
     expectNoGLError("the plant wall with and without the cuts");
+}
+
+// The world's own sky (its dome and clouds through the world's paint
+// control) and a plant wall with holes in its texture over the reference
+// scene. Drawn into the colour target over the G-buffer's depth, the cuts
+// paint the sky only where no surface stands (at the far depth) and shade
+// only the fragments the G-buffer kept (equal depth, no writes); the second
+// buffer of the two-buffer path starts as a copy of the first instead of a
+// draw of it. Every pixel as the full work gives it, with the sky showing
+// beside the scene and the ground through the wall's holes; on the
+// two-buffer path with nothing of the water in view, every pixel as the
+// single buffer gives it.
+TEST_F(GLDeferredReferenceFrame, TheSkyAndTheHolesOfAPlantWallShowEveryPixelAsTheFullWorkWithTheCuts)
+{
+    CWorld world(nullptr, 0, view.getEngine(), view.getPort(), nullptr, canvas.get());
+    world.getMainGroup()->getMeshes(); // the sky waits for the main group's (here none)
+    qel_refptr<CWorldSky> worldSky = createWorldSky(&world);
+    ASSERT_NE(worldSky, nullptr);
+    world.think(0.1, 0, 0); // the dome takes the colours of its hour
+    world.getCamera()->setRotation(scene->rotation);
+    World_AdvancedPaintControl control(&world);
+
+    // Opaque texels in the even columns of eight, clear ones in the odd.
+    SVoxelMaterialDesc desc = ReferenceScene::whiteMaterial(canvas.get());
+    Array2D<CVector4> texels(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texels.get(x, y) = CVector4(0.8f, 0.9f, 0.6f, x % 2 == 0 ? 1.0f : 0.0f);
+    desc.diffuse->setAsArrayVec(texels, 4, nullptr);
+    qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(desc);
+    ASSERT_NE(plants, nullptr);
+    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(view.getPort(), plants.get());
+    // Upright across the ground in front of the cube, facing the camera.
+    const float q[4][3] = {{-4, 0, -2}, {-4, 2, -2}, {4, 2, -2}, {4, 0, -2}};
+    for (int v = 3; v >= 0; --v) {
+        grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), CVector3(0, 0, -1),
+                        CVector2(v >= 2 ? 4.0f : 0.0f, v == 1 || v == 2 ? 1.0f : 0.0f), 0xffffffffu);
+        grow->nextVertex();
+    }
+    grow->addQuad(0, 1, 2, 3);
+    qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plant wall"));
+    SystemPort* port = view.getPort();
+    port->selectMatrixStack(SystemPort::kModelStack);
+    port->loadIdentity();
+    SceneInstance* wallInstance = port->addInstance(wall.get(), {}, nullptr, nullptr);
+
+    const auto paint = [&](bool cuts) {
+        mode->setFrameCuts(cuts);
+        scene->placeCamera();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.getPort()->paintFrame(time, &control);
+        Screen shown;
+        shown.read(160, 120);
+        return shown;
+    };
+    for (int i = 0; i < 10; ++i) // the exposure settles on the sky
+        paint(true);
+    const Screen full = paint(false);
+    const Screen cut = paint(true);
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
+    // The sky shows above the ground, and the wall has holes: along its
+    // middle row, lit columns and darker ones behind the holes.
+    savePicture(cut, "sky-and-plant-wall.ppm");
+    const Screen noSky = paintAgain(true);
+    EXPECT_GT(differing(cut, noSky), 160 * 10) << "the sky does not show";
+    const auto [x0, y0] = scene->pixelOf(CVector3(-3.0f, 1.0f, -2.0f), 160, 120);
+    const auto [x1, y1] = scene->pixelOf(CVector3(3.0f, 1.0f, -2.0f), 160, 120);
+    ASSERT_TRUE(x0 >= 0 && x1 < 160 && x0 < x1 && y0 >= 0 && y0 < 120) << x0 << ", " << x1 << ", " << y0;
+    int changes = 0;
+    for (int x = x0 + 1; x <= x1; ++x)
+        changes += std::abs(cut.brightness(x, y0) - cut.brightness(x - 1, y0)) > 20 ? 1 : 0;
+    EXPECT_GE(changes, 8) << "the wall shows no holes";
+
+    // The two-buffer path, asked for by a water surface. Behind the camera,
+    // where nothing of it is drawn, the frame shows every pixel as the
+    // single buffer does; in the view, as the full work gives it.
+    qel_refptr<PixelMaterial> water = mode->createWaterMaterial(ReferenceScene::whiteMaterial(canvas.get()));
+    ASSERT_NE(water, nullptr);
+    const auto addPool = [&](float z0) {
+        qel_refptr<CGeneralVertexGrow> pool = new CGeneralVertexGrow(view.getPort(), water.get());
+        const float w[4][3] = {{4, 0.05f, z0}, {4, 0.05f, z0 + 4}, {7, 0.05f, z0 + 4}, {7, 0.05f, z0}};
+        for (int v = 3; v >= 0; --v) {
+            pool->setVertex(CVector3(w[v][0], w[v][1], w[v][2]), CVector3(0, 1, 0),
+                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+            pool->nextVertex();
+        }
+        pool->addQuad(0, 1, 2, 3);
+        qel_refptr<TriMesh> mesh = pool->createMesh(CQelString(u"pool"));
+        port->selectMatrixStack(SystemPort::kModelStack);
+        port->loadIdentity();
+        return std::make_pair(mesh, port->addInstance(mesh.get(), {}, nullptr, nullptr));
+    };
+    auto [behindMesh, behind] = addPool(-20.0f);
+    const Screen cutBehind = paint(true);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_EQ(differing(cut, cutBehind, &first), 0) << "first at " << first.first << ", " << first.second;
+    port->removeInstance(behind);
+
+    auto [poolMesh, pool] = addPool(2.0f);
+    const Screen fullTwo = paint(false);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    const Screen cutTwo = paint(true);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    // The full work draws the first buffer into the second with linear
+    // sampling, a little off along the quad's diagonal: within one level.
+    int apart = 0;
+    for (size_t i = 0; i < cutTwo.pixels.size(); ++i)
+        apart = std::max(apart, std::abs(int(cutTwo.pixels[i]) - int(fullTwo.pixels[i])));
+    EXPECT_LE(apart, 1);
+    EXPECT_GT(differing(cutTwo, cut), 100) << "the water does not show";
+    savePicture(cutTwo, "sky-plant-wall-water.ppm");
+
+    port->removeInstance(pool);
+    port->removeInstance(wallInstance);
+    world.setSky(nullptr);
+    expectNoGLError("the sky and the plant wall with and without the cuts");
 }
 
 // The shading drawn without the fog where the fog cannot reach: with the
