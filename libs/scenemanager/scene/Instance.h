@@ -53,6 +53,9 @@ public:
     int32_t getMask() const { return m_description.m_meshflags; }
     float getMaximumDistance() const { return m_description.m_maxdistance; }
     bool notifiesViews() const { return m_notifyViews; }
+    // Whether the lights' views hear of this instance: its mesh casts a
+    // shadow, a material replacement may make it cast, or it has no mesh.
+    bool castsShadow() const { return !m_mesh || !m_replacements.empty() || m_mesh->castsShadow(); }
 
     void setPaintListener(InstancePaintListener* listener) { m_listener = listener; }
     InstancePaintListener* getPaintListener() const { return m_listener; }

@@ -35,6 +35,27 @@ bool partServesKind(const MeshPart& part, int32_t kind)
     return (shaderFlags(part.material.get()) & kind) != 0 && part.material->getShader()->getShaderInterface();
 }
 
+// The depth passes of shadow maps: 2D maps and the faces of cube maps.
+constexpr int kDepthMapPass = 1;
+constexpr int kCubeDepthPass = 5;
+
+// An opaque part whose material may draw in a depth pass. A shader with no
+// interface for either pass says nothing about it: such a part counts as
+// casting.
+bool partCastsShadow(const MeshPart& part)
+{
+    const PixelMaterial* material = part.material.get();
+    if ((shaderFlags(material) & kPaintOpaque) == 0)
+        return false;
+    const Shader* shader = material->getShader();
+    frShaderInterface* depth = shader->getShaderInterface(kDepthMapPass);
+    frShaderInterface* cube = shader->getShaderInterface(kCubeDepthPass);
+    if (!depth && !cube)
+        return true;
+    return (depth && depth->castsShadow(material->getParameters())) ||
+           (cube && cube->castsShadow(material->getParameters()));
+}
+
 } // namespace
 
 CBox emptyMeshBox() { return CBox(1e7f, 1e7f, 1e7f, -1e7f, -1e7f, -1e7f); }
@@ -76,7 +97,9 @@ void TriMesh::recompute()
     m_box = emptyMeshBox();
     m_vertexCount = 0;
     m_renderFlags = 0;
+    m_castsShadow = false;
     for (MeshPart& part : m_parts) {
+        m_castsShadow = m_castsShadow || partCastsShadow(part);
         if (part.collection) {
             m_vertexCount += part.collection->getVertexCount();
             CBox partBox = emptyMeshBox();
@@ -230,10 +253,12 @@ void LODMesh::recompute()
 {
     m_box = CBox::ADVANCEINIT();
     m_renderFlags = 0;
+    m_castsShadow = false;
     for (const qel_refptr<LODMeshUnit>& level : m_levels)
         for (const qel_refptr<BaseMesh>& mesh : level->meshes) {
             m_box.expand(mesh->getBoundingBox());
             m_renderFlags |= mesh->getRenderFlags();
+            m_castsShadow = m_castsShadow || mesh->castsShadow();
         }
     float* mins[3] = {&m_box.m_min.x, &m_box.m_min.y, &m_box.m_min.z};
     float* maxs[3] = {&m_box.m_max.x, &m_box.m_max.y, &m_box.m_max.z};

@@ -49,6 +49,11 @@ public:
     // True when the instance matrix is multiplied onto the canvas first.
     virtual bool usesInstanceMatrix() const { return true; }
     virtual int32_t getRenderFlags() const { return kPaintOpaque; }
+    // False when none of its geometry draws in the depth passes of shadow
+    // maps (the far terrain's material casts no shadow): then the lights'
+    // views are not told when its instances come, go or move. True unless a
+    // kind knows better.
+    virtual bool castsShadow() const { return true; }
     // A new instance built from the description, not yet bound to the mesh.
     virtual SceneInstance* createInstance(const TMeshDescription& description);
     // The part material with that integer id (none by default).
@@ -96,6 +101,8 @@ public:
     void paint(SceneInstance* instance, int32_t kind) override;
     bool isValid() const override { return true; }
     int32_t getRenderFlags() const override { return m_renderFlags; }
+    // Some opaque part's material draws in a depth pass.
+    bool castsShadow() const override { return m_castsShadow; }
     PixelMaterial* findPart(int32_t id) override;
     PixelMaterial* findPartFor(const void* source) override;
     // Recomputes the box with the new margin.
@@ -107,6 +114,7 @@ private:
 
     std::vector<MeshPart> m_parts;
     int32_t m_renderFlags = 0;
+    bool m_castsShadow = false;
     int m_vertexCount = 0;
 };
 
@@ -160,6 +168,8 @@ public:
     void paint(SceneInstance* instance, int32_t kind) override;
     bool isValid() const override { return true; }
     int32_t getRenderFlags() const override { return m_renderFlags; }
+    // Some mesh of some level casts.
+    bool castsShadow() const override { return m_castsShadow; }
     PixelMaterial* findPart(int32_t id) override;
     PixelMaterial* findPartFor(const void* source) override;
 
@@ -173,6 +183,7 @@ private:
     float m_shrinkMargin = 0.0f;
     bool m_alwaysFirst = false;
     int32_t m_renderFlags = kPaintOpaque;
+    bool m_castsShadow = true;
     int32_t m_blockX = 0, m_blockY = 0, m_blockZ = 0;
     bool m_water = false;
 };

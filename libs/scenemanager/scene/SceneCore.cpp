@@ -184,7 +184,8 @@ void SceneCore::registerInstanceInCells(SceneInstance* instance)
     addToCells(instance);
     if (instance->notifiesViews() && instance->getMesh()) {
         const SceneInstance::Registration& r = instance->registration;
-        notifyViews(r.position, true, true, r.box, &r.matrix, instance->getLevel(), instance->getMask());
+        notifyViews(r.position, true, instance->castsShadow(), r.box, &r.matrix, instance->getLevel(),
+                    instance->getMask());
     }
 }
 
@@ -195,7 +196,8 @@ void SceneCore::unregisterInstanceFromCells(SceneInstance* instance)
     removeFromCells(instance);
     if (instance->notifiesViews()) {
         const SceneInstance::Registration& r = instance->registration;
-        notifyViews(r.position, true, true, r.box, &r.matrix, instance->getLevel(), instance->getMask());
+        notifyViews(r.position, true, instance->castsShadow(), r.box, &r.matrix, instance->getLevel(),
+                    instance->getMask());
     }
 }
 
@@ -220,7 +222,8 @@ bool SceneCore::moveInstance(SceneInstance* instance, const CMatrix& matrix, con
         changed.expand(oldBox);
         count = 2;
     }
-    notifyViewsAt(positions, count, true, true, changed, nullptr, instance->getLevel(), instance->getMask());
+    notifyViewsAt(positions, count, true, instance->castsShadow(), changed, nullptr, instance->getLevel(),
+                  instance->getMask());
     return true;
 }
 

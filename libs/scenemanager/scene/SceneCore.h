@@ -102,7 +102,8 @@ public:
     // --- notification and collection
     // Tells the views at the position (the global view first, for kind 0)
     // whose mask meets the filter's mask and whose level is at least the
-    // filter's level; each view at most once.
+    // filter's level; each view at most once. Registration, removal and
+    // moves tell kind 0 (the lights) only of instances that cast shadows.
     void notifyViews(const CVector3& position, bool kindOne, bool kindZero, const CBox& box, const CMatrix* matrix,
                      int32_t level, int32_t mask);
     // Notifies the views (as notifyViews at the box centre) once when the

@@ -74,10 +74,12 @@ public:
     void setupInstance(const CMatrix& matrix, const CMatrix& inverse, scenemanager::PaintState* state,
                        ReferenceQelOB* parameters) override;
     bool canDraw() const override { return drawable; }
+    bool castsShadow(ReferenceQelOB* /*parameters*/) const override { return casts; }
 
-    // What supportsPass and canDraw answer.
+    // What supportsPass, canDraw and castsShadow answer.
     bool supported = true;
     bool drawable = true;
+    bool casts = true;
 
 private:
     void note(const std::string& call, ReferenceQelOB* parameters);

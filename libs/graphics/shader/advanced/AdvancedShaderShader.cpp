@@ -107,6 +107,13 @@ bool AdvancedShader_Shader::supportsPass(ReferenceQelOB* parameters, int pass)
     return pass != 1 && pass != 5;
 }
 
+bool AdvancedShader_Shader::castsShadow(ReferenceQelOB* parameters) const
+{
+    const auto* material = dynamic_cast<const AdvancedShader_Material*>(parameters);
+    const CAdvancedMaterial* description = material ? material->getMaterial() : nullptr;
+    return description && description->getCastsShadow();
+}
+
 void AdvancedShader_Shader::begin(scenemanager::PaintState* /*state*/) { m_lastLeft = nullptr; }
 
 void AdvancedShader_Shader::applyMaterial(scenemanager::PaintState* /*state*/, ReferenceQelOB* parameters)

@@ -39,6 +39,8 @@ public:
     ~AdvancedShader_Shader() override;
 
     bool supportsPass(ReferenceQelOB* parameters, int pass) override;
+    // An advanced material whose description casts shadows.
+    bool castsShadow(ReferenceQelOB* parameters) const override;
     void begin(scenemanager::PaintState* state) override;
     void end(scenemanager::PaintState* state) override;
     void leaveMaterial(scenemanager::PaintState* state, ReferenceQelOB* parameters) override;

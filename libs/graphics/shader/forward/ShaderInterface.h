@@ -31,6 +31,11 @@ public:
 
     // parameters: the parameter object of the pixel material concerned.
     virtual bool supportsPass(ReferenceQelOB* /*parameters*/, int /*pass*/) { return true; }
+    // Whether the material may draw in the depth passes of shadow maps (1
+    // and 5), asked without side effects when a mesh takes its parts: a
+    // mesh of none such casts no shadow, and its changes leave the lights'
+    // shadow maps alone. True in the base.
+    virtual bool castsShadow(ReferenceQelOB* /*parameters*/) const { return true; }
     virtual void begin(scenemanager::PaintState* /*state*/) { m_active = 1; }
     virtual void end(scenemanager::PaintState* /*state*/) { m_active = 0; }
     virtual void leaveMaterial(scenemanager::PaintState* /*state*/, ReferenceQelOB* /*parameters*/) { m_material = 0; }

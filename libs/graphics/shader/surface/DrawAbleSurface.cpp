@@ -239,6 +239,15 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
     }
     if (!(rect[2] >= rect[0] && rect[3] >= rect[1]) || !(viewInfo.m_far > nearest))
         return;
+    // A box beside the map casts nothing into it: a far terrain piece next
+    // to the sun map's square, however large, leaves the map clean. What
+    // reaches over the edge is marked up to the edge.
+    if (rect[0] > 1.0f || rect[2] < -1.0f || rect[1] > 1.0f || rect[3] < -1.0f)
+        return;
+    rect[0] = std::max(rect[0], -1.0f);
+    rect[1] = std::max(rect[1], -1.0f);
+    rect[2] = std::min(rect[2], 1.0f);
+    rect[3] = std::min(rect[3], 1.0f);
     if (!dirty && rendered) {
         // The rest of a drawn map is still good: only this part is due.
         dirtySince = g_surfaceClock;

@@ -85,6 +85,9 @@ TEST_F(Surfaces, RegionsMarkOnlyWhatTheBoxCoversWithinTheFarDistance)
     CBaseDrawAbleSurface::setSurfaceClock(3.0);
     s->invalidateRegion(CBox(-1.0f, -1.0f, 11.0f, 1.0f, 1.0f, 12.0f), nullptr, 0); // beyond far
     s->invalidateRegion(CBox(50.0f, -1.0f, 5.0f, 51.0f, 1.0f, 6.0f), nullptr, 0); // off the map
+    // Within the far distance but beside the map, on the right and below.
+    s->invalidateRegion(CBox(6.0f, -1.0f, 5.0f, 7.0f, 1.0f, 5.5f), nullptr, 0);
+    s->invalidateRegion(CBox(-1.0f, -9.0f, 5.0f, 1.0f, -6.0f, 5.5f), nullptr, 0);
     EXPECT_FALSE(s->isDirty());
 
     CMatrix move;
@@ -97,10 +100,10 @@ TEST_F(Surfaces, RegionsMarkOnlyWhatTheBoxCoversWithinTheFarDistance)
     EXPECT_NEAR(s->dirtyRect[3], 0.125f, 1e-5f);
 
     CBaseDrawAbleSurface::setSurfaceClock(4.0);
-    s->invalidateRegion(CBox(0.0f, 0.0f, 4.0f, 4.0f, 1.0f, 4.5f), nullptr, 0);
+    s->invalidateRegion(CBox(0.0f, 0.0f, 4.0f, 8.0f, 1.0f, 4.5f), nullptr, 0); // over the edge
     EXPECT_EQ(s->dirtySince, 3.0); // already dirty
     EXPECT_NEAR(s->dirtyRect[0], -0.125f, 1e-5f);
-    EXPECT_NEAR(s->dirtyRect[2], 1.0f, 1e-5f);
+    EXPECT_EQ(s->dirtyRect[2], 1.0f); // marked up to the edge
 }
 
 TEST_F(Surfaces, PlacesMarkedApartStayApartPartsAndJoinTheDirtyRectangle)

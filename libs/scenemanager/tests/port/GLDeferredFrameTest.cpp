@@ -2,7 +2,7 @@
 // the frame paints reaches the whole canvas through the chain and the
 // present, its top-left corner at the canvas's top-left, also after the
 // canvas changed size; the reference scene is lit and shadowed by its sun
-// and its point light.
+// and its point light; what marks the sun's maps for redrawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bitmap/QelBitmap.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/HDRChain.h"
 #include "engine/RenderSettings.h"
@@ -21,6 +22,8 @@
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
 #include "port/GameSceneStart.h"
+#include "resource/BitmapReference.h"
+#include "scene/Mesh.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/RenderView.h"
@@ -32,6 +35,8 @@
 #include "sky/WorldSky.h"
 #include "support/GLGameSceneFixture.h"
 #include "support/ReferenceScene.h"
+#include "voxel/far/FarData.h"
+#include "voxel/far/FarMeshJob.h"
 
 using namespace scenemanager;
 
@@ -694,4 +699,70 @@ TEST_F(GLDeferredFrame, ToneMappingAdaptsTheExposureToABrighterScene)
     EXPECT_GT(brightness(adapted, litFace), brightness(adapted, shadowed) + 30);
     EXPECT_GT(brightness(adapted, shadowed), adapted.brightness(skyX, skyY) + 30);
     expectNoGLError("tone-mapped frames");
+}
+
+// What marks the sun's maps for redrawing, through the game's own pieces:
+// the far terrain mesh as its job makes it (its material from this render
+// mode) lies over the maps, yet casts no shadow, so neither its first
+// placing nor a rebuild marks them; a shadow-casting mesh placed there
+// does.
+TEST_F(GLDeferredFrame, AFarMeshOverTheSunMapsLeavesThemCleanWhereACasterPlacedThereMarksThem)
+{
+    qel_refptr<ReferenceSky> sky = new ReferenceSky(canvas.get());
+    ReferenceScene scene(canvas.get(), view.getPort(), mode);
+    scene.sun->setColor(CVector3(1.0f, 1.0f, 1.0f));
+    for (int i = 0; i < 4; ++i) {
+        scene.placeCamera();
+        frame(sky.get(), 160, 120);
+    }
+    CAdvancedLight* sun = scene.sun->getAdvancedLight();
+    ASSERT_NE(sun, nullptr);
+    ASSERT_EQ(sun->getSurfaceCount(), 2); // the near and the far map
+    const auto dirtyMaps = [&] {
+        int dirty = 0;
+        for (int i = 0; i < sun->getSurfaceCount(); ++i)
+            dirty += sun->getSurface(i)->isDirty() ? 1 : 0;
+        return dirty;
+    };
+    ASSERT_EQ(dirtyMaps(), 0);
+
+    // The far data of the big segment at the origin: flat at height 0,
+    // over (0, 0)-(256, 256), with its mesh texture.
+    qel_refptr<COzeFarData> far = new COzeFarData(CIntBox(), CIVector2(0, 0), nullptr);
+    far->allocateArrays();
+    for (int j = 0; j < COzeFarData::kSamples; ++j)
+        for (int i = 0; i < COzeFarData::kSamples; ++i) {
+            far->m_heights.get(i, j) = 0;
+            unsigned char* normal = &far->m_normals[(j * COzeFarData::kSamples + i) * 3];
+            normal[0] = 127;
+            normal[1] = 255;
+            normal[2] = 127;
+        }
+    qel_refptr<CQelBitmap> texture = canvas->CreateCBitmap();
+    texture->setSize(4, 4, 3);
+    texture->fill(CVector4(0.5f, 0.6f, 0.4f, 1.0f));
+    far->m_meshTexture = new CBitmapReference(nullptr, nullptr, texture.get());
+    for (int build = 0; build < 2; ++build) { // placed, then rebuilt in place
+        SCOPED_TRACE(build == 0 ? "placed" : "rebuilt");
+        qel_refptr<COzeCreateMeshJob> job =
+            new COzeCreateMeshJob(far.get(), nullptr, nullptr, nullptr, nullptr, nullptr, view.getPort());
+        job->executeJob(0, 0);
+        job->finishJob();
+        ASSERT_NE(far->m_meshInstance, nullptr);
+        auto* terrain = dynamic_cast<TriMesh*>(job->getMesh()->getLevelMeshes(0).front().get());
+        ASSERT_NE(terrain, nullptr);
+        ASSERT_GT(terrain->getPartCount(), 0); // drawn with the mode's far terrain material
+        EXPECT_EQ(dirtyMaps(), 0);
+    }
+
+    // A shadow-casting cube on the far terrain, 2 units from the scene's.
+    view.getPort()->selectMatrixStack(SystemPort::kModelStack);
+    view.getPort()->loadIdentity();
+    view.getPort()->translate(2.0f, 0.0f, 2.0f);
+    SceneInstance* caster = view.getPort()->addInstance(scene.mesh.get(), {}, nullptr, nullptr);
+    view.getPort()->loadIdentity();
+    EXPECT_EQ(dirtyMaps(), 2);
+    view.getPort()->removeInstance(caster);
+    far->removeMeshInstance();
+    expectNoGLError("far mesh and caster");
 }

@@ -1,6 +1,6 @@
 // Scene meshes and instance painting: triangle-mesh boxes and flags, the
 // distance limit, material replacements, part lookup, level-of-detail choice
-// with its offset, and the instance filter.
+// with its offset, the instance filter, and which meshes cast shadows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +88,66 @@ TEST_F(Meshes, TriangleMeshBoxFlagsAndCountsComeFromItsParts)
     EXPECT_EQ(mesh->getVertexCount(), 6);
     EXPECT_EQ(mesh->findPart(8), glass.get());
     EXPECT_EQ(mesh->findPart(9), nullptr);
+}
+
+// Whether a mesh casts decides whether the lights' shadow maps hear of its
+// instances: only an opaque part whose depth-pass interface (the 2D maps' or
+// the cube faces') says so makes it cast; a shader without either interface
+// says nothing and counts as casting. A level-of-detail mesh casts when any
+// of its meshes does; an instance with a material replacement counts as
+// casting, whatever its mesh.
+TEST_F(Meshes, OnlyOpaqueMaterialsThatDrawInADepthPassMakeAMeshCast)
+{
+    enum Depth { None, Casting, Not };
+    struct Case {
+        const char* name;
+        int32_t flags;
+        Depth maps, cubes;
+        bool casts;
+    };
+    for (const Case& c : {Case{"no depth interface", 1, None, None, true},
+                          Case{"2D maps, casting", 1, Casting, None, true},
+                          Case{"2D maps, not casting", 1, Not, None, false},
+                          Case{"cube faces only, casting", 1, None, Casting, true},
+                          Case{"neither says so", 1, Not, Not, false},
+                          Case{"transparent", 2, Casting, Casting, false}}) {
+        SCOPED_TRACE(c.name);
+        qel_refptr<Shader> shader = core.createShader();
+        shader->setPassMask(c.flags);
+        for (const auto& [stage, depth] : {std::pair{1, c.maps}, std::pair{5, c.cubes}})
+            if (depth != None) {
+                auto* face = new testsupport::RecordingShaderInterface(&canvas.journal(), "depth");
+                face->casts = depth == Casting;
+                shader->setShaderInterface(stage, face);
+            }
+        qel_refptr<PixelMaterial> m = core.createMaterial(shader.get(), new testsupport::NamedParameters("m"), 1);
+        qel_refptr<TriMesh> mesh = new TriMesh(&core);
+        mesh->setParts({part(CBox(0, 0, 0, 1, 1, 1), m.get(), "a")});
+        EXPECT_EQ(mesh->castsShadow(), c.casts);
+        qel_refptr<LODMesh> lod = new LODMesh(&core);
+        lod->addLevel(mesh.get(), 64.0f);
+        EXPECT_EQ(lod->castsShadow(), c.casts);
+    }
+
+    qel_refptr<Shader> shader = core.createShader();
+    shader->setPassMask(1);
+    auto* face = new testsupport::RecordingShaderInterface(&canvas.journal(), "depth");
+    face->casts = false;
+    shader->setShaderInterface(1, face);
+    qel_refptr<PixelMaterial> quiet = core.createMaterial(shader.get(), new testsupport::NamedParameters("q"), 1);
+    qel_refptr<TriMesh> still = new TriMesh(&core);
+    still->setParts({part(CBox(0, 0, 0, 1, 1, 1), quiet.get(), "a")});
+    qel_refptr<TriMesh> casting = new TriMesh(&core);
+    casting->setParts({part(CBox(0, 0, 0, 1, 1, 1), material(1, 2, "c").get(), "c")});
+    qel_refptr<LODMesh> lod = new LODMesh(&core);
+    lod->addLevel(still.get(), 64.0f);
+    lod->addLevel(casting.get(), 128.0f);
+    EXPECT_TRUE(lod->castsShadow());
+
+    SceneInstance* instance = place(still.get());
+    EXPECT_FALSE(instance->castsShadow());
+    instance->addReplacement(quiet.get(), material(1, 3, "r").get());
+    EXPECT_TRUE(instance->castsShadow());
 }
 
 // Two pixel materials with the same integer id made for two engine

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "canvas/RecordingCanvas.h"
+#include "scene/FixedBoxCollection.h"
 #include "scene/Mesh.h"
+#include "scene/RecordingSceneManager.h"
 #include "scene/SceneCore.h"
 #include "scene/VoxelTree.h"
+#include "shader/forward/SceneShader.h"
 
 using namespace scenemanager;
 
@@ -133,6 +136,49 @@ TEST(SceneViews, MaskLevelAndQuietLevelsSuppressTheNotification)
             scene.core.releaseInstance(instance);
             EXPECT_EQ(notes.calls.size(), 2 * c.told);
         }
+}
+
+// A mesh whose material casts no shadow (the far terrain's): its instance
+// coming, moving and going tells the other listeners (kind 1) each time,
+// but neither a light nor the global view (the sun) whose shadow maps it
+// cannot change.
+TEST(SceneViews, AnInstanceThatCastsNoShadowLeavesTheLightsAlone)
+{
+    for (const StructureCase& s : structures()) {
+        SCOPED_TRACE(s.name);
+        Scene scene(s.make());
+        Notes lights, listeners;
+        BaseView* global = scene.core.createView(0);
+        global->user = &lights;
+        global->onChanged = &noteChange;
+        scene.core.setGlobalView(global);
+        scene.lightAt(CVector3(0.0f, 0.0f, 0.0f), 8.0f, &lights);
+        scene.lightAt(CVector3(0.0f, 0.0f, 0.0f), 8.0f, &listeners, 1);
+        scene.core.registerDirtyViews();
+
+        qel_refptr<Shader> shader = scene.core.createShader();
+        shader->setPassMask(kPaintOpaque);
+        auto* depth = new testsupport::RecordingShaderInterface(&scene.canvas.journal(), "depth");
+        depth->casts = false;
+        shader->setShaderInterface(1, depth);
+        qel_refptr<PixelMaterial> material = scene.core.createMaterial(shader.get(), nullptr, 1);
+        qel_refptr<TriMesh> mesh = new TriMesh(&scene.core);
+        mesh->setParts({MeshPart{new testsupport::FixedBoxCollection(CBox(-1, 0, -1, 1, 1, 1), 3,
+                                                                     &scene.canvas.journal(), "far"),
+                                 material, nullptr}});
+        SceneInstance* instance = mesh->createInstance(TMeshDescription());
+        instance->setMesh(mesh.get());
+        scene.core.adoptInstance(instance);
+        scene.core.moveInstance(instance, translation(CVector3(0.5f, 0.0f, 0.0f)),
+                                translation(CVector3(-0.5f, 0.0f, 0.0f)));
+        scene.core.releaseInstance(instance);
+        EXPECT_EQ(listeners.calls.size(), 3u);
+        EXPECT_TRUE(lights.calls.empty());
+
+        SceneInstance* caster = scene.add(CVector3(0.0f, 0.0f, 0.0f)); // a mesh that casts
+        scene.core.releaseInstance(caster);
+        EXPECT_EQ(lights.calls.size(), 4u); // the light and the global view, twice
+    }
 }
 
 TEST(SceneViews, AMoveWithoutAChangeTouchesNothing)
