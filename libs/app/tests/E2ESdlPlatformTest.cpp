@@ -344,6 +344,65 @@ TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)
     computer->releaseMouse();
 }
 
+// A busy machine stops the game between the frame's motion being read and
+// the pointer being put back in the middle; the player's move made then
+// counts once, over this frame and the next, and the pointer ends where the
+// move took it from the middle. A move that leaves the window is not known;
+// the pointer is brought back and the look does not run on.
+TEST_F(E2ESdlPlatform, AMoveWhileTheGameStandsBeforeTheWarpCountsOnce)
+{
+    focus();
+    computer->captureMouse();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--sync", "300", "200"}), 0);
+    computer->processEvents();
+    computer->getMouse(0)->getMovement();
+    computer->processEvents();
+    computer->getMouse(0)->getMovement();
+    // The frame's own move (read with its events), then the move made
+    // while the game stands.
+    struct Case {
+        const char* what;
+        int frameX, frameY, moveX, moveY;
+        float readX, readY;
+    };
+    const Case cases[] = {
+        {"a small move", 0, 0, 25, 15, 25.0f, 15.0f},
+        {"a move up and left", 0, 0, -40, -31, -40.0f, -31.0f},
+        {"a move on top of the frame's own", 20, 10, 25, 15, 45.0f, 25.0f},
+        {"a move out of the window", 0, 0, 400, 0, 0.0f, 0.0f},
+        {"a move out of the window after the frame's own", 20, -10, 400, 0, 20.0f, -10.0f},
+    };
+    CSDLMouse* mouse = computer->getSDLMouse();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.frameX != 0 || c.frameY != 0)
+            ASSERT_EQ(runTool({"xdotool", "mousemove_relative", "--sync", "--", std::to_string(c.frameX),
+                               std::to_string(c.frameY)}),
+                      0);
+        computer->processEvents();
+        bool moved = false;
+        mouse->setBeforeWarp([&] {
+            if (!moved)
+                moved = runTool({"xdotool", "mousemove_relative", "--sync", "--", std::to_string(c.moveX),
+                                 std::to_string(c.moveY)}) == 0;
+        });
+        CVector3 read = mouse->getMovement();
+        mouse->setBeforeWarp(nullptr);
+        ASSERT_TRUE(moved);
+        for (int frame = 0; frame < 3; ++frame) {
+            computer->processEvents();
+            read = read + mouse->getMovement();
+        }
+        EXPECT_FLOAT_EQ(read.x, c.readX);
+        EXPECT_FLOAT_EQ(read.y, c.readY);
+        std::string location;
+        ASSERT_EQ(runTool({"xdotool", "getmouselocation", "--shell"}, &location), 0);
+        EXPECT_NE(location.find("X=320\n"), std::string::npos) << location;
+        EXPECT_NE(location.find("Y=240\n"), std::string::npos) << location;
+    }
+    computer->releaseMouse();
+}
+
 // The grabs of the end-to-end tests: a window that is gone (its program
 // ended or was killed) reads as nothing, at once, and a wait for what it
 // shows ends then instead of at its time limit. ImageMagick's import, which

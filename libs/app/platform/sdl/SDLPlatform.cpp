@@ -477,11 +477,10 @@ CVector3 CSDLMouse::getMovement()
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    const bool warp = m_computer->isMouseCaptured() && SDL_GetWMInfo(&info) > 0;
+    const bool warp = m_computer->isMouseCaptured() && SDL_GetWMInfo(&info) > 0 &&
+                      info.subsystem == SDL_SYSWM_X11 && info.info.x11.display;
     // The motion the server sent since the frame's events were read is taken
-    // in before the warp: read after it, it would be lost in the warp's jump
-    // (under load that is a good part of a frame, and a pointer moved in
-    // small steps then ends short of where it was taken).
+    // in before the warp.
     if (warp)
         SDL_PumpEvents();
     int dx = 0, dy = 0;
@@ -491,22 +490,49 @@ CVector3 CSDLMouse::getMovement()
     m_carryX = m_carryY = 0;
     const CVector3 movement(static_cast<float>(dx) * m_speed, static_cast<float>(dy) * m_speed, 0.0f);
     if (warp) {
-        // The middle of the drawable area, in window coordinates.
+        if (m_beforeWarp)
+            m_beforeWarp();
+        // The pointer is moved by the step from where SDL last saw it to the
+        // middle of the drawable area, not put at the middle: a move the
+        // player makes after the events above were read (a busy machine may
+        // stop the game right here for a good part of a frame) stays in the
+        // pointer's place after the warp instead of being overwritten by it.
+        // The warp reaches SDL as pointer motion of exactly that step, which
+        // is taken off again; the rest is the player's and the next call's.
+        // (Switching motion events off and on around the warp would drop
+        // the warp's motion too, but SDL then throws away every pending
+        // event, key presses and clicks included.)
         CSDLRenderWindow* window = m_computer->getRenderWindow();
         const int middleX = window->getModeWidth() / 2, middleY = window->getModeHeight() / 2;
-        SDL_WarpMouse(static_cast<Uint16>(middleX), static_cast<Uint16>(middleY));
-        // The warp reaches SDL as pointer motion (SDL waits for the server,
-        // so it is among the events read now): it is no movement. What came
-        // after it, where the pointer is now against the middle, is the next
-        // call's. (Switching motion events off and on around the warp would
-        // drop the warp's motion too, but SDL then throws away every pending
-        // event, key presses and clicks included.)
+        int seenX = middleX, seenY = middleY;
+        SDL_GetMouseState(&seenX, &seenY);
+        const int stepX = middleX - seenX, stepY = middleY - seenY;
+        if (stepX != 0 || stepY != 0) {
+            info.info.x11.lock_func();
+            XWarpPointer(info.info.x11.display, 0, 0, 0, 0, 0, 0, stepX, stepY);
+            XSync(info.info.x11.display, False);
+            info.info.x11.unlock_func();
+        }
+        // XSync returns once the server has sent the warp's motion: it is
+        // among the events read now.
         SDL_PumpEvents();
-        SDL_GetRelativeMouseState(nullptr, nullptr);
-        int x = middleX, y = middleY;
-        SDL_GetMouseState(&x, &y);
-        m_carryX = x - middleX;
-        m_carryY = y - middleY;
+        int afterX = 0, afterY = 0;
+        SDL_GetRelativeMouseState(&afterX, &afterY);
+        if ((SDL_GetAppState() & SDL_APPMOUSEFOCUS) == 0) {
+            // The pointer is outside the window (a sweep faster than a
+            // frame took it there, and the step did not bring it back):
+            // it is put at the middle. What it did outside is not known.
+            SDL_WarpMouse(static_cast<Uint16>(middleX), static_cast<Uint16>(middleY));
+            SDL_PumpEvents();
+            SDL_GetRelativeMouseState(nullptr, nullptr);
+            int nowX = middleX, nowY = middleY;
+            SDL_GetMouseState(&nowX, &nowY);
+            m_carryX = nowX - middleX;
+            m_carryY = nowY - middleY;
+        } else {
+            m_carryX = afterX - stepX;
+            m_carryY = afterY - stepY;
+        }
     }
     return movement;
 }

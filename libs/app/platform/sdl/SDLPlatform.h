@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -191,8 +192,10 @@ public:
     void setSpeed(float speed) override { m_speed = speed; }
     CVector3 getPosition() override;
     // Movement since the last call; while the mouse is captured the pointer
-    // is then put back in the middle of the window (the warp itself never
-    // counts as movement, and no pending event is lost by it).
+    // is then moved back to the middle of the window by the step from where
+    // it was last seen (the warp itself never counts as movement, a move
+    // made while the warp is under way is kept, and no pending event is
+    // lost by it).
     CVector3 getMovement() override;
     bool hasEvents() override { return !m_queue.isEmpty(); }
     int popEvent() override;
@@ -205,10 +208,15 @@ public:
     // pixels.
     bool push(int code, int x, int y);
     float getSpeed() const { return m_speed; }
+    // Run by getMovement between reading the motion and the warp to the
+    // middle, where a busy machine may stop the game (tests move the
+    // pointer there).
+    void setBeforeWarp(std::function<void()> run) { m_beforeWarp = std::move(run); }
 
 private:
     CSDLComputer* m_computer;
     float m_speed = 1.0f;
+    std::function<void()> m_beforeWarp;
     CInputEventQueue<TMouseEvent> m_queue;
     TMouseEvent m_popped;
     // Motion read together with the last warp to the middle, after it: the

@@ -124,6 +124,16 @@ void SMeshCube::prepareState()
         state.setMaterialCount(materialCount);
     for (int s = 0; s < materialCount; ++s)
         state.blockMaterials[size_t(s)] = materialOfSlot[s];
+    // The cube just outside the box is the neighbouring block's to paint:
+    // its triangles only bend the normals of the border vertices, so that
+    // the light runs on across the border. Painted, they lay a strip of
+    // material 0 over the neighbour's ground along every block border. A
+    // box-face seam cube closes the gap to a neighbour of another level of
+    // detail: it is textured as the ground's top, with vertices of its own
+    // (the ground's border normals are not bent down the wall) and no
+    // ground cover.
+    state.normalsOnly = outside;
+    state.forceTop = seam;
     state.cornerWeights = &cornerWeights[0][0];
     state.weightStride[0] = kSlots;
     state.weightStride[1] = 2 * kSlots;

@@ -383,6 +383,53 @@ TEST_F(VoxelMesherSmoothTest, ACornerCellOfTheBoxGetsNineSeamCubesAndThreeOutsid
     finish(m);
 }
 
+// Flat ground through a run box, as a render block of the terrain meets its
+// neighbours: the block paints its own cubes and the seam walls on its
+// faces, nothing of the cubes beyond them (the neighbour paints those; a
+// second copy in material 0 showed as grey lines along every block border
+// from above), and the ground's normals stay upright up to the border.
+TEST_F(VoxelMesherSmoothTest, ABlockPaintsNothingBeyondItsFacesAndItsGroundStaysUprightToTheBorder)
+{
+    write([](const CIVector3& p) { return p.y < 20 ? soil() : air(); });
+    CStdOstrelPainter* solid = blockPainter();
+    ASSERT_NE(solid, nullptr);
+    mesh(CIntBox(8, 8, 8, 40, 40, 40), {{solid, 0}});
+    // Cubes stand at the voxel centres: the box's cubes and seams span
+    // 8.5 .. 40.5 voxels on x and z.
+    const float lo = 8.5f * 0.25f - 0.01f, hi = 40.5f * 0.25f + 0.01f;
+    int ground = 0, groundAtBorder = 0;
+    for (int g = 0; g < solid->getMaterialInstanceCount(); ++g) {
+        const CGlobalMaterialInstance* pool = solid->findMaterialInstance(g);
+        if (!pool)
+            continue;
+        for (int i = 0; i + 2 < pool->getIndexCount(); i += 3) {
+            if (pool->getTriangleMaterial(i / 3) == CGlobalMaterialInstance::kFreeTriangle)
+                continue;
+            CVector3 p[3], n[3];
+            for (int k = 0; k < 3; ++k) {
+                const int v = int(pool->getIndex(i + k));
+                p[k] = pool->vertexPosition(v);
+                n[k] = pool->vertexNormal(v);
+                ASSERT_TRUE(p[k].x >= lo && p[k].x <= hi && p[k].z >= lo && p[k].z <= hi)
+                    << "a triangle reaches beyond the box at " << p[k].x << ", " << p[k].y << ", " << p[k].z;
+            }
+            const CVector3 face = crossProduct(p[1] - p[0], p[2] - p[0]);
+            if (std::fabs(face.y) < 0.9f * face.length())
+                continue; // a seam wall
+            ++ground;
+            for (int k = 0; k < 3; ++k) {
+                const bool border = std::fabs(p[k].x - 8.5f * 0.25f) < 0.01f || std::fabs(p[k].z - 8.5f * 0.25f) < 0.01f ||
+                                    std::fabs(p[k].x - 40.5f * 0.25f) < 0.01f || std::fabs(p[k].z - 40.5f * 0.25f) < 0.01f;
+                groundAtBorder += border ? 1 : 0;
+                EXPECT_GT(std::fabs(n[k].y), 0.95f * n[k].length())
+                    << "a ground normal leans at " << p[k].x << ", " << p[k].y << ", " << p[k].z;
+            }
+        }
+    }
+    EXPECT_GT(ground, 0);
+    EXPECT_GT(groundAtBorder, 0);
+}
+
 TEST_F(VoxelMesherSmoothTest, CornerDensitiesAndMaterialsFollowTheirSamples)
 {
     write([](const CIVector3& p) {
