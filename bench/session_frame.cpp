@@ -29,7 +29,9 @@
 // start-up passes and a few frames.
 // Needs a display (Xvfb will do); without one it stops with an error message,
 // as the other OpenGL benchmarks do.
+#include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include "BenchSupport.h"
 #include "SessionBenchSupport.h"
@@ -42,6 +44,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -409,11 +412,21 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // player's eyes. Two views: "start" (where the player stands after the
 // start) and "walk60" (after 60 s of game time of a walk through the
 // player's real keys, movement and physics, the game's automated test
-// driver holding the keys: forward with jump, turning right where the
-// player stalls; the walk thinks the session, the world and the physics at
-// 1/60 s without drawing). The second preset's run holds its player where
-// the first one's walk ended for the walk's time: the working set's share
-// of each think is timed, so two walks would part ways.
+// driver holding forward and jump along a fixed path from the start point
+// to a lake's shore; the walk thinks the session, the world and the
+// physics at 1/60 s without drawing). The walk goes in stretches of 2 s:
+// before each one the player is held at rest, turned to the next point of
+// the path, until the ground around it is loaded, meshed and no worker
+// holds it, so the walk meets the same ground however fast the machine
+// loads it. Afterwards the player is held at the path's end view (a fixed
+// place and rotation) until the ground there has settled too. The clock of
+// the day stands while the player is held, so the sun stands where 60 s of
+// walking put it. Both presets walk the same path and measure the same
+// view.
+// The frames run with llvmpipe's rasteriser threads as the game gets them
+// (the window is opened again without the program's LP_NUM_THREADS, which
+// keeps the other benchmarks at one thread; ORB_BENCH_FRAME_LP_THREADS=<n>
+// asks for n).
 // Each view runs twice: at the settings of a fresh settings file and after
 // the settings dialog's "Low" button on every page (the multitexture mode,
 // no HDR chain, the lightest view). The settings reach the view and the
@@ -455,8 +468,15 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // positions).
 // Where the views stand: eye_y, feet_y and start_y (the eyes and feet of
 // the Low run's player, the world's start point), walked_m (from the start
-// point, across), walk_turns and views_apart_m (between the two presets'
-// eyes). ORB_BENCH_FRAMES=<n> sets the measured frames (default 40 after
+// point, across), walk_turns (stretches that turned by more than 5
+// degrees) and views_apart_m (between the two presets' eyes); for the walk
+// walk_stalls (stretches of both walks that made less than half a metre),
+// walk_end_off_m and low_walk_end_off_m (how far each walk ended from the
+// end view, across), walk_held_s and low_walk_held_s (game seconds held for
+// the ground) and settle_timeouts (holds that ran out of their 60 s).
+// lp_threads (llvmpipe's rasteriser threads in the frames), cores (the
+// cores the process may use) and program_lp_threads (the threads of the
+// program's other benchmarks). ORB_BENCH_FRAMES=<n> sets the measured frames (default 40 after
 // 270 warm-up frames at the start, 90 after the walk; 3 under
 // AddressSanitizer, where the walk is 2 s); ORB_BENCH_GRAB_DIR=<folder>
 // writes each run's last frame there (game-frame-<preset>-<view>.ppm).
@@ -476,6 +496,17 @@ constexpr int kSplitFrames = 10;
 constexpr double kWalkSeconds = 60.0;
 #endif
 constexpr int kGameWidth = 800, kGameHeight = 600;
+// The walk goes in stretches of 2 s of game time. Before each one, and
+// before the measured frames, the player is held for at least half a second
+// and then until the ground around it has settled, at most 60 s each time
+// (a second under AddressSanitizer).
+constexpr int kStretchSteps = 120;
+constexpr int kHoldSteps = 30;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSettleSteps = 60;
+#else
+constexpr int kSettleSteps = 3600;
+#endif
 
 // The preset button of every page of the settings dialog, pressed on the
 // settings (the dialog's rows over them; a preset writes at once).
@@ -1118,49 +1149,110 @@ struct PresetFrames {
     PlainReference plain;
     uint64_t plainSkipped = 0;
     CVector3 eye, feet, start;
+    // The walk view's turns (a stretch turned by more than 5 degrees), its
+    // stretches that made less than half a metre, where the walk ended, the
+    // game seconds it held its player for the ground to settle, and the
+    // holds that ran out of time first.
     int turns = 0;
+    int stalls = 0;
+    CVector3 walkEnd;
+    double heldSeconds = 0;
+    int settleTimeouts = 0;
 };
 
 constexpr int kViewStart = 0, kViewWalk = 1;
 
+// The walk view's path over the seed world, across (x, z) from the player's
+// start point: down the slope to the east and to the lake's shore, a path
+// a walker holding forward and jump gets along without a stall. The view
+// stands at its end, on the shore, looking north over the water.
+constexpr std::array<std::array<float, 2>, 7> kWalkPath = {
+    {{208.0f, -48.0f}, {220.7f, -57.2f}, {227.0f, -59.4f}, {234.0f, -57.5f}, {240.6f, -55.3f},
+     {246.4f, -53.6f}, {245.8f, -60.7f}}};
+const CVector3 kWalkView(245.8f, 97.05f, -60.7f);
+constexpr float kWalkViewYaw = 352.0f;
+// A point of the path is reached within 1.5 m.
+constexpr float kWalkPointReach = 1.5f;
+
+float acrossDistance(const CVector3& a, float x, float z) { return std::hypot(a.x - x, a.z - z); }
+
 // The walk of the second view, through the player's real keys, movement and
-// physics: forward with the jump key held (over steps and plants), and where
-// the player made less than a metre in the last second (a trunk, a wall),
-// half a second of the turn key (60 degrees) to the right before going on.
-class ForwardWalk : public QelGame::BaseAutomatedTest {
+// physics: forward with the jump key held (over steps and plants) towards
+// the next point of the path. Where it reaches a point it lets go of the
+// keys until the next stretch turns it to the point after. While paused
+// it holds no key.
+class PathWalk : public QelGame::BaseAutomatedTest {
 public:
     void start() override
     {
         if (m_interface)
             m_interface->setActive(2);
     }
-    void think(double seconds) override
+    void think(double) override
     {
-        if (!m_interface)
+        if (!m_interface || paused || done())
             return;
         QelGame::EntityInstance* player = m_interface->getPlayer();
-        const CVector3 at = player ? player->ei_getPosition() : CVector3();
-        m_clock += seconds;
-        if (m_clock >= m_nextCheck) {
-            const float dx = at.x - m_lastCheck.x, dz = at.z - m_lastCheck.z;
-            if (m_nextCheck > 0 && dx * dx + dz * dz < 1.0f) {
-                m_turnUntil = m_clock + 0.5;
-                ++turns;
-            }
-            m_lastCheck = at;
-            m_nextCheck = m_clock + 1.0;
+        if (!player)
+            return;
+        const auto& point = kWalkPath[next];
+        if (acrossDistance(player->ei_getPosition(), point[0], point[1]) < kWalkPointReach) {
+            ++next;
+            paused = true;
+            return;
         }
-        uint64_t keys = QelGame::NetKey::FORWARD | QelGame::NetKey::JUMP;
-        if (m_clock < m_turnUntil)
-            keys |= QelGame::NetKey::RIGHT;
-        m_interface->addKeys(keys);
+        m_interface->addKeys(QelGame::NetKey::FORWARD | QelGame::NetKey::JUMP);
     }
-    int turns = 0;
-
-private:
-    double m_clock = 0, m_nextCheck = 0, m_turnUntil = -1;
-    CVector3 m_lastCheck;
+    bool done() const { return next >= kWalkPath.size(); }
+    // The player's yaw (degrees: 0 looks along +z, 90 along +x) that faces
+    // the next point from there.
+    float heading(const CVector3& at) const
+    {
+        const auto& point = kWalkPath[std::min(next, kWalkPath.size() - 1)];
+        const float yaw = std::atan2(point[0] - at.x, point[1] - at.z) * 57.29578f;
+        return yaw < 0 ? yaw + 360.0f : yaw;
+    }
+    size_t next = 1;
+    bool paused = false;
 };
+
+// The ground a walk meets around the feet is settled: the working set's
+// area phase is over, no job of a block worker waits or runs, every block
+// under a box of 18 x 12 x 18 m around the feet (a stretch of the walk goes
+// less than 9 m) is loaded and active, and
+// no worker holds a block of the 3 x 3 columns around the feet, from the
+// block below them to the one above. A walk that starts each stretch only
+// on settled ground meets the same ground in every run, however fast the
+// machine loads it.
+bool groundSettled(COstrelController* controller, const CVector3& feet)
+{
+    if (!controller || controller->getPhase() != 1 || !controller->areJobsIdle())
+        return false;
+    if (!controller->isBoxActive(CBox(feet - CVector3(9.0f, 8.0f, 9.0f), feet + CVector3(9.0f, 4.0f, 9.0f))))
+        return false;
+    const CIVector3 at = controller->voxelToBlock(controller->positionToVoxel(feet));
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (controller->isBlockBusy(CIVector3(at.x + dx, at.y + dy, at.z + dz)))
+                    return false;
+    return true;
+}
+
+// The player put at the place and rotation, at rest: without its velocity
+// a player held for many thinks would fall from there with all the speed
+// the held thinks gave it.
+void holdAt(QelGame::EntityInstance* player, const CVector3& at, const QelGame::NetRotation& rotation)
+{
+    player->ei_setPosition(at);
+    player->ei_setRotation(rotation);
+    if (QelGame::NetEntity* body = player->ei_getEntity()) {
+        QelGame::NetPositionData data = body->getPositionData();
+        data.position = at;
+        data.velocity = data.angularVelocity = data.selfMove = CVector3(0, 0, 0);
+        body->setPositionData(data);
+    }
+}
 
 // With ORB_BENCH_GRAB_DIR set, the window as the last frame left it, as a
 // PPM file of that folder, to see what a run measured.
@@ -1182,19 +1274,10 @@ void grabWindow(const std::string& name)
     }
 }
 
-// Where a walk ended: the player's place and rotation.
-struct WalkEnd {
-    bool set = false;
-    CVector3 position;
-    QelGame::NetRotation rotation;
-};
-
-// The frames of one preset at one view. The walk view walks when the walk's
-// end is not yet set and sets it; otherwise the player is held there for the
-// walk's time, while the working set loads and meshes the place (the same
-// view for the second preset: the working set's share of each think is
-// timed, so two walks part ways).
-PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int view, WalkEnd& walkEnd)
+// The frames of one preset at one view. The walk view walks the path in
+// stretches (the same walk for both presets) and is then put at the
+// path's end view.
+PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int view)
 {
     PresetFrames r;
     MarkedStages stages; // outlives the view's HDR chain
@@ -1243,26 +1326,57 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     double tick = 0;
     if (view == kViewWalk) {
         QelGame::EntityInstance* player = driver->getPlayer();
-        qel_refptr<ForwardWalk> walk(new ForwardWalk());
-        if (!walkEnd.set)
-            driver->setTest(walk.get());
+        QelGame::NetSystem* system = server->getNetSystem();
+        COstrelController* controller = system ? system->getVoxelController() : nullptr;
+        if (!system || acrossDistance(r.start, kWalkPath[0][0], kWalkPath[0][1]) > 3.0f) {
+            r.error = "the seed world's start point is not where the walk's path begins";
+            return r;
+        }
+        // Thinks with the player held at rest (no key) for at least
+        // kHoldSteps and then until the ground around it has settled, at
+        // most kSettleSteps in all. The clock of the day stands meanwhile,
+        // so the sun stands where 60 s of walking put it in every run.
+        const auto hold = [&](const CVector3& at, const QelGame::NetRotation& rotation) {
+            const double day = system->getDayTime();
+            int held = 0;
+            for (; held < kSettleSteps && (held < kHoldSteps || !groundSettled(controller, at)); ++held) {
+                holdAt(player, at, rotation);
+                f.think();
+            }
+            system->setDayTime(day);
+            r.heldSeconds += held * kFrameTime;
+            r.settleTimeouts += held == kSettleSteps;
+        };
+        qel_refptr<PathWalk> walk(new PathWalk());
+        driver->setTest(walk.get());
         const int steps = int(std::lround(kWalkSeconds / kFrameTime));
+        CVector3 stretchStart = player->ei_getPosition();
         for (int i = 0; i < steps; ++i) {
-            // Held at the first walk's end until the ground there is loaded
-            // and meshed (it would fall through ground not yet there).
-            if (walkEnd.set) {
-                player->ei_setPosition(walkEnd.position);
-                player->ei_setRotation(walkEnd.rotation);
+            if (i % kStretchSteps == 0) {
+                // Each stretch starts from rest on settled ground, turned to
+                // the next point of the path.
+                const CVector3 at = player->ei_getPosition();
+                if (i > 0 && !walk->done() && acrossDistance(at, stretchStart.x, stretchStart.z) < 0.5f)
+                    ++r.stalls;
+                stretchStart = at;
+                QelGame::NetRotation facing = player->ei_getRotation();
+                if (!walk->done()) {
+                    const float yaw = walk->heading(at);
+                    r.turns += std::abs(std::remainder(yaw - facing.angles.y, 360.0f)) > 5.0f;
+                    facing.angles.y = yaw;
+                }
+                walk->paused = true;
+                hold(at, facing);
+                walk->paused = false;
             }
             f.think();
         }
         driver->setTest(nullptr);
-        if (!walkEnd.set) {
-            walkEnd.set = true;
-            walkEnd.position = player->ei_getPosition();
-            walkEnd.rotation = player->ei_getRotation();
-            r.turns = walk->turns;
-        }
+        r.walkEnd = player->ei_getPosition();
+        // Both presets measure from rest on settled ground at the end view.
+        QelGame::NetRotation view = player->ei_getRotation();
+        view.angles = CVector3(0.0f, kWalkViewYaw, 0.0f);
+        hold(kWalkView, view);
     }
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
@@ -1365,10 +1479,86 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     return r;
 }
 
+// The cores this process may run on (its affinity), which is what llvmpipe
+// gives a game its rasteriser threads by when LP_NUM_THREADS is not set.
+int allowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// llvmpipe's rasteriser threads in this process (named "llvmpipe-<n>").
+int rasteriserThreads()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string name;
+        if (FILE* in = std::fopen((task.path() / "comm").c_str(), "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, in))
+                name = line;
+            std::fclose(in);
+        }
+        count += name.rfind("llvmpipe-", 0) == 0;
+    }
+    return count;
+}
+
+// While it lives the window is a player's: opened again without the
+// program's LP_NUM_THREADS, so that llvmpipe picks its rasteriser threads
+// as it does for the game (ORB_BENCH_FRAME_LP_THREADS=<n> asks for n
+// instead). llvmpipe reads the count only when the window's screen is made.
+// Afterwards the window is opened again with the program's count, which
+// keeps the other benchmarks steady.
+class PlayerRasteriser {
+public:
+    PlayerRasteriser()
+    {
+        const char* program = std::getenv("LP_NUM_THREADS");
+        m_hadCount = program != nullptr;
+        m_count = program ? program : "";
+        const char* asked = std::getenv("ORB_BENCH_FRAME_LP_THREADS");
+        if (asked && *asked)
+            setenv("LP_NUM_THREADS", asked, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        error = reopen();
+    }
+    ~PlayerRasteriser()
+    {
+        if (m_hadCount)
+            setenv("LP_NUM_THREADS", m_count.c_str(), 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        reopen();
+    }
+    PlayerRasteriser(const PlayerRasteriser&) = delete;
+    PlayerRasteriser& operator=(const PlayerRasteriser&) = delete;
+    std::string error;
+
+private:
+    static std::string reopen()
+    {
+        SDL_Quit();
+        return testsupport::openGLTestContext();
+    }
+    bool m_hadCount = false;
+    std::string m_count;
+};
+
 void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
 {
     if (!openBenchGLWindow(state))
         return;
+    const int programThreads = rasteriserThreads();
+    const PlayerRasteriser player;
+    if (!player.error.empty()) {
+        state.SkipWithError(("the window could not be opened again: " + player.error).c_str());
+        return;
+    }
+    const int frameThreads = rasteriserThreads();
     QuietLog quiet;
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
@@ -1379,10 +1569,9 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
     }
     PresetFrames presets[2];
     for (auto _ : state) {
-        WalkEnd walkEnd;
-        presets[0] = runPresetFrames(gameFolder, -1, view, walkEnd);
+        presets[0] = runPresetFrames(gameFolder, -1, view);
         if (presets[0].error.empty())
-            presets[1] = runPresetFrames(gameFolder, CSettingsUpdateInterface::PresetLow, view, walkEnd);
+            presets[1] = runPresetFrames(gameFolder, CSettingsUpdateInterface::PresetLow, view);
         state.SetIterationTime(presets[0].frameMs / 1000.0);
     }
     for (const PresetFrames& p : presets)
@@ -1421,8 +1610,22 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
     state.counters["start_y"] = low.start.y;
     state.counters["walked_m"] = std::hypot(low.feet.x - low.start.x, low.feet.z - low.start.z);
     state.counters["walk_turns"] = presets[0].turns;
+    if (view == kViewWalk) {
+        state.counters["walk_stalls"] = presets[0].stalls + low.stalls;
+        // How far each preset's walk ended from the end view, across.
+        state.counters["walk_end_off_m"] = acrossDistance(presets[0].walkEnd, kWalkView.x, kWalkView.z);
+        state.counters["low_walk_end_off_m"] = acrossDistance(low.walkEnd, kWalkView.x, kWalkView.z);
+        state.counters["walk_held_s"] = presets[0].heldSeconds;
+        state.counters["low_walk_held_s"] = low.heldSeconds;
+        state.counters["settle_timeouts"] = presets[0].settleTimeouts + low.settleTimeouts;
+    }
     // How far the two presets' views stand apart (0: the same place).
     state.counters["views_apart_m"] = (presets[0].eye - low.eye).length();
+    // The rasteriser threads the frames ran with, the cores the process may
+    // use, and the threads of the program's other benchmarks.
+    state.counters["lp_threads"] = frameThreads;
+    state.counters["cores"] = allowedCores();
+    state.counters["program_lp_threads"] = programThreads;
     state.counters["ratio"] = presets[0].frameMs > 0 ? low.frameMs / presets[0].frameMs : 0.0;
     state.counters["ratio_plain"] = low.frameMs > 0 ? low.plain.frameMs / low.frameMs : 0.0;
 }

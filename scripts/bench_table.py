@@ -146,6 +146,20 @@ INFORMATIONAL = [
      r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "low_fps"),
     ("game frame 800 x 600 after the walk: plain reference, frames a second",
      r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "plain_fps"),
+    # What the frames a second above stand for: the game frame runs with the
+    # rasteriser threads llvmpipe gives the game on the process's cores, the
+    # program's other benchmarks with one.
+    ("game frame: llvmpipe rasteriser threads of the frames",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "lp_threads"),
+    ("game frame: cores the process may use", r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "cores"),
+    ("game frame: rasteriser threads of the other benchmarks",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "program_lp_threads"),
+    # The walk's view is a fixed place: how far the walk ended from it, and
+    # holds whose ground did not settle in time (0 in a comparable run).
+    ("game frame after the walk: the walk's end from the view, m",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "walk_end_off_m"),
+    ("game frame after the walk: holds that ran out of time",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "settle_timeouts"),
     # The console's teleport 200 units across the seed world: the load under
     # its page, and the same world's start-up in the same run over it (the
     # game's aim, a teleport within 1.2 x the start-up to the first frame, is

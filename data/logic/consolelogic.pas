@@ -76,6 +76,12 @@ begin
   command(PARAM_PRINTCURRENTPOSITION, '', vec(0, 0, 0), 0);
 end;
 
+{ The frames a second of the last ten seconds of the game, on the console. }
+procedure fps;
+begin
+  command(PARAM_FRAMERATE, '', vec(0, 0, 0), 0);
+end;
+
 procedure gravity(g: single);
 begin
   console_setFloatParameter(PARAM_GRAVITY, g);

@@ -181,6 +181,7 @@ void CGameLayer::activate()
     if (CQelMouse* mouse = mouse0())
         mouse->getMovement();
     m_mousePending = CVector3(0.0f, 0.0f, 0.0f);
+    m_frameRateGap = true;
 }
 
 void CGameLayer::deactivate()
@@ -267,6 +268,7 @@ void CGameLayer::advanceClocks(double dt)
         sysGetProcessMemoryParts(parts);
         qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller), m_memoryBounds,
                                     parts));
+        qelLogLine(frameRateLogLine(m_frameRate.figures()));
     }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();
     if (!unread.empty()) {
@@ -584,8 +586,10 @@ void CGameLayer::think()
 {
     if (!m_session || !m_session->isRunning())
         return;
-    if (m_frozen)
+    if (m_frozen) {
+        m_frameRateGap = true;
         return;
+    }
     m_session->think(m_frameTime);
     if (m_world)
         m_world->think(static_cast<float>(m_frameTime), static_cast<int32_t>(m_frameTime * 1000.0), 0);
@@ -595,6 +599,9 @@ void CGameLayer::think()
     m_now = now;
     double elapsed = now - m_lastTime;
     m_lastTime = now;
+    if (!m_frameRateGap && !m_capture.m_active)
+        m_frameRate.addFrame(elapsed);
+    m_frameRateGap = false;
     if (m_capture.m_active)
         elapsed = m_capture.step(elapsed, m_frameTime);
     if (elapsed > kMaxFrameTime)
@@ -708,6 +715,8 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     // The first session step of a game gets the initial frame time.
     m_frameTime = 0.1;
     m_lastTime = m_clock ? m_clock() : sysGetTime();
+    m_frameRate.restart();
+    m_frameRateGap = true;
     if (m_session) {
         if (voxel)
             m_session->startVoxelSession(name, mapInfo);
@@ -1007,6 +1016,9 @@ void CGameLayer::printToConsole(const CQelString& line)
 void CGameLayer::executeConsoleCommand(int32_t param, const CQelString& text, const CVector3&, int32_t)
 {
     switch (param) {
+    case kCommandFrameRate:
+        printToConsole(frameRateText(m_frameRate.figures()));
+        break;
     case kCommandLoadMap: {
         // Only a plain name: the text may not reach another folder.
         const CQelString path = u"maps/" + text + u".qel3dmap";

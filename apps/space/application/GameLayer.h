@@ -32,6 +32,7 @@
 #include "application/StateApplication.h"
 #include "ConsoleBindings.h"
 #include "CameraFlight.h"
+#include "FrameRate.h"
 #include "MemoryReport.h"
 #include "core/BaseLogging.h"
 #include "core/RefPtr.h"
@@ -80,6 +81,8 @@ public:
     static constexpr int32_t kCommandLoadWorld = 12;
     static constexpr int32_t kCommandDisconnect = 18;
     static constexpr int32_t kCommandQuit = 19;
+    // "fps": the frames a second of the last ten seconds to the console.
+    static constexpr int32_t kCommandFrameRate = 35;
     // The bits of the key words: one per binding in the first word, Tab and
     // Escape in the second.
     static constexpr uint32_t kTabBit = 0x2;
@@ -248,6 +251,9 @@ public:
     // (while "DebugDrawMode" is on); null without a world or before.
     virtual Array3DYContainer<TOstrelData>* getDebugVoxels() const;
     double getFrameTime() const { return m_frameTime; }
+    // The wall times of the game's recent frames (the frames a second a
+    // player gets).
+    const CFrameRateWatch& getFrameRate() const { return m_frameRate; }
     int32_t getPaintCount() const { return m_paintCount; }
     float getCursorX() const { return m_cursorX; }
     float getCursorY() const { return m_cursorY; }
@@ -310,6 +316,10 @@ protected:
     // Raw movement not yet handed on (below the minimum length).
     CVector3 m_mousePending{0.0f, 0.0f, 0.0f};
     double m_frameTime = 0.1;
+    CFrameRateWatch m_frameRate;
+    // The next frame's wall time spans a pause, another layer or a start:
+    // the watch leaves it out.
+    bool m_frameRateGap = true;
     int32_t m_paintCount = 0;
     double m_lastTime = 0.0;
     bool m_wheelUp = false;

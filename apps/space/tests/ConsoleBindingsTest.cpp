@@ -192,6 +192,7 @@ TEST(ConsoleBindings, TheScriptsCommandsReachTheServerAndTheGameLayerAsCommands)
         {"quit", "execute 19  0.000000,0.000000,0.000000 0"},
         {"loadvoxels('house')", "execute 31 house 0.000000,0.000000,0.000000 0"},
         {"savevoxels('house')", "execute 32 house 0.000000,0.000000,0.000000 0"},
+        {"fps", "execute 35  0.000000,0.000000,0.000000 0"},
     };
     for (const auto& [line, call] : lines) {
         target.calls.clear();

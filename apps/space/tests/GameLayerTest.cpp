@@ -383,6 +383,44 @@ TEST_F(GameLayerFrame, APausedGameTakesNoInputButF2StillSwitches)
     EXPECT_FALSE(app.m_stepframe);
 }
 
+// The frames a second a player gets: the layer's own frames as its clock
+// times them, the last ten seconds of them, on the console for "fps". The
+// time of a pause and the time spent in another layer are no frame.
+TEST_F(GameLayerFrame, FpsCountsTheGamesOwnFramesOfTheLastTenSeconds)
+{
+    testsupport::LogCapture log;
+    const auto askFps = [&] {
+        log.lines.clear();
+        game->executeConsoleCommand(CGameLayer::kCommandFrameRate, CQelString(), CVector3(), 0);
+        return log.lines.empty() ? std::string() : log.lines.back();
+    };
+    start();
+    frame();
+    EXPECT_EQ(askFps(), "No frames have been measured yet.");
+    // 15 s of frames of 125 and 375 ms by turns: the last 10 s hold 40.
+    for (int i = 0; i < 60; ++i) {
+        clock.advance(i % 2 ? 0.375 : 0.125);
+        frame();
+    }
+    const std::string steady =
+        "Frames a second: 4.0. Seconds measured: 10.0. Median frame: 250.0 ms. Slowest frame: 375.0 ms.";
+    EXPECT_EQ(askFps(), steady);
+    game->deactivate();
+    clock.advance(40.0);
+    game->activate();
+    frame();
+    app.m_paused = true;
+    clock.advance(20.0);
+    frame();
+    app.m_paused = false;
+    frame();
+    EXPECT_EQ(askFps(), steady) << "the 40 s in another layer and the 20 s of the pause are left out";
+    clock.advance(2.0);
+    frame();
+    EXPECT_EQ(askFps(), "Frames a second: 3.3. Seconds measured: 10.0. Median frame: 375.0 ms. Slowest frame: 2000.0 ms.")
+        << "a slow frame of the game counts";
+}
+
 TEST_F(GameLayerFrame, MusicWaitsTwentySecondsOfSceneTimeAndTheSetting)
 {
     testsupport::RecordingSoundEngine sound;
@@ -751,6 +789,7 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     // What the resident set is made of, read from the process itself.
     EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
     EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
+    EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);

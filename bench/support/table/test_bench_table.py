@@ -171,12 +171,35 @@ class GameFrame(unittest.TestCase):
                        "default_gbuffer_ms": 30.0, "default_gbuffer_draws": 12.0,
                        "default_gbuffer_triangles": 250000.0, "default_gbuffer_state_changes": 300.0,
                        "default_hdr_scaldown_ms": 0.25, "default_2d_ms": 1.5, "low_2d_ms": 1.5,
-                       "low_paint_ms": 50.0, "low_paint_draws": 8.0},
+                       "low_paint_ms": 50.0, "low_paint_draws": 8.0,
+                       "lp_threads": 2.0, "cores": 2.0, "program_lp_threads": 1.0},
             "runs": 3, "error": None},
         "session_frame/BM_GameFrame800_vs_LowPreset/walk60/iterations:1/manual_time": {
-            "values": {"ratio": 0.4, "ratio_plain": 0.9, "default_ms": 300.0, "low_ms": 120.0},
+            "values": {"ratio": 0.4, "ratio_plain": 0.9, "default_ms": 300.0, "low_ms": 120.0,
+                       "walk_end_off_m": 0.75, "settle_timeouts": 0.0},
             "runs": 3, "error": None},
     }
+
+    def test_the_rasteriser_threads_and_the_walks_end_stand_beside_the_frames_a_second(self):
+        lines = bench_table.table(self.RESULTS).splitlines()
+
+        def shown(text):
+            found = [line for line in lines if line.strip().startswith(text)]
+            self.assertEqual(len(found), 1, text)
+            return found[0].split()
+        cases = [
+            # the line's text, the value shown, the view it came from
+            ("game frame: llvmpipe rasteriser threads of the frames", "2", "/start/"),
+            ("game frame: cores the process may use", "2", "/start/"),
+            ("game frame: rasteriser threads of the other benchmarks", "1", "/start/"),
+            ("game frame after the walk: the walk's end from the view, m", "0.75", "/walk60/"),
+            ("game frame after the walk: holds that ran out of time", "0", "/walk60/"),
+        ]
+        for text, value, view in cases:
+            with self.subTest(text=text):
+                words = shown(text)
+                self.assertEqual(words[len(text.split())], value)
+                self.assertIn(view, " ".join(words))
 
     def test_both_views_must_meet_each_aim(self):
         by_text = {aim.text: aim for aim in bench_table.AIMS}

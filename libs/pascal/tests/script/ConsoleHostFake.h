@@ -26,7 +26,7 @@ struct ConsoleCall {
 
 class ConsoleHostFake {
 public:
-    static constexpr const char* Constants[34] = {
+    static constexpr const char* Constants[35] = {
         "PARAM_GOD = 1;", "PARAM_NOTARGET = 2;", "PARAM_TELEPORT = 3;", "PARAM_ADDITEM = 4;",
         "PARAM_IWANTTOGOTOTHESURFACE = 5;", "PARAM_FLY = 6;", "PARAM_ALLWEAPONS = 7;",
         "PARAM_SHOWOBJECTPROPERTIES = 8;", "PARAM_SHOWMESHPROPERTIES = 15;", "PARAM_SHOWTEXTURENAME = 16;",
@@ -36,7 +36,7 @@ public:
         "PARAM_STARTVIDEO = 23;", "PARAM_DISABLEVIDEO = 24;", "PARAM_STARTCURVE = 25;",
         "PARAM_ADDPOINTTOCURVE = 26;", "PARAM_SAVECURVE = 27;", "PARAM_GENERATEVIDEOFROMDESCRIPTION = 28;",
         "PARAM_ENDCURVE = 25;", "PARAM_PLAYVIDEODESCRIPTION = 29;", "PARAM_NEWDAY = 30;",
-        "PARAM_LOADVOXELS = 31;", "PARAM_SAVEVOXELS = 32;", "PARAM_BUILDPATTERN = 34;",
+        "PARAM_LOADVOXELS = 31;", "PARAM_SAVEVOXELS = 32;", "PARAM_BUILDPATTERN = 34;", "PARAM_FRAMERATE = 35;",
     "PARAM_DEBUGMODE = 10030;"};
 
     // 0, or the error of the first declaration that failed.

@@ -1,0 +1,42 @@
+// The frames a second a player gets: the game layer hands every frame's
+// wall time to the watch, which keeps the frames of the last ten seconds.
+// The console's "fps" prints the figure, and the log gets it beside each
+// memory report ("frame rate: ").
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "text/QelString.h"
+
+class CFrameRateWatch {
+public:
+    static constexpr double kWindowSeconds = 10.0;
+
+    struct SFigures {
+        int frames = 0;
+        double seconds = 0;   // the wall time the frames took
+        double perSecond = 0; // frames / seconds
+        double medianMs = 0;
+        double slowestMs = 0;
+    };
+
+    // One frame of the given wall time; times that are not a positive
+    // number are left out. The oldest frames go once the rest still covers
+    // the window.
+    void addFrame(double seconds);
+    // Forgets the frames (a game that starts, or resumes after a pause,
+    // begins a new count).
+    void restart();
+    SFigures figures() const;
+
+private:
+    std::deque<double> m_frames;
+    double m_seconds = 0;
+};
+
+// "frame rate: 7.4 frames a second over the last 10.0 s (median frame
+// 135.2 ms, slowest 210.4 ms, 74 frames)", or "frame rate: no frames yet".
+std::string frameRateLogLine(const CFrameRateWatch::SFigures& figures);
+// The console's answer, in the player's language.
+CQelString frameRateText(const CFrameRateWatch::SFigures& figures);

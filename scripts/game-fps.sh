@@ -1,0 +1,149 @@
+#!/bin/bash
+# The frames a second a player gets in the game as played: the program
+# `space` of a release build under its own Xvfb with Mesa's software
+# rasteriser (llvmpipe with its own choice of threads, as a player without a
+# graphics card gets it), pinned to two cores, in the game's 800 x 600
+# window, on a world made by "Create World", the player standing at the
+# start view. It runs twice: at the settings of a fresh configuration
+# ("default") and after the settings dialog's "Low" on every page ("Low",
+# which the program writes to config.cfg when it closes, so it starts again
+# on them). Each run prints the game's own "frame rate: " log lines, one
+# beside each memory report (once a game minute), each over the frames of
+# the last ten seconds; the console's "fps" shows the same figure in a game.
+#
+#   scripts/game-fps.sh [--build build/release] [--cores 13,14] [--display 61] [--reports 2]
+#                       [--grabs <folder>]
+#
+# Build the program first (cmake --build build/release --target space).
+# --reports is how many memory reports each run waits for (the first one
+# comes a game minute after the world starts); --grabs keeps a screenshot of
+# each run's last frame there. Exit status 1 when a run shows no figure.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+cores=13,14
+display=61
+reports=2
+grabs=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
+    --display) display=$2; shift 2 ;;
+    --reports) reports=$2; shift 2 ;;
+    --grabs) grabs=$2; mkdir -p "$grabs"; shift 2 ;;
+    *) echo "game-fps.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+program="$build/apps/space/space"
+if [ ! -x "$program" ]; then
+  echo "game-fps.sh: no program $program (cmake --build $build --target space)" >&2
+  exit 2
+fi
+for tool in Xvfb xdotool taskset; do
+  command -v "$tool" > /dev/null || { echo "game-fps.sh: $tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb=""
+game=""
+# shellcheck disable=SC2317 # run by the EXIT trap
+finish() {
+  [ -n "$game" ] && kill "$game" 2> /dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+Xvfb ":$display" -screen 0 1280x1024x24 -noreset > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+sleep 2
+
+# Waits until the log has at least n lines with the text (at most the
+# seconds); false when the time ran out or the program ended.
+wait_log() { # log text count seconds
+  local end=$((SECONDS + $4)) found
+  while [ $SECONDS -lt $end ]; do
+    found=$(grep -c -F -- "$2" "$1" 2> /dev/null)
+    [ "${found:-0}" -ge "$3" ] && return 0
+    kill -0 "$game" 2> /dev/null || return 1
+    sleep 1
+  done
+  return 1
+}
+# A click at window pixels, the button held 0.3 s (the game reads its input
+# once a frame).
+click() {
+  local window
+  window=$(xdotool search --name '^Orbendal$' | head -1)
+  [ -n "$window" ] || return 1
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+}
+start_game() { # home log
+  # The program finds its game folder ("ombry/") in the working folder.
+  (cd "$(dirname "$program")" && exec env HOME="$1" XDG_CONFIG_HOME="$1/.config" \
+    XDG_DATA_HOME="$1/.local/share" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null \
+    taskset -c "$cores" "$program" --log-controls > "$2" 2>&1) &
+  game=$!
+  # The start screen's controls are logged when it shows.
+  wait_log "$2" "control button/Create World" 1 180
+}
+stop_game() {
+  kill "$game" 2> /dev/null
+  wait "$game" 2> /dev/null
+  game=""
+}
+
+# Window pixels of the controls (the 960 x 720 desktop fills the window).
+configure=(146 396); close=(146 429); create=(146 262); seed_start=(633 437)
+settings_ok=(38 581); preset_low=(608 64)
+settings_tabs=(31 97 173 263 346 423 490) # Game .. HDR, along y 43
+
+status=0
+for preset in default Low; do
+  home="$work/$preset"
+  mkdir -p "$home"
+  log="$work/$preset.log"
+  if [ "$preset" = Low ]; then
+    if ! start_game "$home" "$work/settings.log"; then
+      echo "$preset: the start screen did not show" >&2; status=1; stop_game; continue
+    fi
+    click "${configure[@]}"
+    wait_log "$work/settings.log" "control button/Settings/OK" 1 30
+    for x in "${settings_tabs[@]}"; do
+      click "$x" 43
+      click "${preset_low[@]}"
+    done
+    click "${settings_ok[@]}"
+    click "${close[@]}"
+    for _ in $(seq 30); do kill -0 "$game" 2> /dev/null || break; sleep 1; done
+    stop_game
+    if [ ! -s "$home/.config/orbendal/ombry/config/config.cfg" ]; then
+      echo "$preset: the settings were not written" >&2; status=1; continue
+    fi
+  fi
+  if ! start_game "$home" "$log"; then
+    echo "$preset: the start screen did not show; the log's end:" >&2; tail -5 "$log" >&2
+    status=1; stop_game; continue
+  fi
+  click "${create[@]}"
+  wait_log "$log" "control button/Create New World from Image/Start" 1 30
+  click "${seed_start[@]}"
+  if wait_log "$log" "frame rate: " "$reports" $((reports * 150 + 120)); then
+    echo "$preset ($(grep -F 'OpenGL Renderer: ' "$log" | head -1 | sed 's/^OpenGL Renderer: //')," \
+      "cores $cores, load $(cut -d' ' -f1-3 /proc/loadavg)):"
+    grep -F "frame rate: " "$log" | sed 's/^/  /'
+  else
+    echo "$preset: no frame rate in the log; its end:" >&2
+    tail -5 "$log" >&2
+    status=1
+  fi
+  [ -n "$grabs" ] && import -window root "$grabs/game-fps-$preset.png" 2> /dev/null
+  stop_game
+done
+exit "$status"
