@@ -17,6 +17,7 @@
 #include "bitmap/QelBitmap.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/HDRChain.h"
+#include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLCanvasFixture.h"
