@@ -279,7 +279,7 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner)
     qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));
     qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
     zip->writeInt(kOctreeStreamVersion);
-    const bool written = writeOctreeSection(zip.get(), inner);
+    const bool written = writeOctreeSection(zip.get(), inner, kOctreeStreamVersion, kPropertyWritePacked);
     const bool ended = zip->endDeflate();
     if (!written || !ended || target->hasError())
         return nullptr;

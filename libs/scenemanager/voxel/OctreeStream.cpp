@@ -40,11 +40,12 @@ void writeSummary(CStream* stream, const SPropertyRecord& s)
 // ---------------------------------------------------------------------------
 // Writing
 
-void COzeOctreeStream::beginWrite(CStream* stream, COzeOctreeNode* node, int version)
+void COzeOctreeStream::beginWrite(CStream* stream, COzeOctreeNode* node, int version, int mode)
 {
     m_context = SOctreeStreamContext();
     m_context.stream = stream;
     m_context.version = version;
+    m_context.mode = mode;
     m_boxes.clear();
     m_writing = true;
     m_failed = false;
@@ -265,10 +266,10 @@ qel_refptr<COzeOctreeNode> COzeOctreeStream::takeRoot()
     return root;
 }
 
-bool writeOctreeSection(CStream* stream, COzeOctreeNode* top, int version)
+bool writeOctreeSection(CStream* stream, COzeOctreeNode* top, int version, int mode)
 {
     COzeOctreeStream writer;
-    writer.beginWrite(stream, top, version);
+    writer.beginWrite(stream, top, version, mode);
     while (writer.step()) {
     }
     return !writer.hasFailed();

@@ -47,7 +47,9 @@ public:
     // Writes the record of node. Children of inner nodes that head expanded
     // sub-trees are packed as they are written (compress) unless pinned; a
     // pinned one is written from a fresh serialisation and stays expanded.
-    void beginWrite(CStream* stream, COzeOctreeNode* node, int version = kOctreeStreamVersion);
+    // mode is handed to the node writers (kPropertyWritePacked for a sub-tree
+    // packed in memory).
+    void beginWrite(CStream* stream, COzeOctreeNode* node, int version = kOctreeStreamVersion, int mode = 0);
     // Reads the record of the top node, whose cube is box (a cube of a power
     // of two edge). mode is handed to the node readers; manager receives the
     // compressed records (not listed, not expanded).
@@ -81,7 +83,7 @@ private:
 };
 
 // Writes the whole section (all steps); false when the stream failed.
-bool writeOctreeSection(CStream* stream, COzeOctreeNode* top, int version = kOctreeStreamVersion);
+bool writeOctreeSection(CStream* stream, COzeOctreeNode* top, int version = kOctreeStreamVersion, int mode = 0);
 // Reads the whole section; null (failure set when given) for a refused stream.
 qel_refptr<COzeOctreeNode> readOctreeSection(CStream* stream, int mode, int version, const CIntBox& box,
                                              CCompressedManager* manager, const char** failure = nullptr);

@@ -239,24 +239,34 @@ int CSysIProperty::readHead(CStream* stream, int mode)
     qel_refptr<CTemporaryMeshData> data(new CTemporaryMeshData);
     data->m_kind = type - 1;
     COneMeshData* entry = &data->m_first;
+    bool first = true;
+    bool noCollision = false;
     for (int i = 0; i < count; ++i) {
         uint8_t e[9];
         if (!readBytes(stream, e, 9))
             return kPropertyMalformed;
-        if (i > 0) {
+        const auto a = static_cast<int32_t>(u32(e));
+        if (a == kNoCollisionMark) {
+            noCollision = true;
+            continue;
+        }
+        if (!first) {
             entry->m_next = new COneMeshData;
             entry = entry->m_next.get();
         }
-        entry->m_a = static_cast<int32_t>(u32(e));
+        first = false;
+        entry->m_a = a;
         entry->m_b = static_cast<int32_t>(u32(e + 4));
         entry->m_c = e[8];
+        entry->m_collide = noCollision ? 0 : 1;
+        noCollision = false;
     }
     if (mode != 1)
         m_tempData = data;
     return 0;
 }
 
-void CSysIProperty::writeHead(CStream* stream) const
+void CSysIProperty::writeHead(CStream* stream, int mode) const
 {
     stream->writeUShort(m_record.m_updateFlags0);
     stream->writeUShort(m_record.m_updateFlags1);
@@ -268,9 +278,25 @@ void CSysIProperty::writeHead(CStream* stream) const
         stream->writeUChar(0);
         return;
     }
+    const bool marks = mode == kPropertyWritePacked;
+    int records = 0;
+    for (const COneMeshData* e = &mesh->m_first; e; e = e->m_next.get())
+        records += (marks && !e->m_collide) ? 2 : 1;
+    if (records > 0xFFFF)
+        records = 0xFFFF; // never reached: a cell's ranges are few
     stream->writeUChar(static_cast<uint8_t>(1 + mesh->m_kind));
-    stream->writeUShort(static_cast<uint16_t>(mesh->count()));
-    for (const COneMeshData* e = &mesh->m_first; e; e = e->m_next.get()) {
+    stream->writeUShort(static_cast<uint16_t>(records));
+    int written = 0;
+    for (const COneMeshData* e = &mesh->m_first; e && written < records; e = e->m_next.get()) {
+        if (marks && !e->m_collide) {
+            if (written + 2 > records)
+                break;
+            stream->writeInt(kNoCollisionMark);
+            stream->writeInt(0);
+            stream->writeUChar(0);
+            ++written;
+        }
+        ++written;
         stream->writeInt(e->m_a);
         stream->writeInt(e->m_b);
         stream->writeUChar(e->m_c);
@@ -287,9 +313,9 @@ int CSysIProperty::readAt(CStream* stream, int mode, int /*edge*/)
     return readHead(stream, mode);
 }
 
-int CSysIProperty::write(CStream* stream, int /*mode*/, int /*version*/)
+int CSysIProperty::write(CStream* stream, int mode, int /*version*/)
 {
-    writeHead(stream);
+    writeHead(stream, mode);
     return 0;
 }
 
@@ -362,9 +388,9 @@ int CSysINode::readAt(CStream* stream, int mode, int edge)
     return 0;
 }
 
-int CSysINode::write(CStream* stream, int /*mode*/, int version)
+int CSysINode::write(CStream* stream, int mode, int version)
 {
-    writeHead(stream);
+    writeHead(stream, mode);
     uint16_t kinds = 0;
     for (int i = 0; i < 8; ++i)
         if (m_children[i])
@@ -372,7 +398,7 @@ int CSysINode::write(CStream* stream, int /*mode*/, int version)
     stream->writeUShort(kinds);
     for (PropertySlot& child : m_children) {
         if (child) {
-            child->write(stream, 0, version);
+            child->write(stream, mode, version);
         } else {
             // An empty slot is written as a plain property of default values.
             CSysIProperty().write(stream, 0, version);
@@ -435,9 +461,9 @@ int CSysIFinalNode::readAt(CStream* stream, int mode, int edge)
     return 0;
 }
 
-int CSysIFinalNode::write(CStream* stream, int /*mode*/, int /*version*/)
+int CSysIFinalNode::write(CStream* stream, int mode, int /*version*/)
 {
-    writeHead(stream);
+    writeHead(stream, mode);
     for (const SVoxelProperty& v : m_voxels) {
         stream->writeUShort(v.flags);
         stream->writeUShort(v.material);

@@ -29,6 +29,13 @@ constexpr float kNoDensity = 255.0f / 127.0f;
 constexpr int kPropertyPoolSize = 131072;
 // Result of the property readers for bytes that break the tree's rules.
 constexpr int kPropertyMalformed = -1;
+// Write mode of a sub-tree packed to stay in this program's memory. Its mesh
+// records then also keep which ranges have no collision: a record with the
+// first index kNoCollisionMark stands before each such range. Packed bytes
+// that reach a file are only ever read there without their mesh data, so a
+// reader of files, of this version or an older one, parses and drops them.
+constexpr int kPropertyWritePacked = 2;
+constexpr int32_t kNoCollisionMark = -2;
 
 // One voxel of a final node. density: density x 127 rounded half away from
 // zero; 255 means none.
@@ -73,8 +80,9 @@ public:
     int32_t m_b = -1;
     uint8_t m_c = 0;
     // 0: what its producer paints only to be seen (foliage, grass, leaf
-    // cards); the collision readers pass over the range. Kept in memory
-    // only: the mesh records of the stored form carry no such byte.
+    // cards); the collision readers pass over the range. The stored form of
+    // the records carries no such byte; a sub-tree packed in memory keeps
+    // it as a marker record before the range (see kPropertyWritePacked).
     uint8_t m_collide = 1;
     qel_refptr<COneMeshData> m_next;
 };
@@ -117,7 +125,7 @@ public:
 
 protected:
     int readHead(CStream* stream, int mode);
-    void writeHead(CStream* stream) const;
+    void writeHead(CStream* stream, int mode = 0) const;
     CSysIProperty* collapseInto(PropertySlot* slot);
 };
 

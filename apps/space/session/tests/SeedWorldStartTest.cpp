@@ -568,14 +568,18 @@ TEST_F(SeedWorldStart, OneClickOnCraftCraftsTheChosenRecipe)
 // the walk leads through a young fir, whose branches are drawn but must not
 // stop anybody, and over the edge of a block that is still loading when the
 // player gets there; its stand-in box must not stay a wall once the block's
-// ground is in.
-TEST_F(SeedWorldStart, APlayerHoldingForwardFromTheStartWalksOnThroughTheForest)
+// ground is in. A player who first stands a while meets the fir again after
+// the world has packed the sub-trees around the start that nobody used: its
+// branches read back from that packed form must still let the player through.
+class SeedWorldStartWalk : public SeedWorldStart, public testing::WithParamInterface<double> {};
+
+TEST_P(SeedWorldStartWalk, APlayerHoldingForwardFromTheStartWalksOnThroughTheForest)
 {
     Server* server = start();
     ASSERT_NE(server, nullptr);
     EntityInstance* player = server->getPlayer(0);
     ASSERT_NE(player, nullptr);
-    run(1.0);
+    run(GetParam());
     const CVector3 from = player->ei_getPosition();
     auto walked = [&] {
         const CVector3 at = player->ei_getPosition();
@@ -593,6 +597,12 @@ TEST_F(SeedWorldStart, APlayerHoldingForwardFromTheStartWalksOnThroughTheForest)
     const CVector3 at = player->ei_getPosition();
     EXPECT_GE(walked(), kMetres) << "the player stopped at (" << at.x << ", " << at.y << ", " << at.z << ")";
 }
+
+// Seconds the player stands before the walk.
+INSTANTIATE_TEST_SUITE_P(StandingFirst, SeedWorldStartWalk, testing::Values(1.0, 35.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return "Seconds" + std::to_string(int(info.param));
+                         });
 
 // While the inventory is closed, the class of its first entry is taken out
 // and given again: the entries after it move up one place and back (their

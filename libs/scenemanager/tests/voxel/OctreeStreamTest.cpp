@@ -4,6 +4,7 @@
 // unpacking, the limit and idle rules, pins, and saving around a paused walk.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -431,6 +432,64 @@ TEST_F(CompressedSubtreeTest, FlagsSetOutsideAWalkSurviveRepacking)
     ASSERT_TRUE(inner);
     leaf = static_cast<COzeLeafNode*>(inner->m_children[3].get());
     EXPECT_TRUE(leaf->getSummary()->m_updateFlags0 & 0x40);
+}
+
+// A sub-tree packed in memory and expanded again keeps which mesh ranges have
+// no collision (plants the player walks through); the form written for files
+// stays the records alone, as every reader of files knows it.
+TEST_F(CompressedSubtreeTest, MeshRangesWithoutCollisionStaySoThroughPackingButNotInTheFileForm)
+{
+    COzeInnerNode* inner = subtrees(1)[0];
+    COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(inner);
+    qel_refptr<COzeOctreeCompressed> hold(companion);
+    auto* leaf = static_cast<COzeLeafNode*>(inner->m_children[3].get());
+    if (!leaf->m_property)
+        leaf->m_property = new CSysIProperty();
+    qel_refptr<CTemporaryMeshData> mesh(new CTemporaryMeshData);
+    mesh->m_kind = 1;
+    struct Range { int32_t a, b; uint8_t material, collide; };
+    const Range ranges[] = {{0, 3, 5, 1}, {3, 9, 5, 0}, {9, 12, 7, 1}, {12, 30, 7, 0}};
+    COneMeshData* at = &mesh->m_first;
+    for (const Range& r : ranges) {
+        if (at->m_a != -1) {
+            at->m_next = new COneMeshData;
+            at = at->m_next.get();
+        }
+        at->m_a = r.a;
+        at->m_b = r.b;
+        at->m_c = r.material;
+        at->m_collide = r.collide;
+    }
+    leaf->m_property->m_tempData = mesh;
+    auto rangesOf = [](COzeInnerNode* node) {
+        auto* l = static_cast<COzeLeafNode*>(node->m_children[3].get());
+        std::vector<std::array<int, 4>> out;
+        auto* m = l->m_property ? dynamic_cast<CTemporaryMeshData*>(l->m_property->m_tempData.get()) : nullptr;
+        for (const COneMeshData* e = m ? &m->m_first : nullptr; e; e = e->m_next.get())
+            out.push_back({e->m_a, e->m_b, e->m_c, e->m_collide});
+        return out;
+    };
+    const std::vector<std::array<int, 4>> expected = {{0, 3, 5, 1}, {3, 9, 5, 0}, {9, 12, 7, 1}, {12, 30, 7, 0}};
+
+    // The file form: four records, every range colliding when read back.
+    qel_refptr<CMemoryStream> file(new CMemoryStream(true, 1024));
+    ASSERT_TRUE(writeOctreeSection(file.get(), inner));
+    std::vector<uint8_t> fileBytes(file->getData(), file->getData() + file->getLength());
+    qel_refptr<COzeOctreeNode> read = readBytes(fileBytes, companion->box());
+    ASSERT_TRUE(read && read->m_kind == COzeOctreeNode::KindInner);
+    const std::vector<std::array<int, 4>> fromFile = {{0, 3, 5, 1}, {3, 9, 5, 1}, {9, 12, 7, 1}, {12, 30, 7, 1}};
+    EXPECT_EQ(rangesOf(static_cast<COzeInnerNode*>(read.get())), fromFile);
+
+    companion->compress();
+    inner = companion->expand();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(rangesOf(inner), expected);
+    // Packed again from the expanded copy, and once more.
+    companion->invalidate();
+    companion->compress();
+    inner = companion->expand();
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(rangesOf(inner), expected);
 }
 
 TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazily)
