@@ -138,6 +138,10 @@ void BM_PackageLookup(benchmark::State& state)
 {
     std::vector<std::u16string> paths;
     testsupport::TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     const std::string file = writeLargePackage(folder, paths);
     CQelArchiv pak;
     pak.open(fromUtf8(file));

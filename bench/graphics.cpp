@@ -56,6 +56,10 @@ std::string makeImage(const testsupport::TempFolder& folder, int side)
 void BM_ImageLoad_CostUnitFreeImageLoad(benchmark::State& state)
 {
     testsupport::TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     const std::string path = makeImage(folder, static_cast<int>(state.range(0)));
     const CQelString name = u"\u00A7" + fromUtf8(path);
     PairTimer t;
