@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -25,6 +24,7 @@
 #include "io/MemoryStream.h"
 #include "io/PackageArchive.h"
 #include "io/ZipMemoryStream.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -98,10 +98,11 @@ void BM_ZipStreamInflate(benchmark::State& state)
 BENCHMARK(BM_ZipStreamInflate)->Arg(4)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // A package of 100 folders with 100 files of 16 bytes each, written straight
-// in the package layout.
-std::string writeLargePackage(std::vector<std::u16string>& paths)
+// in the package layout into the caller's private folder (a fixed name under
+// the shared temporary folder would be rewritten under another run's reader).
+std::string writeLargePackage(const testsupport::TempFolder& folder, std::vector<std::u16string>& paths)
 {
-    std::string file = (std::filesystem::temp_directory_path() / "orb_bench_files.qpk").string();
+    std::string file = folder.file("orb_bench_files.qpk");
     std::vector<uint8_t> bytes(24, 0);
     qel_le::put<uint32_t>(&bytes[0], CQelArchiv::kMagic);
     qel_le::put<uint16_t>(&bytes[4], 1);
@@ -136,7 +137,12 @@ std::string writeLargePackage(std::vector<std::u16string>& paths)
 void BM_PackageLookup(benchmark::State& state)
 {
     std::vector<std::u16string> paths;
-    const std::string file = writeLargePackage(paths);
+    testsupport::TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string file = writeLargePackage(folder, paths);
     CQelArchiv pak;
     pak.open(fromUtf8(file));
     std::unordered_map<std::u16string, int> reference;
@@ -160,7 +166,6 @@ void BM_PackageLookup(benchmark::State& state)
     }
     benchmark::DoNotOptimize(found);
     t.report(state, static_cast<double>(names.size()));
-    std::remove(file.c_str());
 }
 BENCHMARK(BM_PackageLookup)->Unit(benchmark::kMillisecond);
 

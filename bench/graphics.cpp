@@ -20,7 +20,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -28,15 +27,17 @@
 #include "io/FileSystem.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
 namespace {
 
-// A side x side RGBA PNG with a pattern that does not compress away.
-std::string makeImage(int side)
+// A side x side RGBA PNG with a pattern that does not compress away, in the
+// caller's private folder: a fixed name under the shared temporary folder
+// would be rewritten and removed under the feet of another benchmark run.
+std::string makeImage(const testsupport::TempFolder& folder, int side)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("orb-bench-" + std::to_string(side) + ".png")).string();
+    const std::string path = folder.file("orb-bench-" + std::to_string(side) + ".png");
     FIBITMAP* image = FreeImage_Allocate(side, side, 32);
     for (int y = 0; y < side; ++y) {
         BYTE* row = FreeImage_GetScanLine(image, y);
@@ -54,7 +55,12 @@ std::string makeImage(int side)
 
 void BM_ImageLoad_CostUnitFreeImageLoad(benchmark::State& state)
 {
-    const std::string path = makeImage(static_cast<int>(state.range(0)));
+    testsupport::TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = makeImage(folder, static_cast<int>(state.range(0)));
     const CQelString name = u"\u00A7" + fromUtf8(path);
     PairTimer t;
     for (auto _ : state) {
@@ -70,7 +76,6 @@ void BM_ImageLoad_CostUnitFreeImageLoad(benchmark::State& state)
         });
     }
     t.report(state, static_cast<double>(state.range(0) * state.range(0)));
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_ImageLoad_CostUnitFreeImageLoad)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 

@@ -18,14 +18,12 @@
 //                 same rectangle; also counts program rebuilds per call
 //   triangles     a frame of textured, depth-tested triangles (bilinear,
 //                 repeating texture) drawn by the canvas's 3D path against
-//                 the same frame drawn by Mesa's llvmpipe with one thread
-//                 (timed up to glFinish); the set-up checks that both give
-//                 the same picture; also reports the pixels rasterised per
-//                 second of each side. llvmpipe takes its thread count when
-//                 the window's screen is made, possibly by an earlier area of
-//                 the program, so LP_NUM_THREADS=1 is set when the program
-//                 starts (unless the caller set it), for every area of the
-//                 run. Needs a display (Xvfb will do).
+//                 the same frame drawn by Mesa's llvmpipe on the calling
+//                 thread (timed up to glFinish; the program's main sets
+//                 LP_NUM_THREADS=0 unless the caller set it); the set-up
+//                 checks that both give the same picture; also reports the
+//                 pixels rasterised per second of each side. Needs a display
+//                 (Xvfb will do).
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -48,9 +46,6 @@
 #include "software/BinCanvas.h"
 
 namespace {
-
-// Before any window exists: llvmpipe with one rendering thread.
-[[maybe_unused]] const bool g_llvmpipeOneThread = setenv("LP_NUM_THREADS", "1", 0) == 0;
 
 // Times both sides once per iteration and reports them through PairTimer.
 template <class Ours, class Ref>

@@ -46,6 +46,7 @@
 #include "containers/ZipArray.h"
 #include "core/QelOB.h"
 #include "resource/BitmapReference.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 #include "voxel/far/FarData.h"
 #include "voxel/far/FarImageJobs.h"
@@ -232,11 +233,12 @@ void BM_FarMeshLevels(benchmark::State& state)
 }
 BENCHMARK(BM_FarMeshLevels)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
+// This process's own folder for the far files: a fixed name under the shared
+// temporary folder would be rewritten by another benchmark run meanwhile.
 std::string scratch()
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orb_bench_far";
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    static const testsupport::TempFolder folder;
+    return folder.path();
 }
 
 std::vector<uint8_t> rawInfo(COzeFarData& far)

@@ -7,6 +7,7 @@
 // main sets it up, so that what is measured allocates as in the game.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -57,6 +58,14 @@ std::string benchGameFolder()
 int main(int argc, char** argv)
 {
     keepFrameMemory();
+    // Mesa's llvmpipe rasterises on the calling thread, before any window
+    // exists (it takes the count when the window's screen is made), unless
+    // the caller chose a count. With rendering threads, the main thread may
+    // free a fence that a rendering thread has counted as signalled but not
+    // yet unlocked: the unlock then writes into the freed block. The GL
+    // passes of post_chain, which finish tens of thousands of frames a
+    // benchmark, corrupted the heap that way about once in eight whole runs.
+    setenv("LP_NUM_THREADS", "0", 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

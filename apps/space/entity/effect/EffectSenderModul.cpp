@@ -51,6 +51,11 @@ void EffectSenderModul::doRegister(CNodeDescription* stateDescription)
     EntityModulContainer::doRegister(stateDescription);
     ServerCore* server = ServerCore::getInstance();
     EffectManager* effects = server ? server->getEffectManager() : nullptr;
+    // No name is a sender left without an effect (a monster whose attack
+    // names none): it sends nothing, as an unknown name does, but nobody
+    // misspelt anything.
+    if (m_effectName.isEmpty())
+        return;
     if (!effects || !effects->existsEffect(m_effectName))
         assertFailedMessage(u"Server::getInstance()->getEffectManager()->existsEffect(m_EffectName)", __FILE__,
                             __LINE__, __DATE__,

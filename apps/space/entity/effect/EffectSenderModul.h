@@ -29,7 +29,8 @@ public:
     void describeProperties(CEntityModulDescOperator* op, int flags) override;
     // The container's register, then the report when the process's server
     // does not know the effect; the module stays registered and sends
-    // nothing while the name stays unknown.
+    // nothing while the name stays unknown. An empty name is not reported:
+    // such a sender is left without an effect on purpose and sends nothing.
     void doRegister(CNodeDescription* stateDescription) override;
 
     // Completes the record and sends it. Nothing is sent, and ReceiveEvent

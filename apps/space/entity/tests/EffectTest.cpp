@@ -322,22 +322,34 @@ TEST(EffectSender, OriginAtTheHoldersModelPoint)
     }
 }
 
-TEST(EffectSender, RegisteringWithAnUnknownEffectIsReported)
+TEST(EffectSender, RegisteringReportsANameTheServerDoesNotKnowAndNoName)
 {
-    EffectFixture f;
-    f.sender->setEffectName(u"nothing");
-    testsupport::ReportCapture reports;
-    f.gunClass->compile();
-    EXPECT_TRUE(f.sender->isRegistered());
-    EXPECT_TRUE(reports.log.contains("The Effect 'nothing' was not found in EffectSenderModul."));
-    EXPECT_TRUE(reports.log.contains("existsEffect(m_EffectName)"));
-
-    EffectFixture known;
-    known.registerHit();
-    known.sender->setEffectName(u"hit");
-    testsupport::ReportCapture quiet;
-    known.gunClass->compile();
-    EXPECT_FALSE(quiet.log.contains("was not found"));
+    // An empty name is a sender left without an effect (the default
+    // monster's attack): it sends nothing either, but is no mistake.
+    struct Row {
+        const char16_t* name;
+        bool known;
+        bool reported;
+    } rows[] = {{u"nothing", false, true}, {u"hit", true, false}, {u"", false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(toUtf8(CQelString(row.name)));
+        EffectFixture f;
+        if (row.known)
+            f.registerHit();
+        f.sender->setEffectName(row.name);
+        testsupport::ReportCapture reports;
+        f.gunClass->compile();
+        EXPECT_TRUE(f.sender->isRegistered());
+        EXPECT_EQ(reports.log.contains("was not found in EffectSenderModul."), row.reported);
+        if (row.reported) {
+            EXPECT_TRUE(reports.log.contains("The Effect 'nothing' was not found in EffectSenderModul."));
+            EXPECT_TRUE(reports.log.contains("existsEffect(m_EffectName)"));
+        }
+        TestEntity* gun = f.makeGun();
+        SOnceRay r;
+        f.sender->sendEffect(gun, r);
+        EXPECT_EQ(f.receiveCreator->created, row.known ? 1 : 0);
+    }
 }
 
 TEST(PointSender, ActivateSendsARayRecordAtThePointInWorldCoordinates)

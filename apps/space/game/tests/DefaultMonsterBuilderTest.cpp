@@ -14,6 +14,7 @@
 #include "audio/AudioClass.h"
 #include "audio/AudioEmitter.h"
 #include "core/LogCapture.h"
+#include "core/ReportCapture.h"
 #include "effect/EffectSenderModul.h"
 #include "effect/LineSenderModul.h"
 #include "inventory/InventoryEntityController.h"
@@ -334,6 +335,18 @@ TEST_F(DefaultMonsterBuilderTest, ContentNamesThatLeaveTheGameFolderAreLeftOut)
     EXPECT_TRUE(model->getSkelet().isEmpty());
     EXPECT_EQ(utf8(modul<AudioStaticEmitter>(u"animationsounds_hit0")->getSoundFiles()),
               std::vector<std::string>{"ok.wav"});
+}
+
+TEST_F(DefaultMonsterBuilderTest, AMonsterWithoutAnAttackEffectSpawnsWithoutAReport)
+{
+    // The description's default names no attack effect: the sender sends
+    // nothing and neither the log nor a box calls that a missing effect.
+    testsupport::ReportCapture reports;
+    EntityInstance* monster = placeMonster();
+    ASSERT_NE(monster, nullptr);
+    EXPECT_TRUE(modul<EffectSenderModul>(u"sendermodul")->getEffectName().isEmpty());
+    EXPECT_EQ(reports.log.countContaining("was not found"), 0);
+    EXPECT_TRUE(reports.boxes.texts.empty());
 }
 
 TEST_F(DefaultMonsterBuilderTest, ANullDescriptionIsRefused)
