@@ -438,42 +438,35 @@ void COzeRootNode::lookupVoxelFrom(const CIVector3& voxel, TOstrelData* value, S
         return;
     }
     if (!property || level <= 8) {
-        if (!cachedLeafHolds(voxel) && m_leafSlots) {
-            SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
-            if (slot.leaf && slot.stamp == getStructureStamp()) {
-                const CIntBox box(slot.min, slot.min.add(CIVector3(slot.edge, slot.edge, slot.edge)));
-                if (box.contains(voxel)) {
-                    m_cachedLeaf = slot.leaf;
-                    m_cachedLeafBox = box;
-                    m_cachedLeafKind = slot.kind;
-                    m_cachedLeafStamp = slot.stamp;
-                    if (!property && value && slot.cells && slot.codeCount == CRunLengthCode::changeCount()) {
-                        const CIVector3 local = voxel.sub(slot.min);
-                        *value = slot.cells[local.y + local.x * 8 + local.z * 64];
-                        return;
-                    }
-                    if (!property && value && slot.bytes && slot.codeCount == CRunLengthCode::changeCount()) {
-                        // The cell straight from the runs the slot keeps.
-                        const CIVector3 local = voxel.sub(slot.min);
-                        const int place = local.x * slot.steps[0] + local.y * slot.steps[1] + local.z * slot.steps[2];
-                        const int eighth = std::min(7, place >> 6);
-                        int covered = slot.runCovered[eighth];
-                        const uint8_t* bytes = slot.bytes;
-                        *value = TOstrelData();
-                        for (int at = slot.runAt[eighth]; at + kRunRecordBytes <= slot.length; at += kRunRecordBytes) {
-                            covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
-                            if (place < covered) {
-                                *value = TOstrelData(qel_le::get<uint32_t>(bytes + at + 2),
-                                                     qel_le::get<uint32_t>(bytes + at + 6),
-                                                     qel_le::get<uint32_t>(bytes + at + 10));
-                                break;
-                            }
-                        }
-                        return;
-                    }
-                    if (slot.kind == 0)
-                        keepRuns(slot);
+        if (!cachedLeafHolds(voxel)) {
+            if (SLeafSlot* hit = cacheLeafFromSlot(voxel)) {
+                SLeafSlot& slot = *hit;
+                if (!property && value && slot.cells && slot.codeCount == CRunLengthCode::changeCount()) {
+                    const CIVector3 local = voxel.sub(slot.min);
+                    *value = slot.cells[local.y + local.x * 8 + local.z * 64];
+                    return;
                 }
+                if (!property && value && slot.bytes && slot.codeCount == CRunLengthCode::changeCount()) {
+                    // The cell straight from the runs the slot keeps.
+                    const CIVector3 local = voxel.sub(slot.min);
+                    const int place = local.x * slot.steps[0] + local.y * slot.steps[1] + local.z * slot.steps[2];
+                    const int eighth = std::min(7, place >> 6);
+                    int covered = slot.runCovered[eighth];
+                    const uint8_t* bytes = slot.bytes;
+                    *value = TOstrelData();
+                    for (int at = slot.runAt[eighth]; at + kRunRecordBytes <= slot.length; at += kRunRecordBytes) {
+                        covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
+                        if (place < covered) {
+                            *value = TOstrelData(qel_le::get<uint32_t>(bytes + at + 2),
+                                                 qel_le::get<uint32_t>(bytes + at + 6),
+                                                 qel_le::get<uint32_t>(bytes + at + 10));
+                            break;
+                        }
+                    }
+                    return;
+                }
+                if (slot.kind == 0)
+                    keepRuns(slot);
             }
         }
         if (cachedLeafHolds(voxel)) {
@@ -540,19 +533,8 @@ COzeLeafNode* COzeRootNode::leafNear(const CIVector3& voxel)
         return nullptr;
     if (cachedLeafHolds(voxel))
         return m_cachedLeaf;
-    if (m_leafSlots) {
-        const SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
-        if (slot.leaf && slot.stamp == getStructureStamp()) {
-            const CIntBox box(slot.min, slot.min.add(CIVector3(slot.edge, slot.edge, slot.edge)));
-            if (box.contains(voxel)) {
-                m_cachedLeaf = slot.leaf;
-                m_cachedLeafBox = box;
-                m_cachedLeafKind = slot.kind;
-                m_cachedLeafStamp = slot.stamp;
-                return m_cachedLeaf;
-            }
-        }
-    }
+    if (cacheLeafFromSlot(voxel))
+        return m_cachedLeaf;
     TOstrelData value;
     lookupVoxelFrom(voxel, &value, nullptr, 1, true);
     return cachedLeafHolds(voxel) ? m_cachedLeaf : nullptr;

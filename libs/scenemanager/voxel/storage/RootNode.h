@@ -406,6 +406,24 @@ private:
     {
         return size_t(((v.x >> 3) & 31) | (((v.z >> 3) & 31) << 5) | (((v.y >> 3) & 15) << 10));
     }
+    // The voxel's slot when its leaf still holds the voxel, that leaf made
+    // the cached one; null otherwise.
+    SLeafSlot* cacheLeafFromSlot(const CIVector3& voxel)
+    {
+        if (!m_leafSlots)
+            return nullptr;
+        SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
+        if (!slot.leaf || slot.stamp != getStructureStamp())
+            return nullptr;
+        const CIntBox box(slot.min, slot.min.add(CIVector3(slot.edge, slot.edge, slot.edge)));
+        if (!box.contains(voxel))
+            return nullptr;
+        m_cachedLeaf = slot.leaf;
+        m_cachedLeafBox = box;
+        m_cachedLeafKind = slot.kind;
+        m_cachedLeafStamp = slot.stamp;
+        return &slot;
+    }
     // Makes the leaf the cached one and files it under the voxel's slot.
     void rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind, const CIVector3& voxel);
     // Keeps a full leaf's decoded cells or runs in its slot.
