@@ -6,7 +6,7 @@
 # window, on a world made by "Create World", the player standing at the
 # start view. It runs twice: at the settings of a fresh configuration
 # ("default") and after the settings dialog's "Low" on every page ("Low",
-# which the program writes to config.cfg when it closes, so it starts again
+# which OK writes to config.cfg at once, so the program starts again
 # on them). Each run prints the game's own "frame rate: " log lines, one
 # beside each memory report (once a game minute), each over the frames of
 # the last ten seconds; the console's "fps" shows the same figure in a game.

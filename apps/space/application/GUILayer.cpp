@@ -148,6 +148,21 @@ void CGUILayer::recordOpenGLStrings()
     settings->setOpenGLVersion(fromUtf8(strings.version));
     settings->setOpenGLShader(strings.hasShader ? fromUtf8(strings.shader) : CQelString(kNoGLSL));
     settings->setOpenGLExtensions(fromUtf8(strings.extensions));
+    // The labels were made from the strings of the last start (none on a
+    // first start): they show this start's driver now.
+    showDriverStrings();
+}
+
+void CGUILayer::showDriverStrings()
+{
+    if (!m_rendererLabel || !m_shaderLabel)
+        return;
+    CEngineData* settings = m_app ? m_app->m_enginedata.get() : nullptr;
+    const CQelString renderer = settings ? settings->getOpenGLRenderer() : CQelString();
+    const CQelString al = settings ? settings->getOpenALVersion() : CQelString();
+    const CQelString shader = settings ? settings->getOpenGLShader() : CQelString();
+    m_rendererLabel->setText(renderer + u" " + al);
+    m_shaderLabel->setText(shader.isEmpty() ? CQelString(kNoShader) : u"GLSL: " + shader);
 }
 
 void CGUILayer::setCanvas(CQelCanvas* canvas) { m_canvas = canvas; }
@@ -221,11 +236,9 @@ void CGUILayer::buildStartScreen()
         l->setText(text);
         return l;
     };
-    const CQelString renderer = settings ? settings->getOpenGLRenderer() : CQelString();
-    const CQelString al = settings ? settings->getOpenALVersion() : CQelString();
-    const CQelString shader = settings ? settings->getOpenGLShader() : CQelString();
-    m_rendererLabel = label(20, renderer + u" " + al);
-    m_shaderLabel = label(40, shader.isEmpty() ? CQelString(kNoShader) : u"GLSL: " + shader);
+    m_rendererLabel = label(20, CQelString());
+    m_shaderLabel = label(40, CQelString());
+    showDriverStrings();
 
     if (developer) {
         m_buttonStartGame = makeButton(u"Start Game", 350, 300);
@@ -263,12 +276,14 @@ void CGUILayer::buildStartScreen()
                 modes.push_back(screen->getMode(i));
         m_moveEdit = new CEngineSettingsDialog(m_desktop.get(), settings, modes, &m_app->m_displaymode);
         // Above class 1 a change waits for the next start; class 4 is the
-        // screen mode, written into the screen settings. Every change is
-        // written to the configuration file at once.
+        // screen mode, written into the screen settings. Every OK writes the
+        // configuration file at once, also when the commit found nothing
+        // pending: a preset button stores its values in the settings as it
+        // is pressed, so they are changed before OK sees them.
         m_moveEdit->setCommitHandler([this, settings](int updateClass) {
             if (updateClass == 4 && m_app)
                 m_app->applyScreenMode(m_app->m_displaymode, settings);
-            const bool saved = updateClass <= 0 || !m_app || m_app->saveEngineSettings();
+            const bool saved = !m_app || m_app->saveEngineSettings();
             CQelString text;
             if (updateClass > 1)
                 text = menuText(kRestartNeeded);

@@ -199,6 +199,8 @@ private:
     void clearScreen();
     void buildMenu(bool developer);
     void recordOpenGLStrings();
+    // The two information labels from the stored driver strings.
+    void showDriverStrings();
     CEButton* makeButton(const char16_t* caption, int x, int y);
     CGeneralSoundInterface* soundProvider() const;
     void closeProgram();

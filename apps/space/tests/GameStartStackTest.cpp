@@ -95,6 +95,11 @@ TEST_F(GLGameStartStack, TheStartScreenLogsAndStoresTheDriverStrings)
     EXPECT_EQ(log.contains("OpenGL Shader: " + strings.shader), strings.hasShader);
     EXPECT_EQ(toUtf8(app.m_enginedata->getOpenGLRenderer()), strings.renderer);
     EXPECT_EQ(toUtf8(app.m_enginedata->getOpenGLShader()), strings.hasShader ? strings.shader : "No GLSL support.");
+    // A first start (nothing stored) shows this driver at once, never "No
+    // Shader found" for a driver that has a shading language.
+    EXPECT_EQ(toUtf8(gui.getRendererLabel()->getText()), strings.renderer + " ");
+    EXPECT_EQ(toUtf8(gui.getShaderLabel()->getText()),
+              "GLSL: " + (strings.hasShader ? strings.shader : std::string("No GLSL support.")));
     gui.exit();
 
     // The next start shows what was stored.

@@ -12,6 +12,7 @@
 #include "engine-gui/EngineSettingsDialog.h"
 #include "form/Form.h"
 #include "gui-description/Description.h"
+#include "gui-description/SettingsUpdate.h"
 #include "io/ObjectFile.h"
 #include "settings/EngineData.h"
 #include "support/MenuDialogFixture.h"
@@ -128,6 +129,38 @@ TEST_F(SettingsDialog, OkWritesTheConfigurationAtOnceAndShowsTheNewDefaults)
         EXPECT_EQ(app.m_enginedata->getKeyNextWeapon().key, QelKey::letter('M'));
         EXPECT_TRUE(std::filesystem::is_directory(file + "/taken"));
         std::filesystem::remove_all(file);
+    });
+}
+
+// A preset stores its values in the settings as it is pressed, so the
+// commit finds nothing pending; OK still writes them to "config.cfg".
+TEST_F(SettingsDialog, OkAfterAPresetWritesItsValues)
+{
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        CEngineSettingsDialog* dialog = gui.getSettingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Configure")), 0, 0, nullptr, &handled);
+        CEngineGUIElement* book = dialog->getBuilder()->getRootElement();
+        CEngineGUIPanel* graphic = nullptr;
+        for (int i = 0; i < book->getChildCount() && !graphic; ++i)
+            if (toUtf8(book->getChild(i)->getDescription()->getName()) == "Graphic")
+                graphic = dynamic_cast<CEngineGUIPanel*>(book->getChild(i));
+        ASSERT_NE(graphic, nullptr);
+        CEButton* low = graphic->getPresetButton(CSettingsUpdateInterface::PresetLow);
+        ASSERT_NE(low, nullptr);
+        ASSERT_NE(app.m_enginedata->getLODAreaOfInterest(), 2) << "a fresh configuration is not Low already";
+
+        const std::string file = toUtf8(app.m_configpath) + "config.cfg";
+        std::filesystem::remove(file);
+        graphic->receiveEvent(low, GuiEventAction, 0, nullptr, &handled);
+        dialog->receiveEvent(dialog->getOKButton(), GuiEventAction, 0, nullptr, &handled);
+        CQelOB* loaded = nullptr;
+        ASSERT_EQ(loadObjectFromBinaryFile(fromUtf8(file), nullptr, &loaded), 0) << "OK wrote no " << file;
+        qel_refptr<CEngineData> stored(dynamic_cast<CEngineData*>(loaded));
+        ASSERT_NE(stored.get(), nullptr);
+        EXPECT_EQ(stored->getLODAreaOfInterest(), 2);
+        EXPECT_EQ(stored->getLODMaxFarTerrain(), 1);
     });
 }
 
