@@ -12,6 +12,7 @@
 #include "engine/HDRChain.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "engine/MeshDescription.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
 #include "engine/Texture.h"
@@ -125,6 +126,13 @@ CFlatColorSource* flatSource(const CVector4& colour)
     CFlatColorSource* source = new CFlatColorSource;
     source->setColor(colour);
     return source;
+}
+
+// "Sky Shadow Update" at "SM_WORLD_AND_MONSTERS": creatures cast into the
+// sun's maps; below it the sun holds the world only.
+bool sunShadowsMonsters(const IRenderSettings* settings)
+{
+    return settings && settings->getSkyShadowMapUpdate() > 1;
 }
 
 bool isShadowSimple(CBaseDrawAbleSurface* surface, bool wantNear)
@@ -795,6 +803,9 @@ void DeferredRenderMode::paintLight(scenemanager::SceneView* view, void* userLig
         }
 
     if (m_collecting) {
+        // Creatures moving under a sun that leaves them out mark nothing.
+        if (global)
+            view->level = sunShadowsMonsters(m_settings) ? kMonsterMeshMode : kMonsterMeshMode - 1;
         if (!advanced)
             return;
         const bool everyFrame = m_settings && m_settings->getSkyShadowMapUpdate() > 0;
@@ -1051,6 +1062,10 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         if (m_settings && m_settings->getSkyShadowMapUpdate() > 1 && m_port &&
             dynamic_cast<CShadowMapSimpleSurface*>(surface))
             m_port->resetShadowFilter();
+        const bool sunWithoutMonsters =
+            m_port && owner && owner->getRadius() < 0.0f && !sunShadowsMonsters(m_settings);
+        if (sunWithoutMonsters)
+            m_port->setLeftOutLevel(kMonsterMeshMode);
         CFrameBufferObject* fbo = gl ? CFrameBufferObject::get(surface->getWidth(), surface->getHeight(), 0) : nullptr;
         if (fbo) {
             fbo->bind();
@@ -1080,6 +1095,8 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         }
         if (partial)
             glCanvas->setScissor(scissorWasOn, scissorWas[0], scissorWas[1], scissorWas[2], scissorWas[3]);
+        if (sunWithoutMonsters)
+            m_port->setLeftOutLevel(-1);
         logTarget(u"DepthMap", surface->getWidth(), surface->getHeight());
         if (fbo)
             CFrameBufferObject::unbind();

@@ -93,6 +93,9 @@ public:
     // The shadow filter of the light's view, and its reset (-1, 0, 100000).
     virtual void setShadowFilter(scenemanager::SceneView* view) = 0;
     virtual void resetShadowFilter() = 0;
+    // Leaves the instances of one level out of the passes until the next
+    // reset of the shadow filter.
+    virtual void setLeftOutLevel(int32_t level) = 0;
     // Meshes nearer than the distance are painted with their near flag.
     virtual void setNearDistanceTest(bool on, float distance) = 0;
     // Gathered by the passes of the current frame: a water-like mesh (shader

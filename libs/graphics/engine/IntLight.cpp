@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "engine/MeshDescription.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "shader/advanced/AdvancedMaterial.h"
@@ -22,6 +23,7 @@ IntLight::IntLight(IntLightController* controller) : m_controller(controller)
         m_view = scene->createView(0);
         if (m_view) {
             m_view->user = this;
+            m_view->level = kMonsterMeshMode;
             m_view->onChanged = &IntLight::onViewChanged;
             scene->updateViewBox(m_view, CVector3(-4.0f, -4.0f, -4.0f), CVector3(4.0f, 4.0f, 4.0f));
         }

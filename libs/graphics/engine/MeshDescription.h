@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+// The level of creatures' meshes (players and monsters). The lights hear of
+// levels up to it; the sun leaves it out unless "Sky Shadow Update" asks for
+// monsters in its maps.
+constexpr int32_t kMonsterMeshMode = 2;
+
 struct TMeshDescription {
     int32_t m_meshmode = 0;
     int32_t m_meshflags = -1;

@@ -21,7 +21,7 @@ void SceneInstance::paint(int32_t kind)
     if (!scene)
         return;
     if ((getMask() & scene->getVisibilityMask()) == 0 || !isVisible() || getLevel() < scene->getMinLevel() ||
-        getLevel() > scene->getMaxLevel())
+        getLevel() > scene->getMaxLevel() || getLevel() == scene->getLeftOutLevel())
         return;
     if (m_listener)
         m_listener->onInstancePaint(0, kind);

@@ -131,11 +131,15 @@ public:
     }
     int32_t getMinLevel() const { return m_minLevel; }
     int32_t getMaxLevel() const { return m_maxLevel; }
+    // One level inside the range left unpainted (-1: none).
+    void setLeftOutLevel(int32_t level) { m_leftOutLevel = level; }
+    int32_t getLeftOutLevel() const { return m_leftOutLevel; }
     void resetVisibilityFilter()
     {
         m_visibilityMask = -1;
         m_minLevel = 0;
         m_maxLevel = 100000;
+        m_leftOutLevel = -1;
     }
     void setNearDeferred(int32_t on, float distance)
     {
@@ -203,6 +207,7 @@ protected:
     int32_t m_visibilityMask = -1;
     int32_t m_minLevel = 0;
     int32_t m_maxLevel = 100000;
+    int32_t m_leftOutLevel = -1;
     int32_t m_nearDeferred = 0;
     float m_nearDeferredDistance = 0.0f;
     bool m_levelOfDetail = true;

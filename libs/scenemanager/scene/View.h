@@ -27,7 +27,6 @@ public:
     bool isEnabled() const { return spatial; }
 
     CVector3 position{0.0f, 0.0f, 0.0f};
-    int32_t level = 0;
     int32_t mask = -1;
     PlaneList planes;
     bool registered = false;

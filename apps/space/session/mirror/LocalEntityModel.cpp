@@ -160,6 +160,9 @@ LocalEntityModel* LocalEntityModel_Skelet::init(LocalEntity* owner, LocalEntityM
     MeshManager* cache = manager ? manager->getMeshManager() : nullptr;
     if (cache) {
         m_instance = cache->createSkeletInstance(skeleton, skin);
+        // The skins' scene instances take the skeleton's mesh description:
+        // a creature's level keeps it out of what leaves creatures out.
+        m_instance->setInstanceSettings(mesh);
         m_instance->setGroup(manager->getRootGroup());
         m_instance->setSkinningOffset(position, rotation, scale);
         m_instance->clearHangInSlots();

@@ -12,6 +12,7 @@
 #include "scenegraph/Persistent.h"
 #include "scenegraph/Vertices.h"
 #include "mirror/LocalEntityModel.h"
+#include "model/SkeletModelModul.h"
 #include "support/ManagerFixture.h"
 #include "support/ModelFiles.h"
 
@@ -262,4 +263,28 @@ TEST_F(VisualModelTest, ASkinOfARealMeshKeepsItsVerticesAndHangsInTheSkeleton)
     EXPECT_EQ(instance->getHangInSlot(0), nullptr);
     EXPECT_EQ(e->getModel(0), CQelString());
     e->setNone();
+}
+
+// A creature's skins take the mesh description its model module sends with
+// the skeleton (the monsters' level by default): the joint instance hands it
+// to every scene instance of its skins, so what leaves monsters out (the
+// sun's maps at "SM_WORLD") knows them.
+TEST_F(VisualModelTest, ASkeletonsSkinsTakeTheMeshDescriptionOfItsModel)
+{
+    content.writeModel("models/body.qel3d", {u"arm"}, true);
+    content.writeSkin("models/skin.qel3d");
+    manager->getMeshManager()->precacheSkelet(u"models/body.qel3d");
+    qel_refptr<SkeletModelModul> module(new SkeletModelModul(nullptr));
+    module->setSkin(u"models/skin.qel3d");
+    const TMeshDescription sent = module->getMeshDescription();
+    ASSERT_EQ(sent.m_meshmode, kMonsterMeshMode);
+    for (const TMeshDescription& mesh : {sent, TMeshDescription{bmStatic, 3, 40.0f}}) {
+        LocalEntity* e = entity();
+        e->setSkelet(u"models/body.qel3d", mesh, nullptr, CVector3(0, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+        e->setModel(0, u"models/skin.qel3d");
+        auto* instance = dynamic_cast<CJointInstance*>(e->getNode());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->getInstanceSettings(), mesh);
+        e->setNone();
+    }
 }

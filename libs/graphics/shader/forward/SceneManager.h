@@ -106,6 +106,9 @@ public:
     void* user = nullptr;
     ChangeCallback onChanged = nullptr;
     bool spatial = true;
+    // The highest instance level (mesh mode) the view hears of: an instance
+    // of a higher level moves inside it unannounced.
+    int32_t level = 0;
     CVector3 boxMinimum{0.0f, 0.0f, 0.0f};
     CVector3 boxMaximum{0.0f, 0.0f, 0.0f};
 

@@ -78,6 +78,7 @@ public:
     void endSurfaceView() override {}
     void setShadowFilter(scenemanager::SceneView*) override {}
     void resetShadowFilter() override {}
+    void setLeftOutLevel(int32_t) override {}
     void setNearDistanceTest(bool, float) override {}
     bool getWaterFlag() const override { return water; }
     bool getLastBufferFlag() const override { return lastBuffer; }

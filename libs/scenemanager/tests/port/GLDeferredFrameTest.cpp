@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "bitmap/QelBitmap.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/HDRChain.h"
+#include "engine/MeshDescription.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
 #include "gl/FrameBuffer.h"
@@ -766,4 +768,80 @@ TEST_F(GLDeferredFrame, AFarMeshOverTheSunMapsLeavesThemCleanWhereACasterPlacedT
     view.getPort()->removeInstance(caster);
     far->removeMeshInstance();
     expectNoGLError("far mesh and caster");
+}
+
+// "Sky Shadow Update" and a creature: a mesh placed at the monsters' level
+// (as the session places a creature's skins) marks the point light's maps
+// whatever the setting; the sun's only at "SM_WORLD_AND_MONSTERS" (2), and
+// below it the sun's maps leave it out, so it throws no shadow on the ground.
+TEST_F(GLDeferredFrame, OnlyTheMonstersSettingPutsACreatureIntoTheSunsMaps)
+{
+    const auto dirtyMaps = [](CAdvancedLight* light) {
+        int dirty = 0;
+        for (int i = 0; i < light->getSurfaceCount(); ++i)
+            dirty += light->getSurface(i)->isDirty() ? 1 : 0;
+        return dirty;
+    };
+    for (const int32_t update : {0, 2}) {
+        SCOPED_TRACE("Sky Shadow Update " + std::to_string(update));
+        settings.skyShadowMapUpdate = update;
+        qel_refptr<ReferenceSky> sky = new ReferenceSky(canvas.get());
+        ReferenceScene scene(canvas.get(), view.getPort(), mode);
+        scene.point->setColor(CVector3(0.02f, 0.02f, 0.02f));
+        scene.sun->setColor(CVector3(1.0f, 1.0f, 1.0f));
+        scene.sun->setPosition(CVector3(1.0f, 1.0f, 0.0f));
+        for (int i = 0; i < 20; ++i) {
+            scene.placeCamera();
+            frame(sky.get(), 160, 120);
+        }
+        CAdvancedLight* sun = scene.sun->getAdvancedLight();
+        CAdvancedLight* point = scene.point->getAdvancedLight();
+        ASSERT_NE(sun, nullptr);
+        ASSERT_NE(point, nullptr);
+        ASSERT_EQ(dirtyMaps(sun), 0);
+        ASSERT_EQ(dirtyMaps(point), 0);
+
+        // The scene's mesh again, as a creature, 2.5 units along z.
+        view.getPort()->selectMatrixStack(SystemPort::kModelStack);
+        view.getPort()->loadIdentity();
+        view.getPort()->translate(0.0f, 0.0f, 2.5f);
+        SceneInstance* creature =
+            view.getPort()->addInstance(scene.mesh.get(), TMeshDescription{kMonsterMeshMode, -1, -1.0f}, nullptr,
+                                        nullptr);
+        view.getPort()->loadIdentity();
+        EXPECT_GT(dirtyMaps(point), 0);
+        EXPECT_EQ(dirtyMaps(sun), update > 1 ? 2 : 0);
+
+        // A world mesh placed on the other side marks the sun's maps over
+        // the whole ground (its box holds the plane): they are redrawn,
+        // the creature's place with them.
+        view.getPort()->translate(0.0f, 0.0f, -2.5f);
+        SceneInstance* world = view.getPort()->addInstance(scene.mesh.get(), {}, nullptr, nullptr);
+        view.getPort()->loadIdentity();
+        EXPECT_EQ(dirtyMaps(sun), 2);
+        Screen screen;
+        for (int i = 0; i < 6; ++i) {
+            scene.placeCamera();
+            screen = frame(sky.get(), 160, 120);
+        }
+        const auto brightness = [&](const CVector3& world) {
+            const auto [x, y] = scene.pixelOf(world, 160, 120);
+            EXPECT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
+            return screen.brightness(std::clamp(x, 0, 159), std::clamp(y, 0, 119));
+        };
+        // Where the creature's shadow falls, against the lit ground beside
+        // it; the world's cube shadows the ground at either value.
+        const int underCreature = brightness(CVector3(-1.0f, 0.0f, 2.5f));
+        const int beside = brightness(CVector3(-1.0f, 0.0f, 1.25f));
+        EXPECT_GT(beside, 60);
+        if (update > 1)
+            EXPECT_LT(underCreature + 30, beside);
+        else
+            EXPECT_NEAR(underCreature, beside, 20);
+        EXPECT_LT(brightness(CVector3(-1.0f, 0.0f, 0.0f)) + 30, beside);
+        savePicture(screen, update > 1 ? "sun-with-monsters.ppm" : "sun-world-only.ppm");
+        view.getPort()->removeInstance(world);
+        view.getPort()->removeInstance(creature);
+        expectNoGLError("creature under the sun");
+    }
 }
