@@ -93,7 +93,7 @@ CGroup* MeshManager::Model::findGroup(const ModelPath& path) const
     return group;
 }
 
-CGroup* MeshManager::Model::createInstance(const ModelPath& path)
+CGroup* MeshManager::Model::createInstance(const ModelPath& path, const TMeshDescription& mesh)
 {
     if (m_free.empty())
         addPooledGroups(kPoolRefill);
@@ -103,6 +103,8 @@ CGroup* MeshManager::Model::createInstance(const ModelPath& path)
     CGroup* source = findGroup(path);
     if (!source)
         qelLogLine(CQelString(u"Submodel not found: ") + path.fullName);
+    // A pooled group keeps the description of its last user until here.
+    instance->setInstanceSettingsRecursive(mesh);
     // A missing sub-model leaves the instance empty (also when the group
     // drew another sub-model before).
     instance->setContentGroup(source);
@@ -208,9 +210,9 @@ CGroup* MeshManager::getModelGroup(const CQelString& name)
 
 CGroup* MeshManager::getModelMesh(const CQelString& name) { return findOrLoadModel(name)->getMeshChild(); }
 
-CGroup* MeshManager::createModelInstance(const CQelString& name)
+CGroup* MeshManager::createModelInstance(const CQelString& name, const TMeshDescription& mesh)
 {
-    return findOrLoadModel(name)->createInstance(ModelPath(name));
+    return findOrLoadModel(name)->createInstance(ModelPath(name), mesh);
 }
 
 void MeshManager::releaseModelInstance(const CQelString& name, CGroup* instance)

@@ -19,6 +19,7 @@
 
 #include "core/RefPtr.h"
 #include "description/ClientManagers.h"
+#include "engine/MeshDescription.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
@@ -69,7 +70,7 @@ public:
         Model(const Model&) = delete;
         Model& operator=(const Model&) = delete;
 
-        CGroup* createInstance(const ModelPath& path);
+        CGroup* createInstance(const ModelPath& path, const TMeshDescription& mesh);
         void releaseInstance(CGroup* instance);
         // The (sub)model group of the path, or null.
         CGroup* findGroup(const ModelPath& path) const;
@@ -137,7 +138,9 @@ public:
     CGroup* getModelGroup(const CQelString& name);
     // The model's first child that holds vertices.
     CGroup* getModelMesh(const CQelString& name);
-    CGroup* createModelInstance(const CQelString& name);
+    // A pooled group that draws the (sub)model; its scene instances take the
+    // mesh description (the level the lights and the sun's maps go by).
+    CGroup* createModelInstance(const CQelString& name, const TMeshDescription& mesh = TMeshDescription());
     void releaseModelInstance(const CQelString& name, CGroup* instance);
     void destroySkeletInstance(const CQelString& name, CJointInstance* instance);
     // A visible advanced model of the description, not yet in a group; the

@@ -77,7 +77,7 @@ LocalEntityModel* LocalEntityModel_Clone::init(LocalEntity* owner, const TMeshDe
     m_modelName = model;
     MeshManager* cache = manager ? manager->getMeshManager() : nullptr;
     if (cache) {
-        m_instance = cache->createModelInstance(model);
+        m_instance = cache->createModelInstance(model, mesh);
         if (m_instance) {
             m_instance->setGroup(manager->getRootGroup());
             qel_refptr<CGroupMessageCallback> callback(new CLocalMessageCallback(owner));

@@ -12,6 +12,7 @@
 #include "scenegraph/Persistent.h"
 #include "scenegraph/Vertices.h"
 #include "mirror/LocalEntityModel.h"
+#include "model/ItemModel.h"
 #include "model/SkeletModelModul.h"
 #include "support/ManagerFixture.h"
 #include "support/ModelFiles.h"
@@ -287,4 +288,52 @@ TEST_F(VisualModelTest, ASkeletonsSkinsTakeTheMeshDescriptionOfItsModel)
         EXPECT_EQ(instance->getInstanceSettings(), mesh);
         e->setNone();
     }
+}
+
+// A clone's scene instances take the mesh description its model module sends
+// (an item's level by default), also when the pooled group drew another
+// entity with another description before: the lights and the sun's maps go
+// by that level.
+TEST_F(VisualModelTest, AClonesSceneInstancesTakeTheMeshDescriptionOfItsModel)
+{
+    const CQelString name(u"models/crate.qel3d$LID");
+    MeshManager* cache = manager->getMeshManager();
+    CGroup* lid = cache->getModelGroup(name);
+    ASSERT_NE(lid, nullptr);
+    scene.child<scenetest::TestGeometry>(lid, "lid");
+    lid->updateSceneInstances();
+
+    qel_refptr<ItemModel> module(new ItemModel(nullptr));
+    const TMeshDescription sent = module->getMeshDescription();
+    ASSERT_EQ(sent.m_meshmode, bmSmallObject);
+    // The instance drawn for the entity's node (null before a paint).
+    auto drawnFor = [&](CGroup* node) -> testsupport::RecordingInstance* {
+        return node && node->getInstanceCount() > 0
+                   ? static_cast<testsupport::RecordingInstance*>(node->getInstance(0))
+                   : nullptr;
+    };
+    // Every group of the pool draws the item once, then goes back.
+    std::vector<LocalEntity*> items;
+    for (int i = 0; i < 10; ++i) {
+        items.push_back(entity());
+        items.back()->setModel(name, sent);
+    }
+    scene.main->paint();
+    for (LocalEntity* e : items) {
+        testsupport::RecordingInstance* drawn = drawnFor(e->getNode());
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->mesh->items, std::vector<std::string>{"lid"});
+        EXPECT_EQ(drawn->settings, sent);
+        e->setNone();
+    }
+    // A reused group draws the next entity at that entity's level, the
+    // world's here.
+    const TMeshDescription world;
+    LocalEntity* e = entity();
+    e->setModel(name, world);
+    scene.main->paint();
+    testsupport::RecordingInstance* drawn = drawnFor(e->getNode());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->settings, world);
+    e->setNone();
 }
