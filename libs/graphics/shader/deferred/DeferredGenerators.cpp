@@ -200,6 +200,8 @@ void CDeferredShadingGenerator::makeKey(CAdvancedMaterial* material, Array<unsig
     key[0] = lowByte((material->getHasVertexColors() ? 1 : 0) | (material->getAlphaTest() << 2));
     if (specularFromBitmap(material))
         key[0] |= kShadingKeySpecularBitmap;
+    if (!material->getSpecularSource())
+        key[0] |= kShadingKeyNoSpecular;
     key[1] = lowByte(material->getSkinningBones());
     key[2] = lowByte(deferredRefractionCode(material));
     key[3] = material->getNormalMapType() && material->getNormalMapMode() != 1
@@ -257,7 +259,10 @@ CComposeShaderConfiguration* CDeferredShadingGenerator::create(CShaderData* /*da
         return c;
     }
 
-    CDeferredDecodeDiffuseSpecular_Pixel_Float* light = new CDeferredDecodeDiffuseSpecular_Pixel_Float;
+    // A material without a specular source has a zero specular colour for
+    // good: its shading skips the specular light (one screen read a pixel).
+    const bool specularLit = material->getSpecularSource() != nullptr;
+    CDeferredDecodeDiffuseSpecular_Pixel_Float* light = new CDeferredDecodeDiffuseSpecular_Pixel_Float(specularLit);
     c->fragmentStage.addModule(light);
     qel_refptr<CVector2Source> uv = new CStdVector2Source("gl_TexCoord[0].xy");
     if (parallax) {
@@ -279,7 +284,7 @@ CComposeShaderConfiguration* CDeferredShadingGenerator::create(CShaderData* /*da
         CDeferredTexture* texture = new CDeferredTexture(1, uv);
         c->fragmentStage.addModule(texture);
         specular = texture->getColorSource();
-    } else {
+    } else if (specularLit) {
         CDeferredColor* colour = new CDeferredColor(1);
         c->fragmentStage.addModule(colour);
         specular = colour->getColorSource();

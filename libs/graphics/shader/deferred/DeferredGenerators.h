@@ -36,6 +36,9 @@ class CComposeShaderConfiguration;
 // The byte-0 bit of the shading key that says the specular colour comes
 // from a bitmap (a different module samples it).
 inline constexpr unsigned char kShadingKeySpecularBitmap = 2;
+// The byte-0 bit of the shading key that says the material has no specular
+// colour at all: its shading neither reads the specular light nor adds it.
+inline constexpr unsigned char kShadingKeyNoSpecular = 16;
 
 // The refraction code of the shading key (0 without a background refraction).
 int32_t deferredRefractionCode(const CAdvancedMaterial* material);

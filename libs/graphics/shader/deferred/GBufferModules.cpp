@@ -215,12 +215,13 @@ void CDeferredEncodeDiffuseSpecular_Pixel_Float::writeMainCode(COutputDestinatio
     writeLine(destination, "}");
 }
 
-CDeferredDecodeDiffuseSpecular_Pixel_Float::CDeferredDecodeDiffuseSpecular_Pixel_Float()
+CDeferredDecodeDiffuseSpecular_Pixel_Float::CDeferredDecodeDiffuseSpecular_Pixel_Float(bool specular)
     : m_diffuseSource(new CStdVector4Source("deferred_diffuse_color")),
-      m_specularSource(new CStdVector4Source("deferred_specular_color"))
+      m_specularSource(specular ? new CStdVector4Source("deferred_specular_color") : nullptr)
 {
     propertyList->addProperty(new CDeferredDiffuseProperty_Float);
-    propertyList->addProperty(new CDeferredSpecularProperty_Float);
+    if (specular)
+        propertyList->addProperty(new CDeferredSpecularProperty_Float);
     propertyList->addProperty(new CDeferredScreenUV);
 }
 
@@ -228,7 +229,8 @@ void CDeferredDecodeDiffuseSpecular_Pixel_Float::writeDeclarations(COutputDestin
                                                                     CComposeContextInfo* /*context*/)
 {
     writeLine(destination, "vec4 deferred_diffuse_color;");
-    writeLine(destination, "vec4 deferred_specular_color;");
+    if (m_specularSource)
+        writeLine(destination, "vec4 deferred_specular_color;");
 }
 
 void CDeferredDecodeDiffuseSpecular_Pixel_Float::writeMainCode(COutputDestination* destination,
@@ -236,6 +238,8 @@ void CDeferredDecodeDiffuseSpecular_Pixel_Float::writeMainCode(COutputDestinatio
 {
     writeLine(destination, "{");
     writeLine(destination, "deferred_diffuse_color = texture2D(qel_deferreddiffusetexture, deferred_screen_uv);");
-    writeLine(destination, "deferred_specular_color = texture2D(qel_deferredspeculartexture, deferred_screen_uv);");
+    if (m_specularSource)
+        writeLine(destination,
+                  "deferred_specular_color = texture2D(qel_deferredspeculartexture, deferred_screen_uv);");
     writeLine(destination, "}");
 }

@@ -208,7 +208,9 @@ public:
 // "deferred_diffuse_color" and "deferred_specular_color" of the pixel.
 class CDeferredDecodeDiffuseSpecular_Pixel_Float : public CDeferredDecodeDiffuseSpecular_Pixel {
 public:
-    CDeferredDecodeDiffuseSpecular_Pixel_Float();
+    // Without specular, only the diffuse light target is read and the
+    // specular source is null (for a material whose specular colour is none).
+    explicit CDeferredDecodeDiffuseSpecular_Pixel_Float(bool specular = true);
 
     CVector4Source* getDiffuseSource() override { return m_diffuseSource; }
     CVector4Source* getSpecularSource() override { return m_specularSource; }

@@ -273,12 +273,14 @@ void CDeferredLightingPart2_Pixel_Phong::writeMainCode(COutputDestination* d, CC
     const std::string& sl = e[3];
     const std::string& em = e[4];
     const CAdvancedMaterial* material = materialOf(context);
+    // Without a specular colour (none, so zero) the specular light adds
+    // nothing and is left out, and its target is not read.
+    const std::string specularTerm = sources[1] && sources[3] ? "+" + sl + ".xyzx*" + st : "";
     if (material && material->getHasVertexColors())
-        writeLine(d, "vec4 fragcolor = (" + dl + "+gl_LightModel.ambient+" + em + ")*" + dt + "*gl_Color+" + sl +
-                         ".xyzx*" + st + ";");
+        writeLine(d, "vec4 fragcolor = (" + dl + "+gl_LightModel.ambient+" + em + ")*" + dt + "*gl_Color" +
+                         specularTerm + ";");
     else
-        writeLine(d, "vec4 fragcolor= (" + dl + "+gl_LightModel.ambient+" + em + ")*" + dt + "+" + sl + ".xyzx*" + st +
-                         ";");
+        writeLine(d, "vec4 fragcolor= (" + dl + "+gl_LightModel.ambient+" + em + ")*" + dt + specularTerm + ";");
     if (m_fog)
         writeFogOutput(d, context, "fragcolor");
     else

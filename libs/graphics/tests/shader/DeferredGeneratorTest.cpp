@@ -102,33 +102,33 @@ TEST(DeferredGeneratorKeys, MaterialKeysByPass)
         return m;
     };
     std::vector<Case> cases = {
-        {"defaults", with([](CAdvancedMaterial&) {}), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"defaults", with([](CAdvancedMaterial&) {}), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {16, 0, 0, 0, 0, 0}},
         {"cut-out, two bones, vertex colours", with([](CAdvancedMaterial& m) {
              m.setAlphaTest(1);
              m.setSkinningBones(2);
              m.setHasVertexColors(true);
          }),
-         {4, 2, 0, 0}, {4, 2, 0, 0, 0}, {5, 2, 0, 0, 0, 0}},
+         {4, 2, 0, 0}, {4, 2, 0, 0, 0}, {21, 2, 0, 0, 0, 0}},
         {"blended plant, alpha test 2", with([](CAdvancedMaterial& m) {
              m.setAlphaTest(2);
              m.setBlendMode(3);
              m.setAnimationKind(1);
          }),
-         {8, 0, 1, 1}, {8, 0, 1, 1, 0}, {8, 0, 0, 0, 1, 1}},
-        {"normal map mode 1", normalMapped(1), {0, 0, 0, 0}, {0, 0, 0, 0, 4}, {0, 0, 0, 0, 0, 0}},
-        {"parallax mode 5", normalMapped(5), {0, 0, 0, 0}, {0, 0, 0, 0, 8}, {0, 0, 0, 8, 0, 0}},
+         {8, 0, 1, 1}, {8, 0, 1, 1, 0}, {24, 0, 0, 0, 1, 1}},
+        {"normal map mode 1", normalMapped(1), {0, 0, 0, 0}, {0, 0, 0, 0, 4}, {16, 0, 0, 0, 0, 0}},
+        {"parallax mode 5", normalMapped(5), {0, 0, 0, 0}, {0, 0, 0, 0, 8}, {16, 0, 0, 8, 0, 0}},
         {"specular bitmap", with([](CAdvancedMaterial& m) { m.setSpecularSource(new CBitmapColorSource); }),
          {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0}},
         {"flat specular", with([](CAdvancedMaterial& m) { m.setSpecularSource(new CFlatColorSource); }),
          {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"water", water(0.5f), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 10, 0, 0, 0}},
-        {"clear water", water(0.0005f), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 14, 0, 0, 0}},
-        {"water with both bitmaps", water(1.0f, true, true), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 58, 0, 0, 0}},
+        {"water", water(0.5f), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {16, 0, 10, 0, 0, 0}},
+        {"clear water", water(0.0005f), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {16, 0, 14, 0, 0, 0}},
+        {"water with both bitmaps", water(1.0f, true, true), {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {16, 0, 58, 0, 0, 0}},
         {"glass", with([](CAdvancedMaterial& m) { m.setRefractionType(new CBackgroundRefractionType); }),
-         {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 2, 0, 0, 0}},
+         {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {16, 0, 2, 0, 0, 0}},
         {"transparent kind is no background refraction",
          with([](CAdvancedMaterial& m) { m.setRefractionType(new CTransparentType); }), {0, 0, 0, 0},
-         {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {0, 0, 0, 0, 0}, {16, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,28 +175,41 @@ TEST(DeferredGeneratorKeys, LightOfAnotherTypeGetsNoProgram)
     EXPECT_EQ(generator->getCacheSize(), 0);
 }
 
+// Flat, bitmap and no specular colour: three keys, and only the first two
+// read the specular light. The material without one comes first, so a
+// shared key would hand its program to the flat one.
 TEST(DeferredGeneratorKeys, SpecularKindChoosesTheModuleAndTheKey)
 {
+    qel_refptr<CAdvancedMaterial> none = new CAdvancedMaterial;
     qel_refptr<CAdvancedMaterial> flat = new CAdvancedMaterial;
     flat->setSpecularSource(new CFlatColorSource);
     qel_refptr<CAdvancedMaterial> bitmap = new CAdvancedMaterial;
     bitmap->setSpecularSource(new CBitmapColorSource);
     EXPECT_NE(keyOf<CDeferredShadingGenerator>(flat.get()), keyOf<CDeferredShadingGenerator>(bitmap.get()));
+    EXPECT_NE(keyOf<CDeferredShadingGenerator>(none.get()), keyOf<CDeferredShadingGenerator>(flat.get()));
 
     qel_refptr<CDeferredShadingShaderGenerator> generator = new CDeferredShadingShaderGenerator;
     generator->generator = new CDeferredShadingGenerator;
+    CComposeShaderConfiguration* n = generator->generate(none.get(), 0);
     CComposeShaderConfiguration* a = generator->generate(flat.get(), 0);
     CComposeShaderConfiguration* b = generator->generate(bitmap.get(), 0);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(n && a && b);
     ASSERT_NE(a, b);
+    ASSERT_NE(n, a);
+    EXPECT_EQ(textureKinds(n->fragmentStage), (std::vector<int32_t>{0}));
     EXPECT_EQ(textureKinds(a->fragmentStage), (std::vector<int32_t>{0}));
     EXPECT_EQ(textureKinds(b->fragmentStage), (std::vector<int32_t>{0, 1}));
+    auto* combineN = findModule<CDeferredLightingPart2_Pixel_Phong>(n->fragmentStage);
     auto* combineA = findModule<CDeferredLightingPart2_Pixel_Phong>(a->fragmentStage);
     auto* combineB = findModule<CDeferredLightingPart2_Pixel_Phong>(b->fragmentStage);
-    ASSERT_TRUE(combineA && combineB);
+    ASSERT_TRUE(combineN && combineA && combineB);
     EXPECT_EQ(combineA->getSpecularTextureSource()->getExpression(), "qel_materialspecular");
     EXPECT_EQ(combineB->getSpecularTextureSource()->getExpression(), "specular_color");
+    EXPECT_EQ(combineA->getSpecularLightSource()->getExpression(), "deferred_specular_color");
+    EXPECT_EQ(combineN->getSpecularTextureSource(), nullptr);
+    EXPECT_EQ(combineN->getSpecularLightSource(), nullptr);
+    EXPECT_EQ(n->writeStageText(1).find("qel_deferredspeculartexture"), std::string::npos);
+    EXPECT_NE(a->writeStageText(1).find("qel_deferredspeculartexture"), std::string::npos);
 }
 
 TEST(DeferredGeneratorModules, DepthPassesAndCutOuts)
@@ -245,6 +258,7 @@ TEST(DeferredGeneratorModules, ParallaxWiring)
 {
     qel_refptr<CAdvancedMaterial> m = normalMapped(7);
     m->setAlphaTest(1);
+    m->setSpecularSource(new CFlatColorSource);
     qel_refptr<CComposeShaderConfiguration> gbuffer = compose<CDeferredNormalGenerator>(m.get());
     // Vertex: start, encoder, parallax with the back transform, end.
     ASSERT_EQ(gbuffer->vertexStage.getModuleCount(), 4);

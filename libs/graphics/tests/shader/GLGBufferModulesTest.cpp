@@ -181,6 +181,82 @@ TEST_F(GLGBufferModules, NormalAndMaterialTypeGoIntoTheGBufferAndComeBack)
     expectTexel(out.texel(0, 0), CVector4(0.0f, 0.0f, -1.0f, 1.5f), 1e-6f, "decoded normal");
 }
 
+// A material without a specular colour is shaded by a program that never
+// reads the specular light. Over light targets that hold a specular light,
+// it gives every pixel as the same material with a zero flat specular colour
+// (the program that reads the light and multiplies it by zero), with and
+// without the fog; a flat colour composed after it still adds its specular.
+TEST_F(GLGBufferModules, AMaterialWithoutSpecularShadesAsAZeroSpecularColourWithoutReadingTheLight)
+{
+    FloatTarget diffuseLight(4, 4), specularLight(4, 4), texture(4, 4);
+    diffuseLight.clear(CVector4(0.25f, 0.5f, 0.125f, 1.0f));
+    specularLight.clear(CVector4(0.75f, 0.5f, 0.25f, 0.5f));
+    texture.clear(CVector4(0.5f, 0.25f, 1.0f, 1.0f));
+    CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
+    global->diffuseLightTarget = diffuseLight.texture();
+    global->specularLightTarget = specularLight.texture();
+    global->positionTarget = diffuseLight.texture(); // the screen-UV scale
+    const auto makeMaterial = [&](const CVector4* specular) {
+        qel_refptr<CAdvancedMaterial> m = new CAdvancedMaterial;
+        m->setHasVertexColors(true);
+        qel_refptr<CBitmapColorSource> diffuse = new CBitmapColorSource;
+        diffuse->setBitmap(texture.texture());
+        m->setDiffuseSource(diffuse);
+        if (specular) {
+            qel_refptr<CFlatColorSource> flat = new CFlatColorSource;
+            flat->setColor(*specular);
+            m->setSpecularSource(flat);
+        }
+        return m;
+    };
+    const CVector4 zero(0.0f, 0.0f, 0.0f, 0.0f), grey(0.5f, 0.5f, 0.5f, 1.0f);
+    qel_refptr<CAdvancedMaterial> none = makeMaterial(nullptr);
+    qel_refptr<CAdvancedMaterial> zeroFlat = makeMaterial(&zero);
+    qel_refptr<CAdvancedMaterial> greyFlat = makeMaterial(&grey);
+    const auto shade = [&](CDeferredShadingShaderGenerator& generator, CAdvancedMaterial* m) {
+        material = m;
+        CComposeShaderConfiguration* c = generator.generate(m, 0);
+        EXPECT_NE(c, nullptr);
+        if (!c)
+            return std::vector<CVector4>();
+        if (!c->hasProgram())
+            prepare(c);
+        FloatTarget out(4, 4);
+        apply(c);
+        EXPECT_TRUE(out.bind());
+        testsupport::drawScreenRectangle(out.whole());
+        GLSLProgram::useNone();
+        out.unbind();
+        expectNoGLError("shading");
+        return out.read();
+    };
+    for (CDeferredShadingShaderGenerator* generator : {&global->fogFreeShadingGenerator, &global->shadingGenerator}) {
+        const bool fog = generator == &global->shadingGenerator;
+        SCOPED_TRACE(fog ? "with the fog" : "fog-free");
+        const std::vector<CVector4> unlit = shade(*generator, none.get());
+        CComposeShaderConfiguration* noneProgram = generator->generate(none.get(), 0);
+        ASSERT_NE(noneProgram, nullptr);
+        EXPECT_EQ(noneProgram->getProgram()->getUniformLocation("qel_deferredspeculartexture"), -1);
+        const std::vector<CVector4> zeroLit = shade(*generator, zeroFlat.get());
+        const std::vector<CVector4> greyLit = shade(*generator, greyFlat.get());
+        ASSERT_EQ(unlit.size(), 16u);
+        ASSERT_EQ(zeroLit.size(), 16u);
+        ASSERT_EQ(greyLit.size(), 16u);
+        for (size_t i = 0; i < unlit.size(); ++i) {
+            const std::string at = "texel " + std::to_string(i);
+            expectTexel(unlit[i], zeroLit[i], 0.0f, at);
+            if (!fog) {
+                // (diffuse light + ambient 0.2) * texture, and the grey
+                // colour's share of the specular light on top.
+                expectTexel(unlit[i], CVector4(0.225f, 0.175f, 0.325f, 2.0f), 1e-5f, at);
+                expectTexel(greyLit[i], CVector4(0.6f, 0.425f, 0.45f, 2.75f), 1e-5f, at);
+            } else {
+                EXPECT_GT(greyLit[i].x, unlit[i].x + 0.1f) << at;
+            }
+        }
+    }
+}
+
 // The shading-pass values: colours of the material, target size, camera,
 // time, water data.
 class GLGBufferUniforms : public GLGBufferModules {
