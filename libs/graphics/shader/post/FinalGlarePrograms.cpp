@@ -28,19 +28,25 @@ const SPostProperty kFinal[] = {
     {"Offset", T::Float, 1.0f},
 };
 
+// The key of the tone mapping (middle grey over the average luminance) and
+// the white point's reciprocal are the same for every pixel: the vertex
+// stage works them out once, and the fragments only multiply.
 std::vector<std::string> finalVertex()
 {
     return {"#version 110",
             "uniform sampler2D Lum_Average;",
             "uniform sampler2D Focus_Distance;",
             "uniform float Luminance_Mul;",
-            "varying float middlegrey;",
-            "varying float lumavg;",
+            "uniform float White;",
+            "varying float exposure;",
+            "varying float whitescale;",
             "varying float focusdistance;",
             "void main()",
             "{",
-            "    lumavg = texture2D(Lum_Average, vec2(0.5, 0.5)).x * Luminance_Mul;",
-            "    middlegrey = 1.03 - 2.0 / (2.0 + log(lumavg + 1.0) / log(10.0));",
+            "    float lumavg = texture2D(Lum_Average, vec2(0.5, 0.5)).x * Luminance_Mul;",
+            "    float middlegrey = 1.03 - 2.0 / (2.0 + log(lumavg + 1.0) / log(10.0));",
+            "    exposure = middlegrey / (lumavg + 0.001);",
+            "    whitescale = 1.0 / White;",
             "    focusdistance = texture2D(Focus_Distance, vec2(0.5, 0.5)).x;",
             "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;",
             "}",
@@ -56,19 +62,19 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
 {
     std::vector<std::string> lines = postFragmentHead(FinalBasicGlare4PassMaterialDesc, EPostAnnotations::None);
     lines.insert(lines.end(), {
-        "varying float middlegrey;",
-        "varying float lumavg;",
+        "varying float exposure;",
+        "varying float whitescale;",
         "varying float focusdistance;",
         "const int MOTIONBLURSTRENGTH = 10;",
         "vec3 tonemapping(vec3 c)",
         "{",
-        "    vec3 L = c * middlegrey / (lumavg + 0.001);",
-        "    return L * (1.0 + L / White) / (0.5 + L);",
+        "    vec3 L = c * exposure;",
+        "    return L * (1.0 + L * whitescale) / (0.5 + L);",
         "}",
         "vec3 brightpassfilter(vec3 c)",
         "{",
-        "    vec3 L = c * middlegrey / (lumavg + 0.001);",
-        "    vec3 t = max(L * (1.0 + L / White) - Threshold, 0.0);",
+        "    vec3 L = c * exposure;",
+        "    vec3 t = max(L * (1.0 + L * whitescale) - Threshold, 0.0);",
         "    return t / (Offset + t);",
         "}",
         "vec3 transformColor(vec3 c)",
