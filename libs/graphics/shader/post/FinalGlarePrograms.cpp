@@ -58,7 +58,10 @@ enum Variant { kFull, kNoMotionBlur, kNoMotionBlurNoDoF };
 // frontMotion false: without the radial blur term, which the programs add
 // only while its strength (NormalImage_BaseImage_FrontMotion.y) is above
 // 0.01; with a weaker one both texts give the same pixels.
-std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
+// premixed: GlareHigh holds glare and star already weighted and added (the
+// bright-pass branch's two glare terms), and the normal branch has no glare
+// terms (their weights are 0).
+std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true, bool premixed = false)
 {
     std::vector<std::string> lines = postFragmentHead(FinalBasicGlare4PassMaterialDesc, EPostAnnotations::None);
     lines.insert(lines.end(), {
@@ -92,10 +95,12 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
         "    vec4 F = FrontMotion_Center_Radius;",
         "    vec2 uv = gl_FragCoord.xy * FragmentToTexture;",
         "    vec4 base = texture2D(BaseTexture, uv);",
-        "    vec4 glow = texture2D(GlareLow, uv);",
-        "    vec4 ghigh = texture2D(GlareHigh, uv);",
-        "    vec4 blur = texture2D(Blur, uv);",
     });
+    if (premixed)
+        lines.emplace_back("    vec4 glare = texture2D(GlareHigh, uv);");
+    else
+        lines.insert(lines.end(), {"    vec4 glow = texture2D(GlareLow, uv);", "    vec4 ghigh = texture2D(GlareHigh, uv);"});
+    lines.emplace_back("    vec4 blur = texture2D(Blur, uv);");
     if (variant != kNoMotionBlurNoDoF)
         lines.emplace_back("    vec3 pos = texture2D(Position, uv).rgb;");
     if (variant == kFull)
@@ -132,8 +137,18 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
     lines.insert(lines.end(), {
         "    confusion = clamp(confusion, 0.0, 1.0);",
         "    vec4 basic = mix(base, blur, confusion);",
-        "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
-        "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w);",
+    });
+    if (premixed)
+        lines.insert(lines.end(), {
+            "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x);",
+            "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glare.rgb);",
+        });
+    else
+        lines.insert(lines.end(), {
+            "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
+            "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w);",
+        });
+    lines.insert(lines.end(), {
         "    vec3 fc = transformColor(n + b);",
         "    gl_FragColor = clamp(vec4(fc, 1.0), 0.0, 1.0);",
         "}",
@@ -148,6 +163,9 @@ std::vector<std::string> noMotionBlurNoDoFFragment() { return finalFragment(kNoM
 std::vector<std::string> stillFullFragment() { return finalFragment(kFull, false); }
 std::vector<std::string> stillNoMotionBlurFragment() { return finalFragment(kNoMotionBlur, false); }
 std::vector<std::string> stillNoMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF, false); }
+std::vector<std::string> premixedFullFragment() { return finalFragment(kFull, false, true); }
+std::vector<std::string> premixedNoMotionBlurFragment() { return finalFragment(kNoMotionBlur, false, true); }
+std::vector<std::string> premixedNoMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF, false, true); }
 
 } // namespace
 
@@ -170,9 +188,22 @@ const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFStillDesc{"FinalBasi
                                                                       &FinalBasicGlare4PassMaterialDesc, &finalVertex,
                                                                       &stillNoMotionBlurNoDoFFragment};
 
+const SPostProgramDesc FinalBasicGlare4PassPremixedDesc{"FinalBasicGlare4PassPremixed",
+                                                        &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                        &premixedFullFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurPremixedDesc{"FinalBasicGlare4PassNoMotionBlurPremixed",
+                                                                    &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                                    &premixedNoMotionBlurFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFPremixedDesc{
+    "FinalBasicGlare4PassNoMotionBlurNoDoFPremixed", &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+    &premixedNoMotionBlurNoDoFFragment};
+
 ORB_POST_FACTORY(FinalBasicGlare4Pass)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlur)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoF)
 ORB_POST_FACTORY(FinalBasicGlare4PassStill)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurStill)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoFStill)
+ORB_POST_FACTORY(FinalBasicGlare4PassPremixed)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurPremixed)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoFPremixed)
