@@ -433,6 +433,12 @@ void CHDRChain::buildStages()
              w9, true, access9);
     tapStage(*g.m_filterv[0], nullptr, "m_basicglare.m_filterv", g.m_filteru[0].get(), m_temporary.get(),
              g.starImages[0], w9, false, access9);
+    tapStage(m_filtervSum, &createWeight9MaxSumShader, "m_basicglare.m_filterv", nullptr, m_temporary.get(),
+             g.starImages[0], w9, false, access9);
+    m_filtervSum.getMaterial()->setTexture(postblur::kSumAddedTexture, m_glare.get());
+    // It runs only after the plain star filter cleared the star image.
+    m_filtervSum.clear = 0;
+    m_starPremixed = false;
 
     // The three final stages.
     const SStageRect v0 = getV0();
@@ -462,12 +468,17 @@ void CHDRChain::buildStages()
                                                 &createFinalBasicGlare4PassNoMotionBlurStillShader,
                                                 &createFinalBasicGlare4PassNoMotionBlurNoDoFStillShader};
     ShaderAndMaterial* const finals[3] = {&g.m_Final4, &g.m_Final4NoMotionBlur, &g.m_Final4NoMotionBlurNoDoF};
+    const HDRShaderFactory premixedFactories[3] = {&createFinalBasicGlare4PassPremixedShader,
+                                                   &createFinalBasicGlare4PassNoMotionBlurPremixedShader,
+                                                   &createFinalBasicGlare4PassNoMotionBlurNoDoFPremixedShader};
     for (int i = 0; i < 3; ++i) {
-        ShaderAndMaterial& still = m_stillFinal[i];
-        still.init(sm, stillFactories[i], finals[i]->getMaterial(), toUtf8(finals[i]->name).c_str());
-        still.target = m_output;
-        still.rectangle = v0;
-        still.clear = 0;
+        for (auto [twin, factory] : {std::pair{&m_stillFinal[i], stillFactories[i]},
+                                     std::pair{&m_premixedFinal[i], premixedFactories[i]}}) {
+            twin->init(sm, factory, finals[i]->getMaterial(), toUtf8(finals[i]->name).c_str());
+            twin->target = m_output;
+            twin->rectangle = v0;
+            twin->clear = 0;
+        }
         m_finalDrawn[i] = false;
     }
 }
@@ -476,9 +487,12 @@ void CHDRChain::release()
 {
     BasicGlare& g = m_basicglare;
     for (int i = 0; i < 3; ++i) {
+        m_premixedFinal[i].release();
         m_stillFinal[i].release();
         m_finalDrawn[i] = false;
     }
+    m_filtervSum.release();
+    m_starPremixed = false;
     g.m_Final4NoMotionBlurNoDoF.release();
     g.m_Final4NoMotionBlur.release();
     g.m_Final4.release();
@@ -635,6 +649,16 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
         m_CopyBackAdaptedDOF.run(m_renderer);
     }
 
+    // The final stage this frame chooses.
+    ShaderAndMaterial* chosen = nullptr;
+    int chosenIndex = 1;
+    if (v.motionBlurStrength >= 0.01f)
+        chosen = &g.m_Final4, chosenIndex = 0;
+    else if (v.depthOfFieldStrength < 0.01f)
+        chosen = &g.m_Final4NoMotionBlurNoDoF, chosenIndex = 2;
+    else
+        chosen = &g.m_Final4NoMotionBlur;
+
     // Glare.
     g.m_scaltoquarter.getMaterial()->setTexture(postblur::kBaseTexture, frame);
     g.m_scaltoquarter.run(m_renderer, frameCuts);
@@ -642,19 +666,27 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     runTaps(g.m_Blur5YFilter, false);
     runTaps(g.m_BlurMax5XFilter, true);
     runTaps(g.m_BlurMax5YFilter, false);
+    // The star image premixed when the chosen stage's still twin draws and
+    // the normal branch leaves both glare images out (weights exactly 0).
+    const bool premix = frameCuts && m_finalDrawn[chosenIndex] && chosen->canDraw() &&
+                        !(v.frontMotionStrength > 0.01f) && v.effect2 == 0.0f && v.effect3 == 0.0f &&
+                        m_premixedFinal[chosenIndex].canDraw() && m_filtervSum.canDraw() &&
+                        g.m_filteru.size() == 1 && g.m_filterv.size() == 1;
+    m_starPremixed = false;
     for (size_t i = 0; i < g.m_filteru.size() && i < g.m_filterv.size(); ++i) {
         runTaps(*g.m_filteru[i], true);
-        runTaps(*g.m_filterv[i], false);
+        if (premix) {
+            m_filtervSum.getMaterial()->setVec2(postblur::kSumWeights,
+                                                static_cast<float>(settings.getHDRStarEffect()) * 0.125f,
+                                                static_cast<float>(settings.getHDRGlare()) * 0.125f);
+            runTaps(m_filtervSum, false);
+            m_starPremixed = true;
+        } else {
+            runTaps(*g.m_filterv[i], false);
+        }
     }
 
     // Final stage.
-    ShaderAndMaterial* chosen = nullptr;
-    if (v.motionBlurStrength >= 0.01f)
-        chosen = &g.m_Final4;
-    else if (v.depthOfFieldStrength < 0.01f)
-        chosen = &g.m_Final4NoMotionBlurNoDoF;
-    else
-        chosen = &g.m_Final4NoMotionBlur;
     // A final stage whose program cannot be used gives way to the plainest
     // one; without any, the frame is handed on as it came.
     ShaderAndMaterial* fallback = &g.m_Final4NoMotionBlurNoDoF;
@@ -663,6 +695,7 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
         drawn = chosen;
     else if (chosen != fallback && fallback->canDraw() && runFinal(*fallback, frame, input, focusDistance, aperture))
         drawn = fallback;
+    m_starPremixed = false; // the star image is written again every frame
     if (drawn != chosen)
         reportFinalFallback(chosen, drawn);
     v.finalStage = drawn;
@@ -700,7 +733,7 @@ void CHDRChain::runTaps(ShaderAndMaterial& stage, bool horizontal)
     // rectangle.
     const CPostMaterial* material = stage.getMaterial();
     CQelBitmap* source = material ? material->getTexture(postblur::kBaseTexture) : nullptr;
-    const int radius = material ? (material->propertyCount() - postblur::kWeight0 - 1) / 2 : 0;
+    const int radius = material ? (material->indexOf("AccessRect") - postblur::kWeight0) / 2 : 0;
     // The taps lie whole texels from the fragment's texel centre (setTaps),
     // clamped to the access rectangle, whose far sides are the view's
     // edges: a tap clamped there reads the edge between the view's last
@@ -767,16 +800,31 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
     if (!QEL_ASSERT(index < 3, u"not a final stage"))
         return false;
     if (frameCuts && m_finalDrawn[index] && !(v.frontMotionStrength > 0.01f)) {
+        ShaderAndMaterial& premixed = m_premixedFinal[index];
+        if (m_starPremixed && premixed.canDraw() && drawFinal(premixed, stage.hasCleared()) && premixed.canDraw())
+            return true;
+        restorePlainStar();
         ShaderAndMaterial& still = m_stillFinal[index];
         // A twin never clears: the output outside the view holds the clear of
         // the stage's first run into it.
         if (still.canDraw() && drawFinal(still, stage.hasCleared()) && still.canDraw())
             return true;
     }
+    restorePlainStar();
     const bool drawn = drawFinal(stage, true) && stage.canDraw();
     if (drawn)
         m_finalDrawn[index] = true;
     return drawn;
+}
+
+void CHDRChain::restorePlainStar()
+{
+    if (!m_starPremixed)
+        return;
+    m_starPremixed = false;
+    BasicGlare& g = m_basicglare;
+    for (size_t i = 0; i < g.m_filterv.size(); ++i)
+        runTaps(*g.m_filterv[i], false);
 }
 
 bool CHDRChain::drawFinal(ShaderAndMaterial& stage, bool mayDrawIntoOutput)

@@ -377,6 +377,16 @@ private:
     // chain was built.
     ShaderAndMaterial m_stillFinal[3];
     bool m_finalDrawn[3] = {};
+    // With the cuts, while the normal branch has no glare terms (the
+    // canvas's second and third effect weights are 0) and a still twin will
+    // draw: the star filter's twin writes glare and star already weighted
+    // and added into the star image, and the premixed twins of the final
+    // stages read that one image in place of two. A frame whose final stage
+    // then draws otherwise runs the plain star filter first.
+    ShaderAndMaterial m_filtervSum;
+    ShaderAndMaterial m_premixedFinal[3];
+    bool m_starPremixed = false;
+    void restorePlainStar();
 
     SHDRChainSetup m_setup;
     IHDRStageRenderer* m_renderer = nullptr;

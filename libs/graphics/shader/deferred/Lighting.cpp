@@ -145,6 +145,18 @@ void writeNearFarShadow(COutputDestination* d)
     writeLine(d, "resultlight = resultlight*shadowcolor1;");
 }
 
+// The specular highlight's fixed exponent of 20 as five products
+// (x^2, x^4, x^5, x^10, x^20) instead of pow, which costs an exp2 and a
+// log2 for every pixel. For x in 0..1 both give the same value to float
+// rounding.
+void writeSpecularPower(COutputDestination* d)
+{
+    writeLine(d, "float specular2 = resultlight.y*resultlight.y;");
+    writeLine(d, "float specular5 = specular2*specular2*resultlight.y;");
+    writeLine(d, "float specular10 = specular5*specular5;");
+    writeLine(d, "resultlight.y = specular10*specular10;");
+}
+
 // --- shadow surfaces: the matrix a map was drawn with, its bitmap, bias
 
 CQelBitmap* surfaceBitmap(CBaseDrawAbleSurface* surface) { return surface ? surface->getBitmap() : nullptr; }
@@ -211,7 +223,7 @@ void CDeferredLightingPart1_Pixel_Phong::writeMainCode(COutputDestination* d, CC
         writeLine(d, "if (backsidelighting > 0.01) {resultlight.x = min(1.0,resultlight.x+max(0.0,dot(qel_Light_position, "
                      "-surfacenormal)*backsidelighting));};");
         writeLine(d, "resultlight.y = max(0.0,dot(qel_Light_position, refl_eyedir));");
-        writeLine(d, "resultlight.y = pow(resultlight.y,20.0);");
+        writeSpecularPower(d);
     } else if (type == CAdvancedLight::kPoint || type == CAdvancedLight::kSpot) {
         writeLine(d, "vec3 vectorlight = qel_Light_position-surfaceposition;");
         writeLine(d, "float d = length(vectorlight);");
@@ -224,7 +236,7 @@ void CDeferredLightingPart1_Pixel_Phong::writeMainCode(COutputDestination* d, CC
         writeLine(d, "if (backsidelighting > 0.01) {resultlight.x = min(1.0,resultlight.x+max(0.0,dot(vectorlight, "
                      "-surfacenormal)*backsidelighting)*valuea);};");
         writeLine(d, "resultlight.y = max(0.0,dot(vectorlight, refl_eyedir))*valuea;");
-        writeLine(d, "resultlight.y = pow(resultlight.y,20.0);");
+        writeSpecularPower(d);
         if (type == CAdvancedLight::kSpot) {
             writeLine(d, "float spotcosangle = dot(qel_Light_SpotDirection, vectorlight);");
             writeLine(d, "if (spotcosangle < qel_Light_SpotData.x) {resultlight = vec2(0.0,0.0);};");

@@ -28,19 +28,25 @@ const SPostProperty kFinal[] = {
     {"Offset", T::Float, 1.0f},
 };
 
+// The key of the tone mapping (middle grey over the average luminance) and
+// the white point's reciprocal are the same for every pixel: the vertex
+// stage works them out once, and the fragments only multiply.
 std::vector<std::string> finalVertex()
 {
     return {"#version 110",
             "uniform sampler2D Lum_Average;",
             "uniform sampler2D Focus_Distance;",
             "uniform float Luminance_Mul;",
-            "varying float middlegrey;",
-            "varying float lumavg;",
+            "uniform float White;",
+            "varying float exposure;",
+            "varying float whitescale;",
             "varying float focusdistance;",
             "void main()",
             "{",
-            "    lumavg = texture2D(Lum_Average, vec2(0.5, 0.5)).x * Luminance_Mul;",
-            "    middlegrey = 1.03 - 2.0 / (2.0 + log(lumavg + 1.0) / log(10.0));",
+            "    float lumavg = texture2D(Lum_Average, vec2(0.5, 0.5)).x * Luminance_Mul;",
+            "    float middlegrey = 1.03 - 2.0 / (2.0 + log(lumavg + 1.0) / log(10.0));",
+            "    exposure = middlegrey / (lumavg + 0.001);",
+            "    whitescale = 1.0 / White;",
             "    focusdistance = texture2D(Focus_Distance, vec2(0.5, 0.5)).x;",
             "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;",
             "}",
@@ -52,23 +58,26 @@ enum Variant { kFull, kNoMotionBlur, kNoMotionBlurNoDoF };
 // frontMotion false: without the radial blur term, which the programs add
 // only while its strength (NormalImage_BaseImage_FrontMotion.y) is above
 // 0.01; with a weaker one both texts give the same pixels.
-std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
+// premixed: GlareHigh holds glare and star already weighted and added (the
+// bright-pass branch's two glare terms), and the normal branch has no glare
+// terms (their weights are 0).
+std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true, bool premixed = false)
 {
     std::vector<std::string> lines = postFragmentHead(FinalBasicGlare4PassMaterialDesc, EPostAnnotations::None);
     lines.insert(lines.end(), {
-        "varying float middlegrey;",
-        "varying float lumavg;",
+        "varying float exposure;",
+        "varying float whitescale;",
         "varying float focusdistance;",
         "const int MOTIONBLURSTRENGTH = 10;",
         "vec3 tonemapping(vec3 c)",
         "{",
-        "    vec3 L = c * middlegrey / (lumavg + 0.001);",
-        "    return L * (1.0 + L / White) / (0.5 + L);",
+        "    vec3 L = c * exposure;",
+        "    return L * (1.0 + L * whitescale) / (0.5 + L);",
         "}",
         "vec3 brightpassfilter(vec3 c)",
         "{",
-        "    vec3 L = c * middlegrey / (lumavg + 0.001);",
-        "    vec3 t = max(L * (1.0 + L / White) - Threshold, 0.0);",
+        "    vec3 L = c * exposure;",
+        "    vec3 t = max(L * (1.0 + L * whitescale) - Threshold, 0.0);",
         "    return t / (Offset + t);",
         "}",
         "vec3 transformColor(vec3 c)",
@@ -86,10 +95,12 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
         "    vec4 F = FrontMotion_Center_Radius;",
         "    vec2 uv = gl_FragCoord.xy * FragmentToTexture;",
         "    vec4 base = texture2D(BaseTexture, uv);",
-        "    vec4 glow = texture2D(GlareLow, uv);",
-        "    vec4 ghigh = texture2D(GlareHigh, uv);",
-        "    vec4 blur = texture2D(Blur, uv);",
     });
+    if (premixed)
+        lines.emplace_back("    vec4 glare = texture2D(GlareHigh, uv);");
+    else
+        lines.insert(lines.end(), {"    vec4 glow = texture2D(GlareLow, uv);", "    vec4 ghigh = texture2D(GlareHigh, uv);"});
+    lines.emplace_back("    vec4 blur = texture2D(Blur, uv);");
     if (variant != kNoMotionBlurNoDoF)
         lines.emplace_back("    vec3 pos = texture2D(Position, uv).rgb;");
     if (variant == kFull)
@@ -126,8 +137,18 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true)
     lines.insert(lines.end(), {
         "    confusion = clamp(confusion, 0.0, 1.0);",
         "    vec4 basic = mix(base, blur, confusion);",
-        "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
-        "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w);",
+    });
+    if (premixed)
+        lines.insert(lines.end(), {
+            "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x);",
+            "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glare.rgb);",
+        });
+    else
+        lines.insert(lines.end(), {
+            "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
+            "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w);",
+        });
+    lines.insert(lines.end(), {
         "    vec3 fc = transformColor(n + b);",
         "    gl_FragColor = clamp(vec4(fc, 1.0), 0.0, 1.0);",
         "}",
@@ -142,6 +163,9 @@ std::vector<std::string> noMotionBlurNoDoFFragment() { return finalFragment(kNoM
 std::vector<std::string> stillFullFragment() { return finalFragment(kFull, false); }
 std::vector<std::string> stillNoMotionBlurFragment() { return finalFragment(kNoMotionBlur, false); }
 std::vector<std::string> stillNoMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF, false); }
+std::vector<std::string> premixedFullFragment() { return finalFragment(kFull, false, true); }
+std::vector<std::string> premixedNoMotionBlurFragment() { return finalFragment(kNoMotionBlur, false, true); }
+std::vector<std::string> premixedNoMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF, false, true); }
 
 } // namespace
 
@@ -164,9 +188,22 @@ const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFStillDesc{"FinalBasi
                                                                       &FinalBasicGlare4PassMaterialDesc, &finalVertex,
                                                                       &stillNoMotionBlurNoDoFFragment};
 
+const SPostProgramDesc FinalBasicGlare4PassPremixedDesc{"FinalBasicGlare4PassPremixed",
+                                                        &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                        &premixedFullFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurPremixedDesc{"FinalBasicGlare4PassNoMotionBlurPremixed",
+                                                                    &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                                    &premixedNoMotionBlurFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFPremixedDesc{
+    "FinalBasicGlare4PassNoMotionBlurNoDoFPremixed", &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+    &premixedNoMotionBlurNoDoFFragment};
+
 ORB_POST_FACTORY(FinalBasicGlare4Pass)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlur)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoF)
 ORB_POST_FACTORY(FinalBasicGlare4PassStill)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurStill)
 ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoFStill)
+ORB_POST_FACTORY(FinalBasicGlare4PassPremixed)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurPremixed)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoFPremixed)

@@ -12,6 +12,11 @@
 // "Still" twin without the radial (front-motion) term, for frames whose
 // front-motion strength leaves that term out anyway: Mesa's software
 // rasteriser runs both sides of a branch, so the twin is cheaper there.
+// The "Premixed" twins are still twins that read one glare image in place
+// of two: GlareHigh then holds glare × GlareLow weight + star × GlareHigh
+// weight of the bright-pass branch (the chain's star filter writes it so),
+// for frames whose normal branch has no glare terms; each saves a read of
+// a quarter-size image per pixel.
 #pragma once
 
 #include "shader/post/PostProgram.h"
@@ -23,6 +28,9 @@ extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFDesc;
 extern const SPostProgramDesc FinalBasicGlare4PassStillDesc;
 extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurStillDesc;
 extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFStillDesc;
+extern const SPostProgramDesc FinalBasicGlare4PassPremixedDesc;
+extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurPremixedDesc;
+extern const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFPremixedDesc;
 
 ORB_POST_MATERIAL(FinalBasicGlare4Pass)
 ORB_POST_PROGRAM(FinalBasicGlare4Pass)
@@ -31,6 +39,9 @@ ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurNoDoF)
 ORB_POST_PROGRAM(FinalBasicGlare4PassStill)
 ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurStill)
 ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurNoDoFStill)
+ORB_POST_PROGRAM(FinalBasicGlare4PassPremixed)
+ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurPremixed)
+ORB_POST_PROGRAM(FinalBasicGlare4PassNoMotionBlurNoDoFPremixed)
 
 // Property indices (also the order of the location lookups).
 namespace postfinal {

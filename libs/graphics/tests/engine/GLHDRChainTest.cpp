@@ -345,6 +345,55 @@ TEST_F(GLHDRChain, GlareSpreadsABrightSpotIntoItsDarkSurroundings)
     expectNoGLError("glare");
 }
 
+// With the cuts a still frame's star filter writes glare and star already
+// weighted and added, and the final stage reads that one image: the output
+// is the one the chain gives without the cuts (glare and star read apart),
+// pixel for pixel to the output's rounding, for unequal glare and star
+// strengths and a bright spot whose glare and star reach far.
+TEST_F(GLHDRChain, AStillFrameWithItsGlareAndStarPremixedShowsWhatTheyGiveReadApart)
+{
+    std::vector<CVector4> spot = gridFrame(kUnevenCells);
+    for (int y = 50; y < 70; ++y)
+        for (int x = 70; x < 90; ++x)
+            spot[static_cast<size_t>(y * 256 + x)] = CVector4(40.0f, 25.0f, 10.0f, 1.0f);
+    testsupport::setFloatTexels(frame.get(), spot);
+    settings.hdrGlare = 6;
+    settings.hdrStarEffect = 3;
+    auto output = [&](bool cuts) {
+        EXPECT_TRUE(build());
+        chain->frameCuts = cuts;
+        CQelBitmap* out = nullptr;
+        double time = 1.0;
+        for (int i = 0; i < 6; ++i)
+            out = run(time += 0.1);
+        EXPECT_EQ(chain->getFrameValues().finalStage, &chain->m_basicglare.m_Final4NoMotionBlur);
+        FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+        const std::vector<CVector4> texels = o.read();
+        std::vector<CVector4> view;
+        for (int y = 0; y < 120 && texels.size() == 256u * 128u; ++y)
+            for (int x = 0; x < 160; ++x)
+                view.push_back(texels[static_cast<size_t>(y * 256 + x)]);
+        return view;
+    };
+    const std::vector<CVector4> apart = output(false);
+    const std::vector<CVector4> premixed = output(true);
+    ASSERT_EQ(apart.size(), 160u * 120u);
+    ASSERT_EQ(premixed.size(), apart.size());
+    int glowing = 0;
+    for (size_t i = 0; i < apart.size(); ++i) {
+        for (const auto& [a, b] : {std::pair{apart[i].x, premixed[i].x}, std::pair{apart[i].y, premixed[i].y},
+                                   std::pair{apart[i].z, premixed[i].z}})
+            ASSERT_NEAR(a, b, 1.5f / 255.0f) << "pixel " << i % 160 << ", " << i / 160;
+        // Pixels beside the spot that only its glare lights.
+        const int x = static_cast<int>(i % 160), y = static_cast<int>(i / 160);
+        if ((x < 70 || x >= 90 || y < 50 || y >= 70) && std::abs(x - 80) < 30 && std::abs(y - 60) < 30 &&
+            apart[i].z > 0.5f)
+            ++glowing;
+    }
+    EXPECT_GT(glowing, 50) << "the glare reaches beyond the spot";
+    expectNoGLError("premixed glare");
+}
+
 int noVertexTextureUnits() { return 0; }
 
 // A final program whose fragment stage does not compile.

@@ -55,16 +55,18 @@ public:
     {
         calls.push_back({toUtf8(name), target, rectangle, flags,
                          material ? dynamic_cast<CPostMaterial*>(material->getParameters()) : nullptr, material});
-        return true;
+        return !(refused && material == refused);
     }
+    // Draws of this material are recorded and answered as not drawn.
+    scenemanager::PixelMaterial* refused = nullptr;
     bool renderToBitmapNearestInside(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
                                      CQelBitmap* target, int face, const SStageRect& rectangle, int flags,
                                      const CQelString& name, const SStageRect& nearest, CQelBitmap* source) override
     {
-        renderToBitmap(manager, material, target, face, rectangle, flags, name);
+        const bool drawn = renderToBitmap(manager, material, target, face, rectangle, flags, name);
         calls.back().nearest = nearest;
         calls.back().source = source;
-        return true;
+        return drawn;
     }
     // Draws onto the canvas only when canvasDraws is set.
     bool renderToCanvas(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material, int width,
@@ -652,6 +654,53 @@ TEST_F(HDRChainTest, StillFramesDrawTheFinalStageThroughItsTwinWithoutTheFrontMo
         ASSERT_LE(chain.getFrameValues().frontMotionStrength, 0.01f);
         EXPECT_EQ(renderer.calls.back().scene != stage->getSceneMaterial(), cuts);
     }
+}
+
+// A still frame whose normal branch has no glare terms runs the star filter's
+// twin that writes glare and star weighted and added, and draws the final
+// stage with its premixed twin. When that twin cannot draw, the plain star
+// filter runs before the final stage draws another way (its still twin),
+// so that one reads glare and star apart again.
+TEST_F(HDRChainTest, AStillFrameReadsGlareAndStarPremixedAndOtherwiseTheStarFilterRunsPlainFirst)
+{
+    settings.hdrGlare = 6;
+    settings.hdrStarEffect = 2;
+    ASSERT_TRUE(build(160, 120, 256, 128));
+    const auto starFilters = [](const std::vector<StageCall>& calls) {
+        std::vector<std::string> out;
+        for (const StageCall& c : calls)
+            if (c.name == "m_basicglare.m_filterv" && c.material)
+                out.emplace_back(c.material->desc().name);
+        return out;
+    };
+    EXPECT_EQ(starFilters(frameAt(1.0)), (std::vector<std::string>{"Weight9Max"})) << "the stage's first draw";
+    const ShaderAndMaterial* stage = chain.getFrameValues().finalStage;
+    ASSERT_NE(stage, nullptr);
+
+    std::vector<StageCall> calls = frameAt(1.25);
+    EXPECT_EQ(starFilters(calls), (std::vector<std::string>{"Weight9MaxSum"}));
+    for (const StageCall& c : calls)
+        if (c.material && c.material->desc().name == std::string("Weight9MaxSum")) {
+            const CVector4 w = c.material->getValue(postblur::kSumWeights);
+            EXPECT_EQ(w.x, 0.25f) << "the star's weight";
+            EXPECT_EQ(w.y, 0.75f) << "the glare's weight";
+        }
+    const StageCall premixed = calls.back();
+    EXPECT_EQ(premixed.name, toUtf8(stage->name));
+    EXPECT_NE(premixed.scene, stage->getSceneMaterial());
+
+    renderer.refused = premixed.scene;
+    calls = frameAt(1.5);
+    EXPECT_EQ(starFilters(calls), (std::vector<std::string>{"Weight9MaxSum", "Weight9Max"}));
+    // In order: the refused premixed draw, the plain star filter, the still twin.
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3].scene, premixed.scene);
+    EXPECT_EQ(calls[calls.size() - 3].name, "m_basicglare.m_Final4NoMotionBlur");
+    EXPECT_EQ(calls[calls.size() - 2].name, "m_basicglare.m_filterv");
+    const StageCall& still = calls.back();
+    EXPECT_NE(still.scene, premixed.scene);
+    EXPECT_NE(still.scene, stage->getSceneMaterial());
+    EXPECT_EQ(chain.getFrameValues().finalStage, stage);
 }
 
 // Asked to, the final stage (and its twin for a still frame) draws onto the

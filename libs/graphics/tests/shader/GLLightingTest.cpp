@@ -372,6 +372,48 @@ TEST_F(GLLighting, PointLightOnTheBackOfFacesFadesWithItsDistance)
     EXPECT_NEAR(diffuse[3].w, 0.0f, 1e-3f) << "beyond the lamp's reach";
 }
 
+// The sun's highlight over its whole range: a row of points on a floor whose
+// reflected view rays sweep past the sun's direction, so the specular term
+// runs from 1 (the mirror direction) down to almost 0, each pixel against
+// the formula with its exponent of 20. An exponent off by one is 5 % off.
+TEST_F(GLLighting, TheSunsHighlightFollowsTheTwentiethPowerOverItsWholeRange)
+{
+    std::vector<V3> points;
+    for (int i = 0; i < 33; ++i)
+        points.push_back({(double(i) - 16.0) / 8.0, -1.0, -3.0});
+    const V3 normal{0.0, 1.0, 0.0};
+    setGBuffer(points, normal);
+    const V3 sunDirection = scale(V3{0.0, 1.0, -3.0}, 1.0 / std::sqrt(10.0));
+    qel_refptr<CAdvancedLight> sun = new CAdvancedLight;
+    sun->setType(CAdvancedLight::kDirectional);
+    sun->setPosition(CVector3(float(sunDirection.x), float(sunDirection.y), float(sunDirection.z)));
+    sun->setColor(CVector3(1.0f, 1.0f, 1.0f));
+    CComposeShaderConfiguration* c = prepare(sun);
+    ASSERT_TRUE(c && c->hasProgram());
+    qel_refptr<CGLBitmap> texture = new CGLBitmap(true);
+    texture->setCompression(false);
+    texture->setMinFilter(0);
+    texture->setMagFilter(0);
+    texture->setSize(33, 1, TBitmapFormat{2, 16, 16, true}.pack());
+    testsupport::FloatTarget target(texture.get());
+    const std::vector<CVector4> specular = drawLight(c, sun, target, true);
+    ASSERT_EQ(specular.size(), 33u);
+    double highest = 0.0, lowest = 1.0;
+    for (int i = 0; i < 33; ++i) {
+        const V3& p = points[size_t(i)];
+        const V3 eye = scale(p, -1.0 / length(p));
+        const V3 reflected = sub(eye, scale(normal, 2.0 * dot(normal, eye)));
+        const double s = std::pow(std::max(0.0, -dot(sunDirection, reflected)), 20.0);
+        highest = std::max(highest, s);
+        lowest = std::min(lowest, s);
+        // Half floats keep 11 bits.
+        EXPECT_NEAR(specular[size_t(i)].w, s, 1e-4 + 1e-3 * s) << i;
+        EXPECT_NEAR(specular[size_t(i)].x, s, 1e-4 + 1e-3 * s) << i;
+    }
+    EXPECT_GT(highest, 0.99);
+    EXPECT_LT(lowest, 0.05);
+}
+
 TEST_F(GLLighting, SpotLightLeavesPixelsBehindItAtZero)
 {
     // A spot light at (0, 0.5, -3) shining along +x over the floor y = -0.5;

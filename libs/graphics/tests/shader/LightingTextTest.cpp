@@ -120,7 +120,10 @@ TEST(LightingText, SpotLightWithoutShadowLineByLine)
                                      "if (backsidelighting > 0.01) {resultlight.x = min(1.0,resultlight.x+max(0.0,"
                                      "dot(vectorlight, -surfacenormal)*backsidelighting)*valuea);};",
                                      "resultlight.y = max(0.0,dot(vectorlight, refl_eyedir))*valuea;",
-                                     "resultlight.y = pow(resultlight.y,20.0);",
+                                     "float specular2 = resultlight.y*resultlight.y;",
+                                     "float specular5 = specular2*specular2*resultlight.y;",
+                                     "float specular10 = specular5*specular5;",
+                                     "resultlight.y = specular10*specular10;",
                                      "float spotcosangle = dot(qel_Light_SpotDirection, vectorlight);",
                                      "if (spotcosangle < qel_Light_SpotData.x) {resultlight = vec2(0.0,0.0);};",
                                      "float spotvalue = pow(max(spotcosangle, 0.0),qel_Light_SpotData.y);",
@@ -140,7 +143,10 @@ TEST(LightingText, DirectionalLightWithNearAndFarMaps)
         "if (backsidelighting > 0.01) {resultlight.x = min(1.0,resultlight.x+max(0.0,dot(qel_Light_position, "
         "-surfacenormal)*backsidelighting));};",
         "resultlight.y = max(0.0,dot(qel_Light_position, refl_eyedir));",
-        "resultlight.y = pow(resultlight.y,20.0);",
+        "float specular2 = resultlight.y*resultlight.y;",
+        "float specular5 = specular2*specular2*resultlight.y;",
+        "float specular10 = specular5*specular5;",
+        "resultlight.y = specular10*specular10;",
         "if (resultlight.x > 0.01 || resultlight.y > 0.01) {",
         "vec4 textureposition = qel_shadowmapmatrix1*vec4(surfaceposition,1);",
     };

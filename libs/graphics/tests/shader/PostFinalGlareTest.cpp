@@ -192,6 +192,71 @@ TEST_F(GLPostFinalGlare, TheColourTransformWithAnAverageLuminanceOfZero)
     EXPECT_EQ(t.x, 1.0f);
 }
 
+// Every variant against the composition worked out on the CPU: an HDR frame
+// from dark to several times the white point, two glare images and a blur
+// of their own ramps, every weight of both branches set, a measured average
+// luminance, the white point, threshold and offset away from their
+// defaults, and a colour transform with gain, offset and saturation.
+TEST_F(GLPostFinalGlare, EveryVariantComposesTheToneMappedFrameAndItsGlareAsTheFormula)
+{
+    std::vector<CVector4> frame, low, high, soft;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float i = static_cast<float>(y * 16 + x) / 255.0f;
+            frame.push_back({0.02f + 9.0f * i, 0.5f + 3.0f * i, 4.0f - 3.5f * i, 1});
+            low.push_back({2.0f * i, 0.3f, 1.0f - i, 1});
+            high.push_back({0.1f, 3.0f * i * i, 0.5f * i, 1});
+            soft.push_back({0.5f * i, 0.25f, 0.8f - 0.5f * i, 1});
+        }
+    const double lumavg = 0.7 * 0.8;
+    const double middlegrey = 1.03 - 2.0 / (2.0 + std::log10(lumavg + 1.0));
+    const double key = middlegrey / (lumavg + 0.001);
+    const double white = 5.0, threshold = 0.6, offset = 1.5;
+    const double B[4] = {0.9, 0, 0, 0}, N[4] = {0.2, 0, 0.15, 0.1}, P[4] = {0.05, 0.3, 0.5, 0.4};
+    const double gain = 1.2, lift = 0.02, saturation = 0.8;
+    qel_refptr<FinalBasicGlare4Pass_Material> m = material();
+    m->setTexture(pf::kBaseTexture, testsupport::makeFloatTexture(16, 16, frame));
+    m->setTexture(pf::kGlareLow, testsupport::makeFloatTexture(16, 16, low));
+    m->setTexture(pf::kGlareHigh, testsupport::makeFloatTexture(16, 16, high));
+    m->setTexture(pf::kBlur, testsupport::makeFloatTexture(16, 16, soft));
+    m->setTexture(pf::kLumAverage, flat(1, 1, {0.7f, 0, 0, 1}));
+    m->setFloat(pf::kLuminanceMul, 0.8f);
+    m->setFloat(pf::kWhite, float(white));
+    m->setFloat(pf::kThreshold, float(threshold));
+    m->setFloat(pf::kOffset, float(offset));
+    m->setVec4(pf::kNormalBase, float(B[0]), 0, 0, 0);
+    m->setVec4(pf::kNormalImage, float(N[0]), 0, float(N[2]), float(N[3]));
+    m->setVec4(pf::kBrightPass, float(P[0]), float(P[1]), float(P[2]), float(P[3]));
+    m->setVec3(pf::kFinalColorTransform, float(gain), float(lift), float(saturation));
+    const auto ch = [](const CVector4& v, int k) { return double(k == 0 ? v.x : k == 1 ? v.y : v.z); };
+    std::vector<CVector4> expected;
+    for (size_t t = 0; t < frame.size(); ++t) {
+        double c[3];
+        for (int k = 0; k < 3; ++k) {
+            const double f = ch(frame[t], k), g = ch(low[t], k), h = ch(high[t], k), b = ch(soft[t], k);
+            const double ln = (f * B[0] + b * N[0] + g * N[2] + h * N[3]) * key;
+            const double lb = (f * P[0] + b * P[1] + g * P[2] + h * P[3]) * key;
+            const double bright = std::max(lb * (1.0 + lb / white) - threshold, 0.0);
+            c[k] = std::clamp((ln * (1.0 + ln / white) / (0.5 + ln) + bright / (offset + bright)) * gain + lift, 0.0, 1.0);
+        }
+        const double top = std::max({c[0], c[1], c[2]});
+        expected.push_back(CVector4(float(std::clamp((c[0] - top) * saturation + top, 0.0, 1.0)),
+                                    float(std::clamp((c[1] - top) * saturation + top, 0.0, 1.0)),
+                                    float(std::clamp((c[2] - top) * saturation + top, 0.0, 1.0)), 1));
+    }
+    int unclamped = 0;
+    for (const CVector4& e : expected)
+        unclamped += e.x > 0.01f && e.x < 0.99f ? 1 : 0;
+    EXPECT_GT(unclamped, 128) << "the frame spans the tone curve";
+    for (const posttest::Factory variant : {kFull, kNoMotionBlur, kNoDoF}) {
+        const std::vector<CVector4> out = run(variant, m);
+        ASSERT_EQ(out.size(), expected.size());
+        for (size_t t = 0; t < out.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(ch(out[t], k), ch(expected[t], k), 2e-5 + 2e-5 * ch(expected[t], k)) << t << " channel " << k;
+    }
+}
+
 TEST_F(GLPostFinalGlare, TheVariantWithoutDepthOfFieldIgnoresPosition)
 {
     qel_refptr<FinalBasicGlare4Pass_Material> m = material();

@@ -165,11 +165,11 @@ TEST(PostProgramText, TheFinalAndToneMappingVertexTextsReadTheirTexturesThemselv
     for (const SPostProgramDesc* desc : {&FinalBasicGlare4PassDesc, &FinalBasicGlare4PassNoMotionBlurDesc,
                                          &FinalBasicGlare4PassNoMotionBlurNoDoFDesc}) {
         const std::vector<std::string> v = desc->vertexLines();
-        EXPECT_EQ(std::vector<std::string>(v.begin(), v.begin() + 7),
+        EXPECT_EQ(std::vector<std::string>(v.begin(), v.begin() + 8),
                   (std::vector<std::string>{"#version 110", "uniform sampler2D Lum_Average;",
                                             "uniform sampler2D Focus_Distance;", "uniform float Luminance_Mul;",
-                                            "varying float middlegrey;", "varying float lumavg;",
-                                            "varying float focusdistance;"}));
+                                            "uniform float White;", "varying float exposure;",
+                                            "varying float whitescale;", "varying float focusdistance;"}));
     }
     const std::vector<std::string> v = BasicToneMappingDesc.vertexLines();
     EXPECT_EQ(std::vector<std::string>(v.begin(), v.begin() + 4),
