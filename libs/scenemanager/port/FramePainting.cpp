@@ -2,6 +2,7 @@
 // paint list and the paint cycles (see port/SystemPort.h).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "canvas/Canvas.h"
@@ -14,13 +15,57 @@
 
 namespace scenemanager {
 
+namespace {
+
+// Nearer first among elements at the same distance: the backdrop last, then
+// by the box's distance, NaN last.
+bool nearerAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b)
+{
+    if (a.backdrop != b.backdrop)
+        return b.backdrop;
+    if (std::isnan(a.boxDistance))
+        return false;
+    if (std::isnan(b.boxDistance))
+        return true;
+    return a.boxDistance < b.boxDistance;
+}
+
+// The mirror image: the backdrop first, then the farther box, NaN last.
+bool fartherAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b)
+{
+    if (a.backdrop != b.backdrop)
+        return a.backdrop;
+    if (std::isnan(a.boxDistance))
+        return false;
+    if (std::isnan(b.boxDistance))
+        return true;
+    return a.boxDistance > b.boxDistance;
+}
+
+// The point's distance from the box (0 inside it); NaN for a NaN point or an
+// empty box, which sorts it last among its equals.
+float distanceFromBox(const CBox& box, const CVector3& p)
+{
+    if (box.m_min.x > box.m_max.x)
+        return std::numeric_limits<float>::quiet_NaN();
+    const float dx = std::max({box.m_min.x - p.x, 0.0f, p.x - box.m_max.x});
+    const float dy = std::max({box.m_min.y - p.y, 0.0f, p.y - box.m_max.y});
+    const float dz = std::max({box.m_min.z - p.z, 0.0f, p.z - box.m_max.z});
+    return std::isnan(p.x + p.y + p.z) ? std::numeric_limits<float>::quiet_NaN()
+                                       : std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
+
 bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b)
 {
     if (std::isnan(a.distance))
         return false;
     if (std::isnan(b.distance))
         return true;
-    return a.distance < b.distance;
+    if (a.distance != b.distance)
+        return a.distance < b.distance;
+    return nearerAtTheSameDistance(a, b);
 }
 
 bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
@@ -29,7 +74,9 @@ bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
         return false;
     if (std::isnan(b.distance))
         return true;
-    return a.distance > b.distance;
+    if (a.distance != b.distance)
+        return a.distance > b.distance;
+    return fartherAtTheSameDistance(a, b);
 }
 
 // What an instance callback is asked to collect.
@@ -76,6 +123,9 @@ struct FramePaintingAccess {
                 SCollectionElement& element = port->m_collection[static_cast<size_t>(port->m_collectionCount++)];
                 element.instance = instance;
                 element.distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+                const bool ordered = port->m_sameDistanceOrder;
+                element.boxDistance = ordered ? distanceFromBox(mesh->getBoundingBox(), local) : 0.0f;
+                element.backdrop = ordered && mesh->isBackdrop();
             }
         }
         return 0;
