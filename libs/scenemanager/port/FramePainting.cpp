@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "engine/RenderMode.h"
 #include "port/SystemPort.h"
+#include "scene/Planes.h"
 #include "scene/View.h"
 #include "text/TextConvert.h"
 
@@ -113,6 +114,9 @@ struct FramePaintingAccess {
             if (request.skipOpaque && (renderFlags & kPaintOpaque))
                 continue;
             if (!instance->intersectsPlanes(planes, planeCount))
+                continue;
+            if (planes && planeCount > 0 && port->m_viewCornersValid &&
+                pointsBesideBox(port->m_viewCorners, instance->worldBox()))
                 continue;
             if (request.stageOne)
                 port->m_paintState.repeatRequested = false;
@@ -314,6 +318,7 @@ void SystemPort::collect(const PlaneList* extraPlanes, StructureCallback callbac
     else
         buildPerspectivePlanes(m_viewStack, m_viewSettings.fieldOfView, m_viewSettings.aspect, 0.0001f,
                                m_viewSettings.farPlane, position, m_planes);
+    m_viewCornersValid = m_cornerCulling && volumeCorners(m_planes, m_viewCorners);
     if (extraPlanes)
         m_planes.insert(m_planes.end(), extraPlanes->begin(), extraPlanes->end());
     if (m_structure)

@@ -324,6 +324,11 @@ public:
     // compare with. On by default.
     void setSameDistanceOrder(bool on) { m_sameDistanceOrder = on; }
     bool getSameDistanceOrder() const { return m_sameDistanceOrder; }
+    // Off, the collections take every instance whose box lies outside no
+    // plane of the view, also beside the view's edges where the view's
+    // corners all lie beyond one face of the box. On by default.
+    void setCornerCulling(bool on) { m_cornerCulling = on; }
+    bool getCornerCulling() const { return m_cornerCulling; }
 
 protected:
     ReferenceQelOB* currentPaintData() const override { return m_paintData; }
@@ -382,6 +387,10 @@ private:
     bool m_poolExhaustionLogged = false;
     bool m_cycleCapLogged = false;
     bool m_sameDistanceOrder = true;
+    bool m_cornerCulling = true;
+    // The corners of the view volume of the latest collection.
+    CVector3 m_viewCorners[8];
+    bool m_viewCornersValid = false;
 };
 
 } // namespace scenemanager

@@ -214,6 +214,29 @@ TEST(FramePainting, SimpleStructureCullsNothingAndTheVoxelTreeCullsBehindTheCame
     EXPECT_EQ(voxel.paintedInstances(), (std::vector<SceneInstance*>{ahead}));
 }
 
+// Camera at (20, 5, 15) looking along +z (60 degrees, 4:3, far 10): the
+// view's right edge meets the far face 7.70 to the side. A unit box just
+// beyond that corner lies outside no single plane of the view, but every
+// corner of the view lies beside it: it is not collected, unless that test
+// is off.
+TEST(FramePainting, ABoxBesideTheViewsCornerIsNotCollected)
+{
+    PortFixture f(VoxelTreeStructure::create(nullptr, 256, 16, 256, CVector3(1.0f, 1.0f, 1.0f)).get());
+    NotingMesh* mesh = f.mesh(kPaintOpaque);
+    SceneInstance* ahead = f.place(mesh, 20.0f, 5.0f, 25.0f);
+    SceneInstance* beside = f.place(mesh, 20.0f + 8.3f, 5.0f, 15.0f + 10.3f);
+    f.port.setPerspective(60.0f, 4.0f / 3.0f, 1.0f, 10.0f);
+    f.port.selectMatrixStack(SystemPort::kViewStack);
+    f.port.translate(-20.0f, -5.0f, -15.0f);
+    f.port.paint(0, 1, nullptr);
+    EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{ahead}));
+
+    f.painted.clear();
+    f.port.setCornerCulling(false);
+    f.port.paint(0, 1, nullptr);
+    EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{ahead, beside}));
+}
+
 TEST(FramePainting, FrameLogOfOnePassIsThreeLines)
 {
     PortFixture f;
