@@ -445,7 +445,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // lights, no blending and no post effect: the floor of this
 // rasteriser for that view. With ORB_BENCH_GRAB_DIR its last frame is kept
 // too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
-// of one frame of each preset with its time, pixels and state.
+// of one frame of each preset with its time, pixels, reach, instance and
+// state, and how many pixels the scene's cuts change on that scene.
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -1504,6 +1505,41 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         if (port)
             port->setFrameLog(gameLog);
         timer.print(presetLevel >= 0 ? "Low" : "default");
+        // The scene's cuts against the full work on this very scene: the world
+        // painted three times without a think between, with the cuts, without
+        // them and with them again (the first and last pair shows what moves
+        // by itself from paint to paint: the sky's time, the exposure).
+        if (port) {
+            const auto painted = [&](bool order, bool corners) {
+                port->setSameDistanceOrder(order);
+                port->setCornerCulling(corners);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                f.canvas->setDrawMode(4);
+                f.canvas->setDrawMode(0);
+                f.world->paint(kFrameTime);
+                f.canvas->setDrawMode(3);
+                glFinish();
+                std::vector<uint8_t> pixels(size_t(kGameWidth) * kGameHeight * 3);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, kGameWidth, kGameHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+                return pixels;
+            };
+            const auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+                size_t n = 0;
+                for (size_t i = 0; i + 2 < a.size(); i += 3)
+                    n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+                return n;
+            };
+            const std::vector<uint8_t> first = painted(true, true), full = painted(false, false),
+                                       noOrder = painted(false, true), noCorners = painted(true, false),
+                                       again = painted(true, true);
+            std::fprintf(stderr,
+                         "cuts check: pixels differing from a paint with the cuts: %zu of another with them, %zu "
+                         "without them, %zu without the order, %zu without the corner culling\n",
+                         differing(first, again), differing(full, again), differing(noOrder, again),
+                         differing(noCorners, again));
+        }
     }
     // One more frame for the plain reference's triangles: the Low frame's
     // world paint (the window's 3D drawing before the client's 2D drawing).
