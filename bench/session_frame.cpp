@@ -55,6 +55,7 @@
 #include "GameTests.h"
 #include "bullet/BulletEngine.h"
 #include "client/Client.h"
+#include "core/BaseLogging.h"
 #include "core/RefPtr.h"
 #include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
@@ -72,6 +73,7 @@
 #include "menu/SeedWorlds.h"
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
+#include "port/SystemPort.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/RenderView.h"
 #include "scenegraph/World.h"
@@ -443,7 +445,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // lights, no blending and no post effect: the floor of this
 // rasteriser for that view. With ORB_BENCH_GRAB_DIR its last frame is kept
 // too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
-// of one frame of each preset with its time, pixels and state.
+// of one frame of each preset with its time, pixels, reach, instance and
+// state, and how many pixels the scene's cuts change on that scene.
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -914,17 +917,52 @@ struct DrawTimer : DrawTally {
         int count = 0;
         double ms = 0;
         GLuint samples = 0; // fragments that passed the depth test
+        GLuint reach = 0;   // fragments with the depth test passing all
+        std::string instance; // the mesh whose painting made the draw
     };
     std::vector<Row> rows;
+    size_t unnamed = 0; // the first row no painting has claimed yet
     std::string part;
     Clock::time_point since;
     bool open = false;
-    GLuint query = 0;
+    GLuint query = 0, reachQuery = 0;
 
     ~DrawTimer()
     {
         if (query)
             glDeleteQueries(1, &query);
+        if (reachQuery)
+            glDeleteQueries(1, &reachQuery);
+    }
+    // The fragments the draw makes where nothing covers them: its faces in
+    // the view that the face culling keeps, drawn once more before it with
+    // the depth test passing all and nothing written. Few pixels with a
+    // large reach: hidden behind nearer geometry; no reach: outside the view
+    // or facing away.
+    GLuint reachOf(unsigned mode, int first, int count, unsigned indexType, const void* indices)
+    {
+        if (!reachQuery)
+            glGenQueries(1, &reachQuery);
+        GLint depthFunc = GL_LESS;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        GLboolean colour[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}, depthWrite = GL_TRUE;
+        glGetBooleanv(GL_COLOR_WRITEMASK, colour);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_ALWAYS);
+        glBeginQuery(GL_SAMPLES_PASSED, reachQuery);
+        if (indexType)
+            glDrawElements(GLenum(mode), count, GLenum(indexType), indices);
+        else
+            glDrawArrays(GLenum(mode), first, count);
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint reach = 0;
+        glGetQueryObjectuiv(reachQuery, GL_QUERY_RESULT, &reach);
+        glDepthFunc(GLenum(depthFunc));
+        glDepthMask(depthWrite);
+        glColorMask(colour[0], colour[1], colour[2], colour[3]);
+        return reach;
     }
     void close()
     {
@@ -945,17 +983,27 @@ struct DrawTimer : DrawTally {
         open = true;
         since = Clock::now();
     }
+    // The scene's frame log names each instance after its painting: the draws
+    // since the last name are its own.
+    void painted(const std::string& name)
+    {
+        for (; unnamed < rows.size(); ++unnamed)
+            if (rows[unnamed].mode)
+                rows[unnamed].instance = name;
+    }
     void markAt(const char* at)
     {
         close();
+        unnamed = rows.size();
         part = at ? at : "";
         if (at)
-            begin({part, "(until its first draw)"});
+            begin({part, "(until its first draw)", 0, 0, 0, 0, 0, {}});
     }
     void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
     {
         DrawTally::drawn(mode, first, count, indexType, indices);
         close();
+        const GLuint reach = reachOf(mode, first, count, indexType, indices);
         GLint unit = 0, width = 0, height = 0, magnify = 0, minify = 0, lights = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
         glActiveTexture(GL_TEXTURE0);
@@ -980,14 +1028,15 @@ struct DrawTimer : DrawTally {
                       int(glIsEnabled(GL_COLOR_MATERIAL)), int(textured), width, height, magnify, minify,
                       int(glIsEnabled(GL_BLEND)), int(glIsEnabled(GL_ALPHA_TEST)), int(glIsEnabled(GL_FOG)),
                       int(glIsEnabled(GL_CULL_FACE)), int(glIsEnabled(GL_DEPTH_TEST)), int(depthWrite));
-        begin({part, text, mode, count});
+        begin({part, text, mode, count, 0, 0, reach, {}});
     }
     void print(const char* title) const
     {
         std::fprintf(stderr, "draw times: %s\n", title);
         for (const Row& r : rows)
-            std::fprintf(stderr, "  %-12s %7.3f ms mode %u count %8d pixels %8u %s\n", r.part.c_str(), r.ms, r.mode,
-                         r.count, r.samples, r.state.c_str());
+            std::fprintf(stderr, "  %-12s %7.3f ms mode %u count %8d pixels %8u reach %8u %-26s %s\n",
+                         r.part.c_str(), r.ms, r.mode, r.count, r.samples, r.reach, r.instance.c_str(),
+                         r.state.c_str());
     }
 };
 
@@ -1427,14 +1476,70 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     // shader variants that the pixel queries need).
     if (std::getenv("ORB_BENCH_DRAW_TIMES") && r.error.empty()) {
         DrawTimer timer;
+        // The scene's frame log tells which instance each draw belongs to.
+        struct PaintNames : CBaseLogging {
+            DrawTimer* timer = nullptr;
+            void addMessage(const CQelString& text, int, int) override
+            {
+                const std::string line = toUtf8(text);
+                if (line.rfind("Paint (", 0) == 0)
+                    timer->painted(line.substr(7, line.find(")<br>") - 7));
+                else if (line.rfind("New Stage", 0) == 0) // the draws before were no instance's
+                    timer->unnamed = timer->rows.size();
+            }
+        };
+        qel_refptr<PaintNames> names(new PaintNames);
+        names->timer = &timer;
+        scenemanager::SystemPort* port = f.world->getSystemPort();
+        CBaseLogging* gameLog = port ? port->getFrameLog() : nullptr;
+        if (port)
+            port->setFrameLog(names.get());
         orb::gl::setGLDrawWatch(&timer);
         const std::function<void(const char*)> timing = [&](const char* part) { timer.markAt(part); };
         for (int i = 0; i < 4; ++i) {
             timer.rows.clear();
+            timer.unnamed = 0;
             f.frame(tick, nullptr, timing);
         }
         orb::gl::setGLDrawWatch(&taker);
+        if (port)
+            port->setFrameLog(gameLog);
         timer.print(presetLevel >= 0 ? "Low" : "default");
+        // The scene's cuts against the full work on this very scene: the world
+        // painted three times without a think between, with the cuts, without
+        // them and with them again (the first and last pair shows what moves
+        // by itself from paint to paint: the sky's time, the exposure).
+        if (port) {
+            const auto painted = [&](bool order, bool corners) {
+                port->setSameDistanceOrder(order);
+                port->setCornerCulling(corners);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                f.canvas->setDrawMode(4);
+                f.canvas->setDrawMode(0);
+                f.world->paint(kFrameTime);
+                f.canvas->setDrawMode(3);
+                glFinish();
+                std::vector<uint8_t> pixels(size_t(kGameWidth) * kGameHeight * 3);
+                glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                glPixelStorei(GL_PACK_ALIGNMENT, 1);
+                glReadPixels(0, 0, kGameWidth, kGameHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+                return pixels;
+            };
+            const auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+                size_t n = 0;
+                for (size_t i = 0; i + 2 < a.size(); i += 3)
+                    n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+                return n;
+            };
+            const std::vector<uint8_t> first = painted(true, true), full = painted(false, false),
+                                       noOrder = painted(false, true), noCorners = painted(true, false),
+                                       again = painted(true, true);
+            std::fprintf(stderr,
+                         "cuts check: pixels differing from a paint with the cuts: %zu of another with them, %zu "
+                         "without them, %zu without the order, %zu without the corner culling\n",
+                         differing(first, again), differing(full, again), differing(noOrder, again),
+                         differing(noCorners, again));
+        }
     }
     // One more frame for the plain reference's triangles: the Low frame's
     // world paint (the window's 3D drawing before the client's 2D drawing).

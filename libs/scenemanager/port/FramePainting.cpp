@@ -2,6 +2,7 @@
 // paint list and the paint cycles (see port/SystemPort.h).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "canvas/Canvas.h"
@@ -9,10 +10,53 @@
 #include "core/Log.h"
 #include "engine/RenderMode.h"
 #include "port/SystemPort.h"
+#include "scene/Planes.h"
 #include "scene/View.h"
 #include "text/TextConvert.h"
 
 namespace scenemanager {
+
+namespace {
+
+// Nearer first among elements at the same distance: the backdrop last, then
+// by the box's distance, NaN last.
+bool nearerAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b)
+{
+    if (a.backdrop != b.backdrop)
+        return b.backdrop;
+    if (std::isnan(a.boxDistance))
+        return false;
+    if (std::isnan(b.boxDistance))
+        return true;
+    return a.boxDistance < b.boxDistance;
+}
+
+// The mirror image: the backdrop first, then the farther box, NaN last.
+bool fartherAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b)
+{
+    if (a.backdrop != b.backdrop)
+        return a.backdrop;
+    if (std::isnan(a.boxDistance))
+        return false;
+    if (std::isnan(b.boxDistance))
+        return true;
+    return a.boxDistance > b.boxDistance;
+}
+
+// The point's distance from the box (0 inside it); NaN for a NaN point or an
+// empty box, which sorts it last among its equals.
+float distanceFromBox(const CBox& box, const CVector3& p)
+{
+    if (box.m_min.x > box.m_max.x)
+        return std::numeric_limits<float>::quiet_NaN();
+    const float dx = std::max({box.m_min.x - p.x, 0.0f, p.x - box.m_max.x});
+    const float dy = std::max({box.m_min.y - p.y, 0.0f, p.y - box.m_max.y});
+    const float dz = std::max({box.m_min.z - p.z, 0.0f, p.z - box.m_max.z});
+    return std::isnan(p.x + p.y + p.z) ? std::numeric_limits<float>::quiet_NaN()
+                                       : std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
 
 bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b)
 {
@@ -20,7 +64,9 @@ bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b)
         return false;
     if (std::isnan(b.distance))
         return true;
-    return a.distance < b.distance;
+    if (a.distance != b.distance)
+        return a.distance < b.distance;
+    return nearerAtTheSameDistance(a, b);
 }
 
 bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
@@ -29,7 +75,9 @@ bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
         return false;
     if (std::isnan(b.distance))
         return true;
-    return a.distance > b.distance;
+    if (a.distance != b.distance)
+        return a.distance > b.distance;
+    return fartherAtTheSameDistance(a, b);
 }
 
 // What an instance callback is asked to collect.
@@ -67,6 +115,9 @@ struct FramePaintingAccess {
                 continue;
             if (!instance->intersectsPlanes(planes, planeCount))
                 continue;
+            if (planes && planeCount > 0 && port->m_viewCornersValid &&
+                pointsBesideBox(port->m_viewCorners, instance->worldBox()))
+                continue;
             if (request.stageOne)
                 port->m_paintState.repeatRequested = false;
             else
@@ -76,6 +127,9 @@ struct FramePaintingAccess {
                 SCollectionElement& element = port->m_collection[static_cast<size_t>(port->m_collectionCount++)];
                 element.instance = instance;
                 element.distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+                const bool ordered = port->m_sameDistanceOrder;
+                element.boxDistance = ordered ? distanceFromBox(mesh->getBoundingBox(), local) : 0.0f;
+                element.backdrop = ordered && mesh->isBackdrop();
             }
         }
         return 0;
@@ -264,6 +318,7 @@ void SystemPort::collect(const PlaneList* extraPlanes, StructureCallback callbac
     else
         buildPerspectivePlanes(m_viewStack, m_viewSettings.fieldOfView, m_viewSettings.aspect, 0.0001f,
                                m_viewSettings.farPlane, position, m_planes);
+    m_viewCornersValid = m_cornerCulling && volumeCorners(m_planes, m_viewCorners);
     if (extraPlanes)
         m_planes.insert(m_planes.end(), extraPlanes->begin(), extraPlanes->end());
     if (m_structure)

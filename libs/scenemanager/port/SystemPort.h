@@ -71,10 +71,16 @@ struct ViewSettings {
 };
 
 // One collected instance and its distance from the camera (in the
-// instance's own units).
+// instance's own units). Instances at the same distance (every voxel block
+// and far mesh sits at the identity, so all of them are) are ordered
+// further: the backdrop (the far view) after the rest, then by the camera's
+// distance from the mesh box, so that nearer opaque geometry fills the depth
+// buffer before what it hides.
 struct SCollectionElement {
     SceneInstance* instance = nullptr;
     float distance = 0.0f;
+    float boxDistance = 0.0f;
+    bool backdrop = false;
 };
 
 // A node of the paint list; an instance points to its node while it is on
@@ -85,7 +91,9 @@ struct PaintListNode {
 };
 
 // Sort orders of a collection: strict weak orders for every float, NaN
-// distances (degenerate instance matrices) after all others in both.
+// distances (degenerate instance matrices) after all others in both. Equal
+// distances go backdrop last and nearer box first (NaN last), and the other
+// way round farthest first.
 bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b);
 bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b);
 
@@ -311,6 +319,16 @@ public:
     int getPaintListCount() const { return m_paintListCount; }
     int getPaintListCapacity() const { return static_cast<int>(m_nodePool.size()); }
     const PlaneList& getPlaneList() const { return m_planes; }
+    // Off, instances at the same distance are not ordered further (no box
+    // distance, no backdrop): the frame as it was without that order, to
+    // compare with. On by default.
+    void setSameDistanceOrder(bool on) { m_sameDistanceOrder = on; }
+    bool getSameDistanceOrder() const { return m_sameDistanceOrder; }
+    // Off, the collections take every instance whose box lies outside no
+    // plane of the view, also beside the view's edges where the view's
+    // corners all lie beyond one face of the box. On by default.
+    void setCornerCulling(bool on) { m_cornerCulling = on; }
+    bool getCornerCulling() const { return m_cornerCulling; }
 
 protected:
     ReferenceQelOB* currentPaintData() const override { return m_paintData; }
@@ -368,6 +386,11 @@ private:
     bool m_opaqueCollected = false;
     bool m_poolExhaustionLogged = false;
     bool m_cycleCapLogged = false;
+    bool m_sameDistanceOrder = true;
+    bool m_cornerCulling = true;
+    // The corners of the view volume of the latest collection.
+    CVector3 m_viewCorners[8];
+    bool m_viewCornersValid = false;
 };
 
 } // namespace scenemanager

@@ -60,12 +60,19 @@ bool SceneInstance::intersectsPlanes(const CCullPlane* planes, int count) const
 {
     if (!planes || count <= 0 || !m_mesh)
         return true;
+    return classifyBoxAgainstPlanes(worldBox(), planes, count) != 2;
+}
+
+CBox SceneInstance::worldBox() const
+{
+    if (!m_mesh)
+        return CBox();
     CVector3 corners[8];
     CBox::getCorners(m_mesh->getBoundingBox(), corners);
     CBox world(matrix.TransformP(corners[0]), matrix.TransformP(corners[0]));
     for (int i = 1; i < 8; ++i)
         world.expand(matrix.TransformP(corners[i]));
-    return classifyBoxAgainstPlanes(world, planes, count) != 2;
+    return world;
 }
 
 void SceneInstance::setMesh(BaseMesh* mesh)

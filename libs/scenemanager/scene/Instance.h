@@ -40,6 +40,9 @@ public:
     // True without planes; otherwise unless the mesh box, moved by the
     // matrix, lies outside the planes.
     virtual bool intersectsPlanes(const CCullPlane* planes, int count) const;
+    // The mesh box moved by the matrix (the box of its eight moved corners);
+    // a zero box without a mesh.
+    CBox worldBox() const;
     virtual void setVisible(bool visible) { m_visible = visible; }
     virtual bool isVisible() const { return m_visible; }
 

@@ -69,12 +69,18 @@ public:
     const CBox& getBoundingBox() const { return m_box; }
     void setName(const CQelString& name) { m_name = name; }
     const CQelString& getName() const { return m_name; }
+    // A backdrop (the far view) lies behind the nearer scene wherever they
+    // overlap: among instances at the same distance its opaque parts are
+    // painted after the others, where the depth test rejects what they cover.
+    void setBackdrop(bool backdrop) { m_backdrop = backdrop; }
+    bool isBackdrop() const { return m_backdrop; }
 
 protected:
     SceneCore* m_owner;
     CQelString m_name;
     float m_margin = 0.0f;
     CBox m_box;
+    bool m_backdrop = false;
 };
 
 // One drawable part of a triangle mesh. source is the identity of the engine

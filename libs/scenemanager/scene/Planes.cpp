@@ -78,4 +78,47 @@ void buildOrthoPlanes(MatrixStack& viewStack, const float r[4], float nearPlane,
     appendFromView(viewStack, viewPlanes, 6, planes);
 }
 
+bool volumeCorners(const PlaneList& planes, CVector3 corners[8])
+{
+    if (planes.size() < 6)
+        return false;
+    const auto normal = [](const CVector4& p) { return CVector3(p.x, p.y, p.z); };
+    int at = 0;
+    for (int depth : {0, 3})
+        for (int side : {1, 2})
+            for (int height : {4, 5}) {
+                const CVector4 &a = planes[size_t(depth)], &b = planes[size_t(side)], &c = planes[size_t(height)];
+                const CVector3 bc = crossProduct(normal(b), normal(c)), ca = crossProduct(normal(c), normal(a)),
+                               ab = crossProduct(normal(a), normal(b));
+                const float det = normal(a).dotProduct(bc);
+                if (!(std::fabs(det) > 1e-12f))
+                    return false;
+                const CVector3 p = (bc * a.w + ca * b.w + ab * c.w) * (1.0f / det);
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                    return false;
+                corners[at++] = p;
+            }
+    return true;
+}
+
+bool pointsBesideBox(const CVector3 points[8], const CBox& box)
+{
+    const float* lo = &box.m_min.x;
+    const float* hi = &box.m_max.x;
+    for (int axis = 0; axis < 3; ++axis) {
+        // A margin for the rounding of the corners: a box the volume only
+        // touches stays in.
+        const float margin = 1e-5f * (std::fabs(lo[axis]) + std::fabs(hi[axis])) + 1e-6f;
+        bool below = true, above = true;
+        for (int i = 0; i < 8; ++i) {
+            const float v = (&points[i].x)[axis];
+            below = below && v < lo[axis] - margin;
+            above = above && v > hi[axis] + margin;
+        }
+        if (below || above)
+            return true;
+    }
+    return false;
+}
+
 } // namespace scenemanager

@@ -43,4 +43,16 @@ void buildPerspectivePlanes(MatrixStack& viewStack, float fieldOfView, float asp
 void buildOrthoPlanes(MatrixStack& viewStack, const float rectangle[4], float nearPlane, float farPlane,
                       CVector3& position, PlaneList& planes);
 
+// The eight corners of a view volume whose first six planes are those the
+// builders above append (near, left, right, far, bottom, top), each the
+// meeting point of a near or far plane with a side and a bottom or top plane;
+// false when three of them do not meet in one finite point.
+bool volumeCorners(const PlaneList& planes, CVector3 corners[8]);
+
+// True when all eight points lie beyond one face of the box (strictly outside
+// along one axis): then their convex hull misses the box. The plane test of
+// a box is conservative near the volume's edges, where a box beside the
+// volume lies outside no single plane; this test finds such boxes.
+bool pointsBesideBox(const CVector3 points[8], const CBox& box);
+
 } // namespace scenemanager

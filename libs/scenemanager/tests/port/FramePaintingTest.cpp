@@ -64,6 +64,34 @@ TEST(FramePainting, OpaqueNearestFirstTransparentFarthestFirst)
     EXPECT_EQ(f.painted[0].kind, kPaintTransparent);
 }
 
+// Voxel blocks and far meshes all sit at the identity, so the camera is at
+// the same distance from each instance's origin; among them the nearer box
+// goes first and the far view's backdrop last, or the other way round for
+// the farthest-first order. Origins at other distances still decide first.
+TEST(FramePainting, AtTheSameDistanceTheNearerBoxGoesFirstAndTheBackdropLast)
+{
+    PortFixture f;
+    const auto boxed = [&](float z0, float z1, bool backdrop) {
+        NotingMesh* mesh = f.mesh(kPaintOpaque | kPaintTransparent);
+        mesh->setBox(CBox(-1.0f, -1.0f, z0, 1.0f, 1.0f, z1));
+        mesh->setBackdrop(backdrop);
+        return f.place(mesh, 0.0f, 0.0f, 0.0f);
+    };
+    SceneInstance* far = boxed(20.0f, 21.0f, false);
+    SceneInstance* farView = boxed(-200.0f, 200.0f, true); // holds the camera
+    SceneInstance* near = boxed(2.0f, 3.0f, false);
+    SceneInstance* around = boxed(-1.0f, 5.0f, false); // holds the camera
+    SceneInstance* middle = boxed(8.0f, 9.0f, false);
+    NotingMesh* unit = f.mesh(kPaintOpaque | kPaintTransparent);
+    SceneInstance* placed = f.place(unit, 0.0f, 0.0f, 30.0f); // its origin 30 away
+
+    f.port.paint(0, 1, nullptr);
+    EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{around, near, middle, far, farView, placed}));
+    f.painted.clear();
+    f.port.paint(0, 16, nullptr);
+    EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{placed, farView, far, middle, near, around}));
+}
+
 TEST(FramePainting, SortOrdersAreStrictWeakOrdersWithNaNLast)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -72,6 +100,10 @@ TEST(FramePainting, SortOrdersAreStrictWeakOrdersWithNaNLast)
     std::vector<SCollectionElement> elements;
     for (float v : values)
         elements.push_back({nullptr, v});
+    // Equal distances ordered by the backdrop flag and the box distance.
+    for (float box : {nan, 1.0f, 0.0f, nan})
+        for (bool backdrop : {false, true})
+            elements.push_back({nullptr, 3.0f, box, backdrop});
     for (auto less : {&nearerFirst, &fartherFirst}) {
         for (const SCollectionElement& a : elements) {
             EXPECT_FALSE(less(a, a));
@@ -87,7 +119,7 @@ TEST(FramePainting, SortOrdersAreStrictWeakOrdersWithNaNLast)
         }
         std::vector<SCollectionElement> sorted = elements;
         std::sort(sorted.begin(), sorted.end(), less);
-        EXPECT_TRUE(std::isnan(sorted[6].distance) && std::isnan(sorted[7].distance));
+        EXPECT_TRUE(std::isnan(sorted.end()[-2].distance) && std::isnan(sorted.end()[-1].distance));
         EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), less));
     }
 
@@ -180,6 +212,29 @@ TEST(FramePainting, SimpleStructureCullsNothingAndTheVoxelTreeCullsBehindTheCame
     voxel.port.translate(-20.0f, -5.0f, -15.0f); // camera at (20, 5, 15) looking along +z
     voxel.port.paint(0, 1, nullptr);
     EXPECT_EQ(voxel.paintedInstances(), (std::vector<SceneInstance*>{ahead}));
+}
+
+// Camera at (20, 5, 15) looking along +z (60 degrees, 4:3, far 10): the
+// view's right edge meets the far face 7.70 to the side. A unit box just
+// beyond that corner lies outside no single plane of the view, but every
+// corner of the view lies beside it: it is not collected, unless that test
+// is off.
+TEST(FramePainting, ABoxBesideTheViewsCornerIsNotCollected)
+{
+    PortFixture f(VoxelTreeStructure::create(nullptr, 256, 16, 256, CVector3(1.0f, 1.0f, 1.0f)).get());
+    NotingMesh* mesh = f.mesh(kPaintOpaque);
+    SceneInstance* ahead = f.place(mesh, 20.0f, 5.0f, 25.0f);
+    SceneInstance* beside = f.place(mesh, 20.0f + 8.3f, 5.0f, 15.0f + 10.3f);
+    f.port.setPerspective(60.0f, 4.0f / 3.0f, 1.0f, 10.0f);
+    f.port.selectMatrixStack(SystemPort::kViewStack);
+    f.port.translate(-20.0f, -5.0f, -15.0f);
+    f.port.paint(0, 1, nullptr);
+    EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{ahead}));
+
+    f.painted.clear();
+    f.port.setCornerCulling(false);
+    f.port.paint(0, 1, nullptr);
+    EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{ahead, beside}));
 }
 
 TEST(FramePainting, FrameLogOfOnePassIsThreeLines)

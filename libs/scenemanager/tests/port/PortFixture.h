@@ -47,6 +47,7 @@ public:
     }
     bool isValid() const override { return true; }
     int32_t getRenderFlags() const override { return m_flags; }
+    void setBox(const CBox& box) { m_box = box; }
 
     // How many more cycles the mesh asks for (-1: always).
     int repeats = 0;

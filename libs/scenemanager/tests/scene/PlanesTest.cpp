@@ -117,3 +117,48 @@ TEST(Planes, OrthographicVolumeIsTheRectangleBetweenNearAndFar)
     EXPECT_FALSE(inside(planes, CVector3(0.0f, -1.1f, 5.0f)));
     EXPECT_FALSE(inside(planes, CVector3(0.0f, 0.0f, 10.5f)));
 }
+
+// The corners of a 90 degree volume from 1 to 10 along +z: (+-1, +-1, 1) and
+// (+-10, +-10, 10). Boxes beside an edge of the volume lie outside none of
+// its planes, so the plane test keeps them; all corners lie beyond one of
+// their faces. Boxes the volume holds, crosses or touches stay in.
+TEST(Planes, TheVolumesCornersFindBoxesBesideItsEdgesThatThePlanesKeep)
+{
+    MatrixStack view(4);
+    PlaneList planes;
+    CVector3 position;
+    buildPerspectivePlanes(view, 90.0f, 1.0f, 1.0f, 10.0f, position, planes);
+    CVector3 corners[8];
+    ASSERT_TRUE(volumeCorners(planes, corners));
+    for (const CVector3& c : corners) {
+        EXPECT_NEAR(std::fabs(c.x), c.z, 1e-4f);
+        EXPECT_NEAR(std::fabs(c.y), c.z, 1e-4f);
+        EXPECT_TRUE(std::fabs(c.z - 1.0f) < 1e-4f || std::fabs(c.z - 10.0f) < 1e-4f) << c.z;
+    }
+    struct Case {
+        const char* what;
+        CBox box;
+        bool planesKeep, beside;
+    };
+    for (const Case& c : {
+             Case{"beyond the far face, beside the right edge", CBox(10.5f, -1.0f, 9.0f, 20.0f, 1.0f, 12.0f), true, true},
+             Case{"beyond the far face, above the top edge", CBox(-1.0f, 10.5f, 9.0f, 1.0f, 20.0f, 12.0f), true, true},
+             Case{"behind the camera", CBox(-1.0f, -1.0f, -10.0f, 1.0f, 1.0f, -5.0f), false, true},
+             Case{"across the right and bottom edge", CBox(5.0f, -12.0f, 5.0f, 12.0f, -5.0f, 9.0f), true, false},
+             Case{"inside", CBox(-1.0f, -1.0f, 4.0f, 1.0f, 1.0f, 6.0f), true, false},
+             Case{"across the right plane", CBox(4.0f, -1.0f, 4.0f, 8.0f, 1.0f, 6.0f), true, false},
+             Case{"touching a far corner", CBox(10.0f, 10.0f, 10.0f, 12.0f, 12.0f, 12.0f), true, false},
+             Case{"around the whole volume", CBox(-50.0f, -50.0f, -50.0f, 50.0f, 50.0f, 50.0f), true, false},
+         }) {
+        std::vector<CCullPlane> prepared;
+        for (const CVector4& p : planes)
+            prepared.emplace_back(p);
+        EXPECT_EQ(classifyBoxAgainstPlanes(c.box, prepared.data(), int(prepared.size())) != 2, c.planesKeep)
+            << c.what;
+        EXPECT_EQ(pointsBesideBox(corners, c.box), c.beside) << c.what;
+    }
+    EXPECT_FALSE(volumeCorners(PlaneList(planes.begin(), planes.begin() + 5), corners));
+    PlaneList parallel = planes;
+    parallel[1] = parallel[3]; // a side parallel to the near and far faces: no corner
+    EXPECT_FALSE(volumeCorners(parallel, corners));
+}

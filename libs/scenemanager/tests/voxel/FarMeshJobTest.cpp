@@ -125,6 +125,8 @@ TEST_F(FarMeshJobTest, DetailChoosesTheLevelsAndTheirSwitchDistances)
             EXPECT_EQ(job->getMesh()->chooseLevel(c.probes[i]), c.chosen[i]) << c.detail << " at " << c.probes[i];
         EXPECT_EQ(toUtf8(job->getMesh()->getName()), "farmesh(0, 0)");
         EXPECT_EQ(job->getMesh()->getShrinkMargin(), 0.25f);
+        // Painted after the near blocks it lies under.
+        EXPECT_TRUE(job->getMesh()->isBackdrop());
         // Registered with the scene manager even without levels.
         EXPECT_NE(f->m_meshInstance, nullptr) << c.detail;
         EXPECT_EQ(f->m_farMesh.get(), job->getMesh());

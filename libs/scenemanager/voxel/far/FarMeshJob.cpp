@@ -511,6 +511,8 @@ void COzeCreateMeshJob::finishJob()
         // Its box is drawn in by a quarter unit on every side (the LOD
         // mesh's shrink margin).
         m_mesh->setShrinkMargin(0.25f);
+        // The near blocks it lies under are painted first.
+        m_mesh->setBackdrop(true);
         size_t next = 0;
         for (int j = 0; j < 4; ++j) {
             if (j < m_detail - 1 || next >= m_levels.size())

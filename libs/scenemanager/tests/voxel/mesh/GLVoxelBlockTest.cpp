@@ -42,6 +42,8 @@ const CIVector3 kBlock(0, 0, 0);
 const CIVector2 kBigSegment(0, 0);
 constexpr int32_t kSolidMaterial = 1;
 constexpr int32_t kWaterMaterial = 2;
+constexpr int32_t kNearMaterial = 3;
+const CVector3 kNearColour(0.0f, 1.0f, 0.0f);
 const CVector3 kSolidColour(1.0f, 0.0f, 0.0f);
 const CVector3 kWaterColour(0.0f, 0.25f, 1.0f);
 // The solid cube: cells 56..71 x 24..39 x 56..71 (14..18, 6..10, 14..18 m);
@@ -173,6 +175,12 @@ protected:
     Screen meshAndPaint()
     {
         EXPECT_TRUE(controller->runBlockJobNow(kBlock, 0));
+        return paint();
+    }
+    // Paints one frame; with a count, the fragments that passed the depth
+    // test go there.
+    Screen paint(GLuint* passed = nullptr)
+    {
         CQelCanvas* canvas = rig->canvas.get();
         canvas->setMatrixMode(1);
         canvas->loadIdentity();
@@ -192,7 +200,17 @@ protected:
         port.selectMatrixStack(SystemPort::kModelStack);
         glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        GLuint query = 0;
+        if (passed) {
+            glGenQueries(1, &query);
+            glBeginQuery(GL_SAMPLES_PASSED, query);
+        }
         port.paintFrame(time += 0.05, nullptr);
+        if (passed) {
+            glEndQuery(GL_SAMPLES_PASSED);
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT, passed);
+            glDeleteQueries(1, &query);
+        }
         expectNoGLError("voxel block frame");
         Screen screen;
         screen.read();
@@ -266,6 +284,59 @@ TEST_F(GLVoxelBlock, TheWaterMeshShowsBesideTheSolidCubeInTheWaterColour)
     expectColour(screen.at((solid.x0 + solid.x1) / 2, (solid.y0 + solid.y1) / 2), pooled(kSolidColour), "solid");
     // Between the two cubes the background stays.
     EXPECT_TRUE(screen.background((water.x1 + solid.x0) / 2, (solid.y0 + solid.y1) / 2));
+}
+
+// Every block's mesh sits at the identity, so the camera is equally far
+// from all their origins: a wall in the block behind, meshed first (the
+// port's single cell lists it first), and a smaller wall before it in the
+// camera's block, of another colour. The nearer box is painted first, so
+// each pixel they cover passes the depth test once; without that order the
+// hidden part of the far wall passes too. The picture is the same.
+TEST_F(GLVoxelBlock, TheNearerBlockIsPaintedFirstAndThePictureStaysTheSame)
+{
+    testsupport::QuietLog quiet;
+    controller->setLodDistanceScale(10); // the full level out to 160 m
+    // Behind: 32 x 16 x 2 m at z 32..34 m (block (0, 0, 1)); before it:
+    // 4 x 4 x 1 m at z 10..11 m, both in front of the camera.
+    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kSolidMaterial, 8);
+    for (auto& p : factory.script.solid)
+        for (int i = 0; i < p.count; ++i) {
+            p.vertex[i].x = p.vertex[i].x ? 128 * 1024 : 0;
+            p.vertex[i].y = p.vertex[i].y ? 64 * 1024 : 0;
+        }
+    ASSERT_TRUE(controller->runBlockJobNow(CIVector3(0, 0, 1), 0));
+    useMaterial(kNearMaterial, controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial, kNearColour);
+    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kNearMaterial, 4);
+    for (auto& p : factory.script.solid)
+        for (int i = 0; i < p.count; ++i) {
+            p.vertex[i].x = p.vertex[i].x ? 56 * 1024 : 40 * 1024;
+            p.vertex[i].y = p.vertex[i].y ? 40 * 1024 : 24 * 1024;
+            p.vertex[i].z = p.vertex[i].z ? 44 * 1024 : 40 * 1024;
+        }
+    ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
+    ASSERT_EQ(rig->port.getInstanceCount(), 2);
+
+    GLuint unordered = 0, ordered = 0;
+    rig->port.setSameDistanceOrder(false);
+    const Screen before = paint(&unordered);
+    rig->port.setSameDistanceOrder(true);
+    const Screen after = paint(&ordered);
+    int covered = 0, differ = 0;
+    for (int y = 0; y < kGLTestHeight; ++y)
+        for (int x = 0; x < kGLTestWidth; ++x) {
+            covered += after.background(x, y) ? 0 : 1;
+            const Pixel a = before.at(x, y), b = after.at(x, y);
+            differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
+        }
+    EXPECT_EQ(differ, 0);
+    ASSERT_GT(covered, kGLTestWidth * kGLTestHeight / 4);
+    const Rect near = frontFace(CIVector3(40, 24, 40), 16);
+    expectColour(after.at((near.x0 + near.x1) / 2, (near.y0 + near.y1) / 2), pooled(kNearColour), "near wall");
+    expectColour(after.at(near.x0 - 10, near.y0 - 10), pooled(kSolidColour), "far wall");
+    EXPECT_EQ(ordered, GLuint(covered));
+    // The scene tells the orders apart: the far wall first draws behind the
+    // near one.
+    EXPECT_GT(unordered, ordered + GLuint(covered) / 10);
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
