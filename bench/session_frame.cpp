@@ -606,6 +606,46 @@ struct FrameSplit {
     }
 };
 
+// ORB_BENCH_STATE_CALLS: one frame's state calls, part by part, by GL
+// function name, most called first.
+template <class Frame> void printStateCalls(Frame& f, const char* preset)
+{
+    using Counts = std::vector<std::pair<std::string, uint64_t>>;
+    std::vector<std::pair<std::string, Counts>> parts;
+    Counts before = orb::gl::glCallCountsByName();
+    const char* open = nullptr;
+    auto close = [&]() {
+        const Counts now = orb::gl::glCallCountsByName();
+        if (open) {
+            Counts calls;
+            for (const auto& [name, count] : now) {
+                uint64_t was = 0;
+                for (const auto& b : before)
+                    if (b.first == name)
+                        was = b.second;
+                if (count > was && orb::gl::isStateChangeCall(name))
+                    calls.emplace_back(name, count - was);
+            }
+            std::sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+            parts.emplace_back(open, calls);
+        }
+        before = now;
+    };
+    double tick = 0;
+    f.frame(tick, nullptr, [&](const char* part) {
+        close();
+        open = part;
+    });
+    for (const auto& [part, calls] : parts) {
+        uint64_t total = 0;
+        for (const auto& c : calls)
+            total += c.second;
+        std::fprintf(stderr, "state calls %s %s: %llu\n", preset, part.c_str(), (unsigned long long)total);
+        for (const auto& [name, count] : calls)
+            std::fprintf(stderr, "  %6llu %s\n", (unsigned long long)count, name.c_str());
+    }
+}
+
 // A counter name of a stage name (the chain's member names, such as
 // "m_BasicGlare.m_Blur5xFilter"): lower case letters, digits and '_', the
 // members' "m_" left out.
@@ -1436,6 +1476,9 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         orb::gl::setGLDrawWatch(&taker);
         timer.print(presetLevel >= 0 ? "Low" : "default");
     }
+    // The state calls of one frame's parts by function name.
+    if (std::getenv("ORB_BENCH_STATE_CALLS") && r.error.empty())
+        printStateCalls(f, presetLevel >= 0 ? "Low" : "default");
     // One more frame for the plain reference's triangles: the Low frame's
     // world paint (the window's 3D drawing before the client's 2D drawing).
     const std::function<void(const char*)> taking = [&](const char* part) {
