@@ -154,6 +154,10 @@ protected:
 public:
     // The blocks meshed so far (the controller lives until the shutdown).
     int meshedBlocks() const { return m_controller ? m_controller->getMeshedSegmentCount() : 0; }
+    // The working set's time so far on this thread (its passes in the
+    // session's think: reading, generating, recalculating and meshing the
+    // world near the players within its budget), in ms.
+    double workingSetMs() const { return m_controller ? m_controller->getSegmentTime() * 1000.0 : 0.0; }
 
 private:
     COstrelController* m_controller = nullptr;
@@ -454,7 +458,9 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // the mean over the split frames, each part closed by glFinish (the split
 // frames are not the ones the median reads: the markers serialise the
 // pipeline). The parts: think (the session's, the world's, the physics and
-// the view update); in the deferred mode collect, shadow_maps (the surface
+// the view update; _think_working_set_ms is the share of it the working set
+// takes, within its budget, to read, generate, recalculate and mesh the
+// world near the player); in the deferred mode collect, shadow_maps (the surface
 // updates: shadow maps and other render targets), gbuffer, lights, shading
 // (the forward shading of the opaque scene and the background), session_3d
 // (the session's own 3D drawing), transparent (the transparent pass and the
@@ -1184,6 +1190,7 @@ struct PresetFrames {
     double frameMs = 0;
     double glCallsUnmarked = 0;
     int blocks = 0;
+    double workingSetMs = 0; // of the think, per split frame
     std::vector<PartFigures> parts;
     PartFigures whole;
     PlainReference plain;
@@ -1458,8 +1465,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
             };
     }
     const std::function<void(const char*)> marker = [&](const char* part) { split.markAt(part); };
+    const double workingSetBefore = f.session->workingSetMs();
     for (int i = 0; i < kSplitFrames && r.error.empty(); ++i)
         f.frame(tick, nullptr, marker);
+    r.workingSetMs = (f.session->workingSetMs() - workingSetBefore) / kSplitFrames;
     stages.marker = nullptr;
     if (mode)
         mode->setStageMarker(nullptr);
@@ -1634,6 +1643,7 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.counters[pre + "state_changes"] = p.whole.stateChanges;
         state.counters[pre + "gl_calls"] = p.glCallsUnmarked;
         state.counters[pre + "blocks"] = p.blocks;
+        state.counters[pre + "think_working_set_ms"] = p.workingSetMs;
         for (const PartFigures& part : p.parts) {
             const std::string at = pre + part.name + "_";
             state.counters[at + "ms"] = part.ms;
