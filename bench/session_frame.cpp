@@ -156,6 +156,10 @@ protected:
 public:
     // The blocks meshed so far (the controller lives until the shutdown).
     int meshedBlocks() const { return m_controller ? m_controller->getMeshedSegmentCount() : 0; }
+    // The working set's time so far on this thread (its passes in the
+    // session's think: reading, generating, recalculating and meshing the
+    // world near the players within its budget), in ms.
+    double workingSetMs() const { return m_controller ? m_controller->getSegmentTime() * 1000.0 : 0.0; }
 
 private:
     COstrelController* m_controller = nullptr;
@@ -457,7 +461,9 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // the mean over the split frames, each part closed by glFinish (the split
 // frames are not the ones the median reads: the markers serialise the
 // pipeline). The parts: think (the session's, the world's, the physics and
-// the view update); in the deferred mode collect, shadow_maps (the surface
+// the view update; _think_working_set_ms is the share of it the working set
+// takes, within its budget, to read, generate, recalculate and mesh the
+// world near the player); in the deferred mode collect, shadow_maps (the surface
 // updates: shadow maps and other render targets), gbuffer, lights, shading
 // (the forward shading of the opaque scene and the background), session_3d
 // (the session's own 3D drawing), transparent (the transparent pass and the
@@ -608,6 +614,46 @@ struct FrameSplit {
         calls = c;
     }
 };
+
+// ORB_BENCH_STATE_CALLS: one frame's state calls, part by part, by GL
+// function name, most called first.
+template <class Frame> void printStateCalls(Frame& f, const char* preset)
+{
+    using Counts = std::vector<std::pair<std::string, uint64_t>>;
+    std::vector<std::pair<std::string, Counts>> parts;
+    Counts before = orb::gl::glCallCountsByName();
+    const char* open = nullptr;
+    auto close = [&]() {
+        const Counts now = orb::gl::glCallCountsByName();
+        if (open) {
+            Counts calls;
+            for (const auto& [name, count] : now) {
+                uint64_t was = 0;
+                for (const auto& b : before)
+                    if (b.first == name)
+                        was = b.second;
+                if (count > was && orb::gl::isStateChangeCall(name))
+                    calls.emplace_back(name, count - was);
+            }
+            std::sort(calls.begin(), calls.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+            parts.emplace_back(open, calls);
+        }
+        before = now;
+    };
+    double tick = 0;
+    f.frame(tick, nullptr, [&](const char* part) {
+        close();
+        open = part;
+    });
+    for (const auto& [part, calls] : parts) {
+        uint64_t total = 0;
+        for (const auto& c : calls)
+            total += c.second;
+        std::fprintf(stderr, "state calls %s %s: %llu\n", preset, part.c_str(), (unsigned long long)total);
+        for (const auto& [name, count] : calls)
+            std::fprintf(stderr, "  %6llu %s\n", (unsigned long long)count, name.c_str());
+    }
+}
 
 // A counter name of a stage name (the chain's member names, such as
 // "m_BasicGlare.m_Blur5xFilter"): lower case letters, digits and '_', the
@@ -1193,6 +1239,7 @@ struct PresetFrames {
     double frameMs = 0;
     double glCallsUnmarked = 0;
     int blocks = 0;
+    double workingSetMs = 0; // of the think, per split frame
     std::vector<PartFigures> parts;
     PartFigures whole;
     PlainReference plain;
@@ -1467,8 +1514,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
             };
     }
     const std::function<void(const char*)> marker = [&](const char* part) { split.markAt(part); };
+    const double workingSetBefore = f.session->workingSetMs();
     for (int i = 0; i < kSplitFrames && r.error.empty(); ++i)
         f.frame(tick, nullptr, marker);
+    r.workingSetMs = (f.session->workingSetMs() - workingSetBefore) / kSplitFrames;
     stages.marker = nullptr;
     if (mode)
         mode->setStageMarker(nullptr);
@@ -1541,6 +1590,9 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
                          differing(noCorners, again));
         }
     }
+    // The state calls of one frame's parts by function name.
+    if (std::getenv("ORB_BENCH_STATE_CALLS") && r.error.empty())
+        printStateCalls(f, presetLevel >= 0 ? "Low" : "default");
     // One more frame for the plain reference's triangles: the Low frame's
     // world paint (the window's 3D drawing before the client's 2D drawing).
     const std::function<void(const char*)> taking = [&](const char* part) {
@@ -1696,6 +1748,7 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.counters[pre + "state_changes"] = p.whole.stateChanges;
         state.counters[pre + "gl_calls"] = p.glCallsUnmarked;
         state.counters[pre + "blocks"] = p.blocks;
+        state.counters[pre + "think_working_set_ms"] = p.workingSetMs;
         for (const PartFigures& part : p.parts) {
             const std::string at = pre + part.name + "_";
             state.counters[at + "ms"] = part.ms;

@@ -400,6 +400,7 @@ bool CGLCanvas::supportsOpenGL2() { return GLEW_VERSION_2_1 != 0; }
 
 void CGLCanvas::loadState(int mode)
 {
+    m_windowPlanesOn = -1;
     if (mode == 0 || mode == 1) {
         m_appliedState = 0;
         m_arrayEnableState = 0;
@@ -499,6 +500,7 @@ void CGLCanvas::loadState(int mode)
 
 void CGLCanvas::leaveState(int mode)
 {
+    m_windowPlanesOn = -1;
     if (mode == 3 || mode == 4) {
         flushBatch();
         selectTextureUnit(0);
@@ -666,8 +668,10 @@ void CGLCanvas::applyWindowClip(int drawMode)
         return;
     const int top = getWindowIndex();
     if (top < 0) {
-        for (int i = 0; i < 4; ++i)
-            ORB_GL(glDisable)(GL_CLIP_PLANE0 + i);
+        if (m_windowPlanesOn != 0)
+            for (int i = 0; i < 4; ++i)
+                ORB_GL(glDisable)(GL_CLIP_PLANE0 + i);
+        m_windowPlanesOn = 0;
         return;
     }
     // The planes are given relative to the top window's origin, which the
@@ -678,9 +682,11 @@ void CGLCanvas::applyWindowClip(int drawMode)
                                    {-1.0, 0.0, 0.0, a.right - a.originX},
                                    {0.0, -1.0, 0.0, a.bottom - a.originY}};
     for (int i = 0; i < 4; ++i) {
-        ORB_GL(glEnable)(GL_CLIP_PLANE0 + i);
+        if (m_windowPlanesOn != 1)
+            ORB_GL(glEnable)(GL_CLIP_PLANE0 + i);
         ORB_GL(glClipPlane)(GL_CLIP_PLANE0 + i, planes[i]);
     }
+    m_windowPlanesOn = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -1242,6 +1248,7 @@ void CGLCanvas::setClipPlane(int index, const CVector4* plane)
 {
     if (index < 0 || index >= SCanvasState::kClipPlanes)
         return;
+    m_windowPlanesOn = -1;
     if (!plane) {
         if (m_state.clipPlaneEnabled[index])
             ORB_GL(glDisable)(GL_CLIP_PLANE0 + index);

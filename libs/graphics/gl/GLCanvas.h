@@ -583,6 +583,13 @@ protected:
     // Window pushes that reached OpenGL's matrix stack (a window the base
     // stack had no room for is still translated, so pops stay paired).
     int32_t m_glWindowDepth = 0;
+    // Whether OpenGL's clip planes 0-3 are on for the window clip, so that
+    // pushing and popping windows switches them on or off only once: 1 on,
+    // 0 off, -1 not known. Every mode change, the 2D bracket and the 3D
+    // clip planes make it unknown (another canvas on the context, a 3D mode
+    // or a 3D clip plane may have switched them), so only pushes and pops
+    // within one mode rely on it.
+    int8_t m_windowPlanesOn = -1;
     uint32_t m_lastQuery = 0;
 };
 

@@ -199,6 +199,7 @@ CGLBitmap* CGLCanvas::prepareBitmap(CQelBitmap* bitmap)
 void CGLCanvas::begin2D()
 {
     m_in2D = true;
+    m_windowPlanesOn = -1;
     ORB_GL(glDisable)(GL_DEPTH_TEST);
     ORB_GL(glDisable)(GL_STENCIL_TEST);
     ORB_GL(glDepthMask)(GL_FALSE);
@@ -269,6 +270,7 @@ void CGLCanvas::end2D()
     ORB_GL(glMatrixMode)(GL_MODELVIEW);
     ORB_GL(glPopMatrix)();
     m_in2D = false;
+    m_windowPlanesOn = -1;
     if (!same)
         applyTextureStage(0);
     if (m_drawMode == 0 || m_drawMode == 1)

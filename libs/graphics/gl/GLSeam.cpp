@@ -85,6 +85,20 @@ uint64_t glStateChangeCount()
     return total;
 }
 
+std::vector<std::pair<std::string, uint64_t>> glCallCountsByName()
+{
+    std::vector<std::pair<std::string, uint64_t>> counts;
+    GLCallSiteList::get().each([&](GLCallSite& s) {
+        for (auto& e : counts)
+            if (e.first == s.name()) {
+                e.second += s.count();
+                return;
+            }
+        counts.emplace_back(s.name(), s.count());
+    });
+    return counts;
+}
+
 namespace detail {
 GLDrawWatch* drawWatch = nullptr;
 }
@@ -98,15 +112,7 @@ void GLCallCounter::restart()
 {
     m_total = glCallCount();
     m_draws = glDrawCallCount();
-    m_start.clear();
-    GLCallSiteList::get().each([&](GLCallSite& s) {
-        for (auto& e : m_start)
-            if (e.first == s.name()) {
-                e.second += s.count();
-                return;
-            }
-        m_start.emplace_back(s.name(), s.count());
-    });
+    m_start = glCallCountsByName();
 }
 
 uint64_t GLCallCounter::startOf(std::string_view name) const

@@ -64,6 +64,9 @@ private:
 // reset; draws, queries, uploads and clears are not among them.
 uint64_t glStateChangeCount();
 bool isStateChangeCall(std::string_view name);
+// The calls since the last reset by function name (call sites of one name
+// added up), in no particular order.
+std::vector<std::pair<std::string, uint64_t>> glCallCountsByName();
 
 // Whoever wants to know what each draw call drew (the frame benchmark
 // counts vertices and triangles per pass and takes the frame's triangles):

@@ -310,8 +310,11 @@ bool CTraverseOctree::walk(int steps, double seconds)
     qel_refptr<COzeOctreeTraverse> visitor = m_visitor;
     visitor->m_stepsUsed += used;
     holdStackNodes();
-    // A long-lived walker's count stops at the largest value instead of wrapping.
-    m_totalSteps = used > INT32_MAX - m_totalSteps ? INT32_MAX : m_totalSteps + used;
+    // 64 bits: unpacking a packed node charges the rest of the request (ten
+    // million steps in the working set's passes), so a 32-bit count reached
+    // its end within the first minute of play, and the working set, which
+    // tells a pass that moved by this count, then took such a pass for idle.
+    m_totalSteps += used;
     if (m_depth > 0) {
         visitor->suspend();
         return true;

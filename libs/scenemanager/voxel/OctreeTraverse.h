@@ -252,7 +252,7 @@ public:
     const STraverseStackElement& getElement(int index) const { return m_stack[index]; }
     int getPendingCount() const { return m_pending.getCount(); }
     COzeOctreeTraverse* getVisitor() const { return m_visitor.get(); }
-    int32_t getTotalSteps() const { return m_totalSteps; }
+    int64_t getTotalSteps() const { return m_totalSteps; }
 
 private:
     double now() const;
@@ -279,7 +279,7 @@ private:
     CReferenceGrowList<COzeOctreeTraverse> m_pending;
     COzeRootNodeBase* m_root = nullptr;
     STraverseLeafInfo m_leafInfo;
-    int32_t m_totalSteps = 0;
+    int64_t m_totalSteps = 0;
     bool m_inLeaf = false;
     bool m_busy = false;
     bool m_immediate = false;

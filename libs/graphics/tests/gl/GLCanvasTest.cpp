@@ -492,6 +492,38 @@ TEST_F(GLCanvasWindows, WindowsBeyondTheStackStayPairedAndClipped)
     EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
 }
 
+// Windows pushed and popped within one mode switch the clip planes on once
+// and off once (each window still sends its planes); a 3D clip plane
+// switched off under a window does not leave the next window without it.
+TEST_F(GLCanvasWindows, WindowsWithinAModeSwitchTheClipPlanesOnceAndStillClipAfterA3DPlane)
+{
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
+    canvas->setDrawMode(4);
+    GLCallCounter counter;
+    canvas->PushWindow(100, 100, 400, 300);
+    canvas->PushWindow(20, 10, 150, 80);
+    canvas->PopWindow();
+    canvas->PushWindow(10, 10, 50, 50);
+    canvas->PopWindow();
+    canvas->PopWindow();
+    EXPECT_EQ(counter.calls("glEnable"), 4u);
+    EXPECT_EQ(counter.calls("glDisable"), 4u);
+    EXPECT_EQ(counter.calls("glClipPlane"), 20u);
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
+
+    canvas->PushWindow(100, 100, 400, 300);
+    const CVector4 plane(0.0f, 0.0f, -1.0f, 0.5f);
+    canvas->setClipPlane(0, &plane);
+    canvas->setClipPlane(0, nullptr);
+    canvas->PushWindow(20, 10, 150, 80);
+    clearTo(0, 0, 0);
+    fillEverything();
+    EXPECT_EQ(redBounds(), CIntRect(120, 110, 250, 180));
+    canvas->PopWindow();
+    canvas->PopWindow();
+    expectNoGLError("windows within a mode");
+}
+
 // A window clips the 2D drawing only, whatever mode it was pushed in: a 3D
 // pass painted under it (a frame that only its presenting clips) meets
 // neither the window's planes nor a pop that switches off the 3D clip planes,

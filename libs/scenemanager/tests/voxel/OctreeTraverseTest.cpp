@@ -232,6 +232,17 @@ TEST_F(OctreeTraverseTest, StepsChargedGrowByRequestMinusStepsLeft)
     EXPECT_EQ(v->m_stepsUsed, 103);
     EXPECT_EQ(v->suspends, 2); // the slices that left work
     EXPECT_EQ(v->finishes, 1);
+
+    // The count goes on past 2^31 (the working set tells a pass that moved
+    // by it): two visits of the leaf charging two billion steps each.
+    for (int pass = 0; pass < 2; ++pass) {
+        qel_refptr<Recorder> dear(new Recorder(CIntBox(0, 0, 0, 8, 8, 8)));
+        dear->fullLeafCost = 2000000000;
+        walker->add(dear.get());
+        while (walker->walk(1, 1000.0)) {
+        }
+    }
+    EXPECT_EQ(walker->getTotalSteps(), 103 + 2 * (3 + 2000000000LL));
 }
 // Removed from the tree of a big segment later in a test.
 class CountedLeaf : public COzeSingleNode {

@@ -255,7 +255,7 @@ void COzeVoxelStorage::update(double dt)
         m_root->update(dt);
 }
 
-int32_t COzeVoxelStorage::getBackgroundStepCount()
+int64_t COzeVoxelStorage::getBackgroundStepCount()
 {
     return m_root ? m_root->getBackgroundWalker()->getTotalSteps() : 0;
 }

@@ -71,7 +71,7 @@ public:
     bool runBackgroundTraversal(int32_t steps, double seconds) override;
     bool isMesherIdle() override;
     void update(double dt) override;
-    int32_t getBackgroundStepCount() override;
+    int64_t getBackgroundStepCount() override;
     CIntBox getBlockBox(const CIVector3& block) override;
     CIntBox getBigSegmentRangeBox(const SBigSegmentRange& range) override;
     SBigSegmentRange boxToBigSegmentRange(const CIntBox& box) override;

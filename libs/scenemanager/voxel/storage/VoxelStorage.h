@@ -163,8 +163,8 @@ public:
     // 41
     virtual void update(double dt) = 0;
     // 42
-    virtual int32_t getBackgroundStepCount() = 0;
-    int32_t getRootFlag() { return getBackgroundStepCount(); }
+    virtual int64_t getBackgroundStepCount() = 0;
+    int64_t getRootFlag() { return getBackgroundStepCount(); }
     // 43 to 56: the conversions (zero results in this base).
     virtual CIntBox getBlockBox(const CIVector3& block) { return CIntBox(); }
     virtual CIntBox getBigSegmentRangeBox(const SBigSegmentRange& range) { return CIntBox(); }

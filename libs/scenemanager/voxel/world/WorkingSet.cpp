@@ -308,7 +308,7 @@ bool COstrelController::updateworking()
             break;
         bool moved = false;
         if (m_storage) {
-            const int32_t steps = m_storage->getBackgroundStepCount();
+            const int64_t steps = m_storage->getBackgroundStepCount();
             moved = m_storage->runBackgroundTraversal(int32_t(m_traversalSteps), m_workBudgetSeconds - elapsed);
             moved = moved || steps != m_storage->getBackgroundStepCount();
         }
