@@ -416,7 +416,7 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // session starts (the copied seed world has no player file; the physics
 // engine is the game's, so the search finds the ground), the camera at the
 // player's eyes. Two views: "start" (where the player stands after the
-// start) and "walk60" (after 60 s of game time of a walk through the
+// start, once the area around has loaded: see settleArea) and "walk60" (after 60 s of game time of a walk through the
 // player's real keys, movement and physics, the game's automated test
 // driver holding forward and jump along a fixed path from the start point
 // to a lake's shore; the walk thinks the session, the world and the
@@ -482,7 +482,10 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // walk_stalls (stretches of both walks that made less than half a metre),
 // walk_end_off_m and low_walk_end_off_m (how far each walk ended from the
 // end view, across), walk_held_s and low_walk_held_s (game seconds held for
-// the ground) and settle_timeouts (holds that ran out of their 60 s).
+// the ground) and settle_timeouts (holds that ran out of their 60 s); for
+// the start view area_settle_s (wall seconds the default's frames ran before
+// the area had loaded) and area_settle_timeouts (settles that ran out of
+// their 120 s).
 // lp_threads (llvmpipe's rasteriser threads in the frames), cores (the
 // cores the process may use) and program_lp_threads (the threads of the
 // program's other benchmarks). ORB_BENCH_FRAMES=<n> sets the measured frames (default 40 after
@@ -513,9 +516,14 @@ constexpr int kStretchSteps = 120;
 constexpr int kHoldSteps = 30;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSettleSteps = 60;
+constexpr double kAreaSettleSeconds = 5.0;
+constexpr int kAreaSettleFrames = 2;
 #else
 constexpr int kSettleSteps = 3600;
+constexpr double kAreaSettleSeconds = 120.0;
+constexpr int kAreaSettleFrames = 600; // 10 s of game time
 #endif
+constexpr int kAreaIdleFrames = 60;
 
 // The preset button of every page of the settings dialog, pressed on the
 // settings (the dialog's rows over them; a preset writes at once).
@@ -1254,6 +1262,8 @@ struct PresetFrames {
     CVector3 walkEnd;
     double heldSeconds = 0;
     int settleTimeouts = 0;
+    double areaSettleSeconds = 0;
+    int areaSettleTimeouts = 0;
 };
 
 constexpr int kViewStart = 0, kViewWalk = 1;
@@ -1370,6 +1380,37 @@ void grabWindow(const std::string& name)
     }
 }
 
+// A player who stands at the start a while sees the whole area around
+// loaded, not the blocks of the first seconds: at the start view the
+// triangles drawn grow to more than twice those of the first 5 s over the
+// first game minute, and the frame with them. The view's meshes are asked for as it is drawn and the
+// area widens by the game's slow steps, so at least kAreaSettleFrames frames
+// run (the clock of the day held), and then on until the block workers and
+// far-view queues have been idle and no segment was meshed for
+// kAreaIdleFrames frames in a row, at most kAreaSettleSeconds of wall time.
+void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double& tick)
+{
+    QelGame::NetSystem* system = server->getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller)
+        return;
+    const double day = system->getDayTime();
+    const auto start = Clock::now();
+    int idle = 0;
+    int meshed = controller->getMeshedSegmentCount();
+    for (int frames = 0; frames < kAreaSettleFrames || idle < kAreaIdleFrames; ++frames) {
+        if (msSince(start) >= kAreaSettleSeconds * 1000.0)
+            break;
+        f.frame(tick);
+        const int now = controller->getMeshedSegmentCount();
+        idle = controller->areJobsIdle() && now == meshed ? idle + 1 : 0;
+        meshed = now;
+    }
+    system->setDayTime(day);
+    r.areaSettleSeconds = msSince(start) / 1000.0;
+    r.areaSettleTimeouts += idle < kAreaIdleFrames;
+}
+
 // The frames of one preset at one view. The walk view walks the path in
 // stretches (the same walk for both presets) and is then put at the
 // path's end view.
@@ -1474,6 +1515,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         view.angles = CVector3(0.0f, kWalkViewYaw, 0.0f);
         hold(kWalkView, view);
     }
+    if (view != kViewWalk)
+        settleArea(f, server, r, tick);
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())
@@ -1777,6 +1820,10 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.counters["low_walk_held_s"] = low.heldSeconds;
         state.counters["settle_timeouts"] = presets[0].settleTimeouts + low.settleTimeouts;
     }
+    // Wall seconds the default's area took to settle before its frames, and
+    // the settles of both presets that ran out of time.
+    state.counters["area_settle_s"] = presets[0].areaSettleSeconds;
+    state.counters["area_settle_timeouts"] = presets[0].areaSettleTimeouts + low.areaSettleTimeouts;
     // How far the two presets' views stand apart (0: the same place).
     state.counters["views_apart_m"] = (presets[0].eye - low.eye).length();
     // The rasteriser threads the frames ran with, the cores the process may

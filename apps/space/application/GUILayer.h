@@ -116,8 +116,7 @@ public:
     // The screen is cleared before any layer paints, so the game layer's
     // world and the console show on a clean frame when no start screen can
     // be drawn.
-    void prePaint() override { clearScreen(); }
-    void prePaintBackground() override { clearScreen(); }
+    void clearFrame() override { clearScreen(); }
     void init() override;
     void exit() override;
 

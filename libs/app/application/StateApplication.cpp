@@ -156,18 +156,22 @@ bool CStateApplication::step(double dt)
             m_layers[i]->thinkBackground(dt);
     }
 
-    CQelRenderWindow* window = getRenderWindow();
-    CQelCanvas* canvas = window ? window->getCanvas() : nullptr;
-#ifdef ORB_APP_HAVE_CANVAS
-    if (canvas)
-        canvas->beginPaint();
-#endif
+    // The layers' pre-paint (a game's think) runs while the driver still
+    // draws the last frame, which the frame's begin shows only then.
     for (size_t i = 0; i < m_layers.size(); ++i) {
         if (static_cast<int>(i) == m_current)
             m_layers[i]->prePaint();
         else
             m_layers[i]->prePaintBackground();
     }
+    CQelRenderWindow* window = getRenderWindow();
+    CQelCanvas* canvas = window ? window->getCanvas() : nullptr;
+#ifdef ORB_APP_HAVE_CANVAS
+    if (canvas)
+        canvas->beginPaint();
+#endif
+    for (auto& layer : m_layers)
+        layer->clearFrame();
     for (size_t i = 0; i < m_layers.size(); ++i) {
         if (static_cast<int>(i) == m_current)
             m_layers[i]->paint(canvas);
@@ -176,7 +180,7 @@ bool CStateApplication::step(double dt)
     }
 #ifdef ORB_APP_HAVE_CANVAS
     if (canvas)
-        canvas->endPaint();
+        canvas->endPaintLater();
 #endif
 
     if (m_switching != 1)

@@ -40,8 +40,13 @@ public:
     virtual void thinkBackground(double dt) { onThinkBackground(dt); }
     virtual void paint(CQelCanvas* canvas) {}
     virtual void paintBackground(CQelCanvas* canvas) {}
+    // Before the frame begins: no drawing here (the last frame is still
+    // being finished and not yet shown).
     virtual void prePaint() {}
     virtual void prePaintBackground() {}
+    // Once the frame has begun, before any layer paints (every layer,
+    // current or not): a layer that clears the screen does it here.
+    virtual void clearFrame() {}
     virtual void exit() {}
     virtual void init() {}
     virtual bool handlesInput() { return false; }

@@ -133,17 +133,22 @@ TEST_F(StateAppTest, EveryFrameThinksAndPaintsAllLayersInAddOrder)
     };
     runApplication(&app, 0, nullptr);
 
+    // The pre-paint (a game's think) comes before the frame's begin, which
+    // shows the last frame: the frame is ended to be shown later, and the
+    // driver finishes it meanwhile. Every layer may clear only after the
+    // begin.
     const std::vector<std::string> frame = {
-        "A.think", "B.thinkBackground", "C.thinkBackground", "begin",
-        "A.prePaint", "B.prePaintBackground", "C.prePaintBackground",
-        "A.paint", "B.paintBackground", "C.paintBackground", "end"};
+        "A.think", "B.thinkBackground", "C.thinkBackground",
+        "A.prePaint", "B.prePaintBackground", "C.prePaintBackground", "begin",
+        "A.clearFrame", "B.clearFrame", "C.clearFrame",
+        "A.paint", "B.paintBackground", "C.paintBackground", "end later"};
     const std::vector<std::string> lines = journal.labels();
     ASSERT_GE(lines.size(), 2 * frame.size());
     // Frames 1 and 2 are ordinary frames.
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + frame.size()), frame);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + frame.size(), lines.begin() + 2 * frame.size()), frame);
     EXPECT_EQ(countOf(journal, "begin"), app.frames);
-    EXPECT_EQ(countOf(journal, "end"), app.frames);
+    EXPECT_EQ(countOf(journal, "end later"), app.frames);
 }
 
 TEST_F(StateAppTest, InitAndExitReachEveryLayerInOrder)

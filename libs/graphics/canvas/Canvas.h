@@ -143,6 +143,11 @@ public:
     // Called once per frame around all painting.
     virtual void beginPaint() {}
     virtual void endPaint() {}
+    // Ends a frame like endPaint, but a back end that can leaves showing it
+    // to the next beginPaint: the driver finishes drawing the frame while
+    // the caller does other work meanwhile (the next frame's think). The
+    // base shows it at once.
+    virtual void endPaintLater() { endPaint(); }
 
     // --- 3D debug lines
     virtual void debug_BeginLines(const CVector3& colour) {}

@@ -377,6 +377,17 @@ void CGLCanvas::endPaint()
         m_paintControl->presentFrame();
 }
 
+void CGLCanvas::endPaintLater()
+{
+    if (m_drawMode == 3 || m_drawMode == 4 || m_in2D)
+        flushBatch();
+    // Without the flush the driver would start on the frame's last
+    // commands only at the swap.
+    ORB_GL(glFlush)();
+    if (m_paintControl)
+        m_paintControl->presentFrameLater();
+}
+
 void CGLCanvas::setDrawMode(int mode)
 {
     if (mode == m_drawMode)

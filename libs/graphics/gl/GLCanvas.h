@@ -115,6 +115,9 @@ public:
     // Flushes the 2D batch in the 2D modes or inside begin2D, then presents
     // through the paint control.
     void endPaint() override;
+    // The frame's last commands handed to the driver (glFlush), and the
+    // control asked to show the frame at the next beginPaint.
+    void endPaintLater() override;
     // Leaves the current mode and enters the new one, which is stored after
     // it was entered; nothing when it is the current one.
     void setDrawMode(int mode) override;

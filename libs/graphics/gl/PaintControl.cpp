@@ -2,13 +2,34 @@
 
 #include <cstdio>
 
-void CSDLOpenGLPaintControl::beginFrame() { ++m_frameCounter; }
+void CSDLOpenGLPaintControl::showLeftFrame()
+{
+    if (!m_frameToShow)
+        return;
+    m_frameToShow = false;
+    if (m_window)
+        m_window->swapBuffers();
+}
+
+void CSDLOpenGLPaintControl::beginFrame()
+{
+    showLeftFrame();
+    ++m_frameCounter;
+}
 
 void CSDLOpenGLPaintControl::presentFrame()
 {
+    showLeftFrame();
     --m_frameCounter;
     if (m_window)
         m_window->swapBuffers();
+}
+
+void CSDLOpenGLPaintControl::presentFrameLater()
+{
+    showLeftFrame();
+    --m_frameCounter;
+    m_frameToShow = true;
 }
 
 int surfaceFormatOfDepth(int bitsPerPixel)

@@ -55,6 +55,9 @@ class COpenGLPaintControl : public CQelOB {
 public:
     virtual void beginFrame() {}
     virtual void presentFrame() {}
+    // The frame is finished but shown only by the next beginFrame (or
+    // presentFrame); the base shows it at once.
+    virtual void presentFrameLater() { presentFrame(); }
 };
 
 class CSDLOpenGLPaintControl : public COpenGLPaintControl {
@@ -62,16 +65,27 @@ public:
     // The window is not owned and must outlive the control.
     explicit CSDLOpenGLPaintControl(CPaintControlWindow* window) : m_window(window) {}
 
-    // Frame counter + 1.
+    // A frame left for later is shown (its buffers swapped) first; then the
+    // frame counter + 1.
     void beginFrame() override;
-    // Frame counter - 1, then the buffers are swapped.
+    // A frame left for later is shown first; frame counter - 1, then the
+    // buffers are swapped.
     void presentFrame() override;
+    // Frame counter - 1; the buffers are swapped by the next beginFrame or
+    // presentFrame. A swap waits until the driver has drawn the whole
+    // frame, which a software rasteriser does on threads of its own: what
+    // the caller does until then runs beside them instead of after them.
+    void presentFrameLater() override;
 
     int getFrameCounter() const { return m_frameCounter; }
+    bool hasFrameToShow() const { return m_frameToShow; }
 
 private:
+    void showLeftFrame();
+
     CPaintControlWindow* m_window;
     int32_t m_frameCounter = 0;
+    bool m_frameToShow = false;
 };
 
 // The software canvas's control: the screen surface is locked (when it must

@@ -29,6 +29,7 @@ const char* kindName(Record::Kind kind)
     case Record::FrameRect: return "frameRect";
     case Record::Begin: return "begin";
     case Record::End: return "end";
+    case Record::EndLater: return "end later";
     case Record::Note: return "note";
     case Record::Call: return "call";
     }

@@ -55,6 +55,7 @@ struct Record {
         // The frame.
         Begin, // beginPaint
         End,   // endPaint
+        EndLater, // endPaintLater
         // Free text written by a test or by another recording double.
         Note,
         // A render-state call of the canvas or a call of another recording

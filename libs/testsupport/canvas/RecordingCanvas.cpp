@@ -55,6 +55,8 @@ void RecordingCanvas::beginPaint() { record(Record::Begin); }
 
 void RecordingCanvas::endPaint() { record(Record::End); }
 
+void RecordingCanvas::endPaintLater() { record(Record::EndLater); }
+
 void RecordingCanvas::setModelViewMatrix(const CMatrix& m) { record(Record::ModelView).matrix = m; }
 
 void RecordingCanvas::setProjectionMatrix(const CMatrix& m) { record(Record::Projection).matrix = m; }

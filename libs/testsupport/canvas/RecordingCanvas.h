@@ -87,6 +87,7 @@ public:
 
     void beginPaint() override;
     void endPaint() override;
+    void endPaintLater() override;
 
     void setModelViewMatrix(const CMatrix& m) override;
     void setProjectionMatrix(const CMatrix& m) override;

@@ -30,6 +30,7 @@ public:
     void onThinkBackground(double) override { note("thinkBackground"); }
     void prePaint() override { note("prePaint"); }
     void prePaintBackground() override { note("prePaintBackground"); }
+    void clearFrame() override { note("clearFrame"); }
     void paint(CQelCanvas* canvas) override { note(canvas ? "paint" : "paint(no canvas)"); }
     void paintBackground(CQelCanvas*) override { note("paintBackground"); }
     void init() override { note("init"); }

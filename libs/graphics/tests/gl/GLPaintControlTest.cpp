@@ -52,6 +52,29 @@ TEST(PaintControl, OpenGLFramesCountAndSwapOnPresent)
     EXPECT_EQ(window.calls, std::vector<std::string>{"swap"});
 }
 
+TEST(PaintControl, AFrameLeftForLaterIsShownBeforeTheNextOneBegins)
+{
+    RecordingWindow window;
+    CSDLOpenGLPaintControl control(&window);
+    control.beginFrame();
+    control.presentFrameLater();
+    EXPECT_EQ(control.getFrameCounter(), 0);
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_TRUE(control.hasFrameToShow());
+    control.beginFrame();
+    EXPECT_EQ(window.calls, std::vector<std::string>{"swap"});
+    EXPECT_FALSE(control.hasFrameToShow());
+    // A frame drawn and shown at once after one left for later (a progress
+    // screen): the left one is shown at its begin, its own at its end, and
+    // the next begin swaps nothing more.
+    control.presentFrameLater();
+    control.beginFrame();
+    control.presentFrame();
+    control.beginFrame();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"swap", "swap", "swap"}));
+    EXPECT_EQ(control.getFrameCounter(), 1);
+}
+
 TEST(PaintControl, SoftwareSurfacesAreLockedOnlyWhenTheyMustBe)
 {
     std::vector<uint8_t> pixels(16 * 8 * 4, 0);
@@ -126,15 +149,28 @@ public:
     }
 };
 
-class GLPaintControl : public GLTest {};
+// The GL canvas of the test context with the SDL control over that window.
+class GLPaintControl : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        canvas = new CGLCanvas(&control);
+        canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
+                              testsupport::kGLTestHeight);
+    }
+    void TearDown() override
+    {
+        canvas = nullptr;
+        GLTest::TearDown();
+    }
+    SDLTestWindow window;
+    CSDLOpenGLPaintControl control{&window};
+    qel_refptr<CGLCanvas> canvas;
+};
 
 TEST_F(GLPaintControl, TheCanvasBracketsEachFrameWithItsControl)
 {
-    SDLTestWindow window;
-    CSDLOpenGLPaintControl control(&window);
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
-    canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
-                          testsupport::kGLTestHeight);
     canvas->beginPaint();
     EXPECT_EQ(control.getFrameCounter(), 1);
     canvas->setClearColor(CVector4(0, 1, 0, 1));
@@ -149,7 +185,27 @@ TEST_F(GLPaintControl, TheCanvasBracketsEachFrameWithItsControl)
     qel_refptr<CGLCanvas> bare = new CGLCanvas(nullptr);
     bare->beginPaint();
     bare->endPaint();
+    bare->endPaintLater();
     EXPECT_EQ(window.calls.size(), 1u);
+}
+
+TEST_F(GLPaintControl, AFrameEndedForLaterKeepsItsPixelsUntilTheNextBeginShowsIt)
+{
+    canvas->beginPaint();
+    canvas->setClearColor(CVector4(0, 1, 0, 1));
+    canvas->clear();
+    canvas->endPaintLater();
+    EXPECT_TRUE(window.calls.empty());
+    // Not swapped yet: the frame is still in the buffer it was drawn into.
+    uint8_t pixel[4] = {};
+    glReadPixels(testsupport::kGLTestWidth / 2, testsupport::kGLTestHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    canvas->beginPaint();
+    EXPECT_EQ(window.calls, std::vector<std::string>{"swap"});
+    canvas->endPaint();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"swap", "swap"}));
 }
 
 } // namespace
