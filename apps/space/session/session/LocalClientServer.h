@@ -263,7 +263,8 @@ public:
         u"The last save of this world did not finish. The world is as it was at the save before.";
     // How long the start's messages stay on screen (seconds).
     static constexpr double kStartMessageSeconds = 20.0;
-    static constexpr int kMaxLodScale = 16;
+    static constexpr float kMinLodSetting = 0.1f;
+    static constexpr float kMaxLodSetting = 10.0f;
     // The far mesh's detail without engine settings (the "Far Resolution"
     // setting's own default), and the coarsest detail that still builds a
     // level (the far mesh's 32 cells a side).
@@ -277,9 +278,12 @@ public:
     static constexpr double kStartUpPassSeconds = 0.05;
     static constexpr double kStartUpPageSeconds = 0.04;
     static constexpr float kStartUpFraction = 0.4f;
-    // The engine setting "LOD_NearTerrainLODScal" as the controller's whole
-    // scale: clamped to 0..kMaxLodScale, then truncated (not finite: 1).
-    static int lodScaleOf(float setting);
+    // The engine setting "LOD_NearTerrainLODScal" as the controller's level
+    // distance factor: its inverse, the setting clamped to
+    // kMinLodSetting..kMaxLodSetting first (not finite: 1), so "Low" (3)
+    // keeps the near blocks' finer levels a third as far and "Ultra" (0.5)
+    // twice as far as the default (1).
+    static float lodScaleOf(float setting);
     // The engine setting "LOD_MinFarTerrainLOD" as the controller's far
     // mesh detail: clamped to 1..kCoarsestFarMeshDetail.
     static int farMeshDetailOf(int32_t setting);

@@ -58,12 +58,14 @@ void sleepPoll() { std::this_thread::sleep_for(std::chrono::milliseconds(LocalCl
 
 } // namespace
 
-int LocalClientServer::lodScaleOf(float setting)
+float LocalClientServer::lodScaleOf(float setting)
 {
+    // The presets give the lightest one ("Low") the largest value and the
+    // richest the smallest: the setting divides the distances out to which
+    // the finer levels are kept.
     if (!std::isfinite(setting))
-        return 1;
-    const float clamped = std::fmin(std::fmax(setting, 0.0f), float(kMaxLodScale));
-    return static_cast<int>(clamped);
+        return 1.0f;
+    return 1.0f / std::fmin(std::fmax(setting, kMinLodSetting), kMaxLodSetting);
 }
 
 int LocalClientServer::farMeshDetailOf(int32_t setting)

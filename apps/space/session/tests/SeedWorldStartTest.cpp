@@ -57,6 +57,7 @@
 #include "voxeltool/VoxelToolPenState.h"
 #include "voxel/far/FarData.h"
 #include "voxel/far/FarMeshJob.h"
+#include "voxel/mesh/MeshDataJob.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -260,6 +261,26 @@ TEST_F(SeedWorldStart, TheStoredFarResolutionDecidesTheFarMeshLevels)
             cells.push_back(level->m_cells);
         EXPECT_EQ(cells, row.cells);
         job = nullptr;
+        session->shutdown();
+        world.setEngineSettings(nullptr);
+    }
+}
+
+// "LOD Scal" of the presets: Low (3) keeps the near blocks' finer levels a
+// third as far as the default (1), High and Ultra (0.5) twice as far.
+TEST_F(SeedWorldStart, TheStoredLodScalDividesTheNearBlocksLevelDistances)
+{
+    for (const float stored : {3.0f, 1.0f, 0.5f}) {
+        SCOPED_TRACE("LOD Scal " + std::to_string(stored));
+        qel_refptr<CEngineData> settings(new CEngineData());
+        settings->setLODNearTerrainLODScal(stored);
+        world.setEngineSettings(settings.get());
+        ASSERT_NE(start(), nullptr);
+        COstrelController* controller = session->getEntityManager()->getVoxelController();
+        ASSERT_NE(controller, nullptr);
+        const float f = controller->getLodDistanceScale();
+        EXPECT_FLOAT_EQ(CQel3DMeshDataJob::switchDistance(0, f), 16.0f / stored);
+        EXPECT_FLOAT_EQ(CQel3DMeshDataJob::switchDistance(3, f), 125.0f / stored);
         session->shutdown();
         world.setEngineSettings(nullptr);
     }

@@ -267,16 +267,17 @@ protected:
 
 } // namespace
 
-TEST(SessionLifeRules, LodScaleIsClampedBeforeItIsTruncatedAndSizesGiveHalfExtents)
+TEST(SessionLifeRules, ALargerLodSettingKeepsTheFinerLevelsNearerAndSizesGiveHalfExtents)
 {
     const float inf = std::numeric_limits<float>::infinity();
+    // The presets' values first: Low 3, the default 1, High and Ultra 0.5.
     const struct {
         float setting;
-        int scale;
-    } lods[] = {{1.9f, 1}, {2.0f, 2}, {0.0f, 0}, {-3.0f, 0}, {1e30f, LocalClientServer::kMaxLodScale},
-                {inf, 1}, {std::nanf(""), 1}};
+        float scale;
+    } lods[] = {{3.0f, 1.0f / 3.0f}, {1.0f, 1.0f}, {0.5f, 2.0f}, {0.2f, 5.0f}, {5.0f, 0.2f},
+                {0.0f, 10.0f}, {-3.0f, 10.0f}, {1e30f, 0.1f}, {inf, 1.0f}, {std::nanf(""), 1.0f}};
     for (const auto& c : lods)
-        EXPECT_EQ(LocalClientServer::lodScaleOf(c.setting), c.scale) << c.setting;
+        EXPECT_FLOAT_EQ(LocalClientServer::lodScaleOf(c.setting), c.scale) << c.setting;
     const int sizes[][2] = {{0, 8}, {200, 1024}, {5, 40}, {-4, 8}, {128, 1024}};
     for (const auto& s : sizes)
         EXPECT_EQ(CMapInfo::halfExtent(s[0]), s[1]) << s[0];

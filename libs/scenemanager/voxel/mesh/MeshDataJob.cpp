@@ -1,6 +1,7 @@
 #include "voxel/mesh/MeshDataJob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,9 @@ void CQel3DMeshDataJob::releaseLevelTables()
             painter->releaseHashTables();
 }
 
-float CQel3DMeshDataJob::switchDistance(int level, int32_t lodDistanceScale)
+float CQel3DMeshDataJob::switchDistance(int level, float lodDistanceScale)
 {
-    const float f = std::clamp(float(lodDistanceScale), 0.1f, 10.0f);
+    const float f = std::isfinite(lodDistanceScale) ? std::clamp(lodDistanceScale, 0.1f, 10.0f) : 1.0f;
     return kLevelDistances[std::clamp(level, 0, 3)] * f;
 }
 
@@ -165,7 +166,7 @@ void CQel3DMeshDataJob::finishMesh()
     for (int i = 0; i < 4; ++i)
         any = any || !block->meshList(i).empty();
     if (any && port) {
-        const int32_t scale = getController() ? getController()->getLodDistanceScale() : 1;
+        const float scale = getController() ? getController()->getLodDistanceScale() : 1.0f;
         qel_refptr<scenemanager::LODMesh> mesh(port->createLODMesh(CQelString(u"ostrelblock") + suffix));
         mesh->setBlockCoordinates(m_block.x, m_block.y, m_block.z);
         mesh->setShrinkMargin(kShrinkMargin);

@@ -48,7 +48,7 @@ public:
 
     // Level 0..3's switch distance for the controller's scale (clamped to
     // 0.1 .. 10).
-    static float switchDistance(int level, int32_t lodDistanceScale);
+    static float switchDistance(int level, float lodDistanceScale);
     // "(x, y, z)".
     static CQelString blockSuffix(const CIVector3& block);
 

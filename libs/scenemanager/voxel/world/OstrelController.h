@@ -266,8 +266,10 @@ public:
     int32_t getMeshDetailLevels() const { return m_meshDetailLevels; }
     void setMeshDetailLevels(int32_t v) { m_meshDetailLevels = v; }
     void setViewRangeLevel(int32_t v) { m_viewRangeLevel = v; }
-    int32_t getLodDistanceScale() const { return m_lodDistanceScale; }
-    void setLodDistanceScale(int32_t v) { m_lodDistanceScale = v; }
+    // The factor of the near blocks' level switch distances (a larger one
+    // keeps the finer levels farther out).
+    float getLodDistanceScale() const { return m_lodDistanceScale; }
+    void setLodDistanceScale(float v) { m_lodDistanceScale = v; }
     int32_t getAreaOfInterest() const { return m_areaOfInterest; }
     void setAreaOfInterest(int32_t v) { m_areaOfInterest = v; }
     // How far small plants (grass tufts, ferns, flowers, crops) are drawn:
@@ -739,7 +741,7 @@ private:
     bool m_refineEnabled = true;
     int32_t m_meshDetailLevels = 3;
     int32_t m_viewRangeLevel = 2;
-    int32_t m_lodDistanceScale = 1;
+    float m_lodDistanceScale = 1.0f;
     int32_t m_farMeshDetail = 1;
     int32_t m_areaOfInterest = 4;
     std::atomic<int32_t> m_grassSegments{kAllGrassSegments};

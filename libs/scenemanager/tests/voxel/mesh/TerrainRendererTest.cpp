@@ -62,11 +62,11 @@ protected:
 TEST_F(TerrainRenderer, SolidLevelsSwitchAtDistancesScaledByTheControllersClampedFactor)
 {
     struct Case {
-        int32_t scale;
+        float scale;
         float distances[4];
     };
     for (const Case& c : {Case{0, {1.6f, 5.0f, 8.9f, 12.5f}}, Case{1, {16, 50, 89, 125}},
-                          Case{20, {160, 500, 890, 1250}}}) {
+                          Case{0.5f, {8.0f, 25.0f, 44.5f, 62.5f}}, Case{20, {160, 500, 890, 1250}}}) {
         controller->setLodDistanceScale(c.scale);
         ASSERT_TRUE(controller->runBlockJobNow(kTerrainBlock, 0));
         scenemanager::LODMesh* solid = block(kTerrainBlock)->getSolidMesh();
