@@ -399,8 +399,12 @@ bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices,
     if (!QEL_ASSERT(!cell.bound, u"painter hash tables: the grid cell is bound by a live painter"))
         return false;
     if (!cell.vertices) {
-        cell.vertices = std::make_unique<CPainterVertexHash>(bucketCount(column, row));
-        cell.normals = std::make_unique<CPainterNormalHash>(bucketCount(column, row));
+        // A cell starts small and grows toward its bucket count with the
+        // keys of the blocks it meshes.
+        const int ceiling = bucketCount(column, row);
+        const int start = std::min(ceiling, kStartBuckets);
+        cell.vertices = std::make_unique<CPainterVertexHash>(start, ceiling);
+        cell.normals = std::make_unique<CPainterNormalHash>(start, ceiling);
     }
     cell.vertices->clear();
     cell.normals->clear();

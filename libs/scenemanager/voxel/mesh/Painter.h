@@ -192,8 +192,11 @@ class CPainterHashGrids {
 public:
     static constexpr int kColumns = 5;
     static constexpr int kRows = 5;
+    // The slots a table starts with; it grows with its keys, up to the
+    // cell's bucket count.
+    static constexpr int kStartBuckets = 65521;
 
-    // The bucket count of a cell (0 for the cells that stay empty).
+    // The most buckets of a cell's tables (0 for the cells that stay empty).
     static int bucketCount(int column, int row);
     // Bytes of the two tables of every cell at their specified sizes (slots
     // only; the key stores grow with use).

@@ -385,10 +385,12 @@ TEST_F(Painter, GridCellsAreMadeOnFirstBindingAndBoundByOnePainterAtATime)
 // a freed cell comes back empty at its next binding.
 TEST_F(Painter, IdleGridCellsAreFreedAndComeBackEmpty)
 {
-    CStdOstrelPainter& p = make(0); // column 4, row 0: 602,057 buckets
+    CStdOstrelPainter& p = make(0); // column 4, row 0: up to 602,057 buckets
     p.paintPolygon(polygon({A, B, C}));
+    // Three corners keep the two tables at their start size.
     const int64_t held = CPainterHashGrids::allocatedBytes();
-    EXPECT_GT(held, 602057 * 12);
+    EXPECT_GE(held, int64_t(CPainterHashGrids::kStartBuckets) * 12);
+    EXPECT_LT(held, 602057 * 12);
     EXPECT_EQ(CPainterHashGrids::dropIdle(), 0) << "a bound cell stays";
     EXPECT_EQ(CPainterHashGrids::dropUnbound(), 0) << "a bound cell stays";
     p.releaseHashTables();
