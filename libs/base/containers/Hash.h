@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <type_traits>
@@ -233,7 +234,18 @@ class CLinearHash : public CStampHashBase<K, V, H, b> {
     using Base = CStampHashBase<K, V, H, b>;
 
 public:
-    explicit CLinearHash(int tableSize) : Base(tableSize) {}
+    explicit CLinearHash(int tableSize) : Base(tableSize), m_ceiling(this->m_tableSize) {}
+    // A table that starts at tableSize slots and grows toward ceiling: when
+    // a key would fill more than a third of the slots, the slot table about
+    // doubles and every key is placed again (keys that find no free probe
+    // slot there go to the overflow map, overflow keys that find one come
+    // back). Work with few keys keeps a small table; a clear keeps the size.
+    CLinearHash(int tableSize, int ceiling)
+        : Base(tableSize), m_ceiling(ceiling > tableSize ? static_cast<uint32_t>(ceiling) : this->m_tableSize)
+    {
+    }
+
+    int getCeiling() const { return static_cast<int>(m_ceiling); }
 
     // The value of key, or null when it is absent. The pointer stays valid
     // until the next add or clear.
@@ -261,17 +273,62 @@ public:
     // Stores a key that is known to be absent.
     void add(const K& key, const V& value)
     {
+        if (this->m_tableSize < m_ceiling &&
+            (uint64_t(this->getCount()) + this->m_overflow.size() + 1) * 3 > uint64_t(this->m_tableSize))
+            grow();
+        if (!place(key, value))
+            this->m_overflow.emplace(key, value);
+    }
+
+private:
+    // Takes the first free probe slot of key; false when all are taken.
+    bool place(const K& key, const V& value)
+    {
         uint32_t i = qel_hash_detail::maskedHash<H>(key) % this->m_tableSize;
         for (int p = 0; p < probes; ++p) {
             if (!this->occupied(i)) {
                 this->take(i, key, value);
-                return;
+                return true;
             }
             if (++i == this->m_tableSize)
                 i = 0;
         }
-        this->m_overflow.emplace(key, value);
+        return false;
     }
+
+    void grow()
+    {
+        const uint64_t doubled = uint64_t(this->m_tableSize) * 2 + 1;
+        this->m_tableSize = static_cast<uint32_t>(doubled < m_ceiling ? doubled : m_ceiling);
+        // Fresh slots carry stamp 0, never the current one: all free.
+        this->m_slots.setSize(static_cast<int>(this->m_tableSize));
+        // The store is compacted in place: each key that finds a slot moves
+        // to the next kept position, the others go to the overflow map.
+        const int count = this->getCount();
+        int kept = 0;
+        for (int j = 0; j < count; ++j) {
+            const auto element = this->m_elements[j];
+            uint32_t i = qel_hash_detail::maskedHash<H>(element.key) % this->m_tableSize;
+            bool placed = false;
+            for (int p = 0; p < probes && !placed; ++p) {
+                if (!this->occupied(i)) {
+                    this->m_elements[kept] = element;
+                    this->m_slots[static_cast<int>(i)].index = kept++;
+                    this->m_slots[static_cast<int>(i)].stamp = static_cast<uint16_t>(this->m_stamp);
+                    placed = true;
+                } else if (++i == this->m_tableSize) {
+                    i = 0;
+                }
+            }
+            if (!placed)
+                this->m_overflow.emplace(element.key, element.value);
+        }
+        this->m_appender.setSizeAndCount(this->m_elements.size(), kept);
+        for (auto it = this->m_overflow.begin(); it != this->m_overflow.end();)
+            it = place(it->first, it->second) ? this->m_overflow.erase(it) : std::next(it);
+    }
+
+    uint32_t m_ceiling;
 };
 
 // Two candidate slots per key: the primary and a scaled secondary position.

@@ -22,10 +22,10 @@ struct KeyHash {
 
 // Random add / find / clear against a reference map; keys drawn from a small
 // cube so that probe runs fill up and the overflow map is used.
-template <class Table>
-void differential(int tableSize, int range, uint32_t seed, int operations)
+template <class Table, class... Sizes>
+void differential(int tableSize, int range, uint32_t seed, int operations, Sizes... ceiling)
 {
-    Table table(tableSize);
+    Table table(tableSize, ceiling...);
     std::unordered_map<CIVector3, int, KeyHash> ref;
     CQelRandom rng(seed);
     auto key = [&] { return CIVector3(rng.next() % range - range / 2, rng.next() % range, rng.next() % range - 3); };
@@ -76,6 +76,58 @@ TEST(StampHash, LinearMatchesUnorderedMap)
 {
     for (int size : {1, 7, 61, 3083})
         differential<Linear>(size, 24, 11u + size, 100000);
+}
+
+TEST(StampHash, GrowingLinearMatchesUnorderedMap)
+{
+    // Start sizes far below the keys drawn (up to 24^3), ceilings that are
+    // reached and one that is not: every growth re-places keys mid-run,
+    // with overflow keys present and after clears and the stamp's reset.
+    for (auto [start, ceiling] : {std::pair{1, 61}, {7, 3083}, {61, 100003}, {3083, 4000}})
+        differential<Linear>(start, 24, 29u + start, 100000, ceiling);
+}
+
+TEST(StampHash, GrowingTableStaysSmallForFewKeysAndStopsAtItsCeiling)
+{
+    Linear few(101, 1000003);
+    for (int i = 0; i < 33; ++i)
+        few.add(CIVector3(i, 2 * i, -i), i);
+    EXPECT_EQ(few.tableSize(), 101);
+    few.add(CIVector3(99, 0, 0), 99); // the 34th key would fill over a third
+    EXPECT_EQ(few.tableSize(), 203);
+    few.clear();
+    EXPECT_EQ(few.tableSize(), 203);
+    Linear capped(16, 1000);
+    for (int i = 0; i < 5000; ++i)
+        capped.add(CIVector3(i, -i, i / 3), i);
+    EXPECT_EQ(capped.tableSize(), 1000);
+    EXPECT_EQ(capped.getCount() + capped.getOverflowCount(), 5000);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(capped.findOr(CIVector3(i, -i, i / 3), -1), i) << i;
+    // Hashes 0, 101, ..., 404 share one probe run in 101 slots (the fifth
+    // overflows) and spread out in 203: the growth brings it back.
+    Linear crowded(101, 1000003);
+    for (int i = 0; i < 5; ++i)
+        crowded.add(CIVector3(101 * i, 0, 0), i);
+    EXPECT_EQ(crowded.getOverflowCount(), 1);
+    for (int i = 5; i < 34; ++i)
+        crowded.add(CIVector3(0, 0, 1000 + i), i);
+    EXPECT_EQ(crowded.tableSize(), 203);
+    EXPECT_EQ(crowded.getOverflowCount(), 0);
+    EXPECT_EQ(crowded.getCount(), 34);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(crowded.findOr(CIVector3(101 * i, 0, 0), -1), i) << i;
+    for (int i = 5; i < 34; ++i)
+        EXPECT_EQ(crowded.findOr(CIVector3(0, 0, 1000 + i), -1), i) << i;
+    // And the other way: hashes 0, 203, ..., 812 take slots 0..4 of 101 but
+    // share one run in 203, where the fifth must go to the overflow map.
+    Linear spread(101, 1000003);
+    for (int i = 0; i < 34; ++i)
+        spread.add(i < 5 ? CIVector3(203 * i, 0, 0) : CIVector3(50 + i, 0, 0), i);
+    EXPECT_EQ(spread.tableSize(), 203);
+    EXPECT_EQ(spread.getOverflowCount(), 1);
+    for (int i = 0; i < 34; ++i)
+        EXPECT_EQ(spread.findOr(i < 5 ? CIVector3(203 * i, 0, 0) : CIVector3(50 + i, 0, 0), -1), i) << i;
 }
 
 TEST(StampHash, NormalMatchesUnorderedMap)

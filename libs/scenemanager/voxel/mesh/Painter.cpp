@@ -399,8 +399,12 @@ bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices,
     if (!QEL_ASSERT(!cell.bound, u"painter hash tables: the grid cell is bound by a live painter"))
         return false;
     if (!cell.vertices) {
-        cell.vertices = std::make_unique<CPainterVertexHash>(bucketCount(column, row));
-        cell.normals = std::make_unique<CPainterNormalHash>(bucketCount(column, row));
+        // A cell starts small and grows toward its bucket count with the
+        // keys of the blocks it meshes.
+        const int ceiling = bucketCount(column, row);
+        const int start = std::min(ceiling, kStartBuckets);
+        cell.vertices = std::make_unique<CPainterVertexHash>(start, ceiling);
+        cell.normals = std::make_unique<CPainterNormalHash>(start, ceiling);
     }
     cell.vertices->clear();
     cell.normals->clear();
@@ -429,7 +433,6 @@ CStdOstrelPainter::CStdOstrelPainter(scenemanager::SceneManager* scene, COstrelC
     : COstrelPainter(controller), m_scene(scene), m_blockCoord(blockCoord), m_hashColumn(hashColumn),
       m_hashRow(hashRow)
 {
-    m_normalInfos.resize(1024);
     const float vs = controller ? controller->getVoxelSize() : 0.25f;
     const int height = controller ? controller->getWorldVoxelHeight() / 16 : 64;
     const int edge = 128;
@@ -473,10 +476,7 @@ void CStdOstrelPainter::releaseHashTables()
     m_normalHash = nullptr;
     m_hasPainted = true;
     m_normalInfoCount = 0;
-    if (m_normalInfos.size() > 128) {
-        m_normalInfos.resize(128);
-        m_normalInfos.shrink_to_fit();
-    }
+    m_normalPages.clear();
     m_bound = false;
     m_boundColumn = m_boundRow = -1;
 }
@@ -628,13 +628,13 @@ COstrelPolygonInfoPoint_NormalInfo* CStdOstrelPainter::findSharedVertex(int32_t 
         return nullptr;
     const COstrelPolygonInfoPoint_CorrectNormal key{x, y, z};
     if (int* found = m_normalHash->find(key))
-        return &m_normalInfos[size_t(*found)];
-    if (m_normalInfoCount >= int(m_normalInfos.size()))
-        m_normalInfos.resize(std::max<size_t>(m_normalInfos.size() * 2, 16));
+        return &normalInfo(*found);
+    if (m_normalInfoCount >= getNormalInfoCapacity())
+        m_normalPages.push_back(std::make_unique<COstrelPolygonInfoPoint_NormalInfo[]>(kNormalInfoPage));
     const int record = m_normalInfoCount++;
-    m_normalInfos[size_t(record)] = COstrelPolygonInfoPoint_NormalInfo();
+    normalInfo(record) = COstrelPolygonInfoPoint_NormalInfo();
     m_normalHash->add(key, record);
-    return &m_normalInfos[size_t(record)];
+    return &normalInfo(record);
 }
 
 void addSharedNormal(CGlobalMaterialInstance* pool, COstrelPolygonInfoPoint_NormalInfo* group, const CVector3& normal,

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "containers/Array.h"
@@ -192,8 +193,11 @@ class CPainterHashGrids {
 public:
     static constexpr int kColumns = 5;
     static constexpr int kRows = 5;
+    // The slots a table starts with; it grows with its keys, up to the
+    // cell's bucket count.
+    static constexpr int kStartBuckets = 65521;
 
-    // The bucket count of a cell (0 for the cells that stay empty).
+    // The most buckets of a cell's tables (0 for the cells that stay empty).
     static int bucketCount(int column, int row);
     // Bytes of the two tables of every cell at their specified sizes (slots
     // only; the key stores grow with use).
@@ -259,8 +263,8 @@ public:
     const CIVector3& getBlockCoord() const { return m_blockCoord; }
     const CVector3& getPoolOrigin() const { return m_poolOrigin; }
     int getNormalInfoCount() const { return m_normalInfoCount; }
-    int getNormalInfoCapacity() const { return int(m_normalInfos.size()); }
-    const COstrelPolygonInfoPoint_NormalInfo& getNormalInfo(int i) const { return m_normalInfos[size_t(i)]; }
+    int getNormalInfoCapacity() const { return int(m_normalPages.size()) * kNormalInfoPage; }
+    const COstrelPolygonInfoPoint_NormalInfo& getNormalInfo(int i) const { return normalInfo(i); }
     CPainterVertexHash* getVertexHash() const { return m_vertexHash; }
     CPainterNormalHash* getNormalHash() const { return m_normalHash; }
 
@@ -272,7 +276,14 @@ private:
     scenemanager::SceneManager* m_scene;
     CPainterVertexHash* m_vertexHash = nullptr;
     CPainterNormalHash* m_normalHash = nullptr;
-    std::vector<COstrelPolygonInfoPoint_NormalInfo> m_normalInfos;
+    // The smoothing records of the binding, in pages: a new page copies
+    // nothing and leaves the records where they are; the release frees them.
+    static constexpr int kNormalInfoPage = 1024;
+    COstrelPolygonInfoPoint_NormalInfo& normalInfo(int i) const
+    {
+        return m_normalPages[size_t(i / kNormalInfoPage)][size_t(i % kNormalInfoPage)];
+    }
+    std::vector<std::unique_ptr<COstrelPolygonInfoPoint_NormalInfo[]>> m_normalPages;
     int m_normalInfoCount = 0;
     CVector3 m_fixedNormal{0, 1, 0};
     bool m_hasPainted = false;

@@ -385,10 +385,12 @@ TEST_F(Painter, GridCellsAreMadeOnFirstBindingAndBoundByOnePainterAtATime)
 // a freed cell comes back empty at its next binding.
 TEST_F(Painter, IdleGridCellsAreFreedAndComeBackEmpty)
 {
-    CStdOstrelPainter& p = make(0); // column 4, row 0: 602,057 buckets
+    CStdOstrelPainter& p = make(0); // column 4, row 0: up to 602,057 buckets
     p.paintPolygon(polygon({A, B, C}));
+    // Three corners keep the two tables at their start size.
     const int64_t held = CPainterHashGrids::allocatedBytes();
-    EXPECT_GT(held, 602057 * 12);
+    EXPECT_GE(held, int64_t(CPainterHashGrids::kStartBuckets) * 12);
+    EXPECT_LT(held, 602057 * 12);
     EXPECT_EQ(CPainterHashGrids::dropIdle(), 0) << "a bound cell stays";
     EXPECT_EQ(CPainterHashGrids::dropUnbound(), 0) << "a bound cell stays";
     p.releaseHashTables();
@@ -407,6 +409,31 @@ TEST_F(Painter, IdleGridCellsAreFreedAndComeBackEmpty)
     const int64_t again = CPainterHashGrids::allocatedBytes();
     EXPECT_EQ(CPainterHashGrids::dropUnbound(), again) << "over the bound, an unbound cell goes at once";
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
+}
+
+// The smoothing records of a binding grow by pages: a record stays where it
+// is while thousands more are made, the pages hold little more than the
+// records, and the release frees them all.
+TEST_F(Painter, SmoothingRecordsStayInPlaceAsTheyGrowAndGoWithTheRelease)
+{
+    CStdOstrelPainter& p = make(0);
+    EXPECT_EQ(p.getNormalInfoCapacity(), 0) << "no records before the first";
+    COstrelPolygonInfoPoint_NormalInfo* first = p.findSharedVertex(0, 0, 0);
+    ASSERT_NE(first, nullptr);
+    first->count = 5;
+    for (int i = 1; i < 3000; ++i)
+        ASSERT_NE(p.findSharedVertex(i * 1024, 0, -i), nullptr);
+    EXPECT_EQ(p.getNormalInfoCount(), 3000);
+    EXPECT_GE(p.getNormalInfoCapacity(), 3000);
+    EXPECT_LT(p.getNormalInfoCapacity(), 3000 + 1024);
+    EXPECT_EQ(p.findSharedVertex(0, 0, 0), first);
+    EXPECT_EQ(first->count, 5);
+    EXPECT_EQ(p.findSharedVertex(2999 * 1024, 0, -2999), &p.getNormalInfo(2999));
+    p.releaseHashTables();
+    EXPECT_EQ(p.getNormalInfoCapacity(), 0);
+    EXPECT_EQ(p.findSharedVertex(0, 0, 0), nullptr) << "unbound";
+    ASSERT_TRUE(p.bindHashTables(4, 0));
+    EXPECT_EQ(p.findSharedVertex(0, 0, 0)->count, 0) << "a new binding starts empty";
 }
 
 TEST_F(Painter, APoolPastItsVertexLimitDropsPolygonsWithOneLine)

@@ -222,6 +222,46 @@ TEST_F(TerrainRenderer, BuildLevelsFillsTheReducedListsWhichAJobWithoutLevelsKee
     }
 }
 
+TEST_F(TerrainRenderer, PainterTablesGrowWithTheKeysOfTheBlockAndStayFarBelowTheirFullSize)
+{
+    CPainterHashGrids::destroy();
+    const CIVector3 other = kTerrainBlock + CIVector3(1, 0, 0);
+    factory.script.cubes = {{CIVector3(0, 0, 0), 1}};
+    runWorkingSetJob(other, 1);
+    ASSERT_NE(block(other), nullptr);
+    const int perCube = block(other)->findSolidPainter()->findMaterialInstance(0)->getVertexCount();
+    ASSERT_GT(perCube, 0);
+    // 3528 cubes apart from each other: more corners than a table starts
+    // with slots, so the solid and level tables grow twice.
+    factory.script.cubes.clear();
+    for (int x = 0; x < 126; x += 3)
+        for (int z = 0; z < 126; z += 3)
+            for (int y = 0; y < 6; y += 3)
+                factory.script.cubes.push_back({CIVector3(x, y, z), 1});
+    const int cubes = int(factory.script.cubes.size());
+    ASSERT_GT(int64_t(cubes) * perCube, CPainterHashGrids::kStartBuckets);
+    // Each cube is painted twice, the second time after all the growth: its
+    // corners are found again, not made anew.
+    factory.script.cubes.insert(factory.script.cubes.end(), factory.script.cubes.begin(), factory.script.cubes.end());
+    runWorkingSetJob(kTerrainBlock, 1);
+    COstrelBlockData* b = block(kTerrainBlock);
+    ASSERT_NE(b, nullptr);
+    CGlobalMaterialInstance* pool = b->findSolidPainter()->findMaterialInstance(0);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->getVertexCount(), cubes * perCube);
+    EXPECT_EQ(pool->getLiveTriangleCount(), 2 * cubes * 12);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(b->meshList(i).size(), 1u) << i;
+    // The job bound column 0's five cells; at full size their tables take
+    // about 70 MB, grown to these keys a small part of it.
+    int64_t full = 0;
+    for (int row = 0; row < CPainterHashGrids::kRows; ++row)
+        full += 2 * int64_t(CPainterHashGrids::bucketCount(0, row)) * int64_t(sizeof(CPainterVertexHash::ArrayElement));
+    EXPECT_GT(full, 60'000'000);
+    EXPECT_GT(CPainterHashGrids::allocatedBytes(), int64_t(CPainterHashGrids::kStartBuckets) * 6 * 4);
+    EXPECT_LT(CPainterHashGrids::allocatedBytes(), full / 4);
+}
+
 TEST_F(TerrainRenderer, ColumnsGetOneSegmentInfoWithSixteenBlocks)
 {
     COstrelSegmentData128* column = controller->getColumnRecord(CIVector2(3, -2));
