@@ -239,8 +239,16 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 // readings. Labelled long, in no stage of scripts/test.sh.
 class LongRandomWalk : public E2ERandomTests {
 protected:
+    // A column of the world is 32 m wide: a span of at least that much
+    // crossed into ground the early reading did not hold.
+    static constexpr double kNewGroundMetres = 32.0;
+
     struct Readings {
         double early = 0, last = 0, peak = 0;
+        // The widest span (x and z, metres) of the places the walk logged
+        // after the early reading.
+        double spanAfterEarly = 0;
+        double minutesAfterEarly = 0;
     };
     // Runs the test (empty: none) for the minutes, reading the resident set.
     void run(const std::string& test, const char* label, double minutes, Readings& r)
@@ -260,6 +268,8 @@ protected:
         r.early = residentMiB(program->pid());
         ASSERT_GT(r.early, 0.0) << "no resident memory in /proc";
         r.peak = r.last = r.early;
+        r.minutesAfterEarly = minutes - referenceMinutes;
+        const size_t placesAtEarly = program->logLines("RandomWalkTest: at ").size();
         const auto report = [&](double at, double value) {
             const std::vector<std::string> reports = program->logLines("memory report: ");
             std::printf("%s: %.2f game minutes %.0f MiB\n", label, at, value);
@@ -275,6 +285,19 @@ protected:
             r.peak = std::max(r.peak, r.last);
             report(at, r.last);
         }
+        std::vector<std::pair<double, double>> places;
+        const std::vector<std::string> placeLines = program->logLines("RandomWalkTest: at ");
+        for (size_t i = placesAtEarly; i < placeLines.size(); ++i) {
+            double x, y, z;
+            if (std::sscanf(placeLines[i].c_str(), "RandomWalkTest: at (%lf, %lf, %lf)", &x, &y, &z) == 3)
+                places.emplace_back(x, z);
+        }
+        for (size_t i = 0; i < places.size(); ++i)
+            for (size_t j = i + 1; j < places.size(); ++j)
+                r.spanAfterEarly = std::max(r.spanAfterEarly, std::hypot(places[i].first - places[j].first,
+                                                                         places[i].second - places[j].second));
+        if (!test.empty())
+            std::printf("%s: the places after the early reading span %.1f m\n", label, r.spanAfterEarly);
         const std::string areaLine = "AreaOf Interest decremented!";
         std::printf("%s: the memory watch narrowed the area %zu times\n", label, program->logLines(areaLine).size());
         closeAndExpectCleanEnd(*program);
@@ -304,6 +327,13 @@ TEST_F(LongRandomWalk, ResidentMemoryStaysWithinItsEarlyFigure)
     ASSERT_TRUE(hold.isOpen());
     Readings r;
     ASSERT_NO_FATAL_FAILURE(run("randomwalk", "long random walk", envMinutes("ORB_LONG_GAME_MINUTES", 30.0), r));
+    // The readings say something of streaming only when the walk reached
+    // new ground after the early one: a walk caught against a wall or a
+    // trunk would keep the early world and pass on what it loaded first.
+    // A try of a few minutes (see ORB_LONG_GAME_MINUTES) only prints it.
+    if (r.minutesAfterEarly >= 5.0)
+        EXPECT_GE(r.spanAfterEarly, kNewGroundMetres)
+            << "the walk stayed within " << r.spanAfterEarly << " m after the early reading: it loaded no new ground";
     EXPECT_LE(r.peak, 1.5 * r.early) << "resident memory grew from " << r.early << " MiB to " << r.peak << " MiB";
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(r.peak, 1024.0) << "resident memory reached " << r.peak << " MiB";
