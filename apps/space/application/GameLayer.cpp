@@ -13,6 +13,7 @@
 #include "GameTests.h"
 #include "MemoryReport.h"
 #include "voxel/mesh/Painter.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "ProgressLayer.h"
 #include "Screenshot.h"
 #include "audio/SoundEngine.h"
@@ -313,13 +314,17 @@ void CGameLayer::narrowAreaOfInterest(COstrelController* controller)
 void CGameLayer::watchMemoryOwners(COstrelController* controller)
 {
     // The caches go back when idle: painter tables that no meshing bound
-    // since the last step, and the buffers of workers that generate
-    // nothing now. Over their bounds, every table not in use goes too.
+    // since the last step, the buffers of workers that generate nothing now
+    // and the unpacked column records no job read since the last step.
+    // Over their bounds, every table not in use and every unpacked record
+    // go too.
     CPainterHashGrids::dropIdle();
     controller->dropIdleWorkerBuffers();
+    dropIdleUnpackedColumns();
     SMemoryOverBounds over = memoryOverBounds(collectMemoryOwners(controller), m_memoryBounds);
     if (over.caches) {
         CPainterHashGrids::dropUnbound();
+        dropUnpackedColumns();
         over = memoryOverBounds(collectMemoryOwners(controller), m_memoryBounds);
     }
     if (!over.owners.empty())

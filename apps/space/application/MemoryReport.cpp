@@ -10,12 +10,13 @@
 #include "voxel/far/FarData.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/world/OstrelController.h"
 
 int64_t SMemoryOwnerFigures::sum() const
 {
     return terrainMeshes + bufferObjects + clientArrays + voxelNodes + workerBuffers + farData + painterTables +
-           textures + textureCopies + (javaHeap > 0 ? javaHeap : 0);
+           columnCache + textures + textureCopies + (javaHeap > 0 ? javaHeap : 0);
 }
 
 SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
@@ -29,6 +30,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
         f.workerBuffers = controller->workerBufferBytes();
     f.farData = COzeFarData::liveArrayBytes();
     f.painterTables = CPainterHashGrids::allocatedBytes();
+    f.columnCache = unpackedColumnCacheBytes();
     f.textures = CBaseGLObject::liveTextureBytes();
     f.textureCopies = CBaseGLObject::liveClientBytes();
     if (Orbendal::CModRuntime* runtime = Orbendal::getModRuntime())
@@ -55,6 +57,7 @@ std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwne
             {"worker buffers", f.workerBuffers, b.workerBuffers, SOwnerRow::Cache},
             {"far data", f.farData, b.farData, SOwnerRow::World},
             {"painter tables", f.painterTables, b.painterTables, SOwnerRow::Cache},
+            {"column cache", f.columnCache, b.columnCache, SOwnerRow::Cache},
             {"textures", f.textures, b.textures, SOwnerRow::Told},
             {"texture copies", f.textureCopies, b.textureCopies, SOwnerRow::Told},
             {"Java VM", f.javaHeap, b.javaHeap, SOwnerRow::Told}};

@@ -19,6 +19,7 @@ struct SMemoryOwnerFigures {
     int64_t workerBuffers = 0;   // the block workers' voxel buffers
     int64_t farData = 0;         // the far view's sample arrays
     int64_t painterTables = 0;   // the painters' shared hash tables
+    int64_t columnCache = 0;     // the cache of unpacked column surface records
     int64_t textures = 0;        // textures in the driver (estimated)
     int64_t textureCopies = 0;   // the textures' client bitmaps
     int64_t javaHeap = -1;       // the Java VM's heap; -1 when it does not run
@@ -26,8 +27,8 @@ struct SMemoryOwnerFigures {
 };
 
 // What each owner may hold before the memory watch acts on it. The
-// caches (painter tables, worker buffers) are dropped down to what is in
-// use; the world's owners (meshes, buffers, segments, far data) make the
+// caches (painter tables, worker buffers, column cache) are dropped down to
+// what is in use; the world's owners (meshes, buffers, segments, far data) make the
 // watch narrow the area of interest and clear the controller's memory
 // flag; the others (textures, their copies, the Java VM) are told in the
 // report. The defaults leave room above what a long session was seen to
@@ -41,6 +42,7 @@ struct SMemoryOwnerBounds {
     int64_t workerBuffers = 72 * kMiB;   // the two workers' buffers of a tall world
     int64_t farData = 96 * kMiB;
     int64_t painterTables = 128 * kMiB;  // the two working slots' solid tables and some more
+    int64_t columnCache = 64 * kMiB;     // its 128 records of 384 KiB and their packed bytes
     int64_t textures = 128 * kMiB;
     int64_t textureCopies = 96 * kMiB;
     int64_t javaHeap = 512 * kMiB;
@@ -48,7 +50,7 @@ struct SMemoryOwnerBounds {
 
 // The owners over their bounds, by what the watch does about them.
 struct SMemoryOverBounds {
-    bool caches = false;   // painter tables or worker buffers
+    bool caches = false;   // painter tables, worker buffers or the column cache
     bool world = false;    // terrain meshes, GL buffers, client arrays, voxel nodes, far data
     bool told = false;     // textures, texture copies, the Java VM
     // The owners over their bounds, as the report names them ("painter

@@ -24,8 +24,10 @@
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
 #include "voxel/mesh/Painter.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
+#include "containers/ZipArray.h"
 #include "font/FixedTestFont.h"
 #include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
@@ -687,8 +689,9 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchShrinksTheAreaOfInterestDownToTwo)
 }
 
 // Every ten game seconds the watch checks each owner against its bound: the
-// idle caches go (worker buffers at once, painter tables a step after their
-// last use, every unbound table when over the bound), and the world's
+// idle caches go (worker buffers at once, painter tables and unpacked column
+// records a step after their last use, every unbound table and every record
+// when over the bound), and the world's
 // owners over theirs narrow the area, clear the memory flag and tell the player
 // once.
 TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
@@ -704,26 +707,44 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
         ASSERT_TRUE(CPainterHashGrids::bind(4, 0, vertices, normals));
         CPainterHashGrids::release(4, 0);
     };
+    // A generation job's read of a packed column record.
+    const auto unpackColumn = [] {
+        ZipArray2D<TGenerationInfo> grid;
+        grid.setSize(128, 128);
+        ASSERT_TRUE(grid.compress());
+        SFarColumnCopy copy;
+        copy.copyCells(grid);
+        std::vector<TGenerationInfo> cells;
+        ASSERT_TRUE(copy.unpack(cells));
+    };
     meshWithSlot();
+    dropUnpackedColumns();
+    unpackColumn();
+    ASSERT_GT(unpackedColumnCacheBytes(), 0);
     ASSERT_GT(controller.workerBufferBytes(), 1 << 20);
     testsupport::LogCapture log;
     start();
     frame(11.0);
     EXPECT_LT(controller.workerBufferBytes(), 1024) << "idle workers keep no buffer";
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 2) << "used since the last step";
+    EXPECT_GT(unpackedColumnCacheBytes(), 0) << "read since the last step";
     frame(11.0);
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0);
     EXPECT_EQ(log.countContaining("memory watch: "), 0);
     EXPECT_EQ(controller.getAreaOfInterest(), 4);
     EXPECT_TRUE(controller.isMemoryAvailable());
 
     SMemoryOwnerBounds tight;
     tight.painterTables = 0;
+    tight.columnCache = 0;
     tight.voxelNodes = -1; // even an empty pool is over it
     game->setMemoryBounds(tight);
     meshWithSlot();
+    unpackColumn();
     frame(11.0);
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0) << "over the bound, unbound tables go at once";
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0) << "over the bound, the unpacked records go at once";
     EXPECT_EQ(log.countContaining("memory watch: over its bound: segments (voxel nodes)"), 1);
     EXPECT_EQ(controller.getAreaOfInterest(), 3);
     EXPECT_EQ(log.countContaining("AreaOf Interest decremented!"), 1);
@@ -754,7 +775,7 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     const std::string line = memoryReportLine(uint64_t(900 * MiB), f, bounds);
     for (const char* part : {"memory report: resident 900.0 MiB, counted 397.0 MiB:",
                              " terrain meshes 100.0 MiB of 320.0 MiB,", " painter tables 200.0 MiB of 128.0 MiB,",
-                             " far data 0.0 MiB of 96.0 MiB,", " Java VM off;"})
+                             " far data 0.0 MiB of 96.0 MiB,", " column cache 0.0 MiB of 64.0 MiB,", " Java VM off;"})
         EXPECT_NE(line.find(part), std::string::npos) << part << " missing in: " << line;
     EXPECT_EQ(line.substr(line.find(';')), "; over its bound: painter tables, texture copies");
     const SMemoryOverBounds over = memoryOverBounds(f, bounds);
@@ -783,7 +804,8 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
         if (l.rfind("memory report: ", 0) == 0)
             line = l;
     for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
-                              "worker buffers ", "far data ", "painter tables ", "textures ", "Java VM "})
+                              "worker buffers ", "far data ", "painter tables ", "column cache ", "textures ",
+                              "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
     // What the resident set is made of, read from the process itself.

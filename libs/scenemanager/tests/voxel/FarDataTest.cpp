@@ -26,6 +26,7 @@
 #include "voxel/far/FarMeshJob.h"
 #include "voxel/far/FarUpdate.h"
 #include "voxel/far/Root2DInterface.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -500,7 +501,8 @@ TEST_F(FarDataTest, LoadAndSaveJobsRunTheFilesAndMarkLoaded)
 }
 
 // Run under ThreadSanitizer with a -DORB_TSAN=ON build: the jobs read copies
-// of the packed cells, so refreshing the columns meanwhile is no race.
+// of the packed cells, so refreshing the columns meanwhile is no race. The
+// copies last only until the job has read them.
 TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
 {
     storage->createBigSegment(CIVector2(0, 0));
@@ -509,12 +511,14 @@ TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
     for (int z = 0; z < 8; ++z)
         for (int x = 0; x < 8; ++x)
             storage->updateFarData(CIVector2(x, z));
+    dropUnpackedColumns();
     COzeFarData* f = far(0, 0);
     qel_refptr<COzeCreateMapJob> map(f->createMapJob());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(f->createMeshTextureJob(), nullptr); // busy
     COzeFarData* g = far(1, 0);
     qel_refptr<COzeCreateMeshTextureJob> texture(g->createMeshTextureJob());
+    EXPECT_GT(map->copiedBytes(), 0);
     {
         CThreadNormalJobQueue queue(2);
         queue.addJob(map.get());
@@ -529,6 +533,11 @@ TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
         ASSERT_TRUE(map->waitFinished());
         ASSERT_TRUE(texture->waitFinished());
     }
+    // A job reads each column once: its copies are gone once it is done,
+    // and it kept none of the records it unpacked.
+    EXPECT_EQ(map->copiedBytes(), 0);
+    EXPECT_EQ(texture->copiedBytes(), 0);
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0);
     map->finishJob();
     texture->finishJob();
     EXPECT_TRUE(map->isDone());

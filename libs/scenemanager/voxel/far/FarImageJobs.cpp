@@ -90,10 +90,23 @@ COzeFarImageJob::~COzeFarImageJob()
     m_far->m_jobState = COzeFarData::JobIdle;
 }
 
-void COzeFarImageJob::columnHeights(std::vector<TGenerationInfo>& cells, const SFarColumnCopy& column,
+int64_t COzeFarImageJob::copiedBytes() const
+{
+    int64_t bytes = 0;
+    for (const SFarColumnCopy& column : m_columns)
+        bytes += int64_t(column.bytes.capacity() + column.objectBytes.capacity());
+    return bytes;
+}
+
+void COzeFarImageJob::unpackColumn(std::vector<TGenerationInfo>& cells, SFarColumnCopy& column)
+{
+    column.unpack(cells, false);
+    column.releaseBytes();
+}
+
+void COzeFarImageJob::columnHeights(const std::vector<TGenerationInfo>& cells, const SFarColumnCopy& column,
                                     float* heightMap, bool withWater) const
 {
-    column.unpack(cells);
     for (int j = 0; j < kPixelsPerColumn; ++j)
         for (int i = 0; i < kPixelsPerColumn; ++i) {
             float sum = 0.0f;
@@ -140,9 +153,10 @@ void COzeCreateMapJob::executeJob(int, int)
     std::vector<TGenerationInfo> cells;
     const CVector4 water = m_palette && m_materialCount > 70 ? m_palette->getColour(70, 0, 0)
                                                                  : CVector4(0.1f, 0.2f, 0.5f, 1.0f);
-    for (const SFarColumnCopy& column : m_columns) {
+    for (SFarColumnCopy& column : m_columns) {
         if (column.busy)
             continue;
+        unpackColumn(cells, column);
         columnHeights(cells, column, heights.data(), true);
         for (int j = 0; j < kPixelsPerColumn; ++j) {
             const int pz = column.place.y * kPixelsPerColumn + j;
@@ -234,8 +248,8 @@ void COzeCreateMeshTextureJob::executeJob(int, int)
     std::vector<TGenerationInfo> cells;
     CVector4 row[kPixelsPerColumn];
     for (size_t k = 0; k < m_columns.size(); ++k) {
-        const SFarColumnCopy& column = m_columns[k];
-        column.unpack(cells);
+        SFarColumnCopy& column = m_columns[k];
+        unpackColumn(cells, column);
         int low = 16384, high = 0;
         for (int j = 0; j < kPixelsPerColumn; ++j) {
             const int pz = column.place.y * kPixelsPerColumn + j;

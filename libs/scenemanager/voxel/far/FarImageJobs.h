@@ -43,12 +43,20 @@ public:
     COzeFarData* getFarData() const { return m_far.get(); }
     // Columns left out because their records were busy.
     int getBusyColumnCount() const { return m_busyColumns; }
+    // The bytes the job's column copies still hold: made with the job, each
+    // freed once the job has read its column.
+    int64_t copiedBytes() const;
 
 protected:
     COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
                     CBitmapReference* image);
-    // The mean top/water height per pixel (256 x 256, voxels).
-    void columnHeights(std::vector<TGenerationInfo>& cells, const SFarColumnCopy& column, float* heightMap,
+    // Unpacks the column's surface records and frees its copy: a job reads
+    // each column once, so neither the copy nor the cache of unpacked
+    // records keeps them past this.
+    static void unpackColumn(std::vector<TGenerationInfo>& cells, SFarColumnCopy& column);
+    // The mean top/water height per pixel (256 x 256, voxels) of the
+    // column's unpacked records.
+    void columnHeights(const std::vector<TGenerationInfo>& cells, const SFarColumnCopy& column, float* heightMap,
                        bool withWater) const;
     CVector4 materialColour(const TGenerationInfo& cell, int px, int pz) const;
 

@@ -322,13 +322,16 @@ void CGenerateDataJob::executeJob(int, int)
 
 void CGenerateDataJob::gatherColumns(std::vector<TGenerationInfo>* grids)
 {
-    for (int i = 0; i < 9; ++i)
+    // The copies are read once: their bytes go as soon as they are unpacked.
+    for (int i = 0; i < 9; ++i) {
         if (m_records[i].present && !m_records[i].unpack(grids[i])) {
             ++m_damagedGrids;
             grids[i].clear();
         } else if (!m_records[i].present) {
             grids[i].clear();
         }
+        m_records[i].releaseBytes();
+    }
     const int w = m_box.width() + 2, d = m_box.depth() + 2;
     m_columnInfo.assign(size_t(w) * size_t(d), TGenerationInfo{});
     const CIVector2 first(m_block.x - 1, m_block.z - 1);

@@ -141,7 +141,6 @@ void CQel3DMeshDataJob::finishMesh()
         m_solidPainter->collectMeshes(block->meshList(0), false);
     if (m_waterPainter)
         m_waterPainter->collectMeshes(block->waterMeshes(), false);
-    block->refreshRayMesh();
 
     auto* port = dynamic_cast<scenemanager::SystemPort*>(block->getScene());
     if (!block->waterMeshes().empty() && port) {

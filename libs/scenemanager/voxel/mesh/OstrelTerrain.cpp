@@ -97,44 +97,7 @@ void COstrelBlockData::clear()
         list.clear();
     m_solidPainter = nullptr;
     m_waterPainter = nullptr;
-    m_mesh.parts.clear();
     m_meshed = false;
-}
-
-void COstrelBlockData::refreshRayMesh()
-{
-    m_mesh.parts.clear();
-    if (!m_solidPainter)
-        return;
-    const int count = m_solidPainter->getMaterialInstanceCount();
-    m_mesh.parts.resize(size_t(std::max(count, 0)));
-    for (int g = 0; g < count; ++g) {
-        CGlobalMaterialInstance* pool = m_solidPainter->findMaterialInstance(g);
-        if (!pool || pool->getIndexCount() == 0)
-            continue;
-        SVoxelMeshPart& part = m_mesh.parts[size_t(g)];
-        // Pool positions are signed 1/1024 units over the pool origin; the
-        // ray mesh stores them unsigned over a base 32 units lower.
-        part.base = pool->getOrigin();
-        part.base.x -= 32.0f;
-        part.base.y -= 32.0f;
-        part.base.z -= 32.0f;
-        const int vertices = pool->getVertexCount();
-        part.vertices.resize(size_t(vertices) * 3);
-        for (int v = 0; v < vertices; ++v)
-            for (int a = 0; a < 3; ++a)
-                part.vertices[size_t(v) * 3 + size_t(a)] = uint16_t(int32_t(pool->vertex(v).position[a]) + 32768);
-        const int indices = pool->getIndexCount();
-        part.indices.resize(size_t(indices));
-        for (int i = 0; i < indices; ++i)
-            part.indices[size_t(i)] = int32_t(pool->getIndex(i));
-        part.faceTypes.resize(size_t(indices / 3));
-        for (int t = 0; t < indices / 3; ++t) {
-            const SGlobal_TriData m = pool->getTriangleMaterial(t);
-            part.faceTypes[size_t(t)] = m == CGlobalMaterialInstance::kFreeTriangle ? -1 : int32_t(m);
-        }
-        part.hasGeometry = true;
-    }
 }
 
 // ---------------------------------------------------------------------------

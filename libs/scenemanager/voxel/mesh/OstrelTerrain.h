@@ -2,9 +2,9 @@
 // world (COstrelTerrain) and keeps the render side of every column. A
 // column's COstrelSegmentInfo owns a COstrelLOD with the column's 16 render
 // blocks (COstrelBlockData, one per height segment). A render block holds
-// the block's solid and water painters, the meshes they produced, the two
-// level-of-detail meshes and their scene instances, and the triangles that
-// mesh-mode voxel rays test. The controller reaches the terrain through
+// the block's solid and water painters (whose solid pools mesh-mode voxel
+// rays test), the meshes they produced, the two level-of-detail meshes and
+// their scene instances. The controller reaches the terrain through
 // CTerrainCreatorListener, which the terrain installs and which makes the
 // block mesh jobs (CQel3DMeshDataJob, MeshDataJob.h).
 //
@@ -71,12 +71,9 @@ public:
     // Adds the per-surface-type triangle counts of both painters' pools.
     void sumMaterialTypeCounts(int32_t out[QEL_MAT_COUNT]) const;
     // Removes both instances from the scene, drops the level-of-detail
-    // meshes, empties every mesh list, drops both painters and the ray
-    // triangles; meshed becomes false.
+    // meshes, empties every mesh list and drops both painters; meshed
+    // becomes false.
     void clear();
-    // Copies the triangles of the solid painter's pools into the mesh that
-    // mesh-mode rays test (part i = the pool of global material i).
-    void refreshRayMesh();
 
     // Lists 0 (full detail), 1..3 (reduced levels), 4 (only emptied).
     MeshList& meshList(int i) { return m_meshLists[size_t(i)]; }

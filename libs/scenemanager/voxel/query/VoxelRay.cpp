@@ -7,6 +7,8 @@
 #include "math/RayHit.h"
 #include "voxel/OctreeNode.h"
 #include "voxel/PropertyTree.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/Painter.h"
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/storage/RootNode.h"
 
@@ -307,44 +309,38 @@ bool RayWalk::meshTest(int level, const CIntBox& vb, CTemporaryData* data)
     if (level == 6 && m_context.renderBlocks) {
         const CIVector3 block = renderBlockKey(vb.m_min, m_root->getSegmentEdgeY() / 16);
         m_ray.cachedBlock = m_context.renderBlocks->getBlockData(block);
-        m_ray.cachedBlockMesh = m_ray.cachedBlock ? &m_ray.cachedBlock->m_mesh : nullptr;
+        m_ray.cachedBlockMesh = m_ray.cachedBlock ? m_ray.cachedBlock->meshPainter(false) : nullptr;
     }
     return true;
 }
 
 void RayWalk::triangles(const CTemporaryMeshData& data)
 {
-    const SVoxelBlockMesh& mesh = *m_ray.cachedBlockMesh;
+    const CStdOstrelPainter& painter = *m_ray.cachedBlockMesh;
     for (const COneMeshData* e = &data.m_first; e; e = e->m_next.get()) {
-        if (e->m_a < 0 || e->m_c >= mesh.parts.size())
+        if (e->m_a < 0)
             continue;
-        const SVoxelMeshPart& part = mesh.parts[e->m_c];
-        if (!part.hasGeometry)
+        const CGlobalMaterialInstance* pool = painter.findMaterialInstance(int(e->m_c));
+        if (!pool || pool->getIndexCount() == 0)
             continue;
-        const int64_t vertexCount = int64_t(part.vertices.size() / 3);
-        const int64_t end = std::min<int64_t>(e->m_b, int64_t(part.indices.size()));
+        // A range can outlive the pool it was painted into (the block was
+        // cleared since): what lies past the pool is not read.
+        const int64_t vertexCount = pool->getVertexCount();
+        const int64_t end = std::min<int64_t>(e->m_b, pool->getIndexCount());
         for (int64_t i = e->m_a; i + 3 <= end; i += 3) {
-            const int32_t k[3] = {part.indices[size_t(i)], part.indices[size_t(i + 1)], part.indices[size_t(i + 2)]};
+            const int32_t k[3] = {int32_t(pool->getIndex(int(i))), int32_t(pool->getIndex(int(i + 1))),
+                                  int32_t(pool->getIndex(int(i + 2)))};
+            // Deleted triangles point all three corners at slot 0.
             if (k[0] == k[1] || k[1] == k[2] || k[0] == k[2])
                 continue;
-            bool valid = true;
-            CVector3 p[3];
-            for (int j = 0; j < 3 && valid; ++j) {
-                if (k[j] < 0 || k[j] >= vertexCount) {
-                    valid = false;
-                    break;
-                }
-                const uint16_t* c = &part.vertices[size_t(k[j]) * 3];
-                p[j] = CVector3(part.base.x + float(c[0]) * 0.0009765625f, part.base.y + float(c[1]) * 0.0009765625f,
-                                part.base.z + float(c[2]) * 0.0009765625f);
-            }
-            if (!valid)
+            if (std::any_of(k, k + 3, [&](int32_t v) { return v < 0 || v >= vertexCount; }))
                 continue;
-            const size_t triangle = size_t(i / 3);
-            const int32_t faceType = triangle < part.faceTypes.size() ? part.faceTypes[triangle] : -1;
-            const int32_t info =
-                m_context.blockTypes && faceType >= 0 ? m_context.blockTypes->hitInfo(uint32_t(faceType)) : 0;
-            voxelRayTriangle(m_ray, p[0], p[1], p[2], info);
+            const SGlobal_TriData material = pool->getTriangleMaterial(int(i / 3));
+            const int32_t info = m_context.blockTypes && material != CGlobalMaterialInstance::kFreeTriangle
+                                     ? m_context.blockTypes->hitInfo(uint32_t(material))
+                                     : 0;
+            voxelRayTriangle(m_ray, pool->vertexPosition(k[0]), pool->vertexPosition(k[1]),
+                             pool->vertexPosition(k[2]), info);
         }
     }
 }

@@ -25,31 +25,16 @@ public:
     int32_t m_data[3] = {};
 };
 
-// One mesh part of a terrain render block: triangles as index triples into
-// vertices of three 16-bit coordinates in units of 1/1024 added to the base
-// point, with a face type per triangle.
-struct SVoxelMeshPart {
-    CVector3 base;
-    std::vector<int32_t> indices;
-    std::vector<uint16_t> vertices; // three per vertex
-    std::vector<int32_t> faceTypes; // one per triangle
-    bool hasGeometry = false;
-};
-
-struct SVoxelBlockMesh {
-    std::vector<SVoxelMeshPart> parts;
-};
-
 class CStdOstrelPainter;
 
 // The render block of one terrain block.
 class CVoxelRenderBlock : public ReferenceQelOB {
 public:
     // The painter whose pools hold the block's solid (or water) triangles;
-    // null when it has none.
+    // null when it has none. Mesh-mode rays read the solid pools as they
+    // are (mesh part i = the pool of global material i): the triangles
+    // drawn and collided with, no copy of them.
     virtual CStdOstrelPainter* meshPainter(bool /*water*/) const { return nullptr; }
-
-    SVoxelBlockMesh m_mesh;
 };
 
 // The render block key of a voxel: (floor(x / 128), floor(y / blockHeight),
@@ -92,7 +77,8 @@ struct SVoxelRayRecord {
     uint8_t mode = 1;
     int32_t hitInfo = 0;
     CVoxelRenderBlock* cachedBlock = nullptr;
-    const SVoxelBlockMesh* cachedBlockMesh = nullptr;
+    // The block's mesh: the painter whose solid pools it reads.
+    const CStdOstrelPainter* cachedBlockMesh = nullptr;
     qel_refptr<ReferenceQelOB> hitValue;
 
     void copyToSecond()

@@ -1,5 +1,6 @@
 #include "voxel/storage/ColumnCopy.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,15 +44,17 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
 }
 
 // The surface records of the packed grids unpacked last, shared by the jobs
-// that read the same record (a block's generation reads nine, its
-// neighbours' the same ones again; every far-view job reads its area's).
-// Keyed by the packed bytes themselves: the same bytes always unpack to the
-// same records, so an entry is never stale; a record that changed packs to
-// other bytes and misses. Only grids that unpacked whole are kept: damaged
-// bytes are unpacked (and fail) every time. Bounded: a full cache replaces an
-// entry picked at random (a fixed sequence), which keeps part of a walk over
-// more records than it holds (the placement's walks over the world), where
-// dropping the least recently used would keep none.
+// that read the same record (a block's generation reads nine, the blocks
+// above it the same nine again). Keyed by the packed bytes themselves: the
+// same bytes always unpack to the same records, so an entry is never stale;
+// a record that changed packs to other bytes and misses. Only grids that
+// unpacked whole are kept: damaged bytes are unpacked (and fail) every time.
+// Bounded: a full cache replaces an entry picked at random (a fixed
+// sequence), which keeps part of a walk over more records than it holds (the
+// placement's walks over the world), where dropping the least recently used
+// would keep none. A cache of the memory watch: the entries no job found or
+// kept since its last step go (dropIdle), all of them when the caches are
+// over their bounds (dropAll); what it holds is counted (bytes).
 class CUnpackedGridCache {
 public:
     using Cells = std::shared_ptr<const std::vector<TGenerationInfo>>;
@@ -75,32 +78,67 @@ public:
         // Another worker may have unpacked the same bytes meanwhile.
         if (findLocked(packed))
             return;
+        Entry entry{std::move(bytes), std::move(cells), true};
+        m_bytes += entry.bytes();
         if (m_entries.size() < kEntries) {
-            m_entries.push_back(Entry{std::move(bytes), std::move(cells)});
+            m_entries.push_back(std::move(entry));
             return;
         }
-        m_entries[size_t(m_pick.next()) % m_entries.size()] = Entry{std::move(bytes), std::move(cells)};
+        Entry& replaced = m_entries[size_t(m_pick.next()) % m_entries.size()];
+        m_bytes -= replaced.bytes();
+        replaced = std::move(entry);
+    }
+
+    int64_t bytes()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_bytes;
+    }
+
+    // Drops the entries not used since the last call (all with `all`); the
+    // bytes freed.
+    int64_t drop(bool all)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const int64_t before = m_bytes;
+        m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                       [&](Entry& entry) {
+                                           if (all || !entry.used) {
+                                               m_bytes -= entry.bytes();
+                                               return true;
+                                           }
+                                           entry.used = false;
+                                           return false;
+                                       }),
+                        m_entries.end());
+        if (m_entries.empty())
+            std::vector<Entry>().swap(m_entries);
+        return before - m_bytes;
     }
 
 private:
-    Cells findLocked(const std::vector<uint8_t>& packed) const
+    Cells findLocked(const std::vector<uint8_t>& packed)
     {
-        for (const Entry& entry : m_entries)
+        for (Entry& entry : m_entries)
             if (entry.packed.size() == packed.size() &&
-                std::memcmp(entry.packed.data(), packed.data(), packed.size()) == 0)
+                std::memcmp(entry.packed.data(), packed.data(), packed.size()) == 0) {
+                entry.used = true;
                 return entry.cells;
+            }
         return nullptr;
     }
 
-    // 384 KiB of records each (48 MiB in all); twice the 64 records a
-    // far-view job reads.
+    // 384 KiB of records each (48 MiB in all).
     static constexpr size_t kEntries = 128;
     struct Entry {
         std::vector<uint8_t> packed;
         Cells cells;
+        bool used = false;
+        int64_t bytes() const { return int64_t(packed.capacity() + kCellBytes); }
     };
     std::mutex m_lock;
     std::vector<Entry> m_entries;
+    int64_t m_bytes = 0;
     CQelRandom m_pick{1};
 };
 
@@ -116,7 +154,7 @@ void SFarColumnCopy::copyCells(const ZipArray2D<TGenerationInfo>& grid)
     takeBytes(grid, reinterpret_cast<const uint8_t*>(grid.getData()), kCellBytes, bytes, state);
 }
 
-bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
+bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells, bool keep) const
 {
     CUnpackedGridCache& cache = CUnpackedGridCache::get();
     if (present && state == ZipArrayStore::StateCompressed)
@@ -131,10 +169,22 @@ bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
         cells.assign(kCellCount, TGenerationInfo{});
         return false;
     }
-    if (state == ZipArrayStore::StateCompressed)
+    if (keep && state == ZipArrayStore::StateCompressed)
         cache.keep(bytes, std::make_shared<const std::vector<TGenerationInfo>>(cells));
     return true;
 }
+
+void SFarColumnCopy::releaseBytes()
+{
+    std::vector<uint8_t>().swap(bytes);
+    std::vector<uint8_t>().swap(objectBytes);
+}
+
+int64_t unpackedColumnCacheBytes() { return CUnpackedGridCache::get().bytes(); }
+
+int64_t dropIdleUnpackedColumns() { return CUnpackedGridCache::get().drop(false); }
+
+int64_t dropUnpackedColumns() { return CUnpackedGridCache::get().drop(true); }
 
 void SFarColumnCopy::copyObjectBytes(const ZipArrayStore& list, int count, size_t recordSize, const uint8_t* block)
 {

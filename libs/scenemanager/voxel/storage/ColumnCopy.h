@@ -20,6 +20,14 @@
 inline int columnRecordOf(int v) { return floorDiv(v, 128); }
 inline int columnOffsetOf(int v) { return v - 128 * columnRecordOf(v); }
 
+// The cache of unpacked surface records that unpack reads and fills: the
+// bytes it holds, and its drops for the memory watch (the entries no job
+// used since the last drop, or all); each answers the bytes freed. Any
+// thread.
+int64_t unpackedColumnCacheBytes();
+int64_t dropIdleUnpackedColumns();
+int64_t dropUnpackedColumns();
+
 struct SFarColumnCopy {
     // Packed bytes (state 3), or the open block's bytes (state 0 with a
     // block, 1 or 2).
@@ -39,8 +47,14 @@ struct SFarColumnCopy {
     // absent).
     void copyCells(const ZipArray2D<TGenerationInfo>& grid);
     // Unpacks into 128 x 128 records (get(x, z) = x * 128 + z); zeros for a
-    // column never filled or damaged bytes. False for damaged bytes.
-    bool unpack(std::vector<TGenerationInfo>& cells) const;
+    // column never filled or damaged bytes. False for damaged bytes. Packed
+    // records are looked up in the cache of unpacked records first and,
+    // with `keep`, kept there for the next reader (a job that reads each
+    // record once passes false).
+    bool unpack(std::vector<TGenerationInfo>& cells, bool keep = true) const;
+    // Frees the copied bytes once they are unpacked (place, present and busy
+    // stay).
+    void releaseBytes();
 
     template <class T>
     void copyObjects(const ZipArray<T>& list)

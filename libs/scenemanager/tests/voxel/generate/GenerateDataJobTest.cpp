@@ -4,6 +4,7 @@
 // the recalculation box, and the column copies the job works from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -740,6 +741,61 @@ TEST(ColumnCopy, UnpacksPackedAndOpenGridsAndObjectListsAndRefusesDamagedBytes)
     SFarColumnCopy copy;
     copy.copyCells(other);
     EXPECT_FALSE(copy.present);
+}
+
+// The cache of unpacked records is counted and goes back to the memory
+// watch: an entry no reader found or kept since the last idle drop goes at
+// the next one, every entry at a full drop; a reader that reads its record
+// once (keep false) leaves nothing in it, and a full cache counts only what
+// it holds.
+TEST(ColumnCopy, TheCacheOfUnpackedRecordsIsCountedAndGivenBackWhenIdle)
+{
+    constexpr int64_t kCells = int64_t(kGrid) * int64_t(sizeof(TGenerationInfo));
+    auto packedCopy = [](uint32_t height) {
+        ZipArray2D<TGenerationInfo> grid;
+        grid.setSize(128, 128);
+        grid.get(3, 4).setSurfaceHeight(height);
+        EXPECT_TRUE(grid.compress());
+        SFarColumnCopy copy;
+        copy.copyCells(grid);
+        return copy;
+    };
+    dropUnpackedColumns();
+    ASSERT_EQ(unpackedColumnCacheBytes(), 0);
+    SFarColumnCopy copy = packedCopy(7);
+    std::vector<TGenerationInfo> cells;
+    ASSERT_TRUE(copy.unpack(cells, false));
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0) << "read once, not kept";
+    ASSERT_TRUE(copy.unpack(cells));
+    const int64_t one = unpackedColumnCacheBytes();
+    EXPECT_GE(one, kCells + int64_t(copy.bytes.size()));
+    EXPECT_EQ(dropIdleUnpackedColumns(), 0) << "kept since the last drop";
+    ASSERT_TRUE(copy.unpack(cells)); // found
+    EXPECT_EQ(dropIdleUnpackedColumns(), 0) << "found since the last drop";
+    EXPECT_EQ(dropIdleUnpackedColumns(), one);
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0);
+    ASSERT_TRUE(copy.unpack(cells));
+    EXPECT_EQ(cells[size_t(3) * 128 + 4].surfaceHeight(), 7u);
+    EXPECT_EQ(dropUnpackedColumns(), one);
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0);
+
+    // 130 records into a cache of 128.
+    int64_t largest = 0;
+    for (uint32_t h = 1; h <= 130; ++h) {
+        SFarColumnCopy other = packedCopy(h);
+        largest = std::max(largest, int64_t(other.bytes.capacity()));
+        ASSERT_TRUE(other.unpack(cells));
+    }
+    const int64_t held = unpackedColumnCacheBytes();
+    EXPECT_GE(held, 128 * kCells);
+    EXPECT_LE(held, 128 * (kCells + largest));
+    EXPECT_EQ(dropUnpackedColumns(), held);
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0);
+
+    // A copy gives its bytes back once it is unpacked and stays present.
+    copy.releaseBytes();
+    EXPECT_EQ(copy.bytes.capacity(), 0u);
+    EXPECT_TRUE(copy.present);
 }
 
 // Copies of records packed by zlib itself: the records are zlib's unpacking

@@ -150,29 +150,6 @@ TEST_F(TerrainRenderer, AnImmediateJobMeshesTheBlockIntoTwoNamedMeshesWithTheirI
     EXPECT_TRUE(mesher.runs[2].waterOnly);
 }
 
-TEST_F(TerrainRenderer, MeshModeRaysReadTheTrianglesOfTheSolidPools)
-{
-    ASSERT_TRUE(controller->runBlockJobNow(kTerrainBlock, 0));
-    COstrelBlockData* b = block(kTerrainBlock);
-    ASSERT_FALSE(b->m_mesh.parts.empty());
-    const SVoxelMeshPart& part = b->m_mesh.parts[0];
-    ASSERT_TRUE(part.hasGeometry);
-    EXPECT_EQ(part.indices.size(), 36u);
-    EXPECT_EQ(part.faceTypes, std::vector<int32_t>(12, 1)); // block material 1
-    // Every corner is a corner of the cell (1, 2, 3) of the block in world
-    // units: block origin (384, 64, -256) voxels of 0.25.
-    const float origin[3] = {96.0f, 16.0f, -64.0f};
-    for (size_t v = 0; v < part.vertices.size() / 3; ++v) {
-        const float p[3] = {part.base.x + part.vertices[v * 3] / 1024.0f, part.base.y + part.vertices[v * 3 + 1] / 1024.0f,
-                            part.base.z + part.vertices[v * 3 + 2] / 1024.0f};
-        const float cell[3] = {1, 2, 3};
-        for (int a = 0; a < 3; ++a) {
-            const float local = (p[a] - origin[a]) / 0.25f - cell[a];
-            EXPECT_TRUE(std::fabs(local) < 1e-3f || std::fabs(local - 1.0f) < 1e-3f) << v << " axis " << a;
-        }
-    }
-}
-
 TEST_F(TerrainRenderer, ABlockWhoseWaterPainterPaintedNothingLosesItsWaterMeshAndInstance)
 {
     ASSERT_TRUE(controller->runBlockJobNow(kTerrainBlock, 0));
@@ -322,7 +299,6 @@ TEST_F(TerrainRenderer, ADeactivatedBlockLeavesTheSceneAndDropsItsPainters)
     EXPECT_EQ(b->findWaterPainter(), nullptr);
     EXPECT_EQ(b->getSolidMesh(), nullptr);
     EXPECT_FALSE(b->isMeshed());
-    EXPECT_TRUE(b->m_mesh.parts.empty());
 
     // The next job makes new painters and meshes the block again.
     ASSERT_TRUE(controller->runBlockJobNow(kTerrainBlock, 0));

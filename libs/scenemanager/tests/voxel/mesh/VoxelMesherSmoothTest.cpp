@@ -27,6 +27,7 @@
 #include "voxel/mesh/TriangleReader.h"
 #include "voxel/mesh/VoxelMesher.h"
 #include "voxel/query/BlockTypeTable.h"
+#include "voxel/query/VoxelRay.h"
 #include "voxel/storage/VoxelOperations.h"
 
 namespace {
@@ -353,6 +354,54 @@ TEST_F(VoxelMesherSmoothTest, TheBlockJobMeshesARealBlockAndAnEditRemeshesOnlyWh
     EXPECT_LT(triangles(*after).size(), before);
     // The whole block (its box reaches past the written cube).
     EXPECT_EQ(readBack(CBox(-2, -2, -2, 34, 18, 34)).corners.size(), triangles(*after).size());
+}
+
+TEST_F(VoxelMesherSmoothTest, MeshModeRaysHitTheMeshedTrianglesAcrossTheWholeBlock)
+{
+    // A ground at y = 16 (voxels) with a stone cube on it in each half of
+    // block (0, 0, 0), meshed by the block job. The block's pools keep their
+    // positions as 16-bit offsets from an origin half a block below the
+    // block's corner: the far half of the block lies 32 to 48 units over it.
+    const CIVector3 cubes[2] = {CIVector3(20, 16, 20), CIVector3(100, 16, 110)};
+    write(
+        [&](const CIVector3& p) {
+            return p == cubes[0] || p == cubes[1] ? stone() : p.y < 16 ? soil() : air();
+        },
+        CIntBox(0, 0, 0, 128, 32, 128));
+    terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
+    ASSERT_TRUE(controller->runBlockJobNow(CIVector3(0, 0, 0), 0));
+    const std::vector<Triangle> meshed = triangles(*terrain->getBlockData(CIVector3(0, 0, 0))->findSolidPainter());
+    ASSERT_GT(meshed.size(), 1000u);
+
+    // Rays straight down in mesh mode over both halves: each hits the
+    // nearest of the meshed triangles, at the ground or on a cube's top. (A
+    // 2-node lists the ground's quads between the voxel centres, half a
+    // voxel on from its own box: the rays go down where its quads lie.)
+    const float vs = 0.25f;
+    struct Case {
+        float x, z, y; // y: the surface hit
+    };
+    int tops = 0;
+    for (const Case& c : {Case{1.3f, 2.3f, 4.0f}, Case{7.3f, 15.8f, 4.0f}, Case{16.4f, 9.8f, 4.0f},
+                          Case{23.9f, 30.7f, 4.0f}, Case{30.7f, 17.2f, 4.0f}, Case{20.5f * vs, 20.5f * vs, 17 * vs},
+                          Case{100.5f * vs, 110.5f * vs, 17 * vs}}) {
+        SVoxelRayRecord r;
+        r.origin = CVector3(c.x, 12.0f, c.z);
+        r.direction = CVector3(0, -1, 0);
+        r.copyToSecond();
+        r.mode = 0;
+        voxelIntersectRay(root(), r, SVoxelRayContext{controller->getBlockTypeTable(), terrain.get()});
+        SVoxelRayRecord nearest = r;
+        nearest.bestDistance = 1e10f;
+        for (const Triangle& t : meshed)
+            voxelRayTriangle(nearest, t[0], t[1], t[2], 0);
+        ASSERT_LT(nearest.bestDistance, 1e10f) << c.x << ", " << c.z;
+        EXPECT_NEAR(nearest.hitPoint.y, c.y, 0.2f) << c.x << ", " << c.z;
+        EXPECT_EQ(r.bestDistance, nearest.bestDistance) << c.x << ", " << c.z;
+        EXPECT_EQ(r.hitPoint, nearest.hitPoint) << c.x << ", " << c.z;
+        tops += c.y > 4.0f && r.hitPoint.y == c.y;
+    }
+    EXPECT_EQ(tops, 2);
 }
 
 TEST_F(VoxelMesherSmoothTest, ACornerCellOfTheBoxGetsNineSeamCubesAndThreeOutsideCubes)

@@ -306,15 +306,18 @@ TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
     listed->m_first.m_c = 0;
     leaf->m_property->m_tempData = listed;
 
+    // The block's solid pool of global material 0 holds a degenerate
+    // triangle (two equal corners) and the real one.
     scenetest::RenderBlocksStandIn blocks;
-    SVoxelMeshPart part;
-    part.hasGeometry = true;
-    part.base = CVector3(0, 0, 0);
-    part.vertices = {2048, 2048, 3072, 4096, 2048, 3072, 2048, 4096, 3072, 0, 0, 0};
-    // A degenerate triangle first (two equal indices), then the real one.
-    part.indices = {0, 0, 1, 0, 1, 2};
-    part.faceTypes = {9, 12};
-    blocks.getBlockData(CIVector3(0, 0, 0))->m_mesh.parts.push_back(part);
+    CGlobalMaterialInstance* pool = blocks.solidPool(CIVector3(0, 0, 0), 0);
+    int v[3];
+    const CVector3 corners[3] = {CVector3(2, 2, 3), CVector3(4, 2, 3), CVector3(2, 4, 3)};
+    for (int i = 0; i < 3; ++i) {
+        v[i] = pool->allocVertex();
+        pool->writeVertex(v[i], corners[i], CVector3(0, 0, -1), 0, 0, CVector3(1, 0, 0), 1, 0xFFFFFFFFu);
+    }
+    pool->addTriangle(v[0], v[0], v[1], 9);
+    pool->addTriangle(v[0], v[1], v[2], 12);
     blocks.m_fetches = 0;
     CVoxelBlockTypeTable table;
     SVoxelBlockType face;
@@ -335,12 +338,23 @@ TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
     EXPECT_EQ(r.cachedBlockMesh, nullptr);
     EXPECT_EQ(r.hitObject, nullptr);
 
-    // A part without geometry, or a negative first index, is skipped.
-    blocks.getBlockData(CIVector3(0, 0, 0))->m_mesh.parts[0].hasGeometry = false;
-    SVoxelRayRecord none = ray(CVector3(2.3f, 2.3f, 1.0f), CVector3(0, 0, 1));
-    none.mode = 0;
-    voxelIntersectRay(root(), none, SVoxelRayContext{&table, &blocks});
-    EXPECT_EQ(none.bestDistance, 1e10f);
+    // A range naming a pool the block does not have, one before anything
+    // was painted (negative first index), and a deleted triangle are skipped.
+    struct Case {
+        int32_t first;
+        uint8_t pool;
+        bool deleted;
+    };
+    for (const Case& c : {Case{0, 1, false}, Case{-1, 0, false}, Case{0, 0, true}}) {
+        if (c.deleted)
+            pool->deleteIndices(3, 6);
+        listed->m_first.m_a = c.first;
+        listed->m_first.m_c = c.pool;
+        SVoxelRayRecord none = ray(CVector3(2.3f, 2.3f, 1.0f), CVector3(0, 0, 1));
+        none.mode = 0;
+        voxelIntersectRay(root(), none, SVoxelRayContext{&table, &blocks});
+        EXPECT_EQ(none.bestDistance, 1e10f) << c.first << " " << int(c.pool);
+    }
 }
 
 // --- the fast recalculation's write-back
