@@ -26,7 +26,6 @@
 #include "voxel/far/FarMeshJob.h"
 #include "voxel/far/FarUpdate.h"
 #include "voxel/far/Root2DInterface.h"
-#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -511,7 +510,6 @@ TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
     for (int z = 0; z < 8; ++z)
         for (int x = 0; x < 8; ++x)
             storage->updateFarData(CIVector2(x, z));
-    dropUnpackedColumns();
     COzeFarData* f = far(0, 0);
     qel_refptr<COzeCreateMapJob> map(f->createMapJob());
     ASSERT_NE(map, nullptr);
@@ -533,11 +531,9 @@ TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
         ASSERT_TRUE(map->waitFinished());
         ASSERT_TRUE(texture->waitFinished());
     }
-    // A job reads each column once: its copies are gone once it is done,
-    // and it kept none of the records it unpacked.
+    // A job reads each column once: its copies are gone once it is done.
     EXPECT_EQ(map->copiedBytes(), 0);
     EXPECT_EQ(texture->copiedBytes(), 0);
-    EXPECT_EQ(unpackedColumnCacheBytes(), 0);
     map->finishJob();
     texture->finishJob();
     EXPECT_TRUE(map->isDone());

@@ -100,7 +100,7 @@ int64_t COzeFarImageJob::copiedBytes() const
 
 void COzeFarImageJob::unpackColumn(std::vector<TGenerationInfo>& cells, SFarColumnCopy& column)
 {
-    column.unpack(cells, false);
+    column.unpack(cells);
     column.releaseBytes();
 }
 

@@ -51,8 +51,8 @@ protected:
     COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
                     CBitmapReference* image);
     // Unpacks the column's surface records and frees its copy: a job reads
-    // each column once, so neither the copy nor the cache of unpacked
-    // records keeps them past this.
+    // each column once. (The cache of unpacked records keeps them for the
+    // next job: a refresh after a few columns changed finds the others.)
     static void unpackColumn(std::vector<TGenerationInfo>& cells, SFarColumnCopy& column);
     // The mean top/water height per pixel (256 x 256, voxels) of the
     // column's unpacked records.

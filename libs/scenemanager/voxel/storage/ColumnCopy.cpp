@@ -44,8 +44,9 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
 }
 
 // The surface records of the packed grids unpacked last, shared by the jobs
-// that read the same record (a block's generation reads nine, the blocks
-// above it the same nine again). Keyed by the packed bytes themselves: the
+// that read the same record (a block's generation reads nine, its
+// neighbours' the same ones again; every far-view job reads its area's, and
+// the next one after a few columns changed finds the others). Keyed by the packed bytes themselves: the
 // same bytes always unpack to the same records, so an entry is never stale;
 // a record that changed packs to other bytes and misses. Only grids that
 // unpacked whole are kept: damaged bytes are unpacked (and fail) every time.
@@ -128,7 +129,8 @@ private:
         return nullptr;
     }
 
-    // 384 KiB of records each (48 MiB in all).
+    // 384 KiB of records each (48 MiB in all); twice the 64 records a
+    // far-view job reads.
     static constexpr size_t kEntries = 128;
     struct Entry {
         std::vector<uint8_t> packed;
@@ -154,7 +156,7 @@ void SFarColumnCopy::copyCells(const ZipArray2D<TGenerationInfo>& grid)
     takeBytes(grid, reinterpret_cast<const uint8_t*>(grid.getData()), kCellBytes, bytes, state);
 }
 
-bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells, bool keep) const
+bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
 {
     CUnpackedGridCache& cache = CUnpackedGridCache::get();
     if (present && state == ZipArrayStore::StateCompressed)
@@ -169,7 +171,7 @@ bool SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells, bool keep) cons
         cells.assign(kCellCount, TGenerationInfo{});
         return false;
     }
-    if (keep && state == ZipArrayStore::StateCompressed)
+    if (state == ZipArrayStore::StateCompressed)
         cache.keep(bytes, std::make_shared<const std::vector<TGenerationInfo>>(cells));
     return true;
 }

@@ -48,10 +48,9 @@ struct SFarColumnCopy {
     void copyCells(const ZipArray2D<TGenerationInfo>& grid);
     // Unpacks into 128 x 128 records (get(x, z) = x * 128 + z); zeros for a
     // column never filled or damaged bytes. False for damaged bytes. Packed
-    // records are looked up in the cache of unpacked records first and,
-    // with `keep`, kept there for the next reader (a job that reads each
-    // record once passes false).
-    bool unpack(std::vector<TGenerationInfo>& cells, bool keep = true) const;
+    // records are looked up in the cache of unpacked records first and kept
+    // there for the next reader.
+    bool unpack(std::vector<TGenerationInfo>& cells) const;
     // Frees the copied bytes once they are unpacked (place, present and busy
     // stay).
     void releaseBytes();

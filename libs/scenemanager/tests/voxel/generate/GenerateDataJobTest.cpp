@@ -745,9 +745,8 @@ TEST(ColumnCopy, UnpacksPackedAndOpenGridsAndObjectListsAndRefusesDamagedBytes)
 
 // The cache of unpacked records is counted and goes back to the memory
 // watch: an entry no reader found or kept since the last idle drop goes at
-// the next one, every entry at a full drop; a reader that reads its record
-// once (keep false) leaves nothing in it, and a full cache counts only what
-// it holds.
+// the next one, every entry at a full drop; a full cache counts only what it
+// holds.
 TEST(ColumnCopy, TheCacheOfUnpackedRecordsIsCountedAndGivenBackWhenIdle)
 {
     constexpr int64_t kCells = int64_t(kGrid) * int64_t(sizeof(TGenerationInfo));
@@ -764,8 +763,6 @@ TEST(ColumnCopy, TheCacheOfUnpackedRecordsIsCountedAndGivenBackWhenIdle)
     ASSERT_EQ(unpackedColumnCacheBytes(), 0);
     SFarColumnCopy copy = packedCopy(7);
     std::vector<TGenerationInfo> cells;
-    ASSERT_TRUE(copy.unpack(cells, false));
-    EXPECT_EQ(unpackedColumnCacheBytes(), 0) << "read once, not kept";
     ASSERT_TRUE(copy.unpack(cells));
     const int64_t one = unpackedColumnCacheBytes();
     EXPECT_GE(one, kCells + int64_t(copy.bytes.size()));
