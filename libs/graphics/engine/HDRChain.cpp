@@ -28,7 +28,7 @@ const int32_t kFloatFormat = TBitmapFormat{2, 16, 16, true}.pack();
 constexpr int32_t kOutputFormat = 1;
 constexpr int kLevelCount = 10;
 constexpr float kFirstFrameDt = 0.25f;
-constexpr float kFocusSampleFrom = 0.4375f;
+constexpr float kFocusSampleFrom = 0.484375f;
 
 IHDRStageRenderer*& installedRenderer()
 {
@@ -351,7 +351,11 @@ void CHDRChain::buildStages()
     m_generateDoF.getMaterial()->setTexture(postdof::kGenerateBaseTexture, position);
     m_generateDoF.getMaterial()->setVec2(postdof::kGenerateFragmentToTexture, 0.25f, 0.25f);
     // The focus follows what the player looks at: the samples cover the
-    // middle eighth of the view on each axis, around its centre.
+    // middle thirty-second of the view on each axis, around its centre. A
+    // wider patch puts the nearest sample on the ground below the centre
+    // whenever the view looks along a slope (at the start view the middle
+    // eighth focused at 7.5 units while the centre showed ground 11 units
+    // away), and everything a little beyond what the player looks at blurred.
     const float sx = L0.viewWidth / L0.textureWidth, sy = L0.viewHeight / L0.textureHeight;
     m_generateDoF.getMaterial()->setVec4(postdof::kGenerateTextureRect, kFocusSampleFrom * sx,
                                          kFocusSampleFrom * sy, (1.0f - kFocusSampleFrom) * sx,

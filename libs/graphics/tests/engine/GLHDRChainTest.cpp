@@ -115,6 +115,31 @@ protected:
         return chain->postProcess(frame.get(), in);
     }
 
+    // The chain built with depth of field at strength 4 and aperture 6 and
+    // run for 40 frames (the focus settles), or switched off and run for 3
+    // more: the last output's texels.
+    std::vector<CVector4> runWithDepthOfField()
+    {
+        settings.hdrDepthOfField = 4;
+        settings.hdrAperture = 6;
+        if (!build())
+            return {};
+        return runFrames(40);
+    }
+    std::vector<CVector4> runWithoutDepthOfField()
+    {
+        settings.hdrDepthOfField = 0;
+        return runFrames(3);
+    }
+    std::vector<CVector4> runFrames(int frames)
+    {
+        CQelBitmap* out = nullptr;
+        for (int i = 0; i < frames; ++i)
+            out = run(clock += 0.1);
+        return out ? FloatTarget(dynamic_cast<CGLBitmap*>(out)).read() : std::vector<CVector4>();
+    }
+    double clock = 1.0;
+
     // Texel (x, 0) of a 2 x 1 or 1 x 1 float buffer of the chain.
     CVector4 texel(CQelBitmap* bitmap, int x)
     {
@@ -228,44 +253,63 @@ float sharpness(const std::vector<CVector4>& out, int y0, int y1)
     return static_cast<float>(sum / n);
 }
 
-TEST_F(GLHDRChain, DepthOfFieldBlursTheFarPartAndKeepsTheNearPartInFocus)
+// A fine checker (2 x 2 texel cells of 1.0 and 0.2) over the whole frame,
+// each row y at the distance distanceOfRow(y) in front of the camera.
+template <class Distance>
+void setCheckerAt(CGLBitmap* frame, CGLBitmap* position, Distance distanceOfRow)
 {
-    // A fine checker over the whole view; the lower half 2 units away, the
-    // upper half 30: the focus settles on the nearest sample, 2 units.
     std::vector<CVector4> checker(256 * 128, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
-    std::vector<CVector4> depth(256 * 128, CVector4(0.0f, 0.0f, -2.0f, 1.0f));
+    std::vector<CVector4> depth(256 * 128, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 256; ++x) {
             const float v = ((x / 2 + y / 2) % 2) ? 1.0f : 0.2f;
             checker[static_cast<size_t>(y * 256 + x)] = CVector4(v, v, v, 1.0f);
-            if (y >= 60)
-                depth[static_cast<size_t>(y * 256 + x)] = CVector4(0.0f, 0.0f, -30.0f, 1.0f);
+            depth[static_cast<size_t>(y * 256 + x)] = CVector4(0.0f, 0.0f, -distanceOfRow(y), 1.0f);
         }
-    testsupport::setFloatTexels(frame.get(), checker);
-    testsupport::setFloatTexels(position.get(), depth);
-    settings.hdrDepthOfField = 4;
-    settings.hdrAperture = 6;
-    ASSERT_TRUE(build());
-    double time = 1.0;
-    CQelBitmap* out = nullptr;
-    for (int i = 0; i < 40; ++i)
-        out = run(time += 0.1);
+    testsupport::setFloatTexels(frame, checker);
+    testsupport::setFloatTexels(position, depth);
+}
+
+TEST_F(GLHDRChain, DepthOfFieldBlursTheFarPartAndKeepsTheNearPartInFocus)
+{
+    // A fine checker over the whole view; the lower half 2 units away, the
+    // upper half 30: the focus settles on the nearest sample, 2 units.
+    setCheckerAt(frame.get(), position.get(), [](int y) { return y >= 60 ? 30.0f : 2.0f; });
+    const std::vector<CVector4> px = runWithDepthOfField();
+    ASSERT_FALSE(px.empty());
     ASSERT_EQ(chain->getFrameValues().finalStage, &chain->m_basicglare.m_Final4NoMotionBlur);
     EXPECT_NEAR(texel(chain->getFocus2x1(), 1).x, 2.0f, 0.1f);
-    FloatTarget o(dynamic_cast<CGLBitmap*>(out));
-    const std::vector<CVector4> px = o.read();
     const float nearSharpness = sharpness(px, 8, 52);
     const float farSharpness = sharpness(px, 68, 112);
     EXPECT_GT(nearSharpness, 0.05f);
     EXPECT_LT(farSharpness, 0.5f * nearSharpness) << "near " << nearSharpness << ", far " << farSharpness;
 
     // Without depth of field both halves are equally sharp.
-    settings.hdrDepthOfField = 0;
-    for (int i = 0; i < 3; ++i)
-        out = run(time += 0.1);
-    const std::vector<CVector4> flatPx = FloatTarget(dynamic_cast<CGLBitmap*>(out)).read();
+    const std::vector<CVector4> flatPx = runWithoutDepthOfField();
+    ASSERT_FALSE(flatPx.empty());
     EXPECT_NEAR(sharpness(flatPx, 68, 112), sharpness(flatPx, 8, 52), 0.1f * sharpness(flatPx, 8, 52));
     expectNoGLError("depth of field");
+}
+
+// The player looks along a slope: a fine checker on ground 10 units away at
+// the middle row of the view, half a unit nearer each row below it and
+// farther each row above. The focus lies on what the middle shows, not on
+// the nearer ground below it, so the ground a little beyond the middle stays
+// sharp while the far part still blurs.
+TEST_F(GLHDRChain, AlongASlopeTheFocusLiesOnTheMiddleOfTheView)
+{
+    setCheckerAt(frame.get(), position.get(),
+                 [](int y) { return std::max(10.0f + 0.5f * static_cast<float>(y - 60), 1.0f); });
+    const std::vector<CVector4> px = runWithDepthOfField();
+    ASSERT_FALSE(px.empty());
+    EXPECT_NEAR(texel(chain->getFocus2x1(), 1).x, 10.0f, 1.5f);
+    const std::vector<CVector4> flatPx = runWithoutDepthOfField();
+    ASSERT_FALSE(flatPx.empty());
+    // Rows 62..67: 11 to 13.5 units, just beyond the middle.
+    EXPECT_GT(sharpness(px, 62, 68), 0.9f * sharpness(flatPx, 62, 68));
+    // Rows 100..111: 30 to 35.5 units.
+    EXPECT_LT(sharpness(px, 100, 112), 0.75f * sharpness(flatPx, 100, 112));
+    expectNoGLError("focus along a slope");
 }
 
 // At the default settings (depth of field, glare, star and front motion

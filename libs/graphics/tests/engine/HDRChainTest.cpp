@@ -371,11 +371,11 @@ TEST_F(HDRChainTest, MaterialsGetTheStepsTapsAndViewScalesOfTheirLevels)
     EXPECT_FLOAT_EQ(fu->getValue(postblur::kWeight0 + 8).x, 4.0f / 512.0f);
     EXPECT_NEAR(fu->getValue(postblur::kWeight0).z / fu->getValue(postblur::kWeight0 + 4).z, std::exp(-0.5f), 1e-5f);
 
-    // Depth samples come from the middle eighth of the view, around what
-    // the player looks at.
+    // Depth samples come from the middle thirty-second of the view, around
+    // what the player looks at.
     const CVector4 r = chain.m_generateDoF.getMaterial()->getValue(postdof::kGenerateTextureRect);
-    EXPECT_FLOAT_EQ(r.x, 0.4375f * 1280.0f / 2048.0f);
-    EXPECT_FLOAT_EQ(r.w, 0.5625f * 720.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(r.x, 0.484375f * 1280.0f / 2048.0f);
+    EXPECT_FLOAT_EQ(r.w, 0.515625f * 720.0f / 1024.0f);
     EXPECT_EQ(chain.m_generateDoF.getMaterial()->getTexture(postdof::kGenerateBaseTexture), position.get());
 
     // Final stages read the adapted buffers, glare, star and blur images.
