@@ -241,6 +241,8 @@ void CGameLayer::advanceClocks(double dt)
     if (m_memoryCountdown <= 0.0) {
         m_memoryCountdown = m_memoryInterval;
         sysGetMemoryStatus(m_memoryStatus);
+        if (m_memoryStatus.processResident > m_residentAfterTrim + kHeapTrimGrowth)
+            releaseFreeHeap(true);
     }
     COstrelController* controller = getVoxelController();
     if (!controller)
@@ -252,7 +254,8 @@ void CGameLayer::advanceClocks(double dt)
         m_offerTerrainChoice = false;
     // The meshing and generation jobs' copies, made and dropped as the
     // world streams, leave whole free pages all over the heap (and up to the
-    // trim threshold at its top); every ten game seconds they go back to the
+    // trim threshold at its top); every ten game seconds, and whenever the
+    // resident set has grown by kHeapTrimGrowth since, they go back to the
     // system, the heap's 32 MB of free top staying for the next frames.
     m_memoryReportClock += dt;
     m_heapTrimClock += dt;
@@ -260,8 +263,7 @@ void CGameLayer::advanceClocks(double dt)
     if (report || m_heapTrimClock >= kHeapTrimInterval) {
         m_heapTrimClock = 0.0;
         watchMemoryOwners(controller);
-        sysReleaseFreeHeapPages(32u << 20);
-        sysGetMemoryStatus(m_memoryStatus);
+        releaseFreeHeap();
     }
     if (report) {
         m_memoryReportClock = 0.0;
@@ -287,8 +289,7 @@ void CGameLayer::advanceClocks(double dt)
         m_autosaveClock = 0.0;
         // The save built every segment's file in memory (tens of MiB) and
         // freed it again: those pages go back now, not at the next check.
-        sysReleaseFreeHeapPages(32u << 20);
-        sysGetMemoryStatus(m_memoryStatus);
+        releaseFreeHeap();
     }
     const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);
     m_areaCooldown = c < -1.0f ? -1.0 : static_cast<double>(c);
@@ -297,6 +298,18 @@ void CGameLayer::advanceClocks(double dt)
     if ((over || m_worldOverBounds) && c < 0.0f)
         narrowAreaOfInterest(controller);
     controller->setMemoryAvailable(!over && !m_worldOverBounds);
+}
+
+void CGameLayer::releaseFreeHeap(bool grown)
+{
+    const uint64_t before = m_memoryStatus.processResident;
+    sysReleaseFreeHeapPages(32u << 20);
+    sysGetMemoryStatus(m_memoryStatus);
+    m_residentAfterTrim = m_memoryStatus.processResident;
+    ++m_heapTrims;
+    if (grown)
+        qelLogLine("heap pages handed back: resident " + std::to_string(before >> 20) + " MiB, now " +
+                   std::to_string(m_residentAfterTrim >> 20) + " MiB");
 }
 
 void CGameLayer::narrowAreaOfInterest(COstrelController* controller)

@@ -100,6 +100,10 @@ public:
     // hand-backs of the heap's free pages.
     static constexpr double kMemoryReportInterval = 60.0;
     static constexpr double kHeapTrimInterval = 10.0;
+    // Between those steps the free pages go back as soon as the resident
+    // set has grown by this much since the last hand-back (it is read every
+    // half second): the streaming's jobs free tens of megabytes at a time.
+    static constexpr uint64_t kHeapTrimGrowth = uint64_t(48) << 20;
     static constexpr int32_t kMinAreaOfInterest = 2;
     // The music playlist of the game folder; the first file is listed twice.
     static constexpr int kPlaylistCount = 11;
@@ -282,6 +286,8 @@ public:
     // The bounds of what each owner of memory holds, which the watch checks
     // every kHeapTrimInterval of game time and the memory report shows.
     void setMemoryBounds(const SMemoryOwnerBounds& bounds) { m_memoryBounds = bounds; }
+    // How often the free heap pages went back to the system so far.
+    int getHeapTrimCount() const { return m_heapTrims; }
     const SMemoryOwnerBounds& getMemoryBounds() const { return m_memoryBounds; }
     // The scene time the music waits for; the system port's time unless a
     // test sets one (negative: the port's).
@@ -371,6 +377,12 @@ protected:
     double m_memoryInterval = 0.5;
     double m_memoryReportClock = 0.0;
     double m_heapTrimClock = 0.0;
+    // The resident set after the last hand-back of free heap pages, and the
+    // number of hand-backs. One made because the set had grown is logged
+    // ("heap pages handed back: resident 912 MiB, now 840 MiB").
+    uint64_t m_residentAfterTrim = 0;
+    int m_heapTrims = 0;
+    void releaseFreeHeap(bool grown = false);
     double m_autosaveClock = 0.0;
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;

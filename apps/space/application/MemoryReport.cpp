@@ -6,6 +6,7 @@
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLTextureObject.h"
 #include "ModRuntime.h"
+#include "voxel/CompressedNode.h"
 #include "voxel/NodeMemory.h"
 #include "voxel/far/FarData.h"
 #include "voxel/mesh/MaterialInstance.h"
@@ -15,8 +16,8 @@
 
 int64_t SMemoryOwnerFigures::sum() const
 {
-    return terrainMeshes + bufferObjects + clientArrays + voxelNodes + workerBuffers + farData + painterTables +
-           columnCache + textures + textureCopies + (javaHeap > 0 ? javaHeap : 0);
+    return terrainMeshes + bufferObjects + clientArrays + voxelNodes + packedSubtrees + workerBuffers + farData +
+           painterTables + columnCache + textures + textureCopies + (javaHeap > 0 ? javaHeap : 0);
 }
 
 SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
@@ -26,6 +27,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
     f.bufferObjects = GLBufferObject::liveBytes();
     f.clientArrays = clientBufferBytes();
     f.voxelNodes = int64_t(voxelnodes::figures().slabBytes);
+    f.packedSubtrees = COzeOctreeCompressed::packedBytes();
     if (controller)
         f.workerBuffers = controller->workerBufferBytes();
     f.farData = COzeFarData::liveArrayBytes();
@@ -54,6 +56,7 @@ std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwne
             {"GL buffers", f.bufferObjects, b.bufferObjects, SOwnerRow::World},
             {"client vertex arrays", f.clientArrays, b.clientArrays, SOwnerRow::World},
             {"segments (voxel nodes)", f.voxelNodes, b.voxelNodes, SOwnerRow::World},
+            {"packed sub-trees", f.packedSubtrees, b.packedSubtrees, SOwnerRow::World},
             {"worker buffers", f.workerBuffers, b.workerBuffers, SOwnerRow::Cache},
             {"far data", f.farData, b.farData, SOwnerRow::World},
             {"painter tables", f.painterTables, b.painterTables, SOwnerRow::Cache},
@@ -96,8 +99,8 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     line.pop_back();
     if (parts.residentAnonymous || parts.residentFiles)
         line += "; process: anonymous " + mib(int64_t(parts.residentAnonymous)) + " (heap in use " +
-                mib(int64_t(parts.heapInUse)) + "), files " + mib(int64_t(parts.residentFiles)) + ", shared " +
-                mib(int64_t(parts.residentShared));
+                mib(int64_t(parts.heapInUse)) + ", free " + mib(int64_t(parts.heapFree)) + "), files " +
+                mib(int64_t(parts.residentFiles)) + ", shared " + mib(int64_t(parts.residentShared));
     const SMemoryOverBounds over = memoryOverBounds(f, b);
     if (!over.owners.empty())
         line += "; over its bound: " + over.owners;

@@ -16,6 +16,7 @@ struct SMemoryOwnerFigures {
     int64_t bufferObjects = 0;   // vertex and index buffer objects (the driver's side)
     int64_t clientArrays = 0;    // vertex and index arrays in client memory
     int64_t voxelNodes = 0;      // the segments' tree nodes (the node pool's slabs)
+    int64_t packedSubtrees = 0;  // the segments' sub-trees held packed in memory
     int64_t workerBuffers = 0;   // the block workers' voxel buffers
     int64_t farData = 0;         // the far view's sample arrays
     int64_t painterTables = 0;   // the painters' shared hash tables
@@ -39,6 +40,7 @@ struct SMemoryOwnerBounds {
     int64_t bufferObjects = 160 * kMiB;
     int64_t clientArrays = 96 * kMiB;
     int64_t voxelNodes = 192 * kMiB;
+    int64_t packedSubtrees = 96 * kMiB;
     int64_t workerBuffers = 72 * kMiB;   // the two workers' buffers of a tall world
     int64_t farData = 96 * kMiB;
     int64_t painterTables = 128 * kMiB;  // the two working slots' solid tables and some more
@@ -51,7 +53,7 @@ struct SMemoryOwnerBounds {
 // The owners over their bounds, by what the watch does about them.
 struct SMemoryOverBounds {
     bool caches = false;   // painter tables, worker buffers or the column cache
-    bool world = false;    // terrain meshes, GL buffers, client arrays, voxel nodes, far data
+    bool world = false;    // terrain meshes, GL buffers, client arrays, voxel nodes, packed sub-trees, far data
     bool told = false;     // textures, texture copies, the Java VM
     // The owners over their bounds, as the report names them ("painter
     // tables, textures"); empty when none is.
@@ -64,7 +66,8 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller);
 // "memory report: resident 812.4 MiB, counted 640.2 MiB: terrain meshes
 // 120.3 MiB of 320.0 MiB, ... , Java VM off", then what the resident set
 // is made of when the parts are known ("; process: anonymous 700.1 MiB
-// (heap in use 610.0 MiB), files 90.2 MiB, shared 2.0 MiB") and at the end
+// (heap in use 610.0 MiB, free 40.3 MiB), files 90.2 MiB, shared 2.0 MiB")
+// and at the end
 // the owners over their bounds ("; over its bound: painter tables").
 std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures,
                              const SMemoryOwnerBounds& bounds = SMemoryOwnerBounds(),

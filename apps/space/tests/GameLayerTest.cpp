@@ -763,6 +763,29 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
     CPainterHashGrids::destroy();
 }
 
+// Between the ten-second steps the free heap pages go back as soon as the
+// resident set has grown by kHeapTrimGrowth since the last hand-back, and
+// not again while it stays.
+TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackWhenTheResidentSetHasGrown)
+{
+    start();
+    frame(0.6);
+    frame(0.6);
+    const int settled = game->getHeapTrimCount();
+    frame(0.6);
+    EXPECT_EQ(game->getHeapTrimCount(), settled) << "no growth, no hand-back before the ten-second step";
+    // Pages written and held: the resident set grows by twice the step.
+    std::vector<char> held(size_t(2 * CGameLayer::kHeapTrimGrowth));
+    for (size_t i = 0; i < held.size(); i += 4096)
+        held[i] = char(i);
+    frame(0.6);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 1);
+    frame(0.6);
+    frame(0.6);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "the grown set is the new mark";
+    EXPECT_EQ(held[4096], char(4096 & 0xFF));
+}
+
 // The report shows each owner against its bound and names those over it.
 TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
 {
@@ -804,12 +827,14 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
         if (l.rfind("memory report: ", 0) == 0)
             line = l;
     for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
-                              "worker buffers ", "far data ", "painter tables ", "column cache ", "textures ",
+                              "packed sub-trees ", "worker buffers ", "far data ", "painter tables ", "column cache ",
+                              "textures ",
                               "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
     // What the resident set is made of, read from the process itself.
     EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
+    EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
     EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
     EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
     frame(31.0);

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "io/Stream.h"
 #include "io/ZipMemoryStream.h"
+#include "system/ByteTally.h"
 #include "voxel/OctreeStream.h"
 
 namespace {
@@ -67,8 +68,25 @@ COzeOctreeCompressed::COzeOctreeCompressed(CCompressedManager* manager) : m_mana
     m_kind = KindCompressed;
 }
 
+namespace {
+CByteTally& packedTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+} // namespace
+
+void COzeOctreeCompressed::setPacked(qel_refptr<CMemoryStream> packed)
+{
+    m_packed = std::move(packed);
+    packedTally().change(m_packedCounted, m_packed ? int64_t(m_packed->getCapacity()) : 0);
+}
+
+int64_t COzeOctreeCompressed::packedBytes() { return packedTally().bytes(); }
+
 COzeOctreeCompressed::~COzeOctreeCompressed()
 {
+    setPacked(nullptr);
     if (m_inList && m_manager) {
         m_manager->unlink(this);
         ++m_manager->m_opsSinceUpdate;
@@ -108,7 +126,7 @@ int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
         done += n;
     }
     packed->seek(0, 0);
-    m_packed = packed;
+    setPacked(packed);
     m_fromFile = true;
     return 0;
 }
@@ -205,7 +223,7 @@ void COzeOctreeCompressed::compress(bool lazy)
     qel_refptr<COzeInnerNode> inner(m_expanded);
     const bool park = lazy && !m_packed && m_manager;
     if (!m_packed && !park) {
-        m_packed = pack(inner.get());
+        setPacked(pack(inner.get()));
         m_fromFile = false;
         if (!m_packed) {
             logLine("could not be packed; it stays expanded");
@@ -247,7 +265,7 @@ void COzeOctreeCompressed::packParked()
             m_manager->unpark(this);
         return;
     }
-    m_packed = packed;
+    setPacked(packed);
     m_fromFile = false;
     m_parked = nullptr;
     if (m_manager)
@@ -258,7 +276,7 @@ void COzeOctreeCompressed::invalidate()
 {
     if (!expand())
         return;
-    m_packed = nullptr;
+    setPacked(nullptr);
     m_fromFile = false;
 }
 
@@ -268,7 +286,7 @@ void COzeOctreeCompressed::invalidateEnclosing(COzeOctreeNode* node)
     COzeInnerNode* inner = node ? node->m_parent : nullptr;
     for (int level = 0; inner && level < 3; ++level, inner = inner->m_parent)
         if (COzeOctreeCompressed* companion = companionOf(inner)) {
-            companion->m_packed = nullptr;
+            companion->setPacked(nullptr);
             companion->m_fromFile = false;
             return;
         }

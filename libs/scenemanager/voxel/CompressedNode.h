@@ -245,7 +245,14 @@ public:
     static qel_refptr<COzeInnerNode> unpack(CMemoryStream* packed, const CIVector3& origin, int mode,
                                             CCompressedManager* manager);
 
+    // Packed bytes are set through here, so that what all sub-trees hold
+    // packed is counted (packedBytes, for the memory report).
+    void setPacked(qel_refptr<CMemoryStream> packed);
+    // The capacity of every companion's packed bytes (any thread).
+    static int64_t packedBytes();
+
     qel_refptr<CMemoryStream> m_packed;
+    int64_t m_packedCounted = 0;
     CCompressedManager* m_manager = nullptr;
     COzeOctreeCompressed* m_next = nullptr;
     COzeOctreeCompressed* m_prev = nullptr;

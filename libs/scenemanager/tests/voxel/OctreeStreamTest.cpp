@@ -379,13 +379,17 @@ TEST_F(CompressedSubtreeTest, SplitMakesAListedCompanionAndPackingRoundTrips)
     const int index = inner->m_indexInParent;
     EXPECT_EQ(manager->m_count, 2);
     EXPECT_EQ(companion->m_origin, CIVector3(0, 0, 0));
+    const int64_t packedBefore = COzeOctreeCompressed::packedBytes();
 
     companion->compress();
     EXPECT_EQ(parent->m_children[index].get(), companion);
     EXPECT_FALSE(companion->isExpanded());
-    EXPECT_TRUE(companion->m_packed);
+    ASSERT_TRUE(companion->m_packed);
     EXPECT_EQ(manager->m_count, 1);
     const int packedLength = companion->m_packed->getLength();
+    // The memory report counts the packed bytes, made at their size.
+    EXPECT_EQ(COzeOctreeCompressed::packedBytes() - packedBefore, packedLength);
+    EXPECT_EQ(companion->m_packed->getCapacity(), packedLength);
 
     COzeInnerNode* again = companion->expand();
     ASSERT_TRUE(again);
@@ -409,10 +413,12 @@ TEST_F(CompressedSubtreeTest, SplitMakesAListedCompanionAndPackingRoundTrips)
     // invalidate drops the packed bytes; damaged bytes leave a sub-tree packed.
     companion->invalidate();
     EXPECT_FALSE(companion->m_packed);
+    EXPECT_EQ(COzeOctreeCompressed::packedBytes(), packedBefore);
     companion->compress();
     qel_refptr<CMemoryStream> junk(new CMemoryStream(true, 8));
     junk->write("notzlib!", 8);
-    companion->m_packed = junk;
+    companion->setPacked(junk);
+    EXPECT_EQ(COzeOctreeCompressed::packedBytes() - packedBefore, 8);
     EXPECT_EQ(companion->expand(), nullptr);
     EXPECT_EQ(parent->m_children[index].get(), companion);
 }
