@@ -61,6 +61,7 @@
 #include "engine/DeferredRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
+#include "engine/VertexCollection.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
@@ -74,6 +75,8 @@
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
 #include "port/SystemPort.h"
+#include "scene/Instance.h"
+#include "scene/Mesh.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/RenderView.h"
 #include "scenegraph/World.h"
@@ -450,7 +453,9 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // rasteriser for that view. With ORB_BENCH_GRAB_DIR its last frame is kept
 // too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
 // of one frame of each preset with its time, pixels, reach, instance and
-// state, and how many pixels the scene's cuts change on that scene.
+// state, every instance's level choice (distance, level, boxes, triangles
+// of each level), and how many pixels the scene's cuts change on that
+// scene.
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -1411,6 +1416,79 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
     r.areaSettleTimeouts += idle < kAreaIdleFrames;
 }
 
+// The triangles a mesh holds on the driver side: a block's deferred vertex
+// collections make their buffers when first drawn, so a level not drawn yet
+// counts 0.
+int trianglesOf(scenemanager::BaseMesh* mesh)
+{
+    if (auto* lod = dynamic_cast<scenemanager::LODMesh*>(mesh)) {
+        int sum = 0;
+        for (int i = 0; i < lod->getLevelCount(); ++i)
+            for (const auto& m : lod->getLevelMeshes(i))
+                sum += trianglesOf(m.get());
+        return sum;
+    }
+    int sum = 0;
+    if (auto* tri = dynamic_cast<scenemanager::TriMesh*>(mesh))
+        for (int i = 0; i < tri->getPartCount(); ++i)
+            if (const scenemanager::MeshPart* part = tri->getPart(i); part && part->collection)
+                sum += part->collection->getTriangleCount();
+    return sum;
+}
+
+// Every instance of the scene with what its mesh holds, after the draw
+// listing (ORB_BENCH_DRAW_TIMES): for a level-of-detail mesh its distance
+// as the level choice takes it (to the distance box, plus the mesh's
+// offset), the level that picks, whether the first level is forced, its
+// box, and each level's switch distance, triangles and box; for other
+// meshes their distance, limit, level and triangles. The listing's
+// instance names join the two.
+void printSceneLevels(scenemanager::SystemPort* port)
+{
+    const CVector3 eye = port->getReferencePosition();
+    std::fprintf(stderr, "scene levels: eye (%.1f, %.1f, %.1f)\n", eye.x, eye.y, eye.z);
+    for (int i = 0; i < port->getInstanceCount(); ++i) {
+        scenemanager::SceneInstance* instance = port->getInstance(i);
+        scenemanager::BaseMesh* mesh = instance ? instance->getMesh() : nullptr;
+        if (!mesh)
+            continue;
+        const CVector3 local = instance->inverse.TransformP(eye);
+        const float d = mesh->getBoundingBox().getMinMaxDistance(local);
+        std::string name = toUtf8(mesh->getName());
+        if (auto* lod = dynamic_cast<scenemanager::LODMesh*>(mesh)) {
+            const float offsetD = lod->getDistanceBox().getMinMaxDistance(local) + lod->getLodOffset();
+            std::string levels;
+            for (int l = 0; l < lod->getLevelCount(); ++l) {
+                int tris = 0;
+                CBox levelBox = CBox::ADVANCEINIT();
+                for (const auto& m : lod->getLevelMeshes(l)) {
+                    tris += trianglesOf(m.get());
+                    levelBox.expand(m->getBoundingBox());
+                }
+                char part[160];
+                if (lod->getLevelMeshes(l).empty())
+                    std::snprintf(part, sizeof part, " L%d<%.1f:%d", l, lod->getSwitchDistance(l), tris);
+                else
+                    std::snprintf(part, sizeof part, " L%d<%.1f:%d[%.1f %.1f %.1f|%.1f %.1f %.1f]", l,
+                                  lod->getSwitchDistance(l), tris, levelBox.m_min.x, levelBox.m_min.y,
+                                  levelBox.m_min.z, levelBox.m_max.x, levelBox.m_max.y, levelBox.m_max.z);
+                levels += part;
+            }
+            const CBox& box = lod->getBoundingBox();
+            std::fprintf(stderr,
+                         "  lod %-26s d %7.1f level %d first %d visible %d max %.0f box (%.1f %.1f %.1f)-(%.1f %.1f "
+                         "%.1f)%s\n",
+                         name.c_str(), offsetD, lod->chooseLevel(offsetD), int(lod->getAlwaysFirstLevel()),
+                         int(instance->isVisible()), instance->getMaximumDistance(), box.m_min.x, box.m_min.y,
+                         box.m_min.z, box.m_max.x, box.m_max.y, box.m_max.z, levels.c_str());
+        } else {
+            std::fprintf(stderr, "  mesh %-25s d %7.1f visible %d max %.0f level %d triangles %d\n", name.c_str(), d,
+                         int(instance->isVisible()), instance->getMaximumDistance(), instance->getLevel(),
+                         trianglesOf(mesh));
+        }
+    }
+}
+
 // The frames of one preset at one view. The walk view walks the path in
 // stretches (the same walk for both presets) and is then put at the
 // path's end view.
@@ -1597,6 +1675,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         if (port)
             port->setFrameLog(gameLog);
         timer.print(presetLevel >= 0 ? "Low" : "default");
+        if (port)
+            printSceneLevels(port);
         // The scene's cuts against the full work on this very scene: the world
         // painted three times without a think between, with the cuts, without
         // them and with them again (the first and last pair shows what moves

@@ -1,5 +1,6 @@
 #include "scene/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/VertexCollection.h"
@@ -269,6 +270,22 @@ void LODMesh::recompute()
         }
     const CVector3 c = m_box.center();
     m_lodOffset = noise3D(CIVector3(floorClamped(c.x), floorClamped(c.y), floorClamped(c.z)));
+    m_distanceBox = m_box;
+    if (m_hasBounds) {
+        CBox clipped(std::max(m_box.m_min.x, m_bounds.m_min.x), std::max(m_box.m_min.y, m_bounds.m_min.y),
+                     std::max(m_box.m_min.z, m_bounds.m_min.z), std::min(m_box.m_max.x, m_bounds.m_max.x),
+                     std::min(m_box.m_max.y, m_bounds.m_max.y), std::min(m_box.m_max.z, m_bounds.m_max.z));
+        if (clipped.m_min.x <= clipped.m_max.x && clipped.m_min.y <= clipped.m_max.y &&
+            clipped.m_min.z <= clipped.m_max.z)
+            m_distanceBox = clipped;
+    }
+}
+
+void LODMesh::setDistanceBounds(const CBox& bounds)
+{
+    m_bounds = bounds;
+    m_hasBounds = true;
+    recompute();
 }
 
 LODMeshUnit* LODMesh::firstFilledLevel() const
@@ -294,7 +311,7 @@ void LODMesh::paint(SceneInstance* instance, int32_t kind)
     if (m_owner->getLevelOfDetail()) {
         const CVector3& reference = m_owner->getReferencePosition();
         const CVector3 local = instance ? instance->inverse.TransformP(reference) : reference;
-        d = m_box.getMinMaxDistance(local) + m_lodOffset;
+        d = m_distanceBox.getMinMaxDistance(local) + m_lodOffset;
     }
     const int level = chooseLevel(d);
     if (level < 0)

@@ -156,6 +156,15 @@ public:
     float getShrinkMargin() const { return m_shrinkMargin; }
     void setAlwaysFirstLevel(bool on) { m_alwaysFirst = on; }
     bool getAlwaysFirstLevel() const { return m_alwaysFirst; }
+    // The space the mesh stands for (a voxel block's own box): the distance
+    // that chooses the level is measured to the mesh box clipped to it, so
+    // geometry reaching out of that space (the seams of a block's coarser
+    // levels, a wall cube beyond its face) does not bring the finer levels
+    // nearer. The mesh box itself (culling) stays whole. Set before the
+    // levels are added; a box that misses the mesh box is ignored.
+    void setDistanceBounds(const CBox& bounds);
+    // The box the level choice measures to.
+    const CBox& getDistanceBox() const { return m_distanceBox; }
 
     // What the voxel landscape notes on its block meshes.
     void setBlockCoordinates(int32_t x, int32_t y, int32_t z)
@@ -187,6 +196,9 @@ private:
     std::vector<float> m_distances;
     float m_lodOffset = 0.0f;
     float m_shrinkMargin = 0.0f;
+    CBox m_distanceBox;
+    CBox m_bounds;
+    bool m_hasBounds = false;
     bool m_alwaysFirst = false;
     int32_t m_renderFlags = kPaintOpaque;
     bool m_castsShadow = true;

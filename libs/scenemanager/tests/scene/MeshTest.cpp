@@ -276,3 +276,52 @@ TEST_F(Meshes, LevelOfDetailChoosesByDistancePlusItsNoiseOffset)
     lod->setAlwaysFirstLevel(true);
     EXPECT_EQ(lod->chooseLevel(100.0f), 0);
 }
+
+TEST_F(Meshes, TheLevelIsChosenByTheDistanceToTheBoundsWhileCullingKeepsTheWholeBox)
+{
+    // Level 1's geometry reaches 2 units beyond the space the mesh stands
+    // for (x up to 1), as a voxel block's coarse seams reach into its
+    // neighbour.
+    setNoiseSeed(0);
+    NamedPainter painter;
+    qel_refptr<DummyMesh> near = new DummyMesh(&core, CBox(-1, -1, -1, 1, 1, 1), &painter,
+                                               new testsupport::NamedParameters("near"));
+    qel_refptr<DummyMesh> far = new DummyMesh(&core, CBox(-1, -1, -1, 3, 1, 1), &painter,
+                                              new testsupport::NamedParameters("far"));
+    const auto make = [&](bool bounded) {
+        qel_refptr<LODMesh> lod = new LODMesh(&core);
+        if (bounded)
+            lod->setDistanceBounds(CBox(-1, -1, -1, 1, 1, 1));
+        lod->addLevel(near.get(), 10.0f);
+        lod->addLevel(far.get(), 30.0f);
+        return lod;
+    };
+    qel_refptr<LODMesh> bounded = make(true), whole = make(false);
+    EXPECT_EQ(bounded->getBoundingBox(), CBox(-1, -1, -1, 3, 1, 1));
+    EXPECT_EQ(bounded->getDistanceBox(), CBox(-1, -1, -1, 1, 1, 1));
+    EXPECT_EQ(whole->getDistanceBox(), whole->getBoundingBox());
+    EXPECT_EQ(bounded->getLodOffset(), whole->getLodOffset());
+    SceneInstance* boundedInstance = place(bounded.get());
+    SceneInstance* wholeInstance = place(whole.get());
+    const float offset = bounded->getLodOffset();
+    struct Case {
+        float d; // the eye's distance from the bounds' +x face, plus the offset
+        const char* bounded;
+        const char* whole; // measured to the box: 2 nearer
+    };
+    for (const Case& c : {Case{5.0f, "near", "near"}, Case{11.0f, "far", "near"}, Case{12.5f, "far", "far"},
+                          Case{40.0f, "far", "far"}}) {
+        core.setReferencePosition(CVector3(1.0f + c.d - offset, 0.0f, 0.0f));
+        for (auto [instance, expected] : {std::pair{boundedInstance, c.bounded}, std::pair{wholeInstance, c.whole}}) {
+            painter.painted.clear();
+            instance->paint(kPaintOpaque);
+            EXPECT_EQ(painter.painted, std::vector<std::string>{expected}) << c.d;
+        }
+    }
+
+    // Bounds that miss the mesh (nothing of it inside) leave the whole box.
+    qel_refptr<LODMesh> apart = new LODMesh(&core);
+    apart->setDistanceBounds(CBox(10, 10, 10, 12, 12, 12));
+    apart->addLevel(near.get(), 10.0f);
+    EXPECT_EQ(apart->getDistanceBox(), apart->getBoundingBox());
+}

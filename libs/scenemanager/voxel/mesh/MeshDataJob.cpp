@@ -170,6 +170,10 @@ void CQel3DMeshDataJob::finishMesh()
         mesh->setBlockCoordinates(m_block.x, m_block.y, m_block.z);
         mesh->setShrinkMargin(kShrinkMargin);
         mesh->setWater(false);
+        // The levels switch by the distance to the block itself: the coarser
+        // levels' seam cubes reach up to one of their cubes beyond its faces.
+        if (COstrelHeightSegment* segment = getController() ? getController()->getHeightSegment(m_block) : nullptr)
+            mesh->setDistanceBounds(segment->worldBox());
         for (int i = 0; i < 4; ++i)
             mesh->addLevel(meshesOf(block->meshList(i)), switchDistance(i, scale));
         block->setSolidMesh(mesh.get());

@@ -199,6 +199,29 @@ TEST_F(TerrainRenderer, BuildLevelsFillsTheReducedListsWhichAJobWithoutLevelsKee
     }
 }
 
+TEST_F(TerrainRenderer, GeometryBeyondTheBlocksFaceDoesNotBringItsFinerLevelsNearer)
+{
+    // Besides the cube inside the block, an 8-voxel cube (2 m) beyond its
+    // -x face in every level, as the seam cubes of the coarsest level reach
+    // into the neighbour.
+    factory.script.solid = cubePolygons(CIVector3(-8, 2, 3), 1, 8);
+    runWorkingSetJob(kTerrainBlock, 1);
+    scenemanager::LODMesh* solid = block(kTerrainBlock)->getSolidMesh();
+    ASSERT_NE(solid, nullptr);
+    const CBox blockBox(96, 16, -64, 128, 32, -32); // voxels (384, 64, -256)-(512, 128, -128), 0.25 m
+    // Culling keeps the whole geometry; the level choice measures to the
+    // block's part of it.
+    EXPECT_NEAR(solid->getBoundingBox().m_min.x, 94.025f, 1e-3f);
+    EXPECT_FLOAT_EQ(solid->getDistanceBox().m_min.x, blockBox.m_min.x);
+    EXPECT_GE(solid->getDistanceBox().m_min.y, blockBox.m_min.y);
+    EXPECT_LE(solid->getDistanceBox().m_max.x, blockBox.m_max.x);
+    // An eye 16.5 m from the block's face, 14.5 m from the cube beyond it:
+    // the block is past the first switch (16 m), so level 1 draws.
+    const CVector3 eye(blockBox.m_min.x - 16.5f, 17.0f, -62.0f);
+    EXPECT_EQ(solid->chooseLevel(solid->getDistanceBox().getMinMaxDistance(eye) + solid->getLodOffset()), 1);
+    EXPECT_EQ(solid->chooseLevel(solid->getBoundingBox().getMinMaxDistance(eye) + solid->getLodOffset()), 0);
+}
+
 TEST_F(TerrainRenderer, PainterTablesGrowWithTheKeysOfTheBlockAndStayFarBelowTheirFullSize)
 {
     CPainterHashGrids::destroy();
