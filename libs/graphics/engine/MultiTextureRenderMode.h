@@ -5,7 +5,9 @@
 //
 // Frame: depth mode 12 and clear; no material; depth mode 0 and the
 // background; depth mode 12 and paintPass(0, 19); the paint callback and the
-// immediate objects; no material.
+// immediate objects; no material. While the frame is painted the canvas
+// hands the draws to the rasteriser every getFlushAfterVertices() vertices
+// (see CQelCanvas::setFlushAfterVertices), and never after it.
 //
 // Engine materials keep what the mode made for them: the lit-model path in
 // render slot 1..3 (bones per vertex; slot 0 gets the plain lit texture
@@ -48,6 +50,13 @@ public:
     void paintFrame(RenderMode_AdvancedPaintControl* paintControl) override;
     void materialDestroyed(CMaterial* material) override;
 
+    // Vertices (indices of indexed draws) of the frame's draws that are
+    // handed to the rasteriser together; 0 hands them over only where the
+    // frame's end does.
+    static constexpr int kFlushAfterVertices = 32768;
+    void setFlushAfterVertices(int vertices) { m_flushAfterVertices = vertices > 0 ? vertices : 0; }
+    int getFlushAfterVertices() const { return m_flushAfterVertices; }
+
     // The two-texture material of the pair, or null.
     scenemanager::PixelMaterial* findPair(CMaterial* first, CMaterial* second) const;
     int getPairCount() const;
@@ -66,4 +75,5 @@ private:
     // The render slot of the last lit-model binding: part of the skip test.
     int32_t m_lastIndex = 0;
     bool m_pairBound = true;
+    int m_flushAfterVertices = kFlushAfterVertices;
 };
