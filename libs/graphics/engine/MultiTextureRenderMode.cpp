@@ -215,10 +215,10 @@ void MultiTextureRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintCo
     if (canvas) {
         canvas->setDepthMode(12);
         canvas->clear();
-        // A software rasteriser then works on the nearest blocks while the
-        // ones behind them are still being sent.
-        canvas->setFlushAfterVertices(m_flushAfterVertices);
     }
+    // A software rasteriser then works on the nearest blocks while the ones
+    // behind them are still being sent.
+    const DrawsInParts parts(canvas, m_flushAfterVertices);
     m_sceneManager->setMaterialState(nullptr, true);
     // The sky after the opaque world where the paint control can, so that
     // it is shaded only on the pixels the world left empty (a sky painted
@@ -244,8 +244,6 @@ void MultiTextureRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintCo
         paintControl->paintWorldObjects();
     }
     m_sceneManager->setMaterialState(nullptr, true);
-    if (canvas)
-        canvas->setFlushAfterVertices(0);
 }
 
 void MultiTextureRenderMode::materialDestroyed(CMaterial* material)

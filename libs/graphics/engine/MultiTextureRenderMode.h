@@ -50,13 +50,6 @@ public:
     void paintFrame(RenderMode_AdvancedPaintControl* paintControl) override;
     void materialDestroyed(CMaterial* material) override;
 
-    // Vertices (indices of indexed draws) of the frame's draws that are
-    // handed to the rasteriser together; 0 hands them over only where the
-    // frame's end does.
-    static constexpr int kFlushAfterVertices = 32768;
-    void setFlushAfterVertices(int vertices) { m_flushAfterVertices = vertices > 0 ? vertices : 0; }
-    int getFlushAfterVertices() const { return m_flushAfterVertices; }
-
     // The two-texture material of the pair, or null.
     scenemanager::PixelMaterial* findPair(CMaterial* first, CMaterial* second) const;
     int getPairCount() const;
@@ -75,5 +68,4 @@ private:
     // The render slot of the last lit-model binding: part of the skip test.
     int32_t m_lastIndex = 0;
     bool m_pairBound = true;
-    int m_flushAfterVertices = kFlushAfterVertices;
 };
