@@ -458,7 +458,11 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
-// (1000 / _ms), _draws, _vertices (vertices sent, indices for indexed
+// (1000 / _ms), _one_flush_ms and _in_parts_ms (the medians of as many
+// frames again, taken in turns with the render mode's draws handed to the
+// rasteriser only at each frame's end and in its parts;
+// _ratio_parts = _one_flush_ms / _in_parts_ms, the gain of the parts at
+// the same place and time), _draws, _vertices (vertices sent, indices for indexed
 // draws), _triangles, _state_changes and _gl_calls per frame, _blocks
 // (blocks meshed after the frames), and per part of the frame
 // _<part>_ms, _<part>_draws, _<part>_triangles and _<part>_state_changes:
@@ -1264,6 +1268,9 @@ struct PlainReference {
 struct PresetFrames {
     std::string error;
     double frameMs = 0;
+    // Frames handed to the rasteriser only at their end and in the render
+    // mode's parts, one after the other at the same place.
+    double oneFlushMs = 0, inPartsMs = 0;
     double glCallsUnmarked = 0;
     int blocks = 0;
     double workingSetMs = 0; // of the think, per split frame
@@ -1554,6 +1561,19 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     }
     r.glCallsUnmarked = double(counter.calls()) / count;
     r.frameMs = medianOf(frames);
+    if (RenderMode* renderMode = f.view.getRenderMode()) {
+        const int share = renderMode->getFlushAfterVertices();
+        std::vector<double> once, inParts;
+        for (int i = 0; i < 2 * count; ++i) {
+            renderMode->setFlushAfterVertices(i % 2 ? share : 0);
+            const auto t0 = Clock::now();
+            f.frame(tick);
+            (i % 2 ? inParts : once).push_back(msSince(t0));
+        }
+        renderMode->setFlushAfterVertices(share);
+        r.oneFlushMs = medianOf(once);
+        r.inPartsMs = medianOf(inParts);
+    }
 
     // The split frames, counted through the draw watch.
     TriangleTaker taker;
@@ -1803,6 +1823,9 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         const PresetFrames& p = presets[i];
         const std::string pre = prefixes[i];
         state.counters[pre + "ms"] = p.frameMs;
+        state.counters[pre + "one_flush_ms"] = p.oneFlushMs;
+        state.counters[pre + "in_parts_ms"] = p.inPartsMs;
+        state.counters[pre + "ratio_parts"] = p.inPartsMs > 0 ? p.oneFlushMs / p.inPartsMs : 0.0;
         state.counters[pre + "fps"] = p.frameMs > 0 ? 1000.0 / p.frameMs : 0.0;
         state.counters[pre + "draws"] = p.whole.draws;
         state.counters[pre + "vertices"] = p.whole.vertices;
