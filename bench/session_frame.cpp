@@ -59,6 +59,7 @@
 #include "core/RefPtr.h"
 #include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
+#include "engine/MultiTextureRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
 #include "engine/VertexCollection.h"
@@ -450,7 +451,10 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // again; the two-sided ones; the sky behind the world at the far depth
 // under its own projection) with one mipmapped texture and linear fog, no
 // lights, no blending and no post effect: the floor of this
-// rasteriser for that view. With ORB_BENCH_GRAB_DIR its last frame is kept
+// rasteriser for that view. It hands its triangles to the rasteriser in
+// parts of the multitexture frame's share (each part a draw and a flush,
+// so that the rasteriser works while the rest is sent, as the Low frame
+// does); plain_one_flush_ms is the same handed over once, at the end. With ORB_BENCH_GRAB_DIR its last frame is kept
 // too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
 // of one frame of each preset with its time, pixels, reach, instance and
 // state, every instance's level choice (distance, level, boxes, triangles
@@ -459,7 +463,11 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
-// (1000 / _ms), _draws, _vertices (vertices sent, indices for indexed
+// (1000 / _ms), _one_flush_ms and _in_parts_ms (the medians of as many
+// frames again, taken in turns with the render mode's draws handed to the
+// rasteriser only at each frame's end and in its parts;
+// _ratio_parts = _one_flush_ms / _in_parts_ms, the gain of the parts at
+// the same place and time), _draws, _vertices (vertices sent, indices for indexed
 // draws), _triangles, _state_changes and _gl_calls per frame, _blocks
 // (blocks meshed after the frames), and per part of the frame
 // _<part>_ms, _<part>_draws, _<part>_triangles and _<part>_state_changes:
@@ -477,7 +485,7 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // multitexture mode paint (the world's paint before the session's 3D
 // drawing), session_3d and transparent (after it); in both 2d (the
 // client's 2D drawing) and finish (the closing glFinish). plain_ms,
-// plain_fps, plain_triangles and plain_skipped_draws (draws of the Low
+// plain_one_flush_ms, plain_fps, plain_triangles and plain_skipped_draws (draws of the Low
 // frame the reference could not take: not triangles, or not float
 // positions).
 // Where the views stand: eye_y, feet_y and start_y (the eyes and feet of
@@ -1106,7 +1114,8 @@ void grabWindow(const std::string& name);
 
 struct PlainReference {
     std::string error;
-    double frameMs = 0;
+    double frameMs = 0; // handed to the rasteriser in the Low frame's parts
+    double wholeMs = 0; // handed over once, at the end
     uint64_t triangles = 0;
 
     void run(const TriangleTaker& taken, int frames, const std::string& grabName)
@@ -1210,26 +1219,40 @@ struct PlainReference {
                           reinterpret_cast<const void*>(offsetof(TriangleTaker::Vertex, u)));
         glClearColor(0.6f, 0.7f, 0.9f, 1.0f);
 
-        std::vector<double> times;
-        for (int i = 0; i < frames + 1; ++i) {
-            const auto t0 = Clock::now();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            GLint first = 0;
-            for (const TriangleTaker::List* l : order) {
-                glMatrixMode(GL_PROJECTION);
-                glLoadMatrixf(l->projection.data());
-                glMatrixMode(GL_MODELVIEW);
-                l->culled ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-                l->depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-                glDepthMask(l->depthWrite ? GL_TRUE : GL_FALSE);
-                glDrawArrays(GL_TRIANGLES, first, GLsizei(l->vertices.size()));
-                first += GLint(l->vertices.size());
+        // share: vertices handed to the rasteriser together (a draw and a
+        // flush each), 0 one hand-over at the end.
+        auto timeFrames = [&](int share) {
+            const GLint part = share > 0 ? GLint(share / 3 * 3) : 0;
+            std::vector<double> times;
+            for (int i = 0; i < frames + 1; ++i) {
+                const auto t0 = Clock::now();
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                GLint first = 0;
+                for (const TriangleTaker::List* l : order) {
+                    glMatrixMode(GL_PROJECTION);
+                    glLoadMatrixf(l->projection.data());
+                    glMatrixMode(GL_MODELVIEW);
+                    l->culled ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+                    l->depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+                    glDepthMask(l->depthWrite ? GL_TRUE : GL_FALSE);
+                    const GLint count = GLint(l->vertices.size());
+                    for (GLint done = 0; done < count;) {
+                        const GLint n = part > 0 ? std::min(part, count - done) : count - done;
+                        glDrawArrays(GL_TRIANGLES, first + done, n);
+                        done += n;
+                        if (part > 0)
+                            glFlush();
+                    }
+                    first += count;
+                }
+                glFinish();
+                if (i > 0) // the first sends the buffer and texture to the driver
+                    times.push_back(msSince(t0));
             }
-            glFinish();
-            if (i > 0) // the first sends the buffer and texture to the driver
-                times.push_back(msSince(t0));
-        }
-        frameMs = medianOf(times);
+            return medianOf(times);
+        };
+        wholeMs = timeFrames(0);
+        frameMs = timeFrames(MultiTextureRenderMode::kFlushAfterVertices);
         grabWindow(grabName);
 
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -1250,6 +1273,9 @@ struct PlainReference {
 struct PresetFrames {
     std::string error;
     double frameMs = 0;
+    // Frames handed to the rasteriser only at their end and in the render
+    // mode's parts, one after the other at the same place.
+    double oneFlushMs = 0, inPartsMs = 0;
     double glCallsUnmarked = 0;
     int blocks = 0;
     double workingSetMs = 0; // of the think, per split frame
@@ -1613,6 +1639,19 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     }
     r.glCallsUnmarked = double(counter.calls()) / count;
     r.frameMs = medianOf(frames);
+    if (RenderMode* renderMode = f.view.getRenderMode()) {
+        const int share = renderMode->getFlushAfterVertices();
+        std::vector<double> once, inParts;
+        for (int i = 0; i < 2 * count; ++i) {
+            renderMode->setFlushAfterVertices(i % 2 ? share : 0);
+            const auto t0 = Clock::now();
+            f.frame(tick);
+            (i % 2 ? inParts : once).push_back(msSince(t0));
+        }
+        renderMode->setFlushAfterVertices(share);
+        r.oneFlushMs = medianOf(once);
+        r.inPartsMs = medianOf(inParts);
+    }
 
     // The split frames, counted through the draw watch.
     TriangleTaker taker;
@@ -1864,6 +1903,9 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         const PresetFrames& p = presets[i];
         const std::string pre = prefixes[i];
         state.counters[pre + "ms"] = p.frameMs;
+        state.counters[pre + "one_flush_ms"] = p.oneFlushMs;
+        state.counters[pre + "in_parts_ms"] = p.inPartsMs;
+        state.counters[pre + "ratio_parts"] = p.inPartsMs > 0 ? p.oneFlushMs / p.inPartsMs : 0.0;
         state.counters[pre + "fps"] = p.frameMs > 0 ? 1000.0 / p.frameMs : 0.0;
         state.counters[pre + "draws"] = p.whole.draws;
         state.counters[pre + "vertices"] = p.whole.vertices;
@@ -1882,6 +1924,7 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
     }
     const PresetFrames& low = presets[1];
     state.counters["plain_ms"] = low.plain.frameMs;
+    state.counters["plain_one_flush_ms"] = low.plain.wholeMs;
     state.counters["plain_fps"] = low.plain.frameMs > 0 ? 1000.0 / low.plain.frameMs : 0.0;
     state.counters["plain_triangles"] = double(low.plain.triangles);
     state.counters["plain_skipped_draws"] = double(low.plainSkipped);

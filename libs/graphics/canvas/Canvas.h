@@ -386,6 +386,13 @@ public:
     // selected description.
     virtual void drawArraysFromBuffer(int primitive, int first, int count) {}
     virtual void drawElementsFromBuffer(int primitive, int first, int count, int indexType) {}
+    // Hands the draws sent so far to the rasteriser (a flush) each time
+    // they reach the given number of vertices (indices for indexed draws)
+    // since the last hand-over; 0 never. A rasteriser that starts on queued
+    // draws only when they are handed over (Mesa's llvmpipe) then rasterises
+    // the first part of a pass while the rest is still being sent. The
+    // pixels are the same. The base keeps nothing.
+    virtual void setFlushAfterVertices(int vertices) {}
     // The back end's objects (the caller takes the first reference); none in
     // the base. Buffers: size in bytes, initial data or null, usage flags
     // (bit 0 dynamic), stream flag.

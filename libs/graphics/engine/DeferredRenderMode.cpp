@@ -1299,6 +1299,9 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     CQelCanvas* canvas = m_sceneManager->getCanvas();
     if (!canvas || !ensureTargets())
         return; // never draw into targets that are not complete
+    // A software rasteriser then works on the first draws of each pass while
+    // the rest is still being sent.
+    const DrawsInParts parts(canvas, m_flushAfterVertices);
     CDeferredGlobalData* g = globals();
     g->viewOnlyClears = m_frameCuts;
     if (m_hdrChain)

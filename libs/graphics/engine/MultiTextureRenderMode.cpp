@@ -216,6 +216,9 @@ void MultiTextureRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintCo
         canvas->setDepthMode(12);
         canvas->clear();
     }
+    // A software rasteriser then works on the nearest blocks while the ones
+    // behind them are still being sent.
+    const DrawsInParts parts(canvas, m_flushAfterVertices);
     m_sceneManager->setMaterialState(nullptr, true);
     // The sky after the opaque world where the paint control can, so that
     // it is shaded only on the pixels the world left empty (a sky painted

@@ -5,7 +5,9 @@
 //
 // Frame: depth mode 12 and clear; no material; depth mode 0 and the
 // background; depth mode 12 and paintPass(0, 19); the paint callback and the
-// immediate objects; no material.
+// immediate objects; no material. While the frame is painted the canvas
+// hands the draws to the rasteriser every getFlushAfterVertices() vertices
+// (see CQelCanvas::setFlushAfterVertices), and never after it.
 //
 // Engine materials keep what the mode made for them: the lit-model path in
 // render slot 1..3 (bones per vertex; slot 0 gets the plain lit texture

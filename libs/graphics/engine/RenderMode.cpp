@@ -157,3 +157,15 @@ RenderModeKind chooseRenderMode(const IRenderSettings& settings, CQelCanvas& can
         return RenderModeKind::Deferred;
     return RenderModeKind::MultiTexture;
 }
+
+RenderMode::DrawsInParts::DrawsInParts(CQelCanvas* canvas, int vertices) : m_canvas(canvas)
+{
+    if (m_canvas)
+        m_canvas->setFlushAfterVertices(vertices);
+}
+
+RenderMode::DrawsInParts::~DrawsInParts()
+{
+    if (m_canvas)
+        m_canvas->setFlushAfterVertices(0);
+}

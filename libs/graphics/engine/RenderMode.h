@@ -156,7 +156,29 @@ public:
     // alpha-test mode $ alpha reference (six decimals, no locale) $ blend mode.
     static CQelString spriteCacheKey(const SSpriteMaterialDesc& desc);
 
+    // Vertices (indices of indexed draws) of a frame's draws that the canvas
+    // hands to the rasteriser together while the mode paints the frame
+    // (CQelCanvas::setFlushAfterVertices); 0 hands them over only where the
+    // frame's end does.
+    static constexpr int kFlushAfterVertices = 32768;
+    void setFlushAfterVertices(int vertices) { m_flushAfterVertices = vertices > 0 ? vertices : 0; }
+    int getFlushAfterVertices() const { return m_flushAfterVertices; }
+
 protected:
+    // Sets the canvas's share of vertices handed over together to the
+    // mode's while it lives, and 0 after.
+    class DrawsInParts {
+    public:
+        DrawsInParts(CQelCanvas* canvas, int vertices);
+        ~DrawsInParts();
+        DrawsInParts(const DrawsInParts&) = delete;
+        DrawsInParts& operator=(const DrawsInParts&) = delete;
+
+    private:
+        CQelCanvas* m_canvas;
+    };
+    int m_flushAfterVertices = kFlushAfterVertices;
+
     scenemanager::SceneManager* m_sceneManager = nullptr;
     COpenGLEngine* m_engine = nullptr;
     CEngineWorld* m_world = nullptr;

@@ -1815,6 +1815,7 @@ void CGLCanvas::drawArrays(int primitive, int first, int count)
         return;
     orb::gl::tellDrawWatch(mode, first, count);
     ORB_GL(glDrawArrays)(mode, first, count);
+    noteDrawn(count);
 }
 
 void CGLCanvas::drawElements(int primitive, int first, int count, int indexType, const void* indices)
@@ -1828,6 +1829,7 @@ void CGLCanvas::drawElements(int primitive, int first, int count, int indexType,
     const void* from = static_cast<const uint8_t*>(indices) + size_t(first) * size_t(size);
     orb::gl::tellDrawWatch(mode, 0, count, type, from);
     ORB_GL(glDrawElements)(mode, count, type, from);
+    noteDrawn(count);
 }
 
 void CGLCanvas::setVertexDescription(CQelVertexDescription* description)
@@ -1886,6 +1888,7 @@ void CGLCanvas::drawArraysFromBuffer(int primitive, int first, int count)
         return;
     orb::gl::tellDrawWatch(mode, first, count);
     ORB_GL(glDrawArrays)(mode, first, count);
+    noteDrawn(count);
 }
 
 void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int indexType)
@@ -1903,6 +1906,24 @@ void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int 
     const void* from = indices->getIndexPointer(first * size);
     orb::gl::tellDrawWatch(mode, 0, count, type, from);
     ORB_GL(glDrawElements)(mode, count, type, from);
+    noteDrawn(count);
+}
+
+void CGLCanvas::setFlushAfterVertices(int vertices)
+{
+    m_flushAfterVertices = vertices > 0 ? vertices : 0;
+    m_verticesSinceFlush = 0;
+}
+
+void CGLCanvas::noteDrawn(int count)
+{
+    if (m_flushAfterVertices <= 0)
+        return;
+    m_verticesSinceFlush += count;
+    if (m_verticesSinceFlush < m_flushAfterVertices)
+        return;
+    ORB_GL(glFlush)();
+    m_verticesSinceFlush = 0;
 }
 
 CQelVertexDescription* CGLCanvas::createVertexDescription(int stride, int elementCount)

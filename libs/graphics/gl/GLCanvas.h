@@ -383,6 +383,9 @@ public:
     void setIndexBuffer(CQelIndexBuffer* buffer) override;
     void drawArraysFromBuffer(int primitive, int first, int count) override;
     void drawElementsFromBuffer(int primitive, int first, int count, int indexType) override;
+    // Negative counts are taken as 0. Setting it starts the count again.
+    void setFlushAfterVertices(int vertices) override;
+    int getFlushAfterVertices() const { return m_flushAfterVertices; }
     CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
     CQelVertexBuffer* createVertexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
     CQelIndexBuffer* createIndexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
@@ -561,6 +564,11 @@ protected:
     bool m_in2D = false;
     SGLCanvasExtensions m_extensions;
     bool m_compressTextures = false;
+    // The draws' vertices since the last hand-over to the rasteriser, and
+    // how many make one (0 never).
+    int m_flushAfterVertices = 0;
+    int64_t m_verticesSinceFlush = 0;
+    void noteDrawn(int count);
     bool m_debugLines = false;
     // A picture without a texture object was asked to bind (logged once).
     bool m_reportedForeignBitmap = false;

@@ -228,6 +228,61 @@ TEST_F(GLArrayState, IndexedDrawsStartAtTheFirstIndex)
     EXPECT_EQ(pixelAt(15, 15)[0], 0);
 }
 
+// Each kind of draw counts its vertices (indices) towards the share; the
+// draw that reaches it hands the queue over and the count starts again.
+// Refused draws count nothing, and setting the share starts the count again.
+TEST_F(GLArrayState, DrawsAreHandedToTheRasteriserEachTimeTheirVerticesReachTheShare)
+{
+    qel_refptr<CGLCanvas> canvas = makePixelCanvas();
+    qel_refptr<CQelVertexDescription> description = positionColourDescription();
+    const Vertex triangle[3] = {{100, 100, 255, 0, 0, 255}, {200, 100, 255, 0, 0, 255}, {100, 200, 255, 0, 0, 255}};
+    const uint16_t indices[3] = {0, 1, 2};
+    qel_refptr<CQelVertexBuffer> buffer = canvas->createVertexBuffer(sizeof triangle, triangle, 0, 0);
+    qel_refptr<CQelIndexBuffer> elements = canvas->createIndexBuffer(sizeof indices, indices, 0, 0);
+    enum Kind { kClient, kClientIndexed, kBuffer, kBufferIndexed, kRefused, kShare };
+    auto step = [&](Kind kind, int value = 0) {
+        switch (kind) {
+        case kClient:
+        case kClientIndexed: canvas->setClientArrays(description.get(), triangle, sizeof triangle); break;
+        default:
+            canvas->setVertexDescription(description.get());
+            canvas->setVertexBuffer(buffer.get());
+            canvas->setIndexBuffer(elements.get());
+        }
+        switch (kind) {
+        case kClient: canvas->drawArrays(0, 0, 3); break;
+        case kClientIndexed: canvas->drawElements(0, 0, 3, 1, indices); break;
+        case kBuffer: canvas->drawArraysFromBuffer(0, 0, 3); break;
+        case kBufferIndexed: canvas->drawElementsFromBuffer(0, 0, 3, 1); break;
+        case kRefused: canvas->drawArraysFromBuffer(0, 1, 3); break; // vertices 1..3 of 3
+        case kShare: canvas->setFlushAfterVertices(value); break;
+        }
+    };
+    struct Step {
+        Kind kind;
+        int value;
+        unsigned flushes; // after the step, since the start
+    };
+    const Step steps[] = {
+        {kClient, 0, 0},        {kBufferIndexed, 0, 0}, // no share: never
+        {kShare, 6, 0},         {kClient, 0, 0},        {kClientIndexed, 0, 1}, {kBuffer, 0, 1},
+        {kRefused, 0, 1},       {kBufferIndexed, 0, 2}, {kClient, 0, 2},
+        {kShare, 6, 2},         {kClient, 0, 2},        {kClient, 0, 3}, // the count began again
+        {kShare, 3, 3},         {kBuffer, 0, 4},        {kClientIndexed, 0, 5},
+        {kShare, -5, 5},        {kClient, 0, 5},        {kBufferIndexed, 0, 5},
+    };
+    clearBlack();
+    GLCallCounter counter;
+    int index = 0;
+    for (const Step& s : steps) {
+        step(s.kind, s.value);
+        EXPECT_EQ(counter.calls("glFlush"), s.flushes) << "step " << index;
+        ++index;
+    }
+    EXPECT_EQ(canvas->getFlushAfterVertices(), 0);
+    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{255, 0, 0}));
+}
+
 TEST_F(GLArrayState, SwitchingBetweenBufferAndClientDrawsResendsEverything)
 {
     qel_refptr<CGLCanvas> canvas = makePixelCanvas();

@@ -23,6 +23,7 @@
 #include "engine/RenderSettings.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLCanvasFixture.h"
+#include "gl/GLSeam.h"
 #include "gl/GLTestContext.h"
 #include "port/GameSceneStart.h"
 #include "resource/BitmapReference.h"
@@ -346,6 +347,35 @@ TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt
     // The scene is lit: the comparison is not one of two black frames.
     EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
     expectNoGLError("frames with and without the cuts");
+}
+
+// The deferred frame hands the canvas's draws to the rasteriser as their
+// vertices reach the mode's share (with a share of one vertex, after every
+// draw of the G-buffer, lights, shading and HDR passes), never once it is
+// over, and every pixel is that of the frame handed over only at its end.
+TEST_F(GLDeferredReferenceFrame, AFrameHandedToTheRasteriserInPartsLeavesEveryPixelAsBefore)
+{
+    struct CanvasDraws : orb::gl::GLDrawWatch {
+        uint64_t count = 0;
+        void drawn(unsigned, int, int, unsigned, const void*) override { ++count; }
+    } draws;
+    EXPECT_GT(mode->getFlushAfterVertices(), 0);
+    mode->setFlushAfterVertices(0);
+    orb::gl::GLCallCounter counter;
+    const Screen whole = paintAgain(true);
+    const uint64_t flushesWhole = counter.calls("glFlush");
+    mode->setFlushAfterVertices(1);
+    counter.restart();
+    orb::gl::setGLDrawWatch(&draws);
+    const Screen parts = paintAgain(true);
+    orb::gl::setGLDrawWatch(nullptr);
+    EXPECT_GT(draws.count, 10u);
+    EXPECT_EQ(counter.calls("glFlush"), flushesWhole + draws.count);
+    EXPECT_EQ(canvas->getFlushAfterVertices(), 0);
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(whole, parts, &first), 0) << "first at " << first.first << ", " << first.second;
+    EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
+    expectNoGLError("frames handed over in parts");
 }
 
 // A window pushed on the canvas moves and clips what the present draws: the

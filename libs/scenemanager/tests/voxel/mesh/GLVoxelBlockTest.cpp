@@ -14,6 +14,7 @@
 
 #include "core/LogCapture.h"
 #include "gl/GLApi.h"
+#include "gl/GLSeam.h"
 #include "gl/GLTestContext.h"
 #include "math/Vector.h"
 #include "port/SystemPort.h"
@@ -337,6 +338,40 @@ TEST_F(GLVoxelBlock, TheNearerBlockIsPaintedFirstAndThePictureStaysTheSame)
     // The scene tells the orders apart: the far wall first draws behind the
     // near one.
     EXPECT_GT(unordered, ordered + GLuint(covered) / 10);
+}
+
+// The multitexture paint hands its draws to the rasteriser as their
+// vertices reach the mode's share (with a share of one vertex, after every
+// draw of the paint), never once it is over, and the picture is that of a
+// paint handed over only at its end.
+TEST_F(GLVoxelBlock, ThePaintHandsItsDrawsToTheRasteriserInPartsWithTheSamePicture)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    factory.script.water = scenetest::cubePolygons(kWaterCell, kWaterMaterial, kWaterEdge);
+    ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
+    EXPECT_GT(rig->mode->getFlushAfterVertices(), 0);
+
+    rig->mode->setFlushAfterVertices(0);
+    orb::gl::GLCallCounter counter;
+    const Screen whole = paint();
+    const uint64_t flushesWhole = counter.calls("glFlush");
+    rig->mode->setFlushAfterVertices(1);
+    counter.restart();
+    const Screen parts = paint();
+    const uint64_t draws = counter.drawCalls();
+    EXPECT_GE(draws, 2u); // the cube and the water
+    EXPECT_EQ(counter.calls("glFlush"), flushesWhole + draws);
+    EXPECT_EQ(rig->canvas->getFlushAfterVertices(), 0);
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < kGLTestHeight; ++y)
+        for (int x = 0; x < kGLTestWidth; ++x) {
+            const Pixel a = whole.at(x, y), b = parts.at(x, y);
+            differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
+            drawn += parts.background(x, y) ? 0 : 1;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 0);
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
