@@ -86,6 +86,7 @@
 #include "settings/EngineRenderSettings.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "sky/WorldSky.h"
+#include "system/SystemServices.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -524,6 +525,7 @@ constexpr double kAreaSettleSeconds = 120.0;
 constexpr int kAreaSettleFrames = 600; // 10 s of game time
 #endif
 constexpr int kAreaIdleFrames = 60;
+constexpr double kAreaPassMs = 100.0;
 
 // The preset button of every page of the settings dialog, pressed on the
 // settings (the dialog's rows over them; a preset writes at once).
@@ -1385,9 +1387,19 @@ void grabWindow(const std::string& name)
 // triangles drawn grow to more than twice those of the first 5 s over the
 // first game minute, and the frame with them. The view's meshes are asked for as it is drawn and the
 // area widens by the game's slow steps, so at least kAreaSettleFrames frames
-// run (the clock of the day held), and then on until the block workers and
-// far-view queues have been idle and no segment was meshed for
-// kAreaIdleFrames frames in a row, at most kAreaSettleSeconds of wall time.
+// run (the clock of the day held), and then on until the working set has
+// been idle (no worker holds a block, no job in flight, no background walk,
+// the far-view queues empty) and no segment was meshed for kAreaIdleFrames
+// frames in a row, at most kAreaSettleSeconds of wall time. The workers'
+// jobs alone do not say it: a worker writes its generated block into the
+// storage, and the walk recalculates and meshes it, for a hundred frames
+// and more without a job in flight, so the last blocks of the area were
+// still loading in the measured frames. The frames tick the world at the
+// benchmark's 1/60 s step, which gives a tick's pass a third of the budget
+// the game's frame gets at these frame rates (longer than 50 ms: the whole
+// budget), so after each frame the working set's passes run on (with the
+// whole budget each) for up to kAreaPassMs of wall time: the area is the
+// one a player sees after standing a while, reached in less wall time.
 void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double& tick)
 {
     QelGame::NetSystem* system = server->getNetSystem();
@@ -1402,8 +1414,12 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
         if (msSince(start) >= kAreaSettleSeconds * 1000.0)
             break;
         f.frame(tick);
+        const auto passes = Clock::now();
+        while (!controller->isWorkingSetIdle() && msSince(passes) < kAreaPassMs)
+            if (!controller->updateworking())
+                sysSleep(1);
         const int now = controller->getMeshedSegmentCount();
-        idle = controller->areJobsIdle() && now == meshed ? idle + 1 : 0;
+        idle = controller->isWorkingSetIdle() && now == meshed ? idle + 1 : 0;
         meshed = now;
     }
     system->setDayTime(day);
