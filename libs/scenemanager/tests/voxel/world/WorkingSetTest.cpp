@@ -86,6 +86,19 @@ protected:
     {
         return !controller->getWorker(0).busy && !controller->getWorker(1).busy;
     }
+    // The 3 x 2 x 3 blocks the refine pass loads around the block with area
+    // of interest 1 are active.
+    bool areaActive(const CIVector3& b) const
+    {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 0; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const COstrelHeightSegment* s = segment(b.x + dx, b.y + dy, b.z + dz);
+                    if (!s || !s->isActive())
+                        return false;
+                }
+        return true;
+    }
 
     qel_refptr<scenetest::FlatTerrainGenerator> generator;
 };
@@ -654,16 +667,7 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
     // around it (3 x 2 x 3 blocks with area of interest 1).
     player->setPosition(CVector3(40.0f, 30.0f, 16.0f), CVector3(1, 0, 0));
     ASSERT_EQ(player->getBlock(), CIVector3(1, 1, 0));
-    auto loaded = [&] {
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 0; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const COstrelHeightSegment* s = segment(1 + dx, 1 + dy, dz);
-                    if (!s || !s->isActive())
-                        return false;
-                }
-        return true;
-    };
+    auto loaded = [&] { return areaActive(CIVector3(1, 1, 0)); };
     int ticks = 0;
     for (; ticks < 20000 && !loaded(); ++ticks) {
         controller->tick(0.01);
@@ -695,10 +699,7 @@ TEST_F(WorkingSetTest, TheWorkingSetIsIdleOnlyWithNoBlockLeftAndTheNextMoveWakes
     }
     ASSERT_TRUE(controller->isWorkingSetIdle()) << ticks << " ticks";
     EXPECT_GT(loadingWithoutJobs, 0) << "no tick loaded a block without a job in flight";
-    for (int dz = -1; dz <= 1; ++dz)
-        for (int dy = -1; dy <= 0; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                EXPECT_TRUE(segment(-2 + dx, 1 + dy, dz)->isActive()) << blockText(CIVector3(-2 + dx, 1 + dy, dz));
+    EXPECT_TRUE(areaActive(CIVector3(-2, 1, 0)));
 
     const int64_t steps = storage()->getBackgroundStepCount();
     const int meshed = controller->getMeshedSegmentCount();
