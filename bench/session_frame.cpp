@@ -1393,8 +1393,8 @@ void grabWindow(const std::string& name)
 // frames in a row, at most kAreaSettleSeconds of wall time. The workers'
 // jobs alone do not say it: a worker writes its generated block into the
 // storage, and the walk recalculates and meshes it, for a hundred frames
-// and more without a job in flight, so the last blocks of the area were
-// still loading in the measured frames. The frames tick the world at the
+// and more without a job in flight, so the settle had ended with a third
+// of the area still to load in the measured frames. The frames tick the world at the
 // benchmark's 1/60 s step, which gives a tick's pass a third of the budget
 // the game's frame gets at these frame rates (longer than 50 ms: the whole
 // budget), so after each frame the working set's passes run on (with the
