@@ -426,7 +426,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // the path, until the ground around it is loaded, meshed and no worker
 // holds it, so the walk meets the same ground however fast the machine
 // loads it. Afterwards the player is held at the path's end view (a fixed
-// place and rotation) until the ground there has settled too. The clock of
+// place and rotation) until the ground there has settled too, and its
+// area settles as the start view's does (settleArea). The clock of
 // the day stands while the player is held, so the sun stands where 60 s of
 // walking put it. Both presets walk the same path and measure the same
 // view.
@@ -1531,8 +1532,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         view.angles = CVector3(0.0f, kWalkViewYaw, 0.0f);
         hold(kWalkView, view);
     }
-    if (view != kViewWalk)
-        settleArea(f, server, r, tick);
+    // The walk's holds wait for the ground under the feet only: whether the
+    // area behind the walk was still loading in the measured frames was the
+    // luck of the run (one run in three measured an idle working set), so the
+    // end view's area settles as the start's does.
+    settleArea(f, server, r, tick);
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())
