@@ -90,6 +90,7 @@
 #include "settings/EngineRenderSettings.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "sky/WorldSky.h"
+#include "system/SystemServices.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -429,7 +430,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // the path, until the ground around it is loaded, meshed and no worker
 // holds it, so the walk meets the same ground however fast the machine
 // loads it. Afterwards the player is held at the path's end view (a fixed
-// place and rotation) until the ground there has settled too. The clock of
+// place and rotation) until the ground there has settled too, and its
+// area settles as the start view's does (settleArea). The clock of
 // the day stands while the player is held, so the sun stands where 60 s of
 // walking put it. Both presets walk the same path and measure the same
 // view.
@@ -537,6 +539,7 @@ constexpr double kAreaSettleSeconds = 120.0;
 constexpr int kAreaSettleFrames = 600; // 10 s of game time
 #endif
 constexpr int kAreaIdleFrames = 60;
+constexpr double kAreaPassMs = 100.0;
 
 // The preset button of every page of the settings dialog, pressed on the
 // settings (the dialog's rows over them; a preset writes at once).
@@ -1416,9 +1419,19 @@ void grabWindow(const std::string& name)
 // triangles drawn grow to more than twice those of the first 5 s over the
 // first game minute, and the frame with them. The view's meshes are asked for as it is drawn and the
 // area widens by the game's slow steps, so at least kAreaSettleFrames frames
-// run (the clock of the day held), and then on until the block workers and
-// far-view queues have been idle and no segment was meshed for
-// kAreaIdleFrames frames in a row, at most kAreaSettleSeconds of wall time.
+// run (the clock of the day held), and then on until the working set has
+// been idle (no worker holds a block, no job in flight, no background walk,
+// the far-view queues empty) and no segment was meshed for kAreaIdleFrames
+// frames in a row, at most kAreaSettleSeconds of wall time. The workers'
+// jobs alone do not say it: a worker writes its generated block into the
+// storage, and the walk recalculates and meshes it, for a hundred frames
+// and more without a job in flight, so the settle had ended with a third
+// of the area still to load in the measured frames. The frames tick the world at the
+// benchmark's 1/60 s step, which gives a tick's pass a third of the budget
+// the game's frame gets at these frame rates (longer than 50 ms: the whole
+// budget), so after each frame the working set's passes run on (with the
+// whole budget each) for up to kAreaPassMs of wall time: the area is the
+// one a player sees after standing a while, reached in less wall time.
 void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double& tick)
 {
     QelGame::NetSystem* system = server->getNetSystem();
@@ -1433,8 +1446,12 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
         if (msSince(start) >= kAreaSettleSeconds * 1000.0)
             break;
         f.frame(tick);
+        const auto passes = Clock::now();
+        while (!controller->isWorkingSetIdle() && msSince(passes) < kAreaPassMs)
+            if (!controller->updateworking())
+                sysSleep(1);
         const int now = controller->getMeshedSegmentCount();
-        idle = controller->areJobsIdle() && now == meshed ? idle + 1 : 0;
+        idle = controller->isWorkingSetIdle() && now == meshed ? idle + 1 : 0;
         meshed = now;
     }
     system->setDayTime(day);
@@ -1619,8 +1636,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         view.angles = CVector3(0.0f, kWalkViewYaw, 0.0f);
         hold(kWalkView, view);
     }
-    if (view != kViewWalk)
-        settleArea(f, server, r, tick);
+    // The walk's holds wait for the ground under the feet only: whether the
+    // area behind the walk was still loading in the measured frames was the
+    // luck of the run (one run in three measured an idle working set), so the
+    // end view's area settles as the start's does.
+    settleArea(f, server, r, tick);
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())

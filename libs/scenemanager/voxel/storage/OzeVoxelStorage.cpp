@@ -243,6 +243,12 @@ bool COzeVoxelStorage::runBackgroundTraversal(int32_t steps, double seconds)
     return walker->walk(steps, seconds);
 }
 
+bool COzeVoxelStorage::isBackgroundTraversalBusy()
+{
+    CTraverseOctree* walker = m_root ? m_root->getBackgroundWalker() : nullptr;
+    return walker && walker->isBusy();
+}
+
 bool COzeVoxelStorage::isMesherIdle()
 {
     // Referenced only by its global holder.

@@ -72,6 +72,7 @@ public:
     bool isMesherIdle() override;
     void update(double dt) override;
     int64_t getBackgroundStepCount() override;
+    bool isBackgroundTraversalBusy() override;
     CIntBox getBlockBox(const CIVector3& block) override;
     CIntBox getBigSegmentRangeBox(const SBigSegmentRange& range) override;
     SBigSegmentRange boxToBigSegmentRange(const CIntBox& box) override;

@@ -165,6 +165,9 @@ public:
     // 42
     virtual int64_t getBackgroundStepCount() = 0;
     int64_t getRootFlag() { return getBackgroundStepCount(); }
+    // Whether the background walker holds a visitor (a walk begun or queued):
+    // runBackgroundTraversal would walk. No slot of the table above.
+    virtual bool isBackgroundTraversalBusy() { return false; }
     // 43 to 56: the conversions (zero results in this base).
     virtual CIntBox getBlockBox(const CIVector3& block) { return CIntBox(); }
     virtual CIntBox getBigSegmentRangeBox(const SBigSegmentRange& range) { return CIntBox(); }

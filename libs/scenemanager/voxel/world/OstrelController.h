@@ -572,6 +572,14 @@ public:
     // worker threads did never depends on the clock. (The main thread's own
     // stepped work, such as the mesher's traversal, is not waited for.)
     bool areJobsIdle();
+    // Nothing is left for the working set until a player moves, the world
+    // is edited or another area is asked for: no worker holds a block, no
+    // job is in flight (areJobsIdle) and the storage's background walk is
+    // idle. A worker that writes a generated block into the storage, or
+    // waits for the walk's recalculation or meshing of its block, has no job
+    // in flight for many frames: areJobsIdle alone says nothing of the
+    // blocks still loading.
+    bool isWorkingSetIdle();
     // What is still busy (for the log); null when all is idle.
     const char* busyJobs();
     // Waits a millisecond at a time until areJobsIdle, at most maxSeconds;

@@ -358,6 +358,14 @@ bool COstrelController::jobsInFlight() const
 
 bool COstrelController::areJobsIdle() { return busyJobs() == nullptr; }
 
+bool COstrelController::isWorkingSetIdle()
+{
+    for (const SBlockWorker& w : m_workers)
+        if (w.busy)
+            return false;
+    return !(m_storage && m_storage->isBackgroundTraversalBusy()) && areJobsIdle();
+}
+
 const char* COstrelController::busyJobs()
 {
     for (const SBlockWorker& w : m_workers)

@@ -86,6 +86,19 @@ protected:
     {
         return !controller->getWorker(0).busy && !controller->getWorker(1).busy;
     }
+    // The 3 x 2 x 3 blocks the refine pass loads around the block with area
+    // of interest 1 are active.
+    bool areaActive(const CIVector3& b) const
+    {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 0; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const COstrelHeightSegment* s = segment(b.x + dx, b.y + dy, b.z + dz);
+                    if (!s || !s->isActive())
+                        return false;
+                }
+        return true;
+    }
 
     qel_refptr<scenetest::FlatTerrainGenerator> generator;
 };
@@ -654,16 +667,7 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
     // around it (3 x 2 x 3 blocks with area of interest 1).
     player->setPosition(CVector3(40.0f, 30.0f, 16.0f), CVector3(1, 0, 0));
     ASSERT_EQ(player->getBlock(), CIVector3(1, 1, 0));
-    auto loaded = [&] {
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dy = -1; dy <= 0; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const COstrelHeightSegment* s = segment(1 + dx, 1 + dy, dz);
-                    if (!s || !s->isActive())
-                        return false;
-                }
-        return true;
-    };
+    auto loaded = [&] { return areaActive(CIVector3(1, 1, 0)); };
     int ticks = 0;
     for (; ticks < 20000 && !loaded(); ++ticks) {
         controller->tick(0.01);
@@ -671,6 +675,58 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
             controller->setUnloadTries(3); // as if far big segments were waiting
     }
     EXPECT_TRUE(loaded()) << ticks << " ticks";
+}
+
+// Idle means no block left to load: a worker that writes its generated
+// block into the storage, or waits for the walk's work on it, has no job in
+// flight for many ticks. Once idle, ticks walk and choose nothing; a player
+// who moves into another block is served by the very next tick.
+TEST_F(WorkingSetTest, TheWorkingSetIsIdleOnlyWithNoBlockLeftAndTheNextMoveWakesItAtOnce)
+{
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    openWorld(8, "maps/Idle.ozemap");
+    controller->setAreaOfInterest(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-40.0f, 30.0f, 16.0f)); // block (-2, 1, 0)
+    startUp();
+    ASSERT_EQ(controller->getPhase(), 1);
+    controller->setElapsedTime(100.0); // idle big segments wait out their tries
+    int loadingWithoutJobs = 0, ticks = 0;
+    for (; ticks < 20000 && !controller->isWorkingSetIdle(); ++ticks) {
+        controller->tick(0.01);
+        const bool held = !workersIdle();
+        loadingWithoutJobs += controller->areJobsIdle() && (held || storage()->isBackgroundTraversalBusy());
+        ASSERT_FALSE(held && controller->isWorkingSetIdle()) << ticks;
+    }
+    ASSERT_TRUE(controller->isWorkingSetIdle()) << ticks << " ticks";
+    EXPECT_GT(loadingWithoutJobs, 0) << "no tick loaded a block without a job in flight";
+    EXPECT_TRUE(areaActive(CIVector3(-2, 1, 0)));
+
+    const int64_t steps = storage()->getBackgroundStepCount();
+    const int meshed = controller->getMeshedSegmentCount();
+    for (int i = 0; i < 5; ++i) {
+        controller->tick(0.01);
+        EXPECT_TRUE(controller->isWorkingSetIdle()) << i;
+    }
+    EXPECT_EQ(storage()->getBackgroundStepCount(), steps);
+    EXPECT_EQ(controller->getMeshedSegmentCount(), meshed);
+
+    // Work queued on the storage's background walk (as a generated block's
+    // write queues it) is work left, and the next tick walks it.
+    storage()->recalcBox(storage()->getBlockBox(CIVector3(-2, 1, 0)), false, false, nullptr);
+    EXPECT_FALSE(controller->isWorkingSetIdle());
+    controller->tick(0.01);
+    EXPECT_GT(storage()->getBackgroundStepCount(), steps);
+    for (ticks = 0; ticks < 20000 && !controller->isWorkingSetIdle(); ++ticks)
+        controller->tick(0.01);
+    EXPECT_TRUE(controller->isWorkingSetIdle()) << ticks << " ticks";
+
+    // Two columns on (x -4 has not been generated): the next tick's pass
+    // takes a block of the new area.
+    player->setPosition(CVector3(-104.0f, 30.0f, 16.0f), CVector3(1, 0, 0));
+    ASSERT_EQ(player->getBlock(), CIVector3(-4, 1, 0));
+    controller->tick(0.01);
+    EXPECT_FALSE(workersIdle());
+    EXPECT_FALSE(controller->isWorkingSetIdle());
 }
 
 TEST_F(WorkingSetTest, AtTheWorldsCornerNoColumnOutsideTheWorldIsChosenAndThePhaseEnds)
