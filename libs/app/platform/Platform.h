@@ -40,12 +40,14 @@ public:
     explicit CQelOutOfRangeException(const CQelString& message) : CQelException(message) {}
 };
 
-// A first-in-first-out queue of input events that holds at most 32 of them;
-// an event that arrives while the queue is full is dropped.
+// A first-in-first-out queue of input events; an event that arrives while the
+// queue is full is dropped. The capacity holds what a player types and clicks
+// during the longest frames (several seconds while the world streams in on a
+// busy machine): a queue of 32 lost the keys of a line typed in one frame.
 template <class T>
 class CInputEventQueue {
 public:
-    static constexpr int kCapacity = 32;
+    static constexpr int kCapacity = 1024;
 
     // False when the event was dropped.
     bool push(const T& event)

@@ -304,7 +304,7 @@ TEST_F(ConsoleLayer, LongLineScrollsToKeepTheCursorInsideAndHomeScrollsBack)
 {
     open();
     for (int i = 0; i < 5; ++i)
-        typeText(std::string(30, 'w')); // the queue holds 32 events a frame; cursor at 1500
+        typeText(std::string(30, 'w')); // cursor at 1500 after the fifth
     EXPECT_EQ(console->getScroll(), 1500 - 960 + 100);
     const std::optional<DrawnText> cursor = canvas.find("_");
     ASSERT_TRUE(cursor);

@@ -13,6 +13,7 @@
 
 #include "application/StateApplication.h"
 #include "canvas/Canvas.h"
+#include "console/Console.h"
 #include "e2e/TimeScale.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
@@ -201,6 +202,66 @@ TEST(E2ESdlApplication, ScreenshotShowsTheColourALayerClearedTo)
     EXPECT_NEAR(r, 51, 2);
     EXPECT_NEAR(g, 153, 2);
     EXPECT_NEAR(b, 102, 2);
+    for (const std::string& error : orb::gl::takeGLErrors())
+        ADD_FAILURE() << "OpenGL error " << error;
+    app.exit();
+}
+
+// The console as the application's only layer.
+class ConsoleApplication : public CStateApplication {
+public:
+    void init(int argc, char** argv) override
+    {
+        if (!createComputer(CQelString(sdlPlatformName)))
+            return;
+        console = new CConsole(this, nullptr);
+        addState(console);
+        CStateApplication::init(argc, argv);
+    }
+    TScreenMode getScreenMode() override { return TScreenMode(640, 480, 24); }
+    CConsole* console = nullptr;
+};
+
+// A line typed during one long frame (the world streaming in on a busy
+// machine, a few seconds), while the pointer moves, reaches the console whole
+// and in order through the platform's pump and the frame: neither SDL's queue
+// of 128 events nor the platform's queue drops a key of it.
+TEST(E2ESdlApplication, ALineTypedDuringOneLongFrameReachesTheConsoleWhole)
+{
+    testsupport::XDisplayHold display;
+    ASSERT_TRUE(display.isOpen());
+    ConsoleApplication app;
+    app.init(0, nullptr);
+    CQelComputer* computer = getComputer();
+    ASSERT_NE(computer, nullptr);
+    ASSERT_NE(app.console, nullptr);
+    testsupport::keepGLDriverLoaded();
+    ASSERT_FALSE(findGameWindow().empty());
+    const std::string windowId = ownWindowId();
+    ASSERT_FALSE(windowId.empty());
+    ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", windowId}), 0);
+    for (int i = 0; i < 400 && !(computer->hasInputFocus() && app.console->takesInput()); ++i) {
+        ASSERT_TRUE(computer->processEvents());
+        ASSERT_TRUE(app.step(0.1));
+        SDL_Delay(5);
+    }
+    ASSERT_TRUE(computer->hasInputFocus());
+    ASSERT_TRUE(app.console->takesInput());
+    // The frame's events: 300 pointer moves, then 150 typed characters
+    // (300 key events), all sent before the frame reads any.
+    std::vector<std::string> moves = {"xdotool"};
+    for (int i = 0; i < 300; ++i)
+        for (const std::string& word : {std::string("mousemove"), std::to_string(100 + i % 200), std::string("200")})
+            moves.push_back(word);
+    ASSERT_EQ(runTool(moves), 0);
+    std::string line;
+    for (int i = 0; i < 150; ++i)
+        line += i % 10 == 9 ? char('0' + i / 10 % 10) : char('a' + (i * 7) % 26);
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "0", line}), 0);
+    SDL_Delay(300);
+    ASSERT_TRUE(computer->processEvents());
+    ASSERT_TRUE(app.step(0.01));
+    EXPECT_EQ(toUtf8(CQelString(app.console->getCommandLine()->getText())), line);
     for (const std::string& error : orb::gl::takeGLErrors())
         ADD_FAILURE() << "OpenGL error " << error;
     app.exit();

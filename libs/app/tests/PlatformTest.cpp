@@ -18,10 +18,11 @@ TKeyEvent keyEvent(int key, bool pressed, uint8_t modifiers = 0, char16_t charac
 
 } // namespace
 
-TEST(PlatformInput, KeyQueueKeepsTheFirst32EventsOfAFrameInOrder)
+TEST(PlatformInput, KeyQueueKeepsAFramesEventsInOrderUpToItsCapacity)
 {
+    constexpr int kCapacity = CInputEventQueue<TKeyEvent>::kCapacity;
     CHeadlessComputer computer;
-    for (int i = 0; i < 33; ++i)
+    for (int i = 0; i < kCapacity + 1; ++i)
         computer.postKeyEvent(keyEvent(QelKey::A + (i % 26), true, 0, static_cast<char16_t>(u'a' + i % 26)));
     EXPECT_TRUE(computer.processEvents());
 
@@ -33,22 +34,23 @@ TEST(PlatformInput, KeyQueueKeepsTheFirst32EventsOfAFrameInOrder)
         EXPECT_EQ(e.character, static_cast<char16_t>(u'a' + taken % 26));
         ++taken;
     }
-    EXPECT_EQ(taken, 32);
+    EXPECT_EQ(taken, kCapacity);
 }
 
 TEST(PlatformInput, MouseQueueDropsWhenFullAndReadersEmptyIt)
 {
     CHeadlessComputer computer;
     CQelMouse* mouse = computer.getMouse(0);
-    for (int i = 0; i < 40; ++i)
+    constexpr int kCapacity = CInputEventQueue<TMouseEvent>::kCapacity;
+    for (int i = 0; i < kCapacity + 8; ++i)
         computer.postMouseEvent(QelMouseEvent::WheelUp);
     computer.processEvents();
     int n = 0;
-    while (mouse->hasEvents() && n < 100) {
+    while (mouse->hasEvents() && n < 2 * kCapacity) {
         mouse->popEvent();
         ++n;
     }
-    EXPECT_EQ(n, 32);
+    EXPECT_EQ(n, kCapacity);
     // An emptied queue takes the next frame's events again.
     computer.postMouseEvent(QelMouseEvent::LeftDown);
     computer.processEvents();

@@ -233,14 +233,20 @@ TEST_F(SdlPlatformDummy, KeyEventsCarryCodeCharacterAndModifiers)
     EXPECT_FALSE(keyboard->isKeyDown(0x7777));
 }
 
-TEST_F(SdlPlatformDummy, The33rdKeyEventOfAFrameIsDropped)
+// As many key events as SDL's queue holds (127) reach the keyboard in one
+// frame, in order (a queue of 32 dropped the rest of a line typed in a long
+// frame).
+TEST_F(SdlPlatformDummy, EveryKeyEventOfAFrameReachesTheKeyboardInOrder)
 {
-    for (int i = 0; i < 33; ++i)
-        pushKey(true, static_cast<SDLKey>(SDLK_a + i % 26), static_cast<Uint16>(u'a' + i % 26));
+    for (int i = 0; i < 120; ++i)
+        pushKey(i % 2 == 0, static_cast<SDLKey>(SDLK_a + i / 2 % 26), static_cast<Uint16>(u'a' + i / 2 % 26));
     ASSERT_TRUE(computer->processEvents());
-    EXPECT_EQ(computer->getSDLKeyboard()->getQueuedCount(), 32);
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(computer->getKeyboard(0)->popEvent().character, u'a' + i % 26);
+    EXPECT_EQ(computer->getSDLKeyboard()->getQueuedCount(), 120);
+    for (int i = 0; i < 120; ++i) {
+        const TKeyEvent e = computer->getKeyboard(0)->popEvent();
+        EXPECT_EQ(e.character, u'a' + i / 2 % 26) << i;
+        EXPECT_EQ(e.isPressed(), i % 2 == 0) << i;
+    }
 }
 
 TEST_F(SdlPlatformDummy, ClickShorterThanAFrameAndTheWheelAreQueued)

@@ -133,11 +133,16 @@ int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
 
 int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
 {
-    if (!m_packed && m_parked)
-        packParked();
-    qel_refptr<CMemoryStream> bytes = m_packed;
-    if (!bytes && m_expanded)
-        bytes = pack(m_expanded);
+    qel_refptr<CMemoryStream> bytes;
+    if (context.mode != kPropertyWritePacked) {
+        bytes = packedForFile();
+    } else {
+        if (!m_packed && m_parked)
+            packParked();
+        bytes = m_packed;
+        if (!bytes && m_expanded)
+            bytes = pack(m_expanded);
+    }
     if (!bytes)
         return kNodeMalformed;
     CStream* s = context.stream;
@@ -223,7 +228,7 @@ void COzeOctreeCompressed::compress(bool lazy)
     qel_refptr<COzeInnerNode> inner(m_expanded);
     const bool park = lazy && !m_packed && m_manager;
     if (!m_packed && !park) {
-        setPacked(pack(inner.get()));
+        setPacked(pack(inner.get(), kPropertyWritePacked, &m_packedWithMesh));
         m_fromFile = false;
         if (!m_packed) {
             logLine("could not be packed; it stays expanded");
@@ -257,7 +262,8 @@ void COzeOctreeCompressed::packParked()
         return;
     }
     qel_refptr<COzeOctreeCompressed> self(this);
-    qel_refptr<CMemoryStream> packed = pack(m_parked.get());
+    bool withMesh = false;
+    qel_refptr<CMemoryStream> packed = pack(m_parked.get(), kPropertyWritePacked, &withMesh);
     if (!packed) {
         // Kept unpacked: expanding gives the nodes back, saving tries again.
         logLine("could not be packed; it stays unpacked");
@@ -266,6 +272,7 @@ void COzeOctreeCompressed::packParked()
         return;
     }
     setPacked(packed);
+    m_packedWithMesh = withMesh;
     m_fromFile = false;
     m_parked = nullptr;
     if (m_manager)
@@ -292,18 +299,39 @@ void COzeOctreeCompressed::invalidateEnclosing(COzeOctreeNode* node)
         }
 }
 
-qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner)
+qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner, int mode, bool* withMesh)
 {
     qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));
     qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
     zip->writeInt(kOctreeStreamVersion);
-    const bool written = writeOctreeSection(zip.get(), inner, kOctreeStreamVersion, kPropertyWritePacked);
+    const uint64_t meshHeads = CSysIProperty::meshHeadsWrittenOnThisThread();
+    const bool written = writeOctreeSection(zip.get(), inner, kOctreeStreamVersion, mode);
     const bool ended = zip->endDeflate();
+    if (withMesh)
+        *withMesh = CSysIProperty::meshHeadsWrittenOnThisThread() != meshHeads;
     if (!written || !ended || target->hasError())
         return nullptr;
     target->shrinkToFit();
     target->seek(0, 0);
     return target;
+}
+
+qel_refptr<CMemoryStream> COzeOctreeCompressed::packedForFile()
+{
+    if (m_packed && (m_fromFile || !m_packedWithMesh))
+        return m_packed;
+    if (m_expanded)
+        return pack(m_expanded, 0);
+    if (m_parked) {
+        qel_refptr<CMemoryStream> bytes = pack(m_parked.get(), 0);
+        packParked();
+        return bytes;
+    }
+    if (!m_packed)
+        return nullptr;
+    // Read back in the mode of file records, which drops the mesh data.
+    qel_refptr<COzeInnerNode> plain = unpack(m_packed.get(), m_origin, 1, nullptr);
+    return plain ? pack(plain.get(), 0) : nullptr;
 }
 
 qel_refptr<COzeInnerNode> COzeOctreeCompressed::unpack(CMemoryStream* packed, const CIVector3& origin, int mode,

@@ -238,8 +238,18 @@ public:
     CIntBox box() const;
 
     // The packed form of the sub-tree under inner (null when deflating
-    // failed).
-    static qel_refptr<CMemoryStream> pack(COzeInnerNode* inner);
+    // failed): with the mesh records of its heads for this program's memory
+    // (mode kPropertyWritePacked), without them for a file (mode 0). withMesh
+    // (may be null) tells whether any head carried mesh records.
+    static qel_refptr<CMemoryStream> pack(COzeInnerNode* inner, int mode = kPropertyWritePacked,
+                                          bool* withMesh = nullptr);
+    // The packed bytes a file stores: those of packing without mesh records.
+    // Bytes read from a file or packed from a sub-tree that had no mesh data
+    // are that already; otherwise the sub-tree is serialised afresh from its
+    // expanded or parked nodes, or from the packed bytes unpacked without
+    // their mesh data. The tree is not changed (a parked sub-tree is packed
+    // as writeNode packs it). Null when packing failed.
+    qel_refptr<CMemoryStream> packedForFile();
     // Unpacks packed bytes of the sub-tree at origin; null (and a log line)
     // when they are damaged or break the octree rules for that box.
     static qel_refptr<COzeInnerNode> unpack(CMemoryStream* packed, const CIVector3& origin, int mode,
@@ -253,6 +263,9 @@ public:
 
     qel_refptr<CMemoryStream> m_packed;
     int64_t m_packedCounted = 0;
+    // Whether m_packed (made by pack, not read from a file) carries mesh
+    // records, so that a file needs bytes of its own.
+    bool m_packedWithMesh = false;
     CCompressedManager* m_manager = nullptr;
     COzeOctreeCompressed* m_next = nullptr;
     COzeOctreeCompressed* m_prev = nullptr;

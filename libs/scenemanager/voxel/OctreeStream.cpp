@@ -72,8 +72,10 @@ bool COzeOctreeStream::writeRecord(COzeOctreeNode* node, bool top)
                 // serialisation and the tree stays as it is.
                 auto* inner = static_cast<COzeInnerNode*>(node);
                 inner->recomputeFlags();
-                qel_refptr<CMemoryStream> bytes = companion->m_packed;
-                if (!bytes)
+                qel_refptr<CMemoryStream> bytes;
+                if (m_context.mode != kPropertyWritePacked)
+                    bytes = companion->packedForFile();
+                else if (!(bytes = companion->m_packed))
                     bytes = COzeOctreeCompressed::pack(inner);
                 if (!bytes)
                     return fail("a sub-tree could not be packed");

@@ -266,29 +266,36 @@ int CSysIProperty::readHead(CStream* stream, int mode)
     return 0;
 }
 
+namespace {
+thread_local uint64_t t_meshHeadsWritten = 0;
+} // namespace
+
+uint64_t CSysIProperty::meshHeadsWrittenOnThisThread() { return t_meshHeadsWritten; }
+
 void CSysIProperty::writeHead(CStream* stream, int mode) const
 {
     stream->writeUShort(m_record.m_updateFlags0);
     stream->writeUShort(m_record.m_updateFlags1);
     stream->writeUShort(m_record.m_shapeClass);
     stream->writeFloat(m_record.m_density);
-    auto* mesh = dynamic_cast<CTemporaryMeshData*>(m_tempData.get());
+    // Only mesh data of the three cell kinds has a stored form, and only
+    // packing for memory writes it.
+    auto* mesh = mode == kPropertyWritePacked ? dynamic_cast<CTemporaryMeshData*>(m_tempData.get()) : nullptr;
     if (!mesh || mesh->m_kind < 0 || mesh->m_kind > 2) {
-        // Only mesh data of the three cell kinds has a stored form.
         stream->writeUChar(0);
         return;
     }
-    const bool marks = mode == kPropertyWritePacked;
+    ++t_meshHeadsWritten;
     int records = 0;
     for (const COneMeshData* e = &mesh->m_first; e; e = e->m_next.get())
-        records += (marks && !e->m_collide) ? 2 : 1;
+        records += !e->m_collide ? 2 : 1;
     if (records > 0xFFFF)
         records = 0xFFFF; // never reached: a cell's ranges are few
     stream->writeUChar(static_cast<uint8_t>(1 + mesh->m_kind));
     stream->writeUShort(static_cast<uint16_t>(records));
     int written = 0;
     for (const COneMeshData* e = &mesh->m_first; e && written < records; e = e->m_next.get()) {
-        if (marks && !e->m_collide) {
+        if (!e->m_collide) {
             if (written + 2 > records)
                 break;
             stream->writeInt(kNoCollisionMark);

@@ -29,11 +29,15 @@ constexpr float kNoDensity = 255.0f / 127.0f;
 constexpr int kPropertyPoolSize = 131072;
 // Result of the property readers for bytes that break the tree's rules.
 constexpr int kPropertyMalformed = -1;
-// Write mode of a sub-tree packed to stay in this program's memory. Its mesh
-// records then also keep which ranges have no collision: a record with the
-// first index kNoCollisionMark stands before each such range. Packed bytes
-// that reach a file are only ever read there without their mesh data, so a
-// reader of files, of this version or an older one, parses and drops them.
+// Write mode of a sub-tree packed to stay in this program's memory. Only this
+// mode writes the mesh records of the property heads (the mesher's chains,
+// which a sub-tree packed and expanded again needs); they then also keep
+// which ranges have no collision: a record with the first index
+// kNoCollisionMark stands before each such range. The other modes (files)
+// write every head without mesh records: they belong to the meshes of one
+// run of the program, readers of files drop them, and a file must not grow
+// because a session meshed what it did not change. A reader of this version
+// or an older one parses and drops the mesh records of older files.
 constexpr int kPropertyWritePacked = 2;
 constexpr int32_t kNoCollisionMark = -2;
 
@@ -127,6 +131,11 @@ protected:
     int readHead(CStream* stream, int mode);
     void writeHead(CStream* stream, int mode = 0) const;
     CSysIProperty* collapseInto(PropertySlot* slot);
+
+public:
+    // How many heads this thread has written with mesh records (packing
+    // tells with it whether packed bytes carry any).
+    static uint64_t meshHeadsWrittenOnThisThread();
 };
 
 class CSysINode : public CSysIProperty {

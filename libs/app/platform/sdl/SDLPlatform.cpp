@@ -551,8 +551,28 @@ CSDLComputer::CSDLComputer()
     m_keyMap->addDefaultPairs();
 }
 
+namespace {
+
+CSDLComputer*& filteringComputer()
+{
+    static CSDLComputer* computer = nullptr;
+    return computer;
+}
+
+int SDLCALL filterEvent(const SDL_Event* event)
+{
+    CSDLComputer* computer = filteringComputer();
+    return event && computer && computer->takeFromFilter(*event) ? 0 : 1;
+}
+
+} // namespace
+
 CSDLComputer::~CSDLComputer()
 {
+    if (filteringComputer() == this) {
+        SDL_SetEventFilter(nullptr);
+        filteringComputer() = nullptr;
+    }
     m_keyboard.reset();
     m_mouse.reset();
     m_screen.reset();
@@ -619,6 +639,8 @@ void CSDLComputer::init()
     if (const SDL_VideoInfo* info = SDL_GetVideoInfo())
         m_videoMemory = static_cast<int32_t>(info->video_mem);
     SDL_EnableUNICODE(1);
+    filteringComputer() = this;
+    SDL_SetEventFilter(&filterEvent);
     m_screen->buildModeList();
 
     CQelFontManager* fonts = CQelFontManager::getInstance();
@@ -653,53 +675,74 @@ void CSDLComputer::noteButton(int index, bool down, int x, int y)
     m_mouse->push(down ? index : index + 10, x, y); // the state changes even when the event is dropped
 }
 
+bool CSDLComputer::takeFromFilter(const SDL_Event& event)
+{
+    if (event.type == SDL_MOUSEMOTION)
+        return true;
+    // Only while processEvents reads: what a pump in the middle of a frame
+    // (the pointer's warp) reads waits in SDL's queue for the next frame, as
+    // the frame's presses expect.
+    return m_taking && takeInputEvent(event);
+}
+
+bool CSDLComputer::takeInputEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        TKeyEvent key;
+        key.character = static_cast<char16_t>(event.key.keysym.unicode);
+        key.key = m_keyMap->fromSDL(event.key.keysym.sym);
+        const SDLMod mod = event.key.keysym.mod;
+        if (mod & KMOD_SHIFT)
+            key.flags |= TKeyEvent::FlagShift;
+        if (mod & KMOD_CTRL)
+            key.flags |= TKeyEvent::FlagControl;
+        if (mod & KMOD_ALT)
+            key.flags |= TKeyEvent::FlagAlt;
+        if (event.type == SDL_KEYDOWN)
+            key.flags |= TKeyEvent::FlagPressed;
+        m_keyboard->push(key);
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        // Where the pointer was when the button changed: the moves SDL
+        // took before it (a frame may hold a press and the moves of a
+        // drag that followed it).
+        const int button = event.button.button;
+        const int x = event.button.x, y = event.button.y;
+        if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELUP)
+            m_mouse->push(QelMouseEvent::WheelUp, x, y);
+        else if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELDOWN)
+            m_mouse->push(QelMouseEvent::WheelDown, x, y);
+        else if (button >= SDL_BUTTON_LEFT && button <= SDL_BUTTON_RIGHT)
+            // SDL numbers left 1, middle 2, right 3.
+            noteButton(button - SDL_BUTTON_LEFT, event.type == SDL_MOUSEBUTTONDOWN, x, y);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool CSDLComputer::processEvents()
 {
     m_keyStates = SDL_GetKeyState(&m_keyStateCount);
     m_keyboard->beginFrame();
     m_buttonPresses.beginFrame();
+    // The filter has queued the key and button events SDL read; events put
+    // into SDL's queue by other means come here.
     SDL_Event event;
+    m_taking = true;
     while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            TKeyEvent key;
-            key.character = static_cast<char16_t>(event.key.keysym.unicode);
-            key.key = m_keyMap->fromSDL(event.key.keysym.sym);
-            const SDLMod mod = event.key.keysym.mod;
-            if (mod & KMOD_SHIFT)
-                key.flags |= TKeyEvent::FlagShift;
-            if (mod & KMOD_CTRL)
-                key.flags |= TKeyEvent::FlagControl;
-            if (mod & KMOD_ALT)
-                key.flags |= TKeyEvent::FlagAlt;
-            if (event.type == SDL_KEYDOWN)
-                key.flags |= TKeyEvent::FlagPressed;
-            m_keyboard->push(key);
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            // Where the pointer was when the button changed: the moves SDL
-            // took before it (a frame may hold a press and the moves of a
-            // drag that followed it).
-            const int button = event.button.button;
-            const int x = event.button.x, y = event.button.y;
-            if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELUP)
-                m_mouse->push(QelMouseEvent::WheelUp, x, y);
-            else if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELDOWN)
-                m_mouse->push(QelMouseEvent::WheelDown, x, y);
-            else if (button >= SDL_BUTTON_LEFT && button <= SDL_BUTTON_RIGHT)
-                // SDL numbers left 1, middle 2, right 3.
-                noteButton(button - SDL_BUTTON_LEFT, event.type == SDL_MOUSEBUTTONDOWN, x, y);
-            break;
-        }
-        case SDL_QUIT:
+        if (event.type == SDL_QUIT) {
+            m_taking = false;
             return false;
-        default:
-            break;
         }
+        takeInputEvent(event);
     }
+    m_taking = false;
     // Presses and releases whose events were missed (the window had no
     // focus, for example) are caught from the state.
     int x = 0, y = 0;

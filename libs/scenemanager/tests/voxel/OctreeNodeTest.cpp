@@ -397,10 +397,13 @@ struct Lcg {
     int next(int n) { s = s * 214013u + 2531011u; return int((s >> 16) & 0x7FFF) % n; }
 };
 
+// The records as packing for memory writes them (with the mesh records that
+// the file form leaves out).
 void writeWhole(COzeOctreeNode* top, CMemoryStream& out)
 {
     SOctreeStreamContext context;
     context.stream = &out;
+    context.mode = kPropertyWritePacked;
     auto writeOne = [&](COzeOctreeNode* node) {
         const int type = node->m_kind == COzeOctreeNode::KindFull ? 0 : node->m_kind == COzeOctreeNode::KindSingle ? 1 : 2;
         out.writeUChar(uint8_t(type));

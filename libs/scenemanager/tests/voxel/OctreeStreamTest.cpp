@@ -442,7 +442,8 @@ TEST_F(CompressedSubtreeTest, FlagsSetOutsideAWalkSurviveRepacking)
 
 // A sub-tree packed in memory and expanded again keeps which mesh ranges have
 // no collision (plants the player walks through); the form written for files
-// stays the records alone, as every reader of files knows it.
+// carries no mesh records at all (they belong to one run's meshes), and the
+// sub-tree's record in a file is the same whether it was meshed or not.
 TEST_F(CompressedSubtreeTest, MeshRangesWithoutCollisionStaySoThroughPackingButNotInTheFileForm)
 {
     COzeInnerNode* inner = subtrees(1)[0];
@@ -477,16 +478,32 @@ TEST_F(CompressedSubtreeTest, MeshRangesWithoutCollisionStaySoThroughPackingButN
     };
     const std::vector<std::array<int, 4>> expected = {{0, 3, 5, 1}, {3, 9, 5, 0}, {9, 12, 7, 1}, {12, 30, 7, 0}};
 
-    // The file form: four records, every range colliding when read back.
-    qel_refptr<CMemoryStream> file(new CMemoryStream(true, 1024));
-    ASSERT_TRUE(writeOctreeSection(file.get(), inner));
-    std::vector<uint8_t> fileBytes(file->getData(), file->getData() + file->getLength());
+    // The file form: no mesh records; the bytes of the sub-tree without its
+    // mesh data.
+    const auto fileForm = [](COzeInnerNode* node) {
+        qel_refptr<CMemoryStream> file(new CMemoryStream(true, 1024));
+        EXPECT_TRUE(writeOctreeSection(file.get(), node));
+        return std::vector<uint8_t>(file->getData(), file->getData() + file->getLength());
+    };
+    const std::vector<uint8_t> fileBytes = fileForm(inner);
     qel_refptr<COzeOctreeNode> read = readBytes(fileBytes, companion->box());
     ASSERT_TRUE(read && read->m_kind == COzeOctreeNode::KindInner);
-    const std::vector<std::array<int, 4>> fromFile = {{0, 3, 5, 1}, {3, 9, 5, 1}, {9, 12, 7, 1}, {12, 30, 7, 1}};
-    EXPECT_EQ(rangesOf(static_cast<COzeInnerNode*>(read.get())), fromFile);
+    EXPECT_TRUE(rangesOf(static_cast<COzeInnerNode*>(read.get())).empty());
+    leaf->m_property->m_tempData = nullptr;
+    EXPECT_EQ(fileForm(inner), fileBytes) << "the file form of a meshed sub-tree differs from the unmeshed one";
+    leaf->m_property->m_tempData = mesh;
 
     companion->compress();
+    ASSERT_TRUE(companion->m_packedWithMesh);
+    // Its record in a file (the packed bytes are the memory's, with mesh
+    // records) is the one of the unmeshed sub-tree.
+    qel_refptr<CMemoryStream> forFile = companion->packedForFile();
+    ASSERT_TRUE(forFile);
+    EXPECT_LT(forFile->getLength(), companion->m_packed->getLength());
+    qel_refptr<COzeInnerNode> unpacked = COzeOctreeCompressed::unpack(forFile.get(), companion->m_origin, 0, nullptr);
+    ASSERT_TRUE(unpacked);
+    EXPECT_TRUE(rangesOf(unpacked.get()).empty());
+    EXPECT_EQ(fileForm(unpacked.get()), fileBytes);
     inner = companion->expand();
     ASSERT_TRUE(inner);
     EXPECT_EQ(rangesOf(inner), expected);

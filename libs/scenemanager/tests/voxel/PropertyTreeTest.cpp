@@ -27,10 +27,12 @@ qel_refptr<CSysIProperty> plain(float density, uint16_t flags = 0, uint16_t mate
     return p;
 }
 
-std::string bytesOf(CSysIProperty* root)
+// The stream of a tree as packing for memory writes it (with the mesh
+// records); mode 0 is the form of files.
+std::string bytesOf(CSysIProperty* root, int mode = kPropertyWritePacked)
 {
     CMemoryStream out;
-    root->write(&out, 0, 0);
+    root->write(&out, mode, 0);
     return std::string(reinterpret_cast<const char*>(out.getData()), size_t(out.getLength()));
 }
 
@@ -268,6 +270,8 @@ TEST_F(PropertyTreeTest, StreamRoundTripsByteExactAndModeOneDropsTemporaryData)
     EXPECT_EQ(in.getPosition(), int(bytes.size()));
     EXPECT_FALSE(dropped->m_tempData);
     EXPECT_LT(bytesOf(dropped.get()).size(), bytes.size());
+    // Files get the tree without its mesh records.
+    EXPECT_EQ(bytesOf(root.get(), 0), bytesOf(dropped.get()));
 
     // Child kinds plain, final, inner, then five plain: 0x0018.
     PropertySlot mixed = plain(1.0f);
