@@ -1,7 +1,8 @@
 // OpenGL bitmaps against a real context: creation at the first bind, the
 // power-of-two upload with its row flip, GLU's mip chain, what a clean bind
 // costs, re-uploads, recovery of a name deleted behind our back, GPU-only
-// render targets, cube and 3D textures, the size limit and reloads.
+// render targets, cube and 3D textures, the size limit, reloads and the
+// packed client copy of an atlas page.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,8 @@
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "containers/Array2D.h"
+#include "engine/LightmapGenerator.h"
 #include "gl/texture/GLBitmap.h"
 #include "gl/texture/GLTextureFormat.h"
 #include "io/FileSystem.h"
@@ -401,6 +404,64 @@ TEST_F(GLTextureReload, AReloadableBitmapDropsItsPixelsAfterUploadAndReloadsForT
     b->bind();
     p = readLevel(GL_TEXTURE_2D, 0);
     EXPECT_EQ(p[1], 128) << "reloaded from the file";
+}
+
+// An atlas page as the block tables make it (drawn through the canvas from
+// an image ImageMagick wrote) cannot be loaded again from a file: after its
+// upload only a packed copy stays, and a texture made anew after a lost
+// context, or pixel access, gets the very same pixels back.
+TEST_F(GLTextureReload, AnAtlasPageKeepsOnlyAPackedCopyAfterItsUpload)
+{
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "384x256", "gradient:#FF2010-#1040E0",
+                                    "PNG24:" + m_tmp.file("tile.png")}),
+              0);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    qel_refptr<CQelBitmap> tile(canvas->CreateCBitmap());
+    tile->loadFromFile(u"tile.png", true, false, 0);
+    ASSERT_EQ(tile->getWidth(), 384);
+    qel_refptr<CLightmapGenerator> atlas = new CLightmapGenerator(2048, 1024, 1, canvas.get(), 32, 512, 512);
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        ASSERT_TRUE(atlas->add(SLightmapItem{CQelString(name, false), tile.get()}));
+    auto* page = dynamic_cast<CGLBitmap*>(atlas->getPage(0)->bitmap.get());
+    ASSERT_NE(page, nullptr);
+    Array2D<CVector4> drawn;
+    page->getAsArrayVec(drawn, nullptr);
+    const int64_t pageBytes = int64_t(2048) * 1024 * 3;
+
+    const int64_t before = CBaseGLObject::liveClientBytes();
+    GLuint name = page->bindAndGetName();
+    CBaseGLObject* object = objectOf(*page);
+    ASSERT_TRUE(object->isClientPacked());
+    EXPECT_LE(CBaseGLObject::liveClientBytes(), before - pageBytes / 2) << "the page's copy went";
+    EXPECT_EQ(page->getWidth(), 2048);
+    EXPECT_EQ(page->getHeight(), 1024);
+    const std::vector<uint8_t> uploaded = readLevel(GL_TEXTURE_2D, 0);
+
+    // A new context knows none of the old names: the next bind makes the
+    // texture again from the packed copy, which stays packed.
+    glDeleteTextures(1, &name);
+    page->bind();
+    EXPECT_TRUE(object->isClientPacked());
+    EXPECT_TRUE(readLevel(GL_TEXTURE_2D, 0) == uploaded) << "the same pixels after the restore";
+    EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH), 256) << "with its mip chain";
+
+    // Pixel access unpacks; a change reaches the texture and is packed anew.
+    Array2D<CVector4> again;
+    page->getAsArrayVec(again, nullptr);
+    ASSERT_EQ(again.width(), drawn.width());
+    bool same = true;
+    for (int y = 0; y < drawn.height(); y += 7)
+        for (int x = 0; x < drawn.width(); x += 5)
+            same = same && again.get(x, y).x == drawn.get(x, y).x && again.get(x, y).z == drawn.get(x, y).z;
+    EXPECT_TRUE(same) << "the unpacked pixels are the drawn ones";
+    page->fill(CVector4(0, 1, 0, 1));
+    name = page->bindAndGetName();
+    EXPECT_TRUE(object->isClientPacked());
+    glDeleteTextures(1, &name);
+    page->bind();
+    const std::vector<uint8_t> green = readLevel(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(green[1], 255) << "the next restore brings the changed pixels";
 }
 
 // A bitmap whose reload turns it into a cube map, so the bitmap lets go of
