@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -307,11 +308,15 @@ void CBaseGLObject::forgetPacked()
     m_packed.shrink_to_fit();
 }
 
-void CBaseGLObject::packClient()
+void CBaseGLObject::packClient(bool changed)
 {
     if (!m_client || m_cube || m_client->getDepth() > 1)
         return;
     if (m_packed.empty()) {
+        // A copy that changes after its upload is drawn into: packing it at
+        // every change would cost more than the memory is worth.
+        if (changed)
+            return;
         CBitmapLock lk;
         m_client->lock(lk);
         const int64_t raw = lk.data ? int64_t(lk.rowSize) * lk.height : 0;
@@ -335,6 +340,9 @@ void CBaseGLObject::packClient()
         m_packedHeight = m_client->getHeight();
         m_packedFormat = m_client->getFormat();
         m_packedBpp = m_client->getBytesPerPixel();
+        qelLogLine("CBaseGLObject: the " + std::to_string(m_packedWidth) + " x " + std::to_string(m_packedHeight) +
+                   " copy kept packed, " + std::to_string(raw >> 10) + " KiB -> " +
+                   std::to_string(int64_t(m_packed.size()) >> 10) + " KiB");
     }
     m_client.release();
     countMemory(m_created);
@@ -548,8 +556,9 @@ void CFixedTexture2D::applyParameters()
     ORB_GL(glTexParameteri)(t, GL_TEXTURE_MIN_FILTER, filterMode(b ? b->getMinFilter() : 2, false));
 }
 
-void CFixedTexture2D::upload(bool)
+void CFixedTexture2D::upload(bool again)
 {
+    m_uploadingAgain = again;
     const SGLUploadFormat format = getGLUploadFormat(m_format);
     m_compressed = false;
     m_compressedSize = 0;
@@ -602,7 +611,7 @@ void CNormalTexture2D::afterUpload()
         m_owner->release();
         return;
     }
-    packClient();
+    packClient(m_uploadingAgain);
 }
 
 // ---------------------------------------------------------------------------

@@ -158,9 +158,11 @@ protected:
 
     // The client copy, unpacked first when only the packed form exists.
     CBinBitmap* unpackedClient();
-    // After an upload: packs a large single-layer copy and drops it (the
-    // packed bytes of an unchanged copy are reused).
-    void packClient();
+    // After an upload: drops a large single-layer copy, packed first. The
+    // packed bytes of an unchanged copy are reused; a copy changed since it
+    // was packed (changed: the upload went to an existing texture and the
+    // packed form is gone) stays unpacked.
+    void packClient(bool changed);
     // Pixel access may change the copy: its packed form no longer matches.
     void forgetPacked();
     // The packed copy (zlib) and the numbers of the bitmap it came from.
@@ -198,6 +200,8 @@ public:
 
 protected:
     int32_t m_mipMapMode = 0;
+    // The upload in progress goes to an existing texture.
+    bool m_uploadingAgain = false;
     bool m_compressed = false;
     int32_t m_compressedSize = 0;
 };

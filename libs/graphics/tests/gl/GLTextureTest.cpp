@@ -445,7 +445,8 @@ TEST_F(GLTextureReload, AnAtlasPageKeepsOnlyAPackedCopyAfterItsUpload)
     EXPECT_TRUE(readLevel(GL_TEXTURE_2D, 0) == uploaded) << "the same pixels after the restore";
     EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH), 256) << "with its mip chain";
 
-    // Pixel access unpacks; a change reaches the texture and is packed anew.
+    // Pixel access unpacks; a change reaches the texture and the copy stays
+    // unpacked, so the next restore has the changed pixels.
     Array2D<CVector4> again;
     page->getAsArrayVec(again, nullptr);
     ASSERT_EQ(again.width(), drawn.width());
@@ -456,7 +457,8 @@ TEST_F(GLTextureReload, AnAtlasPageKeepsOnlyAPackedCopyAfterItsUpload)
     EXPECT_TRUE(same) << "the unpacked pixels are the drawn ones";
     page->fill(CVector4(0, 1, 0, 1));
     name = page->bindAndGetName();
-    EXPECT_TRUE(object->isClientPacked());
+    EXPECT_FALSE(object->isClientPacked()) << "a copy that is drawn into is not packed at every change";
+    EXPECT_GE(CBaseGLObject::liveClientBytes(), before);
     glDeleteTextures(1, &name);
     page->bind();
     const std::vector<uint8_t> green = readLevel(GL_TEXTURE_2D, 0);
