@@ -299,6 +299,12 @@ CBinBitmap* CBaseGLObject::unpackedClient()
     return m_client.get();
 }
 
+void CBaseGLObject::packClientCopy()
+{
+    if (!m_gpuOnly && m_client && !(m_owner && m_owner->canReload()))
+        packClient(false);
+}
+
 void CBaseGLObject::forgetPacked()
 {
     if (m_packed.empty())
@@ -330,8 +336,13 @@ void CBaseGLObject::packClient(bool changed)
         uLongf length = static_cast<uLongf>(packed.size());
         const bool ok = compress2(packed.data(), &length, lk.data, static_cast<uLong>(raw), 1) == Z_OK;
         m_client->unlock(lk);
-        if (!ok || int64_t(length) * 2 > raw)
-            return; // not worth it: the copy stays as it is
+        if (!ok || int64_t(length) * 2 > raw) {
+            qelLogLine("CBaseGLObject: the " + std::to_string(m_client->getWidth()) + " x " +
+                       std::to_string(m_client->getHeight()) + " copy stays unpacked (" +
+                       std::to_string(raw >> 10) + " KiB, packed " + std::to_string(int64_t(length) >> 10) +
+                       " KiB)");
+            return;
+        }
         packed.resize(length);
         packed.shrink_to_fit();
         m_packed = std::move(packed);

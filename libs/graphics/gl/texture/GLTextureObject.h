@@ -6,8 +6,9 @@
 // again when the pixels changed or the driver evicted it, and recreated when
 // its name was deleted behind the canvas's back. A large 2D copy that cannot
 // be loaded again from its file (an atlas page drawn at start) is kept
-// packed after its upload and unpacked when its pixels are needed again: for
-// an upload after a lost texture or for pixel access.
+// packed after its upload, or from the moment its bitmap's keepPacked says
+// its pixels are final, and unpacked when they are needed again: for an
+// upload (the first, or one after a lost texture) or for pixel access.
 //
 // All of it runs on the thread that owns the OpenGL context.
 #pragma once
@@ -49,6 +50,10 @@ public:
     virtual bool isCube() { return false; }
     virtual bool is3D() { return false; }
     virtual CBinBitmap* getClientBitmap() = 0;
+    // The owning bitmap's keepPacked.
+    virtual void packClientCopy() {}
+    // Pixels exist on the client side (packed or not); nothing is unpacked.
+    virtual bool hasClientPixels() { return getClientBitmap() != nullptr; }
 
     // The bitmap that owns this object (not counted); null once the bitmap
     // let go of it, so an object that outlives its bitmap never reaches it.
@@ -80,6 +85,9 @@ public:
     uint32_t bindAndGetName() override;
     int getFormat() override;
     CBinBitmap* getClientBitmap() override { return unpackedClient(); }
+    // Packs a large single-layer copy now, before any upload.
+    void packClientCopy() override;
+    bool hasClientPixels() override { return m_client || !m_packed.empty(); }
 
     virtual void applyParameters() {}
     virtual void upload(bool again) {}
