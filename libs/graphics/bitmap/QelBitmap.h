@@ -186,6 +186,10 @@ public:
     virtual bool canReload();
     virtual bool isLoaded() { return true; }
     virtual void release() {}
+    // The pixels are final for now (an atlas page once its last item was
+    // drawn): a bitmap that can hold them packed until they are read again
+    // does so. The pixels read back the same.
+    virtual void keepPacked() {}
 
     // --- the file side (bitmap/BitmapFile.cpp)
     virtual void loadFromFileDeferred(const CQelString& name, bool setSize, bool clearOtherChannel, int loadMode);

@@ -77,7 +77,13 @@ void CGLBitmap::update()
         m_texture->generateMipMaps();
 }
 
-bool CGLBitmap::isLoaded() { return m_texture && m_texture->getClientBitmap(); }
+bool CGLBitmap::isLoaded() { return m_texture && m_texture->hasClientPixels(); }
+
+void CGLBitmap::keepPacked()
+{
+    if (m_texture)
+        m_texture->packClientCopy();
+}
 
 void CGLBitmap::lockCanvas(CBitmapCanvasAccess& access)
 {

@@ -35,6 +35,8 @@ public:
     void setDepthBuffer(bool) override {}
     // A texture object that holds a client copy.
     bool isLoaded() override;
+    // A large 2D copy is packed until its upload or pixel access needs it.
+    void keepPacked() override;
     // Painting contexts on the client copy's current face; closing one marks
     // the texture dirty.
     void lockCanvas(CBitmapCanvasAccess& access) override;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "core/Log.h"
 #include "system/ByteTally.h"
@@ -195,12 +198,15 @@ void CBaseGLObject::countMemory(bool created)
     const int64_t faces = m_cube ? 6 : 1;
     const int64_t texels = int64_t(std::max(m_textureWidth, 0)) * std::max(m_textureHeight, 0) *
                            std::max(m_textureDepth, 1) * faces;
-    const int bpp = m_client && m_client->getBytesPerPixel() > 0 ? m_client->getBytesPerPixel() : 4;
-    const int64_t texture = created ? texels * bpp * (m_client ? 4 : 3) / 3 : 0;
+    const bool packed = !m_client && !m_packed.empty();
+    const int bpp = m_client && m_client->getBytesPerPixel() > 0 ? m_client->getBytesPerPixel()
+                    : packed && m_packedBpp > 0                  ? m_packedBpp
+                                                                 : 4;
+    const int64_t texture = created ? texels * bpp * (m_client || packed ? 4 : 3) / 3 : 0;
     textureTally().change(m_countedTexture, texture);
     const int64_t client = m_client ? int64_t(m_client->getWidth()) * m_client->getHeight() *
                                           std::max(m_client->getDepth(), 1) * faces * bpp
-                                    : 0;
+                                    : int64_t(m_packed.size());
     clientCopyTally().change(m_countedClient, client);
 }
 
@@ -265,7 +271,92 @@ void CBaseGLObject::clampToLimit()
 
 CQelBitmap* CBaseGLObject::createNewFormat(int width, int height, int format)
 {
-    return m_client ? m_client->createNewFormat(width, height, format) : nullptr;
+    CBinBitmap* client = unpackedClient();
+    return client ? client->createNewFormat(width, height, format) : nullptr;
+}
+
+CBinBitmap* CBaseGLObject::unpackedClient()
+{
+    if (m_client || m_packed.empty())
+        return m_client.get();
+    qel_refptr<CBinBitmap> client(new CBinBitmap());
+    client->setSize(m_packedWidth, m_packedHeight, m_packedFormat);
+    CBitmapLock lk;
+    client->lock(lk);
+    uLongf length = static_cast<uLongf>(m_packedRawBytes);
+    const bool whole = lk.data && int64_t(lk.rowSize) * lk.height == m_packedRawBytes &&
+                       uncompress(lk.data, &length, m_packed.data(), static_cast<uLong>(m_packed.size())) == Z_OK &&
+                       int64_t(length) == m_packedRawBytes;
+    client->unlock(lk);
+    if (!whole) {
+        // Only memory running out gets here; the texture keeps its size.
+        qelLogLine(std::string_view("CBaseGLObject: the packed pixels could not be unpacked"));
+        m_packed.clear();
+        m_packed.shrink_to_fit();
+    }
+    m_client = client;
+    countMemory(m_created);
+    return m_client.get();
+}
+
+void CBaseGLObject::packClientCopy()
+{
+    if (!m_gpuOnly && m_client && !(m_owner && m_owner->canReload()))
+        packClient(false);
+}
+
+void CBaseGLObject::forgetPacked()
+{
+    if (m_packed.empty())
+        return;
+    unpackedClient();
+    m_packed.clear();
+    m_packed.shrink_to_fit();
+}
+
+void CBaseGLObject::packClient(bool changed)
+{
+    if (!m_client || m_cube || m_client->getDepth() > 1)
+        return;
+    if (m_packed.empty()) {
+        // A copy that changes after its upload is drawn into: packing it at
+        // every change would cost more than the memory is worth.
+        if (changed)
+            return;
+        CBitmapLock lk;
+        m_client->lock(lk);
+        const int64_t raw = lk.data ? int64_t(lk.rowSize) * lk.height : 0;
+        if (raw < kPackClientBytes || raw > int64_t(UINT32_MAX)) {
+            m_client->unlock(lk);
+            return;
+        }
+        // The fastest level: the page is packed once at start and unpacked
+        // only when the texture has to be made again.
+        std::vector<uint8_t> packed(compressBound(static_cast<uLong>(raw)));
+        uLongf length = static_cast<uLongf>(packed.size());
+        const bool ok = compress2(packed.data(), &length, lk.data, static_cast<uLong>(raw), 1) == Z_OK;
+        m_client->unlock(lk);
+        if (!ok || int64_t(length) * 2 > raw) {
+            qelLogLine("CBaseGLObject: the " + std::to_string(m_client->getWidth()) + " x " +
+                       std::to_string(m_client->getHeight()) + " copy stays unpacked (" +
+                       std::to_string(raw >> 10) + " KiB, packed " + std::to_string(int64_t(length) >> 10) +
+                       " KiB)");
+            return;
+        }
+        packed.resize(length);
+        packed.shrink_to_fit();
+        m_packed = std::move(packed);
+        m_packedRawBytes = raw;
+        m_packedWidth = m_client->getWidth();
+        m_packedHeight = m_client->getHeight();
+        m_packedFormat = m_client->getFormat();
+        m_packedBpp = m_client->getBytesPerPixel();
+        qelLogLine("CBaseGLObject: the " + std::to_string(m_packedWidth) + " x " + std::to_string(m_packedHeight) +
+                   " copy kept packed, " + std::to_string(raw >> 10) + " KiB -> " +
+                   std::to_string(int64_t(m_packed.size()) >> 10) + " KiB");
+    }
+    m_client.release();
+    countMemory(m_created);
 }
 
 void CBaseGLObject::generateMipMaps()
@@ -276,6 +367,7 @@ void CBaseGLObject::generateMipMaps()
 
 void CBaseGLObject::lock(int face, CBitmapLock& record)
 {
+    forgetPacked();
     if (!m_client) {
         record.width = record.height = record.rowSize = record.format = 0;
         record.data = nullptr;
@@ -295,6 +387,7 @@ void CBaseGLObject::unlock(int face, CBitmapLock& record)
 
 void CBaseGLObject::beginPaint(int face, CBitmapCanvasAccess& context)
 {
+    forgetPacked();
     if (!m_client) {
         context.canvas = nullptr;
         return;
@@ -311,10 +404,16 @@ void CBaseGLObject::endPaint(int face, CBitmapCanvasAccess& context)
     m_dirty = true;
 }
 
-int CBaseGLObject::getWidth() { return m_client ? m_client->getWidth() : m_textureWidth; }
-int CBaseGLObject::getHeight() { return m_client ? m_client->getHeight() : m_textureHeight; }
-int CBaseGLObject::getDepth() { return m_client ? m_client->getDepth() : m_textureDepth; }
-int CBaseGLObject::getFormat() { return m_client ? m_client->getFormat() : m_format; }
+int CBaseGLObject::getWidth()
+{
+    return m_client ? m_client->getWidth() : (isClientPacked() ? m_packedWidth : m_textureWidth);
+}
+int CBaseGLObject::getHeight()
+{
+    return m_client ? m_client->getHeight() : (isClientPacked() ? m_packedHeight : m_textureHeight);
+}
+int CBaseGLObject::getDepth() { return m_client ? m_client->getDepth() : (isClientPacked() ? 1 : m_textureDepth); }
+int CBaseGLObject::getFormat() { return m_client ? m_client->getFormat() : (isClientPacked() ? m_packedFormat : m_format); }
 
 uint32_t CBaseGLObject::bindAndGetName()
 {
@@ -393,6 +492,8 @@ void CBaseGLObject::bindTexture()
 
 bool CBaseGLObject::hasFormat(int width, int height, int depth, int format, bool)
 {
+    if (isClientPacked())
+        return m_packedWidth == width && m_packedHeight == height && depth == 1 && m_packedFormat == format;
     return m_client && m_client->getWidth() == width && m_client->getHeight() == height &&
            m_client->getDepth() == depth && m_client->getFormat() == format;
 }
@@ -401,6 +502,9 @@ void CBaseGLObject::applySize(int width, int height, int depth, int format, bool
 {
     if (hasFormat(width, height, depth, format, cube))
         return;
+    // New pixels: the packed copy of the old ones goes.
+    m_packed.clear();
+    m_packed.shrink_to_fit();
     m_cube = cube ? 1 : 0;
     m_format = format;
     if (m_gpuOnly) {
@@ -439,6 +543,8 @@ void CBaseGLObject::applySize2D(int width, int height, int format)
 void CBaseGLObject::dropClientBitmap()
 {
     m_client.release();
+    m_packed.clear();
+    m_packed.shrink_to_fit();
     clientCopyTally().change(m_countedClient, 0);
 }
 
@@ -461,8 +567,9 @@ void CFixedTexture2D::applyParameters()
     ORB_GL(glTexParameteri)(t, GL_TEXTURE_MIN_FILTER, filterMode(b ? b->getMinFilter() : 2, false));
 }
 
-void CFixedTexture2D::upload(bool)
+void CFixedTexture2D::upload(bool again)
 {
+    m_uploadingAgain = again;
     const SGLUploadFormat format = getGLUploadFormat(m_format);
     m_compressed = false;
     m_compressedSize = 0;
@@ -513,7 +620,9 @@ void CNormalTexture2D::afterUpload()
     if (m_owner->canReload()) {
         dropClientBitmap();
         m_owner->release();
+        return;
     }
+    packClient(m_uploadingAgain);
 }
 
 // ---------------------------------------------------------------------------

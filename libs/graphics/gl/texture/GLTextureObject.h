@@ -4,12 +4,17 @@
 // texture is created at the first bind, uploaded from the client copy
 // (converted, scaled to powers of two, rows flipped, mipmapped), uploaded
 // again when the pixels changed or the driver evicted it, and recreated when
-// its name was deleted behind the canvas's back.
+// its name was deleted behind the canvas's back. A large 2D copy that cannot
+// be loaded again from its file (an atlas page drawn at start) is kept
+// packed after its upload, or from the moment its bitmap's keepPacked says
+// its pixels are final, and unpacked when they are needed again: for an
+// upload (the first, or one after a lost texture) or for pixel access.
 //
 // All of it runs on the thread that owns the OpenGL context.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
@@ -45,6 +50,10 @@ public:
     virtual bool isCube() { return false; }
     virtual bool is3D() { return false; }
     virtual CBinBitmap* getClientBitmap() = 0;
+    // The owning bitmap's keepPacked.
+    virtual void packClientCopy() {}
+    // Pixels exist on the client side (packed or not); nothing is unpacked.
+    virtual bool hasClientPixels() { return getClientBitmap() != nullptr; }
 
     // The bitmap that owns this object (not counted); null once the bitmap
     // let go of it, so an object that outlives its bitmap never reaches it.
@@ -75,7 +84,10 @@ public:
     int getDepth() override;
     uint32_t bindAndGetName() override;
     int getFormat() override;
-    CBinBitmap* getClientBitmap() override { return m_client.get(); }
+    CBinBitmap* getClientBitmap() override { return unpackedClient(); }
+    // Packs a large single-layer copy now, before any upload.
+    void packClientCopy() override;
+    bool hasClientPixels() override { return m_client || !m_packed.empty(); }
 
     virtual void applyParameters() {}
     virtual void upload(bool again) {}
@@ -123,6 +135,11 @@ public:
     // compare it instead of names or addresses, which OpenGL and the heap
     // hand out again.
     uint64_t getTextureSerial() const { return m_serial; }
+    // The client copy is held packed (no unpacked copy exists).
+    bool isClientPacked() const { return !m_packed.empty() && !m_client; }
+    // Client copies of at least this many bytes are packed after the upload
+    // when their bitmap cannot load them again and packing halves them.
+    static constexpr int64_t kPackClientBytes = int64_t(4) << 20;
 
 protected:
     // Lowers the texture sizes to what OpenGL takes for the kind.
@@ -146,6 +163,23 @@ protected:
     int64_t m_countedTexture = 0;
     int64_t m_countedClient = 0;
     void countMemory(bool created);
+
+    // The client copy, unpacked first when only the packed form exists.
+    CBinBitmap* unpackedClient();
+    // After an upload: drops a large single-layer copy, packed first. The
+    // packed bytes of an unchanged copy are reused; a copy changed since it
+    // was packed (changed: the upload went to an existing texture and the
+    // packed form is gone) stays unpacked.
+    void packClient(bool changed);
+    // Pixel access may change the copy: its packed form no longer matches.
+    void forgetPacked();
+    // The packed copy (zlib) and the numbers of the bitmap it came from.
+    std::vector<uint8_t> m_packed;
+    int32_t m_packedWidth = 0;
+    int32_t m_packedHeight = 0;
+    int32_t m_packedFormat = 0;
+    int32_t m_packedBpp = 0;
+    int64_t m_packedRawBytes = 0;
 };
 
 // 2D texture: parameters and upload.
@@ -174,6 +208,8 @@ public:
 
 protected:
     int32_t m_mipMapMode = 0;
+    // The upload in progress goes to an existing texture.
+    bool m_uploadingAgain = false;
     bool m_compressed = false;
     int32_t m_compressedSize = 0;
 };
@@ -181,7 +217,7 @@ protected:
 class CNormalTexture2D : public CFixedTexture2D {
 public:
     using CFixedTexture2D::CFixedTexture2D;
-    CBinBitmap* getUploadSource() override { return m_client.get(); }
+    CBinBitmap* getUploadSource() override { return unpackedClient(); }
     // Drops the client copy of a bitmap that can reload itself.
     void afterUpload() override;
 };

@@ -1,7 +1,8 @@
 // OpenGL bitmaps against a real context: creation at the first bind, the
 // power-of-two upload with its row flip, GLU's mip chain, what a clean bind
 // costs, re-uploads, recovery of a name deleted behind our back, GPU-only
-// render targets, cube and 3D textures, the size limit and reloads.
+// render targets, cube and 3D textures, the size limit, reloads and the
+// packed client copy of an atlas page.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,8 @@
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "containers/Array2D.h"
+#include "engine/LightmapGenerator.h"
 #include "gl/texture/GLBitmap.h"
 #include "gl/texture/GLTextureFormat.h"
 #include "io/FileSystem.h"
@@ -401,6 +404,80 @@ TEST_F(GLTextureReload, AReloadableBitmapDropsItsPixelsAfterUploadAndReloadsForT
     b->bind();
     p = readLevel(GL_TEXTURE_2D, 0);
     EXPECT_EQ(p[1], 128) << "reloaded from the file";
+}
+
+// An atlas page as the block tables make it (drawn through the canvas from
+// an image ImageMagick wrote) cannot be loaded again from a file. Once it is
+// closed only a packed copy stays; the upload, a texture made anew after a
+// lost context and pixel access all get the very same pixels back.
+TEST_F(GLTextureReload, AClosedAtlasPageKeepsOnlyAPackedCopy)
+{
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "384x256", "gradient:#FF2010-#1040E0",
+                                    "PNG24:" + m_tmp.file("tile.png")}),
+              0);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    qel_refptr<CQelBitmap> tile(canvas->CreateCBitmap());
+    tile->loadFromFile(u"tile.png", true, false, 0);
+    ASSERT_EQ(tile->getWidth(), 384);
+    qel_refptr<CLightmapGenerator> atlas = new CLightmapGenerator(2048, 1024, 1, canvas.get(), 32, 512, 512);
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        ASSERT_TRUE(atlas->add(SLightmapItem{CQelString(name, false), tile.get()}));
+    auto* page = dynamic_cast<CGLBitmap*>(atlas->getPage(0)->bitmap.get());
+    ASSERT_NE(page, nullptr);
+    Array2D<CVector4> drawn;
+    page->getAsArrayVec(drawn, nullptr);
+    ASSERT_EQ(drawn.width(), 2048);
+    const int64_t pageBytes = int64_t(2048) * 1024 * 3;
+
+    const int64_t before = CBaseGLObject::liveClientBytes();
+    page->keepPacked();
+    CBaseGLObject* object = objectOf(*page);
+    ASSERT_TRUE(object->isClientPacked());
+    EXPECT_LE(CBaseGLObject::liveClientBytes(), before - pageBytes / 2) << "the page's copy went";
+    EXPECT_TRUE(page->isLoaded());
+    EXPECT_TRUE(object->isClientPacked()) << "asking whether pixels exist unpacks nothing";
+    EXPECT_EQ(page->getWidth(), 2048);
+    EXPECT_EQ(page->getHeight(), 1024);
+
+    GLuint name = page->bindAndGetName();
+    EXPECT_TRUE(object->isClientPacked()) << "packed again after the upload";
+    const std::vector<uint8_t> uploaded = readLevel(GL_TEXTURE_2D, 0);
+    bool drawnPixels = true; // texture rows bottom first
+    for (int y = 0; y < 1024; y += 9)
+        for (int x = 0; x < 2048; x += 11) {
+            const uint8_t* t = &uploaded[(size_t(1023 - y) * 2048 + size_t(x)) * 4];
+            const CVector4& d = drawn.get(x, y);
+            drawnPixels = drawnPixels && t[0] == int(d.x * 255.0f + 0.5f) && t[2] == int(d.z * 255.0f + 0.5f);
+        }
+    EXPECT_TRUE(drawnPixels) << "the texture holds the drawn pixels";
+    EXPECT_GT(uploaded[(size_t(1023 - 40) * 2048 + 40) * 4], 200) << "the tile's red top";
+
+    // A new context knows none of the old names: the next bind makes the
+    // texture again from the packed copy.
+    glDeleteTextures(1, &name);
+    page->bind();
+    EXPECT_TRUE(object->isClientPacked());
+    EXPECT_TRUE(readLevel(GL_TEXTURE_2D, 0) == uploaded) << "the same pixels after the restore";
+    EXPECT_EQ(levelParameter(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH), 256) << "with its mip chain";
+
+    // Pixel access unpacks; a change reaches the texture, and the copy stays
+    // unpacked so that the next restore has the changed pixels.
+    Array2D<CVector4> again;
+    page->getAsArrayVec(again, nullptr);
+    bool same = true;
+    for (int y = 0; y < drawn.height(); y += 7)
+        for (int x = 0; x < drawn.width(); x += 5)
+            same = same && again.get(x, y).x == drawn.get(x, y).x && again.get(x, y).z == drawn.get(x, y).z;
+    EXPECT_TRUE(same) << "the unpacked pixels are the drawn ones";
+    page->fill(CVector4(0, 1, 0, 1));
+    name = page->bindAndGetName();
+    EXPECT_FALSE(object->isClientPacked()) << "a copy that is drawn into is not packed at every change";
+    EXPECT_GE(CBaseGLObject::liveClientBytes(), before);
+    glDeleteTextures(1, &name);
+    page->bind();
+    const std::vector<uint8_t> green = readLevel(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(green[1], 255) << "the next restore brings the changed pixels";
 }
 
 // A bitmap whose reload turns it into a cube map, so the bitmap lets go of

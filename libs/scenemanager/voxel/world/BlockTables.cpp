@@ -466,6 +466,10 @@ void COstrelTables::finishTerrainBitmaps()
     m_atlasClosed = true;
     for (int i = 0; i < m_atlas->getPageCount(); ++i) {
         CLightmapData* page = m_atlas->getPage(i);
+        // Nothing draws into a closed page: until blocks of its materials
+        // come into view it needs no more than a packed copy.
+        if (page->bitmap)
+            page->bitmap->keepPacked();
         if (m_globalMaterialCount + 2 > kGlobalMaterialCount) {
             qelLogLine(std::string_view("finishTerrainBitmaps: no room for the atlas pages' global materials"));
             return;
