@@ -18,29 +18,18 @@ namespace scenemanager {
 
 namespace {
 
-// Nearer first among elements at the same distance: the backdrop last, then
-// by the box's distance, NaN last.
-bool nearerAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b)
+// The order among elements at the same distance, nearer or farther first:
+// the backdrop at the far end (last, or first), then by the box's distance,
+// NaN last either way.
+bool beforeAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b, bool nearer)
 {
     if (a.backdrop != b.backdrop)
-        return b.backdrop;
+        return nearer ? b.backdrop : a.backdrop;
     if (std::isnan(a.boxDistance))
         return false;
     if (std::isnan(b.boxDistance))
         return true;
-    return a.boxDistance < b.boxDistance;
-}
-
-// The mirror image: the backdrop first, then the farther box, NaN last.
-bool fartherAtTheSameDistance(const SCollectionElement& a, const SCollectionElement& b)
-{
-    if (a.backdrop != b.backdrop)
-        return a.backdrop;
-    if (std::isnan(a.boxDistance))
-        return false;
-    if (std::isnan(b.boxDistance))
-        return true;
-    return a.boxDistance > b.boxDistance;
+    return nearer ? a.boxDistance < b.boxDistance : a.boxDistance > b.boxDistance;
 }
 
 // The point's distance from the box (0 inside it); NaN for a NaN point or an
@@ -66,7 +55,7 @@ bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b)
         return true;
     if (a.distance != b.distance)
         return a.distance < b.distance;
-    return nearerAtTheSameDistance(a, b);
+    return beforeAtTheSameDistance(a, b, true);
 }
 
 bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
@@ -77,7 +66,7 @@ bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
         return true;
     if (a.distance != b.distance)
         return a.distance > b.distance;
-    return fartherAtTheSameDistance(a, b);
+    return beforeAtTheSameDistance(a, b, false);
 }
 
 // What an instance callback is asked to collect.

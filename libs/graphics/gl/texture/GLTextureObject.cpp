@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "core/Log.h"
+#include "io/ZipBlock.h"
 #include "system/ByteTally.h"
 #include "gl/GLApi.h"
 #include "gl/texture/GLBitmap.h"
@@ -283,9 +282,9 @@ CBinBitmap* CBaseGLObject::unpackedClient()
     client->setSize(m_packedWidth, m_packedHeight, m_packedFormat);
     CBitmapLock lk;
     client->lock(lk);
-    uLongf length = static_cast<uLongf>(m_packedRawBytes);
+    uint64_t length = uint64_t(m_packedRawBytes);
     const bool whole = lk.data && int64_t(lk.rowSize) * lk.height == m_packedRawBytes &&
-                       uncompress(lk.data, &length, m_packed.data(), static_cast<uLong>(m_packed.size())) == Z_OK &&
+                       zipUncompress(lk.data, &length, m_packed.data(), static_cast<uint32_t>(m_packed.size())) == 0 &&
                        int64_t(length) == m_packedRawBytes;
     client->unlock(lk);
     if (!whole) {
@@ -332,9 +331,9 @@ void CBaseGLObject::packClient(bool changed)
         }
         // The fastest level: the page is packed once at start and unpacked
         // only when the texture has to be made again.
-        std::vector<uint8_t> packed(compressBound(static_cast<uLong>(raw)));
-        uLongf length = static_cast<uLongf>(packed.size());
-        const bool ok = compress2(packed.data(), &length, lk.data, static_cast<uLong>(raw), 1) == Z_OK;
+        std::vector<uint8_t> packed(zipCompressBound(static_cast<uint32_t>(raw)));
+        uint64_t length = packed.size();
+        const bool ok = zipCompress(packed.data(), &length, lk.data, static_cast<uint32_t>(raw), 1) == 0;
         m_client->unlock(lk);
         if (!ok || int64_t(length) * 2 > raw) {
             qelLogLine("CBaseGLObject: the " + std::to_string(m_client->getWidth()) + " x " +
