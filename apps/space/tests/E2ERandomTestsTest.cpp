@@ -227,8 +227,10 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 
 // The long runs: the random walk and standing still, each for a stretch of
 // game time at the fixed step, the program's resident memory read from
-// /proc at every tenth of the run. The walk passes when the highest reading
-// is at most 1.5 x the one after the first two minutes of game time and (in
+// /proc at every tenth of the run. The peak is the kernel's high-water mark
+// of the resident set, cleared at the early reading, so a burst between two
+// readings counts too. The walk passes when the peak
+// is at most 1.5 x the reading after the first two minutes of game time and (in
 // a build without the sanitizers, whose shadow memory and quarantine are not
 // the game's) under 1 GB; standing still, the last reading is at most 5 %
 // (or 24 MiB, whichever is more) above the early one, and the highest is
@@ -268,6 +270,9 @@ protected:
         r.early = residentMiB(program->pid());
         ASSERT_GT(r.early, 0.0) << "no resident memory in /proc";
         r.peak = r.last = r.early;
+        const bool peakTracked = clearPeak(program->pid());
+        if (!peakTracked)
+            std::printf("%s: the resident peak cannot be cleared: the peak is the highest reading\n", label);
         r.minutesAfterEarly = minutes - referenceMinutes;
         const size_t placesAtEarly = program->logLines("RandomWalkTest: at ").size();
         const auto report = [&](double at, double value) {
@@ -283,7 +288,10 @@ protected:
             ASSERT_TRUE(waitFrames(framesOf(at))) << "the game stopped before " << at << " minutes";
             r.last = residentMiB(program->pid());
             r.peak = std::max(r.peak, r.last);
+            if (peakTracked)
+                r.peak = std::max(r.peak, residentMiB(program->pid(), "VmHWM:"));
             report(at, r.last);
+            std::printf("%s: peak since the early reading %.0f MiB\n", label, r.peak);
         }
         std::vector<std::pair<double, double>> places;
         const std::vector<std::string> placeLines = program->logLines("RandomWalkTest: at ");
@@ -310,15 +318,26 @@ protected:
         return value > 0 && value <= 600 ? value : fallback;
     }
 
-    // VmRSS of the process, in MiB; 0 when it cannot be read.
-    static double residentMiB(int pid)
+    // A field of the process's status (VmRSS, the resident set, or VmHWM,
+    // its high-water mark), in MiB; 0 when it cannot be read.
+    static double residentMiB(int pid, const std::string& field = "VmRSS:")
     {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::atof(line.c_str() + 6) / 1024.0;
+            if (line.rfind(field, 0) == 0)
+                return std::atof(line.c_str() + field.size()) / 1024.0;
         return 0.0;
+    }
+
+    // Sets the process's resident high-water mark back to its resident set
+    // now; false when the kernel refuses.
+    static bool clearPeak(int pid)
+    {
+        std::ofstream refs("/proc/" + std::to_string(pid) + "/clear_refs");
+        refs << "5";
+        refs.flush();
+        return refs.good() && residentMiB(pid, "VmHWM:") > 0.0;
     }
 };
 
