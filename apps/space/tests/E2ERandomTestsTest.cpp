@@ -292,6 +292,7 @@ protected:
                 r.peak = std::max(r.peak, residentMiB(program->pid(), "VmHWM:"));
             report(at, r.last);
             std::printf("%s: peak since the early reading %.0f MiB\n", label, r.peak);
+            std::fflush(stdout);
         }
         std::vector<std::pair<double, double>> places;
         const std::vector<std::string> placeLines = program->logLines("RandomWalkTest: at ");
