@@ -7,7 +7,10 @@
 # start view. It runs twice: at the settings of a fresh configuration
 # ("default") and after the settings dialog's "Low" on every page ("Low",
 # which OK writes to config.cfg at once, so the program starts again
-# on them). Each run prints the game's own "frame rate: " log lines, one
+# on them). Each run prints the look the game started with (its "game
+# look: " log line: render mode, HDR, grass distance, far resolution, LOD
+# scale, texture size; a Low run whose look is not Low's fails) and the
+# game's own "frame rate: " log lines, one
 # beside each memory report (once a game minute), each over the frames of
 # the last ten seconds; the console's "fps" shows the same figure in a game.
 #
@@ -113,8 +116,16 @@ for preset in default Low; do
     if ! start_game "$home" "$work/settings.log"; then
       echo "$preset: the start screen did not show" >&2; status=1; stop_game; continue
     fi
-    click "${configure[@]}"
-    wait_log "$work/settings.log" "control button/Settings/OK" 1 30
+    # The start screen logs its controls before its first frames have run;
+    # on a busy machine the first click can come too early.
+    opened=""
+    for _ in 1 2 3; do
+      click "${configure[@]}"
+      if wait_log "$work/settings.log" "control button/Settings/OK" 1 20; then opened=1; break; fi
+    done
+    if [ -z "$opened" ]; then
+      echo "$preset: the settings dialog did not open" >&2; status=1; stop_game; continue
+    fi
     for x in "${settings_tabs[@]}"; do
       click "$x" 43
       click "${preset_low[@]}"
@@ -137,7 +148,15 @@ for preset in default Low; do
   if wait_log "$log" "frame rate: " "$reports" $((reports * 150 + 120)); then
     echo "$preset ($(grep -F 'OpenGL Renderer: ' "$log" | head -1 | sed 's/^OpenGL Renderer: //')," \
       "cores $cores, load $(cut -d' ' -f1-3 /proc/loadavg)):"
+    look=$(grep -F "game look: " "$log" | head -1)
+    echo "  $look"
     grep -F "frame rate: " "$log" | sed 's/^/  /'
+    # A click the settings dialog missed (a busy machine) leaves the
+    # default look: its figures are not Low's.
+    if [ "$preset" = Low ] && [ "${look#game look: multitexture, HDR off, grass distance 0,}" = "$look" ]; then
+      echo "$preset: the game did not start with the Low look; the figures above are not Low's" >&2
+      status=1
+    fi
   else
     echo "$preset: no frame rate in the log; its end:" >&2
     tail -5 "$log" >&2

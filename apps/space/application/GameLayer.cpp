@@ -1,6 +1,7 @@
 #include "GameLayer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -84,6 +85,21 @@ CQelMouse* mouse0()
 {
     CQelComputer* computer = getComputer();
     return computer ? computer->getMouse(0) : nullptr;
+}
+
+// The look a game starts with, in the log: the render mode it got (a driver
+// without the deferred mode's needs falls back to the multitexture mode) and
+// the heavy settings a preset sets, so that a figure of the frame rate can be
+// told apart by the settings it was measured at.
+std::string gameLookLogLine(RenderModeKind kind, const CEngineData& settings)
+{
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.2f", static_cast<double>(settings.getLODNearTerrainLODScal()));
+    return std::string("game look: ") + (kind == RenderModeKind::Deferred ? "deferred" : "multitexture") +
+           ", HDR " + (settings.getRenderHDRActive() ? "on" : "off") + ", grass distance " +
+           std::to_string(settings.getLODGrassSegments()) + ", far resolution " +
+           std::to_string(settings.getLODMinFarTerrainLOD()) + ", LOD scale " + scale + ", textures up to " +
+           std::to_string(settings.getMaxTextureSize());
 }
 
 } // namespace
@@ -866,7 +882,7 @@ void CGameLayer::startGame()
         return;
     m_renderSettings = std::make_unique<CEngineRenderSettings>(settings);
     m_scene = std::make_unique<scenemanager::CGameSceneStart>();
-    m_scene->start(m_renderSettings.get(), canvas);
+    qelLogLine(gameLookLogLine(m_scene->start(m_renderSettings.get(), canvas), *settings));
     COpenGLEngine* engine = m_scene->getEngine();
     m_world = new CWorld(nullptr, 0, engine, m_scene->getPort(), m_app->m_soundengine, canvas);
     m_world->setEngineSettings(settings);

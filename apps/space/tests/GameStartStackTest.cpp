@@ -4,6 +4,8 @@
 // strings the start screen records.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "GUILayer.h"
 #include "GameApplication.h"
 #include "GameLayer.h"
@@ -80,6 +82,38 @@ TEST_F(GLGameStartStack, TheStackOfAGameIsBuiltAndReleasedTogether)
     EXPECT_EQ(game.getWorld(), nullptr);
     EXPECT_EQ(game.getScene(), nullptr);
     expectNoGLError("after the stack");
+}
+
+// The log names the look a game started with, so that a frame rate read from
+// the log is known to belong to the settings it was measured at.
+TEST_F(GLGameStartStack, AGameLogsTheLookItStartsWith)
+{
+    {
+        testsupport::LogCapture log;
+        CanvasGameLayer game(&app, canvas.get());
+        game.startGame();
+        ASSERT_NE(game.getScene(), nullptr);
+        const char* mode = game.getScene()->getKind() == RenderModeKind::Deferred ? "deferred" : "multitexture";
+        EXPECT_TRUE(log.contains(std::string("game look: ") + mode +
+                                 ", HDR on, grass distance 2, far resolution 3, LOD scale 1.00, textures up to 512"))
+            << "a fresh configuration";
+    }
+    // What "Low" on every page gives.
+    CEngineData& s = *app.m_enginedata;
+    s.setRenderMode(1);
+    s.setRenderHDRActive(false);
+    s.setLODGrassSegments(0);
+    s.setLODMinFarTerrainLOD(5);
+    s.setLODNearTerrainLODScal(3.0f);
+    s.setMaxTextureSize(128);
+    testsupport::LogCapture log;
+    CanvasGameLayer game(&app, canvas.get());
+    game.startGame();
+    EXPECT_EQ(log.countStartingWith(
+                  "game look: multitexture, HDR off, grass distance 0, far resolution 5, LOD scale 3.00, textures up to 128"),
+              1);
+    game.releaseSession();
+    expectNoGLError("after the starts");
 }
 
 TEST_F(GLGameStartStack, TheStartScreenLogsAndStoresTheDriverStrings)

@@ -133,8 +133,9 @@ TEST_F(SettingsDialog, OkWritesTheConfigurationAtOnceAndShowsTheNewDefaults)
 }
 
 // A preset stores its values in the settings as it is pressed, so the
-// commit finds nothing pending; OK still writes them to "config.cfg".
-TEST_F(SettingsDialog, OkAfterAPresetWritesItsValues)
+// commit finds nothing pending; OK still writes them to "config.cfg" and
+// tells the player that they take effect after a restart.
+TEST_F(SettingsDialog, OkAfterAPresetWritesItsValuesAndTellsOfTheRestart)
 {
     run([&](CGameApplication& app, CGUILayer& gui) {
         CEngineSettingsDialog* dialog = gui.getSettingsDialog();
@@ -161,6 +162,15 @@ TEST_F(SettingsDialog, OkAfterAPresetWritesItsValues)
         ASSERT_NE(stored.get(), nullptr);
         EXPECT_EQ(stored->getLODAreaOfInterest(), 2);
         EXPECT_EQ(stored->getLODMaxFarTerrain(), 1);
+        EXPECT_EQ(messageLine(gui),
+                  "You change some settings which will only take effect after you restarted the game!");
+        gui.getMessageBox()->hide();
+
+        // Low again changes nothing: no notice.
+        gui.receiveEvent(gui.findButton(CQelString(u"Configure")), 0, 0, nullptr, &handled);
+        graphic->receiveEvent(low, GuiEventAction, 0, nullptr, &handled);
+        dialog->receiveEvent(dialog->getOKButton(), GuiEventAction, 0, nullptr, &handled);
+        EXPECT_FALSE(gui.getMessageBox()->isShown());
     });
 }
 

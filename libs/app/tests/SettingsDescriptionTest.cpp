@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "gui-description/GUICreator.h"
 #include "settings/EngineData.h"
@@ -269,15 +270,54 @@ TEST(SettingsDescription, PresetsWriteTheSettingsAtOnce)
         EXPECT_EQ(d.data->getRenderMode(), 0) << level;
     }
 
-    // Cancel does not undo a preset, and OK finds nothing to report for it.
+    // Cancel does not undo a preset. The OK after it reports the class of
+    // what the presets changed: "HDR" needs a restart, while "RenderMode" is
+    // back where it was; the next OK has nothing left to report.
     d.updater->revertAll();
     EXPECT_FALSE(d.data->getRenderHDRActive());
+    EXPECT_EQ(d.updater->commitAll(), CSettingsUpdateInterface::UpdateRestart);
     EXPECT_EQ(d.updater->commitAll(), 0);
 
     // Levels other than 0..4 do nothing.
     d.pressPreset(u"HDR", 7);
     d.pressPreset(u"HDR", -1);
     EXPECT_FALSE(d.data->getRenderHDRActive());
+}
+
+// The OK after preset buttons answers the largest class among the rows the
+// presets left other than they were, so the player hears of a restart.
+TEST(SettingsDescription, OkAfterPresetsAnswersTheClassOfWhatTheyChanged)
+{
+    struct Press {
+        const char16_t* page;
+        int level;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        int expected;
+    } cases[] = {
+        {"Low on Graphic", {{u"Graphic", CSettingsUpdateInterface::PresetLow}}, CSettingsUpdateInterface::UpdateRestart},
+        {"Low then Reset on Graphic",
+         {{u"Graphic", CSettingsUpdateInterface::PresetLow}, {u"Graphic", CSettingsUpdateInterface::PresetReset}},
+         0},
+        {"High on a fresh Game page", {{u"Game", CSettingsUpdateInterface::PresetHigh}}, 0},
+        {"Low on Movement (no presets)", {{u"Movement", CSettingsUpdateInterface::PresetLow}}, 0},
+        {"Reset of an edited mouse speed", {{u"Movement", CSettingsUpdateInterface::PresetReset}},
+         CSettingsUpdateInterface::UpdateImmediate},
+        {"Low on Game and HDR",
+         {{u"Game", CSettingsUpdateInterface::PresetLow}, {u"HDR", CSettingsUpdateInterface::PresetLow}},
+         CSettingsUpdateInterface::UpdateRestart},
+    };
+    for (const Case& c : cases) {
+        SettingsDialog d;
+        d.data->setMouseSpeed(2.0f);
+        d.updater->revertAll(); // the dialog opens on the settings as they are
+        for (const Press& press : c.presses)
+            d.pressPreset(press.page, press.level);
+        EXPECT_EQ(d.updater->commitAll(), c.expected) << c.name;
+        EXPECT_EQ(d.updater->commitAll(), 0) << c.name << ", the second OK";
+    }
 }
 
 TEST(SettingsDescription, ResetRestoresEveryEditableDefault)

@@ -48,10 +48,18 @@ public:
         m_pending = static_cast<T>(value);
     }
 
+    // A preset stores into the setting at once, so the commit after it
+    // finds nothing pending; it still answers the row's class when a preset
+    // left the setting other than it was before the first preset since the
+    // last commit (the player is told to restart for a preset too).
     int commit() override
     {
-        if (!m_setting || *m_setting == m_pending)
+        if (!m_setting)
             return UpdateNone;
+        const bool presetChanged = m_presetApplied && !(*m_setting == m_beforePreset);
+        m_presetApplied = false;
+        if (*m_setting == m_pending)
+            return presetChanged ? m_updateClass : UpdateNone;
         *m_setting = m_pending;
         return m_updateClass;
     }
@@ -91,8 +99,13 @@ private:
                 value = std::clamp(value, m_min, std::max(m_min, m_max));
         }
         m_pending = value;
-        if (m_setting)
-            *m_setting = value;
+        if (!m_setting)
+            return;
+        if (!m_presetApplied) {
+            m_presetApplied = true;
+            m_beforePreset = *m_setting;
+        }
+        *m_setting = value;
     }
 
     T* m_setting;
@@ -100,6 +113,8 @@ private:
     int32_t m_updateClass;
     T m_resetValue;
     TSettingsPresets<T> m_presets;
+    bool m_presetApplied = false; // since the last commit
+    T m_beforePreset = T();       // the setting before that first preset
     bool m_hasRange = false;
     T m_min = T();
     T m_max = T();

@@ -22,7 +22,8 @@ public:
 
     virtual ~CSettingsUpdateInterface() = default;
     // Writes a differing pending value into the setting and returns the update
-    // class; 0 (and nothing written) when they are equal.
+    // class; 0 (and nothing written) when they are equal, unless a preset
+    // changed the setting since the last commit: then the class as well.
     virtual int commit() = 0;
     // The pending value becomes the setting's value.
     virtual void revert() = 0;
