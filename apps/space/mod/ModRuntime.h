@@ -26,9 +26,10 @@ public:
     virtual bool start() = 0;
     // Forgets the runtime's machine at the end (the machine is not destroyed).
     virtual void clearVM() = 0;
-    // The bytes the running machine's heap has taken from the system (for
-    // the memory report; main thread); -1 while nothing runs.
-    virtual int64_t heapBytes() { return -1; }
+    // The bytes the running machine holds by its own count (its heap and
+    // the other pools it has taken from the system; for the memory report;
+    // main thread); -1 while nothing runs.
+    virtual int64_t heldBytes() { return -1; }
 };
 
 // The installed runtime (not owned); null when none is installed.
