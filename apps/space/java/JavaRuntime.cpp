@@ -21,8 +21,8 @@
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
+#include "ModRuntime.h"
 #include "core/Log.h"
-#include "core/MessageBox.h"
 #include "core/QelOB.h"
 #include "system/SystemServices.h"
 #include "resource/ResourceController.h"
@@ -293,7 +293,7 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
     static bool told = false;
     if (outOfMemory && !told) {
         told = true;
-        showMessageBox(translatedWith(kJavaOutOfMemory, fromUtf8(mod)), CQelString(u"Orbendal"));
+        tellModFault(translatedWith(kJavaOutOfMemory, fromUtf8(mod)));
     }
 }
 

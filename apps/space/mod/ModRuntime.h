@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "text/QelString.h"
 
@@ -35,5 +36,12 @@ public:
 // The installed runtime (not owned); null when none is installed.
 void installModRuntime(CModRuntime* runtime);
 CModRuntime* getModRuntime();
+
+// Tells the player of a fault in a mod's code (translated text). The
+// program installs its teller (in a game the HUD's player message); with
+// none installed the text goes to the message box.
+using ModFaultTeller = std::function<void(const CQelString&)>;
+void installModFaultTeller(ModFaultTeller teller);
+void tellModFault(const CQelString& text);
 
 } // namespace Orbendal
