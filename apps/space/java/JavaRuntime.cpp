@@ -364,7 +364,6 @@ std::vector<std::string> javaVMOptions(const std::string& classPath, const char*
                                      "-Xrs",
                                      "-Xms8m",
                                      "-Xmx" + std::to_string(kJavaHeapMiB) + "m",
-                                     "-Xss1m",
                                      "-XX:+UseSerialGC",
                                      "-XX:CICompilerCount=2",
                                      "-XX:ReservedCodeCacheSize=32m",
