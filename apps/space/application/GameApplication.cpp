@@ -253,6 +253,14 @@ void CGameApplication::init(int argc, char** argv)
     m_displaymode = findDisplayMode(m_enginedata.get());
 
     createConsoleAndLayers();
+    // A mod's fault is the player's message in a game (the message box
+    // when no player is there).
+    Orbendal::installModFaultTeller([this](const CQelString& text) {
+        if (CGameLayer* game = getGameLayer())
+            game->tellPlayer(text);
+        else
+            showMessageBox(text, CQelString(u"Orbendal"));
+    });
     m_physicsengine = new CQelPHBulletEngine();
     createSoundSystem();
 
@@ -423,6 +431,7 @@ CGUILayer* CGameApplication::getGUILayer() const { return dynamic_cast<CGUILayer
 void CGameApplication::exit()
 {
     finishDemo();
+    Orbendal::installModFaultTeller({});
     CStateApplication::exit();
     if (CGameLayer* game = getGameLayer(); game && getConsoleGameTarget() == game)
         setConsoleGameTarget(nullptr);

@@ -36,7 +36,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
     f.textures = CBaseGLObject::liveTextureBytes();
     f.textureCopies = CBaseGLObject::liveClientBytes();
     if (Orbendal::CModRuntime* runtime = Orbendal::getModRuntime())
-        f.javaHeap = runtime->heapBytes();
+        f.javaHeap = runtime->heldBytes();
     return f;
 }
 

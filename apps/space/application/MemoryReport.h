@@ -23,7 +23,7 @@ struct SMemoryOwnerFigures {
     int64_t columnCache = 0;     // the cache of unpacked column surface records
     int64_t textures = 0;        // textures in the driver (estimated)
     int64_t textureCopies = 0;   // the textures' client bitmaps
-    int64_t javaHeap = -1;       // the Java VM's heap; -1 when it does not run
+    int64_t javaHeap = -1;       // the Java VM's heap and non-heap pools; -1 when it does not run
     int64_t sum() const;
 };
 
@@ -47,7 +47,7 @@ struct SMemoryOwnerBounds {
     int64_t columnCache = 64 * kMiB;     // its 128 records of 384 KiB and their packed bytes
     int64_t textures = 128 * kMiB;
     int64_t textureCopies = 96 * kMiB;
-    int64_t javaHeap = 512 * kMiB;
+    int64_t javaHeap = 256 * kMiB;  // its bounded heap, class space and code cache
 };
 
 // The owners over their bounds, by what the watch does about them.

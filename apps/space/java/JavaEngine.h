@@ -3,6 +3,8 @@
 // mods. No JNI type appears here: the program and the start-up include it.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ModRuntime.h"
@@ -41,6 +43,30 @@ std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<
 // set, else Debian's default JDK.
 CQelString javaVMLibraryPath();
 
+// The largest heap of the Java VM, in MiB: the mods' objects and the
+// binding's proxies, with room to spare.
+constexpr int kJavaHeapMiB = 128;
+// The environment variable whose words (VM options, separated by spaces)
+// follow the game's own, so that they win: "-Xmx512m" raises the heap.
+constexpr const char* kJavaOptionsVariable = "ORB_JAVA_OPTIONS";
+// The options the VM starts with: the class path, the game's bounds of what
+// the VM takes from the machine (heap, collector, compiler threads, code
+// and class space), then the words of extra (may be null).
+std::vector<std::string> javaVMOptions(const std::string& classPath, const char* extra);
+
+// What the player is told when a mod's code ran out of the VM's heap (%s:
+// the mod).
+constexpr const char16_t* kJavaOutOfMemory =
+    u"The mod %s ran out of Java memory and its last step was not done; the game goes on. To give mods more "
+    u"memory, start the game with ORB_JAVA_OPTIONS=-Xmx512m (see the modder's guide).";
+
+// What the running VM says it holds, in bytes (-1 where it cannot tell).
+struct SJavaVMFigures {
+    int64_t heapCommitted = -1;     // the heap taken from the system
+    int64_t nonHeapCommitted = -1;  // class metadata, compiled code and the other non-heap pools
+    int64_t heapMax = -1;           // the largest the heap may grow to
+};
+
 // The one Java VM of the process with the mods it runs. Installed as the
 // mod runtime of the start-up by installJavaRuntime.
 class CJavaRuntime : public CModRuntime {
@@ -57,8 +83,11 @@ public:
     // init is logged and skipped; the others go on.
     bool start() override;
     void clearVM() override;
-    // Runtime.totalMemory() of the machine, on the thread it started on.
-    int64_t heapBytes() override;
+    // The VM's own figures of its memory (main thread; all -1 while it does
+    // not run).
+    SJavaVMFigures vmFigures();
+    // Its heap and non-heap pools as committed, on the thread it started on.
+    int64_t heldBytes() override;
 
     bool isStarted() const { return m_env != nullptr; }
     JavaVM_* getVM() const { return m_vm; }
@@ -85,6 +114,12 @@ private:
     CJavaRuntimeMod* m_initialising = nullptr;
     double m_createSeconds = 0;
     double m_registerSeconds = 0;
+    // The platform's memory bean (a global reference) and the methods read.
+    void* m_memoryBean = nullptr;
+    struct _jmethodID* m_heapUsage = nullptr;
+    struct _jmethodID* m_nonHeapUsage = nullptr;
+    struct _jmethodID* m_usageCommitted = nullptr;
+    struct _jmethodID* m_usageMax = nullptr;
 };
 
 // Installs CJavaRuntime::getInstance() as the start-up's mod runtime.

@@ -3,6 +3,7 @@
 // table, and every mod's init class run with 100.
 #include <jni.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,13 @@
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
+#include "ModRuntime.h"
 #include "core/Log.h"
 #include "core/QelOB.h"
 #include "system/SystemServices.h"
 #include "resource/ResourceController.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace Orbendal {
 
@@ -255,6 +258,19 @@ void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy)
 
 void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* hook)
 {
+    jthrowable thrown = env->ExceptionOccurred();
+    bool outOfMemory = false;
+    if (thrown) {
+        env->ExceptionClear();
+        if (jclass kind = env->FindClass("java/lang/OutOfMemoryError")) {
+            outOfMemory = env->IsInstanceOf(thrown, kind);
+            env->DeleteLocalRef(kind);
+        } else {
+            env->ExceptionClear();
+        }
+        env->Throw(thrown);
+        env->DeleteLocalRef(thrown);
+    }
     const std::string text = takeException(env);
     std::string kind = "a mod part";
     if (part) {
@@ -272,6 +288,13 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
     const auto found = mods.find(part);
     const std::string mod = found != mods.end() ? toUtf8(found->second->getName()) : std::string("(unknown)");
     qelLogLine("Java mod '" + mod + "': " + kind + "." + hook + " threw " + text);
+    // The player is told once a session: a mod that needs more keeps
+    // running out on every step.
+    static bool told = false;
+    if (outOfMemory && !told) {
+        told = true;
+        tellModFault(translatedWith(kJavaOutOfMemory, fromUtf8(mod)));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -331,6 +354,40 @@ CQelString javaVMLibraryPath()
     return CQelString(u"/usr/lib/jvm/default-java/lib/server/libjvm.so");
 }
 
+std::vector<std::string> javaVMOptions(const std::string& classPath, const char* extra)
+{
+    // The VM shares two cores and the memory with the game: a small heap
+    // (mods keep little), one collector thread that runs only when the
+    // heap fills, two compiler threads, bounded code and class space, and
+    // no performance data file.
+    std::vector<std::string> options{classPath,
+                                     "-Xrs",
+                                     "-Xms8m",
+                                     "-Xmx" + std::to_string(kJavaHeapMiB) + "m",
+                                     "-XX:+UseSerialGC",
+                                     "-XX:CICompilerCount=2",
+                                     "-XX:ReservedCodeCacheSize=32m",
+                                     "-XX:MaxMetaspaceSize=96m",
+                                     "-XX:CompressedClassSpaceSize=64m",
+                                     "-XX:-UsePerfData"};
+#ifndef NDEBUG
+    options.emplace_back("-Xdebug");
+    options.emplace_back("-Xcheck:jni");
+#endif
+    // The player's own come last: a later option wins over an earlier one.
+    for (const char* at = extra ? extra : ""; *at;) {
+        while (*at == ' ' || *at == '\t')
+            ++at;
+        const char* end = at;
+        while (*end && *end != ' ' && *end != '\t')
+            ++end;
+        if (end > at)
+            options.emplace_back(at, end);
+        at = end;
+    }
+    return options;
+}
+
 CJavaRuntime& CJavaRuntime::getInstance()
 {
     // Lives until the process ends: the VM cannot be created twice.
@@ -373,11 +430,11 @@ bool CJavaRuntime::createVM()
         return false;
     }
 
-    std::vector<std::string> texts{classPath, "-Xrs"};
-#ifndef NDEBUG
-    texts.emplace_back("-Xdebug");
-    texts.emplace_back("-Xcheck:jni");
-#endif
+    std::vector<std::string> texts = javaVMOptions(classPath, std::getenv(kJavaOptionsVariable));
+    std::string optionLine = "Java VM options:";
+    for (size_t i = 1; i < texts.size(); ++i)
+        optionLine.append(" ").append(texts[i]);
+    qelLogLine(optionLine);
     std::vector<JavaVMOption> options(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         options[i].optionString = texts[i].data();
@@ -518,32 +575,85 @@ void CJavaRuntime::clearVM()
         m_vm = nullptr;
 }
 
-int64_t CJavaRuntime::heapBytes()
+namespace {
+
+// A long answered by a method of no arguments; -1 when the call threw.
+int64_t callLong(JNIEnv* env, jobject target, jmethodID method)
 {
-    if (!m_env || !m_vm || !javaCallAllowedHere("heapBytes"))
-        return -1;
-    JNIEnv* env = m_env;
-    jclass runtimeClass = env->FindClass("java/lang/Runtime");
-    if (!runtimeClass) {
-        env->ExceptionClear();
-        return -1;
-    }
-    int64_t bytes = -1;
-    jmethodID getRuntime = env->GetStaticMethodID(runtimeClass, "getRuntime", "()Ljava/lang/Runtime;");
-    jmethodID totalMemory = env->GetMethodID(runtimeClass, "totalMemory", "()J");
-    if (getRuntime && totalMemory) {
-        jobject runtime = env->CallStaticObjectMethod(runtimeClass, getRuntime);
-        if (runtime && !env->ExceptionCheck())
-            bytes = static_cast<int64_t>(env->CallLongMethod(runtime, totalMemory));
-        if (runtime)
-            env->DeleteLocalRef(runtime);
-    }
+    const jlong value = env->CallLongMethod(target, method);
     if (env->ExceptionCheck()) {
         env->ExceptionClear();
-        bytes = -1;
+        return -1;
     }
-    env->DeleteLocalRef(runtimeClass);
+    return static_cast<int64_t>(value);
+}
+
+// The committed bytes of a MemoryUsage the bean's getter answers.
+int64_t committedOf(JNIEnv* env, jobject bean, jmethodID getter, jmethodID committed)
+{
+    jobject usage = env->CallObjectMethod(bean, getter);
+    if (env->ExceptionCheck() || !usage) {
+        env->ExceptionClear();
+        return -1;
+    }
+    const int64_t bytes = callLong(env, usage, committed);
+    env->DeleteLocalRef(usage);
     return bytes;
+}
+
+} // namespace
+
+SJavaVMFigures CJavaRuntime::vmFigures()
+{
+    SJavaVMFigures figures;
+    if (!m_env || !m_vm || !javaCallAllowedHere("vmFigures"))
+        return figures;
+    JNIEnv* env = m_env;
+    if (!m_memoryBean) {
+        // Looked up once: the bean lives as long as the VM.
+        jclass factory = env->FindClass("java/lang/management/ManagementFactory");
+        jmethodID get = factory ? env->GetStaticMethodID(factory, "getMemoryMXBean",
+                                                         "()Ljava/lang/management/MemoryMXBean;")
+                                : nullptr;
+        jobject bean = get ? env->CallStaticObjectMethod(factory, get) : nullptr;
+        jclass beanClass = env->FindClass("java/lang/management/MemoryMXBean");
+        jclass usageClass = env->FindClass("java/lang/management/MemoryUsage");
+        if (!env->ExceptionCheck() && bean && beanClass && usageClass) {
+            m_heapUsage = env->GetMethodID(beanClass, "getHeapMemoryUsage", "()Ljava/lang/management/MemoryUsage;");
+            m_nonHeapUsage =
+                env->GetMethodID(beanClass, "getNonHeapMemoryUsage", "()Ljava/lang/management/MemoryUsage;");
+            m_usageCommitted = env->GetMethodID(usageClass, "getCommitted", "()J");
+            m_usageMax = env->GetMethodID(usageClass, "getMax", "()J");
+            if (!env->ExceptionCheck() && m_heapUsage && m_nonHeapUsage && m_usageCommitted && m_usageMax)
+                m_memoryBean = env->NewGlobalRef(bean);
+        }
+        if (env->ExceptionCheck())
+            env->ExceptionClear();
+        for (jobject local : {static_cast<jobject>(factory), bean, static_cast<jobject>(beanClass),
+                              static_cast<jobject>(usageClass)})
+            if (local)
+                env->DeleteLocalRef(local);
+        if (!m_memoryBean)
+            return figures;
+    }
+    auto* bean = static_cast<jobject>(m_memoryBean);
+    figures.heapCommitted = committedOf(env, bean, m_heapUsage, m_usageCommitted);
+    figures.nonHeapCommitted = committedOf(env, bean, m_nonHeapUsage, m_usageCommitted);
+    if (jobject usage = env->CallObjectMethod(bean, m_heapUsage); usage && !env->ExceptionCheck()) {
+        figures.heapMax = callLong(env, usage, m_usageMax);
+        env->DeleteLocalRef(usage);
+    }
+    if (env->ExceptionCheck())
+        env->ExceptionClear();
+    return figures;
+}
+
+int64_t CJavaRuntime::heldBytes()
+{
+    const SJavaVMFigures figures = vmFigures();
+    if (figures.heapCommitted < 0)
+        return -1;
+    return figures.heapCommitted + std::max<int64_t>(figures.nonHeapCommitted, 0);
 }
 
 void installJavaRuntime() { installModRuntime(&CJavaRuntime::getInstance()); }

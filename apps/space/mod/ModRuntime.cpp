@@ -1,5 +1,7 @@
 #include "ModRuntime.h"
 
+#include "core/MessageBox.h"
+
 namespace Orbendal {
 
 namespace {
@@ -10,7 +12,23 @@ CModRuntime*& runtimeSlot()
     return runtime;
 }
 
+ModFaultTeller& tellerSlot()
+{
+    static ModFaultTeller teller;
+    return teller;
+}
+
 } // namespace
+
+void installModFaultTeller(ModFaultTeller teller) { tellerSlot() = std::move(teller); }
+
+void tellModFault(const CQelString& text)
+{
+    if (const ModFaultTeller& teller = tellerSlot())
+        teller(text);
+    else
+        showMessageBox(text, CQelString(u"Orbendal"));
+}
 
 void installModRuntime(CModRuntime* runtime) { runtimeSlot() = runtime; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "text/QelString.h"
 
@@ -26,13 +27,21 @@ public:
     virtual bool start() = 0;
     // Forgets the runtime's machine at the end (the machine is not destroyed).
     virtual void clearVM() = 0;
-    // The bytes the running machine's heap has taken from the system (for
-    // the memory report; main thread); -1 while nothing runs.
-    virtual int64_t heapBytes() { return -1; }
+    // The bytes the running machine holds by its own count (its heap and
+    // the other pools it has taken from the system; for the memory report;
+    // main thread); -1 while nothing runs.
+    virtual int64_t heldBytes() { return -1; }
 };
 
 // The installed runtime (not owned); null when none is installed.
 void installModRuntime(CModRuntime* runtime);
 CModRuntime* getModRuntime();
+
+// Tells the player of a fault in a mod's code (translated text). The
+// program installs its teller (in a game the HUD's player message); with
+// none installed the text goes to the message box.
+using ModFaultTeller = std::function<void(const CQelString&)>;
+void installModFaultTeller(ModFaultTeller teller);
+void tellModFault(const CQelString& text);
 
 } // namespace Orbendal

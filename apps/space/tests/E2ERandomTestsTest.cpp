@@ -89,9 +89,11 @@ protected:
     // The program with the test, a new world from the seed list, and the
     // game running once its server is handed keys.
     std::unique_ptr<testsupport::BackgroundProgram> startGame(const std::string& test,
-                                                              std::vector<std::string> more = {})
+                                                              std::vector<std::string> more = {},
+                                                              bool withJava = false)
     {
-        auto program = spacetest::startSpaceIn(home.path(), "run", options(test, std::move(more)));
+        auto program = spacetest::startSpaceIn(home.path(), "run", options(test, std::move(more)),
+                                               testsupport::BackgroundProgram::Log::file, withJava);
         EXPECT_TRUE(program->started());
         EXPECT_TRUE(program->findWindow("^Orbendal$", 60));
         spacetest::createWorldFromStartScreen(*program);
@@ -236,7 +238,8 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 // (or 24 MiB, whichever is more) above the early one, and the highest is
 // under 1 GB in the same builds. Game minutes from
 // ORB_LONG_GAME_MINUTES (default 30; standing ORB_STAND_GAME_MINUTES, default
-// 10) and ORB_LONG_REFERENCE_MINUTES (default 2). The game's memory reports
+// 10) and ORB_LONG_REFERENCE_MINUTES (default 2); with ORB_LONG_JAVA=1 the
+// Java VM starts as in a player's game (else "--nojava"). The game's memory reports
 // ("memory report: " lines, one a game minute) are printed beside the
 // readings. Labelled long, in no stage of scripts/test.sh.
 class LongRandomWalk : public E2ERandomTests {
@@ -258,7 +261,10 @@ protected:
         const double referenceMinutes = std::min(envMinutes("ORB_LONG_REFERENCE_MINUTES", 2.0), minutes);
         // One frame a fixed step of 0.04 s; the key log writes a line a frame.
         const auto framesOf = [](double m) { return static_cast<size_t>(m * 60.0 / 0.04); };
-        auto program = startGame(test);
+        const char* java = std::getenv("ORB_LONG_JAVA");
+        const bool withJava = java && std::string(java) == "1";
+        std::printf("%s: the Java VM %s\n", label, withJava ? "runs" : "is off (--nojava)");
+        auto program = startGame(test, {}, withJava);
         ASSERT_TRUE(program->started());
         const size_t start = program->logLines("player keys ").size();
         // The wait for a stretch of frames: a frame takes up to a few seconds

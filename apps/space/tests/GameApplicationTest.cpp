@@ -291,6 +291,20 @@ TEST_F(GameStart, WithoutRuntimeOrWithNojavaNoModRuns)
     startAndEnd({}, [](CGameApplication& app) { EXPECT_EQ(app.m_mods.getCount(), 0); });
     EXPECT_TRUE(log.contains("Mods are off: this build has no Java runtime."));
 }
+
+TEST_F(GameStart, AModsFaultIsThePlayersMessageWhileTheProgramRuns)
+{
+    startAndEnd({}, [](CGameApplication& app) {
+        auto* game = dynamic_cast<CGameLayer*>(app.m_gamelayer);
+        ASSERT_NE(game, nullptr);
+        Orbendal::tellModFault(CQelString(u"The mod M ran out of Java memory"));
+        EXPECT_EQ(toUtf8(game->getLastPlayerNotice()), "The mod M ran out of Java memory");
+    });
+    // After the end the text goes to the message box.
+    testsupport::MessageBoxCapture shown;
+    Orbendal::tellModFault(CQelString(u"after the end"));
+    EXPECT_TRUE(shown.contains("after the end"));
+}
 #endif
 
 TEST(GameApplicationLayers, ListOrderAndCurrentLayer)

@@ -131,6 +131,7 @@ const TestMod kMods[] = {
     {"InitThrows", "testmods.InitThrows"},
     {"Dotted", "org.example.deep.DottedMod"},
     {"ThinkThrows", "testmods.ThinkThrows"},
+    {"HeapMod", "testmods.HeapMod"},
     {"GameMod", "testmods.GameMod", kContent},
     {"KeepMod", "testmods.KeepMod", kContent},
     {"MonsterMod", "testmods.MonsterMod", kEntities},
@@ -222,9 +223,59 @@ TEST_F(JavaRuntimeTest, TheEngineCallsAnswerJava)
     EXPECT_TRUE(logged("GoodMod empty name [] not null"));
     EXPECT_TRUE(logged("GoodMod round trip true Gr\xc3\xbc\xc3\x9f" "e \xce\xbb \xe2\x82\xac \xf0\x9f\x98\x80"));
     EXPECT_TRUE(logged("GoodMod null text: null CQelString"));
-    // The memory report's figure of the running machine: its heap, a few
-    // megabytes at least.
-    EXPECT_GT(Orbendal::CJavaRuntime::getInstance().heapBytes(), int64_t(1) << 20);
+}
+
+TEST_F(JavaRuntimeTest, TheVMRunsWithinItsBoundsAndCountsWhatItHolds)
+{
+    ASSERT_TRUE(started);
+    // What the VM itself says it was given: the serial collector's two
+    // generations and the bounded heap (a VM left to itself takes a quarter
+    // of the machine's memory and the concurrent collector).
+    const std::string heapMod = "HeapMod collectors Copy,MarkSweepCompact max heap ";
+    const auto line = std::find_if(startLog->begin(), startLog->end(),
+                                   [&](const std::string& l) { return l.rfind(heapMod, 0) == 0; });
+    ASSERT_NE(line, startLog->end()) << ::testing::PrintToString(*startLog);
+    const int64_t maxHeap = std::atoll(line->c_str() + heapMod.size());
+    constexpr int64_t kMiB = int64_t(1) << 20;
+    EXPECT_GT(maxHeap, (Orbendal::kJavaHeapMiB - 16) * kMiB) << *line;
+    EXPECT_LE(maxHeap, Orbendal::kJavaHeapMiB * kMiB) << *line;
+
+    // The memory report's row: the committed heap and the class space and
+    // compiled code beside it (the binding's thousands of classes).
+    CJavaRuntime& runtime = CJavaRuntime::getInstance();
+    const Orbendal::SJavaVMFigures figures = runtime.vmFigures();
+    EXPECT_GE(figures.heapCommitted, 1 * kMiB);
+    EXPECT_LE(figures.heapCommitted, figures.heapMax);
+    EXPECT_EQ(figures.heapMax, maxHeap);
+    EXPECT_GT(figures.nonHeapCommitted, 4 * kMiB);
+    EXPECT_EQ(runtime.heldBytes(), figures.heapCommitted + figures.nonHeapCommitted);
+    // The memory report reads the runtime the program installs.
+    Orbendal::installJavaRuntime();
+    ASSERT_EQ(Orbendal::getModRuntime(), &runtime);
+    EXPECT_GE(Orbendal::getModRuntime()->heldBytes(), figures.heapCommitted + figures.nonHeapCommitted);
+}
+
+TEST(JavaVMOptions, ThePlayersOwnComeAfterTheBoundsSoTheyWin)
+{
+    struct Case {
+        const char* extra;
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {{nullptr, {}},
+                          {"", {}},
+                          {"-Xmx512m", {"-Xmx512m"}},
+                          {"  -Xmx1g\t-Dmod.level=3  ", {"-Xmx1g", "-Dmod.level=3"}}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> options = Orbendal::javaVMOptions("-Djava.class.path=a.jar", c.extra);
+        ASSERT_GE(options.size(), c.added.size() + 2);
+        EXPECT_EQ(options[0], "-Djava.class.path=a.jar");
+        EXPECT_NE(std::find(options.begin(), options.end(), "-Xrs"), options.end());
+        const auto bound = std::find(options.begin(), options.end(), "-Xmx" + std::to_string(Orbendal::kJavaHeapMiB) + "m");
+        ASSERT_NE(bound, options.end());
+        EXPECT_LT(bound - options.begin(), std::ptrdiff_t(options.size() - c.added.size()));
+        EXPECT_EQ(std::vector<std::string>(options.end() - std::ptrdiff_t(c.added.size()), options.end()), c.added)
+            << (c.extra ? c.extra : "(none)");
+    }
 }
 
 TEST_F(JavaRuntimeTest, HooksOverriddenInJavaAreCalledAndTheOthersRunTheEngineBodies)
@@ -291,6 +342,26 @@ TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
               3)
         << ::testing::PrintToString(log.lines);
     EXPECT_EQ(log.countContaining("GoodMod think"), 3);
+}
+
+TEST_F(JavaRuntimeTest, AModThatRunsOutOfHeapIsToldOnScreenOnceAndTheVMGoesOn)
+{
+    ASSERT_TRUE(started);
+    qel_refptr<Orbendal::CModServer> hog = interfaceOf("HeapMod")->createServer(nullptr, nullptr);
+    qel_refptr<Orbendal::CModServer> good = interfaceOf("GoodMod")->createServer(nullptr, nullptr);
+    ASSERT_TRUE(hog && good);
+    testsupport::MessageBoxCapture shown;
+    testsupport::LogCapture log;
+    for (int frame = 0; frame < 2; ++frame) {
+        hog->think(frame, nullptr);
+        good->think(frame, nullptr);
+    }
+    EXPECT_EQ(log.countContaining("Java mod 'HeapMod': CModServer.think threw java.lang.OutOfMemoryError"), 2)
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.countContaining("GoodMod think"), 2);
+    ASSERT_EQ(shown.boxes, 1) << "once, not every frame";
+    EXPECT_TRUE(shown.contains("The mod HeapMod ran out of Java memory")) << shown.texts[0];
+    EXPECT_TRUE(shown.contains("ORB_JAVA_OPTIONS=-Xmx512m")) << shown.texts[0];
 }
 
 // The server access a session hands a mod: the game's server and world.

@@ -211,19 +211,22 @@ inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program,
 }
 
 #ifdef ORB_SPACE_PROGRAM
-// The program on the home's folders with --nojava and the options; its
+// The program on the home's folders with --nojava (unless withJava: then
+// the Java VM starts as in a player's game) and the options; its
 // output goes to home/<name>.log (through a pipe when log says so). Leak
 // reports are off: a run that is killed or ends through the window would
 // report what the process held.
 inline std::unique_ptr<testsupport::BackgroundProgram>
 startSpaceIn(const std::string& home, const std::string& name, const std::vector<std::string>& options,
-             testsupport::BackgroundProgram::Log log = testsupport::BackgroundProgram::Log::file)
+             testsupport::BackgroundProgram::Log log = testsupport::BackgroundProgram::Log::file,
+             bool withJava = false)
 {
     const char* lsan = std::getenv("LSAN_OPTIONS");
     const std::string leakOptions =
         std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
-    std::vector<std::string> args{ORB_SPACE_PROGRAM, "--nojava", "--configdir", home + "/c", "--userdatadir",
-                                  home + "/u"};
+    std::vector<std::string> args{ORB_SPACE_PROGRAM, "--configdir", home + "/c", "--userdatadir", home + "/u"};
+    if (!withJava)
+        args.insert(args.begin() + 1, "--nojava");
     args.insert(args.end(), options.begin(), options.end());
     return std::make_unique<testsupport::BackgroundProgram>(
         args, environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions}), programFolder(), home + "/" + name + ".log", log);
