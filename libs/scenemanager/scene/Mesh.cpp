@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/DeferredVertexBlaster.h"
 #include "engine/VertexCollection.h"
 #include "math/Noise.h"
 #include "scene/Instance.h"
@@ -199,6 +200,21 @@ void TriMesh::paintNear(SceneInstance* instance, int32_t kind)
     }
 }
 
+bool TriMesh::releaseGeometryUnusedSince(double time)
+{
+    bool released = true;
+    for (const MeshPart& part : m_parts) {
+        auto* deferred = dynamic_cast<DeferredVertexBlaster*>(part.collection.get());
+        if (!deferred || !deferred->isResident())
+            continue;
+        if (deferred->getLastUse() < time)
+            deferred->evict();
+        else
+            released = false;
+    }
+    return released;
+}
+
 PixelMaterial* TriMesh::findPart(int32_t id)
 {
     for (const MeshPart& part : m_parts)
@@ -320,6 +336,39 @@ void LODMesh::paint(SceneInstance* instance, int32_t kind)
     qel_refptr<LODMeshUnit> unit = m_levels[static_cast<size_t>(level)];
     for (const qel_refptr<BaseMesh>& mesh : unit->meshes)
         mesh->paint(instance, kind);
+    releaseLevelsLeftBefore(level, m_owner->getTime());
+}
+
+void LODMesh::releaseLevelsLeftBefore(int painted, double now)
+{
+    if (m_levelPaintTimes.size() < m_levels.size())
+        m_levelPaintTimes.resize(m_levels.size(), kNotHeld);
+    m_levelPaintTimes[static_cast<size_t>(painted)] = now;
+    const double since = now - kLevelReleaseSeconds;
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        double& last = m_levelPaintTimes[i];
+        if (last == kNotHeld)
+            continue;
+        if (last > now) // the clock went back (a new scene time): count from now
+            last = now;
+        if (last >= since)
+            continue;
+        // A part another user drew since stays (and is looked at again
+        // after another release time).
+        bool released = true;
+        for (const qel_refptr<BaseMesh>& mesh : m_levels[i]->meshes)
+            released = mesh->releaseGeometryUnusedSince(since) && released;
+        last = released ? kNotHeld : now;
+    }
+}
+
+bool LODMesh::releaseGeometryUnusedSince(double time)
+{
+    bool released = true;
+    for (const qel_refptr<LODMeshUnit>& level : m_levels)
+        for (const qel_refptr<BaseMesh>& mesh : level->meshes)
+            released = mesh->releaseGeometryUnusedSince(time) && released;
+    return released;
 }
 
 PixelMaterial* LODMesh::findPart(int32_t id)

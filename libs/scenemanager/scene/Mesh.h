@@ -58,6 +58,11 @@ public:
     virtual SceneInstance* createInstance(const TMeshDescription& description);
     // The part material with that integer id (none by default).
     virtual PixelMaterial* findPart(int32_t /*id*/) { return nullptr; }
+    // Drops the geometry that is built again when next drawn (deferred
+    // vertex collections) of every part nothing drew since the time; the
+    // rest stays. False when some such geometry was drawn since and stays.
+    // Nothing to drop by default.
+    virtual bool releaseGeometryUnusedSince(double /*time*/) { return true; }
     // The part material made for the engine material source (compared by
     // address, full width); none by default.
     virtual PixelMaterial* findPartFor(const void* /*source*/) { return nullptr; }
@@ -113,6 +118,7 @@ public:
     PixelMaterial* findPartFor(const void* source) override;
     // Recomputes the box with the new margin.
     void setUserValue(float margin) override;
+    bool releaseGeometryUnusedSince(double time) override;
 
 private:
     void recompute();
@@ -132,6 +138,12 @@ public:
 
 class LODMesh : public BaseMesh {
 public:
+    // A level this mesh stopped painting gives up its rebuildable geometry
+    // (its driver buffers) once it has not been painted for this long
+    // (seconds of the scene's clock) while another level is; painted again,
+    // it is built again from what its meshes keep.
+    static constexpr double kLevelReleaseSeconds = 5.0;
+
     explicit LODMesh(SceneCore* owner) : BaseMesh(owner) {}
 
     // Appends a level with the meshes (nulls are left out; an empty list
@@ -187,13 +199,22 @@ public:
     bool castsShadow() const override { return m_castsShadow; }
     PixelMaterial* findPart(int32_t id) override;
     PixelMaterial* findPartFor(const void* source) override;
+    // Every level's.
+    bool releaseGeometryUnusedSince(double time) override;
 
 private:
     void recompute();
     LODMeshUnit* firstFilledLevel() const;
+    // Notes the level painted now and releases the levels left for longer
+    // than the release time.
+    void releaseLevelsLeftBefore(int painted, double now);
 
     std::vector<qel_refptr<LODMeshUnit>> m_levels;
     std::vector<float> m_distances;
+    // When each level was last painted; kNotHeld once released (or never
+    // painted).
+    static constexpr double kNotHeld = -1.0e300;
+    std::vector<double> m_levelPaintTimes;
     float m_lodOffset = 0.0f;
     float m_shrinkMargin = 0.0f;
     CBox m_distanceBox;

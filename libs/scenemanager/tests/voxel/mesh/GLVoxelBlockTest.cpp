@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "gl/GLApi.h"
 #include "gl/GLSeam.h"
 #include "gl/GLTestContext.h"
+#include "gl/VBOBuffer.h"
 #include "math/Vector.h"
 #include "port/SystemPort.h"
 #include "support/MultiTexturePort.h"
 #include "support/RecordingEntityControl.h"
 #include "support/RecordingVoxelJobFactory.h"
+#include "support/WorkingSetBlockJob.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 #include "voxel/mesh/ColourCallbacks.h"
@@ -178,9 +181,9 @@ protected:
         EXPECT_TRUE(controller->runBlockJobNow(kBlock, 0));
         return paint();
     }
-    // Paints one frame; with a count, the fragments that passed the depth
-    // test go there.
-    Screen paint(GLuint* passed = nullptr)
+    // Paints one frame seen from the camera; with a count, the fragments
+    // that passed the depth test go there.
+    Screen paint(GLuint* passed = nullptr, const CVector3& camera = kCamera)
     {
         CQelCanvas* canvas = rig->canvas.get();
         canvas->setMatrixMode(1);
@@ -188,7 +191,7 @@ protected:
         canvas->perspective(kFieldOfView, float(kGLTestWidth) / float(kGLTestHeight), 0.5f, 60.0f);
         canvas->setMatrixMode(0);
         canvas->loadIdentity();
-        canvas->translate(CVector3() - kCamera);
+        canvas->translate(CVector3() - camera);
         // Full ambient light and no lamps: the lit forward shaders then show
         // a vertex colour as it is.
         canvas->setAmbientLight(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
@@ -196,8 +199,10 @@ protected:
         port.selectMatrixStack(SystemPort::kViewStack);
         port.loadIdentity();
         port.setPerspective(kFieldOfView, 0.0f, 0.5f, 60.0f);
-        port.translateVector(CVector3() - kCamera);
+        port.translateVector(CVector3() - camera);
+        // As the world's frame does: levels of detail measure from the camera.
         port.computeCameraFrame();
+        port.setReferencePosition(camera);
         port.selectMatrixStack(SystemPort::kModelStack);
         glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -372,6 +377,84 @@ TEST_F(GLVoxelBlock, ThePaintHandsItsDrawsToTheRasteriserInPartsWithTheSamePictu
         }
     EXPECT_EQ(differ, 0);
     EXPECT_GT(drawn, 0);
+}
+
+// A block drawn at one level and then at another gives up the driver
+// buffers of the level it left once that level was not drawn for the
+// release time, never those of the level it draws; drawn again, the left
+// level is built again from the block's pools, counted again and looks as
+// before. The test mesher paints the same cube into every level.
+TEST_F(GLVoxelBlock, ALevelLeftForSomeSecondsGivesUpItsBuffersAndLooksTheSameWhenDrawnAgain)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(solid->getLevelCount(), 4);
+    auto levelGeometry = [&](int level) {
+        auto* mesh = dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get());
+        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    };
+    for (int level = 0; level < 4; ++level) {
+        ASSERT_NE(levelGeometry(level), nullptr) << level;
+        EXPECT_FALSE(levelGeometry(level)->isResident()) << level;
+    }
+    // From the camera the cube is 12 m away (level 0); 20 m further back,
+    // 32 m (level 1, up to 50 m).
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    const int64_t before = GLBufferObject::liveBytes();
+    const Screen nearFirst = paint(nullptr, kCamera);
+    ASSERT_TRUE(levelGeometry(0)->isResident());
+    const int64_t level0 = GLBufferObject::liveBytes() - before;
+    ASSERT_GT(level0, 0);
+    const Screen farFirst = paint(nullptr, farCamera);
+    ASSERT_TRUE(levelGeometry(1)->isResident());
+    const int64_t level1 = GLBufferObject::liveBytes() - before - level0;
+    ASSERT_GT(level1, 0);
+
+    // Seen from afar, level 0 is kept up to the release time after its last
+    // frame and given up after it, level 1 stays.
+    struct Step {
+        double seconds; // added to the clock before the frame
+        bool level0Kept;
+    };
+    const double release = LODMesh::kLevelReleaseSeconds;
+    for (const Step& step : {Step{release - 1.5, true}, Step{1.0, true}, Step{1.0, false}, Step{0.5, false}}) {
+        time += step.seconds;
+        const Screen screen = paint(nullptr, farCamera);
+        EXPECT_EQ(levelGeometry(0)->isResident(), step.level0Kept) << time;
+        EXPECT_TRUE(levelGeometry(1)->isResident()) << time;
+        EXPECT_EQ(GLBufferObject::liveBytes() - before, level1 + (step.level0Kept ? level0 : 0)) << time;
+        EXPECT_EQ(screen.pixels, farFirst.pixels) << time;
+    }
+
+    // Near again: level 0 is built again and counted again, its picture
+    // that of the first frame; drawn every half second for twice the
+    // release time it stays, while level 1 goes.
+    const Screen nearAgain = paint(nullptr, kCamera);
+    EXPECT_TRUE(levelGeometry(0)->isResident());
+    EXPECT_EQ(GLBufferObject::liveBytes() - before, level0 + level1);
+    int differ = 0;
+    for (int y = 0; y < kGLTestHeight; ++y)
+        for (int x = 0; x < kGLTestWidth; ++x) {
+            const Pixel a = nearFirst.at(x, y), b = nearAgain.at(x, y);
+            differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
+        }
+    EXPECT_EQ(differ, 0);
+    const Rect face = frontFace(kSolidCell, kSolidEdge);
+    expectColour(nearAgain.at((face.x0 + face.x1) / 2, (face.y0 + face.y1) / 2), pooled(kSolidColour), "near again");
+    for (int i = 0; i < 4 * int(release); ++i) {
+        time += 0.5;
+        paint(nullptr, kCamera);
+        ASSERT_TRUE(levelGeometry(0)->isResident()) << time;
+    }
+    EXPECT_FALSE(levelGeometry(1)->isResident());
+    EXPECT_EQ(GLBufferObject::liveBytes() - before, level0);
+    for (int level = 2; level < 4; ++level)
+        EXPECT_FALSE(levelGeometry(level)->isResident()) << level;
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)

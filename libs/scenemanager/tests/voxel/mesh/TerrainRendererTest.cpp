@@ -15,6 +15,7 @@
 #include "voxel/storage/RootNode.h"
 #include "scene/Mesh.h"
 #include "support/TerrainRendererFixture.h"
+#include "support/WorkingSetBlockJob.h"
 #include "text/TextConvert.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/MeshDataJob.h"
@@ -45,17 +46,7 @@ protected:
     // A job of the working set (hash column 0, asynchronous), run to its end.
     void runWorkingSetJob(const CIVector3& b, int buildLevels)
     {
-        qel_refptr<CBaseOstrelJob> base = terrain->getListener()->createBlockJob(controller.get(), b, 0, buildLevels,
-                                                                                false, 0, 0);
-        auto* job = dynamic_cast<CMeshDataJob*>(base.get());
-        ASSERT_NE(job, nullptr);
-        EXPECT_TRUE(job->canStart(100000));
-        job->executeJob(0, 0);
-        job->startMesh();
-        for (int i = 0; i < 1000 && !job->isMeshDone(); ++i)
-            controller->getStorage()->runBackgroundTraversal(100000, 1000.0);
-        ASSERT_TRUE(job->isFinished() && job->isMeshDone());
-        job->finishMesh();
+        scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), b, buildLevels);
     }
 };
 
