@@ -48,6 +48,16 @@ int64_t tableBytes(const Table& t)
            int64_t(t.getStoreSize()) * int64_t(sizeof(typename Table::GrowArrayElement));
 }
 
+// True when the table holds more than its start size and its last use
+// would have fitted into a quarter of its slots without growing (a table
+// grows when its keys pass a third of the slots).
+template <class Table>
+bool outgrown(Table& t, int start)
+{
+    const int64_t keys = int64_t(t.getCount()) + t.getOverflowCount();
+    return t.tableSize() > start && keys * 3 * 4 <= int64_t(t.tableSize());
+}
+
 int64_t freeCell(GridCell& cell)
 {
     int64_t bytes = 0;
@@ -398,16 +408,21 @@ bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices,
     GridCell& cell = grid()[column + row * kColumns];
     if (!QEL_ASSERT(!cell.bound, u"painter hash tables: the grid cell is bound by a live painter"))
         return false;
-    if (!cell.vertices) {
-        // A cell starts small and grows toward its bucket count with the
-        // keys of the blocks it meshes.
-        const int ceiling = bucketCount(column, row);
-        const int start = std::min(ceiling, kStartBuckets);
+    // A cell starts small and grows toward its bucket count with the keys of
+    // the blocks it meshes. A table that grew for a large block and then
+    // served one that needed a quarter of it or less starts small again:
+    // otherwise every cell would keep the size of the largest block it ever
+    // meshed while the world streams in.
+    const int ceiling = bucketCount(column, row);
+    const int start = std::min(ceiling, kStartBuckets);
+    if (!cell.vertices || outgrown(*cell.vertices, start))
         cell.vertices = std::make_unique<CPainterVertexHash>(start, ceiling);
+    else
+        cell.vertices->clear();
+    if (!cell.normals || outgrown(*cell.normals, start))
         cell.normals = std::make_unique<CPainterNormalHash>(start, ceiling);
-    }
-    cell.vertices->clear();
-    cell.normals->clear();
+    else
+        cell.normals->clear();
     cell.bound = true;
     cell.boundSinceDrop = true;
     vertices = cell.vertices.get();
