@@ -52,10 +52,15 @@ int64_t tableBytes(const Table& t)
 // would have fitted into a quarter of its slots without growing (a table
 // grows when its keys pass a third of the slots).
 template <class Table>
-bool outgrown(Table& t, int start)
+bool outgrown(Table& t)
 {
     const int64_t keys = int64_t(t.getCount()) + t.getOverflowCount();
-    return t.tableSize() > start && keys * 3 * 4 <= int64_t(t.tableSize());
+    return t.tableSize() > CPainterHashGrids::kStartBuckets && keys * 3 * 4 <= int64_t(t.tableSize());
+}
+
+bool outgrown(GridCell& cell)
+{
+    return (cell.vertices && outgrown(*cell.vertices)) || (cell.normals && outgrown(*cell.normals));
 }
 
 int64_t freeCell(GridCell& cell)
@@ -382,7 +387,11 @@ int64_t CPainterHashGrids::dropIdle()
     int64_t freed = 0;
     for (int i = 0; i < kColumns * kRows; ++i) {
         GridCell& cell = grid()[i];
-        if (!cell.bound && !cell.boundSinceDrop)
+        // A cell that grew for a large block and then served one that
+        // needed a quarter of it or less goes too, and starts small at its
+        // next binding: otherwise every cell would keep the size of the
+        // largest block it ever meshed while the world streams in.
+        if (!cell.bound && (!cell.boundSinceDrop || outgrown(cell)))
             freed += freeCell(cell);
         // A cell bound now counts as used in the next stretch too.
         cell.boundSinceDrop = cell.bound;
@@ -408,21 +417,16 @@ bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices,
     GridCell& cell = grid()[column + row * kColumns];
     if (!QEL_ASSERT(!cell.bound, u"painter hash tables: the grid cell is bound by a live painter"))
         return false;
-    // A cell starts small and grows toward its bucket count with the keys of
-    // the blocks it meshes. A table that grew for a large block and then
-    // served one that needed a quarter of it or less starts small again:
-    // otherwise every cell would keep the size of the largest block it ever
-    // meshed while the world streams in.
-    const int ceiling = bucketCount(column, row);
-    const int start = std::min(ceiling, kStartBuckets);
-    if (!cell.vertices || outgrown(*cell.vertices, start))
+    if (!cell.vertices) {
+        // A cell starts small and grows toward its bucket count with the
+        // keys of the blocks it meshes.
+        const int ceiling = bucketCount(column, row);
+        const int start = std::min(ceiling, kStartBuckets);
         cell.vertices = std::make_unique<CPainterVertexHash>(start, ceiling);
-    else
-        cell.vertices->clear();
-    if (!cell.normals || outgrown(*cell.normals, start))
         cell.normals = std::make_unique<CPainterNormalHash>(start, ceiling);
-    else
-        cell.normals->clear();
+    }
+    cell.vertices->clear();
+    cell.normals->clear();
     cell.bound = true;
     cell.boundSinceDrop = true;
     vertices = cell.vertices.get();
