@@ -404,13 +404,7 @@ int64_t COstrelController::dropIdleWorkerBuffers()
         SBlockWorker& w = m_workers[index];
         const bool used = w.usedSinceCheck;
         w.usedSinceCheck = w.busy;
-        if (used || w.busy || w.job || w.buffer->m_array.width() == 0)
-            continue;
-        const bool read = std::any_of(m_droppedJobs.begin(), m_droppedJobs.end(), [&](const qel_refptr<CBaseJob>& job) {
-            auto* gen = dynamic_cast<CGenerateDataJob*>(job.get());
-            return gen && gen->getWorkingSlot() == index && usesWorkerBuffer(gen);
-        });
-        if (read)
+        if (used || w.busy || w.job || w.buffer->m_array.width() == 0 || !workerBufferFree(index))
             continue;
         freed += emptyWorkerBuffer(index);
     }
