@@ -48,6 +48,21 @@ int64_t tableBytes(const Table& t)
            int64_t(t.getStoreSize()) * int64_t(sizeof(typename Table::GrowArrayElement));
 }
 
+// True when the table holds more than its start size and its last use
+// would have fitted into a quarter of its slots without growing (a table
+// grows when its keys pass a third of the slots).
+template <class Table>
+bool outgrown(Table& t)
+{
+    const int64_t keys = int64_t(t.getCount()) + t.getOverflowCount();
+    return t.tableSize() > CPainterHashGrids::kStartBuckets && keys * 3 * 4 <= int64_t(t.tableSize());
+}
+
+bool outgrown(GridCell& cell)
+{
+    return (cell.vertices && outgrown(*cell.vertices)) || (cell.normals && outgrown(*cell.normals));
+}
+
 int64_t freeCell(GridCell& cell)
 {
     int64_t bytes = 0;
@@ -372,7 +387,11 @@ int64_t CPainterHashGrids::dropIdle()
     int64_t freed = 0;
     for (int i = 0; i < kColumns * kRows; ++i) {
         GridCell& cell = grid()[i];
-        if (!cell.bound && !cell.boundSinceDrop)
+        // A cell that grew for a large block and then served one that
+        // needed a quarter of it or less goes too, and starts small at its
+        // next binding: otherwise every cell would keep the size of the
+        // largest block it ever meshed while the world streams in.
+        if (!cell.bound && (!cell.boundSinceDrop || outgrown(cell)))
             freed += freeCell(cell);
         // A cell bound now counts as used in the next stretch too.
         cell.boundSinceDrop = cell.bound;

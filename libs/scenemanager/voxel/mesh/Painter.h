@@ -210,7 +210,8 @@ public:
     // The tables are a cache of the meshing: a cell that no painter holds
     // is made again (empty) when it is next bound. dropIdle frees the
     // tables of the cells that nobody bound since its previous call (nor
-    // held bound at it),
+    // held bound at it) and of the unbound cells whose last block would
+    // have fitted into a quarter of a table that grew,
     // dropUnbound those of every cell not bound now; both give the bytes
     // freed. Main thread.
     static int64_t dropIdle();

@@ -363,6 +363,9 @@ public:
 
     // --- the workers
     static constexpr int kWorkerCount = 2;
+    // How long a worker's buffer stays free after its write before it is
+    // emptied (while another worker holds a buffer).
+    static constexpr double kSpareBufferSeconds = 1.0;
     static constexpr int kFarViewQueueCount = 2;
     // A block worker: its queue (one thread) and its voxel buffer, 164 x h x
     // 164 cells with h = the block height + 36 (18 voxels of margin around a
@@ -375,6 +378,9 @@ public:
         qel_refptr<Array3DYContainer<TOstrelData>> buffer;
         // Generated, or busy at the last check, since dropIdleWorkerBuffers.
         bool usedSinceCheck = false;
+        // When the worker's last write ended (the controller's clock), while
+        // no generation has used its buffer since; -1 otherwise.
+        double bufferFreeSince = -1.0;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
     // The blocks the workers have finished or given up, and the seconds the
@@ -720,6 +726,23 @@ protected:
     void sizeWorkerBuffers(int worldVoxelHeight);
     // Sizes one worker's buffer for the loaded world (before it generates).
     void sizeWorkerBuffer(int index);
+    // Whether no job of the worker (its own, or one dropped while its write
+    // still reads) uses the worker's buffer now.
+    bool workerBufferFree(int index) const;
+    // Empties the worker's buffer (and the cube summary beside it); the bytes
+    // freed.
+    int64_t emptyWorkerBuffer(int index);
+    // The workers need a buffer only from the start of a generation to the
+    // end of its write, so they share what is made: a worker about to
+    // generate without a buffer takes a free one of another worker, and a
+    // buffer that no generation took for kSpareBufferSeconds after its write
+    // ended is emptied while another worker holds one. So two buffers live
+    // only while two blocks are generated or written close together, and
+    // workers that generate back to back keep theirs (no pages made again
+    // for every block).
+    void takeFreeWorkerBuffer(int index);
+    // t: the controller's clock now.
+    void emptySpareWorkerBuffers(double t);
 
 private:
     // The column of a viewer square: created with its big segment when

@@ -296,6 +296,7 @@ bool COstrelController::updateworking()
     m_droppedJobs.erase(std::remove_if(m_droppedJobs.begin(), m_droppedJobs.end(),
                                        [](const qel_refptr<CBaseJob>& job) { return !usesWorkerBuffer(job.get()); }),
                         m_droppedJobs.end());
+    emptySpareWorkerBuffers(start);
     // A round in which nothing moved only waits for the workers' threads:
     // the main thread then sleeps in short slices instead of spinning on a
     // processor the workers need, and a round that changed nothing while no
@@ -403,21 +404,67 @@ int64_t COstrelController::dropIdleWorkerBuffers()
         SBlockWorker& w = m_workers[index];
         const bool used = w.usedSinceCheck;
         w.usedSinceCheck = w.busy;
-        if (used || w.busy || w.job || w.buffer->m_array.width() == 0)
+        if (used || w.busy || w.job || w.buffer->m_array.width() == 0 || !workerBufferFree(index))
             continue;
-        const bool read = std::any_of(m_droppedJobs.begin(), m_droppedJobs.end(), [&](const qel_refptr<CBaseJob>& job) {
-            auto* gen = dynamic_cast<CGenerateDataJob*>(job.get());
-            return gen && gen->getWorkingSlot() == index && usesWorkerBuffer(gen);
-        });
-        if (read)
-            continue;
-        const int64_t before = workerBufferBytes();
-        if (auto* box = dynamic_cast<CSummarisedVoxelBox*>(w.buffer.get()))
-            box->dropSummary();
-        w.buffer->m_array.setSize(0, 0, 0);
-        freed += before - workerBufferBytes();
+        freed += emptyWorkerBuffer(index);
     }
     return freed;
+}
+
+int64_t COstrelController::emptyWorkerBuffer(int index)
+{
+    const int64_t before = workerBufferBytes();
+    Array3DYContainer<TOstrelData>& buffer = *m_workers[index].buffer;
+    if (auto* box = dynamic_cast<CSummarisedVoxelBox*>(&buffer))
+        box->dropSummary();
+    buffer.m_array.setSize(0, 0, 0);
+    return before - workerBufferBytes();
+}
+
+bool COstrelController::workerBufferFree(int index) const
+{
+    // A generation job the worker holds fills the buffer, or has filled it
+    // and its write has not begun or not ended.
+    if (dynamic_cast<CGenerateDataJob*>(m_workers[index].job.get()))
+        return false;
+    return std::none_of(m_droppedJobs.begin(), m_droppedJobs.end(), [&](const qel_refptr<CBaseJob>& job) {
+        auto* gen = dynamic_cast<CGenerateDataJob*>(job.get());
+        return gen && gen->getWorkingSlot() == index && usesWorkerBuffer(gen);
+    });
+}
+
+void COstrelController::takeFreeWorkerBuffer(int index)
+{
+    SBlockWorker& w = m_workers[index];
+    if (w.buffer->m_array.width() != 0)
+        return;
+    for (int other = 0; other < kWorkerCount; ++other)
+        if (other != index && m_workers[other].buffer->m_array.width() != 0 && workerBufferFree(other)) {
+            // The empty buffer goes to the other worker, which sizes it
+            // again should it generate before this one is free.
+            std::swap(w.buffer, m_workers[other].buffer);
+            m_workers[other].bufferFreeSince = -1.0;
+            return;
+        }
+}
+
+void COstrelController::emptySpareWorkerBuffers(double t)
+{
+    for (int index = 0; index < kWorkerCount; ++index) {
+        SBlockWorker& w = m_workers[index];
+        if (w.bufferFreeSince < 0.0 || t - w.bufferFreeSince < kSpareBufferSeconds)
+            continue;
+        if (w.buffer->m_array.width() == 0 || !workerBufferFree(index)) {
+            w.bufferFreeSince = -1.0;
+            continue;
+        }
+        for (int other = 0; other < kWorkerCount; ++other)
+            if (other != index && m_workers[other].buffer->m_array.width() != 0) {
+                emptyWorkerBuffer(index);
+                w.bufferFreeSince = -1.0;
+                break;
+            }
+    }
 }
 
 void COstrelController::releaseWorker(int index)
@@ -501,8 +548,10 @@ bool COstrelController::workerStep(int index)
                 if (auto* gen = dynamic_cast<CGenerateDataJob*>(dropped.get()))
                     if (gen->getWorkingSlot() == index && usesWorkerBuffer(gen))
                         return false;
+            takeFreeWorkerBuffer(index);
             sizeWorkerBuffer(index);
             w.usedSinceCheck = true;
+            w.bufferFreeSince = -1.0;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
             // The other workers' threads take rows of the job while they wait.
             job->setHelpers(m_generationHelpers, w.queue.get());
@@ -526,6 +575,7 @@ bool COstrelController::workerStep(int index)
     }
     case 4:
         w.job = nullptr;
+        w.bufferFreeSince = now();
         s->setWorkStep(10);
         markBuilt();
         return false;

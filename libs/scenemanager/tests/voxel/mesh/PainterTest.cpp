@@ -411,6 +411,48 @@ TEST_F(Painter, IdleGridCellsAreFreedAndComeBackEmpty)
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
 }
 
+// A cell's tables follow the blocks it meshes: the memory watch keeps a
+// table grown for a large block while its last block filled it, and frees it
+// once it served a block that needed a quarter of it or less, though the
+// cell was bound since the last step; the cell then starts small again.
+TEST_F(Painter, ATableGrownForALargeBlockStartsSmallAgainAfterASmallOne)
+{
+    CStdOstrelPainter& p = make(0); // column 4, row 0: up to 602,057 buckets
+    // A 161 x 161 grid of corners: more keys than a third of the start size.
+    const auto paintLarge = [&] {
+        for (int x = 0; x < 160; ++x)
+            for (int z = 0; z < 160; ++z)
+                p.paintPolygon(
+                    polygon({at(x * 256, 0, z * 256), at(x * 256 + 256, 0, z * 256), at(x * 256, 0, z * 256 + 256)}));
+    };
+    paintLarge();
+    const int grown = p.getVertexHash()->tableSize();
+    ASSERT_GT(grown, CPainterHashGrids::kStartBuckets);
+    const int64_t grownBytes = CPainterHashGrids::allocatedBytes();
+
+    p.releaseHashTables();
+    EXPECT_EQ(CPainterHashGrids::dropIdle(), 0) << "the last block filled the table: it stays";
+    ASSERT_TRUE(p.bindHashTables(4, 0));
+    EXPECT_EQ(p.getVertexHash()->tableSize(), grown);
+    p.paintPolygon(polygon({A, B, C}));
+    EXPECT_EQ(CPainterHashGrids::dropIdle(), 0) << "a bound cell stays";
+    p.releaseHashTables();
+    EXPECT_GT(CPainterHashGrids::dropIdle(), int64_t(grown - CPainterHashGrids::kStartBuckets) * 6);
+    EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 0);
+    ASSERT_TRUE(p.bindHashTables(4, 0));
+    EXPECT_EQ(p.getVertexHash()->tableSize(), CPainterHashGrids::kStartBuckets);
+    EXPECT_LT(CPainterHashGrids::allocatedBytes(), grownBytes - int64_t(grown - CPainterHashGrids::kStartBuckets) * 6);
+
+    // The fresh table knows nothing of the old corners and shares the new.
+    const int before = pool().getVertexCount();
+    p.paintPolygon(polygon({A, B, C}));
+    p.paintPolygon(polygon({C, B, D}));
+    EXPECT_EQ(pool().getVertexCount(), before + 4);
+    // And it grows again for the next large block.
+    paintLarge();
+    EXPECT_EQ(p.getVertexHash()->tableSize(), grown);
+}
+
 // The smoothing records of a binding grow by pages: a record stays where it
 // is while thousands more are made, the pages hold little more than the
 // records, and the release frees them all.

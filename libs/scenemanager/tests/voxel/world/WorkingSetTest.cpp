@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,101 @@ TEST_F(WorkingSetTest, EmptiedWorkerBuffersAreMadeAgainToGenerate)
     EXPECT_EQ(controller->getVoxel(CIVector3(-5, kInnerSurface, 7)).getType(), 0u);
     EXPECT_EQ(controller->getVoxel(CIVector3(-5, 3, 100)).getType(), 2u);
     EXPECT_GT(controller->workerBufferBytes(), both / 4) << "no worker made its buffer again";
+}
+
+// The block workers share the buffers they made (a worker needs one only
+// from its generation to the end of its write): a worker without a buffer
+// takes the free one the other kept, workers that generate back to back keep
+// theirs, and a buffer that no generation took for a second after its write
+// is emptied while the other worker holds one. Every block is the
+// generator's.
+class WorkerBufferTest : public WorkingSetTest {
+protected:
+    void SetUp() override
+    {
+        WorkingSetTest::SetUp();
+        generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+        controller->setTerrainGenerator(generator.get());
+        activateBigSegment(CIVector2(0, 0));
+        controller->setPhase(3);
+        // The clock stands still but where a test moves it on: whether a
+        // spare goes depends on nothing but the test's steps.
+        controller->setClock([this] { return clock; });
+        controller->dropIdleWorkerBuffers();
+    }
+    const COstrelController::SBlockWorker& worker(int i) const { return controller->getWorker(i); }
+    bool sized(int i) const { return worker(i).buffer->m_array.width() != 0; }
+    // Gives the workers their blocks and runs the passes until both are
+    // done; the buffer each worker holds then (its object and its cells:
+    // with the clock standing, the one its generation filled).
+    struct Used {
+        const void* buffer = nullptr;
+        const void* cells = nullptr;
+    };
+    std::vector<Used> generate(const std::vector<std::pair<int, CIVector3>>& blocks)
+    {
+        for (const auto& [index, block] : blocks) {
+            segment(block.x, block.y, block.z)->setState(1);
+            controller->setWorkerBlock(index, block, true);
+        }
+        for (int i = 0; i < 10000 && (worker(0).busy || worker(1).busy); ++i)
+            controller->updateworking();
+        std::vector<Used> used;
+        for (const auto& [index, block] : blocks) {
+            EXPECT_FALSE(worker(index).busy);
+            EXPECT_TRUE(segment(block.x, block.y, block.z)->getGenerated());
+            used.push_back({worker(index).buffer.get(), worker(index).buffer->m_array.getData()});
+        }
+        return used;
+    }
+    void expectGround(const CIVector3& block)
+    {
+        constexpr int kColumn = 128; // voxels along a column's side
+        const CIVector3 below(block.x * kColumn + 5, kInnerSurface - 1, block.z * kColumn + 5);
+        EXPECT_EQ(controller->getVoxel(below).getType(), 2u) << block.x << "," << block.z;
+        EXPECT_EQ(controller->getVoxel(below - CIVector3(0, 20, 0)).getType(), 2u) << block.x << "," << block.z;
+        EXPECT_EQ(controller->getVoxel(below + CIVector3(0, 1, 0)).getType(), 0u) << block.x << "," << block.z;
+    }
+    double clock = 0.0;
+};
+
+TEST_F(WorkerBufferTest, AWorkerWithoutABufferGeneratesIntoTheOneTheOtherKept)
+{
+    ASSERT_EQ(controller->workerBufferBytes(), 0);
+    const CIVector3 first(1, 1, 1), second(4, 1, 1);
+    const Used kept = generate({{0, first}})[0];
+    ASSERT_NE(kept.buffer, nullptr);
+    EXPECT_EQ(worker(0).buffer.get(), kept.buffer) << "the only buffer stays after the write";
+    clock += 2 * COstrelController::kSpareBufferSeconds;
+    controller->updateworking();
+    EXPECT_TRUE(sized(0)) << "the only buffer stays after a second";
+    const Used taken = generate({{1, second}})[0];
+    EXPECT_EQ(taken.buffer, kept.buffer);
+    EXPECT_EQ(taken.cells, kept.cells) << "the taken buffer was made again";
+    EXPECT_EQ(worker(1).buffer.get(), kept.buffer);
+    EXPECT_FALSE(sized(0));
+    expectGround(first);
+    expectGround(second);
+}
+
+TEST_F(WorkerBufferTest, BackToBackWorkersKeepTheirBuffersAndASpareGoesASecondAfterItsWrite)
+{
+    const CIVector3 a(1, 1, 1), b(4, 1, 1), c(1, 1, 4), d(4, 1, 4);
+    const std::vector<Used> both = generate({{0, a}, {1, b}});
+    ASSERT_NE(both[0].cells, nullptr);
+    ASSERT_NE(both[1].cells, nullptr);
+    EXPECT_NE(both[0].cells, both[1].cells) << "two blocks at once need two buffers";
+    // Within the second the next blocks find their buffers as they were.
+    const std::vector<Used> again = generate({{0, c}, {1, d}});
+    EXPECT_EQ(again[0].cells, both[0].cells);
+    EXPECT_EQ(again[1].cells, both[1].cells);
+    EXPECT_TRUE(sized(0) && sized(1));
+    // A second after the writes one buffer goes, the other stays.
+    clock += 2 * COstrelController::kSpareBufferSeconds;
+    controller->updateworking();
+    EXPECT_EQ(int(sized(0)) + int(sized(1)), 1);
+    for (const CIVector3& block : {a, b, c, d})
+        expectGround(block);
 }
 
 TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
@@ -984,9 +1080,10 @@ TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGener
     const CIVector2 gone(0, 0), kept(1, 0);
     activateBigSegment(gone);
     activateBigSegment(kept);
-    const CIVector3 first(1, 1, 1), second(k + 1, 1, 1);
+    const CIVector3 first(1, 1, 1), second(k + 1, 1, 1), third(k + 2, 1, 1);
     segment(first.x, first.y, first.z)->setState(1);
     segment(second.x, second.y, second.z)->setState(1);
+    segment(third.x, third.y, third.z)->setState(1);
     controller->setPhase(3);
     // Few walker steps a round and a clock that ends each pass after a few
     // rounds: the block's write runs over many passes.
@@ -1021,15 +1118,22 @@ TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGener
     controller->dropIdleWorkerBuffers();
     EXPECT_EQ(controller->getWorker(0).buffer->m_array.width(), COstrelController::kWorkerBufferEdge);
     EXPECT_EQ(controller->getWorker(1).buffer->m_array.width(), 0);
+    // Worker 1, without a buffer, must not take the one the write reads.
+    const void* read = controller->getWorker(0).buffer.get();
     controller->setWorkerBlock(0, second, true);
-    int overlaps = 0, passes = 0;
+    controller->setWorkerBlock(1, third, true);
+    int overlaps = 0, passes = 0, taken = 0;
     for (; passes < 100000 && write->isWriteReading(); ++passes) {
         controller->updateworking();
         if (write->isWriteReading() && dynamic_cast<CGenerateDataJob*>(controller->getWorker(0).job.get()))
             ++overlaps;
+        if (write->isWriteReading() && dynamic_cast<CGenerateDataJob*>(controller->getWorker(1).job.get()) &&
+            controller->getWorker(1).buffer.get() == read)
+            ++taken;
     }
     EXPECT_FALSE(write->isWriteReading());
     EXPECT_EQ(overlaps, 0) << "a generation job filled the buffer while the dropped write read it";
+    EXPECT_EQ(taken, 0) << "the other worker generated into the buffer the dropped write read";
 
     // Then the second block is generated and written as usual.
     controller->setTraversalSteps(100000);
