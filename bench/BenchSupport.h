@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,15 @@ struct PairTimer {
 };
 
 // The build tree's game folder (apps/space/ombry), where the tools write the game
-// data, as a disk path.
+// data, as a disk path: the one beside the program's folder, or, for a copy
+// of the program outside a build tree, the one of the tree it was built in.
 std::string benchGameFolder();
+
+// The LP_NUM_THREADS the program was started with (a player's or CI's
+// count), none when it was not set: the program's main sets its own count
+// for the benchmarks, and a frame that stands for the game's asks for this
+// one (testsupport::playerRasteriserThreads).
+const std::optional<std::string>& callersRasteriserThreads();
 
 using testsupport::benchGroundHeight;
 using testsupport::benchHash3;

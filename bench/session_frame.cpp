@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -436,9 +437,10 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // walking put it. Both presets walk the same path and measure the same
 // view.
 // The frames run with llvmpipe's rasteriser threads as the game gets them
-// (the window is opened again without the program's LP_NUM_THREADS, which
-// keeps the other benchmarks at one thread; ORB_BENCH_FRAME_LP_THREADS=<n>
-// asks for n).
+// (the window is opened again without the program's own LP_NUM_THREADS,
+// which keeps the other benchmarks at one thread: with the caller's
+// LP_NUM_THREADS when it set one, else llvmpipe's choice;
+// ORB_BENCH_FRAME_LP_THREADS=<n> asks for n over both).
 // Each view runs twice: at the settings of a fresh settings file and after
 // the settings dialog's "Low" button on every page (the multitexture mode,
 // no HDR chain, the lightest view). The settings reach the view and the
@@ -1846,9 +1848,11 @@ int rasteriserThreads()
 }
 
 // While it lives the window is a player's: opened again without the
-// program's LP_NUM_THREADS, so that llvmpipe picks its rasteriser threads
-// as it does for the game (ORB_BENCH_FRAME_LP_THREADS=<n> asks for n
-// instead). llvmpipe reads the count only when the window's screen is made.
+// program's own LP_NUM_THREADS, so that llvmpipe picks its rasteriser
+// threads as it does for the game: the LP_NUM_THREADS the program was
+// started with when the caller set one (a player's or CI's), else
+// llvmpipe's own choice; ORB_BENCH_FRAME_LP_THREADS=<n> asks for n over
+// both. llvmpipe reads the count only when the window's screen is made.
 // Afterwards the window is opened again with the program's count, which
 // keeps the other benchmarks steady.
 class PlayerRasteriser {
@@ -1858,9 +1862,10 @@ public:
         const char* program = std::getenv("LP_NUM_THREADS");
         m_hadCount = program != nullptr;
         m_count = program ? program : "";
-        const char* asked = std::getenv("ORB_BENCH_FRAME_LP_THREADS");
-        if (asked && *asked)
-            setenv("LP_NUM_THREADS", asked, 1);
+        const std::optional<std::string> player = testsupport::playerRasteriserThreads(
+            std::getenv("ORB_BENCH_FRAME_LP_THREADS"), callersRasteriserThreads());
+        if (player)
+            setenv("LP_NUM_THREADS", player->c_str(), 1);
         else
             unsetenv("LP_NUM_THREADS");
         error = reopen();

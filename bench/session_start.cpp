@@ -44,6 +44,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,9 +230,10 @@ struct WrittenWorld {
 
 bool gameFolderReady(benchmark::State& state, const testsupport::FolderMountScope& game)
 {
-    if (game.mounted())
+    std::error_code error;
+    if (game.mounted() && std::filesystem::is_directory(benchGameFolder(), error))
         return true;
-    state.SkipWithError("the game folder is not mounted (is it built?)");
+    state.SkipWithError(("the game folder " + benchGameFolder() + " is not there (is it built?)").c_str());
     return false;
 }
 

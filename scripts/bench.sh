@@ -17,6 +17,11 @@
 # one they run under xvfb-run (Mesa's software rasteriser). Pin to cores for
 # steadier figures, e.g. `taskset -c 2,3 scripts/bench.sh`.
 #
+# ORB_BENCH_O2=1 builds and runs the same program at -O2 instead (build/o2:
+# CMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"): every aim must hold in both builds,
+# with a margin, since a margin that depends on the optimisation level is
+# not one.
+#
 # At the end it prints a table (scripts/bench_table.py): each benchmark's
 # ratio and the speed aims with met / not met, from the run's JSON output
 # (build/release/bench/bench-results.json, or the file of a
@@ -25,6 +30,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
+flags=()
+if [ "${ORB_BENCH_O2:-0}" = 1 ]; then
+  build="$root/build/o2"
+  flags=("-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
+fi
 jobs=${ORB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 names=()
@@ -34,7 +44,7 @@ done
 [ "${1:-}" = "--" ] && shift
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=ON "${flags[@]}"
 for name in "${names[@]}"; do
   if [ ! -f "$root/bench/$name.cpp" ]; then
     echo "bench.sh: no benchmark area $name (bench/$name.cpp)" >&2

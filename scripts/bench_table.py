@@ -74,6 +74,11 @@ AIMS = [
         r"^session_frame/BM_GameFrame800_vs_LowPreset/", "ratio", at_least=0.5),
     Aim("game frame: Low preset at most 1.5 x the plain reference (plain / Low)",
         r"^session_frame/BM_GameFrame800_vs_LowPreset/", "ratio_plain", at_least=1 / 1.5),
+    # What a player on two cores without a graphics card gets at the
+    # default settings, against the 32 frames a second a peer voxel game
+    # gives at its default look on the same machine and rasteriser.
+    Aim("game frame: default settings at 32 frames a second or more (a peer game's default)",
+        r"^session_frame/BM_GameFrame800_vs_LowPreset/", "default_fps", at_least=32),
     Aim("voxel tool: dig of the full brush through the voxel storage (copy / dig)",
         r"^session_dig/BM_DigFullBrushStorage_vs_CopyCells(/|$)", "ratio", at_least=1 / 3),
     Aim("server think of 500 entities without physics, us",

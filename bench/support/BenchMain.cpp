@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,14 +51,40 @@ private:
 
 std::string benchGameFolder()
 {
-    return std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) /
-                                             "../apps/space/ombry")
-        .string();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path beside = fs::weakly_canonical(fs::path(toUtf8(sysGetProgramFolder())) / "../apps/space/ombry", error);
+    if (fs::is_directory(beside, error))
+        return beside.string();
+#ifdef ORB_BENCH_GAME_DIR
+    // A copy of the program kept elsewhere (the "before" program of a
+    // comparison, say) reads the game folder of the tree it was built in.
+    if (fs::is_directory(ORB_BENCH_GAME_DIR, error))
+        return ORB_BENCH_GAME_DIR;
+#endif
+    return beside.string();
+}
+
+namespace {
+
+std::optional<std::string>& startedWithRasteriserThreads()
+{
+    static std::optional<std::string> count;
+    return count;
+}
+
+} // namespace
+
+const std::optional<std::string>& callersRasteriserThreads()
+{
+    return startedWithRasteriserThreads();
 }
 
 int main(int argc, char** argv)
 {
     keepFrameMemory();
+    if (const char* count = std::getenv("LP_NUM_THREADS"))
+        startedWithRasteriserThreads() = std::string(count);
     // Mesa's llvmpipe rasterises on the calling thread, before any window
     // exists (it takes the count when the window's screen is made), unless
     // the caller chose a count. With rendering threads, the main thread may

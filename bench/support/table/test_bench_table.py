@@ -172,11 +172,11 @@ class GameFrame(unittest.TestCase):
                        "default_gbuffer_triangles": 250000.0, "default_gbuffer_state_changes": 300.0,
                        "default_hdr_scaldown_ms": 0.25, "default_2d_ms": 1.5, "low_2d_ms": 1.5,
                        "low_paint_ms": 50.0, "low_paint_draws": 8.0,
-                       "lp_threads": 2.0, "cores": 2.0, "program_lp_threads": 1.0},
+                       "lp_threads": 2.0, "cores": 2.0, "program_lp_threads": 1.0, "default_fps": 40.0},
             "runs": 3, "error": None},
         "session_frame/BM_GameFrame800_vs_LowPreset/walk60/iterations:1/manual_time": {
             "values": {"ratio": 0.4, "ratio_plain": 0.9, "default_ms": 300.0, "low_ms": 120.0,
-                       "walk_end_off_m": 0.75, "settle_timeouts": 0.0},
+                       "walk_end_off_m": 0.75, "settle_timeouts": 0.0, "default_fps": 10.0},
             "runs": 3, "error": None},
     }
 
@@ -210,6 +210,12 @@ class GameFrame(unittest.TestCase):
         low_vs_plain = bench_table.evaluate(
             by_text["game frame: Low preset at most 1.5 x the plain reference (plain / Low)"], self.RESULTS)
         self.assertEqual(low_vs_plain[:2], ("met", 0.7))
+        # The start's 40 frames a second would pass; the walk's 10 do not.
+        peer = bench_table.evaluate(
+            by_text["game frame: default settings at 32 frames a second or more (a peer game's default)"],
+            self.RESULTS)
+        self.assertEqual(peer[:2], ("not met", 10.0))
+        self.assertIn("/walk60/", peer[2])
 
     def test_the_frame_is_shown_part_by_part_in_the_frames_order(self):
         lines = bench_table.table(self.RESULTS).splitlines()

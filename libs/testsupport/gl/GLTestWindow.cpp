@@ -277,4 +277,24 @@ std::array<int, 3> readWindowPixel(int x, int y)
     return {p[0], p[1], p[2]};
 }
 
+namespace {
+
+bool isThreadCount(std::string_view text)
+{
+    return !text.empty() && text.size() <= 3 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+std::optional<std::string> playerRasteriserThreads(const char* benchmarkCount,
+                                                   const std::optional<std::string>& callersCount)
+{
+    if (benchmarkCount && isThreadCount(benchmarkCount))
+        return std::string(benchmarkCount);
+    if (callersCount && isThreadCount(*callersCount))
+        return *callersCount;
+    return std::nullopt;
+}
+
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -47,5 +48,16 @@ void keepGLDriverLoaded();
 // The red, green and blue of the read frame buffer's pixel (x, y), y counted
 // from the window's top (OpenGL counts from the bottom).
 std::array<int, 3> readWindowPixel(int x, int y);
+
+// The LP_NUM_THREADS a window that stands for a player's opens with (Mesa's
+// llvmpipe reads its rasteriser threads from it when the window's screen is
+// made): the benchmark's own count (ORB_BENCH_FRAME_LP_THREADS) when it
+// gives one, else the count the caller of the program set (a player's or
+// CI's LP_NUM_THREADS, as it was before the program changed it), else none
+// (llvmpipe's own choice from the cores the process may use). A count is a
+// whole number of 0 to 999 threads; an empty or malformed one is passed
+// over for the next.
+std::optional<std::string> playerRasteriserThreads(const char* benchmarkCount,
+                                                   const std::optional<std::string>& callersCount);
 
 } // namespace testsupport
