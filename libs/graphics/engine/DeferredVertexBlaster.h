@@ -44,7 +44,6 @@ public:
     int getTriangleCount() override;
     void draw(int mode, double time) override;
     void getBoundingBox(CBox& box) override { box = m_boundingBox; }
-    DeferredVertexBlaster_Callback* getCallback() const { return m_callback.get(); }
 
     // Makes the blaster resident and most recently used, without drawing.
     virtual void touch(int mode, double time);

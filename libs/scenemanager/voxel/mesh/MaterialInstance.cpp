@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/Log.h"
-#include "io/ZipBlock.h"
 #include "system/ByteTally.h"
 #include "engine/VertexCollection.h"
 #include "port/SystemPort.h"
@@ -218,89 +216,8 @@ CGlobalMaterialInstance::~CGlobalMaterialInstance()
 
 int64_t CGlobalMaterialInstance::getAllocatedBytes() const
 {
-    const int64_t arrays = m_arrays ? m_arrays->triangleMaterials.getAllocatedBytes() +
-                                          m_arrays->indices.getAllocatedBytes() +
-                                          m_arrays->vertices.getAllocatedBytes()
-                                    : 0;
-    return arrays + m_vertexRefCounts.getAllocatedBytes() + getPackedBytes();
-}
-
-namespace {
-
-// The packed block: the vertex records, then the indices, then the triangle
-// materials, each copied page by page.
-template <typename Array>
-uint8_t* copyOut(uint8_t* out, const Array& array, int count)
-{
-    using T = std::remove_reference_t<decltype(array[0])>;
-    for (int first = 0; first < count; first += Array::kPageSize) {
-        const int n = std::min(int(Array::kPageSize), count - first);
-        std::memcpy(out, &array[first], size_t(n) * sizeof(T));
-        out += size_t(n) * sizeof(T);
-    }
-    return out;
-}
-
-template <typename Array>
-const uint8_t* copyIn(const uint8_t* in, Array& array, int count)
-{
-    using T = std::remove_reference_t<decltype(array[0])>;
-    array.setSize(count);
-    for (int first = 0; first < count; first += Array::kPageSize) {
-        const int n = std::min(int(Array::kPageSize), count - first);
-        std::memcpy(&array[first], in, size_t(n) * sizeof(T));
-        in += size_t(n) * sizeof(T);
-    }
-    return in;
-}
-
-} // namespace
-
-size_t CGlobalMaterialInstance::rawBytes() const
-{
-    return size_t(m_vertexCount) * sizeof(SGlobalCompressedVertex) + size_t(m_indexCount) * sizeof(uint32_t) +
-           size_t(m_indexCount / 3) * sizeof(SGlobal_TriData);
-}
-
-void CGlobalMaterialInstance::pack()
-{
-    const size_t raw = rawBytes();
-    if (raw == 0 || raw > size_t(UINT32_MAX) / 2)
-        return;
-    std::vector<uint8_t> plain(raw);
-    uint8_t* out = copyOut(plain.data(), m_arrays->vertices, m_vertexCount);
-    out = copyOut(out, m_arrays->indices, m_indexCount);
-    copyOut(out, m_arrays->triangleMaterials, m_indexCount / 3);
-    std::vector<uint8_t> packed(zipCompressBound(uint32_t(raw)));
-    uint64_t length = packed.size();
-    // The fastest level: a block's levels are packed when its mesh job ends.
-    if (zipCompress(packed.data(), &length, plain.data(), uint32_t(raw), 1) != 0 || length * 4 > raw * 3)
-        return; // not worth it: the pool stays as it is
-    packed.resize(size_t(length));
-    packed.shrink_to_fit();
-    m_packed = std::move(packed);
-    dropArrays();
-}
-
-void CGlobalMaterialInstance::dropArrays()
-{
-    m_arrays.reset();
-}
-
-bool CGlobalMaterialInstance::unpackArrays()
-{
-    const size_t raw = rawBytes();
-    std::vector<uint8_t> plain(raw);
-    uint64_t length = raw;
-    if (zipUncompress(plain.data(), &length, m_packed.data(), uint32_t(m_packed.size())) != 0 || length != raw) {
-        qelLogLine("CGlobalMaterialInstance: the packed pool " + toUtf8(describe()) + " did not unpack; it draws nothing");
-        return false;
-    }
-    m_arrays = std::make_unique<Arrays>();
-    const uint8_t* in = copyIn(plain.data(), m_arrays->vertices, m_vertexCount);
-    in = copyIn(in, m_arrays->indices, m_indexCount);
-    copyIn(in, m_arrays->triangleMaterials, m_indexCount / 3);
-    return true;
+    return m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes() +
+           m_indices.getAllocatedBytes() + m_vertices.getAllocatedBytes();
 }
 
 int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
@@ -314,8 +231,8 @@ int CGlobalMaterialInstance::allocVertex()
         m_freeVertices.pop();
         return slot;
     }
-    if (m_slotCount >= m_arrays->vertices.getSize())
-        m_arrays->vertices.setSize(m_arrays->vertices.getSize() + kStorageStep);
+    if (m_slotCount >= m_vertices.getSize())
+        m_vertices.setSize(m_vertices.getSize() + kStorageStep);
     ++m_slotCount;
     if (!m_containerMode) {
         if (m_refCountSize >= m_vertexRefCounts.getSize())
@@ -328,7 +245,7 @@ int CGlobalMaterialInstance::allocVertex()
 void CGlobalMaterialInstance::writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
                                           const CVector3& tangent, float handedness, uint32_t colour)
 {
-    SGlobalCompressedVertex& r = m_arrays->vertices[slot];
+    SGlobalCompressedVertex& r = m_vertices[slot];
     const float local[3] = {(world.x - m_origin.x) * 1024.0f, (world.y - m_origin.y) * 1024.0f,
                             (world.z - m_origin.z) * 1024.0f};
     bool clamped = false;
@@ -356,14 +273,14 @@ void CGlobalMaterialInstance::writeVertex(int slot, const CVector3& world, const
 
 CVector3 CGlobalMaterialInstance::vertexPosition(int slot) const
 {
-    const SGlobalCompressedVertex& r = m_arrays->vertices[slot];
+    const SGlobalCompressedVertex& r = m_vertices[slot];
     return CVector3(float(r.position[0]) / 1024.0f + m_origin.x, float(r.position[1]) / 1024.0f + m_origin.y,
                     float(r.position[2]) / 1024.0f + m_origin.z);
 }
 
 CVector3 CGlobalMaterialInstance::vertexNormal(int slot) const
 {
-    const SGlobalCompressedVertex& r = m_arrays->vertices[slot];
+    const SGlobalCompressedVertex& r = m_vertices[slot];
     return CVector3(decodeUnitByte(r.normal[0]), decodeUnitByte(r.normal[1]), decodeUnitByte(r.normal[2]));
 }
 
@@ -388,20 +305,20 @@ int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMateri
     if (!m_freeTriangles.isEmpty()) {
         first = int(m_freeTriangles.top());
         m_freeTriangles.pop();
-        m_arrays->triangleMaterials[first / 3] = SGlobal_TriData(blockMaterial);
+        m_triangleMaterials[first / 3] = SGlobal_TriData(blockMaterial);
     } else {
         first = m_indexCount;
-        if (m_indexCount + 3 > m_arrays->indices.getSize())
-            m_arrays->indices.setSize(m_arrays->indices.getSize() + kStorageStep);
+        if (m_indexCount + 3 > m_indices.getSize())
+            m_indices.setSize(m_indices.getSize() + kStorageStep);
         m_indexCount += 3;
         const int t = first / 3;
-        if (t >= m_arrays->triangleMaterials.getSize())
-            m_arrays->triangleMaterials.setSize(m_arrays->triangleMaterials.getSize() + kStorageStep);
-        m_arrays->triangleMaterials[t] = SGlobal_TriData(blockMaterial);
+        if (t >= m_triangleMaterials.getSize())
+            m_triangleMaterials.setSize(m_triangleMaterials.getSize() + kStorageStep);
+        m_triangleMaterials[t] = SGlobal_TriData(blockMaterial);
     }
-    m_arrays->indices[first] = uint32_t(i0);
-    m_arrays->indices[first + 1] = uint32_t(i1);
-    m_arrays->indices[first + 2] = uint32_t(i2);
+    m_indices[first] = uint32_t(i0);
+    m_indices[first + 1] = uint32_t(i1);
+    m_indices[first + 2] = uint32_t(i2);
     ++m_typeCounts[surfaceTypeOf(blockMaterial)];
     return first;
 }
@@ -415,7 +332,7 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
     first = std::max(first, 0);
     end = std::min(end, m_indexCount);
     for (int a = first; a < end; a += 3) {
-        if (m_arrays->triangleMaterials[a / 3] == kFreeTriangle) {
+        if (m_triangleMaterials[a / 3] == kFreeTriangle) {
             // Already deleted: its entries point at slot 0, which this
             // triangle no longer uses; the position stays in the heap once.
             for (int k = 0; k < 3; ++k)
@@ -424,7 +341,7 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
             continue;
         }
         for (int k = 0; k < 3; ++k) {
-            const int slot = int(m_arrays->indices[a + k]);
+            const int slot = int(m_indices[a + k]);
             unsigned char& c = m_vertexRefCounts[slot];
             if (c == 0) {
                 qelLogLine("Warnung: CGlobalMaterialInstance::deleteIndices: detected 0 reference count in "
@@ -433,33 +350,27 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
                 if (--c == 0)
                     m_freeVertices.push(uint32_t(slot));
             }
-            m_arrays->indices[a + k] = 0;
+            m_indices[a + k] = 0;
         }
-        const int type = surfaceTypeOf(m_arrays->triangleMaterials[a / 3]);
+        const int type = surfaceTypeOf(m_triangleMaterials[a / 3]);
         --m_typeCounts[type];
-        m_arrays->triangleMaterials[a / 3] = kFreeTriangle;
+        m_triangleMaterials[a / 3] = kFreeTriangle;
         m_freeTriangles.push(uint32_t(a));
     }
 }
 
 scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
 {
-    if (isPacked()) { // made again: packed again below
-        if (!unpackArrays())
-            return nullptr;
-        m_packed.clear();
-        m_packed.shrink_to_fit();
-    }
     m_containerMode = container;
     if (m_indexCount == 0)
         return nullptr;
-    if (m_arrays->indices.getSize() > m_indexCount + 1500)
-        m_arrays->indices.setSize(m_indexCount + 1500);
-    if (m_arrays->vertices.getSize() > m_vertexCount + 1000)
-        m_arrays->vertices.setSize(m_vertexCount + 1000);
+    if (m_indices.getSize() > m_indexCount + 1500)
+        m_indices.setSize(m_indexCount + 1500);
+    if (m_vertices.getSize() > m_vertexCount + 1000)
+        m_vertices.setSize(m_vertexCount + 1000);
     CVector3 lo(0, 0, 0), hi(0, 0, 0);
     for (int i = 0; i < m_vertexCount; ++i) {
-        const SGlobalCompressedVertex& r = m_arrays->vertices[i];
+        const SGlobalCompressedVertex& r = m_vertices[i];
         for (int a = 0; a < 3; ++a) {
             const float p = float(r.position[a]) / 1024.0f;
             float& l = a == 0 ? lo.x : a == 1 ? lo.y : lo.z;
@@ -480,8 +391,6 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
     } else {
         callback = m_blasterCallback;
     }
-    if (container)
-        pack();
     countMemory();
     auto* port = dynamic_cast<scenemanager::SystemPort*>(m_scene);
     if (!port)
@@ -506,21 +415,7 @@ CQelString CGlobalMaterialInstance::describe()
 
 void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts& list)
 {
-    if (isPacked()) {
-        // Unpacked only while the buffers are built; the blaster keeps its
-        // own copy of what it needs.
-        if (unpackArrays())
-            fillUnpacked(list);
-        dropArrays();
-        countMemory();
-        return;
-    }
     countMemory();
-    fillUnpacked(list);
-}
-
-void CGlobalMaterialInstance::fillUnpacked(DeferredVertexBlasterParts& list)
-{
     CQelVertexDescription* layout = m_vertexDescription.get();
     const int stride = layout->getStride();
     const size_t bytes = size_t(m_vertexCount) * size_t(stride);
@@ -549,7 +444,7 @@ void CGlobalMaterialInstance::fillUnpacked(DeferredVertexBlasterParts& list)
     const float* unit = unitByteTable();
     const float texScale = 1.0f / 16384.0f;
     for (int page = 0; page * 1024 < m_vertexCount; ++page) {
-        const SGlobalCompressedVertex* records = &m_arrays->vertices[page * 1024];
+        const SGlobalCompressedVertex* records = &m_vertices[page * 1024];
         const int end = std::min(1024, m_vertexCount - page * 1024);
         for (int k = 0; k < end; ++k) {
             const int i = page * 1024 + k;
@@ -588,7 +483,7 @@ void CGlobalMaterialInstance::fillUnpacked(DeferredVertexBlasterParts& list)
     qel_refptr<VertexBlaster> blaster =
         new VertexBlaster(m_indexCount, m_vertexCount, indexTypeForVertexCount(m_vertexCount), layout, commands.get(),
                           m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
-    blaster->setIndicesPaged(0, m_indexCount, m_arrays->indices);
+    blaster->setIndicesPaged(0, m_indexCount, m_indices);
     blaster->setVertices(0, m_vertexCount, data);
     list.push_back(blaster);
 }

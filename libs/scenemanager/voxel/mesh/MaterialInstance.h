@@ -15,9 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <utility>
-#include <vector>
 
 #include "containers/Array.h"
 #include "containers/ArrayAccess.h"
@@ -83,7 +81,6 @@ public:
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
     void detach() { m_pool = nullptr; }
-    CGlobalMaterialInstance* getPool() const { return m_pool; }
 
 private:
     CGlobalMaterialInstance* m_pool;
@@ -97,7 +94,6 @@ public:
     CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_Container_Callback"); }
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
-    CGlobalMaterialInstance* getPool() const { return m_pool.get(); }
 
 private:
     qel_refptr<CGlobalMaterialInstance> m_pool;
@@ -126,7 +122,7 @@ public:
     // Encodes a vertex at world position p into slot.
     void writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
                      const CVector3& tangent, float handedness, uint32_t colour);
-    SGlobalCompressedVertex& vertex(int slot) const { return m_arrays->vertices[slot]; }
+    SGlobalCompressedVertex& vertex(int slot) const { return m_vertices[slot]; }
     // The decoded position of a slot.
     CVector3 vertexPosition(int slot) const;
     CVector3 vertexNormal(int slot) const;
@@ -148,8 +144,8 @@ public:
     int getIndexCount() const { return m_indexCount; }
     // Triangles not deleted.
     int getLiveTriangleCount() const { return m_indexCount / 3 - m_freeTriangles.getCount(); }
-    uint32_t getIndex(int i) const { return m_arrays->indices[i]; }
-    SGlobal_TriData getTriangleMaterial(int triangle) const { return m_arrays->triangleMaterials[triangle]; }
+    uint32_t getIndex(int i) const { return m_indices[i]; }
+    SGlobal_TriData getTriangleMaterial(int triangle) const { return m_triangleMaterials[triangle]; }
     int getRefCount(int slot) const { return slot < m_refCountSize ? m_vertexRefCounts[slot] : 0; }
     int getTypeCount(int type) const { return m_typeCounts[type]; }
     const Array<int>& getTypeCounts() const { return m_typeCounts; }
@@ -169,15 +165,7 @@ public:
     // coordinates, 4 floats) and colour (4 bytes): 52 bytes.
     static CQelVertexDescription* defaultVertexDescription();
 
-    // A final (container-mode) pool keeps its vertices, indices and
-    // triangle materials as one zlib block once its mesh is made: they are
-    // read only to build the level's buffers again, and are unpacked for
-    // that and dropped after. Nothing above may be called while packed (a
-    // final pool is not written, and only level 0's pools are read).
-    bool isPacked() const { return !m_packed.empty(); }
-    int64_t getPackedBytes() const { return int64_t(m_packed.capacity()); }
-
-    // Bytes of the pool's arrays (and of its packed block).
+    // Bytes of the pool's arrays.
     int64_t getAllocatedBytes() const;
     // What the pools counted when their meshes were last made or filled
     // (the memory report's CPU side of the terrain meshes).
@@ -186,29 +174,18 @@ public:
 
 private:
     int surfaceTypeOf(int blockMaterial) const;
-    void pack();
-    // Restores the arrays from the packed block (false if it is damaged).
-    bool unpackArrays();
-    void dropArrays();
-    size_t rawBytes() const;
-    void fillUnpacked(DeferredVertexBlasterParts& list);
 
     Array<int> m_typeCounts;
+    // Pages of 1024 entries like the vertices': most pools of a block hold a
+    // few hundred triangles, and a page of 32768 made each of them keep
+    // 96 KB it never used.
+    Defrag_SegmentArray<SGlobal_TriData, 13, 10> m_triangleMaterials;
     qel_refptr<CGlobalMaterialInstance_DeferredVertexBlaster_Callback> m_blasterCallback;
     Defrag_SegmentArray<unsigned char, 13, 10> m_vertexRefCounts;
     int m_refCountSize = 0;
-    // What a packed pool gives up whole (an empty paged array still holds a
-    // page).
-    struct Arrays {
-        // Pages of 1024 entries like the vertices': most pools of a block
-        // hold a few hundred triangles, and a page of 32768 made each of
-        // them keep 96 KB it never used.
-        Defrag_SegmentArray<SGlobal_TriData, 13, 10> triangleMaterials;
-        PagedIndexArray indices;
-        Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> vertices;
-    };
-    std::unique_ptr<Arrays> m_arrays = std::make_unique<Arrays>();
+    PagedIndexArray m_indices;
     int m_indexCount = 0;
+    Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
     int m_slotCount = 0;
     qel_refptr<CQelVertexDescription> m_vertexDescription;
     qel_refptr<scenemanager::PixelMaterial> m_material;
@@ -224,5 +201,4 @@ private:
     int m_clampedVertices = 0;
     bool m_dropNoticed = false;
     int64_t m_countedBytes = 0;
-    std::vector<uint8_t> m_packed;
 };

@@ -98,9 +98,9 @@ struct Screen {
 
 // The window pixel (origin bottom left) of a world point seen from the
 // camera.
-void project(const CVector3& world, int& x, int& y, const CVector3& camera = kCamera)
+void project(const CVector3& world, int& x, int& y)
 {
-    const CVector3 p = world - camera;
+    const CVector3 p = world - kCamera;
     const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
     const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
     x = int((f / aspect * p.x / p.z + 1.0f) * 0.5f * float(kGLTestWidth));
@@ -112,12 +112,12 @@ struct Rect {
     int x0, y0, x1, y1;
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
-Rect frontFace(const CIVector3& cell, int32_t edge, const CVector3& camera = kCamera)
+Rect frontFace(const CIVector3& cell, int32_t edge)
 {
     const float v = 0.25f;
     Rect r{};
-    project(CVector3(float(cell.x) * v, float(cell.y) * v, float(cell.z) * v), r.x0, r.y0, camera);
-    project(CVector3(float(cell.x + edge) * v, float(cell.y + edge) * v, float(cell.z) * v), r.x1, r.y1, camera);
+    project(CVector3(float(cell.x) * v, float(cell.y) * v, float(cell.z) * v), r.x0, r.y0);
+    project(CVector3(float(cell.x + edge) * v, float(cell.y + edge) * v, float(cell.z) * v), r.x1, r.y1);
     return r;
 }
 
@@ -455,109 +455,6 @@ TEST_F(GLVoxelBlock, ALevelLeftForSomeSecondsGivesUpItsBuffersAndLooksTheSameWhe
     EXPECT_EQ(GLBufferObject::liveBytes() - before, level0);
     for (int level = 2; level < 4; ++level)
         EXPECT_FALSE(levelGeometry(level)->isResident()) << level;
-}
-
-TEST_F(GLVoxelBlock, AReducedLevelKeepsItsPoolsPackedAndDrawsThemUnpackedForTheBuildOnly)
-{
-    testsupport::QuietLog quiet;
-    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
-    const int64_t poolsBefore = CGlobalMaterialInstance::liveBytes();
-    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
-    if (HasFatalFailure())
-        return;
-    LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
-    ASSERT_NE(solid, nullptr);
-    ASSERT_EQ(solid->getLevelCount(), 4);
-    auto blasterOf = [](const qel_refptr<BaseMesh>& mesh) {
-        auto* tri = dynamic_cast<TriMesh*>(mesh.get());
-        return tri ? dynamic_cast<DeferredVertexBlaster*>(tri->getPart(0)->collection.get()) : nullptr;
-    };
-    auto poolOf = [&](const qel_refptr<BaseMesh>& mesh) -> CGlobalMaterialInstance* {
-        DeferredVertexBlaster* blaster = blasterOf(mesh);
-        DeferredVertexBlaster_Callback* callback = blaster ? blaster->getCallback() : nullptr;
-        if (auto* c = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(callback))
-            return c->getPool();
-        if (auto* c = dynamic_cast<CGlobalMaterialInstance_DeferredVertexBlaster_Callback*>(callback))
-            return c->getPool();
-        return nullptr;
-    };
-    // The report's row counts what every pool holds: level 0's arrays and
-    // the reduced levels' packed blocks.
-    int64_t counted = 0;
-    for (int level = 0; level < 4; ++level) {
-        ASSERT_FALSE(solid->getLevelMeshes(level).empty()) << level;
-        for (const auto& mesh : solid->getLevelMeshes(level)) {
-            CGlobalMaterialInstance* pool = poolOf(mesh);
-            ASSERT_NE(pool, nullptr) << level;
-            ASSERT_GT(pool->getIndexCount(), 0) << level;
-            EXPECT_EQ(pool->isPacked(), level > 0) << level;
-            if (level > 0) {
-                const int64_t raw = int64_t(pool->getVertexCount()) * int64_t(sizeof(SGlobalCompressedVertex)) +
-                                    int64_t(pool->getIndexCount()) * 4;
-                EXPECT_GT(pool->getPackedBytes(), 0) << level;
-                EXPECT_LT(pool->getPackedBytes(), raw) << level;
-            }
-            counted += pool->getAllocatedBytes();
-        }
-    }
-    EXPECT_EQ(CGlobalMaterialInstance::liveBytes() - poolsBefore, counted);
-
-    // Level 0 (what collision, rays and edits read) stays readable in place:
-    // every triangle's corners lie on the cube.
-    const CGlobalMaterialInstance* near = poolOf(solid->getLevelMeshes(0).at(0));
-    const float lo[3] = {14.0f, 6.0f, 14.0f}, hi[3] = {18.0f, 10.0f, 18.0f};
-    for (int i = 0; i < near->getIndexCount(); ++i) {
-        ASSERT_LT(int(near->getIndex(i)), near->getVertexCount()) << i;
-        const CVector3 p = near->vertexPosition(int(near->getIndex(i)));
-        const float c[3] = {p.x, p.y, p.z};
-        for (int a = 0; a < 3; ++a) {
-            EXPECT_GE(c[a], lo[a] - 0.01f) << i;
-            EXPECT_LE(c[a], hi[a] + 0.01f) << i;
-        }
-    }
-
-    // Seen from 32 m level 1 is built from its packed pools: the cube's front
-    // face in its colour and nothing around it but its left side (the camera
-    // looks from left of it), which shows in the same colour; the pools are packed again
-    // after the build and the row is what it was.
-    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    const int64_t rowPacked = CGlobalMaterialInstance::liveBytes();
-    const Screen farFirst = paint(nullptr, farCamera);
-    ASSERT_TRUE(blasterOf(solid->getLevelMeshes(1).at(0))->isResident());
-    EXPECT_TRUE(poolOf(solid->getLevelMeshes(1).at(0))->isPacked());
-    EXPECT_EQ(CGlobalMaterialInstance::liveBytes(), rowPacked);
-    const Rect face = frontFace(kSolidCell, kSolidEdge, farCamera);
-    ASSERT_GT(face.x1 - face.x0, 6);
-    ASSERT_GT(face.y1 - face.y0, 6);
-    const Pixel colour = pooled(kSolidColour);
-    int wrongInside = 0, wrongOutside = 0;
-    for (int y = 0; y < kGLTestHeight; ++y)
-        for (int x = 0; x < kGLTestWidth; ++x) {
-            const Pixel p = farFirst.at(x, y);
-            const bool inside = x >= face.x0 + 1 && x < face.x1 - 1 && y >= face.y0 + 1 && y < face.y1 - 1;
-            const bool outside = x < face.x0 - 1 || x >= face.x1 + 1 || y < face.y0 - 1 || y >= face.y1 + 1;
-            if (inside && (std::abs(p.r - colour.r) > 1 || std::abs(p.g - colour.g) > 1 || std::abs(p.b - colour.b) > 1))
-                ++wrongInside;
-            const bool side = x < face.x0 + 1 && y >= face.y0 - 1 && y < face.y1 + 1 &&
-                              std::abs(p.r - colour.r) <= 1 && std::abs(p.g - colour.g) <= 1 &&
-                              std::abs(p.b - colour.b) <= 1;
-            if (outside && !farFirst.background(x, y) && !side)
-                ++wrongOutside;
-        }
-    EXPECT_EQ(wrongInside, 0);
-    EXPECT_EQ(wrongOutside, 0);
-
-    // Left for longer than the release time, level 1 gives up its buffers;
-    // drawn again it is unpacked once more, with the same pixels.
-    for (int i = 0; i < 3; ++i) {
-        time += LODMesh::kLevelReleaseSeconds * 0.5 + 0.1;
-        paint(nullptr, kCamera);
-    }
-    ASSERT_FALSE(blasterOf(solid->getLevelMeshes(1).at(0))->isResident());
-    const Screen farAgain = paint(nullptr, farCamera);
-    EXPECT_TRUE(blasterOf(solid->getLevelMeshes(1).at(0))->isResident());
-    EXPECT_EQ(farAgain.pixels, farFirst.pixels);
-    EXPECT_EQ(CGlobalMaterialInstance::liveBytes(), rowPacked);
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
