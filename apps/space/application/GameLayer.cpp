@@ -272,7 +272,8 @@ void CGameLayer::advanceClocks(double dt)
     // world streams, leave whole free pages all over the heap (and up to the
     // trim threshold at its top); every ten game seconds, and whenever the
     // resident set has grown by kHeapTrimGrowth since, they go back to the
-    // system, the heap's 32 MB of free top staying for the next frames.
+    // system, kHeapTrimKeepTop of the heap's free top staying for the next
+    // frames.
     m_memoryReportClock += dt;
     m_heapTrimClock += dt;
     const bool report = m_memoryReportClock >= kMemoryReportInterval;
@@ -319,7 +320,7 @@ void CGameLayer::advanceClocks(double dt)
 void CGameLayer::releaseFreeHeap(bool grown)
 {
     const uint64_t before = m_memoryStatus.processResident;
-    sysReleaseFreeHeapPages(32u << 20);
+    sysReleaseFreeHeapPages(kHeapTrimKeepTop);
     sysGetMemoryStatus(m_memoryStatus);
     m_residentAfterTrim = m_memoryStatus.processResident;
     ++m_heapTrims;

@@ -102,8 +102,12 @@ public:
     static constexpr double kHeapTrimInterval = 10.0;
     // Between those steps the free pages go back as soon as the resident
     // set has grown by this much since the last hand-back (it is read every
-    // half second): the streaming's jobs free tens of megabytes at a time.
-    static constexpr uint64_t kHeapTrimGrowth = uint64_t(48) << 20;
+    // half second, so at most one hand-back a check and never one a frame):
+    // the streaming's jobs free tens of megabytes at a time.
+    static constexpr uint64_t kHeapTrimGrowth = uint64_t(16) << 20;
+    // The free top the hand-back leaves to the heap for the next frames;
+    // what they need beyond it is faulted in again, once a check at most.
+    static constexpr uint64_t kHeapTrimKeepTop = uint64_t(4) << 20;
     static constexpr int32_t kMinAreaOfInterest = 2;
     // The music playlist of the game folder; the first file is listed twice.
     static constexpr int kPlaylistCount = 11;

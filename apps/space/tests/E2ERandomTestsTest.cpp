@@ -315,6 +315,8 @@ protected:
             std::printf("%s: the places after the early reading span %.1f m\n", label, r.spanAfterEarly);
         const std::string areaLine = "AreaOf Interest decremented!";
         std::printf("%s: the memory watch narrowed the area %zu times\n", label, program->logLines(areaLine).size());
+        std::printf("%s: the heap's free pages went back on growth %zu times\n", label,
+                    program->logLines("heap pages handed back: ").size());
         closeAndExpectCleanEnd(*program);
     }
 

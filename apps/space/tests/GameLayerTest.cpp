@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@
 #include "settings/EngineData.h"
 #include "sound/RecordingSound.h"
 #include "system/HandClock.h"
+#include "system/HeapSettings.h"
 #include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
@@ -784,6 +787,47 @@ TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackWhenTheResidentSetHasGrown)
     frame(0.6);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "the grown set is the new mark";
     EXPECT_EQ(held[4096], char(4096 & 0xFF));
+}
+
+// Under the game's heap settings (made by its main) a burst of blocks written
+// and freed between two checks sits as free pages at the heap's top; the next
+// check hands all but kHeapTrimKeepTop of them back, and says so in the log.
+// The sanitizers' allocator has its own heap that the hand-back does not see.
+TEST_F(GameConsoleOverlay, ABurstOfFreedBlocksGoesBackDownToTheKeptTop)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the C library's heap is not the one in use";
+#else
+    keepFrameMemory();
+    start();
+    frame(0.6);
+    frame(0.6);
+    testsupport::LogCapture log;
+    constexpr size_t kBlock = size_t(64) << 10;
+    constexpr size_t kBurst = size_t(96) << 20;
+    {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (size_t n = 0; n < kBurst / kBlock; ++n) {
+            blocks.emplace_back(new char[kBlock]);
+            for (size_t i = 0; i < kBlock; i += 4096)
+                blocks.back()[i] = char(n + i);
+        }
+    }
+    frame(0.6);
+    std::string line;
+    for (const std::string& l : log.lines)
+        if (l.rfind("heap pages handed back: resident ", 0) == 0)
+            line = l;
+    ASSERT_FALSE(line.empty()) << "the burst's resident pages were not handed back";
+    unsigned long before = 0;
+    unsigned long now = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "heap pages handed back: resident %lu MiB, now %lu MiB", &before, &now), 2)
+        << line;
+    // All of the burst but the kept top, less a margin for the frame's own
+    // allocations and another thread's blocks above the burst.
+    const unsigned long kept = static_cast<unsigned long>(CGameLayer::kHeapTrimKeepTop >> 20);
+    EXPECT_GE(before - now, (kBurst >> 20) - kept - 16) << line;
+#endif
 }
 
 // The report shows each owner against its bound and names those over it.
