@@ -94,6 +94,26 @@ struct Screen {
         const Pixel p = at(x, y);
         return p.r == kBackground[0] && p.g == kBackground[1] && p.b == kBackground[2];
     }
+    // Pixels whose colour differs from the other frame's.
+    int differingPixels(const Screen& other) const
+    {
+        int differ = 0;
+        for (int y = 0; y < kGLTestHeight; ++y)
+            for (int x = 0; x < kGLTestWidth; ++x) {
+                const Pixel a = at(x, y), b = other.at(x, y);
+                differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
+            }
+        return differ;
+    }
+    // Pixels not of the background.
+    int drawnPixels() const
+    {
+        int drawn = 0;
+        for (int y = 0; y < kGLTestHeight; ++y)
+            for (int x = 0; x < kGLTestWidth; ++x)
+                drawn += background(x, y) ? 0 : 1;
+        return drawn;
+    }
 };
 
 // The window pixel (origin bottom left) of a world point seen from the
@@ -327,14 +347,8 @@ TEST_F(GLVoxelBlock, TheNearerBlockIsPaintedFirstAndThePictureStaysTheSame)
     const Screen before = paint(&unordered);
     rig->port.setSameDistanceOrder(true);
     const Screen after = paint(&ordered);
-    int covered = 0, differ = 0;
-    for (int y = 0; y < kGLTestHeight; ++y)
-        for (int x = 0; x < kGLTestWidth; ++x) {
-            covered += after.background(x, y) ? 0 : 1;
-            const Pixel a = before.at(x, y), b = after.at(x, y);
-            differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
-        }
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(before.differingPixels(after), 0);
+    const int covered = after.drawnPixels();
     ASSERT_GT(covered, kGLTestWidth * kGLTestHeight / 4);
     const Rect near = frontFace(CIVector3(40, 24, 40), 16);
     expectColour(after.at((near.x0 + near.x1) / 2, (near.y0 + near.y1) / 2), pooled(kNearColour), "near wall");
@@ -368,15 +382,8 @@ TEST_F(GLVoxelBlock, ThePaintHandsItsDrawsToTheRasteriserInPartsWithTheSamePictu
     EXPECT_GE(draws, 2u); // the cube and the water
     EXPECT_EQ(counter.calls("glFlush"), flushesWhole + draws);
     EXPECT_EQ(rig->canvas->getFlushAfterVertices(), 0);
-    int differ = 0, drawn = 0;
-    for (int y = 0; y < kGLTestHeight; ++y)
-        for (int x = 0; x < kGLTestWidth; ++x) {
-            const Pixel a = whole.at(x, y), b = parts.at(x, y);
-            differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
-            drawn += parts.background(x, y) ? 0 : 1;
-        }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(whole.differingPixels(parts), 0);
+    EXPECT_GT(parts.drawnPixels(), 0);
 }
 
 // A block drawn at one level and then at another gives up the driver
@@ -437,13 +444,7 @@ TEST_F(GLVoxelBlock, ALevelLeftForSomeSecondsGivesUpItsBuffersAndLooksTheSameWhe
     const Screen nearAgain = paint(nullptr, kCamera);
     EXPECT_TRUE(levelGeometry(0)->isResident());
     EXPECT_EQ(GLBufferObject::liveBytes() - before, level0 + level1);
-    int differ = 0;
-    for (int y = 0; y < kGLTestHeight; ++y)
-        for (int x = 0; x < kGLTestWidth; ++x) {
-            const Pixel a = nearFirst.at(x, y), b = nearAgain.at(x, y);
-            differ += a.r == b.r && a.g == b.g && a.b == b.b ? 0 : 1;
-        }
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(nearFirst.differingPixels(nearAgain), 0);
     const Rect face = frontFace(kSolidCell, kSolidEdge);
     expectColour(nearAgain.at((face.x0 + face.x1) / 2, (face.y0 + face.y1) / 2), pooled(kSolidColour), "near again");
     for (int i = 0; i < 4 * int(release); ++i) {
@@ -465,11 +466,7 @@ TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(block->isMeshed());
     EXPECT_EQ(rig->port.getInstanceCount(), 0);
-    int drawn = 0;
-    for (int y = 0; y < kGLTestHeight; ++y)
-        for (int x = 0; x < kGLTestWidth; ++x)
-            drawn += screen.background(x, y) ? 0 : 1;
-    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(screen.drawnPixels(), 0);
 }
 
 } // namespace
