@@ -581,14 +581,16 @@ bool isDottedName(const CQelString& s)
     return true;
 }
 
-std::string formatShortest6(double value)
+char* writeShortest6(char* at, double value)
 {
     if (std::isnan(value))
-        return "nan";
-    // Six significant digits need at most "-d.ddddde-308": 13 characters.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
-    if (result.ec != std::errc())
-        return std::string();
-    return std::string(buffer, result.ptr);
+        return std::copy_n("nan", 3, at);
+    const auto result = std::to_chars(at, at + kShortest6Length, value, std::chars_format::general, 6);
+    return result.ec == std::errc() ? result.ptr : at;
+}
+
+std::string formatShortest6(double value)
+{
+    char buffer[kShortest6Length];
+    return std::string(buffer, writeShortest6(buffer, value));
 }

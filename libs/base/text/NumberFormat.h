@@ -78,6 +78,12 @@ CQelString fromFloatReadable(float value, int decimals);
 // exponent is below -4 or at least 6. 3 gives "3", 0.5 "0.5", -0.0 "-0";
 // infinities "inf" and "-inf", NaN "nan". Writers of GLSL text use it.
 std::string formatShortest6(double value);
+// The longest text of formatShortest6 ("-d.ddddde-308").
+inline constexpr size_t kShortest6Length = 13;
+// formatShortest6's text written at `at`, which has room for
+// kShortest6Length characters; the end of the text. Builders of a line on
+// the stack use it.
+char* writeShortest6(char* at, double value);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", the usual text form of a GUID.
 CQelString codeToString(const SCode& code);

@@ -64,7 +64,7 @@ void EventSource::addEventToTarget(int kind, EventCreator* creator, double delay
     m_events.back()->kind = kind;
 }
 
-void EventSource::sendEvents(EntityInterface* entity)
+void EventSource::sendEventsToHolderOf(EntityInterface* entity)
 {
     Entity* holder = entity ? entity->getInventoryParent() : nullptr;
     sendEventsTo(entity, holder ? holder : entity);

@@ -68,7 +68,13 @@ public:
 
     // The other entity is the inventory holder when there is one. Not
     // virtual: every source sends alike, once per connection and firing.
-    void sendEvents(EntityInterface* entity);
+    void sendEvents(EntityInterface* entity)
+    {
+        // A hit or a step fires many sources nobody connected: those cost
+        // no call.
+        if (!m_events.empty())
+            sendEventsToHolderOf(entity);
+    }
     void sendEventsTo(EntityInterface* entity, Entity* other);
     virtual int getParamCount() { return 0; }
     // The parameter slot (its IValue side is what creators bind); null out
@@ -87,6 +93,7 @@ private:
         return !(entry.reloadTime > 0) || passReloadSlot(entry, entity);
     }
     bool passReloadSlot(OneEvent& entry, EntityInterface* entity);
+    void sendEventsToHolderOf(EntityInterface* entity);
     std::vector<std::unique_ptr<OneEvent>> m_events;
 };
 

@@ -90,20 +90,18 @@ void logHurt(Entity* entity, float amount)
         kept.name = name;
         kept.utf8 = toUtf8(name);
     }
-    // At most 13 characters: kept in the string itself, no allocation.
-    const std::string amountText = formatShortest6(static_cast<double>(amount));
     constexpr std::string_view head = "EntityHurt(";
     constexpr std::string_view middle = ") = ";
     char line[256];
-    const size_t length = head.size() + kept.utf8.size() + middle.size() + amountText.size();
-    if (length > sizeof(line)) {
-        qelLogLine(std::string(head) + kept.utf8 + std::string(middle) + amountText);
+    if (head.size() + kept.utf8.size() + middle.size() + kShortest6Length > sizeof(line)) {
+        qelLogLine(std::string(head) + kept.utf8 + std::string(middle) + formatShortest6(static_cast<double>(amount)));
         return;
     }
-    char* at = line;
-    for (std::string_view part : {head, std::string_view(kept.utf8), middle, std::string_view(amountText)})
-        at = std::copy(part.begin(), part.end(), at);
-    qelLogLine(std::string_view(line, length));
+    char* at = std::copy(head.begin(), head.end(), line);
+    at = std::copy(kept.utf8.begin(), kept.utf8.end(), at);
+    at = std::copy(middle.begin(), middle.end(), at);
+    at = writeShortest6(at, static_cast<double>(amount));
+    qelLogLine(std::string_view(line, static_cast<size_t>(at - line)));
 }
 
 // Unit length when long enough; as it is otherwise.
@@ -513,8 +511,9 @@ void FirstPersonGameRules::hurt(EntityInterface* entity, Entity* source, float a
     m_hurtSource->fire(entity, source, amount, damageType);
     if (entity->getModifyFlags() & QEL_MODIFYFLAGS_GOD_MODE)
         return;
-    NetEntity* net = entity->getEntity();
-    if ((damageType == damageMechanicalImpulse || damageType == damageCutImpulse) && net && source && amount > 0) {
+    const bool pushes =
+        (damageType == damageMechanicalImpulse || damageType == damageCutImpulse) && source && amount > 0;
+    if (NetEntity* net = pushes ? entity->getEntity() : nullptr) {
         // Away from the attacker (its holder, when it is held) and up.
         Entity* attacker = source->getInventoryParent() ? source->getInventoryParent() : source;
         const CVector3 p = net->getPosition();
@@ -550,7 +549,7 @@ void FirstPersonGameRules::hurt(EntityInterface* entity, Entity* source, float a
         return;
     const float health = getHealth(entity);
     // A hit while the entity's death runs finds it dead.
-    if (health <= 0 || m_dying.count(entity) != 0)
+    if (health <= 0 || (!m_dying.empty() && m_dying.count(entity) != 0))
         return;
     if (DefaultAISensor* sensor = sensorOf(entity)) {
         CVector3 position = entity->getPosition();

@@ -96,6 +96,67 @@ TEST_F(FirstPersonGameRulesTest, AHitLowersTheHealthByTheScaledAmountAndReportsI
     EXPECT_EQ(lines.countContaining("not finite"), 2);
 }
 
+TEST_F(FirstPersonGameRulesTest, EveryHitLogsItsLineAndFiresItsOutputsInOrder)
+{
+    // One monster through a row of hits: the whole line each logs, the
+    // outputs it fires (the hurt output with the scaled amount first) and
+    // the health it leaves.
+    struct Hit {
+        float amount;
+        int type;
+        const char* line;
+        std::vector<std::string> outputs;
+        float health;
+    };
+    rules->setDamageFactor(FirstPersonGameRules::damageBurn, 0.5f);
+    const std::vector<Hit> hits = {
+        {10, 0, "EntityHurt(Monster) = 10", {"hurt", "kind 0"}, 90},
+        {2.5f, FirstPersonGameRules::damageBurn, "EntityHurt(Monster) = 2.5", {"hurt", "kind 0"}, 88.75f},
+        {-0.1f, 0, "EntityHurt(Monster) = -0.1", {"hurt", "kind 1"}, 88.85f},
+        {0.00001f, 0, "EntityHurt(Monster) = 1e-05", {"hurt", "kind 0"}, 88.84999f},
+        {-0.0f, 0, "EntityHurt(Monster) = -0", {"hurt"}, 88.84999f},
+        {-1000, 0, "EntityHurt(Monster) = -1000", {"hurt", "kind 1"}, 100},
+        {1234567, 0, "EntityHurt(Monster) = 1.23457e+06", {"hurt", "die", "kind 2"}, 0},
+        {3, 0, "EntityHurt(Monster) = 3", {"hurt"}, 0},
+    };
+    entitytest::TestEntity* e = monster();
+    for (const Hit& hit : hits) {
+        SCOPED_TRACE(hit.line);
+        testsupport::LogCapture lines;
+        log.firings.clear();
+        rules->hurt(e, nullptr, hit.amount, hit.type);
+        EXPECT_EQ(lines.lines, (std::vector<std::string>{hit.line}));
+        EXPECT_EQ(log.names(), hit.outputs);
+        ASSERT_FALSE(log.firings.empty());
+        EXPECT_EQ(log.firings[0].numbers.at(0), hit.amount * rules->getDamageFactor(hit.type));
+        EXPECT_FLOAT_EQ(rules->getHealth(e), hit.health);
+    }
+
+    // The class's name as it is, whatever its length or letters.
+    struct Named {
+        std::u16string name;
+        float amount;
+        std::string line;
+    };
+    const std::vector<Named> named = {
+        {u"Gr\u00fcnling", 3, "EntityHurt(Gr\xc3\xbcnling) = 3"},
+        {std::u16string(300, u'x'), 3, "EntityHurt(" + std::string(300, 'x') + ") = 3"},
+        // Around the 256 bytes a line takes without allocating: the longest
+        // line that fits, and one a few bytes longer.
+        {std::u16string(228, u'y'), -1.2345678e-30f, "EntityHurt(" + std::string(228, 'y') + ") = -1.23457e-30"},
+        {std::u16string(230, u'z'), -1.2345678e-30f, "EntityHurt(" + std::string(230, 'z') + ") = -1.23457e-30"},
+        {u"Monster", 3, "EntityHurt(Monster) = 3"},
+    };
+    for (const Named& hit : named) {
+        SCOPED_TRACE(hit.line.substr(0, 40));
+        EntityClass* other = makeClass(hit.name.c_str());
+        other->compile();
+        testsupport::LogCapture lines;
+        rules->hurt(makeEntity(other), nullptr, hit.amount, 0);
+        EXPECT_EQ(lines.lines, (std::vector<std::string>{hit.line}));
+    }
+}
+
 TEST_F(FirstPersonGameRulesTest, HealingIsCappedAtTheMaximumAndTheDeadStayDead)
 {
     entitytest::TestEntity* e = monster();

@@ -110,6 +110,10 @@ std::vector<Case> table()
         {"shortest6(16777216)", [] { return formatShortest6(16777216.0); }, "1.67772e+07"},
         {"shortest6(0.707f)", [] { return formatShortest6(0.707f); }, "0.707"},
         {"shortest6(-0)", [] { return formatShortest6(-0.0); }, "-0"},
+        // The longest texts there are: thirteen characters.
+        {"shortest6(-1.2345678e-308)", [] { return formatShortest6(-1.2345678e-308); }, "-1.23457e-308"},
+        {"shortest6(-denormal min)", [] { return formatShortest6(-std::numeric_limits<double>::denorm_min()); },
+         "-4.94066e-324"},
         {"shortest6(inf)", [] { return formatShortest6(std::numeric_limits<double>::infinity()); }, "inf"},
         {"shortest6(-inf)", [] { return formatShortest6(-std::numeric_limits<double>::infinity()); }, "-inf"},
         {"shortest6(nan)", [] { return formatShortest6(-std::numeric_limits<double>::quiet_NaN()); }, "nan"},
