@@ -658,6 +658,7 @@ void BM_DigFullBrushStorage_vs_CopyCells(benchmark::State& state)
     std::string error;
     PairTimer timer;
     int full = 0;
+    std::vector<double> uses, copies;
     {
         DigSession s;
         VoxelModul* shovel = nullptr;
@@ -684,10 +685,12 @@ void BM_DigFullBrushStorage_vs_CopyCells(benchmark::State& state)
                 break;
             }
             timer.ours += useMs * 1e6;
+            uses.push_back(useMs * 1e6);
             int cleared = 0;
             const CIntBox brush = changedBox(net, at, *cells, &cleared);
             full += cleared == 64;
-            timer.ref += PairTimer::time([&] { copyCells(net, brush); });
+            copies.push_back(PairTimer::time([&] { copyCells(net, brush); }));
+            timer.ref += copies.back();
             state.PauseTiming();
             s.controller->remeshEditedBlocks();
             s.frame();
@@ -699,6 +702,14 @@ void BM_DigFullBrushStorage_vs_CopyCells(benchmark::State& state)
         return;
     }
     timer.report(state, 64);
+    // Eight digs: one of them met by the session's own workers or another
+    // process on the same cores moves the sums. The medians and the slowest
+    // dig tell such a run from one where every dig is slower.
+    const double medianUse = median(uses), medianCopy = median(copies);
+    state.counters["ours_median_ns"] = medianUse;
+    state.counters["ours_max_ns"] = uses.empty() ? 0 : *std::max_element(uses.begin(), uses.end());
+    state.counters["ref_median_ns"] = medianCopy;
+    state.counters["ratio_median"] = medianUse > 0 ? medianCopy / medianUse : 0;
     state.counters["full_brushes"] = full;
     if (full == 0)
         state.SkipWithError("no dig cleared a full 4 x 4 x 4 brush");
