@@ -207,12 +207,15 @@ int BaseStateMachine::getIndexInParent(EntityModul* modul)
         runChangeActions(entity, id);
 }
 
-void BaseStateMachine::notify(Entity* entity, int id)
+// The notify of a tree runs through these four for every state it asks.
+// Each starts on a cache line of its own: where the linker happened to put
+// them moved the cost of a notify by a fifth with the same instructions.
+[[gnu::aligned(64)]] void BaseStateMachine::notify(Entity* entity, int id)
 {
     handleOwnNotify(entity, id);
 }
 
-void BaseStateMachine::handleNotify(Entity* entity, int id)
+[[gnu::aligned(64)]] void BaseStateMachine::handleNotify(Entity* entity, int id)
 {
     handleOwnNotify(entity, id);
 }
@@ -469,7 +472,7 @@ void StateMachineModul::sendExitEvent(Entity* entity)
     BaseStateMachine::sendExitEvent(entity);
 }
 
-void StateMachineModul::notify(Entity* entity, int id)
+[[gnu::aligned(64)]] void StateMachineModul::notify(Entity* entity, int id)
 {
     handleOwnNotify(entity, id);
     if (BaseStateMachine* child = getCurrentChild(entity))
@@ -540,7 +543,7 @@ void ParallelStateModul::sendExitEvent(Entity* entity)
     forEachState([&](BaseStateMachine* state) { state->sendExitEvent(entity); });
 }
 
-void ParallelStateModul::notify(Entity* entity, int id)
+[[gnu::aligned(64)]] void ParallelStateModul::notify(Entity* entity, int id)
 {
     forEachState([&](BaseStateMachine* state) { state->notify(entity, id); });
     handleOwnNotify(entity, id);
