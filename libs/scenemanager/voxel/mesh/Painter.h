@@ -276,6 +276,10 @@ public:
     // painter holds them from its first smoothed vertex to the release of
     // its hash tables at the end of its mesh job.
     static int64_t smoothingRecordBytes();
+    // The smoothing records of the binding are held in pages of this many.
+    static constexpr int kNormalInfoPage = 1024;
+    static constexpr int64_t kNormalPageBytes =
+        int64_t(kNormalInfoPage) * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo));
 
 private:
     scenemanager::SceneManager* m_scene;
@@ -283,9 +287,6 @@ private:
     CPainterNormalHash* m_normalHash = nullptr;
     // The smoothing records of the binding, in pages: a new page copies
     // nothing and leaves the records where they are; the release frees them.
-    static constexpr int kNormalInfoPage = 1024;
-    static constexpr int64_t kNormalPageBytes =
-        int64_t(kNormalInfoPage) * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo));
     COstrelPolygonInfoPoint_NormalInfo& normalInfo(int i) const
     {
         return m_normalPages[size_t(i / kNormalInfoPage)][size_t(i % kNormalInfoPage)];

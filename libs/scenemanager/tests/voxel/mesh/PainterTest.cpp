@@ -460,7 +460,7 @@ TEST_F(Painter, ATableGrownForALargeBlockStartsSmallAgainAfterASmallOne)
 TEST_F(Painter, SmoothingRecordsStayInPlaceAsTheyGrowAndGoWithTheRelease)
 {
     const int64_t idle = CStdOstrelPainter::smoothingRecordBytes();
-    const int64_t page = 1024 * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo));
+    const int64_t page = CStdOstrelPainter::kNormalPageBytes;
     CStdOstrelPainter& p = make(0);
     EXPECT_EQ(p.getNormalInfoCapacity(), 0) << "no records before the first";
     COstrelPolygonInfoPoint_NormalInfo* first = p.findSharedVertex(0, 0, 0);

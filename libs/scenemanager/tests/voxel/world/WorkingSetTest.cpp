@@ -551,7 +551,7 @@ TEST_F(RealMeshWorkingSetTest, ABlockJobsSmoothingRecordsAreCountedUntilItsCompl
         records = block(kBlock)->findSolidPainter()->getNormalInfoCount();
     }));
     EXPECT_GT(records, 0) << "the ground's corners were smoothed";
-    const int64_t page = 1024 * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo));
+    const int64_t page = CStdOstrelPainter::kNormalPageBytes;
     EXPECT_GE(painted, int64_t(records) * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo)));
     EXPECT_EQ(painted % page, 0) << "whole pages";
     EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes(), idle) << "the completion step gave them back";
