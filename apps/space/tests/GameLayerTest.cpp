@@ -862,6 +862,11 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
 // set beside what each owner holds, by name.
 TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
 {
+    rememberMainThread(); // as the program's start does
+    // A block job's painter in the middle of its painting: one page of
+    // smoothing records.
+    qel_refptr<CStdOstrelPainter> painter(new CStdOstrelPainter(nullptr, &*game->controller, 4, 0, CIVector3(0, 0, 0)));
+    ASSERT_NE(painter->findSharedVertex(0, 0, 0), nullptr);
     testsupport::LogCapture log;
     start();
     frame(31.0);
@@ -880,6 +885,10 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
                               "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
+    char held[64];
+    std::snprintf(held, sizeof held, " smoothing records %.1f MiB of 32.0 MiB,",
+                  double(CStdOstrelPainter::kNormalPageBytes) / 1048576.0);
+    EXPECT_NE(line.find(held), std::string::npos) << "the painter's page: " << line;
     // What the resident set is made of, read from the process itself.
     EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
     EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
@@ -888,6 +897,8 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);
+    painter = nullptr;
+    CPainterHashGrids::destroy();
 }
 
 TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)
