@@ -45,7 +45,7 @@ struct SMemoryOwnerBounds {
     int64_t workerBuffers = 72 * kMiB;   // the two workers' buffers of a tall world
     int64_t farData = 96 * kMiB;
     int64_t painterTables = 128 * kMiB;  // the two working slots' solid tables and some more
-    int64_t smoothingRecords = 32 * kMiB; // the blocks two workers mesh at once, twice over
+    int64_t smoothingRecords = 32 * kMiB; // eight times the 4 MiB a walk was seen to hold at once
     int64_t columnCache = 64 * kMiB;     // its 128 records of 384 KiB and their packed bytes
     int64_t textures = 128 * kMiB;
     int64_t textureCopies = 96 * kMiB;
