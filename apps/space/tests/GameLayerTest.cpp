@@ -879,8 +879,8 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
         if (l.rfind("memory report: ", 0) == 0)
             line = l;
     for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
-                              "packed sub-trees ", "worker buffers ", "far data ", "painter tables ", "smoothing records ",
-                              "column cache ",
+                              "packed sub-trees ", "worker buffers ", "far data ", "painter tables ",
+                              "smoothing records ", "column cache ",
                               "textures ",
                               "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
