@@ -17,7 +17,8 @@
 int64_t SMemoryOwnerFigures::sum() const
 {
     return terrainMeshes + bufferObjects + clientArrays + voxelNodes + packedSubtrees + workerBuffers + farData +
-           painterTables + columnCache + textures + textureCopies + (javaHeap > 0 ? javaHeap : 0);
+           painterTables + smoothingRecords + columnCache + textures + textureCopies +
+           (javaHeap > 0 ? javaHeap : 0);
 }
 
 SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
@@ -32,6 +33,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
         f.workerBuffers = controller->workerBufferBytes();
     f.farData = COzeFarData::liveArrayBytes();
     f.painterTables = CPainterHashGrids::allocatedBytes();
+    f.smoothingRecords = CStdOstrelPainter::smoothingRecordBytes();
     f.columnCache = unpackedColumnCacheBytes();
     f.textures = CBaseGLObject::liveTextureBytes();
     f.textureCopies = CBaseGLObject::liveClientBytes();
@@ -60,6 +62,7 @@ std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwne
             {"worker buffers", f.workerBuffers, b.workerBuffers, SOwnerRow::Cache},
             {"far data", f.farData, b.farData, SOwnerRow::World},
             {"painter tables", f.painterTables, b.painterTables, SOwnerRow::Cache},
+            {"smoothing records", f.smoothingRecords, b.smoothingRecords, SOwnerRow::Told},
             {"column cache", f.columnCache, b.columnCache, SOwnerRow::Cache},
             {"textures", f.textures, b.textures, SOwnerRow::Told},
             {"texture copies", f.textureCopies, b.textureCopies, SOwnerRow::Told},

@@ -20,6 +20,7 @@ struct SMemoryOwnerFigures {
     int64_t workerBuffers = 0;   // the block workers' voxel buffers
     int64_t farData = 0;         // the far view's sample arrays
     int64_t painterTables = 0;   // the painters' shared hash tables
+    int64_t smoothingRecords = 0; // the smoothing records of the blocks being meshed
     int64_t columnCache = 0;     // the cache of unpacked column surface records
     int64_t textures = 0;        // textures in the driver (estimated)
     int64_t textureCopies = 0;   // the textures' client bitmaps
@@ -31,9 +32,9 @@ struct SMemoryOwnerFigures {
 // caches (painter tables, worker buffers, column cache) are dropped down to
 // what is in use; the world's owners (meshes, buffers, segments, far data) make the
 // watch narrow the area of interest and clear the controller's memory
-// flag; the others (textures, their copies, the Java VM) are told in the
-// report. The defaults leave room above what a long session was seen to
-// hold.
+// flag; the others (smoothing records, textures, their copies, the Java
+// VM) are told in the report. The defaults leave room above what a long
+// session was seen to hold.
 struct SMemoryOwnerBounds {
     static constexpr int64_t kMiB = int64_t(1) << 20;
     int64_t terrainMeshes = 320 * kMiB;
@@ -44,6 +45,7 @@ struct SMemoryOwnerBounds {
     int64_t workerBuffers = 72 * kMiB;   // the two workers' buffers of a tall world
     int64_t farData = 96 * kMiB;
     int64_t painterTables = 128 * kMiB;  // the two working slots' solid tables and some more
+    int64_t smoothingRecords = 32 * kMiB; // eight times the 4 MiB a walk was seen to hold at once
     int64_t columnCache = 64 * kMiB;     // its 128 records of 384 KiB and their packed bytes
     int64_t textures = 128 * kMiB;
     int64_t textureCopies = 96 * kMiB;
@@ -54,7 +56,7 @@ struct SMemoryOwnerBounds {
 struct SMemoryOverBounds {
     bool caches = false;   // painter tables, worker buffers or the column cache
     bool world = false;    // terrain meshes, GL buffers, client arrays, voxel nodes, packed sub-trees, far data
-    bool told = false;     // textures, texture copies, the Java VM
+    bool told = false;     // smoothing records, textures, texture copies, the Java VM
     // The owners over their bounds, as the report names them ("painter
     // tables, textures"); empty when none is.
     std::string owners;

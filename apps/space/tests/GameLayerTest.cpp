@@ -838,19 +838,22 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     f.terrainMeshes = 100 * MiB;
     f.painterTables = 200 * MiB;
     f.textureCopies = 97 * MiB;
+    f.smoothingRecords = 40 * MiB;
     const SMemoryOwnerBounds bounds;
     const std::string line = memoryReportLine(uint64_t(900 * MiB), f, bounds);
-    for (const char* part : {"memory report: resident 900.0 MiB, counted 397.0 MiB:",
+    for (const char* part : {"memory report: resident 900.0 MiB, counted 437.0 MiB:",
                              " terrain meshes 100.0 MiB of 320.0 MiB,", " painter tables 200.0 MiB of 128.0 MiB,",
+                             " smoothing records 40.0 MiB of 32.0 MiB,",
                              " far data 0.0 MiB of 96.0 MiB,", " column cache 0.0 MiB of 64.0 MiB,", " Java VM off;"})
         EXPECT_NE(line.find(part), std::string::npos) << part << " missing in: " << line;
-    EXPECT_EQ(line.substr(line.find(';')), "; over its bound: painter tables, texture copies");
+    EXPECT_EQ(line.substr(line.find(';')), "; over its bound: painter tables, smoothing records, texture copies");
     const SMemoryOverBounds over = memoryOverBounds(f, bounds);
     EXPECT_TRUE(over.caches);
     EXPECT_FALSE(over.world);
     EXPECT_TRUE(over.told);
     f.painterTables = 128 * MiB; // at the bound is within it
     f.textureCopies = 0;
+    f.smoothingRecords = 32 * MiB;
     EXPECT_EQ(memoryReportLine(0, f, bounds).find(';'), std::string::npos);
     EXPECT_TRUE(memoryOverBounds(f, bounds).owners.empty());
 }
@@ -859,6 +862,11 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
 // set beside what each owner holds, by name.
 TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
 {
+    rememberMainThread(); // as the program's start does
+    // A block job's painter in the middle of its painting: one page of
+    // smoothing records.
+    qel_refptr<CStdOstrelPainter> painter(new CStdOstrelPainter(nullptr, &*game->controller, 4, 0, CIVector3(0, 0, 0)));
+    ASSERT_NE(painter->findSharedVertex(0, 0, 0), nullptr);
     testsupport::LogCapture log;
     start();
     frame(31.0);
@@ -871,11 +879,16 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
         if (l.rfind("memory report: ", 0) == 0)
             line = l;
     for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
-                              "packed sub-trees ", "worker buffers ", "far data ", "painter tables ", "column cache ",
+                              "packed sub-trees ", "worker buffers ", "far data ", "painter tables ",
+                              "smoothing records ", "column cache ",
                               "textures ",
                               "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
+    char held[64];
+    std::snprintf(held, sizeof held, " smoothing records %.1f MiB of 32.0 MiB,",
+                  double(CStdOstrelPainter::kNormalPageBytes) / 1048576.0);
+    EXPECT_NE(line.find(held), std::string::npos) << "the painter's page: " << line;
     // What the resident set is made of, read from the process itself.
     EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
     EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
@@ -884,6 +897,8 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);
+    painter = nullptr;
+    CPainterHashGrids::destroy();
 }
 
 TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)

@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "core/Report.h"
+#include "system/ByteTally.h"
 #include "math/Matrix.h"
 #include "math/Noise.h"
 #include "math/Plane.h"
@@ -447,6 +448,19 @@ bool CPainterHashGrids::isBound(int column, int row)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The smoothing records' pages of every painter, for the memory report.
+CByteTally& smoothingRecordTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+} // namespace
+
+int64_t CStdOstrelPainter::smoothingRecordBytes() { return smoothingRecordTally().bytes(); }
+
 CStdOstrelPainter::CStdOstrelPainter(scenemanager::SceneManager* scene, COstrelController* controller,
                                      int hashColumn, int hashRow, const CIVector3& blockCoord)
     : COstrelPainter(controller), m_scene(scene), m_blockCoord(blockCoord), m_hashColumn(hashColumn),
@@ -495,6 +509,7 @@ void CStdOstrelPainter::releaseHashTables()
     m_normalHash = nullptr;
     m_hasPainted = true;
     m_normalInfoCount = 0;
+    smoothingRecordTally().take(int64_t(m_normalPages.size()) * kNormalPageBytes);
     m_normalPages.clear();
     m_bound = false;
     m_boundColumn = m_boundRow = -1;
@@ -648,8 +663,10 @@ COstrelPolygonInfoPoint_NormalInfo* CStdOstrelPainter::findSharedVertex(int32_t 
     const COstrelPolygonInfoPoint_CorrectNormal key{x, y, z};
     if (int* found = m_normalHash->find(key))
         return &normalInfo(*found);
-    if (m_normalInfoCount >= getNormalInfoCapacity())
+    if (m_normalInfoCount >= getNormalInfoCapacity()) {
         m_normalPages.push_back(std::make_unique<COstrelPolygonInfoPoint_NormalInfo[]>(kNormalInfoPage));
+        smoothingRecordTally().add(kNormalPageBytes);
+    }
     const int record = m_normalInfoCount++;
     normalInfo(record) = COstrelPolygonInfoPoint_NormalInfo();
     m_normalHash->add(key, record);

@@ -272,6 +272,14 @@ public:
     // The smoothing group of an absolute position key, created empty when
     // missing; null while unbound.
     COstrelPolygonInfoPoint_NormalInfo* findSharedVertex(int32_t x, int32_t y, int32_t z);
+    // The bytes of the smoothing records' pages all painters hold now: a
+    // painter holds them from its first smoothed vertex to the release of
+    // its hash tables at the end of its mesh job.
+    static int64_t smoothingRecordBytes();
+    // The smoothing records of the binding are held in pages of this many.
+    static constexpr int kNormalInfoPage = 1024;
+    static constexpr int64_t kNormalPageBytes =
+        int64_t(kNormalInfoPage) * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo));
 
 private:
     scenemanager::SceneManager* m_scene;
@@ -279,7 +287,6 @@ private:
     CPainterNormalHash* m_normalHash = nullptr;
     // The smoothing records of the binding, in pages: a new page copies
     // nothing and leaves the records where they are; the release frees them.
-    static constexpr int kNormalInfoPage = 1024;
     COstrelPolygonInfoPoint_NormalInfo& normalInfo(int i) const
     {
         return m_normalPages[size_t(i / kNormalInfoPage)][size_t(i % kNormalInfoPage)];

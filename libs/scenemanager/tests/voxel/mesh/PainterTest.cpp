@@ -455,9 +455,12 @@ TEST_F(Painter, ATableGrownForALargeBlockStartsSmallAgainAfterASmallOne)
 
 // The smoothing records of a binding grow by pages: a record stays where it
 // is while thousands more are made, the pages hold little more than the
-// records, and the release frees them all.
+// records, and the release frees them all. The memory report counts the
+// pages of every painter until its release or its end.
 TEST_F(Painter, SmoothingRecordsStayInPlaceAsTheyGrowAndGoWithTheRelease)
 {
+    const int64_t idle = CStdOstrelPainter::smoothingRecordBytes();
+    const int64_t page = CStdOstrelPainter::kNormalPageBytes;
     CStdOstrelPainter& p = make(0);
     EXPECT_EQ(p.getNormalInfoCapacity(), 0) << "no records before the first";
     COstrelPolygonInfoPoint_NormalInfo* first = p.findSharedVertex(0, 0, 0);
@@ -471,11 +474,20 @@ TEST_F(Painter, SmoothingRecordsStayInPlaceAsTheyGrowAndGoWithTheRelease)
     EXPECT_EQ(p.findSharedVertex(0, 0, 0), first);
     EXPECT_EQ(first->count, 5);
     EXPECT_EQ(p.findSharedVertex(2999 * 1024, 0, -2999), &p.getNormalInfo(2999));
+    EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes() - idle, 3 * page);
+    // A second painter's pages count beside the first's.
+    qel_refptr<CStdOstrelPainter> other(new CStdOstrelPainter(&port, controller.get(), 4, 1, CIVector3(0, 0, 0)));
+    ASSERT_NE(other->findSharedVertex(0, 0, 0), nullptr);
+    EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes() - idle, 4 * page);
     p.releaseHashTables();
     EXPECT_EQ(p.getNormalInfoCapacity(), 0);
+    EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes() - idle, page) << "the release gave its three pages back";
     EXPECT_EQ(p.findSharedVertex(0, 0, 0), nullptr) << "unbound";
+    other = nullptr;
+    EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes(), idle) << "a painter ended while bound gives its pages back";
     ASSERT_TRUE(p.bindHashTables(4, 0));
     EXPECT_EQ(p.findSharedVertex(0, 0, 0)->count, 0) << "a new binding starts empty";
+    EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes() - idle, page);
 }
 
 TEST_F(Painter, APoolPastItsVertexLimitDropsPolygonsWithOneLine)

@@ -20,6 +20,7 @@
 #include "support/RecordingDebugTarget.h"
 #include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
+#include "support/WorkingSetBlockJob.h"
 #include "system/HandClock.h"
 #include "voxel/far/FarData.h"
 #include "voxel/far/FarMeshJob.h"
@@ -531,6 +532,30 @@ TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickA
     controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData());
     controller->tick(0.01);
     EXPECT_EQ(levelZero(b), before);
+}
+
+// The memory report's smoothing records are what the block jobs' painters
+// hold: a job of the working set holds its block's from the painting to its
+// completion step, in whole pages, and gives every one back there.
+TEST_F(RealMeshWorkingSetTest, ABlockJobsSmoothingRecordsAreCountedUntilItsCompletionStep)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    const int64_t idle = CStdOstrelPainter::smoothingRecordBytes();
+    EXPECT_EQ(idle, 0) << "every job of the start-up has ended";
+    controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData(2, 1, 0));
+    int64_t painted = 0;
+    int records = 0;
+    ASSERT_NO_FATAL_FAILURE(scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1, [&] {
+        painted = CStdOstrelPainter::smoothingRecordBytes();
+        records = block(kBlock)->findSolidPainter()->getNormalInfoCount();
+    }));
+    EXPECT_GT(records, 0) << "the ground's corners were smoothed";
+    const int64_t page = CStdOstrelPainter::kNormalPageBytes;
+    EXPECT_GE(painted, int64_t(records) * int64_t(sizeof(COstrelPolygonInfoPoint_NormalInfo)));
+    EXPECT_EQ(painted % page, 0) << "whole pages";
+    EXPECT_EQ(CStdOstrelPainter::smoothingRecordBytes(), idle) << "the completion step gave them back";
+    EXPECT_GT(levelZero(block(kBlock)), 0);
 }
 
 TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfTheBlockDrawn)
