@@ -136,8 +136,12 @@ public:
     // when the scene is not a system port).
     virtual scenemanager::TriMesh* createSceneMesh(bool container);
     virtual CQelString describe();
-    // Decodes the vertices and appends one blaster with the indices.
+    // Writes the vertices in the layout of the pool's shader and appends one
+    // blaster with the indices: a compact layout (16-bit positions) takes the
+    // records nearly as stored and the blaster hands the programs the
+    // position decode; any other layout gets them decoded to floats.
     virtual void fillVertexBlaster(int ignored, DeferredVertexBlasterParts& list);
+    static bool isCompactLayout(const CQelVertexDescription& layout);
 
     int getVertexCount() const { return m_vertexCount; }
     int getSlotCount() const { return m_slotCount; }
@@ -174,6 +178,10 @@ public:
 
 private:
     int surfaceTypeOf(int blockMaterial) const;
+    // The origin of the compact layout's positions (offsets less 32768).
+    CVector3 compactOrigin() const;
+    void writeCompactVertices(const CQelVertexDescription& layout, uint8_t* data) const;
+    void decodeVertices(const CQelVertexDescription& layout, uint8_t* data) const;
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a
