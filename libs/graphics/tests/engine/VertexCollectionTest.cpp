@@ -252,6 +252,16 @@ std::array<int, 3> pixelAt(int x, int y)
     return {p[0], p[1], p[2]};
 }
 
+// The green triangle (100, 100), (300, 100), (100, 300) on black: inside
+// near its corner and its middle, outside past its long edge and before it.
+void expectGreenTriangle()
+{
+    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixelAt(150, 200), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixelAt(290, 290), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+}
+
 TEST_F(GLVertexBlasters, SixteenBitIndicesKeepTheLowBitsInTheBufferObject)
 {
     qel_refptr<CQelVertexDescription> d = positionColourDescription();
@@ -292,10 +302,7 @@ TEST_F(GLVertexBlasters, ATriangleCoversItsPixelsAndBadCommandsAreSkipped)
     blaster->draw(0, 0.0);
     blaster->draw(0, 0.0);
     expectNoGLError("draw");
-    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(pixelAt(150, 200), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(pixelAt(290, 290), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+    expectGreenTriangle();
     EXPECT_EQ(log.lines.size(), 1u); // one line for the collection
 }
 
@@ -335,10 +342,7 @@ TEST_F(GLVertexBlasters, SixteenBitPositionsCoverTheFloatTrianglesPixelsAndHandT
     blaster->draw(0, 0.0);
     expectNoGLError("draw");
     // Without a program the integers are the positions: the float test's pixels.
-    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(pixelAt(150, 200), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(pixelAt(290, 290), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+    expectGreenTriangle();
     // The decode is the current coordinate of its unit for the programs.
     glActiveTexture(GL_TEXTURE0 + kPositionDecodeUnit);
     float current[4] = {};

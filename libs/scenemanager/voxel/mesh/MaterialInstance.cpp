@@ -476,37 +476,31 @@ void CGlobalMaterialInstance::writeCompactVertices(const CQelVertexDescription& 
     layout.getIterator(6, data, tan);
     layout.getIterator(2, data, col);
     const int positionCount = layout.getElement(layout.getPositionElement()).count;
-    for (int page = 0; page * 1024 < m_vertexCount; ++page) {
-        const SGlobalCompressedVertex* records = &m_vertices[page * 1024];
-        const int end = std::min(1024, m_vertexCount - page * 1024);
-        for (int k = 0; k < end; ++k) {
-            const int i = page * 1024 + k;
-            const SGlobalCompressedVertex& r = records[k];
-            if (!pos.isEmpty()) {
-                int16_t* p = &pos[i];
-                for (int a = 0; a < 3; ++a)
-                    p[a] = int16_t(int32_t(r.position[a]) - 32768);
-                if (positionCount > 3)
-                    p[3] = 1; // w, for a draw without the decoding programs
-            }
-            if (!uv.isEmpty()) {
-                int16_t* t = &uv[i];
-                t[0] = r.texture[0];
-                t[1] = r.texture[1];
-            }
-            if (!nrm.isEmpty())
-                std::memcpy(&nrm[i], r.normal, 3);
-            if (!tan.isEmpty()) {
-                int16_t* t = &tan[i];
-                t[0] = int16_t(int32_t(r.tangent[0] | (r.tangent[1] << 8)) - 32768);
-                t[1] = int16_t(int32_t(r.tangent[2] | (r.tangent[3] << 8)) - 32768);
-            }
-            if (!col.isEmpty()) {
-                const uint32_t c = decodeVertexColour(r.colour);
-                std::memcpy(&col[i], &c, 4);
-            }
+    forEachVertex([&](int i, const SGlobalCompressedVertex& r) {
+        if (!pos.isEmpty()) {
+            int16_t* p = &pos[i];
+            for (int a = 0; a < 3; ++a)
+                p[a] = int16_t(int32_t(r.position[a]) - 32768);
+            if (positionCount > 3)
+                p[3] = 1; // w, for a draw without the decoding programs
         }
-    }
+        if (!uv.isEmpty()) {
+            int16_t* t = &uv[i];
+            t[0] = r.texture[0];
+            t[1] = r.texture[1];
+        }
+        if (!nrm.isEmpty())
+            std::memcpy(&nrm[i], r.normal, 3);
+        if (!tan.isEmpty()) {
+            int16_t* t = &tan[i];
+            t[0] = int16_t(int32_t(r.tangent[0] | (r.tangent[1] << 8)) - 32768);
+            t[1] = int16_t(int32_t(r.tangent[2] | (r.tangent[3] << 8)) - 32768);
+        }
+        if (!col.isEmpty()) {
+            const uint32_t c = decodeVertexColour(r.colour);
+            std::memcpy(&col[i], &c, 4);
+        }
+    });
 }
 
 void CGlobalMaterialInstance::decodeVertices(const CQelVertexDescription& layout, uint8_t* data) const
@@ -520,38 +514,32 @@ void CGlobalMaterialInstance::decodeVertices(const CQelVertexDescription& layout
     layout.getIterator(2, data, col);
     const float* unit = unitByteTable();
     const float texScale = 1.0f / 16384.0f;
-    for (int page = 0; page * 1024 < m_vertexCount; ++page) {
-        const SGlobalCompressedVertex* records = &m_vertices[page * 1024];
-        const int end = std::min(1024, m_vertexCount - page * 1024);
-        for (int k = 0; k < end; ++k) {
-            const int i = page * 1024 + k;
-            const SGlobalCompressedVertex& r = records[k];
-            if (!pos.isEmpty()) {
-                float* p = &pos[i];
-                p[0] = float(r.position[0]) * (1.0f / 1024.0f) + m_origin.x;
-                p[1] = float(r.position[1]) * (1.0f / 1024.0f) + m_origin.y;
-                p[2] = float(r.position[2]) * (1.0f / 1024.0f) + m_origin.z;
-            }
-            if (!uv.isEmpty()) {
-                float* t = &uv[i];
-                t[0] = float(r.texture[0]) * texScale - 0.5f;
-                t[1] = float(r.texture[1]) * texScale - 0.5f;
-            }
-            if (!nrm.isEmpty()) {
-                float* n = &nrm[i];
-                n[0] = unit[r.normal[0]];
-                n[1] = unit[r.normal[1]];
-                n[2] = unit[r.normal[2]];
-            }
-            if (!tan.isEmpty()) {
-                float* t = &tan[i];
-                for (int a = 0; a < 4; ++a)
-                    t[a] = unit[r.tangent[a]];
-            }
-            if (!col.isEmpty()) {
-                const uint32_t c = decodeVertexColour(r.colour);
-                std::memcpy(&col[i], &c, 4);
-            }
+    forEachVertex([&](int i, const SGlobalCompressedVertex& r) {
+        if (!pos.isEmpty()) {
+            float* p = &pos[i];
+            p[0] = float(r.position[0]) * (1.0f / 1024.0f) + m_origin.x;
+            p[1] = float(r.position[1]) * (1.0f / 1024.0f) + m_origin.y;
+            p[2] = float(r.position[2]) * (1.0f / 1024.0f) + m_origin.z;
         }
-    }
+        if (!uv.isEmpty()) {
+            float* t = &uv[i];
+            t[0] = float(r.texture[0]) * texScale - 0.5f;
+            t[1] = float(r.texture[1]) * texScale - 0.5f;
+        }
+        if (!nrm.isEmpty()) {
+            float* n = &nrm[i];
+            n[0] = unit[r.normal[0]];
+            n[1] = unit[r.normal[1]];
+            n[2] = unit[r.normal[2]];
+        }
+        if (!tan.isEmpty()) {
+            float* t = &tan[i];
+            for (int a = 0; a < 4; ++a)
+                t[a] = unit[r.tangent[a]];
+        }
+        if (!col.isEmpty()) {
+            const uint32_t c = decodeVertexColour(r.colour);
+            std::memcpy(&col[i], &c, 4);
+        }
+    });
 }

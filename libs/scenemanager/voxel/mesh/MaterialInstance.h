@@ -14,6 +14,7 @@
 // (the decoding shares one scratch buffer).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -182,6 +183,19 @@ private:
     CVector3 compactOrigin() const;
     void writeCompactVertices(const CQelVertexDescription& layout, uint8_t* data) const;
     void decodeVertices(const CQelVertexDescription& layout, uint8_t* data) const;
+    // f(slot, record) for every slot below the vertex count, a page of the
+    // vertex array (1024 records) at a time.
+    template <typename F>
+    void forEachVertex(F&& f) const
+    {
+        constexpr int kPage = 1024;
+        for (int page = 0; page * kPage < m_vertexCount; ++page) {
+            const SGlobalCompressedVertex* records = &m_vertices[page * kPage];
+            const int end = std::min(kPage, m_vertexCount - page * kPage);
+            for (int k = 0; k < end; ++k)
+                f(page * kPage + k, records[k]);
+        }
+    }
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a

@@ -150,6 +150,34 @@ Rect frontFace(const CIVector3& cell, int32_t edge)
     return r;
 }
 
+// Opens a new world in the folder drawn over the port, with the block jobs
+// run by the factory; the job factory it replaced.
+COzeVoxelJobFactory* openBlockWorld(qel_refptr<COstrelController>& controller,
+                                    scenetest::RecordingEntityControl* entities, SystemPort* port,
+                                    SOstrelTablesSetup setup, testsupport::TempFolder& folder,
+                                    scenetest::RecordingFactory& factory)
+{
+    rememberMainThread();
+    COzeVoxelJobFactory* previous = COzeRootNode::getJobFactory();
+    setup.previewFolder = folder.wide("lowres/");
+    static const int32_t cell[2] = {128, 128};
+    controller = new COstrelController(nullptr, entities, port, cell, setup);
+    EXPECT_EQ(controller->loadWorld(folder.wide("maps/W.ozemap")), 1); // a new world
+    COzeCreateVoxelArray::releaseShared();
+    COzeRootNode::setJobFactory(&factory);
+    return previous;
+}
+
+// Drops the world and puts the previous job factory back.
+void closeBlockWorld(qel_refptr<COstrelTerrain>& terrain, qel_refptr<COstrelController>& controller,
+                     COzeVoxelJobFactory* previous)
+{
+    terrain = nullptr;
+    controller = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+    COzeRootNode::setJobFactory(previous);
+}
+
 class GLVoxelBlock : public testsupport::GLTest {
 protected:
     void SetUp() override
@@ -158,19 +186,12 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_FALSE(folder.path().empty());
-        rememberMainThread();
-        m_previousFactory = COzeRootNode::getJobFactory();
         rig = std::make_unique<scenetest::MultiTexturePort>();
         SOstrelTablesSetup setup;
         setup.renderMode = rig->mode.get();
         setup.canvas = rig->canvas.get();
         setup.loadBitmap = [](const CQelString&) { return qel_refptr<CQelBitmap>(); };
-        setup.previewFolder = folder.wide("lowres/");
-        static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), &rig->port, cell, setup);
-        ASSERT_EQ(controller->loadWorld(folder.wide("maps/W.ozemap")), 1); // a new world
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(&factory);
+        m_previousFactory = openBlockWorld(controller, entities.get(), &rig->port, setup, folder, factory);
 
         // Untextured voxel materials of the mode: the solid one (kind 0) and
         // the water one (kind 3), each with a flat colour.
@@ -188,10 +209,7 @@ protected:
     }
     void TearDown() override
     {
-        terrain = nullptr;
-        controller = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(m_previousFactory);
+        closeBlockWorld(terrain, controller, m_previousFactory);
         rig.reset();
         GLTest::TearDown();
     }
@@ -491,8 +509,6 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_FALSE(folder.path().empty());
-        rememberMainThread();
-        m_previousFactory = COzeRootNode::getJobFactory();
         canvas = testsupport::makeGLTestCanvas();
         canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
         // Without the HDR chain no exposure adapts between the two pictures.
@@ -505,12 +521,7 @@ protected:
         setup.canvas = canvas.get();
         CQelCanvas* c = canvas.get();
         setup.loadBitmap = [c](const CQelString&) { return ReferenceScene::whiteMaterial(c).diffuse; };
-        setup.previewFolder = folder.wide("lowres/");
-        static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), view.getPort(), cell, setup);
-        ASSERT_EQ(controller->loadWorld(folder.wide("maps/W.ozemap")), 1);
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(&factory);
+        m_previousFactory = openBlockWorld(controller, entities.get(), view.getPort(), setup, folder, factory);
         TOstrelGlobalMaterialInfo solid;
         solid.FileName = u"white";
         solid.TwoSided = false;
@@ -544,10 +555,7 @@ protected:
         if (lights && sun)
             lights->removeLight(sun);
         lights = nullptr;
-        terrain = nullptr;
-        controller = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(m_previousFactory);
+        closeBlockWorld(terrain, controller, m_previousFactory);
         sky = nullptr;
         GLGameSceneTest::TearDown();
         canvas = nullptr;
