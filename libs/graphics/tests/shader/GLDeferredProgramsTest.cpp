@@ -209,6 +209,12 @@ TEST_F(GLDeferredPrograms, EveryMaterialProgramCompilesLinksAndValidates)
                 prepare(m);
                 EXPECT_EQ(shaders.back()->getVertexLevel(), kCompactVertexLevel) << kind << ", " << setting;
             }
+    // Skinned, the weights need level 5: such a material stays plain.
+    qel_refptr<CAdvancedMaterial> skinned = voxelMaterial(0, 0, 2, false);
+    skinned->setCompactVertices(true);
+    prepare(skinned);
+    EXPECT_EQ(shaders.back()->getVertexLevel(), 5);
+    EXPECT_FALSE(skinned->getCompactVertices());
     expectNoGLError("prepare");
 
     const int keys = global->depthGenerator.getCacheSize() + global->gbufferGenerator.getCacheSize() +
