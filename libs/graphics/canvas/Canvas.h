@@ -363,15 +363,20 @@ public:
     // fan, 4 quads, 5 quad strip. Index types: 0 8-bit, 1 16-bit, 2 32-bit.
     // Binds one vertex attribute for the next draw: usage 0 position,
     // 1 normal, 2 colour, 3 secondary colour, 4 fog coordinate, 5..8 texture
-    // coordinates of units 0..3; format code 0 float, 4 unsigned byte.
+    // coordinates of units 0..3; format code 0 float, 4 unsigned byte, 7
+    // 16-bit integer.
     virtual void setShaderParameter(int usage, int formatCode, int components, int stride, const void* pointer,
                                     int count) {}
     // Makes the description current, resets the vertex arrays and binds every
-    // float or unsigned-byte element over the vertex data at base (its stride,
+    // float, unsigned-byte or 16-bit element over the vertex data at base (its stride,
     // base + element offset); count is handed on to setShaderParameter. Other
     // component types are skipped. Draws nothing by itself.
     virtual void drawMesh(CQelVertexDescription* description, const void* base, int count);
     virtual void resetVertexArrays() {}
+    // The value every vertex of the next draws reads as the texture
+    // coordinates of unit (0..7) while that unit has no array: a per-draw
+    // constant for programs (the base keeps nothing).
+    virtual void setConstantTexCoord(int unit, float x, float y, float z, float w) {}
     virtual void drawArrays(int primitive, int first, int count) {}
     virtual void setVertexCount(int count) {}
     // Draws count indices of the index type from indices, starting at the

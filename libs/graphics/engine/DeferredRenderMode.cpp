@@ -90,6 +90,10 @@ const LayoutLevel& layoutLevel(int level)
         {52, {{0, 3, 0}, {1, 3, 0}, {5, 3, 0}, {6, 4, 0}}, 2},
         {52, {{0, 3, 0}, {1, 3, 0}, {5, 2, 0}, {6, 4, 0}, {2, 4, 1}}, 2},
         {72, {{0, 3, 0}, {1, 3, 0}, {5, 3, 0}, {6, 4, 0}, {7, 4, 0}, {2, 4, 1}}, 3},
+        // Level 4 compact: 16-bit position (and a spare), 16-bit texture
+        // coordinates, colour bytes, the tangent's bytes in two 16-bit
+        // values, normal bytes (and a spare).
+        {24, {{0, 4, 7}, {5, 2, 7}, {2, 4, 1}, {6, 2, 7}, {3, 3, 1}}, 2},
     };
     return levels[level];
 }
@@ -472,6 +476,9 @@ scenemanager::PixelMaterial* DeferredRenderMode::makeSurfaceMaterial(int kind, c
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setHasVertexColors(true);
+    // The terrain's pools write the compact layout; the blended model
+    // material keeps the plain one.
+    material->setCompactVertices(desc.compactVertices && kind != 5);
     int32_t shading = 0;
     bool hasFlat = false;
     CVector4 flat(1.0f, 1.0f, 1.0f, 1.0f);

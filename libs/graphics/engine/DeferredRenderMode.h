@@ -149,7 +149,7 @@ public:
     static constexpr int32_t kBindDecal = 0x4;
     // Most surfaces redrawn in one frame.
     static constexpr int kMaxSurfaceUpdates = 6;
-    static constexpr int kLayoutLevels = 6;
+    static constexpr int kLayoutLevels = 7;
     static constexpr int kShaderRows = 3;
     // The combination of a surface material that holds its shading program
     // without the fog (after the five passes' own, 1 to 5).

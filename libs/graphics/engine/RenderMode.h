@@ -64,6 +64,11 @@ struct SVoxelMaterialDesc {
     qel_refptr<CQelBitmap> diffuse;
     qel_refptr<CQelBitmap> specular;
     qel_refptr<CQelBitmap> normal; // normal or height map
+    // The meshes of the material come in the compact vertex layout where the
+    // mode has one (the deferred mode's voxel kinds but the blended model
+    // one): only for a maker that writes that layout (the terrain's pools),
+    // as the material's shader then hands it the compact description.
+    bool compactVertices = false;
 };
 
 // The parts of a frame that are not scene-manager geometry; the owner of the

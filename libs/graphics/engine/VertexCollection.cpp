@@ -147,13 +147,22 @@ void VertexCollection::extendBoundingBox(const CQelVertexDescription* descriptio
     if (element < 0 || element >= description->getElementCount())
         return;
     const CQelVertexProperty& position = description->getElement(element);
-    if (position.count < 3 || position.type == 1)
+    if (position.count < 3 || position.type == kVertexComponentUnsignedByte)
         return;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const int stride = description->getStride();
     for (int i = 0; i < count; ++i) {
+        const uint8_t* at = bytes + size_t(i) * size_t(stride) + size_t(position.offset);
+        if (position.type == kVertexComponentShort) {
+            int16_t q[3];
+            std::memcpy(q, at, sizeof q);
+            const CVector4& d = m_positionDecode;
+            extendBoxByPoint(m_boundingBox,
+                             CVector3(float(q[0]) * d.w + d.x, float(q[1]) * d.w + d.y, float(q[2]) * d.w + d.z));
+            continue;
+        }
         float p[3];
-        std::memcpy(p, bytes + size_t(i) * size_t(stride) + size_t(position.offset), sizeof p);
+        std::memcpy(p, at, sizeof p);
         extendBoxByPoint(m_boundingBox, CVector3(p[0], p[1], p[2]));
     }
 }
@@ -296,6 +305,10 @@ void VertexBlaster::draw(int /*mode*/, double /*time*/)
 {
     if (!m_canvas)
         return;
+    if (m_decodesPositions) {
+        const CVector4& d = m_positionDecode;
+        m_canvas->setConstantTexCoord(kPositionDecodeUnit, d.x, d.y, d.z, d.w);
+    }
     m_canvas->setVertexDescription(m_vertexDescription);
     m_canvas->setIndexBuffer(m_indexBuffer.get());
     m_canvas->setVertexBuffer(m_vertexBuffer.get());

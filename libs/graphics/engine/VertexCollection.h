@@ -23,6 +23,8 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
+#include "math/Vector.h"
+#include "vertex/VertexDescription.h"
 
 class CQelCanvas;
 class CQelVertexDescription;
@@ -97,6 +99,17 @@ public:
     virtual void resetBoundingBox();
     virtual void getBoundingBox(CBox& box) {}
     virtual void setFilter(int index, frVertexFilter* filter) {}
+    // 16-bit positions stand for position * scale + origin: the bounding box
+    // counts them so, and a blaster hands the decode to its programs on every
+    // draw (the constant coordinates of kPositionDecodeUnit). Set it before
+    // the vertices.
+    void setPositionDecode(const CVector3& origin, float scale)
+    {
+        m_positionDecode = CVector4(origin.x, origin.y, origin.z, scale);
+        m_decodesPositions = true;
+    }
+    bool decodesPositions() const { return m_decodesPositions; }
+    const CVector4& getPositionDecode() const { return m_positionDecode; }
 
     int getIndexCount() const { return m_indexCount; }
     int getIndexType() const { return m_indexType; }
@@ -117,6 +130,8 @@ protected:
     CBox m_boundingBox;
     int32_t m_indexType = kIndexType16;
     bool m_reportedBadCommand = false;
+    CVector4 m_positionDecode{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_decodesPositions = false;
 };
 
 class VertexBlaster : public VertexCollection {

@@ -130,7 +130,9 @@ void setupVertexPointers(const CQelVertexDescription& description, const uint8_t
         const CQelVertexProperty& e = description.getElement(i);
         if (e.usage < 0 || e.usage > 8 || e.usage == 4)
             continue;
-        const GLenum type = e.type == 1 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+        const GLenum type = e.type == kVertexComponentUnsignedByte ? GL_UNSIGNED_BYTE
+                            : e.type == kVertexComponentShort      ? GL_SHORT
+                                                                   : GL_FLOAT;
         // Integer arithmetic: base is 0 while a buffer object is bound.
         const void* pointer = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + uintptr_t(e.offset));
         switch (e.usage) {

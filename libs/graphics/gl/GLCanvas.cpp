@@ -1784,11 +1784,11 @@ void CGLCanvas::setClientArrays(CQelVertexDescription* description, const void* 
         return;
     for (int i = 0; i < description->getElementCount(); ++i) {
         const CQelVertexProperty& e = description->getElement(i);
-        if (e.type != 0 && e.type != 1)
+        if (!e.isBound())
             continue;
         const void* pointer =
             data ? static_cast<const void*>(static_cast<const uint8_t*>(data) + e.offset) : nullptr;
-        setArrayPointer(e.usage, e.type == 1 ? 4 : 0, e.count, description->getStride(), pointer, sizeInBytes);
+        setArrayPointer(e.usage, canvasFormatOf(e.type), e.count, description->getStride(), pointer, sizeInBytes);
     }
 }
 
@@ -1830,6 +1830,13 @@ void CGLCanvas::drawElements(int primitive, int first, int count, int indexType,
     orb::gl::tellDrawWatch(mode, 0, count, type, from);
     ORB_GL(glDrawElements)(mode, count, type, from);
     noteDrawn(count);
+}
+
+void CGLCanvas::setConstantTexCoord(int unit, float x, float y, float z, float w)
+{
+    if (unit < 0 || unit > 7)
+        return;
+    ORB_GL(glMultiTexCoord4f)(GL_TEXTURE0 + unit, x, y, z, w);
 }
 
 void CGLCanvas::setVertexDescription(CQelVertexDescription* description)

@@ -368,6 +368,8 @@ public:
     // draws nothing.
     void setClientArrays(CQelVertexDescription* description, const void* data, int sizeInBytes);
     void resetVertexArrays() override;
+    // glMultiTexCoord4f; a unit outside 0..7 is ignored.
+    void setConstantTexCoord(int unit, float x, float y, float z, float w) override;
     // Primitive codes 0..5 and index types 0..2 as in CQelCanvas; calls with
     // other codes, a negative first or count, or without the needed buffer,
     // draw nothing.

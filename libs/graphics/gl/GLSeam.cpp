@@ -63,7 +63,7 @@ bool isStateChangeCall(std::string_view name)
         "glDepthRange", "glColorMask", "glStencil", "glCullFace", "glFrontFace", "glAlphaFunc", "glPolygonOffset",
         "glPolygonMode", "glShadeModel", "glLineWidth", "glPointSize", "glTexEnv", "glTexGen", "glTexParameter",
         "glActiveTexture", "glClientActiveTexture", "glFog", "glLight", "glMaterial", "glColorMaterial",
-        "glColor", "glNormal3", "glClipPlane", "glViewport", "glScissor", "glDrawBuffer", "glReadBuffer",
+        "glColor", "glNormal3", "glMultiTexCoord", "glClipPlane", "glViewport", "glScissor", "glDrawBuffer", "glReadBuffer",
         "glFramebuffer", "glMatrixMode", "glLoadMatrix", "glMultMatrix", "glLoadIdentity", "glPushMatrix",
         "glPopMatrix", "glTranslate", "glRotate", "glScale", "glOrtho", "glFrustum", "gluOrtho2D",
         "gluPerspective", "glPushAttrib", "glPopAttrib", "glPushClientAttrib", "glPopClientAttrib",

@@ -50,6 +50,15 @@ bool CQelVertexDescription::finish()
     return true;
 }
 
+int canvasFormatOf(int32_t componentType)
+{
+    switch (componentType) {
+    case kVertexComponentUnsignedByte: return 4;
+    case kVertexComponentShort: return 7;
+    default: return 0;
+    }
+}
+
 int CQelVertexDescription::find(int usage) const
 {
     for (int i = 0; i < m_elementCount; ++i)
@@ -64,9 +73,9 @@ void bindVertexDescription(CQelCanvas& canvas, const CQelVertexDescription& desc
     const uint8_t* bytes = static_cast<const uint8_t*>(base);
     for (int i = 0; i < description.getElementCount(); ++i) {
         const CQelVertexProperty& e = description.getElement(i);
-        if (e.type != 0 && e.type != 1)
+        if (!e.isBound())
             continue;
-        canvas.setShaderParameter(e.usage, e.type == 0 ? 0 : 4, e.count, description.getStride(), bytes + e.offset,
+        canvas.setShaderParameter(e.usage, canvasFormatOf(e.type), e.count, description.getStride(), bytes + e.offset,
                                   vertexCount);
     }
 }

@@ -13,17 +13,37 @@
 
 class CQelCanvas;
 
-// Component types: 1 = unsigned byte (1 byte), any other value 4 bytes; only
-// 0 (float) and 1 are bound for drawing.
+// Component types: 1 = unsigned byte (1 byte), 7 = signed 16-bit integer
+// (2 bytes), any other value 4 bytes; 0 (float), 1 and 7 are bound for
+// drawing. Unsigned bytes reach a program normalised to 0..1 (colours), 16-bit
+// integers as their integer values (positions and texture coordinates a
+// program scales itself).
 // Usages: 0 position, 1 normal, 2 colour, 3 secondary colour, 4 fog
 // coordinate, 5..8 texture coordinates of units 0..3.
+inline constexpr int32_t kVertexComponentFloat = 0;
+inline constexpr int32_t kVertexComponentUnsignedByte = 1;
+inline constexpr int32_t kVertexComponentShort = 7;
+
+// The texture unit whose constant coordinates carry a collection's position
+// decode (origin x, y, z and scale) to the programs that read 16-bit
+// positions: no layout has an array on it.
+inline constexpr int kPositionDecodeUnit = 7;
+
 struct CQelVertexProperty {
     int32_t type = 0;
     int32_t usage = 0;
     int32_t offset = 0;
     int32_t count = 0;
 
-    int32_t byteSize() const { return count * (type == 1 ? 1 : 4); }
+    int32_t byteSize() const
+    {
+        return count * (type == kVertexComponentUnsignedByte ? 1 : type == kVertexComponentShort ? 2 : 4);
+    }
+    // Whether a draw binds the element.
+    bool isBound() const
+    {
+        return type == kVertexComponentFloat || type == kVertexComponentUnsignedByte || type == kVertexComponentShort;
+    }
 };
 
 // Walks one attribute through an interleaved array.
@@ -102,8 +122,12 @@ private:
     int32_t m_appendedBytes = 0;
 };
 
-// Binds every float or unsigned-byte element of the description on the
-// canvas (setShaderParameter with format 0 for float, 4 for unsigned byte).
+// Binds every float, unsigned-byte or 16-bit element of the description on
+// the canvas (setShaderParameter with format 0 for float, 4 for unsigned
+// byte, 7 for 16-bit integers).
+// The canvas format code of a bound component type (0 float, 4 unsigned
+// byte, 7 16-bit integer).
+int canvasFormatOf(int32_t componentType);
 void bindVertexDescription(CQelCanvas& canvas, const CQelVertexDescription& description, const void* base,
                            int vertexCount);
 

@@ -146,6 +146,12 @@ public:
     void setParallaxHeight(float v) { m_parallaxHeight = v; }
     bool getHasVertexColors() const { return m_hasVertexColors != 0; }
     void setHasVertexColors(bool v) { m_hasVertexColors = v ? 1 : 0; }
+    // The meshes come in the compact vertex layout (kCompactVertexLevel: 16-bit
+    // positions and texture coordinates, byte normal, tangent and colour) and
+    // the programs decode it. Only for vertex-coloured, unskinned materials,
+    // whose layout level is otherwise 4.
+    bool getCompactVertices() const { return m_compactVertices != 0; }
+    void setCompactVertices(bool v) { m_compactVertices = v ? 1 : 0; }
     // Bones per vertex, 0 to 3.
     int32_t getSkinningBones() const { return m_skinningBones; }
     void setSkinningBones(int32_t v) { m_skinningBones = v; }
@@ -171,6 +177,7 @@ private:
     int32_t m_normalMapMode = 1;
     float m_parallaxHeight = 2.0f;
     uint8_t m_hasVertexColors = 0;
+    uint8_t m_compactVertices = 0;
     int32_t m_skinningBones = 0;
     int32_t m_materialType = 0;
     uint8_t m_twoSided = 0;

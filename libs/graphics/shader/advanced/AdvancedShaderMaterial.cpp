@@ -43,6 +43,15 @@ int AdvancedShader_Material::prepare(CQelCanvas* canvas)
     CVertexDescDestinationManager* layouts = CVertexDescDestinationManager::getInstance();
     if (layouts->getCount() > 0)
         m_vertexDestination->level = layouts->getClampedLevel(m_vertexDestination->level);
+    // A compact material draws level 4's attributes in the compact layout;
+    // one that needs another level (or a table without the compact one)
+    // stays a plain one, so that its programs read what its meshes hold.
+    if (m_material && m_material->getCompactVertices()) {
+        if (m_vertexDestination->level == kColouredVertexLevel && layouts->getEntry(kCompactVertexLevel))
+            m_vertexDestination->level = kCompactVertexLevel;
+        else
+            m_material->setCompactVertices(false);
+    }
     // 3. Its texture-coordinate sets (0 for a level without a layout).
     const int32_t base = layouts->getTexCoordCount(m_vertexDestination->level);
     // 4. Texture-coordinate counts.

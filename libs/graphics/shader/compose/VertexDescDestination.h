@@ -1,7 +1,9 @@
 // Vertex layout levels of composed programs: the level a material's shaders
 // need (raised by the properties while they are configured) and the
 // process-wide table that maps a level to a vertex layout and its number of
-// texture-coordinate sets. The deferred render mode fills levels 0 to 5.
+// texture-coordinate sets. The deferred render mode fills levels 0 to 6;
+// level 6 is not above the others: it is level 4's attributes in the compact
+// layout, which only materials that ask for it take (never by require).
 //
 // A level without a table entry (outside the table, or a null entry) counts
 // as a layout with 0 texture-coordinate sets; getClampedLevel clamps a
@@ -14,6 +16,9 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "vertex/VertexDescription.h"
+
+inline constexpr int32_t kColouredVertexLevel = 4;
+inline constexpr int32_t kCompactVertexLevel = 6;
 
 class CVertexDescDestination : public ReferenceQelOB {
 public:

@@ -30,6 +30,8 @@ bool specularFromBitmap(const CAdvancedMaterial* material)
 void fillMaterialBytes(const CAdvancedMaterial* material, Array<unsigned char>& key)
 {
     key[0] = lowByte(material->getAlphaTest() << 2);
+    if (material->getCompactVertices())
+        key[0] |= kMaterialKeyCompactVertices;
     key[1] = lowByte(material->getSkinningBones());
     key[2] = isBlended(material) ? 1 : 0;
     key[3] = lowByte(material->getAnimationKind());
@@ -202,6 +204,8 @@ void CDeferredShadingGenerator::makeKey(CAdvancedMaterial* material, Array<unsig
         key[0] |= kShadingKeySpecularBitmap;
     if (!material->getSpecularSource())
         key[0] |= kShadingKeyNoSpecular;
+    if (material->getCompactVertices())
+        key[0] |= kMaterialKeyCompactVertices;
     key[1] = lowByte(material->getSkinningBones());
     key[2] = lowByte(deferredRefractionCode(material));
     key[3] = material->getNormalMapType() && material->getNormalMapMode() != 1

@@ -39,6 +39,9 @@ inline constexpr unsigned char kShadingKeySpecularBitmap = 2;
 // The byte-0 bit of the shading key that says the material has no specular
 // colour at all: its shading neither reads the specular light nor adds it.
 inline constexpr unsigned char kShadingKeyNoSpecular = 16;
+// The byte-0 bit of every material key (depth, G-buffer, shading) that says
+// the programs read the compact vertex layout.
+inline constexpr unsigned char kMaterialKeyCompactVertices = 32;
 
 // The refraction code of the shading key (0 without a background refraction).
 int32_t deferredRefractionCode(const CAdvancedMaterial* material);

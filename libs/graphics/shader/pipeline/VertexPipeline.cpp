@@ -202,12 +202,38 @@ CStartVertexPipeline::CStartVertexPipeline() { propertyList->addProperty(new CDe
 
 void CStartVertexPipeline::writeMainCode(COutputDestination* destination, CComposeContextInfo* context)
 {
-    writeLine(destination, "vec4 qel_vertex = gl_Vertex;");
-    writeLine(destination, "vec3 qel_normal = gl_Normal;");
-    if (hasVertexColors(context))
-        writeLine(destination, "vec4 qel_color = gl_Color;");
+    const CAdvancedMaterial* material = materialOf(context);
+    const bool compact = material && material->getCompactVertices();
+    int32_t n = 0;
     const int32_t sets = texCoordCount(context);
-    for (int32_t n = 0; n < sets; ++n) {
+    if (compact) {
+        // The compact layout: 16-bit positions with the draw's origin and
+        // scale on the constant coordinates of the decode unit, byte normal in
+        // the secondary colour, 16-bit texture coordinates in 1/16384 from
+        // -0.5, the tangent's four bytes in two 16-bit values offset by 32768.
+        const std::string decode = "gl_MultiTexCoord" + glslInt(kPositionDecodeUnit);
+        writeLine(destination, "vec4 qel_vertex = vec4(gl_Vertex.xyz * " + decode + ".w + " + decode + ".xyz, 1.0);");
+        writeLine(destination, "vec3 qel_normal = gl_SecondaryColor.rgb * 2.0 - 1.0;");
+        if (hasVertexColors(context))
+            writeLine(destination, "vec4 qel_color = gl_Color;");
+        if (sets > 0)
+            writeLine(destination,
+                      "vec4 qel_texcoord0 = vec4(gl_MultiTexCoord0.xy * (1.0 / 16384.0) - 0.5, 0.0, 1.0);");
+        if (sets > 1) {
+            writeLine(destination, "vec2 qel_tangentpair = gl_MultiTexCoord1.xy + 32768.0;");
+            writeLine(destination, "vec2 qel_tangenthigh = floor(qel_tangentpair * (1.0 / 256.0));");
+            writeLine(destination, "vec4 qel_texcoord1 = vec4(qel_tangentpair.x - qel_tangenthigh.x * 256.0, "
+                                   "qel_tangenthigh.x, qel_tangentpair.y - qel_tangenthigh.y * 256.0, "
+                                   "qel_tangenthigh.y) * (2.0 / 255.0) - 1.0;");
+        }
+        n = 2;
+    } else {
+        writeLine(destination, "vec4 qel_vertex = gl_Vertex;");
+        writeLine(destination, "vec3 qel_normal = gl_Normal;");
+        if (hasVertexColors(context))
+            writeLine(destination, "vec4 qel_color = gl_Color;");
+    }
+    for (; n < sets; ++n) {
         const std::string index = glslInt(n);
         writeLine(destination, "vec4 qel_texcoord" + index + " = gl_MultiTexCoord" + index + ";");
     }

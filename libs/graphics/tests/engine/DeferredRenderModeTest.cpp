@@ -72,10 +72,10 @@ TEST(DeferredRenderModeSetup, LayoutLevelsShaderTableAndLightShader)
 {
     DeferredFixture f;
     CVertexDescDestinationManager* manager = CVertexDescDestinationManager::getInstance();
-    ASSERT_EQ(manager->getCount(), 6);
-    const int strides[6] = {12, 24, 36, 52, 52, 72};
-    const int texCoords[6] = {0, 0, 1, 2, 2, 3};
-    for (int level = 0; level < 6; ++level) {
+    ASSERT_EQ(manager->getCount(), 7);
+    const int strides[7] = {12, 24, 36, 52, 52, 72, 24};
+    const int texCoords[7] = {0, 0, 1, 2, 2, 3, 2};
+    for (int level = 0; level < 7; ++level) {
         CVertexDescInfo* info = manager->getEntry(level);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->description->getStride(), strides[level]) << level;
@@ -83,7 +83,7 @@ TEST(DeferredRenderModeSetup, LayoutLevelsShaderTableAndLightShader)
         EXPECT_EQ(info->texCoordCount, texCoords[level]) << level;
     }
 
-    ASSERT_EQ(f.mode->getTableColumns(), 6);
+    ASSERT_EQ(f.mode->getTableColumns(), 7);
     const int categories[3] = {1, 4, 2};
     // stages served by each row
     const bool serves[3][6] = {
@@ -92,7 +92,7 @@ TEST(DeferredRenderModeSetup, LayoutLevelsShaderTableAndLightShader)
         {false, false, false, true, false, false},
     };
     for (int row = 0; row < 3; ++row)
-        for (int level = 0; level < 6; ++level) {
+        for (int level = 0; level < 7; ++level) {
             scenemanager::Shader* shader = f.mode->getTableShader(row, level);
             ASSERT_NE(shader, nullptr);
             EXPECT_EQ(shader->getCategory(), categories[row]);
@@ -108,7 +108,7 @@ TEST(DeferredRenderModeSetup, LayoutLevelsShaderTableAndLightShader)
             }
         }
     EXPECT_EQ(f.mode->getTableShader(3, 0), nullptr);
-    EXPECT_EQ(f.mode->getTableShader(0, 6), nullptr);
+    EXPECT_EQ(f.mode->getTableShader(0, 7), nullptr);
 
     scenemanager::Shader* light = f.mode->getLightShader();
     ASSERT_NE(light, nullptr);

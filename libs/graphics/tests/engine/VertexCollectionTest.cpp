@@ -252,6 +252,16 @@ std::array<int, 3> pixelAt(int x, int y)
     return {p[0], p[1], p[2]};
 }
 
+// The green triangle (100, 100), (300, 100), (100, 300) on black: inside
+// near its corner and its middle, outside past its long edge and before it.
+void expectGreenTriangle()
+{
+    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixelAt(150, 200), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixelAt(290, 290), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+}
+
 TEST_F(GLVertexBlasters, SixteenBitIndicesKeepTheLowBitsInTheBufferObject)
 {
     qel_refptr<CQelVertexDescription> d = positionColourDescription();
@@ -292,11 +302,56 @@ TEST_F(GLVertexBlasters, ATriangleCoversItsPixelsAndBadCommandsAreSkipped)
     blaster->draw(0, 0.0);
     blaster->draw(0, 0.0);
     expectNoGLError("draw");
-    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(pixelAt(150, 200), (std::array<int, 3>{0, 255, 0}));
-    EXPECT_EQ(pixelAt(290, 290), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+    expectGreenTriangle();
     EXPECT_EQ(log.lines.size(), 1u); // one line for the collection
+}
+
+
+// 16-bit positions (w 1 for drawing without a program) before the colour
+// bytes.
+struct ShortVertex {
+    int16_t x, y, z, spare;
+    uint8_t r, g, b, a;
+};
+
+TEST_F(GLVertexBlasters, SixteenBitPositionsCoverTheFloatTrianglesPixelsAndHandTheirDecodeToEveryDraw)
+{
+    qel_refptr<CQelVertexDescription> d = new CQelVertexDescription(sizeof(ShortVertex), 2);
+    d->push(0, 4, kVertexComponentShort);
+    d->push(2, 4, kVertexComponentUnsignedByte);
+    ASSERT_TRUE(d->finish());
+    qel_refptr<VertexCommands> commands = new VertexCommands(1);
+    commands->setCommand(0, 1, 0, 0, 3);
+    qel_refptr<VertexBlaster> blaster = new VertexBlaster(3, 3, kIndexType16, d.get(), commands.get(), canvas.get(), false);
+    blaster->setPositionDecode(CVector3(1.0f, 2.0f, -3.0f), 0.5f);
+    const ShortVertex vertices[3] = {{100, 100, 0, 1, 0, 255, 0, 255},
+                                     {300, 100, 0, 1, 0, 255, 0, 255},
+                                     {100, 300, 0, 1, 0, 255, 0, 255}};
+    const uint32_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(blaster->setVertices(0, 3, vertices));
+    ASSERT_TRUE(blaster->setIndices(0, 3, indices));
+    CBox box;
+    blaster->getBoundingBox(box);
+    EXPECT_EQ(box.m_min.x, 51.0f);
+    EXPECT_EQ(box.m_max.x, 151.0f);
+    EXPECT_EQ(box.m_max.y, 152.0f);
+    EXPECT_EQ(box.m_min.z, -3.0f);
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    blaster->draw(0, 0.0);
+    expectNoGLError("draw");
+    // Without a program the integers are the positions: the float test's pixels.
+    expectGreenTriangle();
+    // The decode is the current coordinate of its unit for the programs.
+    glActiveTexture(GL_TEXTURE0 + kPositionDecodeUnit);
+    float current[4] = {};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, current);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(current[0], 1.0f);
+    EXPECT_EQ(current[1], 2.0f);
+    EXPECT_EQ(current[2], -3.0f);
+    EXPECT_EQ(current[3], 0.5f);
 }
 
 } // namespace

@@ -200,6 +200,21 @@ TEST_F(GLDeferredPrograms, EveryMaterialProgramCompilesLinksAndValidates)
     for (bool depth : {false, true})
         for (bool reflection : {false, true})
             prepare(waterMaterial(depth, reflection, 0));
+    // The terrain's materials in the compact layout take the compact level.
+    for (int kind : {0, 1, 2, 4})
+        for (int setting : {0, 1, 5, 10, 11, 16, 17})
+            for (bool specularBitmap : {false, true}) {
+                qel_refptr<CAdvancedMaterial> m = voxelMaterial(kind, setting, 0, specularBitmap);
+                m->setCompactVertices(true);
+                prepare(m);
+                EXPECT_EQ(shaders.back()->getVertexLevel(), kCompactVertexLevel) << kind << ", " << setting;
+            }
+    // Skinned, the weights need level 5: such a material stays plain.
+    qel_refptr<CAdvancedMaterial> skinned = voxelMaterial(0, 0, 2, false);
+    skinned->setCompactVertices(true);
+    prepare(skinned);
+    EXPECT_EQ(shaders.back()->getVertexLevel(), 5);
+    EXPECT_FALSE(skinned->getCompactVertices());
     expectNoGLError("prepare");
 
     const int keys = global->depthGenerator.getCacheSize() + global->gbufferGenerator.getCacheSize() +

@@ -54,8 +54,8 @@ inline void installVertexLevels()
     GLSLProgram::useNone();
     CVertexDescDestinationManager* table = CVertexDescDestinationManager::getInstance();
     table->clear();
-    const int32_t sets[] = {0, 0, 1, 2, 2, 3};
-    for (int32_t level = 0; level < 6; ++level)
+    const int32_t sets[] = {0, 0, 1, 2, 2, 3, 2};
+    for (int32_t level = 0; level < 7; ++level)
         table->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
 }
 

@@ -95,21 +95,27 @@ public:
 
 TEST(VertexDescription, BindingSkipsTypesThatAreNotDrawn)
 {
-    qel_refptr<CQelVertexDescription> d = new CQelVertexDescription(32, 3);
+    qel_refptr<CQelVertexDescription> d = new CQelVertexDescription(40, 4);
     d->push(0, 3, 0);
     d->push(1, 3, 2); // another 4-byte type: not bound
     d->push(2, 4, 1);
+    d->push(5, 2, kVertexComponentShort); // 2 bytes a component
+    ASSERT_TRUE(d->finish());
     qel_refptr<BindingCanvas> canvas = new BindingCanvas();
-    std::vector<uint8_t> data(64);
+    std::vector<uint8_t> data(80);
     bindVertexDescription(*canvas, *d, data.data(), 2);
-    ASSERT_EQ(canvas->bindings.size(), 2u);
+    ASSERT_EQ(canvas->bindings.size(), 3u);
     EXPECT_EQ(canvas->bindings[0].format, 0);
     EXPECT_EQ(canvas->bindings[0].pointer, data.data());
     EXPECT_EQ(canvas->bindings[1].usage, 2);
     EXPECT_EQ(canvas->bindings[1].format, 4);
     EXPECT_EQ(canvas->bindings[1].pointer, data.data() + 24);
-    EXPECT_EQ(canvas->bindings[1].stride, 32);
+    EXPECT_EQ(canvas->bindings[1].stride, 40);
     EXPECT_EQ(canvas->bindings[1].count, 2);
+    EXPECT_EQ(canvas->bindings[2].usage, 5);
+    EXPECT_EQ(canvas->bindings[2].format, 7);
+    EXPECT_EQ(canvas->bindings[2].pointer, data.data() + 28);
+    EXPECT_EQ(d->getAppendedBytes(), 32);
 }
 
 namespace {

@@ -427,63 +427,119 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
         own.resize(bytes);
         data = own.data();
     }
-    CStridedIterator<float> pos, uv, nrm, tan;
-    CStridedIterator<uint32_t> col;
-    layout->getIterator(0, data, pos);
-    layout->getIterator(5, data, uv);
-    layout->getIterator(1, data, nrm);
-    layout->getIterator(6, data, tan);
-    layout->getIterator(2, data, col);
-    // Bytes of elements this decoding does not write are zero.
+    // Bytes of elements this decoding does not write are zero (the compact
+    // layout carries the normal in the secondary colour).
+    const bool compact = isCompactLayout(*layout);
     int written = 0;
-    for (int usage : {0, 5, 1, 6, 2})
+    for (int usage : {0, 5, compact ? 3 : 1, 6, 2})
         if (layout->hasUsage(usage))
             written += layout->getElement(layout->find(usage)).byteSize();
     if (written < stride)
         std::memset(data, 0, bytes);
-    const float* unit = unitByteTable();
-    const float texScale = 1.0f / 16384.0f;
-    for (int page = 0; page * 1024 < m_vertexCount; ++page) {
-        const SGlobalCompressedVertex* records = &m_vertices[page * 1024];
-        const int end = std::min(1024, m_vertexCount - page * 1024);
-        for (int k = 0; k < end; ++k) {
-            const int i = page * 1024 + k;
-            const SGlobalCompressedVertex& r = records[k];
-            if (!pos.isEmpty()) {
-                float* p = &pos[i];
-                p[0] = float(r.position[0]) * (1.0f / 1024.0f) + m_origin.x;
-                p[1] = float(r.position[1]) * (1.0f / 1024.0f) + m_origin.y;
-                p[2] = float(r.position[2]) * (1.0f / 1024.0f) + m_origin.z;
-            }
-            if (!uv.isEmpty()) {
-                float* t = &uv[i];
-                t[0] = float(r.texture[0]) * texScale - 0.5f;
-                t[1] = float(r.texture[1]) * texScale - 0.5f;
-            }
-            if (!nrm.isEmpty()) {
-                float* n = &nrm[i];
-                n[0] = unit[r.normal[0]];
-                n[1] = unit[r.normal[1]];
-                n[2] = unit[r.normal[2]];
-            }
-            if (!tan.isEmpty()) {
-                float* t = &tan[i];
-                for (int a = 0; a < 4; ++a)
-                    t[a] = unit[r.tangent[a]];
-            }
-            if (!col.isEmpty()) {
-                const uint32_t c = decodeVertexColour(r.colour);
-                std::memcpy(&col[i], &c, 4);
-            }
-        }
-    }
+    if (compact)
+        writeCompactVertices(*layout, data);
+    else
+        decodeVertices(*layout, data);
     qel_refptr<VertexCommands> commands = new VertexCommands(1);
     commands->setCommand(0, 1, 0, 0, m_indexCount);
     scenemanager::Shader* shader = m_material ? m_material->getShader() : nullptr;
     qel_refptr<VertexBlaster> blaster =
         new VertexBlaster(m_indexCount, m_vertexCount, indexTypeForVertexCount(m_vertexCount), layout, commands.get(),
                           m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
+    if (compact)
+        blaster->setPositionDecode(compactOrigin(), 1.0f / 1024.0f);
     blaster->setIndicesPaged(0, m_indexCount, m_indices);
     blaster->setVertices(0, m_vertexCount, data);
     list.push_back(blaster);
+}
+
+bool CGlobalMaterialInstance::isCompactLayout(const CQelVertexDescription& layout)
+{
+    const int position = layout.getPositionElement();
+    return position >= 0 && layout.getElement(position).type == kVertexComponentShort;
+}
+
+CVector3 CGlobalMaterialInstance::compactOrigin() const
+{
+    // The stored offsets run 0..65535; the buffer holds them less 32768.
+    return CVector3(m_origin.x + 32.0f, m_origin.y + 32.0f, m_origin.z + 32.0f);
+}
+
+void CGlobalMaterialInstance::writeCompactVertices(const CQelVertexDescription& layout, uint8_t* data) const
+{
+    CStridedIterator<int16_t> pos, uv, tan;
+    CStridedIterator<uint8_t> nrm;
+    CStridedIterator<uint32_t> col;
+    layout.getIterator(0, data, pos);
+    layout.getIterator(5, data, uv);
+    layout.getIterator(3, data, nrm);
+    layout.getIterator(6, data, tan);
+    layout.getIterator(2, data, col);
+    const int positionCount = layout.getElement(layout.getPositionElement()).count;
+    forEachVertex([&](int i, const SGlobalCompressedVertex& r) {
+        if (!pos.isEmpty()) {
+            int16_t* p = &pos[i];
+            for (int a = 0; a < 3; ++a)
+                p[a] = int16_t(int32_t(r.position[a]) - 32768);
+            if (positionCount > 3)
+                p[3] = 1; // w, for a draw without the decoding programs
+        }
+        if (!uv.isEmpty()) {
+            int16_t* t = &uv[i];
+            t[0] = r.texture[0];
+            t[1] = r.texture[1];
+        }
+        if (!nrm.isEmpty())
+            std::memcpy(&nrm[i], r.normal, 3);
+        if (!tan.isEmpty()) {
+            int16_t* t = &tan[i];
+            t[0] = int16_t(int32_t(r.tangent[0] | (r.tangent[1] << 8)) - 32768);
+            t[1] = int16_t(int32_t(r.tangent[2] | (r.tangent[3] << 8)) - 32768);
+        }
+        if (!col.isEmpty()) {
+            const uint32_t c = decodeVertexColour(r.colour);
+            std::memcpy(&col[i], &c, 4);
+        }
+    });
+}
+
+void CGlobalMaterialInstance::decodeVertices(const CQelVertexDescription& layout, uint8_t* data) const
+{
+    CStridedIterator<float> pos, uv, nrm, tan;
+    CStridedIterator<uint32_t> col;
+    layout.getIterator(0, data, pos);
+    layout.getIterator(5, data, uv);
+    layout.getIterator(1, data, nrm);
+    layout.getIterator(6, data, tan);
+    layout.getIterator(2, data, col);
+    const float* unit = unitByteTable();
+    const float texScale = 1.0f / 16384.0f;
+    forEachVertex([&](int i, const SGlobalCompressedVertex& r) {
+        if (!pos.isEmpty()) {
+            float* p = &pos[i];
+            p[0] = float(r.position[0]) * (1.0f / 1024.0f) + m_origin.x;
+            p[1] = float(r.position[1]) * (1.0f / 1024.0f) + m_origin.y;
+            p[2] = float(r.position[2]) * (1.0f / 1024.0f) + m_origin.z;
+        }
+        if (!uv.isEmpty()) {
+            float* t = &uv[i];
+            t[0] = float(r.texture[0]) * texScale - 0.5f;
+            t[1] = float(r.texture[1]) * texScale - 0.5f;
+        }
+        if (!nrm.isEmpty()) {
+            float* n = &nrm[i];
+            n[0] = unit[r.normal[0]];
+            n[1] = unit[r.normal[1]];
+            n[2] = unit[r.normal[2]];
+        }
+        if (!tan.isEmpty()) {
+            float* t = &tan[i];
+            for (int a = 0; a < 4; ++a)
+                t[a] = unit[r.tangent[a]];
+        }
+        if (!col.isEmpty()) {
+            const uint32_t c = decodeVertexColour(r.colour);
+            std::memcpy(&col[i], &c, 4);
+        }
+    });
 }

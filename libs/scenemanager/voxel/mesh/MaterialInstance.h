@@ -14,6 +14,7 @@
 // (the decoding shares one scratch buffer).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -136,8 +137,12 @@ public:
     // when the scene is not a system port).
     virtual scenemanager::TriMesh* createSceneMesh(bool container);
     virtual CQelString describe();
-    // Decodes the vertices and appends one blaster with the indices.
+    // Writes the vertices in the layout of the pool's shader and appends one
+    // blaster with the indices: a compact layout (16-bit positions) takes the
+    // records nearly as stored and the blaster hands the programs the
+    // position decode; any other layout gets them decoded to floats.
     virtual void fillVertexBlaster(int ignored, DeferredVertexBlasterParts& list);
+    static bool isCompactLayout(const CQelVertexDescription& layout);
 
     int getVertexCount() const { return m_vertexCount; }
     int getSlotCount() const { return m_slotCount; }
@@ -174,6 +179,23 @@ public:
 
 private:
     int surfaceTypeOf(int blockMaterial) const;
+    // The origin of the compact layout's positions (offsets less 32768).
+    CVector3 compactOrigin() const;
+    void writeCompactVertices(const CQelVertexDescription& layout, uint8_t* data) const;
+    void decodeVertices(const CQelVertexDescription& layout, uint8_t* data) const;
+    // f(slot, record) for every slot below the vertex count, a page of the
+    // vertex array (1024 records) at a time.
+    template <typename F>
+    void forEachVertex(F&& f) const
+    {
+        constexpr int kPage = 1024;
+        for (int page = 0; page * kPage < m_vertexCount; ++page) {
+            const SGlobalCompressedVertex* records = &m_vertices[page * kPage];
+            const int end = std::min(kPage, m_vertexCount - page * kPage);
+            for (int k = 0; k < end; ++k)
+                f(page * kPage + k, records[k]);
+        }
+    }
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a

@@ -400,6 +400,8 @@ scenemanager::PixelMaterial* COstrelTables::makeRenderMaterial(int kind, bool fl
     desc.flag = flag ? 1 : 0;
     desc.diffuse = diffuse;
     desc.normal = second;
+    // Only the pools draw these materials, and they write the compact layout.
+    desc.compactVertices = true;
     return m_setup.renderMode->createVoxelMaterialOfKind(kind, desc);
 }
 

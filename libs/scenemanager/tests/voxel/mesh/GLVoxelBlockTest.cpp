@@ -3,24 +3,33 @@
 // the multitexture render mode on the test window: a cube of a flat-coloured
 // material covers its screen rectangle in its colour, its water mesh shows
 // apart from it in the water colour, and an empty block draws nothing.
+// Through the game's deferred mode a block's pools hand their buffers the
+// compact layout and draw the cube as the decoded layout does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "engine/DeferredRenderMode.h"
 #include "engine/DeferredVertexBlaster.h"
+#include "engine/IntLight.h"
 #include "gl/GLApi.h"
 #include "gl/GLSeam.h"
 #include "gl/GLTestContext.h"
 #include "gl/VBOBuffer.h"
 #include "math/Vector.h"
 #include "port/SystemPort.h"
+#include "support/GLGameSceneFixture.h"
 #include "support/MultiTexturePort.h"
+#include "support/ReferenceScene.h"
 #include "support/RecordingEntityControl.h"
 #include "support/RecordingVoxelJobFactory.h"
 #include "support/WorkingSetBlockJob.h"
@@ -141,6 +150,34 @@ Rect frontFace(const CIVector3& cell, int32_t edge)
     return r;
 }
 
+// Opens a new world in the folder drawn over the port, with the block jobs
+// run by the factory; the job factory it replaced.
+COzeVoxelJobFactory* openBlockWorld(qel_refptr<COstrelController>& controller,
+                                    scenetest::RecordingEntityControl* entities, SystemPort* port,
+                                    SOstrelTablesSetup setup, testsupport::TempFolder& folder,
+                                    scenetest::RecordingFactory& factory)
+{
+    rememberMainThread();
+    COzeVoxelJobFactory* previous = COzeRootNode::getJobFactory();
+    setup.previewFolder = folder.wide("lowres/");
+    static const int32_t cell[2] = {128, 128};
+    controller = new COstrelController(nullptr, entities, port, cell, setup);
+    EXPECT_EQ(controller->loadWorld(folder.wide("maps/W.ozemap")), 1); // a new world
+    COzeCreateVoxelArray::releaseShared();
+    COzeRootNode::setJobFactory(&factory);
+    return previous;
+}
+
+// Drops the world and puts the previous job factory back.
+void closeBlockWorld(qel_refptr<COstrelTerrain>& terrain, qel_refptr<COstrelController>& controller,
+                     COzeVoxelJobFactory* previous)
+{
+    terrain = nullptr;
+    controller = nullptr;
+    COzeCreateVoxelArray::releaseShared();
+    COzeRootNode::setJobFactory(previous);
+}
+
 class GLVoxelBlock : public testsupport::GLTest {
 protected:
     void SetUp() override
@@ -149,19 +186,12 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_FALSE(folder.path().empty());
-        rememberMainThread();
-        m_previousFactory = COzeRootNode::getJobFactory();
         rig = std::make_unique<scenetest::MultiTexturePort>();
         SOstrelTablesSetup setup;
         setup.renderMode = rig->mode.get();
         setup.canvas = rig->canvas.get();
         setup.loadBitmap = [](const CQelString&) { return qel_refptr<CQelBitmap>(); };
-        setup.previewFolder = folder.wide("lowres/");
-        static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), &rig->port, cell, setup);
-        ASSERT_EQ(controller->loadWorld(folder.wide("maps/W.ozemap")), 1); // a new world
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(&factory);
+        m_previousFactory = openBlockWorld(controller, entities.get(), &rig->port, setup, folder, factory);
 
         // Untextured voxel materials of the mode: the solid one (kind 0) and
         // the water one (kind 3), each with a flat colour.
@@ -179,10 +209,7 @@ protected:
     }
     void TearDown() override
     {
-        terrain = nullptr;
-        controller = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(m_previousFactory);
+        closeBlockWorld(terrain, controller, m_previousFactory);
         rig.reset();
         GLTest::TearDown();
     }
@@ -467,6 +494,183 @@ TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
     EXPECT_TRUE(block->isMeshed());
     EXPECT_EQ(rig->port.getInstanceCount(), 0);
     EXPECT_EQ(screen.drawnPixels(), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+// The block's pools drawn by the game's scene start (the deferred mode) in
+// sunlight: the cube seen from above and to the left shows three faces.
+class GLDeferredVoxelBlock : public scenetest::GLGameSceneTest {
+protected:
+    static constexpr int kWidth = 160, kHeight = 120;
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(folder.path().empty());
+        canvas = testsupport::makeGLTestCanvas();
+        canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+        // Without the HDR chain no exposure adapts between the two pictures.
+        settings.hdrActive = false;
+        ASSERT_EQ(view.start(&settings, canvas.get()), RenderModeKind::Deferred);
+        mode = dynamic_cast<DeferredRenderMode*>(view.getRenderMode());
+        ASSERT_NE(mode, nullptr);
+        SOstrelTablesSetup setup;
+        setup.renderMode = mode;
+        setup.canvas = canvas.get();
+        CQelCanvas* c = canvas.get();
+        setup.loadBitmap = [c](const CQelString&) { return ReferenceScene::whiteMaterial(c).diffuse; };
+        m_previousFactory = openBlockWorld(controller, entities.get(), view.getPort(), setup, folder, factory);
+        TOstrelGlobalMaterialInfo solid;
+        solid.FileName = u"white";
+        solid.TwoSided = false;
+        solid.Shader = 0;
+        // The second global material is the first's twin in the decoded
+        // layout: its render material the pools do not write compact.
+        compactGlobal = controller->getTables()->createGlobalMaterial(solid);
+        decodedGlobal = controller->getTables()->createGlobalMaterial(solid);
+        ASSERT_GE(compactGlobal, 0);
+        ASSERT_GE(decodedGlobal, 0);
+        SVoxelMaterialDesc desc;
+        desc.diffuse = ReferenceScene::whiteMaterial(canvas.get()).diffuse;
+        controller->getTables()->getGlobalMaterial(decodedGlobal)->renderMaterial =
+            mode->createVoxelMaterialOfKind(0, desc);
+        COstrelMaterialInfo* info = controller->getTables()->getMaterialInfo(kSolidMaterial);
+        info->colourCallback = new CFlatColorMaterialCallback(controller.get(), CVector3(0.9f, 0.7f, 0.5f));
+        info->usesVertexColor = true;
+        terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
+        controller->createTerrainSegment(kBigSegment);
+        lights = new IntLightController(view.getPort());
+        sun = lights->createLight();
+        sun->setType(IntLight::kDirectional);
+        sun->setRadius(-1.0f);
+        sun->setPosition(CVector3(-0.6f, 1.0f, -0.3f));
+        sun->setColor(CVector3(0.8f, 0.8f, 0.8f));
+        sun->setCastShadow(0);
+        sky = new ReferenceSky(canvas.get());
+    }
+    void TearDown() override
+    {
+        if (lights && sun)
+            lights->removeLight(sun);
+        lights = nullptr;
+        closeBlockWorld(terrain, controller, m_previousFactory);
+        sky = nullptr;
+        GLGameSceneTest::TearDown();
+        canvas = nullptr;
+    }
+    // Meshes the block and paints frames from above and to the left of the
+    // cube, looking down along +z; the last frame's pixels.
+    std::vector<uint8_t> meshAndPaint(int32_t global)
+    {
+        controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = global;
+        EXPECT_TRUE(controller->runBlockJobNow(kBlock, 0));
+        const CVector3 camera(11.0f, 13.0f, 4.0f);
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        for (int frame = 0; frame < 4; ++frame) {
+            canvas->setMatrixMode(1);
+            canvas->loadIdentity();
+            canvas->perspective(kFieldOfView, float(kWidth) / float(kHeight), 0.5f, 60.0f);
+            canvas->setMatrixMode(0);
+            canvas->loadIdentity();
+            canvas->rotate(rotation);
+            canvas->translate(CVector3() - camera);
+            canvas->setFogRange(40.0f, 60.0f);
+            SystemPort* port = view.getPort();
+            port->selectMatrixStack(SystemPort::kViewStack);
+            port->loadIdentity();
+            port->setPerspective(kFieldOfView, 0.0f, 0.5f, 60.0f);
+            port->rotateVector(rotation);
+            port->translateVector(CVector3() - camera);
+            port->computeCameraFrame();
+            port->setReferencePosition(camera);
+            port->selectMatrixStack(SystemPort::kModelStack);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, kGLTestWidth, kGLTestHeight);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            port->paintFrame(time += 0.05, sky.get());
+        }
+        expectNoGLError("deferred voxel block frame");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // The level-0 buffers of the block's solid mesh (null before they are made).
+    VertexCollection* solidBuffers() const
+    {
+        COstrelBlockData* block = terrain->getBlockData(kBlock);
+        LODMesh* solid = block ? block->getSolidMesh() : nullptr;
+        auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(0).at(0).get()) : nullptr;
+        auto* blaster = mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+        return blaster && !blaster->getParts().empty() ? blaster->getParts()[0].get() : nullptr;
+    }
+
+    testsupport::TempFolder folder;
+    qel_refptr<CGLCanvas> canvas;
+    DeferredRenderMode* mode = nullptr;
+    scenetest::RecordingFactory factory;
+    qel_refptr<scenetest::RecordingEntityControl> entities = new scenetest::RecordingEntityControl();
+    qel_refptr<COstrelController> controller;
+    qel_refptr<COstrelTerrain> terrain;
+    qel_refptr<IntLightController> lights;
+    IntLight* sun = nullptr;
+    qel_refptr<ReferenceSky> sky;
+    int32_t compactGlobal = -1;
+    int32_t decodedGlobal = -1;
+    // Looking down by 30 degrees (as the reference scene's camera turns).
+    const CVector3 rotation{-30.0f, 0.0f, 0.0f};
+    double time = 0.0;
+
+private:
+    COzeVoxelJobFactory* m_previousFactory = nullptr;
+};
+
+TEST_F(GLDeferredVoxelBlock, ThePoolsCompactBuffersDrawTheCubeAsTheDecodedLayoutInUnderHalfTheBytes)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    const std::vector<uint8_t> compact = meshAndPaint(compactGlobal);
+    VertexCollection* buffers = solidBuffers();
+    ASSERT_NE(buffers, nullptr);
+    ASSERT_GT(buffers->getVertexCount(), 0);
+    EXPECT_EQ(buffers->getVertexDescription()->getStride(), 24);
+    const int64_t compactBytes = dynamic_cast<VertexBlaster*>(buffers)->getByteSize();
+
+    const std::vector<uint8_t> decoded = meshAndPaint(decodedGlobal);
+    buffers = solidBuffers();
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(buffers->getVertexDescription()->getStride(), 52);
+    const int64_t decodedBytes = dynamic_cast<VertexBlaster*>(buffers)->getByteSize();
+    EXPECT_LT(compactBytes * 2, decodedBytes);
+
+    // The cube shows with its lit faces apart, and every pixel is within a
+    // level of the decoded layout's.
+    int cube = 0, apart = 0;
+    std::set<int> shades;
+    for (size_t i = 0; i < compact.size(); i += 4) {
+        const int lit = decoded[i] + decoded[i + 1] + decoded[i + 2];
+        if (lit > 40) {
+            ++cube;
+            shades.insert(lit / 16);
+        }
+        for (size_t c = 0; c < 3; ++c)
+            apart += std::abs(int(compact[i + c]) - int(decoded[i + c])) > 1 ? 1 : 0;
+    }
+    if (std::getenv("ORB_SAVE_PICTURES")) {
+        for (const auto* frame : {&compact, &decoded}) {
+            std::FILE* f = std::fopen(frame == &compact ? "compact.ppm" : "decoded.ppm", "wb");
+            std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
+            for (int y = kHeight - 1; y >= 0; --y)
+                for (int x = 0; x < kWidth; ++x)
+                    std::fwrite(&(*frame)[(size_t(y) * kWidth + size_t(x)) * 4], 1, 3, f);
+            std::fclose(f);
+        }
+    }
+    EXPECT_GT(cube, 500);
+    EXPECT_GE(shades.size(), 3u);
+    EXPECT_EQ(apart, 0);
 }
 
 } // namespace
