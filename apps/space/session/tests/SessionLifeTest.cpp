@@ -1,6 +1,7 @@
 // The life of a game on a real voxel world in a temporary folder: the voxel
 // start-up (first time and again), the game and map saves and their reading,
-// shutdown, and the entity control after the session has gone.
+// shutdown, the entity control after the session has gone and the voxel
+// property pools it leaves empty.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +62,7 @@
 #include "server/NetGame.h"
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
+#include "voxel/PropertyTree.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/types/LeafNodeInfo.h"
@@ -388,6 +390,23 @@ TEST_F(SessionLife, AShutdownWithoutSavingWritesNoFileOfTheWorld)
     EXPECT_FALSE(journalHas("server.savePlayer"));
     EXPECT_EQ(files(), before);
     EXPECT_TRUE(session->getSaveAtShutdown()) << "for the next game";
+}
+
+TEST_F(SessionLife, AGameThatEndsLeavesNoVoxelNodesInThePropertyPools)
+{
+    // Back in the menu, the next game's world is made of fresh nodes side by
+    // side, not of the leftovers of this one spread over the node memory.
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(2.0);
+    session->shutdown();
+    session->setGame(nullptr);
+    session = nullptr;
+    CTraverseHelper* pools = CTraverseHelper::instance();
+    EXPECT_EQ(pools->freeProperties(), 0);
+    EXPECT_EQ(pools->freeNodes(), 0);
+    EXPECT_EQ(pools->freeFinalNodes(), 0);
 }
 
 TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
