@@ -174,13 +174,18 @@ protected:
         game->setJournal(&calls);
         makeSession();
     }
-    // Shuts the running session on a world just generated with startWorld()
-    // down and keeps that world for the suite (once).
-    void keepGeneratedWorld()
+    // Ends the game as the menu does: the session shut down and let go.
+    void endGame()
     {
         session->shutdown();
         session->setGame(nullptr);
         session = nullptr;
+    }
+    // Shuts the running session on a world just generated with startWorld()
+    // down and keeps that world for the suite (once).
+    void keepGeneratedWorld()
+    {
+        endGame();
         COzeCreateVoxelArray::releaseShared();
         if (generatedWorld().empty()) {
             generatedWorld() = std::filesystem::temp_directory_path() /
@@ -400,9 +405,7 @@ TEST_F(SessionLife, AGameThatEndsLeavesNoVoxelNodesInThePropertyPools)
     startWorld(false);
     ASSERT_TRUE(session->isRunning());
     session->think(2.0);
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     CTraverseHelper* pools = CTraverseHelper::instance();
     EXPECT_EQ(pools->freeProperties(), 0);
     EXPECT_EQ(pools->freeNodes(), 0);
@@ -477,9 +480,7 @@ TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
     qel_refptr<CQelEntityControl> control(controller->getEntityControl());
     ASSERT_NE(control.get(), nullptr);
     qel_refptr<COstrelTerrain> terrain(session->getTerrain());
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     // The controller and the control outlive the session (the terrain still
     // holds them); every call is neutral.
     std::vector<qel_refptr<ReferenceQelOB>> list;
@@ -1066,9 +1067,7 @@ TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
             startWorld(false);
             ASSERT_TRUE(session->isRunning());
             session->think(5.0);
-            session->shutdown();
-            session->setGame(nullptr);
-            session = nullptr;
+            endGame();
             COzeCreateVoxelArray::releaseShared();
             makeSession();
         }
@@ -1088,9 +1087,7 @@ TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
         EXPECT_EQ(journalHas("server.loadPlayer"), !c.placedAtStart);
         EXPECT_EQ(journalHas("server.placePlayerAtStart"), c.placedAtStart);
         EXPECT_EQ(worldFiles(dir / "maps"), before) << "the start changes no file";
-        session->shutdown();
-        session->setGame(nullptr);
-        session = nullptr;
+        endGame();
         COzeCreateVoxelArray::releaseShared();
         makeSession();
     }
@@ -1102,9 +1099,7 @@ TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItW
     startWorld(false);
     ASSERT_TRUE(session->isRunning());
     session->think(5.0);
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     COzeCreateVoxelArray::releaseShared();
     makeSession();
 
@@ -1187,9 +1182,7 @@ TEST_F(SessionLife, AnOrderlyShutdownKeepsTheTimeAndAVoxelEditForTheNextSession)
     const CIVector3 at = voxelAbove(session->made.get(), 3);
     putVoxel(session->getEntityManager(), at, 5);
     ASSERT_EQ(session->getEntityManager()->getVoxel(at).getType(), 5u);
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     COzeCreateVoxelArray::releaseShared();
 
     makeSession();
@@ -1255,9 +1248,7 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntit
     manager->setDayTime(30000.0);
     manager->setCurrentDay(3);
     const double time = session->getTime();
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     access = nullptr;
     COzeCreateVoxelArray::releaseShared();
 
@@ -1384,10 +1375,8 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
         session->setGame(realGame.get());
         startWorld(false);
     };
-    auto endGame = [&] {
-        session->shutdown();
-        session->setGame(nullptr);
-        session = nullptr;
+    auto endRealGame = [&] {
+        endGame();
         COzeCreateVoxelArray::releaseShared();
         makeSession();
     };
@@ -1396,7 +1385,7 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
     ASSERT_TRUE(session->isRunning());
     const SavedGame saveA = changeGame(session.get(), session->made.get(), 7, 30000.0, 5);
     ASSERT_GE(saveA.ammo, 7);
-    endGame();
+    endRealGame();
     const std::filesystem::path maps = dir / "maps", pristine = dir / "pristine";
     std::filesystem::copy(maps, pristine, std::filesystem::copy_options::recursive);
     const SavedGame saveB{saveA.ammo + 5, 50000.0, 6};
@@ -1429,7 +1418,7 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
         EXPECT_EQ(messages.newest() == "The last save of this world did not finish. The world is as it was at "
                                        "the save before.",
                   before);
-        endGame();
+        endRealGame();
     }
 }
 
@@ -1461,9 +1450,7 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersHeadingAndPitchAcrossAShutdownAndT
     ASSERT_GT(std::fabs(saved.y - 125.0f) + std::fabs(saved.x - 30.0f), 1.0f) << "the mouse turns the player";
     ASSERT_NE(world.getCamera(), nullptr);
     const CVector3 cameraBefore = world.getCamera()->getRotation();
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     COzeCreateVoxelArray::releaseShared();
 
     makeSession();
