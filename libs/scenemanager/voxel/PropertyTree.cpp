@@ -99,6 +99,19 @@ void pushFree(Array<T*>& pool, int& count, T* object)
 
 } // namespace
 
+void CTraverseHelper::releaseFree()
+{
+    checkThread();
+    const auto empty = [](auto& pool, int& count, int& run) {
+        while (count > 0)
+            delete pool[--count];
+        run = 0;
+    };
+    empty(m_properties, m_propertyCount, m_propertyRun);
+    empty(m_nodes, m_nodeCount, m_nodeRun);
+    empty(m_finals, m_finalCount, m_finalRun);
+}
+
 CSysIProperty* CTraverseHelper::takeProperty()
 {
     checkThread();

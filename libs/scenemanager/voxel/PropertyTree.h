@@ -208,6 +208,14 @@ public:
     void give(CSysINode* object);
     void give(CSysIFinalNode* object);
 
+    // Deletes every free object of the three pools, so that their blocks go
+    // back to the node memory. The voxel root calls it when the last world
+    // goes: a world's last objects given back are spread thinly over the
+    // node memory's slabs, which the pools would otherwise keep for the
+    // program's life, and the next world's nodes taken from them lay far
+    // apart (its meshing ran a third slower than in a fresh process).
+    void releaseFree();
+
     int freeProperties() const { return m_propertyCount; }
     int freeNodes() const { return m_nodeCount; }
     int freeFinalNodes() const { return m_finalCount; }

@@ -1,6 +1,7 @@
 // The life of a game on a real voxel world in a temporary folder: the voxel
 // start-up (first time and again), the game and map saves and their reading,
-// shutdown, and the entity control after the session has gone.
+// shutdown, the entity control after the session has gone and the voxel
+// property pools it leaves empty.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,6 +62,7 @@
 #include "server/NetGame.h"
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
+#include "voxel/PropertyTree.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/types/LeafNodeInfo.h"
@@ -172,13 +174,18 @@ protected:
         game->setJournal(&calls);
         makeSession();
     }
-    // Shuts the running session on a world just generated with startWorld()
-    // down and keeps that world for the suite (once).
-    void keepGeneratedWorld()
+    // Ends the game as the menu does: the session shut down and let go.
+    void endGame()
     {
         session->shutdown();
         session->setGame(nullptr);
         session = nullptr;
+    }
+    // Shuts the running session on a world just generated with startWorld()
+    // down and keeps that world for the suite (once).
+    void keepGeneratedWorld()
+    {
+        endGame();
         COzeCreateVoxelArray::releaseShared();
         if (generatedWorld().empty()) {
             generatedWorld() = std::filesystem::temp_directory_path() /
@@ -390,6 +397,21 @@ TEST_F(SessionLife, AShutdownWithoutSavingWritesNoFileOfTheWorld)
     EXPECT_TRUE(session->getSaveAtShutdown()) << "for the next game";
 }
 
+TEST_F(SessionLife, AGameThatEndsLeavesNoVoxelNodesInThePropertyPools)
+{
+    // Back in the menu, the next game's world is made of fresh nodes side by
+    // side, not of the leftovers of this one spread over the node memory.
+    copyGeneratedWorld();
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    session->think(2.0);
+    endGame();
+    CTraverseHelper* pools = CTraverseHelper::instance();
+    EXPECT_EQ(pools->freeProperties(), 0);
+    EXPECT_EQ(pools->freeNodes(), 0);
+    EXPECT_EQ(pools->freeFinalNodes(), 0);
+}
+
 TEST_F(SessionLife, ShutdownSavesThePlayerFileAndAnExistingWorldReadsItBack)
 {
     copyGeneratedWorld();
@@ -458,9 +480,7 @@ TEST_F(SessionLife, TheEntityControlAnswersNeutrallyAfterTheSessionHasGone)
     qel_refptr<CQelEntityControl> control(controller->getEntityControl());
     ASSERT_NE(control.get(), nullptr);
     qel_refptr<COstrelTerrain> terrain(session->getTerrain());
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     // The controller and the control outlive the session (the terrain still
     // holds them); every call is neutral.
     std::vector<qel_refptr<ReferenceQelOB>> list;
@@ -1047,9 +1067,7 @@ TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
             startWorld(false);
             ASSERT_TRUE(session->isRunning());
             session->think(5.0);
-            session->shutdown();
-            session->setGame(nullptr);
-            session = nullptr;
+            endGame();
             COzeCreateVoxelArray::releaseShared();
             makeSession();
         }
@@ -1069,9 +1087,7 @@ TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
         EXPECT_EQ(journalHas("server.loadPlayer"), !c.placedAtStart);
         EXPECT_EQ(journalHas("server.placePlayerAtStart"), c.placedAtStart);
         EXPECT_EQ(worldFiles(dir / "maps"), before) << "the start changes no file";
-        session->shutdown();
-        session->setGame(nullptr);
-        session = nullptr;
+        endGame();
         COzeCreateVoxelArray::releaseShared();
         makeSession();
     }
@@ -1083,9 +1099,7 @@ TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItW
     startWorld(false);
     ASSERT_TRUE(session->isRunning());
     session->think(5.0);
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     COzeCreateVoxelArray::releaseShared();
     makeSession();
 
@@ -1168,9 +1182,7 @@ TEST_F(SessionLife, AnOrderlyShutdownKeepsTheTimeAndAVoxelEditForTheNextSession)
     const CIVector3 at = voxelAbove(session->made.get(), 3);
     putVoxel(session->getEntityManager(), at, 5);
     ASSERT_EQ(session->getEntityManager()->getVoxel(at).getType(), 5u);
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     COzeCreateVoxelArray::releaseShared();
 
     makeSession();
@@ -1236,9 +1248,7 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntit
     manager->setDayTime(30000.0);
     manager->setCurrentDay(3);
     const double time = session->getTime();
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     access = nullptr;
     COzeCreateVoxelArray::releaseShared();
 
@@ -1365,10 +1375,8 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
         session->setGame(realGame.get());
         startWorld(false);
     };
-    auto endGame = [&] {
-        session->shutdown();
-        session->setGame(nullptr);
-        session = nullptr;
+    auto endRealGame = [&] {
+        endGame();
         COzeCreateVoxelArray::releaseShared();
         makeSession();
     };
@@ -1377,7 +1385,7 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
     ASSERT_TRUE(session->isRunning());
     const SavedGame saveA = changeGame(session.get(), session->made.get(), 7, 30000.0, 5);
     ASSERT_GE(saveA.ammo, 7);
-    endGame();
+    endRealGame();
     const std::filesystem::path maps = dir / "maps", pristine = dir / "pristine";
     std::filesystem::copy(maps, pristine, std::filesystem::copy_options::recursive);
     const SavedGame saveB{saveA.ammo + 5, 50000.0, 6};
@@ -1410,7 +1418,7 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
         EXPECT_EQ(messages.newest() == "The last save of this world did not finish. The world is as it was at "
                                        "the save before.",
                   before);
-        endGame();
+        endRealGame();
     }
 }
 
@@ -1442,9 +1450,7 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersHeadingAndPitchAcrossAShutdownAndT
     ASSERT_GT(std::fabs(saved.y - 125.0f) + std::fabs(saved.x - 30.0f), 1.0f) << "the mouse turns the player";
     ASSERT_NE(world.getCamera(), nullptr);
     const CVector3 cameraBefore = world.getCamera()->getRotation();
-    session->shutdown();
-    session->setGame(nullptr);
-    session = nullptr;
+    endGame();
     COzeCreateVoxelArray::releaseShared();
 
     makeSession();

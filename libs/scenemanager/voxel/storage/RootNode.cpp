@@ -10,6 +10,7 @@
 #include "core/Report.h"
 #include "system/SystemServices.h"
 #include "voxel/CompressedNode.h"
+#include "voxel/PropertyTree.h"
 #include "voxel/storage/SegmentStream.h"
 #include "voxel/query/WaterDepthCalculator.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -194,6 +195,11 @@ COzeRootNode::~COzeRootNode()
     m_lockMap.clear();
     m_backgroundWalker = nullptr;
     m_immediateWalker = nullptr;
+    // The world's nodes are back in the property pools: they go to the node
+    // memory, so that the next world (another game started from the menu)
+    // is made of nodes side by side and the memory is not kept meanwhile.
+    if (g_liveRoots == 0)
+        CTraverseHelper::instance()->releaseFree();
 }
 
 bool COzeRootNode::isInGrid(const CIVector2& index) const

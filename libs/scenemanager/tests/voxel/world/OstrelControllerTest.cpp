@@ -1,8 +1,9 @@
 // The world controller: the defaults of a new controller, its boxes and
 // conversions, the list accessors, the four worker threads, the array
 // voxel checks, the storage it makes and answers as the storage's
-// controller, the world population's levels, and a world opened on disk,
-// written and read back through the storage.
+// controller, the world population's levels, a world opened on disk,
+// written and read back through the storage, and the property pools a
+// released world leaves empty.
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
@@ -20,6 +21,8 @@
 #include "support/RecordingEntityControl.h"
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
+#include "voxel/NodeMemory.h"
+#include "voxel/PropertyTree.h"
 #include "voxel/far/Root2DInterface.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/OstrelTerrain.h"
@@ -430,6 +433,27 @@ TEST_F(OstrelControllerTest, AWorldOpenedOnDiskStoresVoxelsAndReadsBackItsSettin
     EXPECT_EQ(controller->getVoxel(CIVector3(-3, 400, 2)).getType(), 300u);
     EXPECT_EQ(controller->getVoxel(CIVector3(-4, 400, 2)).getType(), 38u);
     EXPECT_EQ(controller->getVoxel(CIVector3(-3, 401, 2)).getType(), 7u);
+}
+
+TEST_F(OstrelControllerTest, ReleasingTheWorldEmptiesThePropertyPools)
+{
+    // The pools keep what a world gives back while it lives; when the world
+    // goes (a game ended, back in the menu) they keep nothing of it, so the
+    // next world's nodes come fresh from the node memory, side by side, and
+    // not from the last world's leftovers spread over the memory.
+    const size_t liveBefore = voxelnodes::figures().liveBlocks;
+    ASSERT_EQ(controller->loadWorld(path("maps/Pools.ozemap")), kWorldInfoNew);
+    controller->getStorage()->createBigSegment(CIVector2(0, 0));
+    for (int x = 0; x < 24; ++x)
+        for (int z = 0; z < 24; ++z)
+            for (int y = 300; y < 300 + (x * 7 + z * 3) % 20; ++y)
+                controller->setVoxel(CIVector3(x, y, z), TOstrelData(uint32_t(1 + (x + y + z) % 3), 0, 0));
+    controller = nullptr;
+    CTraverseHelper* pools = CTraverseHelper::instance();
+    EXPECT_EQ(pools->freeProperties(), 0);
+    EXPECT_EQ(pools->freeNodes(), 0);
+    EXPECT_EQ(pools->freeFinalNodes(), 0);
+    EXPECT_LE(voxelnodes::figures().liveBlocks, liveBefore);
 }
 
 TEST_F(OstrelControllerTest, ARefusedDocumentLeavesTheControllerAndTheFileAlone)
