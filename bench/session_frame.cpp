@@ -1026,28 +1026,25 @@ struct DrawTimer : DrawTally {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_ALWAYS);
-        glBeginQuery(GL_SAMPLES_PASSED, reachQuery);
-        if (indexType)
-            glDrawElements(GLenum(mode), count, GLenum(indexType), indices);
-        else
-            glDrawArrays(GLenum(mode), first, count);
-        glEndQuery(GL_SAMPLES_PASSED);
-        GLuint reach = 0;
-        glGetQueryObjectuiv(reachQuery, GL_QUERY_RESULT, &reach);
-        lastCovered = -1;
-        if (glIsEnabled(GL_ALPHA_TEST)) {
-            // Every fragment the draw's triangles cover, whatever the
-            // texture's alpha.
-            glDisable(GL_ALPHA_TEST);
+        // The draw once more, counting the fragments that pass.
+        auto samples = [&] {
             glBeginQuery(GL_SAMPLES_PASSED, reachQuery);
             if (indexType)
                 glDrawElements(GLenum(mode), count, GLenum(indexType), indices);
             else
                 glDrawArrays(GLenum(mode), first, count);
             glEndQuery(GL_SAMPLES_PASSED);
-            GLuint covered = 0;
-            glGetQueryObjectuiv(reachQuery, GL_QUERY_RESULT, &covered);
-            lastCovered = long(covered);
+            GLuint passed = 0;
+            glGetQueryObjectuiv(reachQuery, GL_QUERY_RESULT, &passed);
+            return passed;
+        };
+        const GLuint reach = samples();
+        lastCovered = -1;
+        if (glIsEnabled(GL_ALPHA_TEST)) {
+            // Every fragment the draw's triangles cover, whatever the
+            // texture's alpha.
+            glDisable(GL_ALPHA_TEST);
+            lastCovered = long(samples());
             glEnable(GL_ALPHA_TEST);
         }
         glDepthFunc(GLenum(depthFunc));

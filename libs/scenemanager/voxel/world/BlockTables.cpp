@@ -379,6 +379,10 @@ const CUploadAlpha& COstrelTables::uploadAlphaOf(CQelBitmap& bitmap)
     // A bitmap not loaded yet is asked again once it has its pixels.
     if (bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0)
         return kNone;
+    if (!levels.empty())
+        qelLogLine(u"Foliage trims read the alpha of '" + bitmap.getLoadCommand().fileName + u"' at " +
+                   fromUtf8(std::to_string(levels.levels()[0].width) + " x " +
+                            std::to_string(levels.levels()[0].height)));
     auto& entry = m_uploadAlpha[&bitmap];
     entry.first = &bitmap;
     entry.second = std::move(levels);

@@ -110,8 +110,10 @@ protected:
         const double aspect = double(kGLTestWidth) / double(kGLTestHeight), n = 0.1;
         glFrustum(-n * 0.577 * aspect, n * 0.577 * aspect, -n * 0.577, n * 0.577, n, 400.0);
         glMatrixMode(GL_MODELVIEW);
-        glRotatef(180.0f, 0.0f, 1.0f, 0.0f); // looking along +z
-        glTranslatef(-0.5f, -1.0f, 0.0f);
+        // From 6 voxels up, looking along +z and 15 degrees down.
+        glRotatef(15.0f, 1.0f, 0.0f, 0.0f);
+        glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
+        glTranslatef(-0.5f, -6.0f, 0.0f);
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture.bindAndGetName());
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
