@@ -460,7 +460,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // so that the rasteriser works while the rest is sent, as the Low frame
 // does); plain_one_flush_ms is the same handed over once, at the end. With ORB_BENCH_GRAB_DIR its last frame is kept
 // too (game-frame-plain-<view>.ppm); ORB_BENCH_DRAW_TIMES prints each draw
-// of one frame of each preset with its time, pixels, reach, instance and
+// of one frame of each preset with its time, pixels, reach, covered (an
+// alpha-tested fixed-function draw without its alpha test), instance and
 // state, every instance's level choice (distance, level, boxes, triangles
 // of each level), and how many pixels the scene's cuts change on that
 // scene.
@@ -990,6 +991,7 @@ struct DrawTimer : DrawTally {
         double ms = 0;
         GLuint samples = 0; // fragments that passed the depth test
         GLuint reach = 0;   // fragments with the depth test passing all
+        long covered = -1;  // the same without the alpha test (alpha-tested fixed-function draws)
         std::string instance; // the mesh whose painting made the draw
     };
     std::vector<Row> rows;
@@ -998,6 +1000,7 @@ struct DrawTimer : DrawTally {
     Clock::time_point since;
     bool open = false;
     GLuint query = 0, reachQuery = 0;
+    long lastCovered = -1; // reachOf's count without the alpha test
 
     ~DrawTimer()
     {
@@ -1023,14 +1026,27 @@ struct DrawTimer : DrawTally {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_ALWAYS);
-        glBeginQuery(GL_SAMPLES_PASSED, reachQuery);
-        if (indexType)
-            glDrawElements(GLenum(mode), count, GLenum(indexType), indices);
-        else
-            glDrawArrays(GLenum(mode), first, count);
-        glEndQuery(GL_SAMPLES_PASSED);
-        GLuint reach = 0;
-        glGetQueryObjectuiv(reachQuery, GL_QUERY_RESULT, &reach);
+        // The draw once more, counting the fragments that pass.
+        auto samples = [&] {
+            glBeginQuery(GL_SAMPLES_PASSED, reachQuery);
+            if (indexType)
+                glDrawElements(GLenum(mode), count, GLenum(indexType), indices);
+            else
+                glDrawArrays(GLenum(mode), first, count);
+            glEndQuery(GL_SAMPLES_PASSED);
+            GLuint passed = 0;
+            glGetQueryObjectuiv(reachQuery, GL_QUERY_RESULT, &passed);
+            return passed;
+        };
+        const GLuint reach = samples();
+        lastCovered = -1;
+        if (glIsEnabled(GL_ALPHA_TEST)) {
+            // Every fragment the draw's triangles cover, whatever the
+            // texture's alpha.
+            glDisable(GL_ALPHA_TEST);
+            lastCovered = long(samples());
+            glEnable(GL_ALPHA_TEST);
+        }
         glDepthFunc(GLenum(depthFunc));
         glDepthMask(depthWrite);
         glColorMask(colour[0], colour[1], colour[2], colour[3]);
@@ -1069,7 +1085,7 @@ struct DrawTimer : DrawTally {
         unnamed = rows.size();
         part = at ? at : "";
         if (at)
-            begin({part, "(until its first draw)", 0, 0, 0, 0, 0, {}});
+            begin({part, "(until its first draw)", 0, 0, 0, 0, 0, -1, {}});
     }
     void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
     {
@@ -1100,15 +1116,15 @@ struct DrawTimer : DrawTally {
                       int(glIsEnabled(GL_COLOR_MATERIAL)), int(textured), width, height, magnify, minify,
                       int(glIsEnabled(GL_BLEND)), int(glIsEnabled(GL_ALPHA_TEST)), int(glIsEnabled(GL_FOG)),
                       int(glIsEnabled(GL_CULL_FACE)), int(glIsEnabled(GL_DEPTH_TEST)), int(depthWrite));
-        begin({part, text, mode, count, 0, 0, reach, {}});
+        begin({part, text, mode, count, 0, 0, reach, lastCovered, {}});
     }
     void print(const char* title) const
     {
         std::fprintf(stderr, "draw times: %s\n", title);
         for (const Row& r : rows)
-            std::fprintf(stderr, "  %-12s %7.3f ms mode %u count %8d pixels %8u reach %8u %-26s %s\n",
-                         r.part.c_str(), r.ms, r.mode, r.count, r.samples, r.reach, r.instance.c_str(),
-                         r.state.c_str());
+            std::fprintf(stderr, "  %-12s %7.3f ms mode %u count %8d pixels %8u reach %8u covered %8ld %-26s %s\n",
+                         r.part.c_str(), r.ms, r.mode, r.count, r.samples, r.reach, r.covered,
+                         r.instance.c_str(), r.state.c_str());
     }
 };
 

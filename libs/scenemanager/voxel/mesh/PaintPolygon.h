@@ -45,13 +45,18 @@ static_assert(sizeof(COstrelPaintVertex) == 40, "a paint vertex is ten 32-bit wo
 static_assert(std::is_trivially_copyable_v<COstrelPaintVertex>);
 
 // A texture rectangle of a material face: corners (u0, v0) and (u1, v1) and
-// the layer.
+// the layer. The trim is the (s, t) range of the rectangle outside of which
+// the alpha test passes no sample (the whole range for an opaque region).
 struct COstrelTextureRect {
     float u0 = 0.0f;
     float v0 = 0.0f;
     float u1 = 1.0f;
     float v1 = 1.0f;
     int32_t layer = 0;
+    float trimS0 = 0.0f;
+    float trimT0 = 0.0f;
+    float trimS1 = 1.0f;
+    float trimT1 = 1.0f;
 };
 
 struct COstrelPaintPolygon {

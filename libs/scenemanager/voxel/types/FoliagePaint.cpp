@@ -110,5 +110,29 @@ COstrelTextureRect materialTextureRect(COstrelController* controller, int32_t ma
     rect.u1 = sub.corner1.x;
     rect.v1 = sub.corner1.y;
     rect.layer = int32_t(sub.corner0.z);
+    rect.trimS0 = sub.trim[0];
+    rect.trimT0 = sub.trim[1];
+    rect.trimS1 = sub.trim[2];
+    rect.trimT1 = sub.trim[3];
     return rect;
+}
+
+namespace {
+
+float trimmedS(const COstrelTextureRect& rect, int q) { return kCardTexture[q][0] > 0 ? rect.trimS1 : rect.trimS0; }
+float trimmedT(const COstrelTextureRect& rect, int q) { return kCardTexture[q][1] > 0 ? rect.trimT1 : rect.trimT0; }
+
+} // namespace
+
+void setCardTexture(COstrelPaintPolygon& polygon, const COstrelTextureRect& rect)
+{
+    for (int q = 0; q < 4; ++q)
+        polygon.setTextureRect(q, rect, trimmedS(rect, q), trimmedT(rect, q));
+}
+
+void trimCardCorners(const COstrelTextureRect& rect, CVector3 corners[4])
+{
+    const CVector3 origin = corners[0], alongS = corners[1] - corners[0], alongT = corners[3] - corners[0];
+    for (int q = 0; q < 4; ++q)
+        corners[q] = origin + alongS * trimmedS(rect, q) + alongT * trimmedT(rect, q);
 }

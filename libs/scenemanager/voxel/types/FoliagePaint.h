@@ -65,3 +65,13 @@ int maxPaintLodOf(const TOstrelPaintContext& context, COstrelController* owner);
 // The texture rectangle of a controller material (its first texture variant,
 // first face direction); the unit rectangle without a controller.
 COstrelTextureRect materialTextureRect(COstrelController* controller, int32_t material);
+
+// A foliage card: a parallelogram whose vertex slot q carries the texture
+// rectangle's (s, t) of kCardTexture[q] (corners[2] = corners[1] + corners[3]
+// - corners[0]). The card is drawn over the rectangle's trim only: the
+// corners move to the trimmed (s, t), which setCardTexture gives the slots,
+// so every texel lands where it was and the pixels the alpha test drops
+// outside the trim are no longer covered.
+inline constexpr float kCardTexture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+void setCardTexture(COstrelPaintPolygon& polygon, const COstrelTextureRect& rect);
+void trimCardCorners(const COstrelTextureRect& rect, CVector3 corners[4]);

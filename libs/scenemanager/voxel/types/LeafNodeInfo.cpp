@@ -79,6 +79,11 @@ void paintSheet(TFoliagePaint& context, COstrelPaintPolygon& polygon, const COst
         for (int j = 0; j <= 3; ++j) {
             const float vA = float(j) / 4.0f, vB = vA + 0.25f;
             const float uv[4][2] = {{uA, vA}, {uA, vB}, {uB, vB}, {uB, vA}};
+            // A piece whose texture lies wholly outside the region's trim
+            // shows nothing.
+            if (uB / 2 + 0.5f <= rect.trimS0 || uA / 2 + 0.5f >= rect.trimS1 || vB / 2 + 0.5f <= rect.trimT0 ||
+                vA / 2 + 0.5f >= rect.trimT1)
+                continue;
             polygon.count = 4;
             polygon.diagonal02 = uA >= 0.0f ? 1 : 0;
             if (shape.twoSided) {
@@ -212,7 +217,6 @@ void CLeaf2NodeInfo::paint(TOstrelPaintContext& meshed)
             qelLogLine("leaf cards: a card count above 64 is held at 64");
         }
         const float s = m_cardSize;
-        static const float kTexture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int i = 0; i < cards; ++i) {
             auto N = [&](int dx) { return paintCellNoise(context, dx, i, 0); };
             const CVector3 K(m_cardSpread * (2.0f * N(0) - 1.0f) + 0.5f, m_cardSpread * (2.0f * N(1) - 1.0f) + 0.5f,
@@ -224,27 +228,24 @@ void CLeaf2NodeInfo::paint(TOstrelPaintContext& meshed)
             M.Translation(-K);
             polygon.count = 4;
             polygon.diagonal02 = 1;
-            for (int v = 0; v < 4; ++v) {
-                polygon.setTextureRect(v, rect, kTexture[v][0], kTexture[v][1]);
+            setCardTexture(polygon, rect);
+            for (int v = 0; v < 4; ++v)
                 polygon.vertex[v].colour = 0xFFFFFFFFu; // the shade of the last card goes
-            }
-            auto put = [&](int slot, float x, float y, float z) {
-                setPaintPosition(polygon, slot, M.transformPoint(CVector3(x, y, z)));
+            // The card's slots 0..3 in turn.
+            auto put = [&](CVector3 a, CVector3 b, CVector3 c, CVector3 d) {
+                CVector3 corners[4] = {a, b, c, d};
+                trimCardCorners(rect, corners);
+                for (int q = 0; q < 4; ++q)
+                    setPaintPosition(polygon, q, M.transformPoint(corners[q]));
             };
-            put(0, K.x - s, K.y - s, K.z);
-            put(1, K.x - s, K.y + s, K.z);
-            put(2, K.x + s, K.y + s, K.z);
-            put(3, K.x + s, K.y - s, K.z);
+            put(CVector3(K.x - s, K.y - s, K.z), CVector3(K.x - s, K.y + s, K.z), CVector3(K.x + s, K.y + s, K.z),
+                CVector3(K.x + s, K.y - s, K.z));
             context.emitPolygon(polygon, TFoliagePaint::Shade::none);
-            put(2, K.x - s, K.y, K.z - s);
-            put(1, K.x - s, K.y, K.z + s);
-            put(0, K.x + s, K.y, K.z + s);
-            put(3, K.x + s, K.y, K.z - s);
+            put(CVector3(K.x + s, K.y, K.z + s), CVector3(K.x - s, K.y, K.z + s), CVector3(K.x - s, K.y, K.z - s),
+                CVector3(K.x + s, K.y, K.z - s));
             context.emitPolygon(polygon, TFoliagePaint::Shade::none);
-            put(0, K.x, K.y - s, K.z - s);
-            put(1, K.x, K.y - s, K.z + s);
-            put(2, K.x, K.y + s, K.z + s);
-            put(3, K.x, K.y + s, K.z - s);
+            put(CVector3(K.x, K.y - s, K.z - s), CVector3(K.x, K.y - s, K.z + s), CVector3(K.x, K.y + s, K.z + s),
+                CVector3(K.x, K.y + s, K.z - s));
             context.emitPolygon(polygon, TFoliagePaint::Shade::height);
         }
     }

@@ -65,32 +65,27 @@ void paintLeafCard(TFoliagePaint& context, COstrelPaintPolygon& polygon, const C
     polygon.count = 4;
     polygon.collide = 0;
     polygon.diagonal02 = 1;
-    static const float kTexture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int i = 0; i < 4; ++i)
-        polygon.setTextureRect(i, rectangle, kTexture[i][0], kTexture[i][1]);
+    setCardTexture(polygon, rectangle);
     setColours(polygon, colour | 0x00FF0000u);
     CMatrix card = M;
     card.Translation(c);
     card.Rotate(angles);
     card.Translation(-c);
+    auto place = [&](CVector3 a, CVector3 b, CVector3 c2, CVector3 d) {
+        CVector3 corners[4] = {a, b, c2, d};
+        trimCardCorners(rectangle, corners);
+        for (int q = 0; q < 4; ++q)
+            placeVertex(polygon, q, card, corners[q]);
+    };
 
-    placeVertex(polygon, 0, card, CVector3(xmin, ymin, c.z));
-    placeVertex(polygon, 1, card, CVector3(xmin, ymax, c.z));
-    placeVertex(polygon, 2, card, CVector3(xmax, ymax, c.z));
-    placeVertex(polygon, 3, card, CVector3(xmax, ymin, c.z));
+    place(CVector3(xmin, ymin, c.z), CVector3(xmin, ymax, c.z), CVector3(xmax, ymax, c.z), CVector3(xmax, ymin, c.z));
     context.emitPolygon(polygon, TFoliagePaint::Shade::height);
 
     // The horizontal quad keeps the shade bytes of the first.
-    placeVertex(polygon, 0, card, CVector3(xmax, c.y, zmax));
-    placeVertex(polygon, 1, card, CVector3(xmin, c.y, zmax));
-    placeVertex(polygon, 2, card, CVector3(xmin, c.y, zmin));
-    placeVertex(polygon, 3, card, CVector3(xmax, c.y, zmin));
+    place(CVector3(xmax, c.y, zmax), CVector3(xmin, c.y, zmax), CVector3(xmin, c.y, zmin), CVector3(xmax, c.y, zmin));
     context.emitPolygon(polygon, TFoliagePaint::Shade::none);
 
-    placeVertex(polygon, 0, card, CVector3(c.x, ymin, zmin));
-    placeVertex(polygon, 1, card, CVector3(c.x, ymin, zmax));
-    placeVertex(polygon, 2, card, CVector3(c.x, ymax, zmax));
-    placeVertex(polygon, 3, card, CVector3(c.x, ymax, zmin));
+    place(CVector3(c.x, ymin, zmin), CVector3(c.x, ymin, zmax), CVector3(c.x, ymax, zmax), CVector3(c.x, ymax, zmin));
     context.emitPolygon(polygon, TFoliagePaint::Shade::height);
 
     setColours(polygon, 0xFFFFFFFFu);

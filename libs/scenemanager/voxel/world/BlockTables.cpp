@@ -369,6 +369,26 @@ COstrelMaterialInfo* COstrelTables::getMaterialInfo(int32_t material)
 
 // --- global materials and the atlas
 
+const CUploadAlpha& COstrelTables::uploadAlphaOf(CQelBitmap& bitmap)
+{
+    auto found = m_uploadAlpha.find(&bitmap);
+    if (found != m_uploadAlpha.end())
+        return found->second.second;
+    CUploadAlpha levels = CUploadAlpha::of(bitmap);
+    static const CUploadAlpha kNone;
+    // A bitmap not loaded yet is asked again once it has its pixels.
+    if (bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0)
+        return kNone;
+    if (!levels.empty())
+        qelLogLine(u"Foliage trims read the alpha of '" + bitmap.getLoadCommand().fileName + u"' at " +
+                   fromUtf8(std::to_string(levels.levels()[0].width) + " x " +
+                            std::to_string(levels.levels()[0].height)));
+    auto& entry = m_uploadAlpha[&bitmap];
+    entry.first = &bitmap;
+    entry.second = std::move(levels);
+    return entry.second;
+}
+
 qel_refptr<CQelBitmap> COstrelTables::loadBitmap(const CQelString& file)
 {
     if (file.isEmpty())

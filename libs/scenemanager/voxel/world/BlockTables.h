@@ -32,6 +32,7 @@
 #include "voxel/types/MaterialCallback.h"
 #include "voxel/types/NodeInfo.h"
 #include "voxel/world/BlockQueries.h"
+#include "voxel/world/RegionTrim.h"
 
 class CLightmapGenerator;
 class COstrelController;
@@ -104,6 +105,9 @@ struct SOstrelSubLayer {
     CVector3 corner0{0, 0, 0};
     CVector3 corner1{1, 1, 1};
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // The part of the region the alpha test can keep, in the (s, t) of the
+    // corners (s0, t0, s1, t1; CUploadAlpha::trim).
+    float trim[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     qel_refptr<CQelBitmap> bitmap;
 };
 
@@ -325,6 +329,9 @@ public:
     // The bitmap of a file through the setup's loader; null when none.
     qel_refptr<CQelBitmap> loadBitmap(const CQelString& file);
     const CQelString& getPreviewFolder() const { return m_previewFolder; }
+    // The alpha of the bitmap's uploaded mip levels, made on first use and
+    // kept with the bitmap (empty for an opaque bitmap).
+    const CUploadAlpha& uploadAlphaOf(CQelBitmap& bitmap);
 
 private:
     bool checkType(int32_t type, const char* operation) const;
@@ -349,4 +356,5 @@ private:
     std::vector<float> m_detailFactors;
     CVoxelBlockTypeTable m_queryTable;
     CQelString m_previewFolder;
+    std::map<const CQelBitmap*, std::pair<qel_refptr<CQelBitmap>, CUploadAlpha>> m_uploadAlpha;
 };

@@ -11,6 +11,7 @@
 #include "engine/LightmapGenerator.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
+#include "voxel/mesh/PaintPolygon.h"
 #include "software/BinBitmap.h"
 #include "text/TextConvert.h"
 #include "voxel/world/BlockTables.h"
@@ -72,6 +73,9 @@ void COstrelMaterialInfo::swapLayerCorners(int32_t i, int32_t subLayer)
         return;
     SOstrelSubLayer& s = getLayerSet(i).sub[subLayer];
     std::swap(s.corner0, s.corner1);
+    // The same texels now lie at 1 - s and 1 - t.
+    const float trim[4] = {1.0f - s.trim[2], 1.0f - s.trim[3], 1.0f - s.trim[0], 1.0f - s.trim[1]};
+    std::copy(trim, trim + 4, s.trim);
 }
 
 void COstrelMaterialInfo::setLayerRegion(CQelBitmap* bitmap, int32_t i, int32_t subLayer, int32_t width,
@@ -91,6 +95,22 @@ void COstrelMaterialInfo::setLayerRegion(CQelBitmap* bitmap, int32_t i, int32_t 
     s.y1 = float(y1);
     s.corner0 = CVector3(float(x0) / w, 1.0f - float(y1) / h, layer);
     s.corner1 = CVector3(float(x1) / w, 1.0f - float(y0) / h, layer);
+    COstrelTextureRect rect;
+    rect.u0 = s.corner0.x;
+    rect.v0 = s.corner0.y;
+    rect.u1 = s.corner1.x;
+    rect.v1 = s.corner1.y;
+    // The corners are fractions of the bitmap only when the sizes are its own.
+    if (bitmap && bitmap->getWidth() == width && bitmap->getHeight() == height) {
+        if (tables)
+            tables->uploadAlphaOf(*bitmap).trim(rect);
+        else
+            CUploadAlpha::of(*bitmap).trim(rect);
+    }
+    s.trim[0] = rect.trimS0;
+    s.trim[1] = rect.trimT0;
+    s.trim[2] = rect.trimS1;
+    s.trim[3] = rect.trimT1;
     refreshPreview(i, subLayer);
 }
 
