@@ -457,14 +457,18 @@ TEST_F(GLVoxelBlock, ABlockBehindAWallIsLeftOutAfterItsQueryAndComesBackOnceItSh
             }
         return n;
     };
-    EXPECT_TRUE(paintSees(camera)) << "drawn until a query says it is hidden";
+    // The boxes asked for leave no pixel of their own.
+    Screen asked;
+    EXPECT_TRUE(paintSees(camera, &asked)) << "drawn until a query says it is hidden";
     EXPECT_EQ(rig->port.getOcclusionQueryCount(), 2); // the wall's box and the block's
     Screen left;
     EXPECT_FALSE(paintSees(camera, &left));
     EXPECT_EQ(rig->port.getOccludedCount(), 1);
     // The hidden block is asked again; the wall, seen, some frames later.
     EXPECT_EQ(rig->port.getOcclusionQueryCount(), 1);
-    EXPECT_EQ(left.differingPixels(everythingDrawn(camera)), 0);
+    const Screen wall = everythingDrawn(camera);
+    EXPECT_EQ(asked.differingPixels(wall), 0);
+    EXPECT_EQ(left.differingPixels(wall), 0);
     expectColour(left.at(kGLTestWidth / 2, kGLTestHeight / 2), pooled(kSolidColour), "the wall");
 
     // Past the wall's edge (3.5 m to the right) the block shows beside it:
