@@ -1783,11 +1783,18 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
             port->setFrameLog(names.get());
         orb::gl::setGLDrawWatch(&timer);
         const std::function<void(const char*)> timing = [&](const char* part) { timer.markAt(part); };
+        // The deferred mode's passes are parts of their own here too.
+        if (mode)
+            mode->setStageMarker([&](EDeferredStage stage) {
+                timer.markAt(stage != EDeferredStage::End ? kStageParts[static_cast<int>(stage)] : "paint_end");
+            });
         for (int i = 0; i < 4; ++i) {
             timer.rows.clear();
             timer.unnamed = 0;
             f.frame(tick, nullptr, timing);
         }
+        if (mode)
+            mode->setStageMarker(nullptr);
         orb::gl::setGLDrawWatch(&taker);
         if (port)
             port->setFrameLog(gameLog);
