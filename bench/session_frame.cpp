@@ -1806,7 +1806,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         // them and with them again (the first and last pair shows what moves
         // by itself from paint to paint: the sky's time, the exposure).
         if (port) {
-            const auto painted = [&](bool order, bool corners, bool occlusion = true) {
+            const bool culling = port->getOcclusionCulling(); // off in the multitexture mode
+            const auto painted = [&](bool order, bool corners, bool occlusion) {
                 port->setSameDistanceOrder(order);
                 port->setCornerCulling(corners);
                 port->setOcclusionCulling(occlusion);
@@ -1830,13 +1831,13 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
             };
             // The occlusion culling leaves out what the queries of the paint
             // before found hidden, so the paints with it follow one another.
-            const std::vector<uint8_t> first = painted(true, true), full = painted(false, false, false),
+            const std::vector<uint8_t> first = painted(true, true, culling), full = painted(false, false, false),
                                        noOrder = painted(false, true, false), noCorners = painted(true, false, false);
-            painted(true, true); // asks for the boxes again
-            const std::vector<uint8_t> again = painted(true, true);
+            painted(true, true, culling); // asks for the boxes again
+            const std::vector<uint8_t> again = painted(true, true, culling);
             const int occludedAgain = port->getOccludedCount();
             const std::vector<uint8_t> noOcclusion = painted(true, true, false);
-            port->setOcclusionCulling(true);
+            port->setOcclusionCulling(culling);
             std::fprintf(stderr,
                          "cuts check: pixels differing from a paint with the cuts: %zu of another with them, %zu "
                          "without them, %zu without the order, %zu without the corner culling, %zu without the "
