@@ -999,6 +999,7 @@ struct DrawTimer : DrawTally {
     std::string part;
     Clock::time_point since;
     bool open = false;
+    bool canvasQuerying = false; // the scene's own occlusion query runs
     GLuint query = 0, reachQuery = 0;
     long lastCovered = -1; // reachOf's count without the alpha test
 
@@ -1087,9 +1088,27 @@ struct DrawTimer : DrawTally {
         if (at)
             begin({part, "(until its first draw)", 0, 0, 0, 0, 0, -1, {}});
     }
+    // The scene's occlusion boxes: one row each ("occlusion box"), timed but
+    // without pixels of their own (the scene's query counts them).
+    void canvasQuery(bool begins) override
+    {
+        close();
+        canvasQuerying = begins;
+        if (begins) {
+            rows.push_back({part, "occlusion box", 0, 0, 0, 0, 0, -1, {}});
+            since = Clock::now();
+        } else {
+            glFinish();
+            rows.back().ms += msSince(since);
+        }
+    }
     void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
     {
         DrawTally::drawn(mode, first, count, indexType, indices);
+        if (canvasQuerying) {
+            rows.back().count += count;
+            return;
+        }
         close();
         const GLuint reach = reachOf(mode, first, count, indexType, indices);
         GLint unit = 0, width = 0, height = 0, magnify = 0, minify = 0, lights = 0;
@@ -1125,6 +1144,38 @@ struct DrawTimer : DrawTally {
             std::fprintf(stderr, "  %-12s %7.3f ms mode %u count %8d pixels %8u reach %8u covered %8ld %-26s %s\n",
                          r.part.c_str(), r.ms, r.mode, r.count, r.samples, r.reach, r.covered,
                          r.instance.c_str(), r.state.c_str());
+        // Per part: the draws and triangles, those that passed no pixel, and
+        // the scene's occlusion boxes with their time.
+        struct Sums {
+            int draws = 0, blind = 0, boxes = 0;
+            uint64_t triangles = 0, blindTriangles = 0;
+            double boxMs = 0;
+        };
+        std::vector<std::pair<std::string, Sums>> parts;
+        for (const Row& r : rows) {
+            auto at = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == r.part; });
+            if (at == parts.end())
+                at = parts.insert(parts.end(), {r.part, Sums{}});
+            Sums& sums = at->second;
+            if (r.state == "occlusion box") {
+                ++sums.boxes;
+                sums.boxMs += r.ms;
+            } else if (r.mode) {
+                const uint64_t triangles = trianglesOf(r.mode, r.count);
+                ++sums.draws;
+                sums.triangles += triangles;
+                if (r.samples == 0) {
+                    ++sums.blind;
+                    sums.blindTriangles += triangles;
+                }
+            }
+        }
+        for (const auto& [part, sums] : parts)
+            std::fprintf(stderr,
+                         "draw sums: %s %-12s draws %d triangles %llu passing no pixel: draws %d triangles %llu; "
+                         "occlusion boxes %d %.3f ms\n",
+                         title, part.c_str(), sums.draws, static_cast<unsigned long long>(sums.triangles),
+                         sums.blind, static_cast<unsigned long long>(sums.blindTriangles), sums.boxes, sums.boxMs);
     }
 };
 
@@ -1659,6 +1710,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     // luck of the run (one run in three measured an idle working set), so the
     // end view's area settles as the start's does.
     settleArea(f, server, r, tick);
+    // ORB_BENCH_NO_OCCLUSION=1: every instance the view's planes take is
+    // drawn, as before the occlusion culling (to compare in one build).
+    if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
+        if (scenemanager::SystemPort* port = f.world->getSystemPort())
+            port->setOcclusionCulling(false);
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())
@@ -1743,11 +1799,18 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
             port->setFrameLog(names.get());
         orb::gl::setGLDrawWatch(&timer);
         const std::function<void(const char*)> timing = [&](const char* part) { timer.markAt(part); };
+        // The deferred mode's passes are parts of their own here too.
+        if (mode)
+            mode->setStageMarker([&](EDeferredStage stage) {
+                timer.markAt(stage != EDeferredStage::End ? kStageParts[static_cast<int>(stage)] : "paint_end");
+            });
         for (int i = 0; i < 4; ++i) {
             timer.rows.clear();
             timer.unnamed = 0;
             f.frame(tick, nullptr, timing);
         }
+        if (mode)
+            mode->setStageMarker(nullptr);
         orb::gl::setGLDrawWatch(&taker);
         if (port)
             port->setFrameLog(gameLog);
@@ -1759,9 +1822,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         // them and with them again (the first and last pair shows what moves
         // by itself from paint to paint: the sky's time, the exposure).
         if (port) {
-            const auto painted = [&](bool order, bool corners) {
+            const bool culling = port->getOcclusionCulling(); // off in the multitexture mode
+            const auto painted = [&](bool order, bool corners, bool occlusion) {
                 port->setSameDistanceOrder(order);
                 port->setCornerCulling(corners);
+                port->setOcclusionCulling(occlusion);
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
                 f.canvas->setDrawMode(4);
                 f.canvas->setDrawMode(0);
@@ -1780,14 +1845,21 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
                     n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
                 return n;
             };
-            const std::vector<uint8_t> first = painted(true, true), full = painted(false, false),
-                                       noOrder = painted(false, true), noCorners = painted(true, false),
-                                       again = painted(true, true);
+            // The occlusion culling leaves out what the queries of the paint
+            // before found hidden, so the paints with it follow one another.
+            const std::vector<uint8_t> first = painted(true, true, culling), full = painted(false, false, false),
+                                       noOrder = painted(false, true, false), noCorners = painted(true, false, false);
+            painted(true, true, culling); // asks for the boxes again
+            const std::vector<uint8_t> again = painted(true, true, culling);
+            const int occludedAgain = port->getOccludedCount();
+            const std::vector<uint8_t> noOcclusion = painted(true, true, false);
+            port->setOcclusionCulling(culling);
             std::fprintf(stderr,
                          "cuts check: pixels differing from a paint with the cuts: %zu of another with them, %zu "
-                         "without them, %zu without the order, %zu without the corner culling\n",
+                         "without them, %zu without the order, %zu without the corner culling, %zu without the "
+                         "occlusion culling (%d instances left out)\n",
                          differing(first, again), differing(full, again), differing(noOrder, again),
-                         differing(noCorners, again));
+                         differing(noCorners, again), differing(noOcclusion, again), occludedAgain);
         }
     }
     // The state calls of one frame's parts by function name.

@@ -351,6 +351,7 @@ public:
     virtual void flushTextures() {}
     virtual void setClipPlane(int index, const CVector4* plane) {}
     virtual void setCullMode(int mode) {}
+    virtual int getCullMode() { return 0; }
     virtual CIntRect getViewport() { return CIntRect(); }
     virtual void setViewport(int x, int y, int w, int h) {}
     virtual void setScissor(int x, int y, int w, int h) {}
@@ -416,6 +417,10 @@ public:
     virtual void endQuery() {}
     virtual bool isQueryResultAvailable() { return true; }
     virtual void getQueryResult(int* out) { if (out) *out = 1; }
+    // The same for the query of the id; a canvas without queries answers
+    // every query as seen (one sample).
+    virtual bool isQueryResultAvailable(int /*query*/) { return true; }
+    virtual void getQueryResult(int /*query*/, int* out) { if (out) *out = 1; }
 
     // --- non-virtual: per-frame effect parameters and conversions
     void raiseBlur(float v) { m_effect[0] = m_effect[0] > v ? m_effect[0] : v; }

@@ -733,10 +733,15 @@ void CGLCanvas::beginQuery(int query)
     if (query <= 0)
         return;
     m_lastQuery = static_cast<uint32_t>(query);
+    orb::gl::tellDrawWatchOfQuery(true);
     ORB_GL(glBeginQuery)(GL_SAMPLES_PASSED, m_lastQuery);
 }
 
-void CGLCanvas::endQuery() { ORB_GL(glEndQuery)(GL_SAMPLES_PASSED); }
+void CGLCanvas::endQuery()
+{
+    ORB_GL(glEndQuery)(GL_SAMPLES_PASSED);
+    orb::gl::tellDrawWatchOfQuery(false);
+}
 
 bool CGLCanvas::isQueryResultAvailable(uint32_t query)
 {
@@ -759,12 +764,14 @@ void CGLCanvas::getQueryResult(uint32_t query, uint32_t* out)
     *out = result;
 }
 
-void CGLCanvas::getQueryResult(int* out)
+void CGLCanvas::getQueryResult(int* out) { getQueryResult(static_cast<int>(m_lastQuery), out); }
+
+void CGLCanvas::getQueryResult(int query, int* out)
 {
     if (!out)
         return;
     uint32_t result = 0;
-    getQueryResult(m_lastQuery, &result);
+    getQueryResult(query > 0 ? static_cast<uint32_t>(query) : 0u, &result);
     *out = static_cast<int>(std::min<uint32_t>(result, INT_MAX));
 }
 

@@ -187,6 +187,8 @@ public:
     // The same for the query begun last.
     bool isQueryResultAvailable() override { return isQueryResultAvailable(m_lastQuery); }
     void getQueryResult(int* out) override;
+    bool isQueryResultAvailable(int query) override { return query > 0 && isQueryResultAvailable(uint32_t(query)); }
+    void getQueryResult(int query, int* out) override;
 
     // --- read-back
     // Reads the rectangle (x1, y1) - (x2, y2) of the drawable, top-left
@@ -251,6 +253,7 @@ public:
     void setClearColor(const CVector4& colour) override;
     void setColorMask(bool r, bool g, bool b, bool a) override;
     void setCullMode(int mode) override;
+    int getCullMode() override { return m_state.cullMode; }
     void setPolygonOffset(bool on, float factor, float units) override;
     // On unless both values are 0.
     void setPolygonOffset(float factor, float units) override;

@@ -79,6 +79,10 @@ class GLDrawWatch {
 public:
     virtual ~GLDrawWatch() = default;
     virtual void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) = 0;
+    // Just before the canvas begins a samples-passed query of its own (true)
+    // and just after it ends it (false): a watch that counts samples with a
+    // query of its own ends it first, since only one may be running.
+    virtual void canvasQuery(bool /*begins*/) {}
 };
 namespace detail {
 extern GLDrawWatch* drawWatch;
@@ -89,6 +93,12 @@ inline void tellDrawWatch(unsigned mode, int first, int count, unsigned indexTyp
 {
     if (GLDrawWatch* watch = detail::drawWatch)
         watch->drawn(mode, first, count, indexType, indices);
+}
+
+inline void tellDrawWatchOfQuery(bool begins)
+{
+    if (GLDrawWatch* watch = detail::drawWatch)
+        watch->canvasQuery(begins);
 }
 
 // Reads and clears every pending OpenGL error; empty when there is none.

@@ -107,6 +107,15 @@ struct FramePaintingAccess {
             if (planes && planeCount > 0 && port->m_viewCornersValid &&
                 pointsBesideBox(port->m_viewCorners, instance->worldBox()))
                 continue;
+            if (port->m_occlusionRole != SystemPort::OcclusionRole::None) {
+                if (port->m_occlusionCollecting)
+                    port->m_occlusionCandidates.push_back(instance);
+                if (instance->hiddenInFrame == port->m_frameNumber) {
+                    if (port->m_occlusionCollecting)
+                        ++port->m_occludedCount;
+                    continue;
+                }
+            }
             if (request.stageOne)
                 port->m_paintState.repeatRequested = false;
             else
@@ -199,6 +208,7 @@ void SystemPort::startPass(int32_t stage, int32_t flags)
     m_paintData = nullptr;
     emptyPaintList();
     computeCameraFrame();
+    m_occlusionRole = occlusionRoleOf(stage, flags);
     clearPaintState();
     if (m_canvas)
         m_canvas->setLightViewMatrix(m_canvas->getCurrentTransform());
@@ -206,6 +216,7 @@ void SystemPort::startPass(int32_t stage, int32_t flags)
 
 void SystemPort::endPass()
 {
+    m_occlusionRole = OcclusionRole::None;
     if (m_currentShader)
         unbindMaterialState();
     emptyPaintList();
@@ -262,10 +273,15 @@ void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
         raisePassNumber();
         m_collectionCount = 0;
         request.renderBit = kPaintOpaque;
+        m_occlusionCollecting = m_occlusionRole == OcclusionRole::Query;
         collect(nullptr, &FramePaintingAccess::collectInstances, &request);
+        m_occlusionCollecting = false;
         sortCollection(false);
         buildPaintList();
         runCycles(kPaintOpaque);
+        // The depth of the opaque scene is laid: ask for the boxes now.
+        if (m_occlusionRole == OcclusionRole::Query)
+            queryOcclusionBoxes();
     }
     if (flags & 16) {
         m_paintState.cycle = 0;

@@ -48,6 +48,11 @@ RenderModeKind CGameSceneStart::start(const IRenderSettings* settings, CQelCanva
         release();
     }
     build(new MultiTextureRenderMode(settings), canvas);
+    // The forward pass draws each instance once: there the occlusion boxes
+    // cost what the draws they leave out would (measured on the software
+    // rasteriser), while the deferred frame pays a hidden draw in the
+    // G-buffer and again in the shading.
+    m_port->setOcclusionCulling(false);
     m_mode->attachScene(m_port.get(), m_engine.get());
     return m_kind;
 }

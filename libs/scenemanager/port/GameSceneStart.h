@@ -4,7 +4,8 @@
 // the port's factory. The deferred mode gets the port's deferred access
 // and the port's HDR stage renderer; when it reports that its targets or its
 // chain could not be built, everything is made again with the multitexture
-// mode.
+// mode. The port's occlusion culling stays on in the deferred mode and is
+// off in the multitexture mode.
 //
 //   CGameSceneStart view;
 //   view.start(&settings, canvas);      // settings outlive the view

@@ -52,12 +52,17 @@ SystemPort::SystemPort(CQelCanvas* canvas, ::RenderMode* renderMode, SceneManage
         canvas->setLighting(true);
         canvas->setLightEnabled(0, true);
         canvas->setDepthMode(12);
+        // The box the occlusion queries draw, made with the port (its
+        // buffers belong to the port from its start).
+        if (canvas->supportsOcclusionQuery())
+            m_occlusionCube.create(canvas);
     }
 }
 
 SystemPort::~SystemPort()
 {
     // Its instances leave the port while the port is whole.
+    releaseOcclusionQueries();
     m_retainedScene.reset();
     clearViews();
     emptyPaintList();
@@ -424,6 +429,9 @@ void SystemPort::paintFrame(double time, RenderMode_AdvancedPaintControl* contro
 {
     setTime(time);
     DeferredVertexBlaster_Controller::instance().trim(time);
+    // ~0u marks an instance hidden in no frame.
+    m_frameNumber = m_frameNumber + 1u == ~0u ? 0u : m_frameNumber + 1u;
+    m_occlusionQueried = false;
     // The passes of this frame: a joint instance poses its skinned parts once
     // for all of them while nothing it is posed from changes.
     const CPaintFrame frame;

@@ -45,6 +45,7 @@
 #include "scene/Instance.h"
 #include "scene/Mesh.h"
 #include "scene/SceneCore.h"
+#include "scene/OcclusionCube.h"
 #include "scene/Structure.h"
 #include "text/QelString.h"
 
@@ -330,6 +331,35 @@ public:
     void setCornerCulling(bool on) { m_cornerCulling = on; }
     bool getCornerCulling() const { return m_cornerCulling; }
 
+    // --- occlusion culling of the main view (OcclusionCulling.cpp)
+    // The first opaque pass of a frame at stage 0 or 2 (the forward pass or
+    // the G-buffer) is the frame's query pass: after its opaque instances it
+    // draws the box of every instance its opaque collection took, widened by
+    // kOcclusionMargin, with an occlusion query each (nothing written, depth
+    // test less-or-equal), and keeps the queries. The next frame's query pass
+    // reads them: an instance whose box passed no sample is left out of that
+    // frame's passes of the same view (stages other than the surfaces' 1 and
+    // 5, with the view matrix of the query pass), and its box is asked again
+    // there, so it comes back the frame after its box shows. The results
+    // count only for the frame right after theirs, with the same projection
+    // and the camera within kOcclusionStep of where it was, and only for an
+    // instance whose world box is still the one asked about (a moved or
+    // changed instance is drawn until its new box is asked); a box the
+    // camera is in or near is drawn without a query. An instance whose box
+    // a query found showing is asked again kOcclusionRecheckFrames frames
+    // later (drawn until then), a hidden one in every frame. On by default; a canvas
+    // without occlusion queries leaves nothing out.
+    static constexpr float kOcclusionMargin = 0.25f;
+    static constexpr float kOcclusionStep = 4.0f;
+    static constexpr uint32_t kOcclusionRecheckFrames = 4;
+    void setOcclusionCulling(bool on);
+    bool getOcclusionCulling() const { return m_occlusionCulling; }
+    // Of the latest query pass: the boxes asked, and the instances its
+    // passes left out.
+    int getOcclusionQueryCount() const { return m_occlusionQueries; }
+    int getOccludedCount() const { return m_occludedCount; }
+    uint32_t getFrameNumber() const { return m_frameNumber; }
+
 protected:
     ReferenceQelOB* currentPaintData() const override { return m_paintData; }
 
@@ -353,6 +383,12 @@ private:
     void frameLog(const char16_t* text);
     void frameLog(const CQelString& text);
     bool cycleCapReached();
+    // Occlusion culling steps (OcclusionCulling.cpp).
+    enum class OcclusionRole { None, Cull, Query };
+    OcclusionRole occlusionRoleOf(int32_t stage, int32_t flags);
+    void takeOcclusionResults();
+    void queryOcclusionBoxes();
+    void releaseOcclusionQueries();
     friend struct FramePaintingAccess;
 
     std::unique_ptr<CSystemPortRetainedScene> m_retainedScene;
@@ -391,6 +427,30 @@ private:
     // The corners of the view volume of the latest collection.
     CVector3 m_viewCorners[8];
     bool m_viewCornersValid = false;
+
+    // Occlusion culling: the queries of the last query pass with their
+    // instances (held until read), the instances the running query pass
+    // collected, the query ids to use again, and the view they were made in.
+    struct OcclusionProbe {
+        qel_refptr<SceneInstance> instance;
+        int32_t query = 0;
+        CBox box; // the world box asked about: a moved instance is asked anew
+    };
+    bool m_occlusionCulling = true;
+    uint32_t m_frameNumber = 0;
+    bool m_occlusionQueried = false; // this frame's query pass ran
+    OcclusionRole m_occlusionRole = OcclusionRole::None;
+    bool m_occlusionCollecting = false;
+    std::vector<OcclusionProbe> m_probes;
+    uint32_t m_probeFrame = 0;
+    std::vector<SceneInstance*> m_occlusionCandidates;
+    std::vector<int32_t> m_freeQueries;
+    CMatrix m_occlusionView;
+    ViewSettings m_occlusionSettings;
+    CVector3 m_occlusionCamera{0.0f, 0.0f, 0.0f};
+    int m_occlusionQueries = 0;
+    int m_occludedCount = 0;
+    OcclusionCube m_occlusionCube;
 };
 
 } // namespace scenemanager

@@ -77,6 +77,11 @@ public:
     int32_t index = -1;          // position in the instance list
     uint32_t visitStamp = ~0u;   // pass number of the last collection that reached it
     bool visibleInPass = false;
+    // The frame (SystemPort's frame number) whose passes of the main view
+    // leave it out: its box passed no sample in the frame before.
+    uint32_t hiddenInFrame = ~0u;
+    // The frame whose query pass last read that its box showed (~0u: none).
+    uint32_t occlusionSeenFrame = ~0u;
     int32_t cellCount = 0;       // in how many cells it is listed
     void* paintListNode = nullptr;
 

@@ -262,9 +262,7 @@ VoxelTreeStructure::~VoxelTreeStructure()
     m_pending.clear();
     m_boxRequests.clear();
     m_grid.clear();
-    m_cubeVertices = nullptr;
-    m_cubeIndices = nullptr;
-    m_cubeDescription = nullptr;
+    m_cube = OcclusionCube();
 }
 
 void VoxelTreeStructure::getCellCoords(const CVector3& position, int& cx, int& cz) const
@@ -556,20 +554,7 @@ VoxelOcclusionLeaf* VoxelTreeStructure::findLeaf(const CVector3& point)
 
 // --- occlusion queries
 
-void VoxelTreeStructure::createOcclusionGeometry()
-{
-    if (!m_canvas)
-        return;
-    static const uint16_t kIndices[24] = {2, 1, 0, 3, 6, 7, 4, 5, 6, 5, 1, 2, 7, 3, 0, 4, 7, 6, 2, 3, 5, 4, 0, 1};
-    static const float kCorners[24] = {0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1};
-    m_cubeIndices = m_canvas->createIndexBuffer(static_cast<int>(sizeof(kIndices)), kIndices, 0, 0);
-    m_cubeVertices = m_canvas->createVertexBuffer(static_cast<int>(sizeof(kCorners)), kCorners, 0, 0);
-    m_cubeDescription = m_canvas->createVertexDescription(12, 1);
-    if (m_cubeDescription) {
-        m_cubeDescription->push(0, 3, 0);
-        m_cubeDescription->finish();
-    }
-}
+void VoxelTreeStructure::createOcclusionGeometry() { m_cube.create(m_canvas); }
 
 void VoxelTreeStructure::queueOcclusionBox(const CBox& box, VoxelOcclusionElement* element)
 {
@@ -600,9 +585,7 @@ void VoxelTreeStructure::drawOcclusionBox(const CBox& box, VoxelOcclusionElement
     m_canvas->translate(box.m_min);
     m_canvas->scale(box.m_max - box.m_min);
     beginOcclusionQuery(box, element);
-    m_canvas->setVertexBuffer(m_cubeVertices.get());
-    m_canvas->setVertexDescription(m_cubeDescription.get());
-    m_canvas->setIndexBuffer(m_cubeIndices.get());
+    m_cube.bind(m_canvas);
     m_canvas->drawElementsFromBuffer(4, 0, 24, kIndexType16);
     endOcclusionQuery();
     m_canvas->popMatrix();
@@ -635,7 +618,7 @@ void VoxelTreeStructure::endOcclusionQuery()
 
 bool VoxelTreeStructure::isOcclusionResultReady()
 {
-    return !m_pending.empty() && m_canvas && m_canvas->isQueryResultAvailable();
+    return !m_pending.empty() && m_canvas && m_canvas->isQueryResultAvailable(m_pending.front().query);
 }
 
 bool VoxelTreeStructure::takeOcclusionResult(OcclusionRecord& record)
@@ -644,8 +627,9 @@ bool VoxelTreeStructure::takeOcclusionResult(OcclusionRecord& record)
         return false;
     record = m_pending.front();
     m_pending.pop_front();
+    // The record's own query: the canvas's last one is the newest pending.
     int samples = 0;
-    m_canvas->getQueryResult(&samples);
+    m_canvas->getQueryResult(record.query, &samples);
     const int32_t id = record.query;
     record.query = samples;
     if (m_freeQueries < kQueryPool)

@@ -26,6 +26,7 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "scene/OcclusionCube.h"
 #include "scene/Structure.h"
 #include "vertex/VertexDescription.h"
 
@@ -188,9 +189,9 @@ public:
     void setDepthWrite(bool on);
     void deletePooledQueries();
     int getFreeQueryCount() const { return m_freeQueries; }
-    CQelVertexBuffer* getOcclusionVertexBuffer() const { return m_cubeVertices.get(); }
-    CQelIndexBuffer* getOcclusionIndexBuffer() const { return m_cubeIndices.get(); }
-    CQelVertexDescription* getOcclusionDescription() const { return m_cubeDescription.get(); }
+    CQelVertexBuffer* getOcclusionVertexBuffer() const { return m_cube.vertices.get(); }
+    CQelIndexBuffer* getOcclusionIndexBuffer() const { return m_cube.indices.get(); }
+    CQelVertexDescription* getOcclusionDescription() const { return m_cube.description.get(); }
 
     // Splits a box into its eight octants (order as above).
     static void splitIntoOctants(const CBox& box, CBox out[8]);
@@ -222,9 +223,7 @@ private:
     std::vector<qel_refptr<VoxelOcclusionNode>> m_grid; // row z, column x
     int m_viewBit = 0;
 
-    qel_refptr<CQelVertexBuffer> m_cubeVertices;
-    qel_refptr<CQelIndexBuffer> m_cubeIndices;
-    qel_refptr<CQelVertexDescription> m_cubeDescription;
+    OcclusionCube m_cube;
     int32_t m_queryPool[kQueryPool];
     int m_freeQueries = 0;
     int32_t m_currentQuery = -1;

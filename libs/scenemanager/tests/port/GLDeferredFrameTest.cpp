@@ -28,6 +28,7 @@
 #include "port/GameSceneStart.h"
 #include "resource/BitmapReference.h"
 #include "scene/Mesh.h"
+#include "scene/RecordingRenderMode.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/RenderView.h"
@@ -323,6 +324,55 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
     const CVector3 hidden(2.0f, 0.0f, 0.0f); // the cube lies between it and the light
     const CVector3 mirror(-7.0f, 0.0f, 0.0f); // as far from the light on its side
     EXPECT_LT(brightness(hidden) + 30, brightness(mirror));
+}
+
+// A box behind a wall on the reference scene's plane: from the frame after
+// its first query it is left out of the G-buffer, the shading and the later
+// passes (its shadow maps keep it), and the settled moment painted again
+// with and without the culling gives every pixel alike. The wall, the
+// reference cube and the plane are drawn in every frame.
+TEST_F(GLDeferredReferenceFrame, ABoxBehindAWallIsLeftOutOfTheViewsPassesWithTheSamePixels)
+{
+    SystemPort* port = view.getPort();
+    SceneInstance* wall = scene->addBoxInstance(CBox(-1.5f, 0.0f, 3.0f, 1.5f, 2.5f, 3.3f), CQelString(u"wall"));
+    SceneInstance* hidden = scene->addBoxInstance(CBox(-0.5f, 0.0f, 4.5f, 0.5f, 1.0f, 5.5f), CQelString(u"hidden"));
+    qel_refptr<testsupport::RecordingFrameLog> log(new testsupport::RecordingFrameLog);
+    port->setFrameLog(log.get());
+    // How often a frame painted the mesh.
+    auto paints = [&](const char* name) {
+        return std::count(log->lines.begin(), log->lines.end(), std::string("Paint (") + name + ")<br>");
+    };
+    for (int i = 0; i < 3; ++i) {
+        log->lines.clear();
+        scene->placeCamera();
+        screen = frame(sky.get(), 160, 120);
+    }
+    EXPECT_EQ(paints("hidden"), 0);
+    EXPECT_GE(paints("wall"), 2); // the G-buffer and the shading
+    EXPECT_GE(paints("reference"), 2);
+    EXPECT_EQ(port->getOccludedCount(), 1);
+
+    log->lines.clear();
+    const Screen culled = paintAgain(true);
+    EXPECT_EQ(paints("hidden"), 0);
+    port->setOcclusionCulling(false);
+    log->lines.clear();
+    const Screen all = paintAgain(true);
+    EXPECT_GE(paints("hidden"), 2);
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(culled, all, &first), 0) << "first at " << first.first << ", " << first.second;
+    // Turned on again, the first frame asks for every box (the wall's too,
+    // four frames after it was seen), and the boxes leave no pixel of their
+    // own in the G-buffer.
+    port->setOcclusionCulling(true);
+    const Screen asked = paintAgain(true);
+    EXPECT_GE(port->getOcclusionQueryCount(), 2);
+    EXPECT_EQ(differing(asked, all, &first), 0) << "first at " << first.first << ", " << first.second;
+    EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60); // lit, not two black frames
+    port->setFrameLog(nullptr);
+    port->removeInstance(hidden);
+    port->removeInstance(wall);
+    expectNoGLError("frames with a box behind a wall");
 }
 
 // The frame's cuts (clears of the view only, HDR targets cleared once, the

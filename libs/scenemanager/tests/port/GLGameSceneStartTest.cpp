@@ -38,6 +38,7 @@ TEST_F(GLGameSceneStart, AnOpenGLCanvasGetsTheDeferredModeOnThePort)
     ASSERT_NE(deferred, nullptr);
     EXPECT_TRUE(deferred->isUsable());
     EXPECT_EQ(view.getPort()->getRenderMode(), deferred);
+    EXPECT_TRUE(view.getPort()->getOcclusionCulling());
     EXPECT_NE(view.getEngine(), nullptr);
     ASSERT_NE(deferred->getScenePort(), nullptr);
     EXPECT_NE(dynamic_cast<CSystemPortDeferredAccess*>(deferred->getScenePort()), nullptr);
@@ -65,6 +66,7 @@ TEST_F(GLGameSceneStart, TheSettingsOrACanvasWithoutOpenGLGiveTheMultitextureMod
     EXPECT_EQ(view.start(&settings, canvas.get()), RenderModeKind::MultiTexture);
     EXPECT_NE(dynamic_cast<MultiTextureRenderMode*>(view.getRenderMode()), nullptr);
     EXPECT_EQ(view.getPort()->getRenderMode(), view.getRenderMode());
+    EXPECT_FALSE(view.getPort()->getOcclusionCulling()); // the boxes cost what they save there
     view.release();
     canvas = nullptr;
 

@@ -55,28 +55,9 @@ struct ReferenceScene {
         // it black): white vertices, as the voxel meshes give a face in full
         // light.
         qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, material.get());
-        // Cube faces: +x, -x, +y, -y, +z, -z, each counter-clockwise seen
-        // from outside; then the plane.
-        const float q[7][4][3] = {
-            {{.5f, 0, -.5f}, {.5f, 1, -.5f}, {.5f, 1, .5f}, {.5f, 0, .5f}},
-            {{-.5f, 0, .5f}, {-.5f, 1, .5f}, {-.5f, 1, -.5f}, {-.5f, 0, -.5f}},
-            {{-.5f, 1, -.5f}, {-.5f, 1, .5f}, {.5f, 1, .5f}, {.5f, 1, -.5f}},
-            {{-.5f, 0, .5f}, {-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f}},
-            {{.5f, 0, .5f}, {.5f, 1, .5f}, {-.5f, 1, .5f}, {-.5f, 0, .5f}},
-            {{-.5f, 0, -.5f}, {-.5f, 1, -.5f}, {.5f, 1, -.5f}, {.5f, 0, -.5f}},
-            {{-8, 0, -8}, {-8, 0, 8}, {8, 0, 8}, {8, 0, -8}},
-        };
-        const float n[7][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
-        // The view flips z, so front faces wind clockwise seen from outside.
-        for (int f = 0; f < 7; ++f) {
-            for (int v = 3; v >= 0; --v) {
-                grow->setVertex(CVector3(q[f][v][0], q[f][v][1], q[f][v][2]), CVector3(n[f][0], n[f][1], n[f][2]),
-                                CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
-                grow->nextVertex();
-            }
-            const uint32_t first = uint32_t(f) * 4u;
-            grow->addQuad(first, first + 1, first + 2, first + 3);
-        }
+        addBox(grow.get(), CBox(-0.5f, 0.0f, -0.5f, 0.5f, 1.0f, 0.5f));
+        const float plane[4][3] = {{-8, 0, -8}, {-8, 0, 8}, {8, 0, 8}, {8, 0, -8}};
+        addQuad(grow.get(), plane, CVector3(0.0f, 1.0f, 0.0f));
         mesh = grow->createMesh(CQelString(u"reference"));
         port->selectMatrixStack(SystemPort::kModelStack);
         port->loadIdentity();
@@ -96,6 +77,45 @@ struct ReferenceScene {
         point->setRadius(12.0f);
         point->setColor(CVector3(1.0f, 1.0f, 1.0f));
         point->setCastShadow(1);
+    }
+    // A quad, its corners counter-clockwise seen from the side its normal
+    // points to, as the voxel meshes give one: white vertices.
+    static void addQuad(CGeneralVertexGrow* grow, const float q[4][3], const CVector3& normal)
+    {
+        // The view flips z, so front faces wind clockwise seen from outside.
+        const uint32_t first = uint32_t(grow->buffer().getVertexCount());
+        for (int v = 3; v >= 0; --v) {
+            grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), normal,
+                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+            grow->nextVertex();
+        }
+        grow->addQuad(first, first + 1, first + 2, first + 3);
+    }
+    // The box's faces: +x, -x, +y, -y, +z, -z.
+    static void addBox(CGeneralVertexGrow* grow, const CBox& b)
+    {
+        const float x0 = b.m_min.x, y0 = b.m_min.y, z0 = b.m_min.z, x1 = b.m_max.x, y1 = b.m_max.y, z1 = b.m_max.z;
+        const float q[6][4][3] = {
+            {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},
+            {{x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}},
+            {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}},
+            {{x0, y0, z1}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}},
+            {{x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {x0, y0, z1}},
+            {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}},
+        };
+        const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (int f = 0; f < 6; ++f)
+            addQuad(grow, q[f], CVector3(n[f][0], n[f][1], n[f][2]));
+    }
+    // A mesh of the box in the scene's material, placed at the identity.
+    SceneInstance* addBoxInstance(const CBox& box, const CQelString& name)
+    {
+        qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, material.get());
+        addBox(grow.get(), box);
+        qel_refptr<TriMesh> made = grow->createMesh(name);
+        port->selectMatrixStack(SystemPort::kModelStack);
+        port->loadIdentity();
+        return port->addInstance(made.get(), {}, nullptr, nullptr);
     }
     // A material record of a white 4 x 4 texture.
     static SVoxelMaterialDesc whiteMaterial(CQelCanvas* canvas)

@@ -27,6 +27,7 @@
 #include "gl/VBOBuffer.h"
 #include "math/Vector.h"
 #include "port/SystemPort.h"
+#include "scene/RecordingRenderMode.h"
 #include "support/GLGameSceneFixture.h"
 #include "support/MultiTexturePort.h"
 #include "support/ReferenceScene.h"
@@ -370,6 +371,9 @@ TEST_F(GLVoxelBlock, TheNearerBlockIsPaintedFirstAndThePictureStaysTheSame)
     ASSERT_EQ(rig->port.getInstanceCount(), 2);
 
     GLuint unordered = 0, ordered = 0;
+    // The frame's fragments are counted with a query around it, and only
+    // one may run: the port asks for no boxes of its own here.
+    rig->port.setOcclusionCulling(false);
     rig->port.setSameDistanceOrder(false);
     const Screen before = paint(&unordered);
     rig->port.setSameDistanceOrder(true);
@@ -411,6 +415,118 @@ TEST_F(GLVoxelBlock, ThePaintHandsItsDrawsToTheRasteriserInPartsWithTheSamePictu
     EXPECT_EQ(rig->canvas->getFlushAfterVertices(), 0);
     EXPECT_EQ(whole.differingPixels(parts), 0);
     EXPECT_GT(parts.drawnPixels(), 0);
+}
+
+// A block behind a wall of voxels: the wall (9 x 16 x 1 m, 2 m before the
+// camera, in the camera's block) hides the block behind it (a 4 m cube 32 m
+// away, in block (0, 0, 1)) from the whole window. The first frame draws
+// both and asks for the hidden block's box; from the next frame on its
+// draw is left out and the picture is the one with everything drawn. It
+// comes back the frame after its box shows: once the camera stepped past
+// the wall's edge, and once the wall was dug away.
+TEST_F(GLVoxelBlock, ABlockBehindAWallIsLeftOutAfterItsQueryAndComesBackOnceItShows)
+{
+    testsupport::QuietLog quiet;
+    controller->setLodDistanceScale(10); // the full level out to 160 m
+    const CIVector3 behind(0, 0, 1);
+    useMaterial(kNearMaterial, controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial, kNearColour);
+    const CIVector3 cubeCell(40, 24, 8); // 10..14 x 6..10 x 34..38 m
+    factory.script.solid = scenetest::cubePolygons(cubeCell, kNearMaterial, 16);
+    ASSERT_TRUE(controller->runBlockJobNow(behind, 0));
+    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kSolidMaterial, 8);
+    for (auto& p : factory.script.solid)
+        for (int i = 0; i < p.count; ++i) {
+            p.vertex[i].x = p.vertex[i].x ? 36 * 1024 : 0;
+            p.vertex[i].y = p.vertex[i].y ? 64 * 1024 : 0;
+            p.vertex[i].z = p.vertex[i].z ? 20 * 1024 : 16 * 1024;
+        }
+    ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
+    ASSERT_EQ(rig->port.getInstanceCount(), 2);
+    SceneInstance* hidden = terrain->getBlockData(behind)->getSolidInstance();
+    ASSERT_NE(hidden, nullptr);
+    const std::string hiddenPaint = "Paint (" + toUtf8(hidden->getMesh()->getName()) + ")<br>";
+    testsupport::RecordingFrameLog log;
+    rig->port.setFrameLog(&log);
+    // Paints a frame; whether the hidden block's mesh was painted in it.
+    auto paintSees = [&](const CVector3& camera, Screen* screen = nullptr) {
+        log.lines.clear();
+        const Screen frame = paint(nullptr, camera);
+        if (screen)
+            *screen = frame;
+        return std::count(log.lines.begin(), log.lines.end(), hiddenPaint) > 0;
+    };
+    // The same view with every instance drawn, and the port as it was.
+    auto everythingDrawn = [&](const CVector3& camera) {
+        rig->port.setOcclusionCulling(false);
+        Screen all;
+        EXPECT_TRUE(paintSees(camera, &all));
+        rig->port.setOcclusionCulling(true);
+        return all;
+    };
+    // Whether the block is left out again within the frames its last
+    // showing lets it be drawn unasked.
+    auto hiddenAgain = [&](const CVector3& camera) {
+        for (uint32_t i = 0; i <= SystemPort::kOcclusionRecheckFrames + 1; ++i)
+            if (!paintSees(camera))
+                return true;
+        return false;
+    };
+    // The wall's colour over the whole window: the block's pixels are hidden.
+    const CVector3 camera(6.0f, 8.0f, 2.0f);
+    // The block's pixels: its material's colour.
+    auto blockPixels = [](const Screen& screen) {
+        const Pixel green = pooled(kNearColour);
+        int n = 0;
+        for (int y = 0; y < kGLTestHeight; ++y)
+            for (int x = 0; x < kGLTestWidth; ++x) {
+                const Pixel p = screen.at(x, y);
+                n += p.r == green.r && p.g == green.g && p.b == green.b ? 1 : 0;
+            }
+        return n;
+    };
+    // The boxes asked for leave no pixel of their own.
+    Screen asked;
+    EXPECT_TRUE(paintSees(camera, &asked)) << "drawn until a query says it is hidden";
+    EXPECT_EQ(rig->port.getOcclusionQueryCount(), 2); // the wall's box and the block's
+    Screen left;
+    EXPECT_FALSE(paintSees(camera, &left));
+    EXPECT_EQ(rig->port.getOccludedCount(), 1);
+    // The hidden block is asked again; the wall, seen, some frames later.
+    EXPECT_EQ(rig->port.getOcclusionQueryCount(), 1);
+    const Screen wall = everythingDrawn(camera);
+    EXPECT_EQ(asked.differingPixels(wall), 0);
+    EXPECT_EQ(left.differingPixels(wall), 0);
+    expectColour(left.at(kGLTestWidth / 2, kGLTestHeight / 2), pooled(kSolidColour), "the wall");
+
+    // Past the wall's edge (3.5 m to the right) the block shows beside it:
+    // left out in the first frame there (its query came from the frame
+    // before), drawn from the next on.
+    EXPECT_TRUE(paintSees(camera)); // the queries of a frame drawn otherwise count for nothing
+    EXPECT_FALSE(paintSees(camera));
+    const CVector3 stepped(9.5f, 8.0f, 2.0f);
+    EXPECT_FALSE(paintSees(stepped));
+    Screen back;
+    EXPECT_TRUE(paintSees(stepped, &back));
+    const Screen all = everythingDrawn(stepped);
+    EXPECT_EQ(back.differingPixels(all), 0);
+    EXPECT_GT(blockPixels(back), 100);
+
+    // A camera that jumps further than a step draws everything at once: the
+    // queries were made from elsewhere.
+    EXPECT_TRUE(hiddenAgain(camera));
+    EXPECT_TRUE(paintSees(camera - CVector3(0.0f, 0.0f, SystemPort::kOcclusionStep + 1.0f)));
+
+    // The wall dug away: the block comes back the frame after.
+    EXPECT_TRUE(hiddenAgain(camera));
+    factory.script.solid.clear();
+    ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
+    ASSERT_EQ(rig->port.getInstanceCount(), 1);
+    EXPECT_FALSE(paintSees(camera));
+    Screen open;
+    EXPECT_TRUE(paintSees(camera, &open));
+    EXPECT_GT(blockPixels(open), 1000);
+    EXPECT_EQ(open.differingPixels(everythingDrawn(camera)), 0);
+    rig->port.setFrameLog(nullptr);
 }
 
 // A block drawn at one level and then at another gives up the driver
