@@ -217,7 +217,8 @@ CGlobalMaterialInstance::~CGlobalMaterialInstance()
 int64_t CGlobalMaterialInstance::getAllocatedBytes() const
 {
     return m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes() +
-           m_indices.getAllocatedBytes() + m_vertices.getAllocatedBytes();
+           m_indices.getAllocatedBytes() + int64_t(m_finalIndices.capacity() * sizeof(uint16_t)) +
+           m_vertices.getAllocatedBytes();
 }
 
 int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
@@ -294,6 +295,8 @@ int CGlobalMaterialInstance::surfaceTypeOf(int blockMaterial) const
 
 int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMaterial)
 {
+    if (m_shortIndices)
+        widenIndices();
     if (!m_containerMode) {
         for (int i : {i0, i1, i2}) {
             unsigned char& c = m_vertexRefCounts[i];
@@ -312,8 +315,8 @@ int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMateri
             m_indices.setSize(m_indices.getSize() + kStorageStep);
         m_indexCount += 3;
         const int t = first / 3;
-        if (t >= m_triangleMaterials.getSize())
-            m_triangleMaterials.setSize(m_triangleMaterials.getSize() + kStorageStep);
+        if (t >= m_triangleMaterials.getSize()) // a final pool keeps none
+            m_triangleMaterials.setSize(std::max(t + 1, m_triangleMaterials.getSize() + kStorageStep));
         m_triangleMaterials[t] = SGlobal_TriData(blockMaterial);
     }
     m_indices[first] = uint32_t(i0);
@@ -359,15 +362,50 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
     }
 }
 
+void CGlobalMaterialInstance::widenIndices()
+{
+    m_indices.setSize(m_indexCount);
+    for (int i = 0; i < m_indexCount; ++i)
+        m_indices[i] = m_finalIndices[size_t(i)];
+    std::vector<uint16_t>().swap(m_finalIndices);
+    m_shortIndices = false;
+}
+
+void CGlobalMaterialInstance::trimArrays()
+{
+    m_vertices.setSize(m_slotCount);
+    if (!m_containerMode) {
+        if (m_shortIndices)
+            widenIndices();
+        m_indices.setSize(m_indexCount);
+        m_triangleMaterials.setSize(m_indexCount / 3);
+        m_vertexRefCounts.setSize(m_refCountSize);
+        return;
+    }
+    m_refCountSize = 0;
+    m_vertexRefCounts.setSize(0);
+    m_triangleMaterials.setSize(0);
+    if (m_shortIndices)
+        return;
+    m_indices.setSize(m_indexCount);
+    uint32_t largest = 0;
+    for (int i = 0; i < m_indexCount; ++i)
+        largest = std::max(largest, m_indices[i]);
+    if (largest > 0xFFFFu)
+        return;
+    m_finalIndices.resize(size_t(m_indexCount));
+    for (int i = 0; i < m_indexCount; ++i)
+        m_finalIndices[size_t(i)] = uint16_t(m_indices[i]);
+    m_indices.setSize(0);
+    m_shortIndices = true;
+}
+
 scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
 {
     m_containerMode = container;
     if (m_indexCount == 0)
         return nullptr;
-    if (m_indices.getSize() > m_indexCount + 1500)
-        m_indices.setSize(m_indexCount + 1500);
-    if (m_vertices.getSize() > m_vertexCount + 1000)
-        m_vertices.setSize(m_vertexCount + 1000);
+    trimArrays();
     CVector3 lo(0, 0, 0), hi(0, 0, 0);
     for (int i = 0; i < m_vertexCount; ++i) {
         const SGlobalCompressedVertex& r = m_vertices[i];
@@ -386,8 +424,6 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
     qel_refptr<DeferredVertexBlaster_Callback> callback;
     if (container) {
         callback = new CGlobalMaterialInstance_Container_Callback(this);
-        m_refCountSize = 0;
-        m_vertexRefCounts.setSize(16);
     } else {
         callback = m_blasterCallback;
     }
@@ -483,7 +519,12 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     qel_refptr<VertexBlaster> blaster =
         new VertexBlaster(m_indexCount, m_vertexCount, indexTypeForVertexCount(m_vertexCount), layout, commands.get(),
                           m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
-    blaster->setIndicesPaged(0, m_indexCount, m_indices);
+    if (m_shortIndices) {
+        const std::vector<uint32_t> wide(m_finalIndices.begin(), m_finalIndices.end());
+        blaster->setIndices(0, m_indexCount, wide.data());
+    } else {
+        blaster->setIndicesPaged(0, m_indexCount, m_indices);
+    }
     blaster->setVertices(0, m_vertexCount, data);
     list.push_back(blaster);
 }

@@ -10,12 +10,19 @@
 // per pool (never wrapped). A use count saturates at 255, and a saturated
 // slot is never freed.
 //
+// A pool's arrays hold exactly what it has once its mesh is made (growth
+// adds pages again). A container-mode pool is final: drawing is its only
+// reader, so it keeps no triangle materials, and its indices are kept in
+// 16 bits while every vertex fits them (widened again for the blaster, which
+// then gets the same values as from 32 bits).
+//
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer).
 #pragma once
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "containers/Array.h"
 #include "containers/ArrayAccess.h"
@@ -94,6 +101,7 @@ public:
     CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_Container_Callback"); }
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
+    CGlobalMaterialInstance* getPool() const { return m_pool.get(); }
 
 private:
     qel_refptr<CGlobalMaterialInstance> m_pool;
@@ -144,8 +152,14 @@ public:
     int getIndexCount() const { return m_indexCount; }
     // Triangles not deleted.
     int getLiveTriangleCount() const { return m_indexCount / 3 - m_freeTriangles.getCount(); }
-    uint32_t getIndex(int i) const { return m_indices[i]; }
-    SGlobal_TriData getTriangleMaterial(int triangle) const { return m_triangleMaterials[triangle]; }
+    uint32_t getIndex(int i) const { return m_shortIndices ? m_finalIndices[size_t(i)] : m_indices[i]; }
+    // kFreeTriangle in a final pool, which keeps none.
+    SGlobal_TriData getTriangleMaterial(int triangle) const
+    {
+        return triangle < m_triangleMaterials.getSize() ? m_triangleMaterials[triangle] : kFreeTriangle;
+    }
+    // The indices are held in 16 bits (a final pool).
+    bool hasShortIndices() const { return m_shortIndices; }
     int getRefCount(int slot) const { return slot < m_refCountSize ? m_vertexRefCounts[slot] : 0; }
     int getTypeCount(int type) const { return m_typeCounts[type]; }
     const Array<int>& getTypeCounts() const { return m_typeCounts; }
@@ -174,6 +188,11 @@ public:
 
 private:
     int surfaceTypeOf(int blockMaterial) const;
+    // Gives the arrays back their slack; a final pool also its triangle
+    // materials and use counts, and its 32-bit indices when 16 bits hold them.
+    void trimArrays();
+    // Back to 32-bit indices (a triangle added to a final pool).
+    void widenIndices();
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a
@@ -184,6 +203,9 @@ private:
     Defrag_SegmentArray<unsigned char, 13, 10> m_vertexRefCounts;
     int m_refCountSize = 0;
     PagedIndexArray m_indices;
+    // A final pool's indices while m_shortIndices (m_indices is then empty).
+    std::vector<uint16_t> m_finalIndices;
+    bool m_shortIndices = false;
     int m_indexCount = 0;
     Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
     int m_slotCount = 0;

@@ -124,6 +124,36 @@ TEST_F(Pool, SceneMeshesInNormalAndContainerMode)
     EXPECT_EQ(raw->getIndexCount(), 3);
 }
 
+// A final pool keeps its indices in 16 bits only while every vertex fits
+// them; either way it reads back the indices it was given, and a triangle
+// added later takes it back to 32 bits without losing one.
+TEST_F(Pool, AFinalPoolHoldsShortIndicesOnlyWhenItsVerticesFitThem)
+{
+    struct Row {
+        int vertices;
+        bool shortIndices;
+    };
+    for (const Row& row : {Row{3, true}, Row{65536, true}, Row{65537, false}}) {
+        qel_refptr<CGlobalMaterialInstance> pool = make();
+        addVertices(*pool, row.vertices);
+        const int last = row.vertices - 1;
+        pool->addTriangle(0, 1, last, 1);
+        pool->addTriangle(last, 2 % row.vertices, 0, 1);
+        const uint32_t given[6] = {0, 1, uint32_t(last), uint32_t(last), uint32_t(2 % row.vertices), 0};
+        qel_refptr<scenemanager::TriMesh> mesh = pool->createSceneMesh(true);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(pool->hasShortIndices(), row.shortIndices) << row.vertices;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(pool->getIndex(i), given[i]) << row.vertices << " " << i;
+        EXPECT_EQ(pool->addTriangle(last, 0, 1, 1), 6);
+        EXPECT_FALSE(pool->hasShortIndices());
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(pool->getIndex(i), given[i]) << row.vertices << " " << i;
+        EXPECT_EQ(pool->getIndex(6), uint32_t(last));
+        EXPECT_EQ(pool->getLiveTriangleCount(), 3);
+    }
+}
+
 TEST_F(Pool, UseCountsSaturateAndVerticesOutsideThePoolAreClampedWithOneLine)
 {
     qel_refptr<CGlobalMaterialInstance> pool = make();
