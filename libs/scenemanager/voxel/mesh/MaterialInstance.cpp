@@ -217,8 +217,7 @@ CGlobalMaterialInstance::~CGlobalMaterialInstance()
 int64_t CGlobalMaterialInstance::getAllocatedBytes() const
 {
     return m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes() +
-           m_indices.getAllocatedBytes() + int64_t(m_finalIndices.capacity() * sizeof(uint16_t)) +
-           m_vertices.getAllocatedBytes();
+           m_indices.getAllocatedBytes() + m_shortIndexPages.getAllocatedBytes() + m_vertices.getAllocatedBytes();
 }
 
 int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
@@ -240,6 +239,8 @@ int CGlobalMaterialInstance::allocVertex()
             m_vertexRefCounts.setSize(m_vertexRefCounts.getSize() + kStorageStep);
         m_vertexRefCounts[m_refCountSize++] = 0;
     }
+    if (m_shortIndices && m_vertexCount > 0xFFFF)
+        widenIndices();
     return m_vertexCount++;
 }
 
@@ -295,8 +296,6 @@ int CGlobalMaterialInstance::surfaceTypeOf(int blockMaterial) const
 
 int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMaterial)
 {
-    if (m_shortIndices)
-        widenIndices();
     if (!m_containerMode) {
         for (int i : {i0, i1, i2}) {
             unsigned char& c = m_vertexRefCounts[i];
@@ -311,17 +310,21 @@ int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMateri
         m_triangleMaterials[first / 3] = SGlobal_TriData(blockMaterial);
     } else {
         first = m_indexCount;
-        if (m_indexCount + 3 > m_indices.getSize())
+        if (m_shortIndices) {
+            if (m_indexCount + 3 > m_shortIndexPages.getSize())
+                m_shortIndexPages.setSize(m_shortIndexPages.getSize() + kStorageStep);
+        } else if (m_indexCount + 3 > m_indices.getSize()) {
             m_indices.setSize(m_indices.getSize() + kStorageStep);
+        }
         m_indexCount += 3;
         const int t = first / 3;
         if (t >= m_triangleMaterials.getSize()) // a final pool keeps none
             m_triangleMaterials.setSize(std::max(t + 1, m_triangleMaterials.getSize() + kStorageStep));
         m_triangleMaterials[t] = SGlobal_TriData(blockMaterial);
     }
-    m_indices[first] = uint32_t(i0);
-    m_indices[first + 1] = uint32_t(i1);
-    m_indices[first + 2] = uint32_t(i2);
+    setIndex(first, uint32_t(i0));
+    setIndex(first + 1, uint32_t(i1));
+    setIndex(first + 2, uint32_t(i2));
     ++m_typeCounts[surfaceTypeOf(blockMaterial)];
     return first;
 }
@@ -344,7 +347,7 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
             continue;
         }
         for (int k = 0; k < 3; ++k) {
-            const int slot = int(m_indices[a + k]);
+            const int slot = int(getIndex(a + k));
             unsigned char& c = m_vertexRefCounts[slot];
             if (c == 0) {
                 qelLogLine("Warnung: CGlobalMaterialInstance::deleteIndices: detected 0 reference count in "
@@ -353,7 +356,7 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
                 if (--c == 0)
                     m_freeVertices.push(uint32_t(slot));
             }
-            m_indices[a + k] = 0;
+            setIndex(a + k, 0);
         }
         const int type = surfaceTypeOf(m_triangleMaterials[a / 3]);
         --m_typeCounts[type];
@@ -364,20 +367,21 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
 
 void CGlobalMaterialInstance::widenIndices()
 {
-    m_indices.setSize(m_indexCount);
+    m_indices.setSize(m_shortIndexPages.getSize());
     for (int i = 0; i < m_indexCount; ++i)
-        m_indices[i] = m_finalIndices[size_t(i)];
-    std::vector<uint16_t>().swap(m_finalIndices);
+        m_indices[i] = m_shortIndexPages[i];
+    m_shortIndexPages.setSize(0);
     m_shortIndices = false;
 }
 
 void CGlobalMaterialInstance::trimArrays()
 {
     m_vertices.setSize(m_slotCount);
-    if (!m_containerMode) {
-        if (m_shortIndices)
-            widenIndices();
+    if (m_shortIndices)
+        m_shortIndexPages.setSize(m_indexCount);
+    else
         m_indices.setSize(m_indexCount);
+    if (!m_containerMode) {
         m_triangleMaterials.setSize(m_indexCount / 3);
         m_vertexRefCounts.setSize(m_refCountSize);
         return;
@@ -385,19 +389,6 @@ void CGlobalMaterialInstance::trimArrays()
     m_refCountSize = 0;
     m_vertexRefCounts.setSize(0);
     m_triangleMaterials.setSize(0);
-    if (m_shortIndices)
-        return;
-    m_indices.setSize(m_indexCount);
-    uint32_t largest = 0;
-    for (int i = 0; i < m_indexCount; ++i)
-        largest = std::max(largest, m_indices[i]);
-    if (largest > 0xFFFFu)
-        return;
-    m_finalIndices.resize(size_t(m_indexCount));
-    for (int i = 0; i < m_indexCount; ++i)
-        m_finalIndices[size_t(i)] = uint16_t(m_indices[i]);
-    m_indices.setSize(0);
-    m_shortIndices = true;
 }
 
 scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
@@ -520,7 +511,9 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
         new VertexBlaster(m_indexCount, m_vertexCount, indexTypeForVertexCount(m_vertexCount), layout, commands.get(),
                           m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
     if (m_shortIndices) {
-        const std::vector<uint32_t> wide(m_finalIndices.begin(), m_finalIndices.end());
+        std::vector<uint32_t> wide(static_cast<size_t>(m_indexCount));
+        for (int i = 0; i < m_indexCount; ++i)
+            wide[size_t(i)] = m_shortIndexPages[i];
         blaster->setIndices(0, m_indexCount, wide.data());
     } else {
         blaster->setIndicesPaged(0, m_indexCount, m_indices);

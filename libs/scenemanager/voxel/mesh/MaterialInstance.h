@@ -1,5 +1,5 @@
 // CGlobalMaterialInstance: the vertex and triangle pool of one global
-// material inside one painter. Compressed vertices, 32-bit indices, the
+// material inside one painter. Compressed vertices, indices, the
 // block material of every triangle and a use count per vertex; deleted
 // triangles and vertices are reused smallest position first, and the pool
 // becomes a scene mesh whose vertex buffers a deferred blaster builds only
@@ -10,11 +10,11 @@
 // per pool (never wrapped). A use count saturates at 255, and a saturated
 // slot is never freed.
 //
-// A pool's arrays hold exactly what it has once its mesh is made (growth
-// adds pages again). A container-mode pool is final: drawing is its only
-// reader, so it keeps no triangle materials, and its indices are kept in
-// 16 bits while every vertex fits them (widened again for the blaster, which
-// then gets the same values as from 32 bits).
+// Indices are kept in 16 bits until a vertex slot above 65535 is made, then
+// in 32 bits (triangles name slots the pool made); the blaster gets the same values either way. A
+// pool's arrays hold exactly what it has once its mesh is made (growth adds
+// pages again). A container-mode pool is final: drawing is its only reader,
+// so it keeps no triangle materials and no use counts.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer).
@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "containers/Array.h"
 #include "containers/ArrayAccess.h"
@@ -152,13 +151,13 @@ public:
     int getIndexCount() const { return m_indexCount; }
     // Triangles not deleted.
     int getLiveTriangleCount() const { return m_indexCount / 3 - m_freeTriangles.getCount(); }
-    uint32_t getIndex(int i) const { return m_shortIndices ? m_finalIndices[size_t(i)] : m_indices[i]; }
+    uint32_t getIndex(int i) const { return m_shortIndices ? uint32_t(m_shortIndexPages[i]) : m_indices[i]; }
     // kFreeTriangle in a final pool, which keeps none.
     SGlobal_TriData getTriangleMaterial(int triangle) const
     {
         return triangle < m_triangleMaterials.getSize() ? m_triangleMaterials[triangle] : kFreeTriangle;
     }
-    // The indices are held in 16 bits (a final pool).
+    // The indices are held in 16 bits.
     bool hasShortIndices() const { return m_shortIndices; }
     int getRefCount(int slot) const { return slot < m_refCountSize ? m_vertexRefCounts[slot] : 0; }
     int getTypeCount(int type) const { return m_typeCounts[type]; }
@@ -189,10 +188,17 @@ public:
 private:
     int surfaceTypeOf(int blockMaterial) const;
     // Gives the arrays back their slack; a final pool also its triangle
-    // materials and use counts, and its 32-bit indices when 16 bits hold them.
+    // materials and use counts.
     void trimArrays();
-    // Back to 32-bit indices (a triangle added to a final pool).
+    // From 16-bit to 32-bit indices, for good.
     void widenIndices();
+    void setIndex(int i, uint32_t value)
+    {
+        if (m_shortIndices)
+            m_shortIndexPages[i] = uint16_t(value);
+        else
+            m_indices[i] = value;
+    }
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a
@@ -202,10 +208,11 @@ private:
     qel_refptr<CGlobalMaterialInstance_DeferredVertexBlaster_Callback> m_blasterCallback;
     Defrag_SegmentArray<unsigned char, 13, 10> m_vertexRefCounts;
     int m_refCountSize = 0;
+    // The indices: m_shortIndexPages while m_shortIndices, else m_indices
+    // (the other one is then empty).
     PagedIndexArray m_indices;
-    // A final pool's indices while m_shortIndices (m_indices is then empty).
-    std::vector<uint16_t> m_finalIndices;
-    bool m_shortIndices = false;
+    Defrag_SegmentArray<uint16_t, 13, 10> m_shortIndexPages;
+    bool m_shortIndices = true;
     int m_indexCount = 0;
     Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
     int m_slotCount = 0;

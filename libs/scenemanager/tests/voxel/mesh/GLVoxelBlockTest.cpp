@@ -476,12 +476,11 @@ std::vector<uint8_t> bufferBytes(GLenum target, uint32_t name)
 } // namespace
 
 // Once the block job has ended, a block's pools hold what their readers need
-// and no more: level 0 (drawn, edited, read by collision and rays) keeps all
-// its arrays without slack; the reduced levels, which only drawing reads,
-// keep their indices in 16 bits and no triangle materials. The row counts
-// exactly that; a reduced level given up and drawn again uploads the same
-// buffers and looks the same; an edit of level 0 after the cut grows its pool
-// and shows.
+// and no more: 16-bit indices, and no slack; level 0 (drawn, edited, read by
+// collision and rays) keeps its triangle materials and use counts, the
+// reduced levels, which only drawing reads, do not. The row counts exactly
+// that; a reduced level given up and drawn again uploads the same buffers and
+// looks the same; an edit of level 0 after the cut grows its pool and shows.
 TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffersAgain)
 {
     testsupport::QuietLog quiet;
@@ -509,18 +508,18 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     }
     // A page of each array beyond the records is the most a pool may hold
     // above what it stores (and the page pointers).
-    const int64_t slack = 1024 * (20 + 4 + 2 + 1) + 4 * 16 * 8;
+    const int64_t slack = 1024 * (20 + 2 + 4 + 2 + 1) + 5 * 16 * 8;
     int64_t held = 0;
     for (int level = 0; level < 4; ++level) {
         const CGlobalMaterialInstance* pool = pools[level];
         ASSERT_NE(pool, nullptr) << level;
         ASSERT_GT(pool->getIndexCount(), 0) << level;
         const bool final = level > 0;
-        EXPECT_EQ(pool->hasShortIndices(), final) << level;
+        EXPECT_TRUE(pool->hasShortIndices()) << level;
         EXPECT_EQ(pool->getTriangleMaterial(0), final ? CGlobalMaterialInstance::kFreeTriangle : kSolidMaterial)
             << level;
         const int64_t stored = int64_t(pool->getVertexCount()) * (20 + (final ? 0 : 1)) +
-                               int64_t(pool->getIndexCount()) * (final ? 2 : 4) +
+                               int64_t(pool->getIndexCount()) * 2 +
                                (final ? 0 : int64_t(pool->getIndexCount()) / 3 * 2);
         EXPECT_LE(pool->getAllocatedBytes(), stored + slack) << level;
         held += pool->getAllocatedBytes();

@@ -124,10 +124,10 @@ TEST_F(Pool, SceneMeshesInNormalAndContainerMode)
     EXPECT_EQ(raw->getIndexCount(), 3);
 }
 
-// A final pool keeps its indices in 16 bits only while every vertex fits
-// them; either way it reads back the indices it was given, and a triangle
-// added later takes it back to 32 bits without losing one.
-TEST_F(Pool, AFinalPoolHoldsShortIndicesOnlyWhenItsVerticesFitThem)
+// A pool keeps its indices in 16 bits until it makes a vertex slot above
+// 65535; the indices it was given read back the
+// same before and after, and from its final form.
+TEST_F(Pool, IndicesStayIn16BitsUntilAVertexNeedsMoreAndReadBackTheSame)
 {
     struct Row {
         int vertices;
@@ -135,21 +135,18 @@ TEST_F(Pool, AFinalPoolHoldsShortIndicesOnlyWhenItsVerticesFitThem)
     };
     for (const Row& row : {Row{3, true}, Row{65536, true}, Row{65537, false}}) {
         qel_refptr<CGlobalMaterialInstance> pool = make();
-        addVertices(*pool, row.vertices);
+        addVertices(*pool, 3);
+        pool->addTriangle(0, 1, 2, 1);
+        pool->addTriangle(2, 1, 0, 1);
+        addVertices(*pool, row.vertices - 3);
         const int last = row.vertices - 1;
-        pool->addTriangle(0, 1, last, 1);
-        pool->addTriangle(last, 2 % row.vertices, 0, 1);
-        const uint32_t given[6] = {0, 1, uint32_t(last), uint32_t(last), uint32_t(2 % row.vertices), 0};
+        pool->addTriangle(last, 0, 1, 1);
+        EXPECT_EQ(pool->hasShortIndices(), row.shortIndices) << row.vertices;
         qel_refptr<scenemanager::TriMesh> mesh = pool->createSceneMesh(true);
         ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(pool->hasShortIndices(), row.shortIndices) << row.vertices;
-        for (int i = 0; i < 6; ++i)
+        const uint32_t given[9] = {0, 1, 2, 2, 1, 0, uint32_t(last), 0, 1};
+        for (int i = 0; i < 9; ++i)
             EXPECT_EQ(pool->getIndex(i), given[i]) << row.vertices << " " << i;
-        EXPECT_EQ(pool->addTriangle(last, 0, 1, 1), 6);
-        EXPECT_FALSE(pool->hasShortIndices());
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(pool->getIndex(i), given[i]) << row.vertices << " " << i;
-        EXPECT_EQ(pool->getIndex(6), uint32_t(last));
         EXPECT_EQ(pool->getLiveTriangleCount(), 3);
     }
 }
