@@ -510,14 +510,10 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     qel_refptr<VertexBlaster> blaster =
         new VertexBlaster(m_indexCount, m_vertexCount, indexTypeForVertexCount(m_vertexCount), layout, commands.get(),
                           m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
-    if (m_shortIndices) {
-        std::vector<uint32_t> wide(static_cast<size_t>(m_indexCount));
-        for (int i = 0; i < m_indexCount; ++i)
-            wide[size_t(i)] = m_shortIndexPages[i];
-        blaster->setIndices(0, m_indexCount, wide.data());
-    } else {
+    if (m_shortIndices)
+        blaster->setShortIndicesPaged(0, m_indexCount, m_shortIndexPages);
+    else
         blaster->setIndicesPaged(0, m_indexCount, m_indices);
-    }
     blaster->setVertices(0, m_vertexCount, data);
     list.push_back(blaster);
 }

@@ -11,10 +11,10 @@
 // slot is never freed.
 //
 // Indices are kept in 16 bits until a vertex slot above 65535 is made, then
-// in 32 bits (triangles name slots the pool made); the blaster gets the same values either way. A
-// pool's arrays hold exactly what it has once its mesh is made (growth adds
-// pages again). A container-mode pool is final: drawing is its only reader,
-// so it keeps no triangle materials and no use counts.
+// in 32 bits (triangles name slots the pool made); the blaster gets the same
+// values either way. A pool's arrays hold exactly what it has once its mesh
+// is made (growth adds pages again). A container-mode pool is final: drawing
+// is its only reader, so it keeps no triangle materials and no use counts.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer).
@@ -211,7 +211,7 @@ private:
     // The indices: m_shortIndexPages while m_shortIndices, else m_indices
     // (the other one is then empty).
     PagedIndexArray m_indices;
-    Defrag_SegmentArray<uint16_t, 13, 10> m_shortIndexPages;
+    PagedShortIndexArray m_shortIndexPages;
     bool m_shortIndices = true;
     int m_indexCount = 0;
     Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
