@@ -44,9 +44,9 @@ int indexTypeForVertexCount(int vertexCount);
 int indexSizeOfType(int indexType);
 
 // A paged source of 32-bit indices: pages of 1024 values (the terrain's mesh
-// pools hold their indices in one each; most of them hold a few hundred).
+// pools hold their indices in one of these, or in the 16-bit form while
+// their vertices fit it).
 using PagedIndexArray = Defrag_SegmentArray<uint32_t, 13, 10>;
-// The same in 16-bit values.
 using PagedShortIndexArray = Defrag_SegmentArray<uint16_t, 13, 10>;
 
 // Primitive codes: 0 triangles, 1 polygon, 2 triangle strip, 3 triangle fan,
