@@ -57,6 +57,7 @@ public:
     bool isListed() const { return m_inList; }
     double getLastUse() const { return m_lastUse; }
     const DeferredVertexBlasterParts& getParts() const { return m_parts; }
+    DeferredVertexBlaster_Callback* getCallback() const { return m_callback.get(); }
     int64_t getPartsByteSize() const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "canvas/Canvas.h"
 #include "core/Log.h"
@@ -46,35 +47,40 @@ int triangleCountOf(int primitive, int count)
 
 namespace {
 
-// Stores count 32-bit values at index position first of dest, each cut to
-// the index type's width.
-void storeIndices(uint8_t* dest, int indexType, int first, int count, const uint32_t* __restrict values)
+// Stores count values (32 or 16 bits) at index position first of dest, each
+// cut or widened to the index type's width; a copy where the widths agree.
+template <class Value>
+void storeIndices(uint8_t* dest, int indexType, int first, int count, const Value* __restrict values)
 {
+    const auto store = [&](auto* __restrict out) {
+        using Out = std::remove_reference_t<decltype(*out)>;
+        if constexpr (sizeof(Out) == sizeof(Value)) {
+            std::memcpy(out, values, size_t(count) * sizeof(Value));
+        } else {
+            for (int i = 0; i < count; ++i)
+                out[i] = static_cast<Out>(values[i]);
+        }
+    };
     switch (indexType) {
-    case kIndexType8: {
-        uint8_t* __restrict out = dest + first;
-        for (int i = 0; i < count; ++i)
-            out[i] = static_cast<uint8_t>(values[i]);
+    case kIndexType8:
+        store(dest + first);
         break;
-    }
-    case kIndexType16: {
-        uint16_t* __restrict out = reinterpret_cast<uint16_t*>(dest) + first;
-        for (int i = 0; i < count; ++i)
-            out[i] = static_cast<uint16_t>(values[i]);
+    case kIndexType16:
+        store(reinterpret_cast<uint16_t*>(dest) + first);
         break;
-    }
     default:
-        std::memcpy(dest + size_t(first) * 4, values, size_t(count) * 4);
+        store(reinterpret_cast<uint32_t*>(dest) + first);
         break;
     }
 }
 
 // Writes count values of the paged source from index position first, page
-// by page: 32-bit indices with one copy a page, narrower ones converted a
-// page at a time (no temporary copy of the whole source).
-void storePagedIndices(uint8_t* dest, int indexType, int first, int count, const PagedIndexArray& source)
+// by page: indices of the buffer's width with one copy a page, others
+// converted a page at a time (no temporary copy of the whole source).
+template <class Paged>
+void storePagedIndices(uint8_t* dest, int indexType, int first, int count, const Paged& source)
 {
-    constexpr int kPage = PagedIndexArray::kPageSize;
+    constexpr int kPage = Paged::kPageSize;
     for (int done = 0; done < count;) {
         const int n = count - done < kPage ? count - done : kPage;
         storeIndices(dest, indexType, first + done, n, &source[done]);
@@ -285,7 +291,18 @@ bool VertexBlaster::setIndices(int first, int count, const uint32_t* indices)
     return true;
 }
 
+bool VertexBlaster::setShortIndicesPaged(int first, int count, const PagedShortIndexArray& indices)
+{
+    return storeIndicesPaged(first, count, indices);
+}
+
 bool VertexBlaster::setIndicesPaged(int first, int count, const PagedIndexArray& indices)
+{
+    return storeIndicesPaged(first, count, indices);
+}
+
+template <class Paged>
+bool VertexBlaster::storeIndicesPaged(int first, int count, const Paged& indices)
 {
     if (!uploadInside(first, count, m_indexCount) || count > indices.getSize())
         return false;

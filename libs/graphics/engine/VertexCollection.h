@@ -46,8 +46,10 @@ int indexTypeForVertexCount(int vertexCount);
 int indexSizeOfType(int indexType);
 
 // A paged source of 32-bit indices: pages of 1024 values (the terrain's mesh
-// pools hold their indices in one each; most of them hold a few hundred).
+// pools hold their indices in one of these, or in the 16-bit form while
+// their vertices fit it).
 using PagedIndexArray = Defrag_SegmentArray<uint32_t, 13, 10>;
+using PagedShortIndexArray = Defrag_SegmentArray<uint16_t, 13, 10>;
 
 // Primitive codes: 0 triangles, 1 polygon, 2 triangle strip, 3 triangle fan,
 // 4 quads, 5 quad strip.
@@ -144,6 +146,8 @@ public:
     bool setVertices(int first, int count, const void* data) override;
     bool setIndices(int first, int count, const uint32_t* indices) override;
     bool setIndicesPaged(int first, int count, const PagedIndexArray& indices) override;
+    // From 16-bit pages (widened for a 32-bit buffer); checked as setIndicesPaged.
+    bool setShortIndicesPaged(int first, int count, const PagedShortIndexArray& indices);
     void draw(int mode, double time) override;
     void getBoundingBox(CBox& box) override { box = m_boundingBox; }
 
@@ -158,6 +162,8 @@ public:
 
 private:
     int vertexStride() const;
+    template <class Paged>
+    bool storeIndicesPaged(int first, int count, const Paged& indices);
 
     qel_refptr<CQelIndexBuffer> m_indexBuffer;
     qel_refptr<CQelVertexBuffer> m_vertexBuffer;

@@ -146,6 +146,26 @@ TEST(VertexCollections, CpuCopiesHoldConvertedAndPagedIndices)
         // More values than the source holds, or past the end, are refused.
         EXPECT_FALSE(blaster->setIndicesPaged(0, count + 1, paged));
         EXPECT_FALSE(blaster->setIndicesPaged(3, count, paged));
+
+        // A 16-bit source of the values that fit gives the same bytes.
+        PagedShortIndexArray shortPaged;
+        shortPaged.setSize(count);
+        for (int i = 0; i < count; ++i)
+            shortPaged[i] = uint16_t(paged[i]);
+        qel_refptr<VertexBlaster> fromShort = new VertexBlaster(count + 2, 4, type, d.get(), nullptr, nullptr, true);
+        ASSERT_TRUE(fromShort->setShortIndicesPaged(2, count, shortPaged));
+        const size_t size = size_t(count + 2) * size_t(blaster->getIndexSize());
+        if (type == kIndexType16)
+            EXPECT_EQ(std::memcmp(fromShort->getCpuIndexData(), bytes, size), 0);
+        int wrongShort = 0;
+        for (int i = 0; i < count; ++i) {
+            uint32_t v = 0;
+            std::memcpy(&v, fromShort->getCpuIndexData() + size_t(i + 2) * size_t(blaster->getIndexSize()),
+                        size_t(blaster->getIndexSize()));
+            wrongShort += v != (uint32_t(i * 7 + 1) & 0xffffu);
+        }
+        EXPECT_EQ(wrongShort, 0) << "type " << type;
+        EXPECT_FALSE(fromShort->setShortIndicesPaged(0, count + 1, shortPaged));
     }
 }
 

@@ -217,7 +217,7 @@ CGlobalMaterialInstance::~CGlobalMaterialInstance()
 int64_t CGlobalMaterialInstance::getAllocatedBytes() const
 {
     return m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes() +
-           m_indices.getAllocatedBytes() + m_vertices.getAllocatedBytes();
+           m_indices.getAllocatedBytes() + m_shortIndexPages.getAllocatedBytes() + m_vertices.getAllocatedBytes();
 }
 
 int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
@@ -239,6 +239,8 @@ int CGlobalMaterialInstance::allocVertex()
             m_vertexRefCounts.setSize(m_vertexRefCounts.getSize() + kStorageStep);
         m_vertexRefCounts[m_refCountSize++] = 0;
     }
+    if (m_shortIndices && m_vertexCount > 0xFFFF)
+        widenIndices();
     return m_vertexCount++;
 }
 
@@ -308,17 +310,21 @@ int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMateri
         m_triangleMaterials[first / 3] = SGlobal_TriData(blockMaterial);
     } else {
         first = m_indexCount;
-        if (m_indexCount + 3 > m_indices.getSize())
+        if (m_shortIndices) {
+            if (m_indexCount + 3 > m_shortIndexPages.getSize())
+                m_shortIndexPages.setSize(m_shortIndexPages.getSize() + kStorageStep);
+        } else if (m_indexCount + 3 > m_indices.getSize()) {
             m_indices.setSize(m_indices.getSize() + kStorageStep);
+        }
         m_indexCount += 3;
         const int t = first / 3;
-        if (t >= m_triangleMaterials.getSize())
-            m_triangleMaterials.setSize(m_triangleMaterials.getSize() + kStorageStep);
+        if (t >= m_triangleMaterials.getSize()) // a final pool keeps none
+            m_triangleMaterials.setSize(std::max(t + 1, m_triangleMaterials.getSize() + kStorageStep));
         m_triangleMaterials[t] = SGlobal_TriData(blockMaterial);
     }
-    m_indices[first] = uint32_t(i0);
-    m_indices[first + 1] = uint32_t(i1);
-    m_indices[first + 2] = uint32_t(i2);
+    setIndex(first, uint32_t(i0));
+    setIndex(first + 1, uint32_t(i1));
+    setIndex(first + 2, uint32_t(i2));
     ++m_typeCounts[surfaceTypeOf(blockMaterial)];
     return first;
 }
@@ -341,7 +347,7 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
             continue;
         }
         for (int k = 0; k < 3; ++k) {
-            const int slot = int(m_indices[a + k]);
+            const int slot = int(getIndex(a + k));
             unsigned char& c = m_vertexRefCounts[slot];
             if (c == 0) {
                 qelLogLine("Warnung: CGlobalMaterialInstance::deleteIndices: detected 0 reference count in "
@@ -350,7 +356,7 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
                 if (--c == 0)
                     m_freeVertices.push(uint32_t(slot));
             }
-            m_indices[a + k] = 0;
+            setIndex(a + k, 0);
         }
         const int type = surfaceTypeOf(m_triangleMaterials[a / 3]);
         --m_typeCounts[type];
@@ -359,15 +365,38 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
     }
 }
 
+void CGlobalMaterialInstance::widenIndices()
+{
+    m_indices.setSize(m_shortIndexPages.getSize());
+    for (int i = 0; i < m_indexCount; ++i)
+        m_indices[i] = m_shortIndexPages[i];
+    m_shortIndexPages.setSize(0);
+    m_shortIndices = false;
+}
+
+void CGlobalMaterialInstance::trimArrays()
+{
+    m_vertices.setSize(m_slotCount);
+    if (m_shortIndices)
+        m_shortIndexPages.setSize(m_indexCount);
+    else
+        m_indices.setSize(m_indexCount);
+    if (!m_containerMode) {
+        m_triangleMaterials.setSize(m_indexCount / 3);
+        m_vertexRefCounts.setSize(m_refCountSize);
+        return;
+    }
+    m_refCountSize = 0;
+    m_vertexRefCounts.setSize(0);
+    m_triangleMaterials.setSize(0);
+}
+
 scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
 {
     m_containerMode = container;
     if (m_indexCount == 0)
         return nullptr;
-    if (m_indices.getSize() > m_indexCount + 1500)
-        m_indices.setSize(m_indexCount + 1500);
-    if (m_vertices.getSize() > m_vertexCount + 1000)
-        m_vertices.setSize(m_vertexCount + 1000);
+    trimArrays();
     CVector3 lo(0, 0, 0), hi(0, 0, 0);
     for (int i = 0; i < m_vertexCount; ++i) {
         const SGlobalCompressedVertex& r = m_vertices[i];
@@ -386,8 +415,6 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
     qel_refptr<DeferredVertexBlaster_Callback> callback;
     if (container) {
         callback = new CGlobalMaterialInstance_Container_Callback(this);
-        m_refCountSize = 0;
-        m_vertexRefCounts.setSize(16);
     } else {
         callback = m_blasterCallback;
     }
@@ -448,7 +475,10 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
                           m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
     if (compact)
         blaster->setPositionDecode(compactOrigin(), 1.0f / 1024.0f);
-    blaster->setIndicesPaged(0, m_indexCount, m_indices);
+    if (m_shortIndices)
+        blaster->setShortIndicesPaged(0, m_indexCount, m_shortIndexPages);
+    else
+        blaster->setIndicesPaged(0, m_indexCount, m_indices);
     blaster->setVertices(0, m_vertexCount, data);
     list.push_back(blaster);
 }

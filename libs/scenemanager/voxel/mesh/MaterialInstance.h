@@ -1,5 +1,5 @@
 // CGlobalMaterialInstance: the vertex and triangle pool of one global
-// material inside one painter. Compressed vertices, 32-bit indices, the
+// material inside one painter. Compressed vertices, indices, the
 // block material of every triangle and a use count per vertex; deleted
 // triangles and vertices are reused smallest position first, and the pool
 // becomes a scene mesh whose vertex buffers a deferred blaster builds only
@@ -9,6 +9,12 @@
 // origin; a vertex outside that range is clamped into it with one log line
 // per pool (never wrapped). A use count saturates at 255, and a saturated
 // slot is never freed.
+//
+// Indices are kept in 16 bits until a vertex slot above 65535 is made, then
+// in 32 bits (triangles name slots the pool made); the blaster gets the same
+// values either way. A pool's arrays hold exactly what it has once its mesh
+// is made (growth adds pages again). A container-mode pool is final: drawing
+// is its only reader, so it keeps no triangle materials and no use counts.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer).
@@ -95,6 +101,7 @@ public:
     CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_Container_Callback"); }
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
+    CGlobalMaterialInstance* getPool() const { return m_pool.get(); }
 
 private:
     qel_refptr<CGlobalMaterialInstance> m_pool;
@@ -149,8 +156,14 @@ public:
     int getIndexCount() const { return m_indexCount; }
     // Triangles not deleted.
     int getLiveTriangleCount() const { return m_indexCount / 3 - m_freeTriangles.getCount(); }
-    uint32_t getIndex(int i) const { return m_indices[i]; }
-    SGlobal_TriData getTriangleMaterial(int triangle) const { return m_triangleMaterials[triangle]; }
+    uint32_t getIndex(int i) const { return m_shortIndices ? uint32_t(m_shortIndexPages[i]) : m_indices[i]; }
+    // kFreeTriangle in a final pool, which keeps none.
+    SGlobal_TriData getTriangleMaterial(int triangle) const
+    {
+        return triangle < m_triangleMaterials.getSize() ? m_triangleMaterials[triangle] : kFreeTriangle;
+    }
+    // The indices are held in 16 bits.
+    bool hasShortIndices() const { return m_shortIndices; }
     int getRefCount(int slot) const { return slot < m_refCountSize ? m_vertexRefCounts[slot] : 0; }
     int getTypeCount(int type) const { return m_typeCounts[type]; }
     const Array<int>& getTypeCounts() const { return m_typeCounts; }
@@ -196,6 +209,18 @@ private:
                 f(page * kPage + k, records[k]);
         }
     }
+    // Gives the arrays back their slack; a final pool also its triangle
+    // materials and use counts.
+    void trimArrays();
+    // From 16-bit to 32-bit indices, for good.
+    void widenIndices();
+    void setIndex(int i, uint32_t value)
+    {
+        if (m_shortIndices)
+            m_shortIndexPages[i] = uint16_t(value);
+        else
+            m_indices[i] = value;
+    }
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a
@@ -205,7 +230,11 @@ private:
     qel_refptr<CGlobalMaterialInstance_DeferredVertexBlaster_Callback> m_blasterCallback;
     Defrag_SegmentArray<unsigned char, 13, 10> m_vertexRefCounts;
     int m_refCountSize = 0;
+    // The indices: m_shortIndexPages while m_shortIndices, else m_indices
+    // (the other one is then empty).
     PagedIndexArray m_indices;
+    PagedShortIndexArray m_shortIndexPages;
+    bool m_shortIndices = true;
     int m_indexCount = 0;
     Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
     int m_slotCount = 0;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,9 +129,9 @@ struct Screen {
 
 // The window pixel (origin bottom left) of a world point seen from the
 // camera.
-void project(const CVector3& world, int& x, int& y)
+void project(const CVector3& world, int& x, int& y, const CVector3& camera = kCamera)
 {
-    const CVector3 p = world - kCamera;
+    const CVector3 p = world - camera;
     const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
     const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
     x = int((f / aspect * p.x / p.z + 1.0f) * 0.5f * float(kGLTestWidth));
@@ -142,12 +143,12 @@ struct Rect {
     int x0, y0, x1, y1;
     bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
-Rect frontFace(const CIVector3& cell, int32_t edge)
+Rect frontFace(const CIVector3& cell, int32_t edge, const CVector3& camera = kCamera)
 {
     const float v = 0.25f;
     Rect r{};
-    project(CVector3(float(cell.x) * v, float(cell.y) * v, float(cell.z) * v), r.x0, r.y0);
-    project(CVector3(float(cell.x + edge) * v, float(cell.y + edge) * v, float(cell.z) * v), r.x1, r.y1);
+    project(CVector3(float(cell.x) * v, float(cell.y) * v, float(cell.z) * v), r.x0, r.y0, camera);
+    project(CVector3(float(cell.x + edge) * v, float(cell.y + edge) * v, float(cell.z) * v), r.x1, r.y1, camera);
     return r;
 }
 
@@ -599,6 +600,145 @@ TEST_F(GLVoxelBlock, ALevelLeftForSomeSecondsGivesUpItsBuffersAndLooksTheSameWhe
     EXPECT_EQ(GLBufferObject::liveBytes() - before, level0);
     for (int level = 2; level < 4; ++level)
         EXPECT_FALSE(levelGeometry(level)->isResident()) << level;
+}
+
+namespace {
+
+// The bytes of a GL buffer object.
+std::vector<uint8_t> bufferBytes(GLenum target, uint32_t name)
+{
+    GLint size = 0;
+    glBindBuffer(target, name);
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    std::vector<uint8_t> bytes(size_t(std::max(size, 0)));
+    glGetBufferSubData(target, 0, GLsizeiptr(bytes.size()), bytes.data());
+    glBindBuffer(target, 0);
+    return bytes;
+}
+
+} // namespace
+
+// Once the block job has ended, a block's pools hold what their readers need
+// and no more: 16-bit indices, and no slack; level 0 (drawn, edited, read by
+// collision and rays) keeps its triangle materials and use counts, the
+// reduced levels, which only drawing reads, do not. The row counts exactly
+// that; a reduced level given up and drawn again uploads the same buffers and
+// looks the same; an edit of level 0 after the cut grows its pool and shows.
+TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffersAgain)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    const int64_t rowBefore = CGlobalMaterialInstance::liveBytes();
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    COstrelBlockData* block = terrain->getBlockData(kBlock);
+    LODMesh* solid = block->getSolidMesh();
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(solid->getLevelCount(), 4);
+    auto geometry = [&](int level) {
+        auto* mesh = dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get());
+        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    };
+    const int global = controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial;
+    CGlobalMaterialInstance* pools[4] = {block->meshPainter(false)->findMaterialInstance(global), nullptr, nullptr,
+                                         nullptr};
+    for (int level = 1; level < 4; ++level) {
+        ASSERT_NE(geometry(level), nullptr) << level;
+        auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(level)->getCallback());
+        ASSERT_NE(callback, nullptr) << level;
+        pools[level] = callback->getPool();
+    }
+    // A page of each array beyond the records is the most a pool may hold
+    // above what it stores (and the page pointers).
+    const int64_t slack = 1024 * (20 + 2 + 4 + 2 + 1) + 5 * 16 * 8;
+    int64_t held = 0;
+    for (int level = 0; level < 4; ++level) {
+        const CGlobalMaterialInstance* pool = pools[level];
+        ASSERT_NE(pool, nullptr) << level;
+        ASSERT_GT(pool->getIndexCount(), 0) << level;
+        const bool final = level > 0;
+        EXPECT_TRUE(pool->hasShortIndices()) << level;
+        EXPECT_EQ(pool->getTriangleMaterial(0), final ? CGlobalMaterialInstance::kFreeTriangle : kSolidMaterial)
+            << level;
+        const int64_t stored = int64_t(pool->getVertexCount()) * (20 + (final ? 0 : 1)) +
+                               int64_t(pool->getIndexCount()) * 2 +
+                               (final ? 0 : int64_t(pool->getIndexCount()) / 3 * 2);
+        EXPECT_LE(pool->getAllocatedBytes(), stored + slack) << level;
+        held += pool->getAllocatedBytes();
+    }
+    EXPECT_EQ(CGlobalMaterialInstance::liveBytes() - rowBefore, held);
+
+    // Level 1 from 32 m: its buffers hold the pool's indices as 32 bits
+    // would give them; given up while level 0 is drawn and drawn again, it
+    // uploads the same bytes and shows the same picture.
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    auto levelBuffers = [&](int level) {
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const qel_refptr<VertexBlaster>& part : geometry(level)->getParts()) {
+            auto* indices = dynamic_cast<CVBOIndexBuffer*>(part->getIndexBuffer());
+            auto* vertices = dynamic_cast<CVBOVertexBuffer*>(part->getVertexBuffer());
+            if (!indices || !vertices)
+                return std::vector<std::vector<uint8_t>>{};
+            bytes.push_back(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName()));
+            bytes.push_back(bufferBytes(GL_ARRAY_BUFFER, vertices->getName()));
+        }
+        return bytes;
+    };
+    const Screen farFirst = paint(nullptr, farCamera);
+    ASSERT_TRUE(geometry(1)->isResident());
+    const std::vector<std::vector<uint8_t>> first = levelBuffers(1);
+    ASSERT_EQ(first.size(), 2u);
+    const CGlobalMaterialInstance* level1 = pools[1];
+    ASSERT_EQ(geometry(1)->getParts()[0]->getIndexType(), kIndexType16);
+    ASSERT_EQ(first[0].size(), size_t(level1->getIndexCount()) * 2);
+    int differing = 0;
+    for (int i = 0; i < level1->getIndexCount(); ++i) {
+        uint16_t drawn = 0;
+        std::memcpy(&drawn, first[0].data() + size_t(i) * 2, 2);
+        differing += drawn == level1->getIndex(i) ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+    // The face seen from there lies in its colour (a margin of 3 pixels).
+    const Rect farFace = frontFace(kSolidCell, kSolidEdge, farCamera);
+    ASSERT_GT(farFace.x1 - farFace.x0, 20);
+    int wrongInside = 0;
+    for (int y = farFace.y0 + 3; y < farFace.y1 - 3; ++y)
+        for (int x = farFace.x0 + 3; x < farFace.x1 - 3; ++x) {
+            const Pixel p = farFirst.at(x, y), expected = pooled(kSolidColour);
+            wrongInside += std::abs(p.r - expected.r) <= 1 && std::abs(p.g - expected.g) <= 1 &&
+                                   std::abs(p.b - expected.b) <= 1
+                               ? 0
+                               : 1;
+        }
+    EXPECT_EQ(wrongInside, 0);
+    time += LODMesh::kLevelReleaseSeconds + 1.0;
+    paint(nullptr, kCamera);
+    ASSERT_FALSE(geometry(1)->isResident());
+    const Screen farAgain = paint(nullptr, farCamera);
+    ASSERT_TRUE(geometry(1)->isResident());
+    EXPECT_TRUE(levelBuffers(1) == first);
+    EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
+    EXPECT_EQ(CGlobalMaterialInstance::liveBytes() - rowBefore, held);
+
+    // An edit after the cut: the block meshed again with a second cube of
+    // another colour beside the first; level 0's pool grows past its trimmed
+    // arrays and both cubes show.
+    useMaterial(kNearMaterial, global, kNearColour);
+    const CIVector3 besideCell(24, 24, 56);
+    for (const COstrelPaintPolygon& p : scenetest::cubePolygons(besideCell, kNearMaterial, 8))
+        factory.script.solid.push_back(p);
+    const int trianglesBefore = pools[0]->getLiveTriangleCount();
+    ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
+    const CGlobalMaterialInstance* edited = block->meshPainter(false)->findMaterialInstance(global);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_GT(edited->getLiveTriangleCount(), trianglesBefore);
+    const Screen near = paint(nullptr, kCamera);
+    const Rect face = frontFace(kSolidCell, kSolidEdge);
+    expectColour(near.at((face.x0 + face.x1) / 2, (face.y0 + face.y1) / 2), pooled(kSolidColour), "first cube");
+    const Rect beside = frontFace(besideCell, 8);
+    expectColour(near.at((beside.x0 + beside.x1) / 2, (beside.y0 + beside.y1) / 2), pooled(kNearColour),
+                 "second cube");
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)

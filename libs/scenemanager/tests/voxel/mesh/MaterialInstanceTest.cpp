@@ -124,6 +124,33 @@ TEST_F(Pool, SceneMeshesInNormalAndContainerMode)
     EXPECT_EQ(raw->getIndexCount(), 3);
 }
 
+// A pool keeps its indices in 16 bits until it makes a vertex slot above
+// 65535; the indices it was given read back the
+// same before and after, and from its final form.
+TEST_F(Pool, IndicesStayIn16BitsUntilAVertexNeedsMoreAndReadBackTheSame)
+{
+    struct Row {
+        int vertices;
+        bool shortIndices;
+    };
+    for (const Row& row : {Row{3, true}, Row{65536, true}, Row{65537, false}}) {
+        qel_refptr<CGlobalMaterialInstance> pool = make();
+        addVertices(*pool, 3);
+        pool->addTriangle(0, 1, 2, 1);
+        pool->addTriangle(2, 1, 0, 1);
+        addVertices(*pool, row.vertices - 3);
+        const int last = row.vertices - 1;
+        pool->addTriangle(last, 0, 1, 1);
+        EXPECT_EQ(pool->hasShortIndices(), row.shortIndices) << row.vertices;
+        qel_refptr<scenemanager::TriMesh> mesh = pool->createSceneMesh(true);
+        ASSERT_NE(mesh, nullptr);
+        const uint32_t given[9] = {0, 1, 2, 2, 1, 0, uint32_t(last), 0, 1};
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(pool->getIndex(i), given[i]) << row.vertices << " " << i;
+        EXPECT_EQ(pool->getLiveTriangleCount(), 3);
+    }
+}
+
 TEST_F(Pool, UseCountsSaturateAndVerticesOutsideThePoolAreClampedWithOneLine)
 {
     qel_refptr<CGlobalMaterialInstance> pool = make();
