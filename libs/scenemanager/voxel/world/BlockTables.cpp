@@ -374,11 +374,11 @@ const CUploadAlpha& COstrelTables::uploadAlphaOf(CQelBitmap& bitmap)
     auto found = m_uploadAlpha.find(&bitmap);
     if (found != m_uploadAlpha.end())
         return found->second.second;
-    CUploadAlpha levels = CUploadAlpha::of(bitmap);
     static const CUploadAlpha kNone;
     // A bitmap not loaded yet is asked again once it has its pixels.
     if (bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0)
         return kNone;
+    CUploadAlpha levels = CUploadAlpha::of(bitmap);
     if (!levels.empty())
         qelLogLine(u"Foliage trims read the alpha of '" + bitmap.getLoadCommand().fileName + u"' at " +
                    fromUtf8(std::to_string(levels.levels()[0].width) + " x " +
