@@ -24,9 +24,9 @@ void EventSource::doRegister(CNodeDescription* stateDescription)
     EntityModul::doRegister(stateDescription);
     if (!stateDescription)
         return;
-    for (auto& entry : m_events)
-        if (entry->reloadTime > 0 && !entry->reloadSlot)
-            entry->reloadSlot = static_cast<CDefaultItem<double>*>(
+    for (OneEvent& entry : m_events)
+        if (entry.reloadTime > 0 && !entry.reloadSlot)
+            entry.reloadSlot = static_cast<CDefaultItem<double>*>(
                 stateDescription->addItem(new CDefaultItem<double>(getName() + u"reloadTime", 0, 0.0)));
 }
 
@@ -36,32 +36,31 @@ void EventSource::afterLoad(EntityInterface* entity)
     if (!entity)
         return;
     const double shift = entity->getLoadTimeShift();
-    for (auto& entry : m_events)
-        if (nodeHoldsItem(entity->getNode(), entry->reloadSlot))
-            entry->reloadSlot->set(entity->getNode(), entry->reloadSlot->get(entity->getNode()) + shift);
+    for (OneEvent& entry : m_events)
+        if (nodeHoldsItem(entity->getNode(), entry.reloadSlot))
+            entry.reloadSlot->set(entity->getNode(), entry.reloadSlot->get(entity->getNode()) + shift);
 }
 
 void EventSource::addEventToModul(EntityModul* modul, EventCreator* creator, double delay, double reloadTime)
 {
-    auto entry = std::make_unique<OneEvent>();
-    entry->targetModul = modul;
-    entry->creator = creator;
-    entry->delay = delay;
-    entry->reloadTime = reloadTime;
-    m_events.push_back(std::move(entry));
+    OneEvent& entry = m_events.emplace_back();
+    entry.targetModul = modul;
+    entry.creator = creator;
+    entry.delay = delay;
+    entry.reloadTime = reloadTime;
 }
 
 void EventSource::addEventWithDelaySource(EntityModul* modul, EventCreator* creator, IValue<float>* delaySource,
                                           double reloadTime)
 {
     addEventToModul(modul, creator, 0.0, reloadTime);
-    m_events.back()->delaySource = delaySource;
+    m_events.back().delaySource = delaySource;
 }
 
 void EventSource::addEventToTarget(int kind, EventCreator* creator, double delay, double reloadTime)
 {
     addEventToModul(nullptr, creator, delay, reloadTime);
-    m_events.back()->kind = kind;
+    m_events.back().kind = kind;
 }
 
 void EventSource::sendEventsToHolderOf(EntityInterface* entity)
@@ -85,34 +84,41 @@ bool EventSource::passReloadSlot(OneEvent& entry, EntityInterface* entity)
 void EventSource::sendEventsTo(EntityInterface* entity, Entity* other)
 {
     for (size_t i = 0; i < m_events.size(); ++i) {
-        OneEvent& entry = *m_events[i];
+        // What an event does may connect more to this source and so move
+        // the entries: the entry is read before anything is called.
+        OneEvent& entry = m_events[i];
         if (!entry.creator || !passReload(entry, entity))
             continue;
-        if (entry.kind == tkModul) {
-            if (!entry.targetModul)
+        EventCreator* const creator = entry.creator.get();
+        const int kind = entry.kind;
+        EntityModul* const targetModul = entry.targetModul;
+        IValue<float>* const delaySource = entry.delaySource;
+        const double delay = entry.delay;
+        if (kind == tkModul) {
+            if (!targetModul)
                 continue;
-            qel_refptr<Event> event(entry.creator->createEvent(entity));
-            const double d = entry.delaySource ? entry.delaySource->getValue(entity) : entry.delay;
+            qel_refptr<Event> event(creator->createEvent(entity));
+            const double d = delaySource ? delaySource->getValue(entity) : delay;
             // A negative or not-a-number delay from a source drops the event;
             // a fixed delay that is no number never reaches the queue either.
-            if (!event || std::isnan(d) || (entry.delaySource && d < 0))
+            if (!event || std::isnan(d) || (delaySource && d < 0))
                 continue;
             if (d == 0)
-                event->callDirect(entity, entity, entry.targetModul);
+                event->callDirect(entity, entity, targetModul);
             else
-                event->sendToModulDelayed(entity, entity, entry.targetModul, d);
+                event->sendToModulDelayed(entity, entity, targetModul, d);
             continue;
         }
-        if (entry.kind == tkEntity) {
+        if (kind == tkEntity) {
             if (!other)
                 continue;
-            qel_refptr<Event> event(entry.creator->createEvent(entity));
-            if (!event || std::isnan(entry.delay))
+            qel_refptr<Event> event(creator->createEvent(entity));
+            if (!event || std::isnan(delay))
                 continue;
-            if (entry.delay == 0)
+            if (delay == 0)
                 event->sendToEntity(entity, other);
             else
-                event->sendToEntityDelayed(entity, other, entry.delay);
+                event->sendToEntityDelayed(entity, other, delay);
             continue;
         }
         // A standard module of the other entity: without a game entity as
@@ -120,18 +126,18 @@ void EventSource::sendEventsTo(EntityInterface* entity, Entity* other)
         EntityClass* otherClass = other ? other->getEntityClass() : nullptr;
         if (!otherClass || !otherClass->isGameEntity())
             return;
-        if (entry.kind < tkModel || entry.kind > tkHUDManager)
+        if (kind < tkModel || kind > tkHUDManager)
             continue;
-        EntityModul* target = otherClass->getStandardModul(entry.kind);
+        EntityModul* target = otherClass->getStandardModul(kind);
         if (!target)
             continue;
-        qel_refptr<Event> event(entry.creator->createEvent(entity));
-        if (!event || std::isnan(entry.delay))
+        qel_refptr<Event> event(creator->createEvent(entity));
+        if (!event || std::isnan(delay))
             continue;
-        if (entry.delay == 0)
+        if (delay == 0)
             event->sendToModul(entity, other, target);
         else
-            event->sendToModulDelayed(entity, other, target, entry.delay);
+            event->sendToModulDelayed(entity, other, target, delay);
     }
 }
 

@@ -64,7 +64,7 @@ public:
                                  double reloadTime);
     void addEventToTarget(int kind, EventCreator* creator, double delay, double reloadTime);
     int getEventCount() const { return static_cast<int>(m_events.size()); }
-    const OneEvent& getEvent(int index) const { return *m_events[static_cast<size_t>(index)]; }
+    const OneEvent& getEvent(int index) const { return m_events[static_cast<size_t>(index)]; }
 
     // The other entity is the inventory holder when there is one. Not
     // virtual: every source sends alike, once per connection and firing.
@@ -94,7 +94,11 @@ private:
     }
     bool passReloadSlot(OneEvent& entry, EntityInterface* entity);
     void sendEventsToHolderOf(EntityInterface* entity);
-    std::vector<std::unique_ptr<OneEvent>> m_events;
+    // In one block with each other rather than each on its own: a firing
+    // reads them all, and a source made long after its connections (or a
+    // heap a long session left) would otherwise put every one on a page of
+    // its own.
+    std::vector<OneEvent> m_events;
 };
 
 // A source with parameter slots "P1" .. "Pn" set by fire.

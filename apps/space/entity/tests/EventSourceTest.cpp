@@ -125,6 +125,46 @@ TEST(EventSource, FixedModulZeroDelayCallsDirectlyOtherwiseThroughReceiveEvent)
     EXPECT_EQ(f.creator->calls.size(), 1u);
 }
 
+// Connections made while the source fires: the first connection's creator
+// connects four more modules to the same source when it makes its event
+// (the entries move to a larger block then), each with its own delay.
+TEST(EventSource, ConnectionsMadeDuringAFiringAreMetInThatFiring)
+{
+    struct ConnectingCreator : HitCreator {
+        Event* createEvent(EntityInterface* entity) override
+        {
+            if (more.empty()) {
+                for (int i = 0; i < 4; ++i) {
+                    more.push_back(new CountingModul(cls));
+                    cls->registerModul(more.back());
+                    into->addEventToModul(more.back(), this, i == 3 ? 0.5 : 0.0, 0.0);
+                }
+            }
+            return HitCreator::createEvent(entity);
+        }
+        EntityClass* cls = nullptr;
+        EventSource* into = nullptr;
+        std::vector<CountingModul*> more;
+    };
+    SourceFixture f;
+    qel_refptr<ConnectingCreator> creator(new ConnectingCreator());
+    creator->cls = f.cls;
+    creator->into = f.source;
+    f.source->addEventToModul(f.target, creator.get(), 0.0, 0.0);
+    f.compile();
+    f.source->sendEvents(f.entity);
+    ASSERT_EQ(creator->more.size(), 4u);
+    EXPECT_EQ(f.source->getEventCount(), 5);
+    // The first connection and the three without a delay are called at
+    // once, in the order they were made; the last waits for its delay.
+    ASSERT_EQ(creator->calls.size(), 4u);
+    EXPECT_EQ(creator->calls[0].modul, f.target);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(creator->calls[i].modul, creator->more[i - 1]) << i;
+    EXPECT_EQ(f.server->getEventDeliver()->getCount(), 1);
+    EXPECT_EQ(creator->created, 5);
+}
+
 TEST(EventSource, InventoryHolderIsTheOtherEntity)
 {
     SourceFixture f;

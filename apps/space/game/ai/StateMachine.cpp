@@ -124,8 +124,8 @@ EventSource* BaseStateMachine::addNotifyEvent(int id)
     m_notifyCallers.pushBack(caller.get());
     registerModul(source);
     NotifyEntry& entry = notifyEntry(id);
-    if (!entry.caller)
-        entry.caller = caller.get();
+    if (!entry.output)
+        entry.output = source;
     return source;
 }
 
@@ -228,8 +228,8 @@ int BaseStateMachine::getIndexInParent(EntityModul* modul)
         // The transition may have added outputs: search again.
         entry = findNotify(id);
     }
-    if (entry && entry->caller)
-        fire(entry->caller->getSource(), entity);
+    if (entry && entry->output)
+        fire(entry->output, entity);
     if (m_changeActions.getCount() != 0)
         runChangeActions(entity, id);
 }

@@ -138,7 +138,9 @@ private:
     struct NotifyEntry {
         int id;
         qel_refptr<BaseAIChangeAction> transition;
-        BaseStateMachine_BaseNotifyCaller* caller;
+        // The output's source (held by its caller, a child of this state),
+        // kept here so that a notify reaches it without the caller.
+        EventSource* output;
     };
     std::vector<NotifyEntry> m_notifyTable;
     NotifyEntry* findNotify(int id);

@@ -462,6 +462,32 @@ TEST_F(StateMachineTest, ANotifyTableOfAnySizeAnswersItsOwnIdsAndNoOther)
     }
 }
 
+TEST_F(StateMachineTest, ATableThatGrowsWhileItsIdIsHandledStillFiresItsOutput)
+{
+    // A's exit, during the transition of 3001, gives A two more ids, one on
+    // either side: the entry being handled moves twice.
+    auto* a = addState(root, "A");
+    auto* b = addState(root, "B");
+    a->addTransition(3001, b->getStateIndex());
+    log.watch(a->addNotifyEvent(3001), a, "A 3001");
+    EntityInstance* monster = spawnMonster();
+    log.onFire = [&](const std::string& name) {
+        if (name == "A exit" && a->getNotifyCallerCount() == 1)
+            for (int id : {3000, 3002})
+                log.watch(a->addNotifyEvent(id), a, "A " + std::to_string(id));
+    };
+    log.firings.clear();
+    root->trigger_notifyEvent(monster, 3001);
+    log.onFire = nullptr;
+    EXPECT_EQ(log.names(), Names({"A exit", "B enter", "A 3001"}));
+    root->setCurrentChild(monster, a->getStateIndex());
+    for (int id : {3000, 3002}) {
+        log.firings.clear();
+        root->trigger_notifyEvent(monster, id);
+        EXPECT_EQ(log.names(), Names({"A " + std::to_string(id)})) << id;
+    }
+}
+
 TEST_F(StateMachineTest, StatesAddedAfterAWalkOrDuringOneAreMet)
 {
     auto* both = addState<ParallelStateModul>(root, "both");
