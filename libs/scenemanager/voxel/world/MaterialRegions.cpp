@@ -76,6 +76,13 @@ void COstrelMaterialInfo::swapLayerCorners(int32_t i, int32_t subLayer)
     // The same texels now lie at 1 - s and 1 - t.
     const float trim[4] = {1.0f - s.trim[2], 1.0f - s.trim[3], 1.0f - s.trim[0], 1.0f - s.trim[1]};
     std::copy(trim, trim + 4, s.trim);
+    // The card's corners turn half round with them and keep their order.
+    float card[8];
+    for (int q = 0; q < 4; ++q) {
+        card[2 * q] = 1.0f - s.card[2 * ((q + 2) % 4)];
+        card[2 * q + 1] = 1.0f - s.card[2 * ((q + 2) % 4) + 1];
+    }
+    std::copy(card, card + 8, s.card);
 }
 
 void COstrelMaterialInfo::setLayerRegion(CQelBitmap* bitmap, int32_t i, int32_t subLayer, int32_t width,
@@ -111,6 +118,7 @@ void COstrelMaterialInfo::setLayerRegion(CQelBitmap* bitmap, int32_t i, int32_t 
     s.trim[1] = rect.trimT0;
     s.trim[2] = rect.trimS1;
     s.trim[3] = rect.trimT1;
+    std::copy(rect.card, rect.card + 8, s.card);
     refreshPreview(i, subLayer);
 }
 
