@@ -1,4 +1,6 @@
-// A field of leaf clouds and sheets painted by the leaf node type over a
+// A field of leaf clouds and sheets painted by the leaf node type, and of
+// small plants (a ring of fern fronds and upright cards turned only about
+// the vertical, as the crops have), over a
 // sprite that ImageMagick drew (two leaves, or a fir whose slanted sides
 // give the cards a slanted quad), uploaded by the engine's own texture path
 // (mip levels and all) and drawn with the alpha test, near and far, with a
@@ -25,6 +27,7 @@
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/types/LeafNodeInfo.h"
+#include "voxel/types/SmallPlant.h"
 #include "voxel/world/OstrelController.h"
 
 using testsupport::kGLTestHeight;
@@ -35,6 +38,8 @@ namespace {
 using Polygons = std::vector<COstrelPaintPolygon>;
 
 constexpr int32_t kLeafMaterial = 86;
+// The block type the small plants are painted as.
+constexpr uint32_t kPlantType = 90;
 // A leaf cloud of three cards, half width one voxel, spread one voxel.
 constexpr uint32_t kCloud = 20u | 18u << 5 | 18u << 10 | 19u << 15 | 20u << 20 | 16u << 25;
 // A sheet of radius 2, droop 1, untinted, reaching back over the whole
@@ -91,27 +96,48 @@ protected:
         ASSERT_TRUE(mount->mounted());
         wood = new COstrelNodeInfo(controller.get());
         leaves = new CLeafNodeInfo(controller.get(), wood.get(), kLeafMaterial);
+        plant = new CSmallPlantInfo(controller.get());
+        qel_refptr<CSmallPlantRotation> ring(new CSmallPlantRotation());
+        ring->setAmount(6);
+        ring->setVariance(40.0f);
+        qel_refptr<CSmallPlantFern> frond(new CSmallPlantFern());
+        frond->setMaterial(kLeafMaterial);
+        frond->setSize(CVector2(0.9f, 0.35f));
+        frond->setHeight(0.5f);
+        ring->addChildren(frond.get());
+        qel_refptr<CSmallPlantLeafCloud> upright(new CSmallPlantLeafCloud());
+        upright->setMaterial(kLeafMaterial);
+        upright->setAmount(4);
+        upright->setRadius(0.25f);
+        upright->setXMin(-0.5f);
+        upright->setXSize(1.0f);
+        upright->setOnlyYRotation(true);
+        upright->setPosition(CVector3(0.0f, 1.0f, 0.0f));
+        plant->addChildren(ring.get());
+        plant->addChildren(upright.get());
     }
     void TearDown() override
     {
         CBaseGLObject::setSceneTextureSizeLimit(0);
         for (const std::string& e : orb::gl::takeGLErrors())
             ADD_FAILURE() << "OpenGL error: " << e;
+        plant = nullptr;
         leaves = nullptr;
         wood = nullptr;
         mount.reset();
         FoliagePaintFixture::TearDown();
     }
 
-    // The clouds and sheets of a field 12 voxels wide that runs from 12 to
-    // 200 voxels ahead of the eye, and a large sheet 7 voxels ahead.
+    // The clouds, sheets and small plants of a field 12 voxels wide that
+    // runs from 12 to 200 voxels ahead of the eye, and a large sheet 7
+    // voxels ahead.
     Polygons paintField()
     {
         Polygons all;
-        auto add = [&](const CIVector3& cell, const TOstrelData& data) {
+        auto add = [&](const CIVector3& cell, const TOstrelData& data, COstrelNodeInfo& node) {
             // The painter receives the cell's own coordinates; the block's
             // origin goes with them to the mesh.
-            for (COstrelPaintPolygon p : paintCell(*leaves, cell, data)) {
+            for (COstrelPaintPolygon p : paintCell(node, cell, data)) {
                 for (COstrelPaintVertex& v : p.vertex) {
                     v.x += cell.x * 1024;
                     v.y += cell.y * 1024;
@@ -121,10 +147,16 @@ protected:
             }
         };
         for (int z = 12; z <= 200; z += 6)
-            for (int x = -6; x <= 6; x += 4)
-                add(CIVector3(x, (z / 6) % 3 - 1, z),
-                    (x + z) % 8 == 2 ? cellOfType(41, kSheet) : cellOfType(43, kCloud));
-        add(CIVector3(0, 2, 7), cellOfType(41, kBigSheet));
+            for (int x = -6; x <= 6; x += 4) {
+                const CIVector3 cell(x, (z / 6) % 3 - 1, z);
+                if ((x + z) % 8 == 2)
+                    add(cell, cellOfType(41, kSheet), *leaves);
+                else if ((x + z) % 8 == 6 && z % 4 == 0)
+                    add(cell, cellOfType(kPlantType), *plant);
+                else
+                    add(cell, cellOfType(43, kCloud), *leaves);
+            }
+        add(CIVector3(0, 2, 7), cellOfType(41, kBigSheet), *leaves);
         return all;
     }
 
@@ -178,6 +210,7 @@ protected:
     std::unique_ptr<testsupport::FolderMountScope> mount;
     qel_refptr<COstrelNodeInfo> wood;
     qel_refptr<CLeafNodeInfo> leaves;
+    qel_refptr<CSmallPlantInfo> plant;
 };
 
 } // namespace
