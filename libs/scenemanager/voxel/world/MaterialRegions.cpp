@@ -126,8 +126,13 @@ void COstrelMaterialInfo::setLayerRegionAll(CQelBitmap* bitmap, int32_t i, int32
                                             float divisor, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                             float value)
 {
-    for (int32_t s = 0; s < 4; ++s)
-        setLayerRegion(bitmap, i, s, width, height, divisor, x0, y0, x1, y1, value);
+    // The four face directions get the same region: its trim is made once.
+    setLayerRegion(bitmap, i, 0, width, height, divisor, x0, y0, x1, y1, value);
+    SOstrelLayerSet& set = getLayerSet(i);
+    for (int32_t s = 1; s < 4; ++s) {
+        set.sub[s] = set.sub[0];
+        refreshPreview(i, s);
+    }
 }
 
 CXNode* COstrelMaterialInfo::findMaterialNode(int32_t global, const CQelString& wanted) const
