@@ -236,7 +236,7 @@ inline constexpr Material kPlantMaterials[] = {
     {"PlantLeaf2", Recipe::leaves, {50, 110, 40}, {}, 1},
     {"FirSnow", Recipe::fir, {200, 215, 220}, {}},
     {"Stem", Recipe::bark, {100, 76, 50}, {}},
-    {"SolidStem", Recipe::bark, {88, 66, 44}, {}, 1},
+    {"Fungus", Recipe::fungus, {230, 220, 200}, {190, 50, 40}},
     {"PalmLeaf", Recipe::palm, {70, 140, 50}, {}},
     {"PalmLeaf2", Recipe::palm, {80, 150, 55}, {}, 1},
     {"PalmLeaf2B", Recipe::palm, {90, 140, 50}, {}, 2},
@@ -269,7 +269,10 @@ inline constexpr Material kPlantMaterials[] = {
     {"VinePlantWithSeeds", Recipe::flower, {60, 120, 40}, {110, 40, 110}, 2},
     {"Shrub1", Recipe::leaves, {50, 100, 35}, {}},
     {"ShrubDead", Recipe::leaves, {110, 90, 60}, {}, 2},
-    {"Fungus", Recipe::fungus, {230, 220, 200}, {190, 50, 40}},
+    // Opaque bark blends into the tiles around it at the page's coarse mip
+    // levels, where the alpha test then keeps their clear ground: this one
+    // lies at the end, not below the fir the forest's leaves use.
+    {"SolidStem", Recipe::bark, {88, 66, 44}, {}, 1},
 };
 
 // The liquid layer.

@@ -47,6 +47,10 @@ static_assert(std::is_trivially_copyable_v<COstrelPaintVertex>);
 // A texture rectangle of a material face: corners (u0, v0) and (u1, v1) and
 // the layer. The trim is the (s, t) range of the rectangle outside of which
 // the alpha test passes no sample (the whole range for an opaque region).
+// The card is the quad a foliage card is drawn over: corner q at (card[2q],
+// card[2q + 1]), counterclockwise from near (0, 0) like the slots of a whole
+// card; the trim's rectangle, or a slanted quad within the region that keeps
+// clearly less of a sprite with slanted sides (CUploadAlpha::trim).
 struct COstrelTextureRect {
     float u0 = 0.0f;
     float v0 = 0.0f;
@@ -57,6 +61,7 @@ struct COstrelTextureRect {
     float trimT0 = 0.0f;
     float trimS1 = 1.0f;
     float trimT1 = 1.0f;
+    float card[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
 };
 
 struct COstrelPaintPolygon {

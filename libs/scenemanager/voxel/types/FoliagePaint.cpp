@@ -1,5 +1,6 @@
 #include "voxel/types/FoliagePaint.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "containers/OstrelData.h"
@@ -114,25 +115,38 @@ COstrelTextureRect materialTextureRect(COstrelController* controller, int32_t ma
     rect.trimT0 = sub.trim[1];
     rect.trimS1 = sub.trim[2];
     rect.trimT1 = sub.trim[3];
+    std::copy(sub.card, sub.card + 8, rect.card);
     return rect;
 }
-
-namespace {
-
-float trimmedS(const COstrelTextureRect& rect, int q) { return kCardTexture[q][0] > 0 ? rect.trimS1 : rect.trimS0; }
-float trimmedT(const COstrelTextureRect& rect, int q) { return kCardTexture[q][1] > 0 ? rect.trimT1 : rect.trimT0; }
-
-} // namespace
 
 void setCardTexture(COstrelPaintPolygon& polygon, const COstrelTextureRect& rect)
 {
     for (int q = 0; q < 4; ++q)
-        polygon.setTextureRect(q, rect, trimmedS(rect, q), trimmedT(rect, q));
+        polygon.setTextureRect(q, rect, rect.card[2 * q], rect.card[2 * q + 1]);
 }
 
 void trimCardCorners(const COstrelTextureRect& rect, CVector3 corners[4])
 {
     const CVector3 origin = corners[0], alongS = corners[1] - corners[0], alongT = corners[3] - corners[0];
     for (int q = 0; q < 4; ++q)
-        corners[q] = origin + alongS * trimmedS(rect, q) + alongT * trimmedT(rect, q);
+        corners[q] = origin + alongS * rect.card[2 * q] + alongT * rect.card[2 * q + 1];
+}
+
+bool outsideTrim(const COstrelTextureRect& rect, float s0, float t0, float s1, float t1)
+{
+    if (s1 <= rect.trimS0 || s0 >= rect.trimS1 || t1 <= rect.trimT0 || t0 >= rect.trimT1)
+        return true;
+    // The card is convex and counterclockwise: a piece wholly to the right
+    // of one of its sides lies outside.
+    const float box[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+    for (int q = 0; q < 4; ++q) {
+        const float* a = rect.card + 2 * q;
+        const float* b = rect.card + 2 * ((q + 1) % 4);
+        bool allRight = true;
+        for (const auto& p : box)
+            allRight = allRight && (b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]) <= 0.0f;
+        if (allRight)
+            return true;
+    }
+    return false;
 }

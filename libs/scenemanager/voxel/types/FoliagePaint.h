@@ -68,10 +68,16 @@ COstrelTextureRect materialTextureRect(COstrelController* controller, int32_t ma
 
 // A foliage card: a parallelogram whose vertex slot q carries the texture
 // rectangle's (s, t) of kCardTexture[q] (corners[2] = corners[1] + corners[3]
-// - corners[0]). The card is drawn over the rectangle's trim only: the
-// corners move to the trimmed (s, t), which setCardTexture gives the slots,
-// so every texel lands where it was and the pixels the alpha test drops
-// outside the trim are no longer covered.
+// - corners[0]). The card is drawn over the rectangle's card quad only (the
+// trim's rectangle or a slanted quad within it): the corners move to the
+// quad's (s, t), which setCardTexture gives the slots, so every texel lands
+// where it was (the map from (s, t) to the plane stays affine) and the pixels
+// the alpha test drops outside the quad are no longer covered.
 inline constexpr float kCardTexture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 void setCardTexture(COstrelPaintPolygon& polygon, const COstrelTextureRect& rect);
 void trimCardCorners(const COstrelTextureRect& rect, CVector3 corners[4]);
+
+// Whether the texture box (s0, t0) - (s1, t1) of a piece of bent foliage
+// (sheets, fern fronds) lies wholly outside the rectangle's trim or its card
+// quad: such a piece shows nothing.
+bool outsideTrim(const COstrelTextureRect& rect, float s0, float t0, float s1, float t1);

@@ -81,8 +81,7 @@ void paintSheet(TFoliagePaint& context, COstrelPaintPolygon& polygon, const COst
             const float uv[4][2] = {{uA, vA}, {uA, vB}, {uB, vB}, {uB, vA}};
             // A piece whose texture lies wholly outside the region's trim
             // shows nothing.
-            if (uB / 2 + 0.5f <= rect.trimS0 || uA / 2 + 0.5f >= rect.trimS1 || vB / 2 + 0.5f <= rect.trimT0 ||
-                vA / 2 + 0.5f >= rect.trimT1)
+            if (outsideTrim(rect, uA / 2 + 0.5f, vA / 2 + 0.5f, uB / 2 + 0.5f, vB / 2 + 0.5f))
                 continue;
             polygon.count = 4;
             polygon.diagonal02 = uA >= 0.0f ? 1 : 0;

@@ -374,6 +374,9 @@ void CSmallPlantFern::paintShape(TFoliagePaint& context, const CMatrix& M, COstr
         for (float w0 = -1.0f; w0 <= 0.0f; w0 += 1.0f) {
             const float w1 = w0 + 1.0f;
             const float sw[4][2] = {{s1, w1}, {s0, w1}, {s0, w0}, {s1, w0}};
+            // A piece of the frond over clear texture only shows nothing.
+            if (outsideTrim(rect, s0, w0 * 0.5f + 0.5f, s1, w1 * 0.5f + 0.5f))
+                continue;
             polygon.count = 4;
             for (int v = 0; v < 4; ++v) {
                 setPaintPosition(polygon, v, point(sw[v][0], sw[v][1]));
@@ -409,21 +412,19 @@ void CSmallPlantLeafCloud::paintShape(TFoliagePaint& context, const CMatrix& M, 
         card.Translation(c);
         card.Rotate((N(4) - 0.5f) * 2.0f * m_onlyYRotationXVariance, N(5) * 360.0f, 0.0f);
         card.Translation(-c);
-        const CVector3 zQuad[4] = {
-            {c.x + lo, c.y + hi, c.z}, {c.x + lo, c.y - hi, c.z}, {c.x - lo, c.y - hi, c.z}, {c.x - lo, c.y + hi, c.z}};
-        const float zTexture[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-        for (int v = 0; v < 4; ++v) {
-            placeVertex(polygon, v, card, zQuad[v]);
-            polygon.setTextureRect(v, rect, zTexture[v][0], zTexture[v][1]);
-        }
+        // Two upright cards, their corners in the slot order of a card.
+        setCardTexture(polygon, rect);
+        CVector3 zCard[4] = {
+            {c.x + lo, c.y - hi, c.z}, {c.x - lo, c.y - hi, c.z}, {c.x - lo, c.y + hi, c.z}, {c.x + lo, c.y + hi, c.z}};
+        trimCardCorners(rect, zCard);
+        for (int v = 0; v < 4; ++v)
+            placeVertex(polygon, v, card, zCard[v]);
         context.emitPolygon(polygon, TFoliagePaint::Shade::height);
-        const CVector3 xQuad[4] = {
-            {c.x, c.y + hi, c.z + lo}, {c.x, c.y + hi, c.z - lo}, {c.x, c.y - hi, c.z - lo}, {c.x, c.y - hi, c.z + lo}};
-        const float xTexture[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
-        for (int v = 0; v < 4; ++v) {
-            placeVertex(polygon, v, card, xQuad[v]);
-            polygon.setTextureRect(v, rect, xTexture[v][0], xTexture[v][1]);
-        }
+        CVector3 xCard[4] = {
+            {c.x, c.y - hi, c.z - lo}, {c.x, c.y - hi, c.z + lo}, {c.x, c.y + hi, c.z + lo}, {c.x, c.y + hi, c.z - lo}};
+        trimCardCorners(rect, xCard);
+        for (int v = 0; v < 4; ++v)
+            placeVertex(polygon, v, card, xCard[v]);
         context.emitPolygon(polygon, TFoliagePaint::Shade::height);
         setColours(polygon, 0xFFFFFFFFu);
     }

@@ -108,6 +108,8 @@ struct SOstrelSubLayer {
     // The part of the region the alpha test can keep, in the (s, t) of the
     // corners (s0, t0, s1, t1; CUploadAlpha::trim).
     float trim[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // The quad a foliage card is drawn over (COstrelTextureRect::card).
+    float card[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     qel_refptr<CQelBitmap> bitmap;
 };
 

@@ -76,6 +76,13 @@ void COstrelMaterialInfo::swapLayerCorners(int32_t i, int32_t subLayer)
     // The same texels now lie at 1 - s and 1 - t.
     const float trim[4] = {1.0f - s.trim[2], 1.0f - s.trim[3], 1.0f - s.trim[0], 1.0f - s.trim[1]};
     std::copy(trim, trim + 4, s.trim);
+    // The card's corners turn half round with them and keep their order.
+    float card[8];
+    for (int q = 0; q < 4; ++q) {
+        card[2 * q] = 1.0f - s.card[2 * ((q + 2) % 4)];
+        card[2 * q + 1] = 1.0f - s.card[2 * ((q + 2) % 4) + 1];
+    }
+    std::copy(card, card + 8, s.card);
 }
 
 void COstrelMaterialInfo::setLayerRegion(CQelBitmap* bitmap, int32_t i, int32_t subLayer, int32_t width,
@@ -111,6 +118,7 @@ void COstrelMaterialInfo::setLayerRegion(CQelBitmap* bitmap, int32_t i, int32_t 
     s.trim[1] = rect.trimT0;
     s.trim[2] = rect.trimS1;
     s.trim[3] = rect.trimT1;
+    std::copy(rect.card, rect.card + 8, s.card);
     refreshPreview(i, subLayer);
 }
 
@@ -118,8 +126,13 @@ void COstrelMaterialInfo::setLayerRegionAll(CQelBitmap* bitmap, int32_t i, int32
                                             float divisor, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                             float value)
 {
-    for (int32_t s = 0; s < 4; ++s)
-        setLayerRegion(bitmap, i, s, width, height, divisor, x0, y0, x1, y1, value);
+    // The four face directions get the same region: its trim is made once.
+    setLayerRegion(bitmap, i, 0, width, height, divisor, x0, y0, x1, y1, value);
+    SOstrelLayerSet& set = getLayerSet(i);
+    for (int32_t s = 1; s < 4; ++s) {
+        set.sub[s] = set.sub[0];
+        refreshPreview(i, s);
+    }
 }
 
 CXNode* COstrelMaterialInfo::findMaterialNode(int32_t global, const CQelString& wanted) const

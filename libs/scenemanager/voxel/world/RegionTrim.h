@@ -4,7 +4,8 @@
 // tested. CUploadAlpha holds the alpha of every mip level of a bitmap as the
 // renderer uploads it (sized to a power of two, halved to the player's scene
 // texture limit, then box-filtered level by level), and trims a region to the
-// rectangle outside of which no bilinear sample of any level can pass.
+// rectangle outside of which no bilinear sample of any level can pass, and
+// for a sprite with slanted sides to a slanted quad within it.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,9 @@ public:
     // bilinear blend of the four can lie above the test's one half (less a
     // rounding margin). Trilinear samples blend two levels' samples and pass
     // only where one of them does. A region where nothing can pass, or
-    // without levels, keeps its whole range.
+    // without levels, keeps its whole range. The card (rect.card) is the
+    // rectangle, or a convex quad within the region that holds every cell's
+    // passing part where it keeps at most 85 % of the rectangle's area.
     void trim(COstrelTextureRect& rect) const;
 
 private:

@@ -1,12 +1,14 @@
 // The trim of a texture region to what the alpha test can keep, on a leaf
-// sprite that ImageMagick drew: no bilinear sample outside the trim passes
-// at any level of ImageMagick's own box-filtered mip chain, the trim hugs
-// ImageMagick's bounding box of the opaque texels, also for a smaller
-// upload (the player's texture size), opaque and empty regions keep their
-// whole range, and a material's region is trimmed with what its page's
-// neighbours blend into it (swapped corners too).
+// sprite and a fir that ImageMagick drew: no bilinear sample outside the
+// trim's card (the rectangle, or for the fir's slanted sides a convex quad
+// within it) passes at any level of ImageMagick's own box-filtered mip
+// chain, the trim hugs ImageMagick's bounding box of the opaque texels, also
+// for a smaller upload (the player's texture size), opaque and empty
+// regions keep their whole range, and a material's region is trimmed with
+// what its page's neighbours blend into it (swapped corners too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -30,6 +32,37 @@ using testsupport::MagickPicture;
 const std::vector<std::string> kLeafDrawing = {
     "-fill", "rgba(40,140,50,1)", "-draw", "ellipse 26,38 12,8 0,360", "-draw", "circle 42,22 47,24",
     "-draw", "rectangle 30,40 32,50"};
+// A fir most of the tile wide: three tiers narrowing upwards over a trunk.
+const std::vector<std::string> kFirDrawing = {
+    "-fill", "rgba(30,90,40,1)", "-draw", "polygon 32,4 18,22 46,22", "-draw", "polygon 32,14 12,36 52,36",
+    "-draw", "polygon 32,28 6,52 58,52", "-fill", "rgba(90,60,40,1)", "-draw", "rectangle 29,52 35,60"};
+
+// The card's corner q of a trimmed region.
+CVector2 cardCorner(const COstrelTextureRect& rect, int q)
+{
+    return CVector2(rect.card[2 * q], rect.card[2 * q + 1]);
+}
+
+float turn(const CVector2& o, const CVector2& a, const CVector2& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Whether (s, t) lies within the card (on its sides counts as within).
+bool onCard(const COstrelTextureRect& rect, float s, float t)
+{
+    for (int q = 0; q < 4; ++q)
+        if (turn(cardCorner(rect, q), cardCorner(rect, (q + 1) % 4), CVector2(s, t)) < 0.0f)
+            return false;
+    return true;
+}
+
+float cardArea(const COstrelTextureRect& rect)
+{
+    return (turn(cardCorner(rect, 0), cardCorner(rect, 1), cardCorner(rect, 2)) +
+            turn(cardCorner(rect, 0), cardCorner(rect, 2), cardCorner(rect, 3))) /
+           2.0f;
+}
 
 qel_refptr<CQelBitmap> bitmapOf(const MagickPicture& picture)
 {
@@ -62,12 +95,16 @@ protected:
     void SetUp() override
     {
         OstrelTablesFixture::SetUp();
-        std::vector<std::string> args = {"convert", "-size", "64x64", "xc:none"};
-        args.insert(args.end(), kLeafDrawing.begin(), kLeafDrawing.end());
-        args.push_back("PNG32:" + file("leaf.png"));
-        ASSERT_EQ(testsupport::runTool(args), 0);
+        for (const auto& [name, drawing] : {std::pair{"leaf", &kLeafDrawing}, std::pair{"fir", &kFirDrawing}}) {
+            std::vector<std::string> args = {"convert", "-size", "64x64", "xc:none"};
+            args.insert(args.end(), drawing->begin(), drawing->end());
+            args.push_back("PNG32:" + file((std::string(name) + ".png").c_str()));
+            ASSERT_EQ(testsupport::runTool(args), 0);
+        }
         leaf = testsupport::readMagickPicture(file("leaf.png"));
         ASSERT_TRUE(leaf.valid());
+        fir = testsupport::readMagickPicture(file("fir.png"));
+        ASSERT_TRUE(fir.valid());
     }
     void TearDown() override
     {
@@ -84,79 +121,114 @@ protected:
         return rect;
     }
 
-    // ImageMagick's level `level` of the sprite (box filter, halved per level).
-    MagickPicture magickLevel(int level)
+    // ImageMagick's level `level` of a sprite (box filter, halved per
+    // level). Uploaded at a limit of 16 the sprite is first stretched to 16
+    // (four times smaller) by a bilinear sample at each texel's centre, as
+    // ImageMagick's point distortion with bilinear interpolation makes it.
+    MagickPicture magickLevel(const std::string& sprite, int level, int limit)
     {
         const int side = 64 >> level;
-        const std::string out = file(("level" + std::to_string(level) + ".png").c_str());
+        const std::string tag = sprite + "-" + std::to_string(limit) + "-level" + std::to_string(level);
+        const std::string out = file((tag + ".png").c_str());
         const std::string size = std::to_string(side) + "x" + std::to_string(side) + "!";
-        EXPECT_EQ(testsupport::runTool({"convert", file("leaf.png"), "-filter", "box", "-resize", size, "PNG32:" + out}), 0);
+        std::vector<std::string> args = {"convert", file((sprite + ".png").c_str())};
+        if (limit)
+            args.insert(args.end(), {"-filter", "point", "-interpolate", "bilinear", "-distort", "resize",
+                                     std::to_string(limit) + "x" + std::to_string(limit) + "!"});
+        args.insert(args.end(), {"-filter", "box", "-resize", size, "PNG32:" + out});
+        EXPECT_EQ(testsupport::runTool(args), 0);
         return testsupport::readMagickPicture(out);
     }
 
-    MagickPicture leaf;
+    MagickPicture leaf, fir;
 };
 
 } // namespace
 
-TEST_F(RegionTrim, NoSampleOfAnyUploadedLevelPassesOutsideTheTrimWhichHugsTheOpaqueTexels)
+TEST_F(RegionTrim, NoSampleOfAnyUploadedLevelPassesOutsideTheCardWhichHugsTheOpaqueTexels)
 {
-    qel_refptr<CQelBitmap> bitmap = bitmapOf(leaf);
-    bitmap->setSceneTexture(true);
-    float fullArea = 0.0f;
-    // The sprite's own size, and the player's texture size uploading it at
-    // 16 (its first two levels left out).
-    for (int limit : {0, 16}) {
-        SCOPED_TRACE("scene texture limit " + std::to_string(limit));
-        CBaseGLObject::setSceneTextureSizeLimit(limit);
-        const COstrelTextureRect rect = trimmedTile(*bitmap);
-        // With the corners (0, 0) - (1, 1), s runs with x and t against y.
-        const float x0 = rect.trimS0, x1 = rect.trimS1, y0 = 1.0f - rect.trimT1, y1 = 1.0f - rect.trimT0;
-        ASSERT_LT(x0, x1);
-        ASSERT_LT(y0, y1);
-        const float area = (x1 - x0) * (y1 - y0);
-        if (limit == 0) {
-            EXPECT_LT(area, 0.6f) << "the sprite's clear ground is mostly trimmed away";
-            fullArea = area;
-        } else {
-            EXPECT_LE(area, fullArea) << "fewer levels, no wider";
-        }
+    struct Sprite {
+        std::string name;
+        const MagickPicture* picture;
+        bool slanted; // its sides are slanted: the card is a quad within the rectangle
+    };
+    for (const Sprite& sprite : {Sprite{"leaf", &leaf, false}, Sprite{"fir", &fir, true}}) {
+        qel_refptr<CQelBitmap> bitmap = bitmapOf(*sprite.picture);
+        bitmap->setSceneTexture(true);
+        float fullArea = 0.0f;
+        // The sprite's own size, and the player's texture size uploading it
+        // at 16 (its first two levels left out).
+        for (int limit : {0, 16}) {
+            SCOPED_TRACE(sprite.name + ", scene texture limit " + std::to_string(limit));
+            CBaseGLObject::setSceneTextureSizeLimit(limit);
+            const COstrelTextureRect rect = trimmedTile(*bitmap);
+            // With the corners (0, 0) - (1, 1), s runs with x and t against y.
+            const float x0 = rect.trimS0, x1 = rect.trimS1, y0 = 1.0f - rect.trimT1, y1 = 1.0f - rect.trimT0;
+            ASSERT_LT(x0, x1);
+            ASSERT_LT(y0, y1);
+            const float area = (x1 - x0) * (y1 - y0);
+            if (limit == 0) {
+                fullArea = area;
+                if (!sprite.slanted)
+                    EXPECT_LT(area, 0.6f) << "the sprite's clear ground is mostly trimmed away";
+            } else {
+                EXPECT_LE(area, fullArea) << "fewer levels, no wider";
+            }
 
-        // ImageMagick's bounding box of the texels above one half lies
-        // inside, and the trim keeps at most the footprint of the finer
-        // levels around it.
-        std::string box;
-        ASSERT_EQ(testsupport::runTool({"convert", file("leaf.png"), "-alpha", "extract", "-threshold", "50%",
-                                        "-format", "%@", "info:"},
-                                       &box),
-                  0);
-        int w = 0, h = 0, bx = 0, by = 0;
-        ASSERT_EQ(std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &bx, &by), 4) << box;
-        if (limit == 0) {
-            EXPECT_LE(x0 * 64.0f, float(bx));
-            EXPECT_LE(y0 * 64.0f, float(by));
-            EXPECT_GE(x1 * 64.0f, float(bx + w));
-            EXPECT_GE(y1 * 64.0f, float(by + h));
-        }
-        EXPECT_GT(x0 * 64.0f, float(bx) - 8.0f);
-        EXPECT_LT(x1 * 64.0f, float(bx + w) + 8.0f);
+            // The card: convex and counterclockwise like a whole card, from
+            // the corner nearest (0, 0), within the tile.
+            for (int q = 0; q < 4; ++q) {
+                const CVector2 c = cardCorner(rect, q);
+                EXPECT_GT(turn(c, cardCorner(rect, (q + 1) % 4), cardCorner(rect, (q + 2) % 4)), 0.0f) << q;
+                EXPECT_GE(c.x, 0.0f) << q;
+                EXPECT_LE(c.x, 1.0f) << q;
+                EXPECT_GE(c.y, 0.0f) << q;
+                EXPECT_LE(c.y, 1.0f) << q;
+                EXPECT_GE(c.x + c.y, cardCorner(rect, 0).x + cardCorner(rect, 0).y) << q;
+            }
+            // The fir's quad keeps clearly less than its rectangle.
+            EXPECT_LE(cardArea(rect), area + 1e-5f);
+            if (sprite.slanted)
+                EXPECT_LT(cardArea(rect), 0.85f * area);
+            std::printf("%s, limit %d: rectangle %.3f, card %.3f of the tile\n", sprite.name.c_str(), limit, area,
+                        cardArea(rect));
 
-        // Every level of ImageMagick's chain that the upload has, sampled on
-        // a fine grid outside the trim, stays at or below the alpha test's
-        // one half.
-        for (int level = limit ? 2 : 0; level <= 6; ++level) {
-            const MagickPicture p = magickLevel(level);
-            ASSERT_TRUE(p.valid()) << level;
-            int outside = 0;
-            for (int j = 0; j < 256; ++j)
-                for (int i = 0; i < 256; ++i) {
-                    const float x = (float(i) + 0.5f) / 256.0f, y = (float(j) + 0.5f) / 256.0f;
-                    if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
-                        continue;
-                    ++outside;
-                    ASSERT_LE(bilinearAlpha(p, x, y), 0.5f) << "level " << level << " at " << x << ", " << y;
-                }
-            EXPECT_GT(outside, 0);
+            // ImageMagick's bounding box of the texels above one half lies
+            // inside, and the trim keeps at most the footprint of the finer
+            // levels around it.
+            std::string box;
+            ASSERT_EQ(testsupport::runTool({"convert", file((sprite.name + ".png").c_str()), "-alpha", "extract",
+                                            "-threshold", "50%", "-format", "%@", "info:"},
+                                           &box),
+                      0);
+            int w = 0, h = 0, bx = 0, by = 0;
+            ASSERT_EQ(std::sscanf(box.c_str(), "%dx%d+%d+%d", &w, &h, &bx, &by), 4) << box;
+            if (limit == 0) {
+                EXPECT_LE(x0 * 64.0f, float(bx));
+                EXPECT_LE(y0 * 64.0f, float(by));
+                EXPECT_GE(x1 * 64.0f, float(bx + w));
+                EXPECT_GE(y1 * 64.0f, float(by + h));
+            }
+            EXPECT_GT(x0 * 64.0f, float(bx) - 8.0f);
+            EXPECT_LT(x1 * 64.0f, float(bx + w) + 8.0f);
+
+            // Every level of ImageMagick's chain that the upload has, sampled
+            // on a fine grid outside the card, stays at or below the alpha
+            // test's one half.
+            for (int level = limit ? 2 : 0; level <= 6; ++level) {
+                const MagickPicture p = magickLevel(sprite.name, level, limit);
+                ASSERT_TRUE(p.valid()) << level;
+                int outside = 0;
+                for (int j = 0; j < 256; ++j)
+                    for (int i = 0; i < 256; ++i) {
+                        const float x = (float(i) + 0.5f) / 256.0f, y = (float(j) + 0.5f) / 256.0f;
+                        if (onCard(rect, x, 1.0f - y))
+                            continue;
+                        ++outside;
+                        ASSERT_LE(bilinearAlpha(p, x, y), 0.5f) << "level " << level << " at " << x << ", " << y;
+                    }
+                EXPECT_GT(outside, 0);
+            }
         }
     }
 }
@@ -211,6 +283,8 @@ TEST_F(RegionTrim, TheMaterialRecordTrimsItsRegionWithTheNeighboursOfItsPage)
     EXPECT_NEAR(sub.trim[1], alone.trimT0, 1e-4f);
     EXPECT_NEAR(sub.trim[2], alone.trimS1, 1e-4f);
     EXPECT_NEAR(sub.trim[3], alone.trimT1, 1e-4f);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(sub.card[i], alone.card[i], 1e-4f) << i;
 
     // Beside bark, the coarse levels blend the bark into the region's
     // side: that side is kept; the bark keeps its whole range.
@@ -227,7 +301,14 @@ TEST_F(RegionTrim, TheMaterialRecordTrimsItsRegionWithTheNeighboursOfItsPage)
 
     // Swapped corners: the same texels at 1 - s and 1 - t.
     const float before[4] = {sub.trim[0], sub.trim[1], sub.trim[2], sub.trim[3]};
+    float card[8];
+    std::copy(sub.card, sub.card + 8, card);
     m->swapLayerCorners(0, 0);
+    // The card turns half round and starts again nearest (0, 0).
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_FLOAT_EQ(sub.card[2 * q], 1.0f - card[2 * ((q + 2) % 4)]) << q;
+        EXPECT_FLOAT_EQ(sub.card[2 * q + 1], 1.0f - card[2 * ((q + 2) % 4) + 1]) << q;
+    }
     EXPECT_FLOAT_EQ(sub.trim[0], 1.0f - before[2]);
     EXPECT_FLOAT_EQ(sub.trim[1], 1.0f - before[3]);
     EXPECT_FLOAT_EQ(sub.trim[2], 1.0f - before[0]);
