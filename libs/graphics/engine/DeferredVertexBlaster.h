@@ -61,7 +61,7 @@ public:
 
     bool isResident() const { return m_resident; }
     // Drawing now builds nothing, or builds from a source at hand.
-    bool isReadyToDraw() const { return m_resident || !m_callback || m_callback->isSourceReady(); }
+    bool isReadyToDraw() const override { return m_resident || !m_callback || m_callback->isSourceReady(); }
     bool isListed() const { return m_inList; }
     double getLastUse() const { return m_lastUse; }
     const DeferredVertexBlasterParts& getParts() const { return m_parts; }

@@ -218,9 +218,8 @@ bool TriMesh::releaseGeometryUnusedSince(double time)
 bool TriMesh::isReadyToDraw() const
 {
     for (const MeshPart& part : m_parts)
-        if (auto* deferred = dynamic_cast<const DeferredVertexBlaster*>(part.collection.get()))
-            if (!deferred->isReadyToDraw())
-                return false;
+        if (part.collection && !part.collection->isReadyToDraw())
+            return false;
     return true;
 }
 

@@ -380,6 +380,9 @@ struct SPoolWorker {
 
 SPoolWorker& poolWorker()
 {
+    // What the jobs use is made first, so it outlives the worker's thread.
+    jobsHeld();
+    poolTally();
     static SPoolWorker worker;
     return worker;
 }
