@@ -701,13 +701,6 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
         callback = m_blasterCallback;
     }
     countMemory();
-    if (container) {
-        {
-            std::lock_guard<std::mutex> hold(m_store->lock);
-            m_store->busy = true;
-        }
-        postStoreJob(false);
-    }
     auto* port = dynamic_cast<scenemanager::SystemPort*>(m_scene);
     if (!port)
         return nullptr;
@@ -779,10 +772,16 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     // The buffers hold it now: a packed pool gives its arrays up until its
     // level is wanted again (a pack job still reading them does it at its end).
     st.built = true;
-    if (m_containerMode && !st.packed.empty() && !st.busy) {
+    if (!m_containerMode || st.busy)
+        return;
+    if (!st.packed.empty()) {
         given = std::move(st.arrays);
         st.hasArrays = false;
         st.count();
+    } else if (!st.failed) {
+        st.busy = true;
+        lk.unlock();
+        postStoreJob(false);
     }
 }
 

@@ -17,11 +17,11 @@
 // is its only reader, so it keeps no triangle materials and no use counts.
 //
 // A final pool is packed (zlib, fastest level) on the pools' own worker
-// thread once its mesh is made; its vertices and indices are then given up
-// whenever its level is not wanted (LODMesh::kLevelWantMargin) and after its
-// buffers are built, and unpacked on that thread ahead of the next build,
-// when its level is wanted again. A build that finds them away unpacks them
-// at once.
+// thread once its level is not wanted (LODMesh::kLevelWantMargin) or its
+// buffers are built, and then gives its vertices and indices up; they are
+// unpacked on that thread ahead of the next build, when its level is wanted
+// again. A pool wanted and not drawn yet keeps its arrays only. A build that
+// finds them away unpacks them at once.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer); the worker touches only the

@@ -810,11 +810,13 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     if (HasFatalFailure())
         return;
     EXPECT_GT(pools[1]->getIndexCount(), level1Indices);
-    CGlobalMaterialInstance::finishBackgroundWork();
-    for (int level = 1; level < 4; ++level)
-        EXPECT_GT(pools[level]->getPackedBytes(), 0) << level;
     const Screen farEdited = paint(nullptr, farCamera);
     EXPECT_TRUE(geometry(1)->isResident());
+    CGlobalMaterialInstance::finishBackgroundWork();
+    for (int level = 1; level < 4; ++level) {
+        EXPECT_GT(pools[level]->getPackedBytes(), 0) << level;
+        EXPECT_FALSE(pools[level]->hasArrays()) << level;
+    }
     const Rect farBeside = frontFace(besideCell, 8, farCamera);
     expectColour(farEdited.at((farBeside.x0 + farBeside.x1) / 2, (farBeside.y0 + farBeside.y1) / 2),
                  pooled(kNearColour), "second cube from afar");
