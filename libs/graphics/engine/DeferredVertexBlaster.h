@@ -26,6 +26,12 @@ public:
     // Appends the built collections to parts. If it throws, nothing it
     // appended is kept.
     virtual void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) = 0;
+    // False while what rebuild reads is not at hand (a source kept packed):
+    // rebuild would have to make it first.
+    virtual bool isSourceReady() { return true; }
+    // The owner will (true) or will not (false) draw the geometry soon: a
+    // source kept packed is unpacked ahead of the draw, or may be packed.
+    virtual void wantSource(bool /*wanted*/) {}
 };
 
 // Resident geometry above this many bytes is trimmed.
@@ -54,6 +60,8 @@ public:
     virtual void evict();
 
     bool isResident() const { return m_resident; }
+    // Drawing now builds nothing, or builds from a source at hand.
+    bool isReadyToDraw() const override { return m_resident || !m_callback || m_callback->isSourceReady(); }
     bool isListed() const { return m_inList; }
     double getLastUse() const { return m_lastUse; }
     const DeferredVertexBlasterParts& getParts() const { return m_parts; }

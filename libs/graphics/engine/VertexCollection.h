@@ -101,6 +101,9 @@ public:
     virtual void resetBoundingBox();
     virtual void getBoundingBox(CBox& box) {}
     virtual void setFilter(int index, frVertexFilter* filter) {}
+    // Drawing now builds nothing from a source that is not at hand (a
+    // deferred collection whose callback's source is kept packed).
+    virtual bool isReadyToDraw() const { return true; }
     // 16-bit positions stand for position * scale + origin: the bounding box
     // counts them so, and a blaster hands the decode to its programs on every
     // draw (the constant coordinates of kPositionDecodeUnit). Set it before

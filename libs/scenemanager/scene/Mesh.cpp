@@ -215,6 +215,22 @@ bool TriMesh::releaseGeometryUnusedSince(double time)
     return released;
 }
 
+bool TriMesh::isReadyToDraw() const
+{
+    for (const MeshPart& part : m_parts)
+        if (part.collection && !part.collection->isReadyToDraw())
+            return false;
+    return true;
+}
+
+void TriMesh::wantSource(bool wanted)
+{
+    for (const MeshPart& part : m_parts)
+        if (auto* deferred = dynamic_cast<DeferredVertexBlaster*>(part.collection.get()))
+            if (DeferredVertexBlaster_Callback* callback = deferred->getCallback())
+                callback->wantSource(wanted);
+}
+
 PixelMaterial* TriMesh::findPart(int32_t id)
 {
     for (const MeshPart& part : m_parts)
@@ -319,19 +335,80 @@ void LODMesh::reportPaintState()
             mesh->reportPaintState();
 }
 
+float LODMesh::levelDistance(const SceneInstance* instance) const
+{
+    if (!m_owner || !m_owner->getLevelOfDetail())
+        return 0.0f;
+    const CVector3& reference = m_owner->getReferencePosition();
+    const CVector3 local = instance ? instance->inverse.TransformP(reference) : reference;
+    return m_distanceBox.getMinMaxDistance(local) + m_lodOffset;
+}
+
+uint32_t LODMesh::wantedLevelsAt(float d) const
+{
+    uint32_t wanted = 0;
+    const size_t count = std::min<size_t>(m_levels.size(), 32);
+    for (size_t i = 0; i < count; ++i) {
+        // Level i is chosen from the previous level's switch distance up to
+        // its own (the last one beyond).
+        const bool afterStart = i == 0 || d >= m_distances[i - 1] - kLevelWantMargin;
+        const bool beforeEnd = i + 1 == m_levels.size() || d < m_distances[i] + kLevelWantMargin;
+        if (afterStart && beforeEnd)
+            wanted |= 1u << i;
+    }
+    return wanted;
+}
+
+void LODMesh::wantLevelsAt(float d)
+{
+    const uint32_t wanted = wantedLevelsAt(d);
+    if (wanted == m_wantedLevels)
+        return;
+    const uint32_t changed = wanted ^ m_wantedLevels;
+    m_wantedLevels = wanted;
+    for (size_t i = 0; i < std::min<size_t>(m_levels.size(), 32); ++i)
+        if (changed & (1u << i))
+            for (const qel_refptr<BaseMesh>& mesh : m_levels[i]->meshes)
+                mesh->wantSource((wanted & (1u << i)) != 0);
+}
+
+bool LODMesh::isLevelReady(int level) const
+{
+    for (const qel_refptr<BaseMesh>& mesh : m_levels[static_cast<size_t>(level)]->meshes)
+        if (!mesh->isReadyToDraw())
+            return false;
+    return true;
+}
+
+int LODMesh::paintableLevel(float d) const
+{
+    const int chosen = chooseLevel(d);
+    if (chosen < 0 || isLevelReady(chosen))
+        return chosen;
+    if (m_lastPainted >= 0 && m_lastPainted < getLevelCount() && isLevelReady(m_lastPainted))
+        return m_lastPainted;
+    for (int level = chosen - 1; level >= 0; --level)
+        if (!m_levels[static_cast<size_t>(level)]->meshes.empty() && isLevelReady(level))
+            return level;
+    for (int level = chosen + 1; level < getLevelCount(); ++level)
+        if (!m_levels[static_cast<size_t>(level)]->meshes.empty() && isLevelReady(level))
+            return level;
+    return chosen;
+}
+
 void LODMesh::paint(SceneInstance* instance, int32_t kind)
 {
     if (m_levels.empty() || !m_owner)
         return;
-    float d = 0.0f;
-    if (m_owner->getLevelOfDetail()) {
-        const CVector3& reference = m_owner->getReferencePosition();
-        const CVector3 local = instance ? instance->inverse.TransformP(reference) : reference;
-        d = m_distanceBox.getMinMaxDistance(local) + m_lodOffset;
-    }
-    const int level = chooseLevel(d);
+    const float d = levelDistance(instance);
+    wantLevelsAt(d);
+    const int level = paintableLevel(d);
     if (level < 0)
         return;
+    const int chosen = chooseLevel(d);
+    if (level != chosen) // asked again: its source may have been given up since
+        for (const qel_refptr<BaseMesh>& mesh : m_levels[static_cast<size_t>(chosen)]->meshes)
+            mesh->wantSource(true);
     // Hold the level: a mesh's painting may add levels.
     qel_refptr<LODMeshUnit> unit = m_levels[static_cast<size_t>(level)];
     for (const qel_refptr<BaseMesh>& mesh : unit->meshes)
@@ -344,6 +421,7 @@ void LODMesh::releaseLevelsLeftBefore(int painted, double now)
     if (m_levelPaintTimes.size() < m_levels.size())
         m_levelPaintTimes.resize(m_levels.size(), kNotHeld);
     m_levelPaintTimes[static_cast<size_t>(painted)] = now;
+    m_lastPainted = painted;
     const double since = now - kLevelReleaseSeconds;
     for (size_t i = 0; i < m_levels.size(); ++i) {
         double& last = m_levelPaintTimes[i];
@@ -359,6 +437,11 @@ void LODMesh::releaseLevelsLeftBefore(int painted, double now)
         for (const qel_refptr<BaseMesh>& mesh : m_levels[i]->meshes)
             released = mesh->releaseGeometryUnusedSince(since) && released;
         last = released ? kNotHeld : now;
+        // A level still wanted is built again soon: its sources come back
+        // ahead (they may have been packed away once its buffers were built).
+        if (i < 32 && (m_wantedLevels & (1u << i)))
+            for (const qel_refptr<BaseMesh>& mesh : m_levels[i]->meshes)
+                mesh->wantSource(true);
     }
 }
 

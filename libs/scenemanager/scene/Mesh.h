@@ -63,6 +63,12 @@ public:
     // rest stays. False when some such geometry was drawn since and stays.
     // Nothing to drop by default.
     virtual bool releaseGeometryUnusedSince(double /*time*/) { return true; }
+    // Painting now builds nothing from a source that is not at hand (a
+    // deferred part whose source is kept packed); true by default.
+    virtual bool isReadyToDraw() const { return true; }
+    // The mesh will (true) or will not (false) be painted soon: the deferred
+    // parts' sources are made ready ahead, or may be packed away.
+    virtual void wantSource(bool /*wanted*/) {}
     // The part material made for the engine material source (compared by
     // address, full width); none by default.
     virtual PixelMaterial* findPartFor(const void* /*source*/) { return nullptr; }
@@ -119,6 +125,8 @@ public:
     // Recomputes the box with the new margin.
     void setUserValue(float margin) override;
     bool releaseGeometryUnusedSince(double time) override;
+    bool isReadyToDraw() const override;
+    void wantSource(bool wanted) override;
 
 private:
     void recompute();
@@ -143,6 +151,12 @@ public:
     // (seconds of the scene's clock) while another level is; painted again,
     // it is built again from what its meshes keep.
     static constexpr double kLevelReleaseSeconds = 5.0;
+    // A level is wanted (its meshes' sources made ready ahead) while the
+    // distance lies within this many metres of its range; the others may be
+    // packed away. A chosen level not ready yet is not painted: the level
+    // painted before stays (else the nearest finer one that is ready), so
+    // the mesh never shows a hole while a source is unpacked.
+    static constexpr float kLevelWantMargin = 8.0f;
 
     explicit LODMesh(SceneCore* owner) : BaseMesh(owner) {}
 
@@ -177,6 +191,18 @@ public:
     void setDistanceBounds(const CBox& bounds);
     // The box the level choice measures to.
     const CBox& getDistanceBox() const { return m_distanceBox; }
+    // The distance that chooses the level for an instance (may be null:
+    // the mesh where it is), offset included; 0 without level of detail.
+    float levelDistance(const SceneInstance* instance) const;
+    // Tells the levels whether they are wanted at distance d (only when
+    // that changes since the last call).
+    void wantLevelsAt(float d);
+    // The level painted at distance d: the chosen one when it is ready,
+    // else the one painted last when it is ready, else the nearest ready
+    // finer, then coarser one, else the chosen one.
+    int paintableLevel(float d) const;
+    // The levels wanted at distance d, a bit per level.
+    uint32_t wantedLevelsAt(float d) const;
 
     // What the voxel landscape notes on its block meshes.
     void setBlockCoordinates(int32_t x, int32_t y, int32_t z)
@@ -208,8 +234,12 @@ private:
     // Notes the level painted now and releases the levels left for longer
     // than the release time.
     void releaseLevelsLeftBefore(int painted, double now);
+    bool isLevelReady(int level) const;
 
     std::vector<qel_refptr<LODMeshUnit>> m_levels;
+    // What wantLevelsAt told the levels last (none yet: all ones).
+    uint32_t m_wantedLevels = ~0u;
+    int m_lastPainted = -1;
     std::vector<float> m_distances;
     // When each level was last painted; kNotHeld once released (or never
     // painted).

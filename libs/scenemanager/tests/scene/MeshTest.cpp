@@ -173,6 +173,24 @@ TEST_F(Meshes, PartLookupBySourceComparesTheWholeAddress)
     EXPECT_EQ(lod->findPartFor(high), b.get());
 }
 
+// A level is wanted from the margin before its range to the margin past
+// it: on each side of a switch distance both levels are.
+TEST_F(Meshes, ALevelIsWantedWithinTheMarginOfItsRange)
+{
+    qel_refptr<LODMesh> lod = new LODMesh(&core);
+    for (float distance : {16.0f, 50.0f, 89.0f, 125.0f})
+        lod->addLevel(nullptr, distance);
+    const float m = LODMesh::kLevelWantMargin;
+    struct Case {
+        float d;
+        uint32_t wanted;
+    };
+    for (const Case& c : {Case{0.0f, 0b0001}, Case{16.0f - m - 0.01f, 0b0001}, Case{16.0f - m, 0b0011},
+                          Case{16.0f + m - 0.01f, 0b0011}, Case{16.0f + m, 0b0010}, Case{50.0f, 0b0110},
+                          Case{89.0f - m, 0b1100}, Case{89.0f + m, 0b1000}, Case{500.0f, 0b1000}})
+        EXPECT_EQ(lod->wantedLevelsAt(c.d), c.wanted) << c.d;
+}
+
 TEST_F(Meshes, AnInstanceBeyondItsMaximumDistanceIsNotPainted)
 {
     qel_refptr<PixelMaterial> opaque = material(1, 1, "opaque");

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/Log.h"
+#include "io/ZipBlock.h"
+#include "system/JobQueue.h"
 #include "system/ByteTally.h"
 #include "engine/VertexCollection.h"
 #include "port/SystemPort.h"
@@ -165,6 +169,10 @@ void CGlobalMaterialInstance_Container_Callback::rebuild(DeferredVertexBlaster*,
     m_pool->fillVertexBlaster(0, parts);
 }
 
+bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool->hasArrays(); }
+
+void CGlobalMaterialInstance_Container_Callback::wantSource(bool wanted) { m_pool->wantArrays(wanted); }
+
 // ---------------------------------------------------------------------------
 
 CQelVertexDescription* CGlobalMaterialInstance::defaultVertexDescription()
@@ -206,7 +214,187 @@ CByteTally& poolTally()
     return tally;
 }
 
+// The packed block: the vertex records, then the indices, each copied page
+// by page.
+template <typename Paged>
+uint8_t* copyOut(uint8_t* out, const Paged& array, int count)
+{
+    using T = std::remove_reference_t<decltype(array[0])>;
+    for (int first = 0; first < count; first += Paged::kPageSize) {
+        const int n = std::min(int(Paged::kPageSize), count - first);
+        std::memcpy(out, &array[first], size_t(n) * sizeof(T));
+        out += size_t(n) * sizeof(T);
+    }
+    return out;
+}
+
+template <typename Paged>
+const uint8_t* copyIn(const uint8_t* in, Paged& array, int count)
+{
+    using T = std::remove_reference_t<decltype(array[0])>;
+    array.setSize(count);
+    for (int first = 0; first < count; first += Paged::kPageSize) {
+        const int n = std::min(int(Paged::kPageSize), count - first);
+        std::memcpy(&array[first], in, size_t(n) * sizeof(T));
+        in += size_t(n) * sizeof(T);
+    }
+    return in;
+}
+
+// What one pool's vertices and indices take unpacked.
+struct SPoolShape {
+    int vertexCount = 0;
+    int indexCount = 0;
+    bool shortIndices = true;
+    size_t rawBytes() const
+    {
+        return size_t(vertexCount) * sizeof(SGlobalCompressedVertex) +
+               size_t(indexCount) * (shortIndices ? sizeof(uint16_t) : sizeof(uint32_t));
+    }
+};
+
+std::vector<uint8_t> packArrays(const SPoolArrays& a, const SPoolShape& shape)
+{
+    const size_t raw = shape.rawBytes();
+    if (raw == 0 || raw > size_t(UINT32_MAX) / 2)
+        return {};
+    std::vector<uint8_t> plain(raw);
+    uint8_t* out = copyOut(plain.data(), a.vertices, shape.vertexCount);
+    if (shape.shortIndices)
+        copyOut(out, a.shortIndexPages, shape.indexCount);
+    else
+        copyOut(out, a.indices, shape.indexCount);
+    std::vector<uint8_t> packed(zipCompressBound(uint32_t(raw)));
+    uint64_t length = packed.size();
+    if (zipCompress(packed.data(), &length, plain.data(), uint32_t(raw), 1) != 0)
+        return {};
+    packed.resize(size_t(length));
+    packed.shrink_to_fit();
+    return packed;
+}
+
+std::unique_ptr<SPoolArrays> unpackArrays(const std::vector<uint8_t>& packed, const SPoolShape& shape)
+{
+    const size_t raw = shape.rawBytes();
+    std::vector<uint8_t> plain(raw);
+    uint64_t length = raw;
+    if (packed.empty() || zipUncompress(plain.data(), &length, packed.data(), uint32_t(packed.size())) != 0 ||
+        length != raw)
+        return nullptr;
+    auto a = std::make_unique<SPoolArrays>();
+    const uint8_t* in = copyIn(plain.data(), a->vertices, shape.vertexCount);
+    if (shape.shortIndices)
+        copyIn(in, a->shortIndexPages, shape.indexCount);
+    else
+        copyIn(in, a->indices, shape.indexCount);
+    return a;
+}
+
+std::atomic<bool>& jobsHeld()
+{
+    static std::atomic<bool> held{false};
+    return held;
+}
+
+// Packs a final pool's arrays, or unpacks them, on the pools' worker; the
+// result goes into the store under its lock.
+class CPoolStoreJob : public CBaseJob {
+public:
+    CPoolStoreJob(std::shared_ptr<SPoolStore> store, const SPoolShape& shape, bool unpack)
+        : m_store(std::move(store)), m_shape(shape), m_unpack(unpack)
+    {
+    }
+    bool isReady() override { return !jobsHeld().load(); }
+    void executeJob(int, int) override
+    {
+        if (m_unpack)
+            unpack();
+        else
+            pack();
+        // A store whose pool has gone ends here, not when the finished job
+        // is next looked at.
+        m_store.reset();
+        setFinished();
+    }
+
+private:
+    void pack()
+    {
+        // Nobody changes or frees the arrays while this job runs.
+        std::vector<uint8_t> packed = packArrays(*m_store->arrays, m_shape);
+        std::unique_ptr<SPoolArrays> given;
+        {
+            std::lock_guard<std::mutex> hold(m_store->lock);
+            if (packed.empty()) {
+                m_store->failed = true;
+            } else {
+                m_store->packed = std::move(packed);
+                if (!m_store->wanted || m_store->built) {
+                    given = std::move(m_store->arrays);
+                    m_store->hasArrays = false;
+                }
+            }
+            m_store->busy = false;
+            m_store->count();
+        }
+    }
+    void unpack()
+    {
+        // The packed block stays as it is while a job runs.
+        std::unique_ptr<SPoolArrays> fresh = unpackArrays(m_store->packed, m_shape);
+        std::lock_guard<std::mutex> hold(m_store->lock);
+        if (!fresh) {
+            m_store->failed = true;
+        } else if (!m_store->arrays && m_store->wanted) {
+            m_store->arrays = std::move(fresh);
+            m_store->hasArrays = true;
+            m_store->built = false;
+            m_store->count();
+        }
+        m_store->busy = false;
+    }
+
+    std::shared_ptr<SPoolStore> m_store;
+    SPoolShape m_shape;
+    bool m_unpack;
+};
+
+// The pools' worker thread and the jobs given to it (main thread).
+struct SPoolWorker {
+    ~SPoolWorker()
+    {
+        queue = nullptr; // runs the running job to its end and joins
+        jobs.clear();
+    }
+    void post(CBaseJob* job)
+    {
+        std::erase_if(jobs, [](const qel_refptr<CBaseJob>& j) { return j->isFinished(); });
+        if (!queue)
+            queue = new CThreadNormalJobQueue(1);
+        jobs.emplace_back(job);
+        queue->addJob(job);
+    }
+    qel_refptr<CThreadNormalJobQueue> queue;
+    std::vector<qel_refptr<CBaseJob>> jobs;
+};
+
+SPoolWorker& poolWorker()
+{
+    // What the jobs use is made first, so it outlives the worker's thread.
+    jobsHeld();
+    poolTally();
+    static SPoolWorker worker;
+    return worker;
+}
+
 } // namespace
+
+SPoolStore::~SPoolStore() { poolTally().take(counted); }
+
+void SPoolStore::count()
+{
+    poolTally().change(counted, (arrays ? arrays->getAllocatedBytes() : 0) + int64_t(packed.capacity()));
+}
 
 CGlobalMaterialInstance::~CGlobalMaterialInstance()
 {
@@ -216,13 +404,95 @@ CGlobalMaterialInstance::~CGlobalMaterialInstance()
 
 int64_t CGlobalMaterialInstance::getAllocatedBytes() const
 {
-    return m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes() +
-           m_indices.getAllocatedBytes() + m_shortIndexPages.getAllocatedBytes() + m_vertices.getAllocatedBytes();
+    const int64_t own = m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes();
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    return own + (m_store->arrays ? m_store->arrays->getAllocatedBytes() : 0) + int64_t(m_store->packed.capacity());
+}
+
+int64_t CGlobalMaterialInstance::getPackedBytes() const
+{
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    return int64_t(m_store->packed.capacity());
 }
 
 int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
 
-void CGlobalMaterialInstance::countMemory() { poolTally().change(m_countedBytes, getAllocatedBytes()); }
+void CGlobalMaterialInstance::countMemory()
+{
+    poolTally().change(m_countedBytes, m_triangleMaterials.getAllocatedBytes() + m_vertexRefCounts.getAllocatedBytes());
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    m_store->count();
+}
+
+void CGlobalMaterialInstance::postStoreJob(bool unpack)
+{
+    poolWorker().post(new CPoolStoreJob(m_store, SPoolShape{m_vertexCount, m_indexCount, m_shortIndices}, unpack));
+}
+
+void CGlobalMaterialInstance::wantArrays(bool wanted)
+{
+    if (!m_containerMode)
+        return;
+    std::unique_ptr<SPoolArrays> given;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> hold(m_store->lock);
+        SPoolStore& st = *m_store;
+        st.wanted = wanted;
+        if (st.busy)
+            return;
+        if (wanted && !st.arrays && !st.packed.empty() && !st.failed) {
+            st.busy = post = true;
+        } else if (!wanted && st.arrays && !st.packed.empty()) {
+            given = std::move(st.arrays);
+            st.hasArrays = false;
+            st.count();
+        } else if (!wanted && st.arrays && !st.failed) {
+            st.busy = post = true;
+        }
+    }
+    if (post)
+        postStoreJob(!m_store->hasArrays);
+}
+
+void CGlobalMaterialInstance::holdBackgroundWork(bool held)
+{
+    jobsHeld() = held;
+    if (!held && poolWorker().queue) // wakes the worker, which looks at the held jobs again
+        poolWorker().post(new CBaseJob());
+}
+
+void CGlobalMaterialInstance::finishBackgroundWork()
+{
+    SPoolWorker& worker = poolWorker();
+    for (const qel_refptr<CBaseJob>& job : worker.jobs)
+        job->waitFinished();
+    worker.jobs.clear();
+}
+
+bool CGlobalMaterialInstance::unpackNow()
+{
+    std::unique_ptr<SPoolArrays> fresh =
+        unpackArrays(m_store->packed, SPoolShape{m_vertexCount, m_indexCount, m_shortIndices});
+    if (!fresh) {
+        qelLogLine("CGlobalMaterialInstance: the packed pool " + toUtf8(describe()) + " did not unpack; it draws nothing");
+        return false;
+    }
+    m_store->arrays = std::move(fresh);
+    m_store->hasArrays = true;
+    m_store->built = false;
+    m_store->count();
+    return true;
+}
+
+void CGlobalMaterialInstance::settleStore(std::unique_lock<std::mutex>& lk)
+{
+    while (m_store->busy) {
+        lk.unlock();
+        std::this_thread::yield();
+        lk.lock();
+    }
+}
 
 int CGlobalMaterialInstance::allocVertex()
 {
@@ -231,8 +501,8 @@ int CGlobalMaterialInstance::allocVertex()
         m_freeVertices.pop();
         return slot;
     }
-    if (m_slotCount >= m_vertices.getSize())
-        m_vertices.setSize(m_vertices.getSize() + kStorageStep);
+    if (m_slotCount >= arrays().vertices.getSize())
+        arrays().vertices.setSize(arrays().vertices.getSize() + kStorageStep);
     ++m_slotCount;
     if (!m_containerMode) {
         if (m_refCountSize >= m_vertexRefCounts.getSize())
@@ -247,7 +517,7 @@ int CGlobalMaterialInstance::allocVertex()
 void CGlobalMaterialInstance::writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
                                           const CVector3& tangent, float handedness, uint32_t colour)
 {
-    SGlobalCompressedVertex& r = m_vertices[slot];
+    SGlobalCompressedVertex& r = arrays().vertices[slot];
     const float local[3] = {(world.x - m_origin.x) * 1024.0f, (world.y - m_origin.y) * 1024.0f,
                             (world.z - m_origin.z) * 1024.0f};
     bool clamped = false;
@@ -275,14 +545,14 @@ void CGlobalMaterialInstance::writeVertex(int slot, const CVector3& world, const
 
 CVector3 CGlobalMaterialInstance::vertexPosition(int slot) const
 {
-    const SGlobalCompressedVertex& r = m_vertices[slot];
+    const SGlobalCompressedVertex& r = arrays().vertices[slot];
     return CVector3(float(r.position[0]) / 1024.0f + m_origin.x, float(r.position[1]) / 1024.0f + m_origin.y,
                     float(r.position[2]) / 1024.0f + m_origin.z);
 }
 
 CVector3 CGlobalMaterialInstance::vertexNormal(int slot) const
 {
-    const SGlobalCompressedVertex& r = m_vertices[slot];
+    const SGlobalCompressedVertex& r = arrays().vertices[slot];
     return CVector3(decodeUnitByte(r.normal[0]), decodeUnitByte(r.normal[1]), decodeUnitByte(r.normal[2]));
 }
 
@@ -311,10 +581,10 @@ int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMateri
     } else {
         first = m_indexCount;
         if (m_shortIndices) {
-            if (m_indexCount + 3 > m_shortIndexPages.getSize())
-                m_shortIndexPages.setSize(m_shortIndexPages.getSize() + kStorageStep);
-        } else if (m_indexCount + 3 > m_indices.getSize()) {
-            m_indices.setSize(m_indices.getSize() + kStorageStep);
+            if (m_indexCount + 3 > arrays().shortIndexPages.getSize())
+                arrays().shortIndexPages.setSize(arrays().shortIndexPages.getSize() + kStorageStep);
+        } else if (m_indexCount + 3 > arrays().indices.getSize()) {
+            arrays().indices.setSize(arrays().indices.getSize() + kStorageStep);
         }
         m_indexCount += 3;
         const int t = first / 3;
@@ -367,20 +637,20 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
 
 void CGlobalMaterialInstance::widenIndices()
 {
-    m_indices.setSize(m_shortIndexPages.getSize());
+    arrays().indices.setSize(arrays().shortIndexPages.getSize());
     for (int i = 0; i < m_indexCount; ++i)
-        m_indices[i] = m_shortIndexPages[i];
-    m_shortIndexPages.setSize(0);
+        arrays().indices[i] = arrays().shortIndexPages[i];
+    arrays().shortIndexPages.setSize(0);
     m_shortIndices = false;
 }
 
 void CGlobalMaterialInstance::trimArrays()
 {
-    m_vertices.setSize(m_slotCount);
+    arrays().vertices.setSize(m_slotCount);
     if (m_shortIndices)
-        m_shortIndexPages.setSize(m_indexCount);
+        arrays().shortIndexPages.setSize(m_indexCount);
     else
-        m_indices.setSize(m_indexCount);
+        arrays().indices.setSize(m_indexCount);
     if (!m_containerMode) {
         m_triangleMaterials.setSize(m_indexCount / 3);
         m_vertexRefCounts.setSize(m_refCountSize);
@@ -393,13 +663,25 @@ void CGlobalMaterialInstance::trimArrays()
 
 scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
 {
+    {
+        // A pool made again: no job may still read it, and it is packed
+        // again below once final.
+        std::unique_lock<std::mutex> lk(m_store->lock);
+        settleStore(lk);
+        if (!m_store->arrays && !unpackNow())
+            return nullptr;
+        m_store->packed = {};
+        m_store->failed = false;
+        m_store->built = false;
+        m_store->wanted = true;
+    }
     m_containerMode = container;
     if (m_indexCount == 0)
         return nullptr;
     trimArrays();
     CVector3 lo(0, 0, 0), hi(0, 0, 0);
     for (int i = 0; i < m_vertexCount; ++i) {
-        const SGlobalCompressedVertex& r = m_vertices[i];
+        const SGlobalCompressedVertex& r = arrays().vertices[i];
         for (int a = 0; a < 3; ++a) {
             const float p = float(r.position[a]) / 1024.0f;
             float& l = a == 0 ? lo.x : a == 1 ? lo.y : lo.z;
@@ -443,6 +725,12 @@ CQelString CGlobalMaterialInstance::describe()
 void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts& list)
 {
     countMemory();
+    std::unique_ptr<SPoolArrays> given;
+    std::unique_lock<std::mutex> lk(m_store->lock);
+    SPoolStore& st = *m_store;
+    // Drawn before its unpacking came (or with none asked for): at once.
+    if (!st.arrays && !unpackNow())
+        return;
     CQelVertexDescription* layout = m_vertexDescription.get();
     const int stride = layout->getStride();
     const size_t bytes = size_t(m_vertexCount) * size_t(stride);
@@ -476,11 +764,25 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     if (compact)
         blaster->setPositionDecode(compactOrigin(), 1.0f / 1024.0f);
     if (m_shortIndices)
-        blaster->setShortIndicesPaged(0, m_indexCount, m_shortIndexPages);
+        blaster->setShortIndicesPaged(0, m_indexCount, arrays().shortIndexPages);
     else
-        blaster->setIndicesPaged(0, m_indexCount, m_indices);
+        blaster->setIndicesPaged(0, m_indexCount, arrays().indices);
     blaster->setVertices(0, m_vertexCount, data);
     list.push_back(blaster);
+    // The buffers hold it now: a packed pool gives its arrays up until its
+    // level is wanted again (a pack job still reading them does it at its end).
+    st.built = true;
+    if (!m_containerMode || st.busy)
+        return;
+    if (!st.packed.empty()) {
+        given = std::move(st.arrays);
+        st.hasArrays = false;
+        st.count();
+    } else if (!st.failed) {
+        st.busy = true;
+        lk.unlock();
+        postStoreJob(false);
+    }
 }
 
 bool CGlobalMaterialInstance::isCompactLayout(const CQelVertexDescription& layout)

@@ -16,13 +16,25 @@
 // is made (growth adds pages again). A container-mode pool is final: drawing
 // is its only reader, so it keeps no triangle materials and no use counts.
 //
+// A final pool is packed (zlib, fastest level) on the pools' own worker
+// thread once its level is not wanted (LODMesh::kLevelWantMargin) or its
+// buffers are built, and then gives its vertices and indices up; they are
+// unpacked on that thread ahead of the next build, when its level is wanted
+// again. A pool wanted and not drawn yet keeps its arrays only. A build that
+// finds them away unpacks them at once.
+//
 // Main thread only: pools are filled, turned into meshes and decoded there
-// (the decoding shares one scratch buffer).
+// (the decoding shares one scratch buffer); the worker touches only the
+// pool's shared store (SPoolStore).
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "containers/Array.h"
 #include "containers/ArrayAccess.h"
@@ -80,6 +92,48 @@ void dumpEnvironmentWeights(const float weights[kEnvironmentCount]);
 
 class CGlobalMaterialInstance;
 
+// The arrays a pool is drawn from: the vertex records and the indices
+// (shortIndexPages while the pool's indices are 16-bit, else indices; the
+// other one is then empty).
+struct SPoolArrays {
+    Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> vertices;
+    PagedIndexArray indices;
+    PagedShortIndexArray shortIndexPages;
+    int64_t getAllocatedBytes() const
+    {
+        return vertices.getAllocatedBytes() + indices.getAllocatedBytes() + shortIndexPages.getAllocatedBytes();
+    }
+};
+
+// What a pool shares with the worker that packs and unpacks it; the pool or
+// a job still running, whichever goes last, frees it. The members below the
+// lock are guarded by it (arrays is also read without it by a pack job: no
+// one changes or frees the arrays while a job runs and no packed block
+// exists).
+struct SPoolStore {
+    ~SPoolStore();
+    // Counts arrays and packed block in the terrain meshes' tally (lock held).
+    void count();
+
+    std::mutex lock;
+    // Null while given up (the packed block holds them).
+    std::unique_ptr<SPoolArrays> arrays = std::make_unique<SPoolArrays>();
+    // arrays != null, readable without the lock.
+    std::atomic<bool> hasArrays{true};
+    // Empty until packed.
+    std::vector<uint8_t> packed;
+    // The pool's level is wanted soon (LODMesh::wantLevelsAt).
+    bool wanted = true;
+    // A pack or unpack job runs or waits.
+    bool busy = false;
+    // Packing (the arrays stay) or unpacking (the level is not drawn from
+    // this pool) failed: no further jobs.
+    bool failed = false;
+    // The buffers were built from the arrays since they came back.
+    bool built = false;
+    int64_t counted = 0;
+};
+
 // The blaster's callback of a pool in normal mode (not counting the pool).
 class CGlobalMaterialInstance_DeferredVertexBlaster_Callback : public DeferredVertexBlaster_Callback {
 public:
@@ -101,6 +155,8 @@ public:
     CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_Container_Callback"); }
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
+    bool isSourceReady() override;
+    void wantSource(bool wanted) override;
     CGlobalMaterialInstance* getPool() const { return m_pool.get(); }
 
 private:
@@ -130,7 +186,7 @@ public:
     // Encodes a vertex at world position p into slot.
     void writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
                      const CVector3& tangent, float handedness, uint32_t colour);
-    SGlobalCompressedVertex& vertex(int slot) const { return m_vertices[slot]; }
+    SGlobalCompressedVertex& vertex(int slot) const { return arrays().vertices[slot]; }
     // The decoded position of a slot.
     CVector3 vertexPosition(int slot) const;
     CVector3 vertexNormal(int slot) const;
@@ -156,7 +212,13 @@ public:
     int getIndexCount() const { return m_indexCount; }
     // Triangles not deleted.
     int getLiveTriangleCount() const { return m_indexCount / 3 - m_freeTriangles.getCount(); }
-    uint32_t getIndex(int i) const { return m_shortIndices ? uint32_t(m_shortIndexPages[i]) : m_indices[i]; }
+    // Index, vertex and position readers need the arrays at hand: a final
+    // pool's only while hasArrays() (wantArrays(true), then
+    // finishBackgroundWork()).
+    uint32_t getIndex(int i) const
+    {
+        return m_shortIndices ? uint32_t(arrays().shortIndexPages[i]) : arrays().indices[i];
+    }
     // kFreeTriangle in a final pool, which keeps none.
     SGlobal_TriData getTriangleMaterial(int triangle) const
     {
@@ -183,8 +245,21 @@ public:
     // coordinates, 4 floats) and colour (4 bytes): 52 bytes.
     static CQelVertexDescription* defaultVertexDescription();
 
-    // Bytes of the pool's arrays.
+    // Bytes of the pool's arrays and packed block.
     int64_t getAllocatedBytes() const;
+    // A final pool: its vertices and indices are here (not only packed).
+    bool hasArrays() const { return m_store->hasArrays.load(); }
+    // Bytes of the packed block (0 until packed).
+    int64_t getPackedBytes() const;
+    // A final pool's level will (true) or will not (false) be drawn soon: the
+    // arrays are unpacked ahead on the worker, or given up once packed.
+    // Nothing for a pool in normal mode.
+    void wantArrays(bool wanted);
+    // Waits for every pack and unpack job (tests, and before the program
+    // ends).
+    static void finishBackgroundWork();
+    // Tests: while held, the jobs wait in their queue.
+    static void holdBackgroundWork(bool held);
     // What the pools counted when their meshes were last made or filled
     // (the memory report's CPU side of the terrain meshes).
     static int64_t liveBytes();
@@ -203,7 +278,7 @@ private:
     {
         constexpr int kPage = 1024;
         for (int page = 0; page * kPage < m_vertexCount; ++page) {
-            const SGlobalCompressedVertex* records = &m_vertices[page * kPage];
+            const SGlobalCompressedVertex* records = &arrays().vertices[page * kPage];
             const int end = std::min(kPage, m_vertexCount - page * kPage);
             for (int k = 0; k < end; ++k)
                 f(page * kPage + k, records[k]);
@@ -217,10 +292,18 @@ private:
     void setIndex(int i, uint32_t value)
     {
         if (m_shortIndices)
-            m_shortIndexPages[i] = uint16_t(value);
+            arrays().shortIndexPages[i] = uint16_t(value);
         else
-            m_indices[i] = value;
+            arrays().indices[i] = value;
     }
+    SPoolArrays& arrays() const { return *m_store->arrays; }
+    // A pack or unpack job for the store (main thread; its busy flag set).
+    void postStoreJob(bool unpack);
+    // The arrays back from the packed block, at once (lock held); false when
+    // it does not unpack.
+    bool unpackNow();
+    // Waits until no job runs for the store (lock held through lk).
+    void settleStore(std::unique_lock<std::mutex>& lk);
 
     Array<int> m_typeCounts;
     // Pages of 1024 entries like the vertices': most pools of a block hold a
@@ -230,13 +313,9 @@ private:
     qel_refptr<CGlobalMaterialInstance_DeferredVertexBlaster_Callback> m_blasterCallback;
     Defrag_SegmentArray<unsigned char, 13, 10> m_vertexRefCounts;
     int m_refCountSize = 0;
-    // The indices: m_shortIndexPages while m_shortIndices, else m_indices
-    // (the other one is then empty).
-    PagedIndexArray m_indices;
-    PagedShortIndexArray m_shortIndexPages;
+    std::shared_ptr<SPoolStore> m_store = std::make_shared<SPoolStore>();
     bool m_shortIndices = true;
     int m_indexCount = 0;
-    Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
     int m_slotCount = 0;
     qel_refptr<CQelVertexDescription> m_vertexDescription;
     qel_refptr<scenemanager::PixelMaterial> m_material;

@@ -176,6 +176,9 @@ void CQel3DMeshDataJob::finishMesh()
             mesh->setDistanceBounds(segment->worldBox());
         for (int i = 0; i < 4; ++i)
             mesh->addLevel(meshesOf(block->meshList(i)), switchDistance(i, scale));
+        // The levels the viewer is far from may be packed away from now on
+        // (the block's instance stands where its mesh is).
+        mesh->wantLevelsAt(mesh->levelDistance(nullptr));
         block->setSolidMesh(mesh.get());
         block->setSolidInstance(port->addInstance(mesh.get(), TMeshDescription{}, nullptr, nullptr));
     } else {

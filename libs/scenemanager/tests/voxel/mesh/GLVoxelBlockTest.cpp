@@ -621,14 +621,33 @@ std::vector<uint8_t> bufferBytes(GLenum target, uint32_t name)
 // Once the block job has ended, a block's pools hold what their readers need
 // and no more: 16-bit indices, and no slack; level 0 (drawn, edited, read by
 // collision and rays) keeps its triangle materials and use counts, the
-// reduced levels, which only drawing reads, do not. The row counts exactly
-// that; a reduced level given up and drawn again uploads the same buffers and
-// looks the same; an edit of level 0 after the cut grows its pool and shows.
+// reduced levels, which only drawing reads, do not. The reduced levels are
+// then packed on the pools' worker and keep only the packed block while their
+// level is not wanted or its buffers are built; the row counts exactly what
+// they hold. A reduced level given up and asked for again draws the finer
+// level until it is unpacked, then the same buffers and picture as first;
+// an edit of level 0 after the cut grows its pool and shows, and the block's
+// next job makes its levels again with the edit in them.
 TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffersAgain)
 {
     testsupport::QuietLog quiet;
     factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    CGlobalMaterialInstance::finishBackgroundWork();
     const int64_t rowBefore = CGlobalMaterialInstance::liveBytes();
+    // The pools' worker waits until the first picture of level 1 is taken
+    // from the arrays as the mesher left them.
+    CGlobalMaterialInstance::holdBackgroundWork(true);
+    struct ReleaseWorker {
+        ~ReleaseWorker()
+        {
+            CGlobalMaterialInstance::holdBackgroundWork(false);
+            CGlobalMaterialInstance::finishBackgroundWork();
+        }
+    } releaseWorker;
+    auto runWorker = [] {
+        CGlobalMaterialInstance::holdBackgroundWork(false);
+        CGlobalMaterialInstance::finishBackgroundWork();
+    };
     scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
     if (HasFatalFailure())
         return;
@@ -643,16 +662,22 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     const int global = controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial;
     CGlobalMaterialInstance* pools[4] = {block->meshPainter(false)->findMaterialInstance(global), nullptr, nullptr,
                                          nullptr};
-    for (int level = 1; level < 4; ++level) {
-        ASSERT_NE(geometry(level), nullptr) << level;
-        auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(level)->getCallback());
-        ASSERT_NE(callback, nullptr) << level;
-        pools[level] = callback->getPool();
-    }
+    auto levelPools = [&] {
+        for (int level = 1; level < 4; ++level) {
+            ASSERT_NE(geometry(level), nullptr) << level;
+            auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(level)->getCallback());
+            ASSERT_NE(callback, nullptr) << level;
+            pools[level] = callback->getPool();
+        }
+    };
+    levelPools();
+    if (HasFatalFailure())
+        return;
     // A page of each array beyond the records is the most a pool may hold
     // above what it stores (and the page pointers).
     const int64_t slack = 1024 * (20 + 2 + 4 + 2 + 1) + 5 * 16 * 8;
     int64_t held = 0;
+    int64_t stored[4] = {};
     for (int level = 0; level < 4; ++level) {
         const CGlobalMaterialInstance* pool = pools[level];
         ASSERT_NE(pool, nullptr) << level;
@@ -661,17 +686,16 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
         EXPECT_TRUE(pool->hasShortIndices()) << level;
         EXPECT_EQ(pool->getTriangleMaterial(0), final ? CGlobalMaterialInstance::kFreeTriangle : kSolidMaterial)
             << level;
-        const int64_t stored = int64_t(pool->getVertexCount()) * (20 + (final ? 0 : 1)) +
-                               int64_t(pool->getIndexCount()) * 2 +
-                               (final ? 0 : int64_t(pool->getIndexCount()) / 3 * 2);
-        EXPECT_LE(pool->getAllocatedBytes(), stored + slack) << level;
+        stored[level] = int64_t(pool->getVertexCount()) * (20 + (final ? 0 : 1)) + int64_t(pool->getIndexCount()) * 2 +
+                        (final ? 0 : int64_t(pool->getIndexCount()) / 3 * 2);
+        EXPECT_LE(pool->getAllocatedBytes(), stored[level] + slack) << level;
         held += pool->getAllocatedBytes();
     }
     EXPECT_EQ(CGlobalMaterialInstance::liveBytes() - rowBefore, held);
 
     // Level 1 from 32 m: its buffers hold the pool's indices as 32 bits
-    // would give them; given up while level 0 is drawn and drawn again, it
-    // uploads the same bytes and shows the same picture.
+    // would give them, and the face seen from there lies in its colour (a
+    // margin of 3 pixels).
     const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
     auto levelBuffers = [&](int level) {
         std::vector<std::vector<uint8_t>> bytes;
@@ -699,26 +723,60 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
         differing += drawn == level1->getIndex(i) ? 0 : 1;
     }
     EXPECT_EQ(differing, 0);
-    // The face seen from there lies in its colour (a margin of 3 pixels).
     const Rect farFace = frontFace(kSolidCell, kSolidEdge, farCamera);
     ASSERT_GT(farFace.x1 - farFace.x0, 20);
-    int wrongInside = 0;
-    for (int y = farFace.y0 + 3; y < farFace.y1 - 3; ++y)
-        for (int x = farFace.x0 + 3; x < farFace.x1 - 3; ++x) {
-            const Pixel p = farFirst.at(x, y), expected = pooled(kSolidColour);
-            wrongInside += std::abs(p.r - expected.r) <= 1 && std::abs(p.g - expected.g) <= 1 &&
-                                   std::abs(p.b - expected.b) <= 1
-                               ? 0
-                               : 1;
+    auto wrongOnFarFace = [&](const Screen& screen) {
+        int wrong = 0;
+        for (int y = farFace.y0 + 3; y < farFace.y1 - 3; ++y)
+            for (int x = farFace.x0 + 3; x < farFace.x1 - 3; ++x) {
+                const Pixel p = screen.at(x, y), expected = pooled(kSolidColour);
+                wrong += std::abs(p.r - expected.r) <= 1 && std::abs(p.g - expected.g) <= 1 &&
+                                 std::abs(p.b - expected.b) <= 1
+                             ? 0
+                             : 1;
+            }
+        return wrong;
+    };
+    EXPECT_EQ(wrongOnFarFace(farFirst), 0);
+
+    // Packed: each reduced level keeps its block, smaller than its arrays,
+    // and (built, or not wanted from 32 m) nothing else; level 0 is never
+    // packed. The row counts the packed blocks.
+    runWorker();
+    held = 0;
+    for (int level = 0; level < 4; ++level) {
+        const CGlobalMaterialInstance* pool = pools[level];
+        const bool final = level > 0;
+        EXPECT_EQ(pool->getPackedBytes() > 0, final) << level;
+        EXPECT_EQ(pool->hasArrays(), !final) << level;
+        if (final) {
+            EXPECT_LT(pool->getPackedBytes(), stored[level]) << level;
+            EXPECT_LE(pool->getAllocatedBytes(), pool->getPackedBytes() + slack) << level;
         }
-    EXPECT_EQ(wrongInside, 0);
+        held += pool->getAllocatedBytes();
+    }
+    EXPECT_EQ(CGlobalMaterialInstance::liveBytes() - rowBefore, held);
+
+    // Level 1 given up while level 0 is drawn, then wanted again from 32 m
+    // before its unpacking has run: level 0 still draws the face there.
+    CGlobalMaterialInstance::holdBackgroundWork(true);
     time += LODMesh::kLevelReleaseSeconds + 1.0;
     paint(nullptr, kCamera);
     ASSERT_FALSE(geometry(1)->isResident());
+    const Screen farWaiting = paint(nullptr, farCamera);
+    EXPECT_FALSE(geometry(1)->isResident());
+    EXPECT_FALSE(pools[1]->hasArrays());
+    EXPECT_TRUE(geometry(0)->isResident());
+    EXPECT_EQ(wrongOnFarFace(farWaiting), 0);
+    // Unpacked, it uploads the same bytes and shows the same picture, and
+    // gives its arrays up again.
+    runWorker();
+    EXPECT_TRUE(pools[1]->hasArrays());
     const Screen farAgain = paint(nullptr, farCamera);
     ASSERT_TRUE(geometry(1)->isResident());
     EXPECT_TRUE(levelBuffers(1) == first);
     EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
+    EXPECT_FALSE(pools[1]->hasArrays());
     EXPECT_EQ(CGlobalMaterialInstance::liveBytes() - rowBefore, held);
 
     // An edit after the cut: the block meshed again with a second cube of
@@ -739,6 +797,30 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     const Rect beside = frontFace(besideCell, 8);
     expectColour(near.at((beside.x0 + beside.x1) / 2, (beside.y0 + beside.y1) / 2), pooled(kNearColour),
                  "second cube");
+
+    // The block's next job makes the reduced levels again, packed again:
+    // level 1 from 32 m shows the second cube too.
+    const int level1Indices = pools[1]->getIndexCount();
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    solid = block->getSolidMesh();
+    ASSERT_NE(solid, nullptr);
+    levelPools();
+    if (HasFatalFailure())
+        return;
+    EXPECT_GT(pools[1]->getIndexCount(), level1Indices);
+    const Screen farEdited = paint(nullptr, farCamera);
+    EXPECT_TRUE(geometry(1)->isResident());
+    CGlobalMaterialInstance::finishBackgroundWork();
+    for (int level = 1; level < 4; ++level) {
+        EXPECT_GT(pools[level]->getPackedBytes(), 0) << level;
+        EXPECT_FALSE(pools[level]->hasArrays()) << level;
+    }
+    const Rect farBeside = frontFace(besideCell, 8, farCamera);
+    expectColour(farEdited.at((farBeside.x0 + farBeside.x1) / 2, (farBeside.y0 + farBeside.y1) / 2),
+                 pooled(kNearColour), "second cube from afar");
+    EXPECT_EQ(wrongOnFarFace(farEdited), 0);
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
