@@ -292,26 +292,32 @@ protected:
         again.read(160, 120);
         return again;
     }
-    // A sheet of the game's water, x0 to x0 + w and z0 to z0 + d at height y,
-    // in the scene (its mesh and instance).
+    // One quad of the material with the normal, its corners q in order and
+    // white vertices, in the scene (its mesh and instance).
+    std::pair<qel_refptr<TriMesh>, SceneInstance*> addQuad(PixelMaterial* material, const float (&q)[4][3],
+                                                           const CVector3& normal, const char16_t* name)
+    {
+        qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(view.getPort(), material);
+        for (int v = 3; v >= 0; --v) {
+            grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), normal,
+                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+            grow->nextVertex();
+        }
+        grow->addQuad(0, 1, 2, 3);
+        qel_refptr<TriMesh> mesh = grow->createMesh(CQelString(name));
+        SystemPort* port = view.getPort();
+        port->selectMatrixStack(SystemPort::kModelStack);
+        port->loadIdentity();
+        return std::make_pair(mesh, port->addInstance(mesh.get(), {}, nullptr, nullptr));
+    }
+    // A sheet of the game's water, x0 to x0 + w and z0 to z0 + d at height y.
     std::pair<qel_refptr<TriMesh>, SceneInstance*> addPool(float x0, float z0, float w, float d, float y)
     {
         if (!water)
             water = mode->createWaterMaterial(ReferenceScene::whiteMaterial(canvas.get()));
         EXPECT_NE(water, nullptr);
-        qel_refptr<CGeneralVertexGrow> pool = new CGeneralVertexGrow(view.getPort(), water.get());
         const float q[4][3] = {{x0, y, z0}, {x0, y, z0 + d}, {x0 + w, y, z0 + d}, {x0 + w, y, z0}};
-        for (int v = 3; v >= 0; --v) {
-            pool->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), CVector3(0, 1, 0),
-                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
-            pool->nextVertex();
-        }
-        pool->addQuad(0, 1, 2, 3);
-        qel_refptr<TriMesh> mesh = pool->createMesh(CQelString(u"pool"));
-        SystemPort* port = view.getPort();
-        port->selectMatrixStack(SystemPort::kModelStack);
-        port->loadIdentity();
-        return std::make_pair(mesh, port->addInstance(mesh.get(), {}, nullptr, nullptr));
+        return addQuad(water.get(), q, CVector3(0, 1, 0), u"pool");
     }
     // How many pixels of two frames differ; the first of them in first.
     static int differing(const Screen& a, const Screen& b, std::pair<int, int>* first = nullptr)
@@ -504,21 +510,10 @@ TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsEndsAtItsRea
 {
     qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(ReferenceScene::whiteMaterial(canvas.get()));
     ASSERT_NE(plants, nullptr);
-    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(view.getPort(), plants.get());
     // Facing the camera, its normal turned away from it and from the light
     // (z = 30, 30 from the light of reach 12, beyond the far side of its box).
     const float q[4][3] = {{-20, -20, 30}, {-20, 0, 30}, {20, 0, 30}, {20, -20, 30}};
-    for (int v = 3; v >= 0; --v) {
-        grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), CVector3(0, 0, 1),
-                        CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
-        grow->nextVertex();
-    }
-    grow->addQuad(0, 1, 2, 3);
-    qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plant wall"));
-    SystemPort* port = view.getPort();
-    port->selectMatrixStack(SystemPort::kModelStack);
-    port->loadIdentity();
-    SceneInstance* instance = port->addInstance(wall.get(), {}, nullptr, nullptr);
+    auto [wall, instance] = addQuad(plants.get(), q, CVector3(0, 0, 1), u"plant wall");
     // Without a shadow: the cube shadow counts everything beyond the light's
     // reach as shadowed.
     scene->point->setCastShadow(0);
@@ -534,7 +529,7 @@ TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsEndsAtItsRea
     EXPECT_NEAR(full.brightness(x, y), dark.brightness(x, y), 6);
     scene->point->setColor(CVector3(1.0f, 1.0f, 1.0f));
     scene->point->setCastShadow(1);
-    port->removeInstance(instance);
+    view.getPort()->removeInstance(instance);
     expectNoGLError("the plant wall with and without the cuts");
 }
 
