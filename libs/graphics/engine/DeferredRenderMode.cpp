@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "bitmap/PixelFormat.h"
@@ -1459,6 +1460,11 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     }
     if (!copied)
         present(a);
+    // The water and the other refracting surfaces read the G-buffer (the
+    // position under the pixel) at their fragment's texel centre only.
+    std::optional<CNearestSampling> gbufferNearest;
+    if (m_frameCuts)
+        gbufferNearest.emplace(std::initializer_list<CQelBitmap*>{g->positionTarget.get(), g->normalTarget.get()});
     canvas->setDepthMode(5);
     m_sceneManager->paintPass(0, kPassTransparent, nullptr);
     if (water) {
@@ -1477,6 +1483,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
         m_sceneManager->paintPass(3, kPassTransparent, nullptr);
         g->endColourTarget();
     }
+    gbufferNearest.reset();
     g->lastBuffer = nullptr;
     g->releaseBuffer(a);
     mark(EDeferredStage::PostProcess);

@@ -260,6 +260,7 @@ protected:
     }
     void TearDown() override
     {
+        water = nullptr;
         scene.reset();
         sky = nullptr;
         GLDeferredFrame::TearDown();
@@ -291,6 +292,33 @@ protected:
         again.read(160, 120);
         return again;
     }
+    // One quad of the material with the normal, its corners q in order and
+    // white vertices, in the scene (its mesh and instance).
+    std::pair<qel_refptr<TriMesh>, SceneInstance*> addQuad(PixelMaterial* material, const float (&q)[4][3],
+                                                           const CVector3& normal, const char16_t* name)
+    {
+        qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(view.getPort(), material);
+        for (int v = 3; v >= 0; --v) {
+            grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), normal,
+                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+            grow->nextVertex();
+        }
+        grow->addQuad(0, 1, 2, 3);
+        qel_refptr<TriMesh> mesh = grow->createMesh(CQelString(name));
+        SystemPort* port = view.getPort();
+        port->selectMatrixStack(SystemPort::kModelStack);
+        port->loadIdentity();
+        return std::make_pair(mesh, port->addInstance(mesh.get(), {}, nullptr, nullptr));
+    }
+    // A sheet of the game's water, x0 to x0 + w and z0 to z0 + d at height y.
+    std::pair<qel_refptr<TriMesh>, SceneInstance*> addPool(float x0, float z0, float w, float d, float y)
+    {
+        if (!water)
+            water = mode->createWaterMaterial(ReferenceScene::whiteMaterial(canvas.get()));
+        EXPECT_NE(water, nullptr);
+        const float q[4][3] = {{x0, y, z0}, {x0, y, z0 + d}, {x0 + w, y, z0 + d}, {x0 + w, y, z0}};
+        return addQuad(water.get(), q, CVector3(0, 1, 0), u"pool");
+    }
     // How many pixels of two frames differ; the first of them in first.
     static int differing(const Screen& a, const Screen& b, std::pair<int, int>* first = nullptr)
     {
@@ -304,6 +332,7 @@ protected:
 
     qel_refptr<ReferenceSky> sky;
     std::unique_ptr<ReferenceScene> scene;
+    qel_refptr<PixelMaterial> water;
     Screen screen;
 };
 
@@ -481,21 +510,10 @@ TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsEndsAtItsRea
 {
     qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(ReferenceScene::whiteMaterial(canvas.get()));
     ASSERT_NE(plants, nullptr);
-    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(view.getPort(), plants.get());
     // Facing the camera, its normal turned away from it and from the light
     // (z = 30, 30 from the light of reach 12, beyond the far side of its box).
     const float q[4][3] = {{-20, -20, 30}, {-20, 0, 30}, {20, 0, 30}, {20, -20, 30}};
-    for (int v = 3; v >= 0; --v) {
-        grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), CVector3(0, 0, 1),
-                        CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
-        grow->nextVertex();
-    }
-    grow->addQuad(0, 1, 2, 3);
-    qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plant wall"));
-    SystemPort* port = view.getPort();
-    port->selectMatrixStack(SystemPort::kModelStack);
-    port->loadIdentity();
-    SceneInstance* instance = port->addInstance(wall.get(), {}, nullptr, nullptr);
+    auto [wall, instance] = addQuad(plants.get(), q, CVector3(0, 0, 1), u"plant wall");
     // Without a shadow: the cube shadow counts everything beyond the light's
     // reach as shadowed.
     scene->point->setCastShadow(0);
@@ -511,7 +529,7 @@ TEST_F(GLDeferredReferenceFrame, ThePointLightsBacksideLightOnPlantsEndsAtItsRea
     EXPECT_NEAR(full.brightness(x, y), dark.brightness(x, y), 6);
     scene->point->setColor(CVector3(1.0f, 1.0f, 1.0f));
     scene->point->setCastShadow(1);
-    port->removeInstance(instance);
+    view.getPort()->removeInstance(instance);
     expectNoGLError("the plant wall with and without the cuts");
 }
 
@@ -594,29 +612,13 @@ TEST_F(GLDeferredReferenceFrame, TheSkyAndTheHolesOfAPlantWallShowEveryPixelAsTh
     // The two-buffer path, asked for by a water surface. Behind the camera,
     // where nothing of it is drawn, the frame shows every pixel as the
     // single buffer does; in the view, as the full work gives it.
-    qel_refptr<PixelMaterial> water = mode->createWaterMaterial(ReferenceScene::whiteMaterial(canvas.get()));
-    ASSERT_NE(water, nullptr);
-    const auto addPool = [&](float z0) {
-        qel_refptr<CGeneralVertexGrow> pool = new CGeneralVertexGrow(view.getPort(), water.get());
-        const float w[4][3] = {{4, 0.05f, z0}, {4, 0.05f, z0 + 4}, {7, 0.05f, z0 + 4}, {7, 0.05f, z0}};
-        for (int v = 3; v >= 0; --v) {
-            pool->setVertex(CVector3(w[v][0], w[v][1], w[v][2]), CVector3(0, 1, 0),
-                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
-            pool->nextVertex();
-        }
-        pool->addQuad(0, 1, 2, 3);
-        qel_refptr<TriMesh> mesh = pool->createMesh(CQelString(u"pool"));
-        port->selectMatrixStack(SystemPort::kModelStack);
-        port->loadIdentity();
-        return std::make_pair(mesh, port->addInstance(mesh.get(), {}, nullptr, nullptr));
-    };
-    auto [behindMesh, behind] = addPool(-20.0f);
+    auto [behindMesh, behind] = addPool(4.0f, -20.0f, 3.0f, 4.0f, 0.05f);
     const Screen cutBehind = paint(true);
     EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
     EXPECT_EQ(differing(cut, cutBehind, &first), 0) << "first at " << first.first << ", " << first.second;
     port->removeInstance(behind);
 
-    auto [poolMesh, pool] = addPool(2.0f);
+    auto [poolMesh, pool] = addPool(4.0f, 2.0f, 3.0f, 4.0f, 0.05f);
     const Screen fullTwo = paint(false);
     EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
     const Screen cutTwo = paint(true);
@@ -634,6 +636,69 @@ TEST_F(GLDeferredReferenceFrame, TheSkyAndTheHolesOfAPlantWallShowEveryPixelAsTh
     port->removeInstance(wallInstance);
     world.setSky(nullptr);
     expectNoGLError("the sky and the plant wall with and without the cuts");
+}
+
+// The water reads the G-buffer's position under each of its pixels (for
+// its depth colour) at its fragment's texel centre. With the cuts those
+// reads take the nearest texel, while the refraction's read of the opaque
+// image, off the texel centres, keeps the linear filter: every pixel within
+// a level of the full work, whose reads are all linear.
+TEST_F(GLDeferredReferenceFrame, TheWaterReadsThePositionsUnderItWithTheNearestTexelAndShowsThePixelsOfTheFullWork)
+{
+    // What the draws over the opaque image (the transparent part of the
+    // two-buffer path) find set for the targets they read.
+    struct TransparentDraws : orb::gl::GLDrawWatch {
+        int draws = 0, positionsNearest = 0, opaqueImageLinear = 0;
+        static GLint minificationOf(CQelBitmap* bitmap)
+        {
+            auto* texture = dynamic_cast<CGLBitmap*>(bitmap);
+            if (!texture)
+                return 0;
+            GLint bound = 0, filter = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            texture->bind();
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+            glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+            return filter;
+        }
+        void drawn(unsigned, int, int, unsigned, const void*) override
+        {
+            CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
+            if (!g->lastBuffer)
+                return;
+            ++draws;
+            positionsNearest += minificationOf(g->positionTarget.get()) == GL_NEAREST ? 1 : 0;
+            opaqueImageLinear += minificationOf(g->lastBuffer) == GL_LINEAR ? 1 : 0;
+        }
+    };
+    const Screen dry = paintAgain(true);
+    // Across the cube at half its height: under it the ground and the cube.
+    auto [poolMesh, pool] = addPool(-2.5f, -2.5f, 5.0f, 5.0f, 0.5f);
+    const auto paintWatched = [&](bool cuts, TransparentDraws& watch) {
+        orb::gl::setGLDrawWatch(&watch);
+        const Screen shown = paintAgain(cuts);
+        orb::gl::setGLDrawWatch(nullptr);
+        EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+        return shown;
+    };
+    TransparentDraws fullDraws, cutDraws;
+    const Screen full = paintWatched(false, fullDraws);
+    const Screen cut = paintWatched(true, cutDraws);
+    savePicture(cut, "water-over-the-cube.ppm");
+    EXPECT_GT(differing(dry, cut), 1000) << "the water does not show";
+    int apart = 0;
+    for (size_t i = 0; i < cut.pixels.size(); ++i)
+        apart = std::max(apart, std::abs(int(cut.pixels[i]) - int(full.pixels[i])));
+    EXPECT_LE(apart, 1);
+    ASSERT_GT(cutDraws.draws, 0);
+    EXPECT_EQ(cutDraws.positionsNearest, cutDraws.draws);
+    EXPECT_EQ(cutDraws.opaqueImageLinear, cutDraws.draws);
+    // The full work (which also draws the opaque image over the second
+    // buffer) reads them linear.
+    EXPECT_GT(fullDraws.draws, 0);
+    EXPECT_EQ(fullDraws.positionsNearest, 0);
+    view.getPort()->removeInstance(pool);
+    expectNoGLError("the water over the cube");
 }
 
 // The shading drawn without the fog where the fog cannot reach: with the
