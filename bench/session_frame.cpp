@@ -1715,6 +1715,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
         if (scenemanager::SystemPort* port = f.world->getSystemPort())
             port->setOcclusionCulling(false);
+    // ORB_BENCH_TWO_PASS=1: the shading pass draws every material again, as
+    // before the composed shading (to compare in one build).
+    if (std::getenv("ORB_BENCH_TWO_PASS"))
+        if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
+            deferred->setComposedShading(false);
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())

@@ -169,6 +169,15 @@ void CDeferredEncodeData_Pixel_FloatBuffer::writeMainCode(COutputDestination* de
     writeLine(destination, "gl_FragData[1]\t\t= vec4(" + normal + ".xyz*0.5+vec3(0.5),qel_materialtype);");
 }
 
+void CDeferredEncodeMaterialColour_Pixel::writeMainCode(COutputDestination* destination,
+                                                        CComposeContextInfo* context)
+{
+    const CAdvancedMaterial* material = contextMaterial(context);
+    const std::string texel = m_colourSource ? m_colourSource->getExpression() : "vec4(1.0)";
+    const bool vertexColours = material && material->getHasVertexColors();
+    writeLine(destination, "gl_FragData[2]\t\t= " + texel + (vertexColours ? "*gl_Color;" : ";"));
+}
+
 CDeferredDecodeData_Pixel_FloatBuffer::CDeferredDecodeData_Pixel_FloatBuffer(bool positionOnly)
     : m_positionSource(new CStdVector3Source("deferred_position")),
       m_normalSource(new CStdVector4Source("deferred_normal")), m_positionOnly(positionOnly ? 1 : 0)
