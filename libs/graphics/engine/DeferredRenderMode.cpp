@@ -1277,7 +1277,10 @@ void DeferredRenderMode::shadeOpaque(RenderMode_AdvancedPaintControl* paintContr
         // Drawn first: the shading of the other materials replaces it on
         // the pixels they won.
         const float fogDepth = AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform());
-        if (!globals()->composition.draw(canvas, !canvas->fogFactorIsZeroUpTo(fogDepth))) {
+        mark(EDeferredStage::Composition);
+        const bool composed = globals()->composition.draw(canvas, !canvas->fogFactorIsZeroUpTo(fogDepth));
+        mark(EDeferredStage::Shading);
+        if (!composed) {
             m_composedFrame = false;
             setComposing(false);
         }

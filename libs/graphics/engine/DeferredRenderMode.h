@@ -138,8 +138,10 @@ private:
 
 // The stages of a deferred frame, in order, for whoever times them (the
 // frame benchmark): the marker is called at the start of each and once at
-// the end of the frame.
-enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, PostProcess, Present, End };
+// the end of the frame. The composition's screen-wide draw runs inside the
+// shading stage (after the sky, before the other materials): its marker
+// comes before it and the shading's again after it.
+enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, Composition, PostProcess, Present, End };
 
 class DeferredRenderMode : public RenderMode {
 public:

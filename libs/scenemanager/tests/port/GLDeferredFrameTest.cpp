@@ -700,24 +700,30 @@ TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirSha
     ReferenceScene::addQuad(grow.get(), q, CVector3(0, 0, -1), 0xffc0ffa0u);
     qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plants"));
 
-    // The draws of the shading stage, between its marker and the next.
+    // The draws of the shading stage, between its marker and the next, and
+    // the composition's stages (the shading's draws go on after one).
     struct ShadingDraws : orb::gl::GLDrawWatch {
         bool shading = false;
-        int count = 0;
+        int count = 0, compositions = 0;
         void drawn(unsigned, int, int, unsigned, const void*) override { count += shading ? 1 : 0; }
     } draws;
     orb::gl::setGLDrawWatch(&draws);
-    mode->setStageMarker([&](EDeferredStage stage) { draws.shading = stage == EDeferredStage::Shading; });
+    mode->setStageMarker([&](EDeferredStage stage) {
+        draws.shading = stage == EDeferredStage::Shading;
+        draws.compositions += stage == EDeferredStage::Composition ? 1 : 0;
+    });
     struct Painted {
         Screen screen;
-        int shadingDraws = 0;
+        int shadingDraws = 0, compositions = 0;
     };
     const auto paint = [&](bool composed, bool fog) {
         mode->setComposedShading(composed);
         draws.count = 0;
+        draws.compositions = 0;
         Painted painted;
         painted.screen = paintAgain(true, fog);
         painted.shadingDraws = draws.count;
+        painted.compositions = draws.compositions;
         EXPECT_EQ(mode->lastFrameComposed(), composed);
         return painted;
     };
@@ -734,6 +740,8 @@ TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirSha
         EXPECT_GE(cubeDraws, 1);
         EXPECT_GE(twoPass.shadingDraws, cubeDraws + 2); // the blocks and the wall drawn again
         EXPECT_EQ(composed.shadingDraws, cubeDraws);
+        EXPECT_EQ(twoPass.compositions, 0);
+        EXPECT_EQ(composed.compositions, 1);
         int largest = 0, apart = 0;
         std::pair<int, int> at(-1, -1);
         for (int y = 0; y < 120; ++y)
