@@ -5,7 +5,6 @@
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
 #include "core/Log.h"
-#include "math/Matrix.h"
 #include "gl/GLApi.h"
 #include "shader/GLSLProgram.h"
 #include "shader/GLSLShader.h"
@@ -29,20 +28,16 @@ std::string fragmentText(bool fog)
                        "uniform sampler2D qel_composedcolour;\n"
                        "uniform sampler2D qel_composeddiffuse;\n"
                        "uniform vec2 qel_composedscale;\n";
-    if (fog)
-        text += "uniform sampler2D qel_composedposition;\n"
-                "uniform vec4 qel_composedfogplane;\n";
+    // The colour target's alpha holds the fog factor its G-buffer program
+    // took from the fragment's fog depth.
     text += "void main()\n"
             "{\n"
             "    vec2 uv = gl_FragCoord.xy*qel_composedscale;\n"
+            "    vec4 colour = texture2D(qel_composedcolour, uv);\n"
             "    vec4 fragcolor = (texture2D(qel_composeddiffuse, uv)+gl_LightModel.ambient)*"
-            "texture2D(qel_composedcolour, uv);\n";
-    // The position target holds the eye's offset in world axes.
+            "vec4(colour.rgb, 1.0);\n";
     if (fog)
-        text += "    float z = dot(texture2D(qel_composedposition, uv).xyz, qel_composedfogplane.xyz)"
-                "+qel_composedfogplane.w;\n"
-                "    float fogfactor = clamp((z-gl_Fog.start)*gl_Fog.scale, 0.0, 1.0);\n"
-                "    gl_FragColor = mix(fragcolor, gl_Fog.color, fogfactor);\n";
+        text += "    gl_FragColor = mix(fragcolor, gl_Fog.color, colour.a);\n";
     else
         text += "    gl_FragColor = fragcolor;\n";
     text += "}\n";
@@ -87,9 +82,7 @@ bool CDeferredComposition::build(SProgram& p, bool fog)
     p.program = program;
     p.colour = program->getUniformLocation("qel_composedcolour");
     p.light = program->getUniformLocation("qel_composeddiffuse");
-    p.position = program->getUniformLocation("qel_composedposition");
     p.scale = program->getUniformLocation("qel_composedscale");
-    p.fogPlane = program->getUniformLocation("qel_composedfogplane");
     return true;
 }
 
@@ -112,8 +105,7 @@ bool CDeferredComposition::draw(CQelCanvas* canvas, bool fog)
     CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
     CQelBitmap* colour = g->materialColourTarget.get();
     CQelBitmap* light = g->diffuseLightTarget.get();
-    CQelBitmap* position = g->positionTarget.get();
-    if (!canvas || !colour || !light || !position || !ensurePrograms())
+    if (!canvas || !colour || !light || !ensurePrograms())
         return false;
     const int w = colour->getWidth(), h = colour->getHeight();
     if (w <= 0 || h <= 0)
@@ -122,8 +114,6 @@ bool CDeferredComposition::draw(CQelCanvas* canvas, bool fog)
     GLSLProgram* previous = GLSLProgram::current();
     canvas->bindTexture(0, colour);
     canvas->bindTexture(1, light);
-    if (fog)
-        canvas->bindTexture(2, position);
     ORB_GL(glPushAttrib)(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT);
     ORB_GL(glDisable)(GL_BLEND);
     ORB_GL(glDisable)(GL_ALPHA_TEST);
@@ -136,21 +126,6 @@ bool CDeferredComposition::draw(CQelCanvas* canvas, bool fog)
     p.program->setUniform1i(p.colour, 0);
     p.program->setUniform1i(p.light, 1);
     p.program->setUniform2f(p.scale, 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
-    if (fog) {
-        p.program->setUniform1i(p.position, 2);
-        // The shading's fog depth, gl_FragCoord.z / gl_FragCoord.w, is half
-        // the sum of the clip z and w rows of the projection applied to the
-        // eye position (window depths 0..1), which is the view's rotation
-        // times the G-buffer's position: a plane over the position.
-        const CMatrix& view = g->viewMatrix;
-        const CMatrix projection = canvas->getProjectionTransform();
-        float plane[4] = {};
-        for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k)
-                plane[c] += 0.5f * (projection.get(2, k) + projection.get(3, k)) * view.get(k, c);
-        plane[3] = 0.5f * (projection.get(2, 3) + projection.get(3, 3));
-        p.program->setUniform4f(p.fogPlane, plane[0], plane[1], plane[2], plane[3]);
-    }
     ORB_GL(glRectf)(-1.0f, -1.0f, 1.0f, 1.0f);
     ORB_GL(glPopAttrib)();
     if (previous)

@@ -5,12 +5,14 @@
 // emission, no parallax, no refraction and no blending: its shading is
 //     (diffuse light + ambient) * texel * vertex colour, then the fog.
 // Its G-buffer program writes texel * vertex colour into the G-buffer's
-// material colour target, so the light pass's diffuse target and that one
-// give the shading of every pixel such a material won. The composition draws
+// material colour target, with the fog factor of the fragment's fog depth in
+// its alpha (the texel's alpha has done its work by then: the alpha test), so
+// the light pass's diffuse target and that one give the shading of every
+// pixel such a material won. The composition draws
 // a quad at the far plane with the depth test "greater" (over every pixel the
-// G-buffer covered, not the sky), reads the two targets and, where the fog
-// can reach, the position target for the fog depth, and writes what the
-// material's shading program would. The shading pass then draws every other
+// G-buffer covered, not the sky), reads the two targets and writes what the
+// material's shading program would (its colour; the alpha is
+// diffuse light + ambient alone, which nothing after the opaque scene reads). The shading pass then draws every other
 // material over it with the depth test "equal", so a pixel that another
 // material won gets that material's shading as before.
 //
@@ -34,8 +36,8 @@ public:
     CDeferredComposition& operator=(const CDeferredComposition&) = delete;
 
     // Draws the composition into the bound colour target, which holds the
-    // G-buffer's depth; fog: mix in the canvas's fog (the fog depth from the
-    // position target). The GL state, except the canvas's texture units, is
+    // G-buffer's depth; fog: mix in the canvas's fog (the factor the
+    // G-buffer kept). The GL state, except the canvas's texture units, is
     // left as it was. False when it cannot draw (no program, no targets).
     bool draw(CQelCanvas* canvas, bool fog);
     // Whether both programs could be built (built on the first call).
@@ -48,9 +50,7 @@ private:
         qel_refptr<GLSLProgram> program;
         int colour = -1;
         int light = -1;
-        int position = -1;
         int scale = -1;
-        int fogPlane = -1;
     };
     bool build(SProgram& p, bool fog);
 

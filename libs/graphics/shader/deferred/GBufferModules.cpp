@@ -175,7 +175,10 @@ void CDeferredEncodeMaterialColour_Pixel::writeMainCode(COutputDestination* dest
     const CAdvancedMaterial* material = contextMaterial(context);
     const std::string texel = m_colourSource ? m_colourSource->getExpression() : "vec4(1.0)";
     const bool vertexColours = material && material->getHasVertexColors();
-    writeLine(destination, "gl_FragData[2]\t\t= " + texel + (vertexColours ? "*gl_Color;" : ";"));
+    // The alpha carries the fog factor the shading would take at this
+    // fragment (the canvas's fog, whatever the composition then mixes in).
+    writeLine(destination, "gl_FragData[2]\t\t= vec4((" + texel + (vertexColours ? "*gl_Color" : "") +
+                               ").rgb, clamp((gl_FragCoord.z/gl_FragCoord.w-gl_Fog.start)*gl_Fog.scale, 0.0, 1.0));");
 }
 
 CDeferredDecodeData_Pixel_FloatBuffer::CDeferredDecodeData_Pixel_FloatBuffer(bool positionOnly)
