@@ -166,7 +166,8 @@ void BM_DeferredAgainstMultiTextureFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DeferredAgainstMultiTextureFrame)->Unit(benchmark::kMillisecond);
 
-const char* const kStageNames[] = {"collect", "shadow_maps", "gbuffer", "lights", "shading", "hdr_chain", "present"};
+const char* const kStageNames[] = {"collect", "shadow_maps", "gbuffer",   "lights",
+                                   "shading", "composition", "hdr_chain", "present"};
 
 void BM_DeferredFrameStages(benchmark::State& state)
 {

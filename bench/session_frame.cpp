@@ -483,7 +483,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // takes, within its budget, to read, generate, recalculate and mesh the
 // world near the player); in the deferred mode collect, shadow_maps (the surface
 // updates: shadow maps and other render targets), gbuffer, lights, shading
-// (the forward shading of the opaque scene and the background), session_3d
+// (the forward shading of the opaque scene and the background), composition
+// (the composed materials' screen-wide draw, inside the shading), session_3d
 // (the session's own 3D drawing), transparent (the transparent pass and the
 // world objects), hdr_<stage> (each stage of the HDR chain by its name;
 // hdr_chain the chain's own work between them), present; in the
@@ -1715,6 +1716,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
         if (scenemanager::SystemPort* port = f.world->getSystemPort())
             port->setOcclusionCulling(false);
+    // ORB_BENCH_TWO_PASS=1: the shading pass draws every material again, as
+    // before the composed shading (to compare in one build).
+    if (std::getenv("ORB_BENCH_TWO_PASS"))
+        if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
+            deferred->setComposedShading(false);
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())
@@ -1753,8 +1759,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     split.tally = &taker;
     orb::gl::setGLDrawWatch(&taker);
     auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
-    static const char* const kStageParts[] = {"collect", "shadow_maps", "gbuffer", "lights",
-                                              "shading", "hdr_chain",   "present"};
+    static const char* const kStageParts[] = {"collect", "shadow_maps", "gbuffer",   "lights",
+                                              "shading", "composition", "hdr_chain", "present"};
     if (mode) {
         mode->setStageMarker([&](EDeferredStage stage) {
             if (stage != EDeferredStage::End)

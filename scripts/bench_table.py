@@ -198,8 +198,8 @@ SPLITS = [
 ]
 SPLIT_FIGURES = (("ms", "ms"), ("draws", "draws"), ("triangles", "tris"), ("state_changes", "states"))
 # The order parts are shown in (the frame's order); others follow by name.
-PART_ORDER = ["think", "paint", "collect", "shadow_maps", "gbuffer", "lights", "shading", "session_3d",
-              "transparent", "hdr_chain", "hdr_*", "present", "paint_end", "2d", "finish"]
+PART_ORDER = ["think", "paint", "collect", "shadow_maps", "gbuffer", "lights", "shading", "composition",
+              "session_3d", "transparent", "hdr_chain", "hdr_*", "present", "paint_end", "2d", "finish"]
 
 # Keys of a result that are not values of the benchmark.
 _NOT_VALUES = {"name", "run_name", "run_type", "aggregate_name", "aggregate_unit", "family_index",

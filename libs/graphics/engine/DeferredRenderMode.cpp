@@ -309,6 +309,7 @@ void DeferredRenderMode::createShaders()
         m_tableColumns = columns;
     }
     m_shadingInterfaces.clear();
+    m_composingInterfaces.clear();
     static const int32_t categories[kShaderRows] = {1, 4, 2};
     static const int32_t levels[kShaderRows] = {0, 1, 2};
     for (int row = 0; row < kShaderRows; ++row) {
@@ -336,6 +337,8 @@ void DeferredRenderMode::createShaders()
                 shader->setShaderInterface(stage, face);
                 if (stage == 3)
                     m_shadingInterfaces.push_back(face);
+                if (row == 0 && (stage == 2 || stage == 3))
+                    m_composingInterfaces.push_back(face);
             }
             // The scene manager paints a mesh part in the passes whose flags
             // meet its shader's mask: 1 opaque, 4 water-like (pass flag 16),
@@ -455,6 +458,8 @@ scenemanager::PixelMaterial* DeferredRenderMode::finishMaterial(AdvancedShader_M
     // Only the shading of an ordinary surface (no background refraction) applies the fog.
     if (!deferredRefractionCode(material))
         shaderMaterial->setCombination(kFogFreeShading, g->fogFreeShadingGenerator.generate(material, 0));
+    if (deferredComposable(material))
+        shaderMaterial->setCombination(kComposedGBuffer, g->composedGBufferGenerator.generate(material, 0));
     // Programs are built only where there is an OpenGL context.
     CQelCanvas* canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
     if (dynamic_cast<CGLCanvas*>(canvas))
@@ -473,7 +478,7 @@ scenemanager::PixelMaterial* DeferredRenderMode::makeSurfaceMaterial(int kind, c
 {
     if (!m_sceneManager || !m_settings)
         return nullptr;
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kFogFreeShading + 1);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kSurfaceCombinations);
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setHasVertexColors(true);
@@ -564,7 +569,7 @@ scenemanager::PixelMaterial* DeferredRenderMode::createWaterMaterial(const SVoxe
 {
     if (!m_sceneManager)
         return nullptr;
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kFogFreeShading + 1);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kSurfaceCombinations);
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setHasVertexColors(true);
@@ -616,7 +621,7 @@ scenemanager::PixelMaterial* DeferredRenderMode::createSpriteMaterial(const SSpr
 
 scenemanager::PixelMaterial* DeferredRenderMode::makeEngineAdvanced(CMaterial* source, int32_t skinningBones)
 {
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kFogFreeShading + 1);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kSurfaceCombinations);
     qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
     shaderMaterial->setMaterial(material.get());
     material->setSkinningBones(skinningBones);
@@ -1269,10 +1274,30 @@ void DeferredRenderMode::shadeOpaque(RenderMode_AdvancedPaintControl* paintContr
         else
             paintControl->paintBackground();
     }
+    if (m_composedFrame) {
+        // Drawn first: the shading of the other materials replaces it on
+        // the pixels they won.
+        const float fogDepth = AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform());
+        mark(EDeferredStage::Composition);
+        const bool composed = globals()->composition.draw(canvas, !canvas->fogFactorIsZeroUpTo(fogDepth));
+        mark(EDeferredStage::Shading);
+        if (!composed) {
+            m_composedFrame = false;
+            setComposing(false);
+        }
+    }
     if (cut)
         canvas->setDepthMode(2);
     m_sceneManager->paintPass(3, kPassOpaque, nullptr);
     canvas->setDepthMode(12);
+    if (m_composedFrame)
+        setComposing(false);
+}
+
+void DeferredRenderMode::setComposing(bool on)
+{
+    for (const qel_refptr<AdvancedShader_Shader>& face : m_composingInterfaces)
+        face->setComposedIndex(on ? kComposedGBuffer : -1);
 }
 
 void DeferredRenderMode::logTarget(const char16_t* name, int width, int height)
@@ -1377,6 +1402,14 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     g->backSideLitInGBuffer = false;
     g->beginGBuffer();
     g->clearView(true, true);
+    // The composed shading draws over the G-buffer's depth: the HDR chain's
+    // targets (single buffer) or the two-buffer path, with the frame's cuts.
+    m_composedFrame = m_composedShading && m_frameCuts && m_hdrActive && g->materialColourTarget &&
+                      g->composition.ensurePrograms();
+    if (m_composedFrame) {
+        g->gbufferFBO->setDrawBuffers({0, 1, 2});
+        setComposing(true);
+    }
     m_sceneManager->paintPass(2, kPassOpaque, nullptr);
     const bool lastBufferNeeded = m_port && m_port->getLastBufferFlag() && m_port->getLastBufferLevel() > 1;
     const bool water = m_port && m_port->getWaterFlag();
@@ -1434,8 +1467,10 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     // 13. two buffers
     m_lastTwoBuffers = true;
     CQelBitmap* a = g->getTempBuffer(nullptr, true);
-    if (!a)
+    if (!a) {
+        setComposing(false);
         return;
+    }
     g->markInUse(a);
     g->beginColourTarget(a);
     g->clearView(true, false);

@@ -138,8 +138,10 @@ private:
 
 // The stages of a deferred frame, in order, for whoever times them (the
 // frame benchmark): the marker is called at the start of each and once at
-// the end of the frame.
-enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, PostProcess, Present, End };
+// the end of the frame. The composition's screen-wide draw runs inside the
+// shading stage (after the sky, before the other materials): its marker
+// comes before it and the shading's again after it.
+enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, Composition, PostProcess, Present, End };
 
 class DeferredRenderMode : public RenderMode {
 public:
@@ -154,6 +156,10 @@ public:
     // The combination of a surface material that holds its shading program
     // without the fog (after the five passes' own, 1 to 5).
     static constexpr int kFogFreeShading = 6;
+    // The combination of a composed surface material (deferredComposable)
+    // that holds its G-buffer program writing the material colour too.
+    static constexpr int kComposedGBuffer = 7;
+    static constexpr int kSurfaceCombinations = kComposedGBuffer + 1;
 
     explicit DeferredRenderMode(const IRenderSettings* settings);
     // Writes "Freeing DeferredRenderer" to the log and shuts the global data down.
@@ -210,6 +216,19 @@ public:
     // either way it gives the same pixels.
     void setFrameCuts(bool on) { m_frameCuts = on; }
     bool getFrameCuts() const { return m_frameCuts; }
+    // The composed shading (on by default): the opaque materials whose
+    // shading is their texel and vertex colour under the diffuse light and
+    // the fog (the terrain, the far meshes, the plants) write that colour in
+    // the G-buffer, and one screen-wide draw (CDeferredComposition) shades
+    // them, instead of the shading pass drawing their geometry again. It
+    // takes frames with the HDR chain's targets and the frame's cuts (the
+    // shading then draws over the G-buffer's depth); off, or in any other
+    // frame, the shading pass draws every material. The pixels are those of
+    // the shading pass, to the 8 bits the material colour is kept in.
+    void setComposedShading(bool on) { m_composedShading = on; }
+    bool getComposedShading() const { return m_composedShading; }
+    // Whether the last frame shaded the composed materials by the composition.
+    bool lastFrameComposed() const { return m_composedFrame; }
     // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
     void setSunSource(IDeferredSunSource* sun) { m_sun = sun; }
     IDeferredSunSource* getSunSource() const { return m_sun; }
@@ -274,6 +293,8 @@ private:
     // The background and the opaque scene's shading; overGBufferDepth: the
     // bound target holds the G-buffer's depth.
     void shadeOpaque(RenderMode_AdvancedPaintControl* paintControl, bool overGBufferDepth);
+    // The composed index of the opaque row's interfaces: on, or none.
+    void setComposing(bool on);
     // Draws the target onto the canvas (or into the bound target), row for row.
     void present(CQelBitmap* bitmap);
     bool ensureTargets();
@@ -299,6 +320,8 @@ private:
     // The light pass's projection matrix, for the far sides of the lights.
     CMatrix m_lightProjection;
     bool m_frameCuts = true;
+    bool m_composedShading = true;
+    bool m_composedFrame = false;
     // The light pass of the frame may leave the clear of its targets to the
     // first light; the clear still waits.
     bool m_lightClearMayWait = false;
@@ -311,6 +334,8 @@ private:
     std::vector<qel_refptr<scenemanager::Shader>> m_shaderTable; // row-major, 3 rows
     // The shading pass's interfaces of the table.
     std::vector<qel_refptr<AdvancedShader_Shader>> m_shadingInterfaces;
+    // The G-buffer and shading interfaces of the opaque row, which compose.
+    std::vector<qel_refptr<AdvancedShader_Shader>> m_composingInterfaces;
     int m_tableColumns = 0;
     std::vector<qel_refptr<CBaseDrawAbleSurface>> m_surfacesToRender;
     qel_refptr<scenemanager::Shader> m_lightShader;

@@ -71,6 +71,8 @@ float AdvancedShader_Shader::farthestFogDepth(const CMatrix& projection)
 
 int AdvancedShader_Shader::indexFor(const AdvancedShader_Material* material) const
 {
+    if (m_passIndex == 2 && m_composedIndex >= 0 && hasProgram(material, m_composedIndex))
+        return m_composedIndex;
     if (m_fogFreeTwin < 0 || !m_canvas || !hasProgram(material, m_fogFreeTwin))
         return m_passIndex;
     const float depth = farthestFogDepth(m_canvas->getProjectionTransform());
@@ -97,6 +99,8 @@ bool AdvancedShader_Shader::supportsPass(ReferenceQelOB* parameters, int pass)
     CComposeShaderConfiguration* configuration = material->getCombination(m_passIndex);
     if (!configuration)
         return false;
+    if (m_passIndex == 3 && m_composedIndex >= 0 && hasProgram(material, m_composedIndex))
+        return false; // the composition shades it
     if (!configuration->hasProgram()) {
         configuration->reportMissingProgram(missingProgramConsequence(material, m_passIndex));
         return false;

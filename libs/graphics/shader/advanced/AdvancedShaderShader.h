@@ -21,6 +21,11 @@
 // projection, see farthestFogDepth), applyMaterial applies the twin instead:
 // the same pixels for less work per fragment.
 //
+// A pass may also have a composed index (setComposedIndex): a material with a
+// program at that index is composed, its shading done by one screen-wide
+// draw. The G-buffer pass (2) then applies that configuration (it writes the
+// material colour as well), and the shading pass (3) leaves the material out.
+//
 // supportsPass: a material that casts no shadow takes no part in passes 1
 // and 5 (the depth passes); a material without a usable configuration at
 // the pass index (missing, or its program failed to build) supports no pass,
@@ -51,6 +56,10 @@ public:
     bool canDraw() const override { return m_protocol.canDraw(); }
 
     int getPassIndex() const { return m_passIndex; }
+    // The index of the composed materials' configuration; -1 (the default):
+    // none is composed.
+    void setComposedIndex(int index) { m_composedIndex = index; }
+    int getComposedIndex() const { return m_composedIndex; }
     // The index of the pass's fog-free twin; -1 (the default): none.
     void setFogFreeTwin(int index) { m_fogFreeTwin = index; }
     // How many times applyMaterial ran, and of those how many applied the
@@ -73,6 +82,7 @@ private:
     qel_refptr<AdvancedShader_Material> m_lastLeft;
     int m_passIndex;
     int m_fogFreeTwin = -1;
+    int m_composedIndex = -1;
     int m_appliedIndex;
     int m_applications = 0;
     int m_twinApplications = 0;

@@ -6,6 +6,7 @@
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/ComposeText.h"
+#include "shader/deferred/Composition.h"
 #include "shader/deferred/DeferredBaseProperties.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "shader/deferred/DeferredModuleBase.h"
@@ -151,17 +152,19 @@ CComposeShaderConfiguration* CDepthColorCodedGenerator::create(CShaderData* /*da
 
 void CDeferredNormalGenerator::makeKey(CAdvancedMaterial* material, Array<unsigned char>& key)
 {
-    resetKey(key, 5);
+    resetKey(key, m_colour ? 6 : 5);
     if (!material)
         return;
     fillMaterialBytes(material, key);
     key[4] = material->getNormalMapType() ? lowByte(material->getNormalMapMode() + 3) : 0;
+    if (m_colour)
+        key[5] = material->getHasVertexColors() ? 1 : 0;
 }
 
 CComposeShaderConfiguration* CDeferredNormalGenerator::create(CShaderData* /*data*/, CAdvancedMaterial* material,
                                                               int32_t /*variant*/)
 {
-    if (!material)
+    if (!material || (m_colour && !deferredComposable(material)))
         return nullptr;
     const bool parallax = deferredParallaxApplies(material);
     CComposeShaderConfiguration* c = startMaterialConfiguration(material);
@@ -177,8 +180,9 @@ CComposeShaderConfiguration* CDeferredNormalGenerator::create(CShaderData* /*dat
         c->fragmentStage.addModule(pixel);
         uv = pixel->getResultSource();
     }
-    if (material->getAlphaTest() != 0)
-        c->fragmentStage.addModule(new CDeferredTexture(0, uv));
+    CDeferredTexture* diffuse = nullptr;
+    if (material->getAlphaTest() != 0 || m_colour)
+        diffuse = static_cast<CDeferredTexture*>(c->fragmentStage.addModule(new CDeferredTexture(0, uv)));
     if (isBlended(material))
         c->fragmentStage.addModule(new CDeferredTransparentDummy);
     CDeferredTexture* normalMap = nullptr;
@@ -189,6 +193,11 @@ CComposeShaderConfiguration* CDeferredNormalGenerator::create(CShaderData* /*dat
     if (normalMap)
         encode->setNormalSource(normalMap->getColorSource());
     c->fragmentStage.addModule(encode);
+    if (m_colour) {
+        CDeferredEncodeMaterialColour_Pixel* colour = new CDeferredEncodeMaterialColour_Pixel;
+        colour->setColourSource(diffuse->getColorSource());
+        c->fragmentStage.addModule(colour);
+    }
     return c;
 }
 

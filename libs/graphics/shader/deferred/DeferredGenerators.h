@@ -7,7 +7,8 @@
 // Keys (every byte starts at 0; flags are 0 or 1; integers keep their low byte):
 //   depth, colour-coded depth (4): alphaTest << 2, skinningBones, blended,
 //       animationKind
-//   G-buffer (5): as depth, then normalMapMode + 3 with a normal map, else 0
+//   G-buffer (5): as depth, then normalMapMode + 3 with a normal map, else 0;
+//       with the material colour (6): then hasVertexColors
 //   shading (6): hasVertexColors (bit 0) | specular from a bitmap (bit 1) |
 //       alphaTest << 2, skinningBones, refraction code, normal-map code,
 //       blended, animationKind
@@ -49,11 +50,18 @@ int32_t deferredRefractionCode(const CAdvancedMaterial* material);
 // map in a mode other than 1.
 bool deferredParallaxApplies(const CAdvancedMaterial* material);
 
-// G-buffer pass.
+// G-buffer pass. With colour the programs also write the material's colour
+// before the light into the third target (gl_FragData[2]), for the materials
+// the screen-wide composition shades (deferredComposable); a material it
+// does not compose gets no configuration.
 class CDeferredNormalGenerator : public ReferenceQelOB {
 public:
+    explicit CDeferredNormalGenerator(bool colour = false) : m_colour(colour) {}
     void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
     CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
+
+private:
+    bool m_colour;
 };
 
 // Shading pass. Without fog (fog false) the programs write the combined

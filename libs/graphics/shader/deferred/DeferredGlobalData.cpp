@@ -61,6 +61,8 @@ void CDeferredGlobalData::shutdown()
     d->normalTarget = nullptr;
     d->diffuseLightTarget = nullptr;
     d->specularLightTarget = nullptr;
+    d->materialColourTarget = nullptr;
+    d->composition.release();
     d->gbufferFBO = nullptr;
     d->lightFBO = nullptr;
     d->colourFBO = nullptr;
@@ -79,6 +81,7 @@ CDeferredGlobalData::CDeferredGlobalData()
     depthColorCodedGenerator.generator = new CDepthColorCodedGenerator();
     finalStageGenerator.generator = new CDeferredFinalStageGenerator();
     fogFreeShadingGenerator.generator = new CDeferredShadingGenerator(false);
+    composedGBufferGenerator.generator = new CDeferredNormalGenerator(true);
 
     static const std::pair<int32_t, const char*> kNames[] = {
         {0, "qel_defaultvertexproperties"},   {1, "qel_deferreddiffusetexture"},
@@ -130,6 +133,7 @@ void CDeferredGlobalData::attachGBuffer()
     }
     gbufferFBO->attachTexture(0, 0, positionTarget);
     gbufferFBO->attachTexture(1, 0, normalTarget);
+    gbufferFBO->attachTexture(2, 0, materialColourTarget);
 }
 
 bool CDeferredGlobalData::createTargets(CQelCanvas* newCanvas)
@@ -156,6 +160,12 @@ bool CDeferredGlobalData::createTargets(CQelCanvas* newCanvas)
     const int32_t lightFormat = hdrActive ? kRGBA16F : kRGBA8;
     diffuseLightTarget = makeTarget(paddedWidth, paddedHeight, lightFormat);
     specularLightTarget = makeTarget(paddedWidth, paddedHeight, lightFormat);
+    // Read at texel centres only.
+    materialColourTarget = makeTarget(paddedWidth, paddedHeight, kRGBA8);
+    if (materialColourTarget) {
+        materialColourTarget->setMagFilter(0);
+        materialColourTarget->setMinFilter(0);
+    }
 
     gbufferFBO = new CFrameBufferObject(paddedWidth, paddedHeight);
     gbufferFBO->bind();
@@ -164,6 +174,12 @@ bool CDeferredGlobalData::createTargets(CQelCanvas* newCanvas)
     if (!targetsComplete && hasStencil) {
         hasStencil = 0;
         depthStencilBuffer = new CRenderBufferObject(paddedWidth, paddedHeight, kDepth24, 1);
+        attachGBuffer();
+        targetsComplete = CFrameBufferObject::checkStatus();
+    }
+    if (!targetsComplete && materialColourTarget) {
+        // Without the third target every material is shaded over its geometry.
+        materialColourTarget = nullptr;
         attachGBuffer();
         targetsComplete = CFrameBufferObject::checkStatus();
     }

@@ -24,6 +24,7 @@
 #include "math/Matrix.h"
 #include "math/Vector.h"
 #include "shader/compose/DeferredShaderGenerators.h"
+#include "shader/deferred/Composition.h"
 #include "shader/deferred/ShadowJitter.h"
 
 class CFrameBufferObject;
@@ -132,6 +133,9 @@ public:
     qel_refptr<CQelBitmap> normalTarget;
     qel_refptr<CQelBitmap> diffuseLightTarget;
     qel_refptr<CQelBitmap> specularLightTarget;
+    // The composed materials' colour before the light (RGBA 8-bit), the
+    // G-buffer's third target; null when the G-buffer is not complete with it.
+    qel_refptr<CQelBitmap> materialColourTarget;
     qel_refptr<CQelBitmap> lastBuffer;
     qel_refptr<CFrameBufferObject> gbufferFBO;
     qel_refptr<CFrameBufferObject> lightFBO;
@@ -174,6 +178,10 @@ public:
     // The shading programs without the fog, for draws the fog cannot reach
     // (AdvancedShader_Shader chooses them).
     CDeferredShadingShaderGenerator fogFreeShadingGenerator;
+    // The G-buffer programs that also write the material colour, for the
+    // materials the composition shades (CDeferredComposition).
+    CDeferredNormalShaderGenerator composedGBufferGenerator;
+    CDeferredComposition composition;
 
 private:
     CDeferredGlobalData();

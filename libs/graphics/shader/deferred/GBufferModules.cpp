@@ -169,6 +169,18 @@ void CDeferredEncodeData_Pixel_FloatBuffer::writeMainCode(COutputDestination* de
     writeLine(destination, "gl_FragData[1]\t\t= vec4(" + normal + ".xyz*0.5+vec3(0.5),qel_materialtype);");
 }
 
+void CDeferredEncodeMaterialColour_Pixel::writeMainCode(COutputDestination* destination,
+                                                        CComposeContextInfo* context)
+{
+    const CAdvancedMaterial* material = contextMaterial(context);
+    const std::string texel = m_colourSource ? m_colourSource->getExpression() : "vec4(1.0)";
+    const bool vertexColours = material && material->getHasVertexColors();
+    // The alpha carries the fog factor the shading would take at this
+    // fragment (the canvas's fog, whatever the composition then mixes in).
+    writeLine(destination, "gl_FragData[2]\t\t= vec4((" + texel + (vertexColours ? "*gl_Color" : "") +
+                               ").rgb, clamp((gl_FragCoord.z/gl_FragCoord.w-gl_Fog.start)*gl_Fog.scale, 0.0, 1.0));");
+}
+
 CDeferredDecodeData_Pixel_FloatBuffer::CDeferredDecodeData_Pixel_FloatBuffer(bool positionOnly)
     : m_positionSource(new CStdVector3Source("deferred_position")),
       m_normalSource(new CStdVector4Source("deferred_normal")), m_positionOnly(positionOnly ? 1 : 0)

@@ -160,6 +160,22 @@ private:
     int32_t m_texCoordSet;
 };
 
+// gl_FragData[2] = the material's colour before any light: its diffuse
+// texel (the colour source), times the vertex colour for a material with
+// vertex colours. Written by the G-buffer programs of the materials whose
+// shading the screen-wide composition does (CDeferredComposition).
+class CDeferredEncodeMaterialColour_Pixel : public CDeferredEncodeData_Pixel {
+public:
+    CQelString getClassName() override { return u"CDeferredEncodeMaterialColour_Pixel"; }
+    void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
+
+    // Stores the pointer without taking a reference.
+    void setColourSource(CVector4Source* source) { m_colourSource = source; }
+
+private:
+    CVector4Source* m_colourSource = nullptr; // borrowed
+};
+
 // Reads the G-buffer; the accessors give the decoded values.
 class CDeferredDecodeData_Pixel : public CComposeModul {
 public:

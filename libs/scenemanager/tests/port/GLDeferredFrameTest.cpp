@@ -733,6 +733,108 @@ TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach
     expectNoGLError("frames with and without the fog");
 }
 
+// Terrain blocks (coloured texture, coloured vertices) and a plant wall with
+// holes (alpha-tested, coloured) beside the reference cube, whose material
+// has a specular colour. The composed shading draws the terrain and the
+// plants once, in the G-buffer, and shades them in one screen-wide draw; the
+// cube stays in the shading pass. With and without a fog in the view, every
+// pixel within two levels of the shading pass drawing every material.
+TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirShadingPassDrawnOnce)
+{
+    SystemPort* port = view.getPort();
+    const auto texture = [&](bool holes) {
+        SVoxelMaterialDesc desc = ReferenceScene::whiteMaterial(canvas.get());
+        Array2D<CVector4> texels(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                texels.get(x, y) = CVector4(0.3f + 0.08f * float(x), 0.9f - 0.07f * float(y), 0.5f,
+                                            holes && x % 2 == 1 ? 0.0f : 1.0f);
+        desc.diffuse->setAsArrayVec(texels, 4, nullptr);
+        return desc;
+    };
+    qel_refptr<PixelMaterial> terrain = mode->createVoxelMaterial(texture(false));
+    qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(texture(true));
+    ASSERT_NE(terrain, nullptr);
+    ASSERT_NE(plants, nullptr);
+    qel_refptr<CGeneralVertexGrow> blocks = new CGeneralVertexGrow(port, terrain.get());
+    ReferenceScene::addBox(blocks.get(), CBox(1.0f, 0.0f, -1.0f, 3.0f, 1.0f, 1.0f), 0xff60a0e0u);
+    ReferenceScene::addBox(blocks.get(), CBox(-4.0f, 0.0f, 1.0f, -2.0f, 2.0f, 3.0f), 0xffe0c080u);
+    qel_refptr<TriMesh> blockMesh = blocks->createMesh(CQelString(u"terrain"));
+    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, plants.get());
+    const float q[4][3] = {{-4, 0, -2}, {-4, 2, -2}, {4, 2, -2}, {4, 0, -2}};
+    ReferenceScene::addQuad(grow.get(), q, CVector3(0, 0, -1), 0xffc0ffa0u);
+    qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plants"));
+
+    // The draws of the shading stage, between its marker and the next, and
+    // the composition's stages (the shading's draws go on after one).
+    struct ShadingDraws : orb::gl::GLDrawWatch {
+        bool shading = false;
+        int count = 0, compositions = 0;
+        void drawn(unsigned, int, int, unsigned, const void*) override { count += shading ? 1 : 0; }
+    } draws;
+    orb::gl::setGLDrawWatch(&draws);
+    mode->setStageMarker([&](EDeferredStage stage) {
+        draws.shading = stage == EDeferredStage::Shading;
+        draws.compositions += stage == EDeferredStage::Composition ? 1 : 0;
+    });
+    struct Painted {
+        Screen screen;
+        int shadingDraws = 0, compositions = 0;
+    };
+    const auto paint = [&](bool composed, bool fog) {
+        mode->setComposedShading(composed);
+        draws.count = 0;
+        draws.compositions = 0;
+        Painted painted;
+        painted.screen = paintAgain(true, fog);
+        painted.shadingDraws = draws.count;
+        painted.compositions = draws.compositions;
+        EXPECT_EQ(mode->lastFrameComposed(), composed);
+        return painted;
+    };
+    // The cube and the plane alone.
+    const int cubeDraws = paint(false, false).shadingDraws;
+    port->selectMatrixStack(SystemPort::kModelStack);
+    port->loadIdentity();
+    SceneInstance* blockInstance = port->addInstance(blockMesh.get(), {}, nullptr, nullptr);
+    SceneInstance* wallInstance = port->addInstance(wall.get(), {}, nullptr, nullptr);
+    for (const bool fog : {false, true}) {
+        SCOPED_TRACE(fog ? "with the fog" : "without the fog");
+        Painted twoPass = paint(false, fog);
+        Painted composed = paint(true, fog);
+        EXPECT_GE(cubeDraws, 1);
+        EXPECT_GE(twoPass.shadingDraws, cubeDraws + 2); // the blocks and the wall drawn again
+        EXPECT_EQ(composed.shadingDraws, cubeDraws);
+        EXPECT_EQ(twoPass.compositions, 0);
+        EXPECT_EQ(composed.compositions, 1);
+        int largest = 0, apart = 0;
+        std::pair<int, int> at(-1, -1);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(twoPass.screen.at(x, y)[c]) - int(composed.screen.at(x, y)[c]));
+                    apart += d > 0 ? 1 : 0;
+                    if (d > largest) {
+                        largest = d;
+                        at = {x, y};
+                    }
+                }
+        EXPECT_LE(largest, 2) << "at " << at.first << ", " << at.second << " (" << apart << " channels apart)";
+        savePicture(composed.screen, fog ? "composed-fog.ppm" : "composed.ppm");
+        savePicture(twoPass.screen, fog ? "twopass-fog.ppm" : "twopass.ppm");
+        // The blocks are lit and coloured, not black or the fog alone.
+        const auto [bx, by] = scene->pixelOf(CVector3(2.0f, 1.0f, 0.0f), 160, 120);
+        ASSERT_TRUE(bx >= 0 && bx < 160 && by >= 0 && by < 120) << bx << ", " << by;
+        EXPECT_GT(composed.screen.brightness(bx, by), 60);
+    }
+    mode->setStageMarker(nullptr);
+    orb::gl::setGLDrawWatch(nullptr);
+    mode->setComposedShading(true);
+    port->removeInstance(wallInstance);
+    port->removeInstance(blockInstance);
+    expectNoGLError("composed and two-pass frames");
+}
+
 // The farthest fog depth of a projection: its far plane for a perspective
 // one, 1 for an orthographic one, no bound for any other.
 TEST_F(GLDeferredFrame, TheFarthestFogDepthIsThatOfTheProjection)

@@ -79,20 +79,22 @@ struct ReferenceScene {
         point->setCastShadow(1);
     }
     // A quad, its corners counter-clockwise seen from the side its normal
-    // points to, as the voxel meshes give one: white vertices.
-    static void addQuad(CGeneralVertexGrow* grow, const float q[4][3], const CVector3& normal)
+    // points to, as the voxel meshes give one: white vertices unless a
+    // packed vertex colour is given.
+    static void addQuad(CGeneralVertexGrow* grow, const float q[4][3], const CVector3& normal,
+                        uint32_t colour = 0xffffffffu)
     {
         // The view flips z, so front faces wind clockwise seen from outside.
         const uint32_t first = uint32_t(grow->buffer().getVertexCount());
         for (int v = 3; v >= 0; --v) {
             grow->setVertex(CVector3(q[v][0], q[v][1], q[v][2]), normal,
-                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+                            CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), colour);
             grow->nextVertex();
         }
         grow->addQuad(first, first + 1, first + 2, first + 3);
     }
     // The box's faces: +x, -x, +y, -y, +z, -z.
-    static void addBox(CGeneralVertexGrow* grow, const CBox& b)
+    static void addBox(CGeneralVertexGrow* grow, const CBox& b, uint32_t colour = 0xffffffffu)
     {
         const float x0 = b.m_min.x, y0 = b.m_min.y, z0 = b.m_min.z, x1 = b.m_max.x, y1 = b.m_max.y, z1 = b.m_max.z;
         const float q[6][4][3] = {
@@ -105,7 +107,7 @@ struct ReferenceScene {
         };
         const float n[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
         for (int f = 0; f < 6; ++f)
-            addQuad(grow, q[f], CVector3(n[f][0], n[f][1], n[f][2]));
+            addQuad(grow, q[f], CVector3(n[f][0], n[f][1], n[f][2]), colour);
     }
     // A mesh of the box in the scene's material, placed at the identity.
     SceneInstance* addBoxInstance(const CBox& box, const CQelString& name)
