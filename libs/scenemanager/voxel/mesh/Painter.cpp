@@ -409,6 +409,30 @@ int64_t CPainterHashGrids::dropUnbound()
     return freed;
 }
 
+int64_t CPainterHashGrids::columnBytes(int column)
+{
+    if (column < 0 || column >= kColumns)
+        return 0;
+    int64_t total = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const GridCell& cell = grid()[column + r * kColumns];
+        if (cell.vertices)
+            total += tableBytes(*cell.vertices);
+        if (cell.normals)
+            total += tableBytes(*cell.normals);
+    }
+    return total;
+}
+
+int64_t CPainterHashGrids::dropUnboundOutside(int column)
+{
+    int64_t freed = 0;
+    for (int i = 0; i < kColumns * kRows; ++i)
+        if (i % kColumns != column && !grid()[i].bound)
+            freed += freeCell(grid()[i]);
+    return freed;
+}
+
 bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices, CPainterNormalHash*& normals)
 {
     if (!QEL_ASSERT(isMainThread(), u"painter hash tables are bound on the main thread only"))

@@ -216,6 +216,11 @@ public:
     // freed. Main thread.
     static int64_t dropIdle();
     static int64_t dropUnbound();
+    // The bytes of one grid column's tables (a working slot's), and the
+    // drop of the cells not bound now outside that column (-1: all of
+    // them), for the streaming budget. Main thread.
+    static int64_t columnBytes(int column);
+    static int64_t dropUnboundOutside(int column);
 
     // Takes the cell for a painter: resets its two tables (allocating them
     // on first use) and marks it bound. Refused (false, assertion report)
