@@ -484,7 +484,16 @@ void COstrelController::setStreamingBudget(int64_t bytes)
 
 int64_t COstrelController::streamingCacheBytes() const
 {
-    return workerBufferBytes() + CPainterHashGrids::allocatedBytes() + unpackedColumnCacheBytes();
+    // A slot's tables bound by a running job are counted at what its
+    // previous job grew them to, when that is more than they held at
+    // binding.
+    int64_t tables = 0;
+    for (int column = 0; column < CPainterHashGrids::kColumns; ++column) {
+        const int64_t bytes = CPainterHashGrids::columnBytes(column);
+        const bool slot = column < kWorkerCount && CPainterHashGrids::isColumnBound(column);
+        tables += slot ? std::max(bytes, m_workers[column].slotTableBytes) : bytes;
+    }
+    return workerBufferBytes() + tables + unpackedColumnCacheBytes();
 }
 
 bool COstrelController::streamingRoomFor(int index, int64_t need)
@@ -525,7 +534,8 @@ bool COstrelController::streamingRoomFor(int index, int64_t need)
         othersInFlight = othersInFlight || (o.job && o.waitingSince == 0 &&
                                             (o.job->getPendingCount() > 0 || o.job->isFinished() ||
                                              usesWorkerBuffer(o.job.get())));
-        earlierWait = earlierWait || (o.waitingSince != 0 && (w.waitingSince == 0 || o.waitingSince < w.waitingSince));
+        earlierWait = earlierWait ||
+                      (o.busy && o.waitingSince != 0 && (w.waitingSince == 0 || o.waitingSince < w.waitingSince));
     }
     for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
         othersInFlight = othersInFlight || usesWorkerBuffer(job.get());
@@ -564,6 +574,7 @@ bool COstrelController::workerStep(int index)
 {
     SBlockWorker& w = m_workers[index];
     if (!w.busy) {
+        w.waitingSince = 0;
         chooseNextBlock(index);
         return true;
     }
