@@ -292,6 +292,9 @@ void CGameLayer::advanceClocks(double dt)
         sysGetProcessMemoryParts(parts);
         qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller), m_memoryBounds,
                                     parts));
+        const COstrelController::SStreamingFigures streaming = controller->takeStreamingFigures();
+        qelLogLine(streamingBudgetLine(streaming.starts, streaming.startPeak, streaming.waits,
+                                       controller->getStreamingBudget()));
         qelLogLine(frameRateLogLine(m_frameRate.figures()));
     }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();

@@ -120,3 +120,10 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
         line += "; over its bound: " + over.owners;
     return line;
 }
+
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
+{
+    return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +
+           (budget < 0 ? std::string("no budget") : mib(budget)) + " at a job's start, " + std::to_string(waits) +
+           " jobs waited";
+}

@@ -79,3 +79,8 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller);
 std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures,
                              const SMemoryOwnerBounds& bounds = SMemoryOwnerBounds(),
                              const SysProcessMemoryParts& parts = SysProcessMemoryParts());
+
+// "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's
+// start, 3 jobs waited" over the stretch since the last line (beside each
+// memory report); "no budget" in place of the figure of none.
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget);

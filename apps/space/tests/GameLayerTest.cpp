@@ -895,6 +895,8 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
     EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
     EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
+    EXPECT_EQ(log.countContaining(" MiB of 96.0 MiB at a job's start, "), 1)
+        << "the streaming budget's figures stand beside it too, at the watch's bound";
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);

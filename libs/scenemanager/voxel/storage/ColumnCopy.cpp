@@ -53,7 +53,9 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
 // Bounded: a full cache replaces an entry picked at random (a fixed
 // sequence), which keeps part of a walk over more records than it holds (the
 // placement's walks over the world), where dropping the least recently used
-// would keep none. A cache of the memory watch: the entries no job found or
+// would keep none. Within the streaming budget's room (the voxel controller's
+// share for it) it grows no further: a new entry then replaces one, and the
+// controller's trim before a job drops those used longest ago. A cache of the memory watch: the entries no job found or
 // kept since its last step go (dropIdle), all of them when the caches are
 // over their bounds (dropAll); what it holds is counted (bytes).
 class CUnpackedGridCache {

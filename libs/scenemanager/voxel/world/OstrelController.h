@@ -430,10 +430,18 @@ public:
     void setStreamingBudget(int64_t bytes);
     int64_t getStreamingBudget() const { return m_streamingBudget; }
     int64_t streamingCacheBytes() const;
-    // The checks at which a job waited for room, and the bytes the caches
-    // held at the checks that let a job start, at most.
+    // The jobs that waited for room, and the bytes the caches held (with
+    // the starting job's need) at the checks that let a job start, at most;
+    // since the controller was made, and since the last call of
+    // takeStreamingFigures (which starts the next stretch).
     int64_t getStreamingWaits() const { return m_streamingWaits; }
     int64_t getStreamingStartPeak() const { return m_streamingStartPeak; }
+    struct SStreamingFigures {
+        int64_t waits = 0;
+        int64_t startPeak = 0;
+        int64_t starts = 0;
+    };
+    SStreamingFigures takeStreamingFigures();
 
     static constexpr int32_t kBlockTypeCount = 1024;
     static constexpr int32_t kMaterialCount = 4096;
@@ -905,6 +913,7 @@ private:
     int64_t m_streamingBudget = kDefaultStreamingBudget;
     int64_t m_streamingWaits = 0;
     int64_t m_streamingStartPeak = 0;
+    SStreamingFigures m_streamingStretch;
     uint64_t m_streamingWaitCount = 0;
     int32_t m_unloadTries = 0;
     int64_t m_slowSteps = 0;

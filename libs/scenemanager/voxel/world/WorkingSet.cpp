@@ -482,6 +482,13 @@ void COstrelController::setStreamingBudget(int64_t bytes)
         setUnpackedColumnCacheRoom(-1);
 }
 
+COstrelController::SStreamingFigures COstrelController::takeStreamingFigures()
+{
+    const SStreamingFigures taken = m_streamingStretch;
+    m_streamingStretch = SStreamingFigures();
+    return taken;
+}
+
 int64_t COstrelController::streamingCacheBytes() const
 {
     // A slot's tables bound by a running job are counted at what its
@@ -543,11 +550,14 @@ bool COstrelController::streamingRoomFor(int index, int64_t need)
         if (w.waitingSince == 0) {
             w.waitingSince = ++m_streamingWaitCount;
             ++m_streamingWaits;
+            ++m_streamingStretch.waits;
         }
         return false;
     }
     w.waitingSince = 0;
     m_streamingStartPeak = std::max(m_streamingStartPeak, held + need);
+    m_streamingStretch.startPeak = std::max(m_streamingStretch.startPeak, held + need);
+    ++m_streamingStretch.starts;
     // The column records the jobs unpack keep to what is left.
     setUnpackedColumnCacheRoom(
         std::max<int64_t>(0, m_streamingBudget - need - (held - unpackedColumnCacheBytes())));
