@@ -263,6 +263,10 @@ void CGameLayer::advanceClocks(double dt)
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
+    // The watch's figure for the streaming caches is the budget the
+    // controller checks before each job that adds to them.
+    if (controller->getStreamingBudget() != m_memoryBounds.streamingCaches)
+        controller->setStreamingBudget(m_memoryBounds.streamingCaches);
     // Damaged terrain found by the start is a question (play on, or go
     // back with nothing written); later finds are told in the HUD.
     m_timeSinceStart += dt;
@@ -288,6 +292,9 @@ void CGameLayer::advanceClocks(double dt)
         sysGetProcessMemoryParts(parts);
         qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller), m_memoryBounds,
                                     parts));
+        const COstrelController::SStreamingFigures streaming = controller->takeStreamingFigures();
+        qelLogLine(streamingBudgetLine(streaming.starts, streaming.startPeak, streaming.waits,
+                                       controller->getStreamingBudget()));
         qelLogLine(frameRateLogLine(m_frameRate.figures()));
     }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();

@@ -44,6 +44,13 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
 
 namespace {
 
+static_assert(SMemoryOwnerBounds().streamingCaches == COstrelController::kDefaultStreamingBudget,
+              "the watch's figure is the controller's budget");
+
+// A row whose bound is kShared stands under the streaming caches' row (and
+// that row has it when the caches have no budget).
+constexpr int64_t kShared = -2;
+
 struct SOwnerRow {
     const char* owner;
     int64_t bytes;
@@ -59,11 +66,13 @@ std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwne
             {"client vertex arrays", f.clientArrays, b.clientArrays, SOwnerRow::World},
             {"segments (voxel nodes)", f.voxelNodes, b.voxelNodes, SOwnerRow::World},
             {"packed sub-trees", f.packedSubtrees, b.packedSubtrees, SOwnerRow::World},
-            {"worker buffers", f.workerBuffers, b.workerBuffers, SOwnerRow::Cache},
+            {"worker buffers", f.workerBuffers, kShared, SOwnerRow::Cache},
             {"far data", f.farData, b.farData, SOwnerRow::World},
-            {"painter tables", f.painterTables, b.painterTables, SOwnerRow::Cache},
+            {"painter tables", f.painterTables, kShared, SOwnerRow::Cache},
             {"smoothing records", f.smoothingRecords, b.smoothingRecords, SOwnerRow::Told},
-            {"column cache", f.columnCache, b.columnCache, SOwnerRow::Cache},
+            {"column cache", f.columnCache, kShared, SOwnerRow::Cache},
+            {"streaming caches", f.workerBuffers + f.painterTables + f.columnCache,
+             b.streamingCaches < 0 ? kShared : b.streamingCaches, SOwnerRow::Cache},
             {"textures", f.textures, b.textures, SOwnerRow::Told},
             {"texture copies", f.textureCopies, b.textureCopies, SOwnerRow::Told},
             {"Java VM", f.javaHeap, b.javaHeap, SOwnerRow::Told}};
@@ -82,7 +91,7 @@ SMemoryOverBounds memoryOverBounds(const SMemoryOwnerFigures& f, const SMemoryOw
 {
     SMemoryOverBounds over;
     for (const SOwnerRow& row : ownerRows(f, b)) {
-        if (row.bytes <= row.bound)
+        if (row.bound == kShared || row.bytes <= row.bound)
             continue;
         (row.kind == SOwnerRow::Cache ? over.caches : row.kind == SOwnerRow::World ? over.world : over.told) = true;
         over.owners += (over.owners.empty() ? "" : ", ") + std::string(row.owner);
@@ -96,7 +105,9 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     std::string line = "memory report: resident " + mib(int64_t(residentBytes)) + ", counted " + mib(f.sum()) + ":";
     for (const SOwnerRow& row : ownerRows(f, b)) {
         line += std::string(" ") + row.owner + " ";
-        line += row.bytes < 0 ? std::string("off") : mib(row.bytes) + " of " + mib(row.bound);
+        line += row.bytes < 0    ? std::string("off")
+                : row.bound == kShared ? mib(row.bytes)
+                                : mib(row.bytes) + " of " + mib(row.bound);
         line += ",";
     }
     line.pop_back();
@@ -108,4 +119,11 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     if (!over.owners.empty())
         line += "; over its bound: " + over.owners;
     return line;
+}
+
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
+{
+    return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +
+           (budget < 0 ? std::string("no budget") : mib(budget)) + " at a job's start, " + std::to_string(waits) +
+           " jobs waited";
 }

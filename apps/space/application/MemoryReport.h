@@ -29,8 +29,11 @@ struct SMemoryOwnerFigures {
 };
 
 // What each owner may hold before the memory watch acts on it. The
-// caches (painter tables, worker buffers, column cache) are dropped down to
-// what is in use; the world's owners (meshes, buffers, segments, far data) make the
+// streaming caches (painter tables, worker buffers, column cache) fill
+// together while new ground streams in and share one figure: the voxel
+// controller's budget, checked before a job that adds to them starts, and
+// the watch's bound, over which they are dropped down to what is in use;
+// the world's owners (meshes, buffers, segments, far data) make the
 // watch narrow the area of interest and clear the controller's memory
 // flag; the others (smoothing records, textures, their copies, the Java
 // VM) are told in the report. The defaults leave room above what a long
@@ -42,11 +45,13 @@ struct SMemoryOwnerBounds {
     int64_t clientArrays = 96 * kMiB;
     int64_t voxelNodes = 192 * kMiB;
     int64_t packedSubtrees = 96 * kMiB;
-    int64_t workerBuffers = 72 * kMiB;   // the two workers' buffers of a tall world
     int64_t farData = 96 * kMiB;
-    int64_t painterTables = 128 * kMiB;  // the two working slots' solid tables and some more
+    // The three streaming caches together (-1: no budget): room for one
+    // worker buffer (31 MiB in the seed world), a slot's grown tables and
+    // the column records of a generation, where a walk was seen to hold
+    // 140-200 MiB of them at once without it.
+    int64_t streamingCaches = 96 * kMiB;
     int64_t smoothingRecords = 32 * kMiB; // eight times the 4 MiB a walk was seen to hold at once
-    int64_t columnCache = 64 * kMiB;     // its 128 records of 384 KiB and their packed bytes
     int64_t textures = 128 * kMiB;
     int64_t textureCopies = 96 * kMiB;
     int64_t javaHeap = 256 * kMiB;  // its bounded heap, class space and code cache
@@ -54,7 +59,7 @@ struct SMemoryOwnerBounds {
 
 // The owners over their bounds, by what the watch does about them.
 struct SMemoryOverBounds {
-    bool caches = false;   // painter tables, worker buffers or the column cache
+    bool caches = false;   // the streaming caches (painter tables, worker buffers, column cache) together
     bool world = false;    // terrain meshes, GL buffers, client arrays, voxel nodes, packed sub-trees, far data
     bool told = false;     // smoothing records, textures, texture copies, the Java VM
     // The owners over their bounds, as the report names them ("painter
@@ -74,3 +79,8 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller);
 std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures,
                              const SMemoryOwnerBounds& bounds = SMemoryOwnerBounds(),
                              const SysProcessMemoryParts& parts = SysProcessMemoryParts());
+
+// "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's
+// start, 3 jobs waited" over the stretch since the last line (beside each
+// memory report); "no budget" in place of the figure of none.
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget);

@@ -739,8 +739,7 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
     EXPECT_TRUE(controller.isMemoryAvailable());
 
     SMemoryOwnerBounds tight;
-    tight.painterTables = 0;
-    tight.columnCache = 0;
+    tight.streamingCaches = 0;
     tight.voxelNodes = -1; // even an empty pool is over it
     game->setMemoryBounds(tight);
     meshWithSlot();
@@ -842,16 +841,18 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     const SMemoryOwnerBounds bounds;
     const std::string line = memoryReportLine(uint64_t(900 * MiB), f, bounds);
     for (const char* part : {"memory report: resident 900.0 MiB, counted 437.0 MiB:",
-                             " terrain meshes 100.0 MiB of 320.0 MiB,", " painter tables 200.0 MiB of 128.0 MiB,",
+                             " terrain meshes 100.0 MiB of 320.0 MiB,", " painter tables 200.0 MiB,",
+                             " streaming caches 200.0 MiB of 96.0 MiB,",
                              " smoothing records 40.0 MiB of 32.0 MiB,",
-                             " far data 0.0 MiB of 96.0 MiB,", " column cache 0.0 MiB of 64.0 MiB,", " Java VM off;"})
+                             " far data 0.0 MiB of 96.0 MiB,", " column cache 0.0 MiB,", " Java VM off;"})
         EXPECT_NE(line.find(part), std::string::npos) << part << " missing in: " << line;
-    EXPECT_EQ(line.substr(line.find(';')), "; over its bound: painter tables, smoothing records, texture copies");
+    EXPECT_EQ(line.substr(line.find(';')), "; over its bound: smoothing records, streaming caches, texture copies");
     const SMemoryOverBounds over = memoryOverBounds(f, bounds);
     EXPECT_TRUE(over.caches);
     EXPECT_FALSE(over.world);
     EXPECT_TRUE(over.told);
-    f.painterTables = 128 * MiB; // at the bound is within it
+    f.painterTables = 90 * MiB; // the caches together at their bound are within it
+    f.workerBuffers = 6 * MiB;
     f.textureCopies = 0;
     f.smoothingRecords = 32 * MiB;
     EXPECT_EQ(memoryReportLine(0, f, bounds).find(';'), std::string::npos);
@@ -894,6 +895,8 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
     EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
     EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
+    EXPECT_EQ(log.countContaining(" MiB of 96.0 MiB at a job's start, "), 1)
+        << "the streaming budget's figures stand beside it too, at the watch's bound";
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);

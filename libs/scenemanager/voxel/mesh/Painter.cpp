@@ -27,6 +27,9 @@ struct GridCell {
     bool bound = false;
     // Set by every bind, cleared by dropIdle.
     bool boundSinceDrop = false;
+    // The tables' bytes at the last bind: a painter may grow them on a
+    // worker thread while bound, so the main thread reads no size then.
+    int64_t bytesAtBind = 0;
 };
 
 // The two grids, one record per cell; made on first use and freed at exit.
@@ -409,6 +412,42 @@ int64_t CPainterHashGrids::dropUnbound()
     return freed;
 }
 
+int64_t CPainterHashGrids::columnBytes(int column)
+{
+    if (column < 0 || column >= kColumns)
+        return 0;
+    int64_t total = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const GridCell& cell = grid()[column + r * kColumns];
+        if (cell.bound) {
+            total += cell.bytesAtBind;
+            continue;
+        }
+        if (cell.vertices)
+            total += tableBytes(*cell.vertices);
+        if (cell.normals)
+            total += tableBytes(*cell.normals);
+    }
+    return total;
+}
+
+bool CPainterHashGrids::isColumnBound(int column)
+{
+    for (int r = 0; column >= 0 && column < kColumns && r < kRows; ++r)
+        if (grid()[column + r * kColumns].bound)
+            return true;
+    return false;
+}
+
+int64_t CPainterHashGrids::dropUnboundOutside(int column)
+{
+    int64_t freed = 0;
+    for (int i = 0; i < kColumns * kRows; ++i)
+        if (i % kColumns != column && !grid()[i].bound)
+            freed += freeCell(grid()[i]);
+    return freed;
+}
+
 bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices, CPainterNormalHash*& normals)
 {
     if (!QEL_ASSERT(isMainThread(), u"painter hash tables are bound on the main thread only"))
@@ -428,6 +467,7 @@ bool CPainterHashGrids::bind(int column, int row, CPainterVertexHash*& vertices,
     }
     cell.vertices->clear();
     cell.normals->clear();
+    cell.bytesAtBind = tableBytes(*cell.vertices) + tableBytes(*cell.normals);
     cell.bound = true;
     cell.boundSinceDrop = true;
     vertices = cell.vertices.get();

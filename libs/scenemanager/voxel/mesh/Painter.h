@@ -216,6 +216,14 @@ public:
     // freed. Main thread.
     static int64_t dropIdle();
     static int64_t dropUnbound();
+    // For the streaming budget, main thread: the bytes of one grid
+    // column's tables (a working slot's; a bound cell's as they were at its
+    // binding, since its painter may grow them on a worker meanwhile),
+    // whether a cell of the column is bound, and the drop of the cells not
+    // bound now outside the column (-1: all of them).
+    static int64_t columnBytes(int column);
+    static bool isColumnBound(int column);
+    static int64_t dropUnboundOutside(int column);
 
     // Takes the cell for a painter: resets its two tables (allocating them
     // on first use) and marks it bound. Refused (false, assertion report)

@@ -53,7 +53,9 @@ bool giveBytes(const std::vector<uint8_t>& in, int state, void* out, size_t byte
 // Bounded: a full cache replaces an entry picked at random (a fixed
 // sequence), which keeps part of a walk over more records than it holds (the
 // placement's walks over the world), where dropping the least recently used
-// would keep none. A cache of the memory watch: the entries no job found or
+// would keep none. Within the streaming budget's room (the voxel controller's
+// share for it) it grows no further: a new entry then replaces one, and the
+// controller's trim before a job drops those used longest ago. A cache of the memory watch: the entries no job found or
 // kept since its last step go (dropIdle), all of them when the caches are
 // over their bounds (dropAll); what it holds is counted (bytes).
 class CUnpackedGridCache {
@@ -79,15 +81,45 @@ public:
         // Another worker may have unpacked the same bytes meanwhile.
         if (findLocked(packed))
             return;
-        Entry entry{std::move(bytes), std::move(cells), true};
-        m_bytes += entry.bytes();
-        if (m_entries.size() < kEntries) {
+        Entry entry{std::move(bytes), std::move(cells), true, ++m_stamp};
+        // Within the room the streaming budget leaves the cache it grows;
+        // at it a new entry takes an old one's place, and with no room for
+        // one entry nothing is kept.
+        const int64_t room = m_room;
+        const bool full = m_entries.size() >= kEntries || (room >= 0 && m_bytes + entry.bytes() > room);
+        if (!full) {
+            m_bytes += entry.bytes();
             m_entries.push_back(std::move(entry));
             return;
         }
+        if (m_entries.empty() || (room >= 0 && entry.bytes() > room))
+            return;
         Entry& replaced = m_entries[size_t(m_pick.next()) % m_entries.size()];
-        m_bytes -= replaced.bytes();
+        m_bytes += entry.bytes() - replaced.bytes();
         replaced = std::move(entry);
+    }
+
+    void setRoom(int64_t bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_room = bytes;
+    }
+
+    // Drops the entries found or kept longest ago until the cache holds at
+    // most `bytes`; the bytes freed.
+    int64_t trim(int64_t bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_bytes <= bytes)
+            return 0;
+        const int64_t before = m_bytes;
+        std::sort(m_entries.begin(), m_entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.stamp > b.stamp; });
+        while (!m_entries.empty() && m_bytes > bytes) {
+            m_bytes -= m_entries.back().bytes();
+            m_entries.pop_back();
+        }
+        return before - m_bytes;
     }
 
     int64_t bytes()
@@ -124,6 +156,7 @@ private:
             if (entry.packed.size() == packed.size() &&
                 std::memcmp(entry.packed.data(), packed.data(), packed.size()) == 0) {
                 entry.used = true;
+                entry.stamp = ++m_stamp;
                 return entry.cells;
             }
         return nullptr;
@@ -136,11 +169,16 @@ private:
         std::vector<uint8_t> packed;
         Cells cells;
         bool used = false;
+        // When a job last found or kept it.
+        uint64_t stamp = 0;
         int64_t bytes() const { return int64_t(packed.capacity() + kCellBytes); }
     };
     std::mutex m_lock;
     std::vector<Entry> m_entries;
     int64_t m_bytes = 0;
+    // What the cache may hold (-1: its entry count alone bounds it).
+    int64_t m_room = -1;
+    uint64_t m_stamp = 0;
     CQelRandom m_pick{1};
 };
 
@@ -187,6 +225,10 @@ int64_t unpackedColumnCacheBytes() { return CUnpackedGridCache::get().bytes(); }
 int64_t dropIdleUnpackedColumns() { return CUnpackedGridCache::get().drop(false); }
 
 int64_t dropUnpackedColumns() { return CUnpackedGridCache::get().drop(true); }
+
+int64_t trimUnpackedColumns(int64_t bytes) { return CUnpackedGridCache::get().trim(std::max<int64_t>(bytes, 0)); }
+
+void setUnpackedColumnCacheRoom(int64_t bytes) { CUnpackedGridCache::get().setRoom(bytes); }
 
 void SFarColumnCopy::copyObjectBytes(const ZipArrayStore& list, int count, size_t recordSize, const uint8_t* block)
 {

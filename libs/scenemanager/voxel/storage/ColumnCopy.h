@@ -27,6 +27,11 @@ inline int columnOffsetOf(int v) { return v - 128 * columnRecordOf(v); }
 int64_t unpackedColumnCacheBytes();
 int64_t dropIdleUnpackedColumns();
 int64_t dropUnpackedColumns();
+// The streaming budget's share of the cache: trim drops the entries used
+// longest ago until it holds at most `bytes`; with a room set (-1: none) the
+// cache grows only within it, a new record replacing an old one at it.
+int64_t trimUnpackedColumns(int64_t bytes);
+void setUnpackedColumnCacheRoom(int64_t bytes);
 
 struct SFarColumnCopy {
     // Packed bytes (state 3), or the open block's bytes (state 0 with a

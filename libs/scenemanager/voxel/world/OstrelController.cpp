@@ -22,6 +22,7 @@
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/SummarisedVoxelBox.h"
@@ -140,6 +141,9 @@ COstrelController::~COstrelController()
     for (auto& queue : m_farViewQueues)
         queue = nullptr;
     m_droppedJobs.clear();
+    // The cache of column records outlives the controller: without its
+    // budget it is bounded by its entry count again.
+    setUnpackedColumnCacheRoom(-1);
     releaseStorage();
     m_shapeGenerators.clear();
     m_mods.clear();

@@ -381,6 +381,12 @@ public:
         // When the worker's last write ended (the controller's clock), while
         // no generation has used its buffer since; -1 otherwise.
         double bufferFreeSince = -1.0;
+        // While its next job waits for room in the streaming budget: the
+        // order in which the waits began (0: not waiting).
+        uint64_t waitingSince = 0;
+        // What the painter tables of its mesh slot held when its last mesh
+        // job ended: what its next one is expected to need.
+        int64_t slotTableBytes = 0;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
     // The blocks the workers have finished or given up, and the seconds the
@@ -410,6 +416,32 @@ public:
     int64_t dropIdleWorkerBuffers();
     // Bytes the workers' buffers hold now.
     int64_t workerBufferBytes() const;
+
+    // The streaming caches (the workers' buffers, the painters' tables and
+    // the cache of unpacked column records) fill together while new ground
+    // streams in. They share one budget, checked before a job that adds to
+    // them starts: over it, the entries used longest ago go first (column
+    // records, then the tables of the other slots, then a buffer no job
+    // uses), and when that is not enough the job waits, its block kept,
+    // until the jobs in flight have ended. A job starts over the budget
+    // only when nothing else is in flight (the work always goes on), and
+    // jobs start in the order their waits began. -1: no budget.
+    static constexpr int64_t kDefaultStreamingBudget = int64_t(96) << 20;
+    void setStreamingBudget(int64_t bytes);
+    int64_t getStreamingBudget() const { return m_streamingBudget; }
+    int64_t streamingCacheBytes() const;
+    // The jobs that waited for room, and the bytes the caches held (with
+    // the starting job's need) at the checks that let a job start, at most;
+    // since the controller was made, and since the last call of
+    // takeStreamingFigures (which starts the next stretch).
+    int64_t getStreamingWaits() const { return m_streamingWaits; }
+    int64_t getStreamingStartPeak() const { return m_streamingStartPeak; }
+    struct SStreamingFigures {
+        int64_t waits = 0;
+        int64_t startPeak = 0;
+        int64_t starts = 0;
+    };
+    SStreamingFigures takeStreamingFigures();
 
     static constexpr int32_t kBlockTypeCount = 1024;
     static constexpr int32_t kMaterialCount = 4096;
@@ -743,6 +775,11 @@ protected:
     void takeFreeWorkerBuffer(int index);
     // t: the controller's clock now.
     void emptySpareWorkerBuffers(double t);
+    // Whether the worker's next job, expected to add `need` bytes to the
+    // streaming caches, may start now (see setStreamingBudget).
+    bool streamingRoomFor(int index, int64_t need);
+    // The bytes one worker buffer of the loaded world takes.
+    int64_t oneWorkerBufferBytes() const;
 
 private:
     // The column of a viewer square: created with its big segment when
@@ -873,6 +910,11 @@ private:
     CVoxelDebugTarget* m_debugTarget = nullptr;
     // Jobs of released workers that their queue has not finished yet.
     std::vector<qel_refptr<CBaseJob>> m_droppedJobs;
+    int64_t m_streamingBudget = kDefaultStreamingBudget;
+    int64_t m_streamingWaits = 0;
+    int64_t m_streamingStartPeak = 0;
+    SStreamingFigures m_streamingStretch;
+    uint64_t m_streamingWaitCount = 0;
     int32_t m_unloadTries = 0;
     int64_t m_slowSteps = 0;
     STeleportTarget m_teleportTarget;

@@ -21,6 +21,8 @@
 #include "voxel/BlockText.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/generate/GenerationJobs.h"
+#include "voxel/mesh/Painter.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelJobs.h"
@@ -467,9 +469,105 @@ void COstrelController::emptySpareWorkerBuffers(double t)
     }
 }
 
+int64_t COstrelController::oneWorkerBufferBytes() const
+{
+    return int64_t(kWorkerBufferEdge) * kWorkerBufferEdge * workerBufferHeight(std::max(0, getWorldVoxelHeight())) *
+           int64_t(sizeof(TOstrelData));
+}
+
+void COstrelController::setStreamingBudget(int64_t bytes)
+{
+    m_streamingBudget = bytes < 0 ? -1 : bytes;
+    if (bytes < 0)
+        setUnpackedColumnCacheRoom(-1);
+}
+
+COstrelController::SStreamingFigures COstrelController::takeStreamingFigures()
+{
+    const SStreamingFigures taken = m_streamingStretch;
+    m_streamingStretch = SStreamingFigures();
+    return taken;
+}
+
+int64_t COstrelController::streamingCacheBytes() const
+{
+    // A slot's tables bound by a running job are counted at what its
+    // previous job grew them to, when that is more than they held at
+    // binding.
+    int64_t tables = 0;
+    for (int column = 0; column < CPainterHashGrids::kColumns; ++column) {
+        const int64_t bytes = CPainterHashGrids::columnBytes(column);
+        const bool slot = column < kWorkerCount && CPainterHashGrids::isColumnBound(column);
+        tables += slot ? std::max(bytes, m_workers[column].slotTableBytes) : bytes;
+    }
+    return workerBufferBytes() + tables + unpackedColumnCacheBytes();
+}
+
+bool COstrelController::streamingRoomFor(int index, int64_t need)
+{
+    SBlockWorker& w = m_workers[index];
+    if (m_streamingBudget < 0) {
+        w.waitingSince = 0;
+        return true;
+    }
+    int64_t held = streamingCacheBytes();
+    const auto over = [&] { return held + need - m_streamingBudget; };
+    // What goes first, oldest first: the unpacked column records used
+    // longest ago (cheap to unpack again), the tables of the other slots
+    // that no painter holds now, then a buffer no job of its worker uses.
+    if (over() > 0) {
+        trimUnpackedColumns(unpackedColumnCacheBytes() - over());
+        held = streamingCacheBytes();
+    }
+    if (over() > 0) {
+        CPainterHashGrids::dropUnboundOutside(index);
+        held = streamingCacheBytes();
+    }
+    for (int other = 0; other < kWorkerCount && over() > 0; ++other)
+        if (other != index && m_workers[other].buffer->m_array.width() != 0 && workerBufferFree(other)) {
+            emptyWorkerBuffer(other);
+            m_workers[other].bufferFreeSince = -1.0;
+            held = streamingCacheBytes();
+        }
+    bool othersInFlight = false;
+    bool earlierWait = false;
+    for (int other = 0; other < kWorkerCount; ++other) {
+        if (other == index)
+            continue;
+        // A job queued, running, or ended and not yet completed (a generated
+        // block's write, a mesh's completion step) will end on its own; a
+        // job that waits to be queued will not.
+        const SBlockWorker& o = m_workers[other];
+        othersInFlight = othersInFlight || (o.job && o.waitingSince == 0 &&
+                                            (o.job->getPendingCount() > 0 || o.job->isFinished() ||
+                                             usesWorkerBuffer(o.job.get())));
+        earlierWait = earlierWait ||
+                      (o.busy && o.waitingSince != 0 && (w.waitingSince == 0 || o.waitingSince < w.waitingSince));
+    }
+    for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
+        othersInFlight = othersInFlight || usesWorkerBuffer(job.get());
+    if (earlierWait || (over() > 0 && othersInFlight)) {
+        if (w.waitingSince == 0) {
+            w.waitingSince = ++m_streamingWaitCount;
+            ++m_streamingWaits;
+            ++m_streamingStretch.waits;
+        }
+        return false;
+    }
+    w.waitingSince = 0;
+    m_streamingStartPeak = std::max(m_streamingStartPeak, held + need);
+    m_streamingStretch.startPeak = std::max(m_streamingStretch.startPeak, held + need);
+    ++m_streamingStretch.starts;
+    // The column records the jobs unpack keep to what is left.
+    setUnpackedColumnCacheRoom(
+        std::max<int64_t>(0, m_streamingBudget - need - (held - unpackedColumnCacheBytes())));
+    return true;
+}
+
 void COstrelController::releaseWorker(int index)
 {
     SBlockWorker& w = m_workers[index];
+    w.waitingSince = 0;
     // The queue holds no reference: a job still queued or running is kept
     // until it has finished, and a generated block's write that still reads
     // the buffer until it is done.
@@ -486,6 +584,7 @@ bool COstrelController::workerStep(int index)
 {
     SBlockWorker& w = m_workers[index];
     if (!w.busy) {
+        w.waitingSince = 0;
         chooseNextBlock(index);
         return true;
     }
@@ -549,6 +648,8 @@ bool COstrelController::workerStep(int index)
                     if (gen->getWorkingSlot() == index && usesWorkerBuffer(gen))
                         return false;
             takeFreeWorkerBuffer(index);
+            if (!streamingRoomFor(index, w.buffer->m_array.width() == 0 ? oneWorkerBufferBytes() : 0))
+                return false;
             sizeWorkerBuffer(index);
             w.usedSinceCheck = true;
             w.bufferFreeSince = -1.0;
@@ -612,6 +713,10 @@ bool COstrelController::workerStep(int index)
         }
         auto* mesh = dynamic_cast<CMeshDataJob*>(w.job.get());
         if ((!mesh || mesh->canStart(kApplyCells)) && m_storage->isMesherIdle()) {
+            // The slot's tables are expected to grow back to what its last
+            // block needed.
+            if (!streamingRoomFor(index, std::max<int64_t>(0, w.slotTableBytes - CPainterHashGrids::columnBytes(index))))
+                return false;
             s->setWorkStep(12);
             w.queue->addJob(w.job.get());
             if (mesh)
@@ -628,6 +733,7 @@ bool COstrelController::workerStep(int index)
                 mesh->finishMesh();
             else
                 w.job->finishJob();
+            w.slotTableBytes = CPainterHashGrids::columnBytes(index);
         }
         w.job = nullptr;
         s->setWorkStep(0);

@@ -795,6 +795,53 @@ TEST(ColumnCopy, TheCacheOfUnpackedRecordsIsCountedAndGivenBackWhenIdle)
     EXPECT_TRUE(copy.present);
 }
 
+// The streaming budget's share of the cache: its trim drops the records used
+// longest ago first, and within a room the cache grows no further (a new
+// record takes an old one's place; with no room for one, none is kept).
+TEST(ColumnCopy, TheCacheKeepsToItsRoomAndItsTrimDropsTheRecordsUsedLongestAgo)
+{
+    std::vector<TGenerationInfo> cells;
+    std::vector<SFarColumnCopy> copies;
+    for (uint32_t h = 1; h <= 4; ++h) {
+        ZipArray2D<TGenerationInfo> grid;
+        grid.setSize(128, 128);
+        grid.get(3, 4).setSurfaceHeight(h);
+        ASSERT_TRUE(grid.compress());
+        copies.emplace_back();
+        copies.back().copyCells(grid);
+    }
+    // A cached record is found without keeping anything new: the cache's
+    // bytes stay as they were (a missing one is unpacked and kept again).
+    const auto found = [&](int i) {
+        const int64_t before = unpackedColumnCacheBytes();
+        return copies[size_t(i)].unpack(cells) && unpackedColumnCacheBytes() == before &&
+               cells[size_t(3) * 128 + 4].surfaceHeight() == uint32_t(i + 1);
+    };
+    dropUnpackedColumns();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(copies[size_t(i)].unpack(cells));
+    const int64_t three = unpackedColumnCacheBytes();
+    ASSERT_TRUE(copies[0].unpack(cells)); // the first used again: the second is now the oldest
+    EXPECT_EQ(trimUnpackedColumns(three - 1), three / 3);
+    EXPECT_TRUE(found(0));
+    EXPECT_TRUE(found(2));
+    EXPECT_FALSE(found(1)) << "the record used longest ago went";
+
+    const int64_t room = unpackedColumnCacheBytes() + three / 6; // three records, and half of one more
+    setUnpackedColumnCacheRoom(room);
+    ASSERT_TRUE(copies[3].unpack(cells));
+    EXPECT_LE(unpackedColumnCacheBytes(), room) << "at its room a new record replaces one";
+    EXPECT_TRUE(found(3)) << "the new record is kept";
+    setUnpackedColumnCacheRoom(0);
+    dropUnpackedColumns();
+    ASSERT_TRUE(copies[1].unpack(cells));
+    EXPECT_EQ(unpackedColumnCacheBytes(), 0) << "no room, nothing kept";
+    setUnpackedColumnCacheRoom(-1);
+    ASSERT_TRUE(copies[1].unpack(cells));
+    EXPECT_GT(unpackedColumnCacheBytes(), 0);
+    dropUnpackedColumns();
+}
+
 // Copies of records packed by zlib itself: the records are zlib's unpacking
 // of exactly the copy's bytes, whichever copies of the same or other bytes
 // were unpacked before (also on other threads, and after more grids than are

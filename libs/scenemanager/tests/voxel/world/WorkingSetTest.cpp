@@ -17,6 +17,7 @@
 #include "scene/Instance.h"
 #include "scene/Mesh.h"
 #include "support/FlatTerrainGenerator.h"
+#include "support/FunctionTerrainGenerator.h"
 #include "support/RecordingDebugTarget.h"
 #include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
@@ -29,6 +30,7 @@
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/mesh/Painter.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelJobs.h"
@@ -497,6 +499,103 @@ TEST_F(WorkerBufferTest, BackToBackWorkersKeepTheirBuffersAndASpareGoesASecondAf
     EXPECT_EQ(int(sized(0)) + int(sized(1)), 1);
     for (const CIVector3& block : {a, b, c, d})
         expectGround(block);
+}
+
+// The streaming caches (worker buffers, painter tables, column records)
+// share one budget checked before each job that adds to them. The start-up
+// asks both workers for many blocks at once over terraced ground (every
+// column its own height): under a budget of one worker buffer and a little
+// more, no two buffers live at once and the caches never pass the budget
+// while another job could have waited, yet the start ends with every block
+// meshed and drawn as it is without the budget (the same triangles, the
+// same voxels). Under a budget of nothing each job starts alone.
+TEST_F(RealMeshWorkingSetTest, TheStreamingCachesKeepToTheirBudgetWhileTheStartAsksForManyJobs)
+{
+    struct Outcome {
+        std::vector<int64_t> triangles; // each block's level 0, in block order
+        std::vector<uint32_t> types;    // voxel types on a grid over the area
+        int64_t peakBytes = 0;          // the caches after any pass, at most
+        int64_t peakBuffers = 0;        // the worker buffers after any pass, at most
+        int64_t waits = 0;
+        int64_t startPeak = 0;
+        int meshed = 0;
+    };
+    const auto terraced = [](int x, float y, int z) {
+        const int step = ((x >> 5) * 7 + (z >> 5) * 3) & 15;
+        return y < float(kInnerSurface - 8 + 2 * step) ? 2 : 0;
+    };
+    int worlds = 0;
+    const auto run = [&](int64_t budget) {
+        Outcome out;
+        openWorld();
+        // A new world each run: nothing is read from an earlier run's files.
+        EXPECT_EQ(controller->loadWorld(path(("maps/Budget" + std::to_string(++worlds) + ".ozemap").c_str())), 1);
+        defineGround();
+        controller->setTerrainGenerator(new scenetest::FunctionTerrainGenerator(terraced));
+        controller->dropIdleWorkerBuffers();
+        CPainterHashGrids::dropUnbound();
+        dropUnpackedColumns();
+        controller->setStreamingBudget(budget);
+        controller->setAreaOfInterest(1);
+        qel_refptr<COstrelPlayer> player = controller->createPlayer();
+        player->setTracksFarView(false);
+        player->setPosition(CVector3(0.5f, 30.0f, 16.0f), CVector3(1, 0, 0));
+        const auto sample = [&] {
+            out.peakBytes = std::max(out.peakBytes, controller->streamingCacheBytes());
+            out.peakBuffers = std::max(out.peakBuffers, controller->workerBufferBytes());
+        };
+        for (int passes = 0; controller->runWorkingSet(false) && passes < 100000; ++passes)
+            sample();
+        EXPECT_EQ(controller->getPhase(), 1) << "the start-up did not end";
+        // The refine pass: the blocks around the start area as well.
+        for (int passes = 0; !controller->isWorkingSetIdle() && passes < 100000; ++passes) {
+            controller->updateworking();
+            sample();
+        }
+        EXPECT_TRUE(controller->isWorkingSetIdle());
+        sample();
+        out.waits = controller->getStreamingWaits();
+        out.startPeak = controller->getStreamingStartPeak();
+        out.meshed = controller->getMeshedSegmentCount();
+        for (int x = -2; x <= 2; ++x)
+            for (int z = -2; z <= 2; ++z)
+                for (int y = 0; y < 16; ++y) {
+                    COstrelBlockData* b = block(CIVector3(x, y, z));
+                    out.triangles.push_back(b && b->isMeshed() ? levelZero(b) : -2);
+                }
+        for (int x = -200; x < 200; x += 13)
+            for (int z = -200; z < 200; z += 17)
+                for (int y = kInnerSurface - 10; y < kInnerSurface + 26; y += 3)
+                    out.types.push_back(controller->getVoxel(CIVector3(x, y, z)).getType());
+        return out;
+    };
+    const Outcome free = run(-1);
+    const int64_t buffer = free.peakBuffers / 2;
+    ASSERT_GT(buffer, 8 << 20);
+    ASSERT_EQ(free.peakBuffers, 2 * buffer) << "without a budget both workers generate at once";
+    ASSERT_GT(free.meshed, 32);
+    EXPECT_EQ(free.waits, 0);
+    const int64_t tight = buffer + (4 << 20);
+    ASSERT_GT(free.peakBytes, tight) << "the case shows nothing";
+
+    const struct {
+        const char* name;
+        int64_t budget;
+    } cases[] = {{"one buffer and a little more", tight}, {"nothing", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome held = run(c.budget);
+        EXPECT_GT(held.waits, 0);
+        EXPECT_EQ(held.peakBuffers, buffer) << "two buffers lived at once";
+        if (c.budget > 0) {
+            EXPECT_LE(held.startPeak, c.budget);
+            EXPECT_LE(held.peakBytes, c.budget);
+        }
+        EXPECT_EQ(held.meshed, free.meshed);
+        EXPECT_EQ(held.triangles, free.triangles) << "a block drawn otherwise than without the budget";
+        EXPECT_EQ(held.types, free.types);
+    }
+    controller->setStreamingBudget(COstrelController::kDefaultStreamingBudget);
 }
 
 TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
