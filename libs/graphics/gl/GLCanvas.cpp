@@ -1820,9 +1820,10 @@ void CGLCanvas::drawArrays(int primitive, int first, int count)
     GLenum mode = 0;
     if (!primitiveOf(primitive, mode) || first < 0 || count < 0 || !prepareClientDraw())
         return;
-    orb::gl::tellDrawWatch(mode, first, count);
-    ORB_GL(glDrawArrays)(mode, first, count);
-    noteDrawn(count);
+    inParts(mode, count, [&](int done, int n) {
+        orb::gl::tellDrawWatch(mode, first + done, n);
+        ORB_GL(glDrawArrays)(mode, first + done, n);
+    });
 }
 
 void CGLCanvas::drawElements(int primitive, int first, int count, int indexType, const void* indices)
@@ -1834,9 +1835,11 @@ void CGLCanvas::drawElements(int primitive, int first, int count, int indexType,
         return;
     GLArrayStateCache::instance().bindElementBuffer(0);
     const void* from = static_cast<const uint8_t*>(indices) + size_t(first) * size_t(size);
-    orb::gl::tellDrawWatch(mode, 0, count, type, from);
-    ORB_GL(glDrawElements)(mode, count, type, from);
-    noteDrawn(count);
+    inParts(mode, count, [&](int done, int n) {
+        const void* part = static_cast<const uint8_t*>(from) + size_t(done) * size_t(size);
+        orb::gl::tellDrawWatch(mode, 0, n, type, part);
+        ORB_GL(glDrawElements)(mode, n, type, part);
+    });
 }
 
 void CGLCanvas::setConstantTexCoord(int unit, float x, float y, float z, float w)
@@ -1900,9 +1903,10 @@ void CGLCanvas::drawArraysFromBuffer(int primitive, int first, int count)
         return;
     if (!prepareBufferDraw())
         return;
-    orb::gl::tellDrawWatch(mode, first, count);
-    ORB_GL(glDrawArrays)(mode, first, count);
-    noteDrawn(count);
+    inParts(mode, count, [&](int done, int n) {
+        orb::gl::tellDrawWatch(mode, first + done, n);
+        ORB_GL(glDrawArrays)(mode, first + done, n);
+    });
 }
 
 void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int indexType)
@@ -1918,15 +1922,26 @@ void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int 
     if (!prepareBufferDraw())
         return;
     const void* from = indices->getIndexPointer(first * size);
-    orb::gl::tellDrawWatch(mode, 0, count, type, from);
-    ORB_GL(glDrawElements)(mode, count, type, from);
-    noteDrawn(count);
+    inParts(mode, count, [&](int done, int n) {
+        const void* part = static_cast<const uint8_t*>(from) + size_t(done) * size_t(size);
+        orb::gl::tellDrawWatch(mode, 0, n, type, part);
+        ORB_GL(glDrawElements)(mode, n, type, part);
+    });
 }
 
 void CGLCanvas::setFlushAfterVertices(int vertices)
 {
     m_flushAfterVertices = vertices > 0 ? vertices : 0;
     m_verticesSinceFlush = 0;
+}
+
+int CGLCanvas::partLength(unsigned mode, int count) const
+{
+    if (m_flushAfterVertices <= 0 || mode != GL_TRIANGLES)
+        return count;
+    // Whole triangles, and at least the share: each part hands itself over.
+    const int part = (std::max(m_flushAfterVertices, kSmallestDrawPart) + 2) / 3 * 3;
+    return count > part ? part : count;
 }
 
 void CGLCanvas::noteDrawn(int count)

@@ -283,6 +283,80 @@ TEST_F(GLArrayState, DrawsAreHandedToTheRasteriserEachTimeTheirVerticesReachTheS
     EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{255, 0, 0}));
 }
 
+// A triangle list longer than the share goes to OpenGL in parts of the share
+// (never shorter than the smallest part), each part counted towards the
+// share: the overlapping triangles keep their order, so every pixel is the
+// one the whole draw gives. Strips and lists within the share go whole.
+TEST_F(GLArrayState, ALongTriangleListIsDrawnInPartsOfTheShareWithTheSamePixels)
+{
+    qel_refptr<CGLCanvas> canvas = makePixelCanvas();
+    qel_refptr<CQelVertexDescription> description = positionColourDescription();
+    // 2500 overlapping triangles, each in a colour of its own: a part out of
+    // order would leave another triangle on top.
+    constexpr int kTriangles = 2500;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int t = 0; t < kTriangles; ++t) {
+        const float x = float((t * 37) % 400) + 20.0f, y = float((t * 53) % 300) + 20.0f;
+        const uint8_t r = uint8_t(t * 7), g = uint8_t(t * 13), b = uint8_t(t / 10);
+        for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f}, {90.0f, 10.0f}, {20.0f, 80.0f}}) {
+            indices.push_back(uint16_t(vertices.size()));
+            vertices.push_back({x + dx, y + dy, r, g, b, 255});
+        }
+    }
+    const int count = int(indices.size());
+    qel_refptr<CQelVertexBuffer> buffer =
+        canvas->createVertexBuffer(int(vertices.size() * sizeof(Vertex)), vertices.data(), 0, 0);
+    qel_refptr<CQelIndexBuffer> elements =
+        canvas->createIndexBuffer(int(indices.size() * sizeof(uint16_t)), indices.data(), 0, 0);
+    enum Kind { kClient, kClientIndexed, kBuffer, kBufferIndexed };
+    const auto draw = [&](Kind kind, int primitive) {
+        if (kind == kClient || kind == kClientIndexed) {
+            canvas->setClientArrays(description.get(), vertices.data(), int(vertices.size() * sizeof(Vertex)));
+        } else {
+            canvas->setVertexDescription(description.get());
+            canvas->setVertexBuffer(buffer.get());
+            canvas->setIndexBuffer(elements.get());
+        }
+        switch (kind) {
+        case kClient: canvas->drawArrays(primitive, 0, count); break;
+        case kClientIndexed: canvas->drawElements(primitive, 0, count, 1, indices.data()); break;
+        case kBuffer: canvas->drawArraysFromBuffer(primitive, 0, count); break;
+        case kBufferIndexed: canvas->drawElementsFromBuffer(primitive, 0, count, 1); break;
+        }
+    };
+    const auto screen = [] {
+        std::vector<uint8_t> pixels(size_t(kGLTestWidth) * kGLTestHeight * 4);
+        glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    struct Case {
+        int primitive; // 0 triangles, 2 a strip
+        int share;
+        uint64_t draws, flushes;
+    };
+    // 7500 indices: parts of 3072 (also for a share below it: then the last
+    // part reaches the share too) or of 4002.
+    const Case cases[] = {{0, 0, 1, 0},    {0, 3072, 3, 2}, {0, 100, 3, 3}, {0, 4000, 2, 1},
+                          {0, 7500, 1, 1}, {0, 8000, 1, 0}, {2, 3072, 1, 1}};
+    for (const Kind kind : {kClient, kClientIndexed, kBuffer, kBufferIndexed})
+        for (const Case& c : cases) {
+            canvas->setFlushAfterVertices(0);
+            clearBlack();
+            draw(kind, c.primitive);
+            const std::vector<uint8_t> whole = screen();
+            canvas->setFlushAfterVertices(c.share);
+            clearBlack();
+            GLCallCounter counter;
+            draw(kind, c.primitive);
+            EXPECT_EQ(counter.drawCalls(), c.draws) << "kind " << kind << " share " << c.share;
+            EXPECT_EQ(counter.calls("glFlush"), c.flushes) << "kind " << kind << " share " << c.share;
+            EXPECT_TRUE(screen() == whole) << "kind " << kind << " share " << c.share;
+        }
+    canvas->setFlushAfterVertices(0);
+    EXPECT_NE(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+}
+
 TEST_F(GLArrayState, SwitchingBetweenBufferAndClientDrawsResendsEverything)
 {
     qel_refptr<CGLCanvas> canvas = makePixelCanvas();
