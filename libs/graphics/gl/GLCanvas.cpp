@@ -1937,7 +1937,7 @@ void CGLCanvas::setFlushAfterVertices(int vertices)
 
 int CGLCanvas::partLength(unsigned mode, int count) const
 {
-    if (m_flushAfterVertices <= 0 || mode != GL_TRIANGLES)
+    if (m_flushAfterVertices <= 0 || mode != GL_TRIANGLES || !m_longDrawsInParts)
         return count;
     // Whole triangles, and at least the share: each part hands itself over.
     const int part = (std::max(m_flushAfterVertices, kSmallestDrawPart) + 2) / 3 * 3;

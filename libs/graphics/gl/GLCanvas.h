@@ -392,6 +392,11 @@ public:
     // Negative counts are taken as 0. Setting it starts the count again.
     void setFlushAfterVertices(int vertices) override;
     int getFlushAfterVertices() const { return m_flushAfterVertices; }
+    // Whether a triangle list longer than the share goes in parts of it (on
+    // by default); off, every draw goes whole and the share is counted
+    // between draws only (to compare the two in one program).
+    void setLongDrawsInParts(bool on) { m_longDrawsInParts = on; }
+    bool getLongDrawsInParts() const { return m_longDrawsInParts; }
     CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
     CQelVertexBuffer* createVertexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
     CQelIndexBuffer* createIndexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
@@ -574,6 +579,7 @@ protected:
     // how many make one (0 never).
     int m_flushAfterVertices = 0;
     int64_t m_verticesSinceFlush = 0;
+    bool m_longDrawsInParts = true;
     void noteDrawn(int count);
     // A triangle list longer than the share goes to OpenGL in parts of the
     // share (rounded up to whole triangles, in their order), each counted and handed over

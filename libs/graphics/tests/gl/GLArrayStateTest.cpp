@@ -353,6 +353,14 @@ TEST_F(GLArrayState, ALongTriangleListIsDrawnInPartsOfTheShareWithTheSamePixels)
             EXPECT_EQ(counter.calls("glFlush"), c.flushes) << "kind " << kind << " share " << c.share;
             EXPECT_TRUE(screen() == whole) << "kind " << kind << " share " << c.share;
         }
+    // Without the parts the list goes whole and the share counts between draws.
+    canvas->setLongDrawsInParts(false);
+    canvas->setFlushAfterVertices(3072);
+    GLCallCounter counter;
+    draw(kBufferIndexed, 0);
+    EXPECT_EQ(counter.drawCalls(), 1u);
+    EXPECT_EQ(counter.calls("glFlush"), 1u);
+    canvas->setLongDrawsInParts(true);
     canvas->setFlushAfterVertices(0);
     EXPECT_NE(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
 }
