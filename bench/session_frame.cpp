@@ -1349,8 +1349,6 @@ struct PresetFrames {
     // Frames handed to the rasteriser only at their end and in the render
     // mode's parts, one after the other at the same place.
     double oneFlushMs = 0, inPartsMs = 0;
-    // Frames with the share, each draw sent whole and the long ones in parts.
-    double drawsWholeMs = 0, drawsSplitMs = 0;
     double glCallsUnmarked = 0;
     int blocks = 0;
     double workingSetMs = 0; // of the think, per split frame
@@ -1758,18 +1756,6 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         renderMode->setFlushAfterVertices(share);
         r.oneFlushMs = medianOf(once);
         r.inPartsMs = medianOf(inParts);
-        // The same share with every draw sent whole and with the long
-        // triangle lists sent in parts of it, in turns.
-        std::vector<double> whole, split;
-        for (int i = 0; i < 2 * count; ++i) {
-            f.canvas->setLongDrawsInParts(i % 2 != 0);
-            const auto t0 = Clock::now();
-            f.frame(tick);
-            (i % 2 ? split : whole).push_back(msSince(t0));
-        }
-        f.canvas->setLongDrawsInParts(true);
-        r.drawsWholeMs = medianOf(whole);
-        r.drawsSplitMs = medianOf(split);
     }
 
     // The split frames, counted through the draw watch.
@@ -2044,9 +2030,6 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.counters[pre + "one_flush_ms"] = p.oneFlushMs;
         state.counters[pre + "in_parts_ms"] = p.inPartsMs;
         state.counters[pre + "ratio_parts"] = p.inPartsMs > 0 ? p.oneFlushMs / p.inPartsMs : 0.0;
-        state.counters[pre + "draws_whole_ms"] = p.drawsWholeMs;
-        state.counters[pre + "draws_split_ms"] = p.drawsSplitMs;
-        state.counters[pre + "ratio_split"] = p.drawsSplitMs > 0 ? p.drawsWholeMs / p.drawsSplitMs : 0.0;
         state.counters[pre + "fps"] = p.frameMs > 0 ? 1000.0 / p.frameMs : 0.0;
         state.counters[pre + "draws"] = p.whole.draws;
         state.counters[pre + "vertices"] = p.whole.vertices;

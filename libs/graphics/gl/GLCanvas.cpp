@@ -1820,10 +1820,9 @@ void CGLCanvas::drawArrays(int primitive, int first, int count)
     GLenum mode = 0;
     if (!primitiveOf(primitive, mode) || first < 0 || count < 0 || !prepareClientDraw())
         return;
-    inParts(mode, count, [&](int done, int n) {
-        orb::gl::tellDrawWatch(mode, first + done, n);
-        ORB_GL(glDrawArrays)(mode, first + done, n);
-    });
+    orb::gl::tellDrawWatch(mode, first, count);
+    ORB_GL(glDrawArrays)(mode, first, count);
+    noteDrawn(count);
 }
 
 void CGLCanvas::drawElements(int primitive, int first, int count, int indexType, const void* indices)
@@ -1835,11 +1834,9 @@ void CGLCanvas::drawElements(int primitive, int first, int count, int indexType,
         return;
     GLArrayStateCache::instance().bindElementBuffer(0);
     const void* from = static_cast<const uint8_t*>(indices) + size_t(first) * size_t(size);
-    inParts(mode, count, [&](int done, int n) {
-        const void* part = static_cast<const uint8_t*>(from) + size_t(done) * size_t(size);
-        orb::gl::tellDrawWatch(mode, 0, n, type, part);
-        ORB_GL(glDrawElements)(mode, n, type, part);
-    });
+    orb::gl::tellDrawWatch(mode, 0, count, type, from);
+    ORB_GL(glDrawElements)(mode, count, type, from);
+    noteDrawn(count);
 }
 
 void CGLCanvas::setConstantTexCoord(int unit, float x, float y, float z, float w)
@@ -1903,10 +1900,9 @@ void CGLCanvas::drawArraysFromBuffer(int primitive, int first, int count)
         return;
     if (!prepareBufferDraw())
         return;
-    inParts(mode, count, [&](int done, int n) {
-        orb::gl::tellDrawWatch(mode, first + done, n);
-        ORB_GL(glDrawArrays)(mode, first + done, n);
-    });
+    orb::gl::tellDrawWatch(mode, first, count);
+    ORB_GL(glDrawArrays)(mode, first, count);
+    noteDrawn(count);
 }
 
 void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int indexType)
@@ -1922,26 +1918,15 @@ void CGLCanvas::drawElementsFromBuffer(int primitive, int first, int count, int 
     if (!prepareBufferDraw())
         return;
     const void* from = indices->getIndexPointer(first * size);
-    inParts(mode, count, [&](int done, int n) {
-        const void* part = static_cast<const uint8_t*>(from) + size_t(done) * size_t(size);
-        orb::gl::tellDrawWatch(mode, 0, n, type, part);
-        ORB_GL(glDrawElements)(mode, n, type, part);
-    });
+    orb::gl::tellDrawWatch(mode, 0, count, type, from);
+    ORB_GL(glDrawElements)(mode, count, type, from);
+    noteDrawn(count);
 }
 
 void CGLCanvas::setFlushAfterVertices(int vertices)
 {
     m_flushAfterVertices = vertices > 0 ? vertices : 0;
     m_verticesSinceFlush = 0;
-}
-
-int CGLCanvas::partLength(unsigned mode, int count) const
-{
-    if (m_flushAfterVertices <= 0 || mode != GL_TRIANGLES || !m_longDrawsInParts)
-        return count;
-    // Whole triangles, and at least the share: each part hands itself over.
-    const int part = (std::max(m_flushAfterVertices, kSmallestDrawPart) + 2) / 3 * 3;
-    return count > part ? part : count;
 }
 
 void CGLCanvas::noteDrawn(int count)

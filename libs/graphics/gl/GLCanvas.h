@@ -11,7 +11,6 @@
 // Only the thread that owns the OpenGL context may use a GL canvas.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -392,11 +391,6 @@ public:
     // Negative counts are taken as 0. Setting it starts the count again.
     void setFlushAfterVertices(int vertices) override;
     int getFlushAfterVertices() const { return m_flushAfterVertices; }
-    // Whether a triangle list longer than the share goes in parts of it (on
-    // by default); off, every draw goes whole and the share is counted
-    // between draws only (to compare the two in one program).
-    void setLongDrawsInParts(bool on) { m_longDrawsInParts = on; }
-    bool getLongDrawsInParts() const { return m_longDrawsInParts; }
     CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
     CQelVertexBuffer* createVertexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
     CQelIndexBuffer* createIndexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
@@ -579,28 +573,7 @@ protected:
     // how many make one (0 never).
     int m_flushAfterVertices = 0;
     int64_t m_verticesSinceFlush = 0;
-    bool m_longDrawsInParts = true;
     void noteDrawn(int count);
-    // A triangle list longer than the share goes to OpenGL in parts of the
-    // share (rounded up to whole triangles, in their order), each counted and handed over
-    // as it is sent: the rasteriser works on the first part of a big mesh
-    // while the rest is still being sent. Parts are never shorter than
-    // kSmallestDrawPart indices (a hand-over costs the rasteriser a new
-    // scene). Other primitives and draws within the share go whole.
-    static constexpr int kSmallestDrawPart = 3072;
-    int partLength(unsigned mode, int count) const;
-    template <typename Draw>
-    void inParts(unsigned mode, int count, Draw&& draw)
-    {
-        const int part = partLength(mode, count);
-        int done = 0;
-        do {
-            const int n = std::min(part, count - done);
-            draw(done, n);
-            noteDrawn(n);
-            done += n;
-        } while (done < count);
-    }
     bool m_debugLines = false;
     // A picture without a texture object was asked to bind (logged once).
     bool m_reportedForeignBitmap = false;

@@ -457,59 +457,6 @@ TEST_F(GLDeferredReferenceFrame, AFrameHandedToTheRasteriserInPartsLeavesEveryPi
     expectNoGLError("frames handed over in parts");
 }
 
-// A mesh longer than the share goes to the rasteriser in parts of it in
-// every pass that draws it (the G-buffer first), and every pixel is that of
-// the frame with each mesh sent whole: a field of 144 small boxes of
-// different heights in one mesh, 5184 indices, over the plane and into the
-// cube's and the lights' shadows.
-TEST_F(GLDeferredReferenceFrame, AMeshLongerThanTheShareIsDrawnInPartsWithEveryPixelAsBefore)
-{
-    SystemPort* port = view.getPort();
-    const Screen withoutField = screen;
-    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, scene->material.get());
-    for (int i = 0; i < 12; ++i)
-        for (int k = 0; k < 12; ++k) {
-            const float x = -3.0f + 0.5f * float(i), z = -3.0f + 0.5f * float(k);
-            const float height = 0.1f + 0.05f * float((i * 7 + k * 3) % 5);
-            ReferenceScene::addBox(grow.get(), CBox(x, 0.0f, z, x + 0.25f, height, z + 0.25f));
-        }
-    qel_refptr<TriMesh> field = grow->createMesh(CQelString(u"field"));
-    port->selectMatrixStack(SystemPort::kModelStack);
-    port->loadIdentity();
-    SceneInstance* instance = port->addInstance(field.get(), {}, nullptr, nullptr);
-    for (int i = 0; i < 3; ++i) { // the shadow maps and the boxes' queries with the field
-        scene->placeCamera();
-        screen = frame(sky.get(), 160, 120);
-    }
-    struct LongestList : orb::gl::GLDrawWatch {
-        int longest = 0;
-        uint64_t lists = 0;
-        void drawn(unsigned mode, int, int count, unsigned, const void*) override
-        {
-            if (mode != GL_TRIANGLES)
-                return;
-            longest = std::max(longest, count);
-            ++lists;
-        }
-    } whole, parts;
-    mode->setFlushAfterVertices(0);
-    orb::gl::setGLDrawWatch(&whole);
-    const Screen sentWhole = paintAgain(true);
-    mode->setFlushAfterVertices(3072);
-    orb::gl::setGLDrawWatch(&parts);
-    const Screen sentInParts = paintAgain(true);
-    orb::gl::setGLDrawWatch(nullptr);
-    mode->setFlushAfterVertices(RenderMode::kFlushAfterVertices);
-    EXPECT_EQ(whole.longest, 144 * 36);
-    EXPECT_EQ(parts.longest, 3072);
-    EXPECT_GT(parts.lists, whole.lists);
-    std::pair<int, int> first(-1, -1);
-    EXPECT_EQ(differing(sentWhole, sentInParts, &first), 0) << "first at " << first.first << ", " << first.second;
-    EXPECT_GT(differing(sentWhole, withoutField), 100); // the field is seen
-    port->removeInstance(instance);
-    expectNoGLError("a mesh drawn in parts");
-}
-
 // A window pushed on the canvas moves and clips what the present draws: the
 // final stage then draws into the output again for the present to copy. The
 // window clips the present only: the frame's 3D passes and HDR stages never
