@@ -1746,9 +1746,13 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     r.frameMs = medianOf(frames);
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
+        // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n
+        // instead of a single hand-over (two shares in turns).
+        const char* turnText = std::getenv("ORB_BENCH_TURN_SHARE");
+        const int turnShare = turnText ? std::max(0, std::atoi(turnText)) : 0;
         std::vector<double> once, inParts;
         for (int i = 0; i < 2 * count; ++i) {
-            renderMode->setFlushAfterVertices(i % 2 ? share : 0);
+            renderMode->setFlushAfterVertices(i % 2 ? share : turnShare);
             const auto t0 = Clock::now();
             f.frame(tick);
             (i % 2 ? inParts : once).push_back(msSince(t0));
