@@ -1721,6 +1721,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_TWO_PASS"))
         if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
             deferred->setComposedShading(false);
+    // ORB_BENCH_DRAW_SHARE=<n>: both modes hand their draws over every n
+    // vertices instead of the mode's share (to compare shares in one build).
+    if (const char* share = std::getenv("ORB_BENCH_DRAW_SHARE"))
+        if (RenderMode* renderMode = f.view.getRenderMode(); renderMode && std::atoi(share) > 0)
+            renderMode->setFlushAfterVertices(std::atoi(share));
     for (int i = 0; i < (view == kViewWalk ? kWalkWarmUpFrames : kGameWarmUpFrames); ++i)
         f.frame(tick);
     if (QelGame::EntityInstance* player = driver->getPlayer())
@@ -1741,9 +1746,13 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     r.frameMs = medianOf(frames);
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
+        // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n
+        // instead of a single hand-over (two shares in turns).
+        const char* turnText = std::getenv("ORB_BENCH_TURN_SHARE");
+        const int turnShare = turnText ? std::max(0, std::atoi(turnText)) : 0;
         std::vector<double> once, inParts;
         for (int i = 0; i < 2 * count; ++i) {
-            renderMode->setFlushAfterVertices(i % 2 ? share : 0);
+            renderMode->setFlushAfterVertices(i % 2 ? share : turnShare);
             const auto t0 = Clock::now();
             f.frame(tick);
             (i % 2 ? inParts : once).push_back(msSince(t0));

@@ -173,6 +173,7 @@ RenderModeKind chooseAttachedRenderMode(RenderModeKind chosen, const DeferredRen
 
 DeferredRenderMode::DeferredRenderMode(const IRenderSettings* settings) : RenderMode(settings)
 {
+    m_flushAfterVertices = kDeferredFlushAfterVertices;
     m_finalizer = new DeferredPaintCustomFinalizer(this);
     m_lightQuad.assign(12, 0.0f);
     copySettingsToGlobals();

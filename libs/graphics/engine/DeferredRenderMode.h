@@ -161,6 +161,11 @@ public:
     static constexpr int kComposedGBuffer = 7;
     static constexpr int kSurfaceCombinations = kComposedGBuffer + 1;
 
+    // The deferred frame's draw share (setFlushAfterVertices): its passes
+    // keep llvmpipe's rasteriser threads busy, so it hands over less often
+    // than the multitexture mode.
+    static constexpr int kDeferredFlushAfterVertices = 131072;
+
     explicit DeferredRenderMode(const IRenderSettings* settings);
     // Writes "Freeing DeferredRenderer" to the log and shuts the global data down.
     ~DeferredRenderMode() override;
