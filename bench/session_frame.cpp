@@ -285,9 +285,11 @@ struct PlayerFrame {
         markAt("think");
         tickMs = think();
         // As played, the think ran while the driver finished the frame
-        // before, which the game's swap waits for here.
+        // before, which the game's swap shows here: it waits for the frame
+        // and copies it to the window (the test window, 960 x 720, holds
+        // 1.44 x the pixels of the game's 800 x 600 window).
         if (asPlayed)
-            glFinish();
+            SDL_GL_SwapBuffers();
         markAt("paint");
         // Other areas' views share the GL context: the canvas sends its whole
         // state again on entering its 3D mode.
@@ -327,9 +329,10 @@ struct PlayerFrame {
     // The game time of a frame's think and paint.
     double step = kFrameTime;
     // Frames ended as the game ends them: the frame's commands handed to
-    // the driver at its end (glFlush), and the next frame waiting for them
-    // after its think, before it paints (the game's swap at the frame's
-    // begin); otherwise each frame ends with glFinish.
+    // the driver at its end (glFlush), and the next frame swapping the
+    // window's buffers after its think, before it paints (the game's swap
+    // at the frame's begin); otherwise each frame ends with glFinish and
+    // stays readable.
     bool asPlayed = false;
     // The game application's physics engine, which the session's world and
     // the server's start-point search use.
