@@ -504,10 +504,10 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // _loading_think_ms and _loading_frames: the frames of game seconds 50 to
 // 60 after the session's start, as a player gets them while the start's
 // area still loads (measureLoading: the game layer's frame times, the
-// think beside the frame before; _loading_fps counts them over their
-// seconds as the game's frame rate watch does, the figure of the game's
-// first "frame rate: " line), before the area settles for the other
-// figures; in the deferred mode collect, shadow_maps (the surface
+// think beside the frame before, the window's buffer swap; _loading_fps
+// counts them over their seconds as the game's frame rate watch does, the
+// figure of the game's first "frame rate: " line), before the area settles
+// for the other figures; in the deferred mode collect, shadow_maps (the surface
 // updates: shadow maps and other render targets), gbuffer, lights, shading
 // (the forward shading of the opaque scene and the background), composition
 // (the composed materials' screen-wide draw, inside the shading), session_3d
