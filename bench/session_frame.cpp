@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "GameApplication.h"
+#include "GameLayer.h"
 #include "GameTests.h"
 #include "bullet/BulletEngine.h"
 #include "client/Client.h"
@@ -255,16 +256,17 @@ struct PlayerFrame {
     // The think of a frame as the game layer runs it: the player's keys
     // handed to the session (none here; a running automated test puts its
     // own in their place), the session's think (its time is returned, in
-    // ms), the world's think, the physics and the view update.
+    // ms), the world's think, the physics and the view update, each over
+    // the frame's step.
     double think()
     {
         session->sendKeys(0, 0);
         const auto t0 = Clock::now();
-        session->think(kFrameTime);
+        session->think(step);
         const double ms = msSince(t0);
-        world->think(static_cast<float>(kFrameTime), static_cast<int32_t>(kFrameTime * 1000.0), 0);
-        session->thinkPhysicEngine(kFrameTime);
-        session->updateView(kFrameTime);
+        world->think(static_cast<float>(step), static_cast<int32_t>(step * 1000.0), 0);
+        session->thinkPhysicEngine(step);
+        session->updateView(step);
         return ms;
     }
     // One frame as the game layer runs it; the time of the session's think
@@ -282,13 +284,19 @@ struct PlayerFrame {
         paintMarker = marker ? &marker : nullptr;
         markAt("think");
         tickMs = think();
+        // As played, the think ran while the driver finished the frame
+        // before, which the game's swap shows here: it waits for the frame
+        // and copies it to the window (the test window, 960 x 720, holds
+        // 1.44 x the pixels of the game's 800 x 600 window).
+        if (asPlayed)
+            SDL_GL_SwapBuffers();
         markAt("paint");
         // Other areas' views share the GL context: the canvas sends its whole
         // state again on entering its 3D mode.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         canvas->setDrawMode(4);
         canvas->setDrawMode(0);
-        world->paint(kFrameTime);
+        world->paint(step);
         canvas->setDrawMode(3);
         if (worldColours)
             *worldColours = coloursShown();
@@ -296,7 +304,10 @@ struct PlayerFrame {
         session->draw();
         canvas->setDrawMode(0);
         markAt("finish");
-        glFinish();
+        if (asPlayed)
+            glFlush();
+        else
+            glFinish();
         markAt(nullptr);
         paintMarker = nullptr;
     }
@@ -315,6 +326,14 @@ struct PlayerFrame {
     }
 
     int width, height;
+    // The game time of a frame's think and paint.
+    double step = kFrameTime;
+    // Frames ended as the game ends them: the frame's commands handed to
+    // the driver at its end (glFlush), and the next frame swapping the
+    // window's buffers after its think, before it paints (the game's swap
+    // at the frame's begin); otherwise each frame ends with glFinish and
+    // stays readable.
+    bool asPlayed = false;
     // The game application's physics engine, which the session's world and
     // the server's start-point search use.
     qel_refptr<CQelPHBulletEngine> physics{new CQelPHBulletEngine};
@@ -481,7 +500,14 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // pipeline). The parts: think (the session's, the world's, the physics and
 // the view update; _think_working_set_ms is the share of it the working set
 // takes, within its budget, to read, generate, recalculate and mesh the
-// world near the player); in the deferred mode collect, shadow_maps (the surface
+// world near the player); at the start view _loading_ms, _loading_fps,
+// _loading_think_ms and _loading_frames: the frames of game seconds 50 to
+// 60 after the session's start, as a player gets them while the start's
+// area still loads (measureLoading: the game layer's frame times, the
+// think beside the frame before, the window's buffer swap; _loading_fps
+// counts them over their seconds as the game's frame rate watch does, the
+// figure of the game's first "frame rate: " line), before the area settles
+// for the other figures; in the deferred mode collect, shadow_maps (the surface
 // updates: shadow maps and other render targets), gbuffer, lights, shading
 // (the forward shading of the opaque scene and the background), composition
 // (the composed materials' screen-wide draw, inside the shading), session_3d
@@ -543,6 +569,14 @@ constexpr double kAreaSettleSeconds = 120.0;
 constexpr int kAreaSettleFrames = 600; // 10 s of game time
 #endif
 constexpr int kAreaIdleFrames = 60;
+// The game seconds after the session's start whose frames the loading
+// figures read: the game's first frame rate report covers the ten seconds
+// before its first minute.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kLoadingFrom = 0.5, kLoadingTo = 1.0;
+#else
+constexpr double kLoadingFrom = 50.0, kLoadingTo = 60.0;
+#endif
 constexpr double kAreaPassMs = 100.0;
 
 // The preset button of every page of the settings dialog, pressed on the
@@ -1368,6 +1402,9 @@ struct PresetFrames {
     int settleTimeouts = 0;
     double areaSettleSeconds = 0;
     int areaSettleTimeouts = 0;
+    // The frames while the start's area still loads, as played.
+    double loadingMs = 0, loadingFps = 0, loadingThinkMs = 0;
+    int loadingFrames = 0;
 };
 
 constexpr int kViewStart = 0, kViewWalk = 1;
@@ -1527,6 +1564,49 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
     system->setDayTime(day);
     r.areaSettleSeconds = msSince(start) / 1000.0;
     r.areaSettleTimeouts += idle < kAreaIdleFrames;
+}
+
+// The frames a player gets while the area around the start still loads
+// (the area's settle waits for what the game's first minutes are still
+// loading): from the session's start, as the game layer runs them, each
+// frame's think and paint over the time the frame before took (clamped as
+// the game layer clamps it), ended as played (PlayerFrame::asPlayed), until
+// kLoadingTo of game time. The frames from kLoadingFrom on are measured
+// from the start of one to the start of the next, the game's frame rate
+// watch's frames: their median, their count over their seconds, and the
+// median of their sessions' thinks (most of it the working set's pass
+// within its budget). The day's clock is set back afterwards.
+void measureLoading(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double& tick)
+{
+    QelGame::NetSystem* system = server->getNetSystem();
+    const double day = system ? system->getDayTime() : 0.0;
+    f.asPlayed = true;
+    std::vector<double> frames, thinks;
+    double gameTime = 0.0, wall = 0.0;
+    auto last = Clock::now();
+    while (gameTime < kLoadingTo) {
+        const double step = f.step;
+        f.frame(tick);
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (gameTime >= kLoadingFrom) {
+            frames.push_back(elapsed * 1000.0);
+            thinks.push_back(tick);
+            wall += elapsed;
+        }
+        gameTime += step;
+        f.step = std::clamp(elapsed, CGameLayer::kMinFrameTime, CGameLayer::kMaxFrameTime);
+    }
+    glFinish();
+    f.asPlayed = false;
+    f.step = kFrameTime;
+    if (system)
+        system->setDayTime(day);
+    r.loadingMs = medianOf(frames);
+    r.loadingFrames = int(frames.size());
+    r.loadingFps = wall > 0 ? double(frames.size()) / wall : 0.0;
+    r.loadingThinkMs = medianOf(thinks);
 }
 
 // The triangles a mesh holds on the driver side: a block's deferred vertex
@@ -1706,6 +1786,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         view.angles = CVector3(0.0f, kWalkViewYaw, 0.0f);
         hold(kWalkView, view);
     }
+    // ORB_BENCH_NO_LOADING=1: the area settles from the session's start,
+    // as before the loading figures (to compare in one build).
+    if (view == kViewStart && !std::getenv("ORB_BENCH_NO_LOADING"))
+        measureLoading(f, server, r, tick);
     // The walk's holds wait for the ground under the feet only: whether the
     // area behind the walk was still loading in the measured frames was the
     // luck of the run (one run in three measured an idle working set), so the
@@ -2042,6 +2126,12 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.counters[pre + "gl_calls"] = p.glCallsUnmarked;
         state.counters[pre + "blocks"] = p.blocks;
         state.counters[pre + "think_working_set_ms"] = p.workingSetMs;
+        if (view == kViewStart) {
+            state.counters[pre + "loading_ms"] = p.loadingMs;
+            state.counters[pre + "loading_fps"] = p.loadingFps;
+            state.counters[pre + "loading_think_ms"] = p.loadingThinkMs;
+            state.counters[pre + "loading_frames"] = p.loadingFrames;
+        }
         for (const PartFigures& part : p.parts) {
             const std::string at = pre + part.name + "_";
             state.counters[at + "ms"] = part.ms;

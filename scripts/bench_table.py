@@ -145,6 +145,12 @@ INFORMATIONAL = [
      r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "low_fps"),
     ("game frame 800 x 600 at the start: plain reference, frames a second",
      r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "plain_fps"),
+    # The start's frames a player gets one game minute in, while the area
+    # still loads (counted as the game's own frame rate line counts them).
+    ("game frame 800 x 600 at the start, loading at one game minute: default settings, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "default_loading_fps"),
+    ("game frame 800 x 600 at the start, loading at one game minute: Low preset, frames a second",
+     r"^session_frame/BM_GameFrame800_vs_LowPreset/start", "low_loading_fps"),
     ("game frame 800 x 600 after the walk: default settings, frames a second",
      r"^session_frame/BM_GameFrame800_vs_LowPreset/walk60", "default_fps"),
     ("game frame 800 x 600 after the walk: Low preset, frames a second",
