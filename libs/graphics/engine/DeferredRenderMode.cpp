@@ -1419,13 +1419,15 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     mark(EDeferredStage::Lights);
     // The light targets' alpha goes into the shading's alpha only. The HDR
     // chain's output never reads that (its final stage writes alpha 1), so
-    // there the first global light may replace the targets' clear; the
-    // two-buffer path presents its first buffer over the second, and
-    // without the chain (or when its last frame had no final stage that
-    // could draw, and so presented its input) the shading lands on the
-    // screen itself.
+    // there the first global light may replace the targets' clear. So too
+    // on the two-buffer path without the water pass: the second buffer
+    // starts as a copy of the first (or the first drawn into it without
+    // blending), the refracting surfaces read the first buffer's colour
+    // only, and the chain reads the second. Without the chain (or when its
+    // last frame had no final stage that could draw, and so presented its
+    // input) the shading lands on the screen itself.
     m_lightClearMayWait = m_hdrActive && m_hdrChain && m_hdrChain->isActive() &&
-                          m_hdrChain->getFrameValues().finalStage && !lastBufferNeeded && !water;
+                          m_hdrChain->getFrameValues().finalStage && !water;
     lightPass();
     m_lightClearMayWait = false;
     mark(EDeferredStage::Shading);

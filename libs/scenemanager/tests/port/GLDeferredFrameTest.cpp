@@ -864,23 +864,46 @@ TEST_F(GLDeferredFrame, TheFarthestFogDepthIsThatOfTheProjection)
 // With the cuts the sun's light replaces the light targets' clear: whatever
 // the targets held before (here a bright junk value over all of them, the
 // background included), the frame shows every pixel as the full work does.
+// So too on the two-buffer path that a water surface in the view asks for
+// (the full work draws the first buffer into the second with linear
+// sampling there: within one level).
 TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryPixelAsTheFullWorkGivesIt)
 {
+    CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
+    const auto fillLightTargets = [&] {
+        ASSERT_NE(g->lightFBO, nullptr);
+        g->lightFBO->bind();
+        g->lightFBO->setDrawBuffers({0, 1});
+        glClearColor(3.0f, 2.0f, 5.0f, 7.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        CFrameBufferObject::unbind();
+        CFrameBufferObject::restoreDrawBuffer();
+    };
     const Screen full = paintAgain(false);
     EXPECT_FALSE(mode->lastLightPassReplacedClear());
-    CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
-    ASSERT_NE(g->lightFBO, nullptr);
-    g->lightFBO->bind();
-    g->lightFBO->setDrawBuffers({0, 1});
-    glClearColor(3.0f, 2.0f, 5.0f, 7.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    CFrameBufferObject::unbind();
-    CFrameBufferObject::restoreDrawBuffer();
+    fillLightTargets();
     const Screen cut = paintAgain(true);
     EXPECT_TRUE(mode->lastLightPassReplacedClear());
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
     std::pair<int, int> first(-1, -1);
     EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
     EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
+
+    auto [poolMesh, pool] = addPool(-2.5f, -2.5f, 5.0f, 5.0f, 0.5f);
+    const Screen fullTwo = paintAgain(false);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_FALSE(mode->lastLightPassReplacedClear());
+    fillLightTargets();
+    const Screen cutTwo = paintAgain(true);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_TRUE(mode->lastLightPassReplacedClear());
+    EXPECT_GT(differing(cut, cutTwo), 1000) << "the water does not show";
+    int apart = 0;
+    for (size_t i = 0; i < cutTwo.pixels.size(); ++i)
+        apart = std::max(apart, std::abs(int(cutTwo.pixels[i]) - int(fullTwo.pixels[i])));
+    EXPECT_LE(apart, 1);
+    savePicture(cutTwo, "sun-replacing-the-clear-water.ppm");
+    view.getPort()->removeInstance(pool);
     expectNoGLError("frames with and without the cuts");
 }
 
