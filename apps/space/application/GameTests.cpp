@@ -105,8 +105,8 @@ qel_refptr<QelGame::BaseAutomatedTest> makeGameTest(const CQelString& name, doub
         if (name == CQelString(script.name))
             return new CScriptedGameTest(name, script.steps);
     const std::string text = toUtf8(name);
-    if (text == "randomwalk")
-        return new QelGame::RandomWalkTest();
+    if (text == "randomwalk" || text == "randomwalk:turn")
+        return new QelGame::RandomWalkTest(text != "randomwalk");
     const std::string teleport = "randomteleport";
     if (text.rfind(teleport, 0) == 0) {
         std::string flags = text.substr(teleport.size());
@@ -135,7 +135,7 @@ CQelString gameTestNames()
     CQelString names;
     for (const SNamedScript& script : scripts())
         names = names.isEmpty() ? CQelString(script.name) : names + u", " + script.name;
-    return names + u", randomwalk, randomteleport[:<edit><place><remove>]";
+    return names + u", randomwalk[:turn], randomteleport[:<edit><place><remove>]";
 }
 
 CGameTestDriver::~CGameTestDriver() { stopTest(); }

@@ -50,7 +50,8 @@ private:
     double m_clock = 0;
 };
 
-// The test of that name; null for a name no test has. "randomteleport" may
+// The test of that name; null for a name no test has. "randomwalk:turn" is
+// the random walk that turns where the player has stood. "randomteleport" may
 // carry its three switches as a suffix of 0s and 1s: edit voxels, place
 // objects, remove objects ("randomteleport:100", the default). A
 // firstTeleport above 0 is the teleport test's time in game seconds to its

@@ -228,8 +228,11 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 }
 
 // The long runs: the random walk and standing still, each for a stretch of
-// game time at the fixed step, the program's resident memory read from
-// /proc at every tenth of the run. The peak is the kernel's high-water mark
+// game time at the fixed step. The walk is the turning one
+// ("randomwalk:turn"): it turns where the player has stood for 3 s, so a
+// trunk, a slope or the world's edge does not hold it for the rest of the
+// run; its turns are printed at the end. The program's resident memory is
+// read from /proc at every tenth of the run. The peak is the kernel's high-water mark
 // of the resident set, cleared at the early reading, so a burst between two
 // readings counts too. The walk passes when the peak
 // is at most 1.5 x the reading after the first two minutes of game time and (in
@@ -254,6 +257,8 @@ protected:
         // after the early reading.
         double spanAfterEarly = 0;
         double minutesAfterEarly = 0;
+        // The turns the walk made where the player had stood.
+        size_t turns = 0;
     };
     // Runs the test (empty: none) for the minutes, reading the resident set.
     void run(const std::string& test, const char* label, double minutes, Readings& r)
@@ -311,12 +316,16 @@ protected:
             for (size_t j = i + 1; j < places.size(); ++j)
                 r.spanAfterEarly = std::max(r.spanAfterEarly, std::hypot(places[i].first - places[j].first,
                                                                          places[i].second - places[j].second));
+        r.turns = program->logLines("RandomWalkTest: turn ").size();
         if (!test.empty())
-            std::printf("%s: the places after the early reading span %.1f m\n", label, r.spanAfterEarly);
+            std::printf("%s: the places after the early reading span %.1f m; the walk turned %zu times\n", label,
+                        r.spanAfterEarly, r.turns);
         const std::string areaLine = "AreaOf Interest decremented!";
         std::printf("%s: the memory watch narrowed the area %zu times\n", label, program->logLines(areaLine).size());
         std::printf("%s: the heap's free pages went back on growth %zu times\n", label,
                     program->logLines("heap pages handed back: ").size());
+        for (const std::string& line : program->logLines("RandomWalkTest: turn "))
+            std::printf("  %s\n", line.c_str());
         closeAndExpectCleanEnd(*program);
     }
 
@@ -354,14 +363,15 @@ TEST_F(LongRandomWalk, ResidentMemoryStaysWithinItsEarlyFigure)
 {
     ASSERT_TRUE(hold.isOpen());
     Readings r;
-    ASSERT_NO_FATAL_FAILURE(run("randomwalk", "long random walk", envMinutes("ORB_LONG_GAME_MINUTES", 30.0), r));
+    ASSERT_NO_FATAL_FAILURE(run("randomwalk:turn", "long random walk", envMinutes("ORB_LONG_GAME_MINUTES", 30.0), r));
     // The readings say something of streaming only when the walk reached
     // new ground after the early one: a walk caught against a wall or a
     // trunk would keep the early world and pass on what it loaded first.
     // A try of a few minutes (see ORB_LONG_GAME_MINUTES) only prints it.
-    if (r.minutesAfterEarly >= 5.0)
+    if (r.minutesAfterEarly >= 5.0) {
         EXPECT_GE(r.spanAfterEarly, kNewGroundMetres)
             << "the walk stayed within " << r.spanAfterEarly << " m after the early reading: it loaded no new ground";
+    }
     EXPECT_LE(r.peak, 1.5 * r.early) << "resident memory grew from " << r.early << " MiB to " << r.peak << " MiB";
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(r.peak, 1024.0) << "resident memory reached " << r.peak << " MiB";

@@ -168,6 +168,77 @@ TEST(GameTestDriver, TheRandomWalkDrawsModesForTheirTimes)
     }
 }
 
+// The watch of the turning walk: the player stood once its place has kept
+// within a metre on the ground plane for 3 s; the watch then begins again.
+// Frames of 0.5 s, the place of each given as (x, y, z).
+TEST(StandWatch, AnswersOnceThePlaceKeptWithinAMetreForThreeSeconds)
+{
+    using QelGame::StandWatch;
+    const struct {
+        const char* what;
+        std::vector<CVector3> places;
+        int stoodAt; // the frame that answers true; -1 none
+    } cases[] = {
+        {"standing", std::vector<CVector3>(8, CVector3(4, 2, 4)), 6},
+        // Pushing against a trunk moves the player a little to and fro.
+        {"jittering", {{0, 0, 0}, {0.6f, 0, 0}, {0, 0, 0.6f}, {-0.6f, 0, 0}, {0, 0, -0.9f}, {0.5f, 0, 0.5f}, {0, 0, 0}}, 6},
+        // Sliding down a slope and climbing it again is standing too.
+        {"only height", {{0, 0, 0}, {0, 3, 0}, {0, -2, 0}, {0, 5, 0}, {0, 1, 0}, {0, 0, 0}, {0, 4, 0}}, 6},
+        // Walking a metre in less than 3 s, however slowly, starts again.
+        {"walking", {{0, 0, 0}, {0.3f, 0, 0}, {0.6f, 0, 0}, {0.9f, 0, 0}, {1.0f, 0, 0}, {1.3f, 0, 0}, {1.6f, 0, 0},
+                     {1.9f, 0, 0}, {2.0f, 0, 0}}, -1},
+        // Walking, then held: 3 s counted from the last place a metre away.
+        {"walking then held", {{0, 0, 0}, {0, 0, 1.5f}, {0, 0, 3}, {0, 0, 3}, {0, 0, 3}, {0, 0, 3}, {0, 0, 3},
+                               {0, 0, 3}, {0, 0, 3}, {0, 0, 3}}, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandWatch watch;
+        int stoodAt = -1;
+        for (size_t frame = 0; frame < c.places.size(); ++frame)
+            if (watch.stood(c.places[frame], 0.5) && stoodAt < 0)
+                stoodAt = int(frame);
+        EXPECT_EQ(stoodAt, c.stoodAt);
+    }
+    // Once it answered it watches again from the next place; a reset (a
+    // frame the walker does not walk) starts it again too.
+    StandWatch watch;
+    int answers = 0;
+    for (int frame = 0; frame < 14; ++frame)
+        answers += watch.stood(CVector3(1, 1, 1), 0.5);
+    EXPECT_EQ(answers, 2);
+    for (int frame = 0; frame < 6; ++frame)
+        EXPECT_FALSE(watch.stood(CVector3(1, 1, 1), 0.5)) << frame;
+    watch.reset();
+    EXPECT_EQ(watch.getStoodSeconds(), 0.0);
+    for (int frame = 0; frame < 6; ++frame)
+        EXPECT_FALSE(watch.stood(CVector3(1, 1, 1), 0.5)) << frame;
+    EXPECT_TRUE(watch.stood(CVector3(1, 1, 1), 0.5));
+}
+
+// The turning walk is the plain walk with its modes, begun walking; without
+// a player it neither watches nor turns.
+TEST(GameTestDriver, TheTurningWalkBeginsWalking)
+{
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
+    auto made = makeGameTest(CQelString(u"randomwalk:turn"));
+    auto* walk = dynamic_cast<QelGame::RandomWalkTest*>(made.get());
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->getTurnWhenStanding());
+    driver->setTest(walk);
+    driver->think(0.04);
+    EXPECT_EQ(walk->getMode(), QelGame::RandomWalkTest::FORWARD);
+    EXPECT_GE(walk->getModeTime(), 29.9);
+    EXPECT_LE(walk->getModeTime(), 60);
+    EXPECT_EQ(driver->getKeys(), FORWARD);
+    for (int frame = 0; frame < 200; ++frame)
+        driver->think(0.04);
+    EXPECT_EQ(walk->getTurns(), 0);
+    EXPECT_EQ(driver->takeMouseMotion().x, 0);
+    for (const char16_t* name : {u"randomwalk:", u"randomwalk:turns", u"randomwalkturn"})
+        EXPECT_EQ(makeGameTest(CQelString(name)), nullptr) << toUtf8(CQelString(name));
+}
+
 // Replacing a test stops the old one, hands the input back and starts the
 // new one before its first frame.
 TEST(GameTestDriver, ASecondTestStartsAndTheFirstLetsTheInputGo)
@@ -221,7 +292,9 @@ TEST(GameTestDriver, TheTeleportTestLeavesThePlayersKeysAlone)
 
 TEST(GameTestDriver, TestNamesMakeTheirTests)
 {
-    EXPECT_NE(dynamic_cast<QelGame::RandomWalkTest*>(makeGameTest(CQelString(u"randomwalk")).get()), nullptr);
+    auto plain = makeGameTest(CQelString(u"randomwalk"));
+    ASSERT_NE(dynamic_cast<QelGame::RandomWalkTest*>(plain.get()), nullptr);
+    EXPECT_FALSE(static_cast<QelGame::RandomWalkTest*>(plain.get())->getTurnWhenStanding());
     const struct {
         const char16_t* name;
         bool made, edit, place, remove;

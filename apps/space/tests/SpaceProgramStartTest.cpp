@@ -124,7 +124,7 @@ TEST(SpaceProgramStart, HelpAndOptionErrorsEndWithOneAndCreateNothing)
         {{"--gamedir"}, "", "Error: the required argument for option '--gamedir' is missing\n"},
         {{"--configdir="}, "", "Error: "},
         {{"--userdatadir", "\xff\xfe"}, "", "Error: the argument for option '--userdatadir' is not valid UTF-8\n"},
-        {{"--test", "fly"}, "", "Error: there is no test 'fly' (tests: walk, look, randomwalk, randomteleport[:<edit><place><remove>])\n"},
+        {{"--test", "fly"}, "", "Error: there is no test 'fly' (tests: walk, look, randomwalk[:turn], randomteleport[:<edit><place><remove>])\n"},
         {{"--test", "\xff"}, "", "Error: the argument for option '--test' is not valid UTF-8\n"},
     };
     for (const Case& c : cases) {

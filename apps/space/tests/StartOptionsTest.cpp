@@ -67,7 +67,7 @@ TEST(StartOptions, TestNamesAKnownTestOrEndsTheStart)
     EXPECT_FALSE(unknown.goOn);
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.toErrorStream);
-    EXPECT_EQ(unknown.message, "Error: there is no test 'fly' (tests: walk, look, randomwalk, randomteleport[:<edit><place><remove>])");
+    EXPECT_EQ(unknown.message, "Error: there is no test 'fly' (tests: walk, look, randomwalk[:turn], randomteleport[:<edit><place><remove>])");
     // The option is one of the hidden ones.
     EXPECT_EQ(gameOptionsHelp().find("--test"), std::string::npos);
 }

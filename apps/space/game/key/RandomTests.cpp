@@ -1,6 +1,7 @@
 #include "key/RandomTests.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,10 +22,66 @@
 
 namespace QelGame {
 
+bool StandWatch::stood(const CVector3& at, double seconds)
+{
+    if (!m_watching || std::hypot(at.x - m_from.x, at.z - m_from.z) >= kStandMetres) {
+        m_from = at;
+        m_stood = 0;
+        m_watching = true;
+        return false;
+    }
+    m_stood += seconds;
+    if (m_stood < kStandSeconds)
+        return false;
+    m_watching = false;
+    return true;
+}
+
 void RandomWalkTest::start()
 {
     if (m_interface)
         m_interface->setActive(2);
+    // The turning walk is there to cover ground: it walks from the first
+    // frame on.
+    if (m_turnWhenStanding) {
+        m_mode = FORWARD;
+        m_modeTime = randomUnit() * 30.0 + 30.0;
+        logMode();
+    }
+}
+
+void RandomWalkTest::logMode()
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "RandomWalkTest: mode %d for %.1f s", m_mode, m_modeTime);
+    qelLogLine(line);
+}
+
+void RandomWalkTest::turnWhenStanding(double seconds)
+{
+    if (m_turnLeft != 0) {
+        const double step = kTurnDegreesPerSecond * seconds;
+        const double now = m_turnLeft > 0 ? std::min(step, m_turnLeft) : std::max(-step, m_turnLeft);
+        m_interface->addMouseDelta(static_cast<float>(now), 0);
+        m_turnLeft -= now;
+    }
+    EntityInstance* player = m_interface->getPlayer();
+    if (!player || (m_mode != FORWARD && m_mode != FORWARD_DUCK)) {
+        m_watch.reset();
+        return;
+    }
+    const CVector3 at = player->ei_getPosition();
+    const double stood = m_watch.getStoodSeconds() + seconds;
+    // A turn under way is finished before the next one is begun.
+    if (!m_watch.stood(at, seconds) || m_turnLeft != 0)
+        return;
+    const double degrees = 90.0 + randomUnit() * 180.0;
+    m_turnLeft = randomInt(2) ? degrees : -degrees;
+    ++m_turns;
+    char line[128];
+    std::snprintf(line, sizeof line, "RandomWalkTest: turn %d of %.0f degrees after %.1f s at (%.2f, %.2f, %.2f)",
+                  m_turns, m_turnLeft, stood, at.x, at.y, at.z);
+    qelLogLine(line);
 }
 
 void RandomWalkTest::think(double seconds)
@@ -50,15 +107,15 @@ void RandomWalkTest::think(double seconds)
         default:
             break;
         }
+        if (m_turnWhenStanding)
+            turnWhenStanding(seconds);
     }
     m_modeTime -= seconds;
     if (m_modeTime <= 0) {
         m_mode = randomInt(5);
         const double span = m_mode <= FORWARD_DUCK ? 30.0 : 5.0;
         m_modeTime = randomUnit() * span + span;
-        char line[64];
-        std::snprintf(line, sizeof line, "RandomWalkTest: mode %d for %.1f s", m_mode, m_modeTime);
-        qelLogLine(line);
+        logMode();
     }
     // Where the player stands, so a run shows how far it walked.
     m_reportTime -= seconds;
@@ -66,8 +123,10 @@ void RandomWalkTest::think(double seconds)
         m_reportTime = 2.0;
         if (EntityInstance* player = m_interface ? m_interface->getPlayer() : nullptr) {
             const CVector3 at = player->ei_getPosition();
-            char line[96];
-            std::snprintf(line, sizeof line, "RandomWalkTest: at (%.2f, %.2f, %.2f)", at.x, at.y, at.z);
+            // The view's second angle turns about the vertical axis.
+            const float yaw = player->ei_getRotation().angles.y;
+            char line[128];
+            std::snprintf(line, sizeof line, "RandomWalkTest: at (%.2f, %.2f, %.2f) yaw %.1f", at.x, at.y, at.z, yaw);
             qelLogLine(line);
         }
     }
