@@ -23,6 +23,7 @@
 
 #include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
+#include "support/GameScreen.h"
 #include "support/SpaceE2E.h"
 #include "support/StartScreen.h"
 #include "system/TempFolder.h"
@@ -184,6 +185,129 @@ TEST_F(E2ERandomTests, TheRandomWalkMovesThePlayerAndTheView)
             walked = std::max(walked, std::hypot(a.first - b.first, a.second - b.second));
     EXPECT_GT(testsupport::reportMeasure("random walk: metres walked in the forward mode", walked, 4.0), 4.0)
         << "the walk's forward mode did not move the player (" << places.size() << " places logged)";
+    closeAndExpectCleanEnd(*program);
+}
+
+// A place the walk logs every 2 s of game time: where the player stands and
+// the view's yaw.
+struct WalkPlace {
+    double x = 0, y = 0, z = 0, yaw = 0;
+};
+bool parseWalkPlace(const std::string& line, WalkPlace& at)
+{
+    return std::sscanf(line.c_str(), "RandomWalkTest: at (%lf, %lf, %lf) yaw %lf", &at.x, &at.y, &at.z, &at.yaw) == 4;
+}
+// The difference of two yaws in degrees, from -180 to 180.
+double yawApart(double a, double b)
+{
+    const double d = std::fmod(a - b, 360.0);
+    return d > 180 ? d - 360 : d < -180 ? d + 360 : d;
+}
+
+// The world's edge stops the turning walk: the console's teleport (typed by
+// real X input, as a player types it) sets the player down 5 m before the
+// seed world's edge (its last voxels lie at z 103-105 there), facing it as
+// the walk faces from the start. The walk stands against the edge, turns
+// (its log line), the view's yaw follows the turn and the player walks on
+// along new ground.
+TEST_F(E2ERandomTests, TheTurningWalkTurnsAtTheWorldsEdgeAndWalksOn)
+{
+    ASSERT_TRUE(hold.isOpen());
+    auto program = startGame("randomwalk:turn");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(program->waitForLog("RandomWalkTest: mode 1 ", 60)) << "the turning walk did not begin walking";
+    // The console over the game, the line, back into the game. A frame of
+    // the sanitizer build can be longer than a key is held: F2 is pressed
+    // again when the screen has not changed.
+    const auto toggleConsole = [&](bool open) {
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            ASSERT_TRUE(spacetest::holdKey(*program, "F2"));
+            testsupport::waitForWindow(program->windowId, 8, open ? spacetest::consoleShown : spacetest::gameHudShown,
+                                       &shown);
+        }
+        ASSERT_TRUE(shown) << (open ? "F2 does not open the console" : "F2 does not close the console");
+    };
+    // The walk's lines in their order, and the counts of its places and turns.
+    const auto walkLines = [&] { return program->logLines("RandomWalkTest: "); };
+    const auto count = [&](const char* prefix) { return program->logLines(prefix).size(); };
+    const size_t linesBefore = walkLines().size();
+    ASSERT_NO_FATAL_FAILURE(toggleConsole(true));
+    EXPECT_TRUE(program->send({"type", "--delay", "40", "teleport(211, 100, 98)"}));
+    EXPECT_TRUE(program->send({"key", "Return"}));
+    ASSERT_NO_FATAL_FAILURE(toggleConsole(false));
+    // Set down near the target: the first place logged there.
+    const auto firstOf = [](const std::vector<std::string>& lines, size_t from, auto accepted) {
+        for (size_t i = from; i < lines.size(); ++i)
+            if (accepted(lines[i]))
+                return i;
+        return lines.size();
+    };
+    const auto nearTarget = [](const std::string& line) {
+        WalkPlace at;
+        return parseWalkPlace(line, at) && std::hypot(at.x - 211, at.z - 98) < 4;
+    };
+    const auto isTurn = [](const std::string& line) { return line.rfind("RandomWalkTest: turn ", 0) == 0; };
+    std::vector<std::string> lines = walkLines();
+    size_t teleported = firstOf(lines, linesBefore, nearTarget);
+    for (int wait = 0; wait < 30 && teleported == lines.size(); ++wait) {
+        program->waitForLog("RandomWalkTest: at ", 60, count("RandomWalkTest: at ") + 1);
+        lines = walkLines();
+        teleported = firstOf(lines, linesBefore, nearTarget);
+    }
+    ASSERT_LT(teleported, lines.size()) << "the console's teleport did not set the player down near (211, 98)";
+    // 5 m to the edge and 3 s standing: the first turn after the player was
+    // set down.
+    size_t turned = firstOf(lines, teleported, isTurn);
+    for (int wait = 0; wait < 10 && turned == lines.size(); ++wait) {
+        program->waitForLog("RandomWalkTest: turn ", 120, count("RandomWalkTest: turn ") + 1);
+        lines = walkLines();
+        turned = firstOf(lines, teleported, isTurn);
+    }
+    ASSERT_LT(turned, lines.size()) << "the walk did not turn at the world's edge";
+    int turn = 0;
+    double degrees = 0, stood = 0;
+    WalkPlace turnedAt;
+    ASSERT_EQ(std::sscanf(lines[turned].c_str(), "RandomWalkTest: turn %d of %lf degrees after %lf s at (%lf, %lf, %lf)",
+                          &turn, &degrees, &stood, &turnedAt.x, &turnedAt.y, &turnedAt.z),
+              6)
+        << lines[turned];
+    EXPECT_GE(std::abs(degrees), 90.0) << lines[turned];
+    EXPECT_LE(std::abs(degrees), 270.0) << lines[turned];
+    EXPECT_GE(stood, 3.0) << lines[turned];
+    EXPECT_LT(std::hypot(turnedAt.x - 211, turnedAt.z - 98), 10.0) << "the walk turned away from the edge: " << lines[turned];
+    // The yaw before the turn, and the places of 10 s of game time after it.
+    WalkPlace before;
+    for (size_t i = teleported; i < turned; ++i)
+        parseWalkPlace(lines[i], before);
+    const auto placesAfterTurn = [&] {
+        std::vector<std::pair<size_t, WalkPlace>> places;
+        for (size_t i = turned + 1; i < lines.size(); ++i)
+            if (WalkPlace at; parseWalkPlace(lines[i], at))
+                places.emplace_back(i, at);
+        return places;
+    };
+    while (placesAfterTurn().size() < 5 && program->waitForLog("RandomWalkTest: at ", 240, count("RandomWalkTest: at ") + 1))
+        lines = walkLines();
+    const auto after = placesAfterTurn();
+    ASSERT_GE(after.size(), 5u) << "the walk stopped logging its places";
+    // A turn of at most 270 degrees at 180 a second is over within 1.5 s:
+    // the second place after the turn line (2 to 4 s later) shows the yaw
+    // before it plus the turn, unless the walk stood and turned again first.
+    std::printf("turning walk: a turn of %.0f degrees at (%.1f, %.1f), the yaw %.1f before and %.1f after\n", degrees,
+                turnedAt.x, turnedAt.z, before.yaw, after[1].second.yaw);
+    if (firstOf(lines, turned + 1, isTurn) > after[1].first) {
+        EXPECT_NEAR(yawApart(after[1].second.yaw, before.yaw + degrees), 0.0, 2.0)
+            << "the view's yaw went from " << before.yaw << " to " << after[1].second.yaw << " in a turn of "
+            << degrees << " degrees";
+    } else {
+        std::printf("turning walk: it turned again before the second place, the yaw is not compared\n");
+    }
+    double walked = 0;
+    for (const auto& [line, at] : after)
+        walked = std::max(walked, std::hypot(at.x - turnedAt.x, at.z - turnedAt.z));
+    EXPECT_GT(testsupport::reportMeasure("turning walk: metres walked after the turn", walked, 8.0), 8.0)
+        << "the walk did not walk on after its turn at (" << turnedAt.x << ", " << turnedAt.z << ")";
     closeAndExpectCleanEnd(*program);
 }
 
