@@ -268,14 +268,16 @@ TEST_F(E2ERandomTests, TheTurningWalkTurnsAtTheWorldsEdgeAndWalksOn)
     int turn = 0;
     double degrees = 0, stood = 0;
     WalkPlace turnedAt;
-    ASSERT_EQ(std::sscanf(lines[turned].c_str(), "RandomWalkTest: turn %d of %lf degrees after %lf s at (%lf, %lf, %lf)",
-                          &turn, &degrees, &stood, &turnedAt.x, &turnedAt.y, &turnedAt.z),
+    const char* turnFormat = "RandomWalkTest: turn %d of %lf degrees after %lf s at (%lf, %lf, %lf)";
+    ASSERT_EQ(std::sscanf(lines[turned].c_str(), turnFormat, &turn, &degrees, &stood, &turnedAt.x, &turnedAt.y,
+                          &turnedAt.z),
               6)
         << lines[turned];
     EXPECT_GE(std::abs(degrees), 90.0) << lines[turned];
     EXPECT_LE(std::abs(degrees), 270.0) << lines[turned];
     EXPECT_GE(stood, 3.0) << lines[turned];
-    EXPECT_LT(std::hypot(turnedAt.x - 211, turnedAt.z - 98), 10.0) << "the walk turned away from the edge: " << lines[turned];
+    EXPECT_LT(std::hypot(turnedAt.x - 211, turnedAt.z - 98), 10.0)
+        << "the walk turned away from the edge: " << lines[turned];
     // The yaw before the turn, and the places of 10 s of game time after it.
     WalkPlace before;
     for (size_t i = teleported; i < turned; ++i)
@@ -287,7 +289,8 @@ TEST_F(E2ERandomTests, TheTurningWalkTurnsAtTheWorldsEdgeAndWalksOn)
                 places.emplace_back(i, at);
         return places;
     };
-    while (placesAfterTurn().size() < 5 && program->waitForLog("RandomWalkTest: at ", 240, count("RandomWalkTest: at ") + 1))
+    while (placesAfterTurn().size() < 5 &&
+           program->waitForLog("RandomWalkTest: at ", 240, count("RandomWalkTest: at ") + 1))
         lines = walkLines();
     const auto after = placesAfterTurn();
     ASSERT_GE(after.size(), 5u) << "the walk stopped logging its places";
@@ -487,7 +490,8 @@ TEST_F(LongRandomWalk, ResidentMemoryStaysWithinItsEarlyFigure)
 {
     ASSERT_TRUE(hold.isOpen());
     Readings r;
-    ASSERT_NO_FATAL_FAILURE(run("randomwalk:turn", "long random walk", envMinutes("ORB_LONG_GAME_MINUTES", 30.0), r));
+    ASSERT_NO_FATAL_FAILURE(
+        run("randomwalk:turn", "long random walk", envMinutes("ORB_LONG_GAME_MINUTES", 30.0), r));
     // The readings say something of streaming only when the walk reached
     // new ground after the early one: a walk caught against a wall or a
     // trunk would keep the early world and pass on what it loaded first.

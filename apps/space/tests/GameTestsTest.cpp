@@ -181,7 +181,9 @@ TEST(StandWatch, AnswersOnceThePlaceKeptWithinAMetreForThreeSeconds)
     } cases[] = {
         {"standing", std::vector<CVector3>(8, CVector3(4, 2, 4)), 6},
         // Pushing against a trunk moves the player a little to and fro.
-        {"jittering", {{0, 0, 0}, {0.6f, 0, 0}, {0, 0, 0.6f}, {-0.6f, 0, 0}, {0, 0, -0.9f}, {0.5f, 0, 0.5f}, {0, 0, 0}}, 6},
+        {"jittering",
+         {{0, 0, 0}, {0.6f, 0, 0}, {0, 0, 0.6f}, {-0.6f, 0, 0}, {0, 0, -0.9f}, {0.5f, 0, 0.5f}, {0, 0, 0}},
+         6},
         // Sliding down a slope and climbing it again is standing too.
         {"only height", {{0, 0, 0}, {0, 3, 0}, {0, -2, 0}, {0, 5, 0}, {0, 1, 0}, {0, 0, 0}, {0, 4, 0}}, 6},
         // Walking a metre in less than 3 s, however slowly, starts again.
