@@ -1,12 +1,15 @@
 // The automated in-game tests in the real program under a real X server:
 // a new world through "Create World" and Start (real X input), then the
 // hidden "--test" drives the player. The random walk goes forward (its
-// mode lines in the log) and the view changes; the teleport test edits voxels, places
-// and removes its voxel objects (the server's edit log lines) and, after the
-// first-teleport delay of the hidden option (5 s of game time at the fixed
-// step in place of the test's own 60 s), teleports the player; the hidden
-// "--teleport-keep" lets its removal begin past 3 objects. Both runs
-// end through the window's close with exit code 0.
+// mode lines in the log) and the view changes; the turning walk
+// ("randomwalk:turn"), set down by the console's teleport before the
+// world's edge, stands there, turns its view and walks on; the teleport
+// test edits voxels, places and removes its voxel objects (the server's
+// edit log lines) and, after the first-teleport delay of the hidden option
+// (5 s of game time at the fixed step in place of the test's own 60 s),
+// teleports the player; the hidden "--teleport-keep" lets its removal begin
+// past 3 objects. Every run ends through the window's close with exit
+// code 0.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
