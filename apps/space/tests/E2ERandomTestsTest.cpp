@@ -416,6 +416,7 @@ protected:
             std::printf("%s: the resident peak cannot be cleared: the peak is the highest reading\n", label);
         r.minutesAfterEarly = minutes - referenceMinutes;
         const size_t placesAtEarly = program->logLines("RandomWalkTest: at ").size();
+        const size_t reportsAtEarly = program->logLines("memory report: ").size();
         const auto report = [&](double at, double value) {
             const std::vector<std::string> reports = program->logLines("memory report: ");
             std::printf("%s: %.2f game minutes %.0f MiB\n", label, at, value);
@@ -450,6 +451,22 @@ protected:
         if (!test.empty())
             std::printf("%s: the places after the early reading span %.1f m; the walk turned %zu times\n", label,
                         r.spanAfterEarly, r.turns);
+        // The game's report with the highest resident set after the early
+        // reading: what each owner held nearest the peak.
+        const std::vector<std::string> reports = program->logLines("memory report: ");
+        double highest = 0;
+        std::string highestReport;
+        for (size_t i = reportsAtEarly; i < reports.size(); ++i) {
+            double resident = 0;
+            if (std::sscanf(reports[i].c_str(), "memory report: resident %lf", &resident) == 1 && resident > highest) {
+                highest = resident;
+                highestReport = reports[i];
+            }
+        }
+        if (!highestReport.empty())
+            std::printf("%s: the highest report after the early reading (%zu of %zu):\n  %s\n", label,
+                        size_t(std::find(reports.begin(), reports.end(), highestReport) - reports.begin()) + 1,
+                        reports.size(), highestReport.c_str());
         const std::string areaLine = "AreaOf Interest decremented!";
         std::printf("%s: the memory watch narrowed the area %zu times\n", label, program->logLines(areaLine).size());
         std::printf("%s: the heap's free pages went back on growth %zu times\n", label,
