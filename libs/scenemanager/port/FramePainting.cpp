@@ -96,11 +96,16 @@ struct FramePaintingAccess {
             BaseMesh* mesh = instance->getMesh();
             if (!mesh)
                 continue;
-            mesh->reportPaintState();
             const int32_t renderFlags = mesh->getRenderFlags();
-            if (!(renderFlags & request.renderBit))
-                continue;
-            if (request.skipOpaque && (renderFlags & kPaintOpaque))
+            const bool taken = (renderFlags & request.renderBit) != 0 &&
+                               !(request.skipOpaque && (renderFlags & kPaintOpaque));
+            // A mesh of the later passes (refracting or transparent parts) is
+            // not taken here, but the paint state tells the render mode what
+            // those passes need (the refraction's second buffer, the water
+            // pass): it counts only where the mesh can show, and its box is
+            // asked with the others so that one hidden behind the terrain
+            // costs nothing.
+            if (!taken && !(renderFlags & (kPaintDeferred | kPaintTransparent)))
                 continue;
             if (!instance->intersectsPlanes(planes, planeCount))
                 continue;
@@ -116,6 +121,9 @@ struct FramePaintingAccess {
                     continue;
                 }
             }
+            mesh->reportPaintState();
+            if (!taken)
+                continue;
             if (request.stageOne)
                 port->m_paintState.repeatRequested = false;
             else

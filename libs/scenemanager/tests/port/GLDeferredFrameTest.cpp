@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -699,6 +700,65 @@ TEST_F(GLDeferredReferenceFrame, TheWaterReadsThePositionsUnderItWithTheNearestT
     EXPECT_EQ(fullDraws.positionsNearest, 0);
     view.getPort()->removeInstance(pool);
     expectNoGLError("the water over the cube");
+}
+
+// The refracting water needs the second buffer (a copy of the opaque
+// image) only where it can show: a pool beside the view or one behind a wall
+// leaves the frame on the single-buffer path, with no copy and every pixel
+// of the frame without it (the hidden pool drawn all the same, without the
+// occlusion culling, takes the two buffers and passes no pixel); a pool in
+// view takes them and shows.
+TEST_F(GLDeferredReferenceFrame, WaterBesideTheViewOrBehindAWallTakesNoSecondBufferWhileWaterInViewShows)
+{
+    SystemPort* port = view.getPort();
+    SceneInstance* wall = scene->addBoxInstance(CBox(-1.5f, 0.0f, 3.0f, 1.5f, 2.5f, 3.3f), CQelString(u"wall"));
+    orb::gl::GLCallCounter counter;
+    // Two frames in a row: the second reads the boxes the first asked.
+    const auto settled = [&] {
+        paintAgain(true);
+        counter.restart();
+        return paintAgain(true);
+    };
+    const Screen dry = settled();
+    const uint64_t dryCopies = counter.calls("glCopyTexSubImage2D");
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    struct Pool {
+        const char* where;
+        float x0, z0, w, d, y;
+        bool shows;
+    };
+    const Pool pools[] = {
+        {"beside the view", -25.0f, -1.0f, 4.0f, 3.0f, 0.5f, false},
+        {"behind the wall", -0.5f, 4.5f, 1.0f, 1.0f, 0.3f, false},
+        {"over the cube", -2.5f, -2.5f, 5.0f, 5.0f, 0.5f, true},
+    };
+    std::pair<int, int> first(-1, -1);
+    for (const Pool& p : pools) {
+        auto [poolMesh, pool] = addPool(p.x0, p.z0, p.w, p.d, p.y);
+        const Screen shown = settled();
+        const uint64_t copies = counter.calls("glCopyTexSubImage2D");
+        EXPECT_EQ(mode->lastFrameUsedTwoBuffers(), p.shows) << p.where;
+        if (p.shows) {
+            EXPECT_GT(copies, dryCopies) << p.where;
+            EXPECT_GT(differing(dry, shown), 1000) << p.where;
+        } else {
+            EXPECT_EQ(copies, dryCopies) << p.where;
+            EXPECT_EQ(differing(dry, shown, &first), 0) << p.where << ": first at " << first.first << ", " << first.second;
+        }
+        if (std::string_view(p.where) == "behind the wall") {
+            port->setOcclusionCulling(false);
+            counter.restart();
+            const Screen drawn = paintAgain(true);
+            EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+            EXPECT_GT(counter.calls("glCopyTexSubImage2D"), dryCopies);
+            EXPECT_EQ(differing(dry, drawn, &first), 0) << "first at " << first.first << ", " << first.second;
+            port->setOcclusionCulling(true);
+        }
+        port->removeInstance(pool);
+    }
+    EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60); // lit, not black frames
+    port->removeInstance(wall);
+    expectNoGLError("pools in and out of view");
 }
 
 // The shading drawn without the fog where the fog cannot reach: with the
