@@ -823,6 +823,89 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     EXPECT_EQ(wrongOnFarFace(farEdited), 0);
 }
 
+// A reduced level whose arrays were put away while it waited for its first
+// build (kept to the waiting levels' room): painted, the finer level draws
+// the face until the level is unpacked, then the level uploads the same
+// buffers and shows the same picture as a level that never waited.
+TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildDrawsTheSameOnceUnpacked)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    auto geometry = [&](int level) -> DeferredVertexBlaster* {
+        LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
+        auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
+        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    };
+    auto levelBuffers = [&](int level) {
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const qel_refptr<VertexBlaster>& part : geometry(level)->getParts()) {
+            auto* indices = dynamic_cast<CVBOIndexBuffer*>(part->getIndexBuffer());
+            auto* vertices = dynamic_cast<CVBOVertexBuffer*>(part->getVertexBuffer());
+            if (!indices || !vertices)
+                return std::vector<std::vector<uint8_t>>{};
+            bytes.push_back(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName()));
+            bytes.push_back(bufferBytes(GL_ARRAY_BUFFER, vertices->getName()));
+        }
+        return bytes;
+    };
+    // Level 1 as it draws from 32 m without waiting.
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    const Screen farFirst = paint(nullptr, farCamera);
+    ASSERT_NE(geometry(1), nullptr);
+    ASSERT_TRUE(geometry(1)->isResident());
+    const std::vector<std::vector<uint8_t>> first = levelBuffers(1);
+    ASSERT_EQ(first.size(), 2u);
+
+    // Meshed again from there, level 1 is wanted and waits for its build;
+    // with no room its arrays go.
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    CGlobalMaterialInstance::finishBackgroundWork();
+    auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(1)->getCallback());
+    ASSERT_NE(callback, nullptr);
+    CGlobalMaterialInstance* pool = callback->getPool();
+    ASSERT_TRUE(pool->hasArrays());
+    EXPECT_GE(CGlobalMaterialInstance::waitingArrayBytes(), pool->getArrayBytes());
+    EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(0), 0);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_FALSE(pool->hasArrays());
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
+
+    const Rect farFace = frontFace(kSolidCell, kSolidEdge, farCamera);
+    ASSERT_GT(farFace.x1 - farFace.x0, 20);
+    auto wrongOnFarFace = [&](const Screen& screen) {
+        int wrong = 0;
+        const Pixel expected = pooled(kSolidColour);
+        for (int y = farFace.y0 + 3; y < farFace.y1 - 3; ++y)
+            for (int x = farFace.x0 + 3; x < farFace.x1 - 3; ++x) {
+                const Pixel p = screen.at(x, y);
+                wrong += std::abs(p.r - expected.r) <= 1 && std::abs(p.g - expected.g) <= 1 &&
+                                 std::abs(p.b - expected.b) <= 1
+                             ? 0
+                             : 1;
+            }
+        return wrong;
+    };
+    const Screen farWaiting = paint(nullptr, farCamera);
+    EXPECT_FALSE(geometry(1)->isResident());
+    EXPECT_TRUE(geometry(0)->isResident());
+    EXPECT_EQ(wrongOnFarFace(farWaiting), 0);
+
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_TRUE(pool->hasArrays()) << "the paint asked for the level again";
+    const Screen farAgain = paint(nullptr, farCamera);
+    ASSERT_TRUE(geometry(1)->isResident());
+    EXPECT_TRUE(levelBuffers(1) == first);
+    EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_FALSE(pool->hasArrays()) << "built, it gives its arrays up again";
+}
+
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
 {
     testsupport::QuietLog quiet;
