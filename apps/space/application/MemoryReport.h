@@ -45,7 +45,7 @@ struct SMemoryOwnerBounds {
     int64_t terrainMeshes = 320 * kMiB;
     // The coarser levels' arrays that wait for a first build (a part of
     // the terrain meshes): over it, those that waited longest are packed
-    // until their level is painted (see keepWaitingArraysWithin), at the
+    // until their level is first built (see keepWaitingArraysWithin), at the
     // watch's step and every half second of game time. A walk was seen to
     // hold about 30 MiB of them without it.
     int64_t waitingMeshes = 16 * kMiB;

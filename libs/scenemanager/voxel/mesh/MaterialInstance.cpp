@@ -172,7 +172,7 @@ void CGlobalMaterialInstance_Container_Callback::rebuild(DeferredVertexBlaster*,
     m_pool->fillVertexBlaster(0, parts);
 }
 
-bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool->hasArrays(); }
+bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool->canBuildNow(); }
 
 void CGlobalMaterialInstance_Container_Callback::wantSource(bool wanted) { m_pool->wantArrays(wanted); }
 
@@ -437,6 +437,15 @@ int64_t CGlobalMaterialInstance::getPackedBytes() const
 {
     std::lock_guard<std::mutex> hold(m_store->lock);
     return int64_t(m_store->packed.capacity());
+}
+
+bool CGlobalMaterialInstance::canBuildNow() const
+{
+    if (hasArrays())
+        return true;
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    const SPoolStore& st = *m_store;
+    return st.evicted && st.wanted && !st.packed.empty() && !st.failed;
 }
 
 int64_t CGlobalMaterialInstance::getArrayBytes() const

@@ -23,7 +23,7 @@
 // again. A pool wanted and not drawn yet keeps its arrays only, and only
 // while the pools waiting so hold no more than their room
 // (keepWaitingArraysWithin); those that waited longest are packed first and
-// come back when their level is painted. A build that finds them away
+// are unpacked by their first build, at once. A build that finds them away
 // unpacks them at once.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
@@ -136,7 +136,7 @@ struct SPoolStore {
     bool built = false;
     // The arrays were put away while the level was wanted and not built yet
     // (CGlobalMaterialInstance::keepWaitingArraysWithin): the pack gives
-    // them up all the same, and the level's next paint asks for them again.
+    // them up all the same, and the level's first build unpacks them.
     bool evicted = false;
     // When the arrays began to wait for a build (main thread; larger is later).
     uint64_t waitingOrder = 0;
@@ -258,6 +258,11 @@ public:
     int64_t getAllocatedBytes() const;
     // A final pool: its vertices and indices are here (not only packed).
     bool hasArrays() const { return m_store->hasArrays.load(); }
+    // Its buffers can be built now: the arrays are here, or they were put
+    // away while the level waited for its first build (the build unpacks
+    // them at once, so the level is drawn as soon as it is chosen and no
+    // other level is built in its place).
+    bool canBuildNow() const;
     // Bytes of the packed block (0 until packed).
     int64_t getPackedBytes() const;
     // Bytes of the vertex and index arrays (0 while given up).
@@ -281,9 +286,8 @@ public:
     static int64_t waitingArrayBytes();
     // Puts the arrays of the pools that waited longest away (packed on the
     // worker, as for a level not wanted) until those still waiting hold at
-    // most room bytes; a level put away is unpacked again when it is
-    // painted (the finer or the previous level drawn meanwhile). The bytes
-    // still waiting. Main thread.
+    // most room bytes; a level put away is unpacked at once by its first
+    // build when it is painted. The bytes still waiting. Main thread.
     static int64_t keepWaitingArraysWithin(int64_t room);
     void countMemory();
 

@@ -824,10 +824,11 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
 }
 
 // A reduced level whose arrays were put away while it waited for its first
-// build (kept to the waiting levels' room): painted, the finer level draws
-// the face until the level is unpacked, then the level uploads the same
-// buffers and shows the same picture as a level that never waited.
-TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildDrawsTheSameOnceUnpacked)
+// build (kept to the waiting levels' room) is built the first time it is
+// chosen, unpacked at once: the same buffers and picture as a level that
+// never waited, and no finer level built in its place meanwhile (level 0's
+// buffers are the block's largest). Built, it gives its arrays up again.
+TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenChosen)
 {
     testsupport::QuietLog quiet;
     factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
@@ -876,34 +877,15 @@ TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildDrawsTheSameOnceUnpa
     EXPECT_FALSE(pool->hasArrays());
     EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
 
-    const Rect farFace = frontFace(kSolidCell, kSolidEdge, farCamera);
-    ASSERT_GT(farFace.x1 - farFace.x0, 20);
-    auto wrongOnFarFace = [&](const Screen& screen) {
-        int wrong = 0;
-        const Pixel expected = pooled(kSolidColour);
-        for (int y = farFace.y0 + 3; y < farFace.y1 - 3; ++y)
-            for (int x = farFace.x0 + 3; x < farFace.x1 - 3; ++x) {
-                const Pixel p = screen.at(x, y);
-                wrong += std::abs(p.r - expected.r) <= 1 && std::abs(p.g - expected.g) <= 1 &&
-                                 std::abs(p.b - expected.b) <= 1
-                             ? 0
-                             : 1;
-            }
-        return wrong;
-    };
-    const Screen farWaiting = paint(nullptr, farCamera);
-    EXPECT_FALSE(geometry(1)->isResident());
-    EXPECT_TRUE(geometry(0)->isResident());
-    EXPECT_EQ(wrongOnFarFace(farWaiting), 0);
-
-    CGlobalMaterialInstance::finishBackgroundWork();
-    EXPECT_TRUE(pool->hasArrays()) << "the paint asked for the level again";
+    ASSERT_FALSE(geometry(0)->isResident()) << "drawn from 32 m only";
     const Screen farAgain = paint(nullptr, farCamera);
     ASSERT_TRUE(geometry(1)->isResident());
+    EXPECT_FALSE(geometry(0)->isResident()) << "level 0 was built in the level's place";
     EXPECT_TRUE(levelBuffers(1) == first);
     EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
     CGlobalMaterialInstance::finishBackgroundWork();
     EXPECT_FALSE(pool->hasArrays()) << "built, it gives its arrays up again";
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
