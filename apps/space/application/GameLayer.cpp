@@ -13,6 +13,7 @@
 #include "GameData.h"
 #include "GameTests.h"
 #include "MemoryReport.h"
+#include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
 #include "ProgressLayer.h"
@@ -256,6 +257,9 @@ void CGameLayer::advanceClocks(double dt)
     m_memoryCountdown -= dt;
     if (m_memoryCountdown <= 0.0) {
         m_memoryCountdown = m_memoryInterval;
+        // The coarser levels' arrays streamed in and not drawn yet keep to
+        // their room between the watch's steps too.
+        CGlobalMaterialInstance::keepWaitingArraysWithin(m_memoryBounds.waitingMeshes);
         sysGetMemoryStatus(m_memoryStatus);
         if (m_memoryStatus.processResident > m_residentAfterTrim + kHeapTrimGrowth)
             releaseFreeHeap(true);
@@ -358,6 +362,7 @@ void CGameLayer::watchMemoryOwners(COstrelController* controller)
     CPainterHashGrids::dropIdle();
     controller->dropIdleWorkerBuffers();
     dropIdleUnpackedColumns();
+    CGlobalMaterialInstance::keepWaitingArraysWithin(m_memoryBounds.waitingMeshes);
     SMemoryOverBounds over = memoryOverBounds(collectMemoryOwners(controller), m_memoryBounds);
     if (over.caches) {
         CPainterHashGrids::dropUnbound();

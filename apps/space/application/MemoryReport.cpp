@@ -25,6 +25,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
 {
     SMemoryOwnerFigures f;
     f.terrainMeshes = CGlobalMaterialInstance::liveBytes();
+    f.waitingMeshes = CGlobalMaterialInstance::waitingArrayBytes();
     f.bufferObjects = GLBufferObject::liveBytes();
     f.clientArrays = clientBufferBytes();
     f.voxelNodes = int64_t(voxelnodes::figures().slabBytes);
@@ -62,6 +63,7 @@ struct SOwnerRow {
 std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwnerBounds& b)
 {
     return {{"terrain meshes", f.terrainMeshes, b.terrainMeshes, SOwnerRow::World},
+            {"meshes waiting for buffers", f.waitingMeshes, b.waitingMeshes, SOwnerRow::Told},
             {"GL buffers", f.bufferObjects, b.bufferObjects, SOwnerRow::World},
             {"client vertex arrays", f.clientArrays, b.clientArrays, SOwnerRow::World},
             {"segments (voxel nodes)", f.voxelNodes, b.voxelNodes, SOwnerRow::World},

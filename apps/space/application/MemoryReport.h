@@ -13,6 +13,7 @@ class COstrelController;
 
 struct SMemoryOwnerFigures {
     int64_t terrainMeshes = 0;   // the mesh pools of the terrain blocks (CPU side)
+    int64_t waitingMeshes = 0;   // of them, the coarser levels' arrays waiting for their first build
     int64_t bufferObjects = 0;   // vertex and index buffer objects (the driver's side)
     int64_t clientArrays = 0;    // vertex and index arrays in client memory
     int64_t voxelNodes = 0;      // the segments' tree nodes (the node pool's slabs)
@@ -35,12 +36,19 @@ struct SMemoryOwnerFigures {
 // the watch's bound, over which they are dropped down to what is in use;
 // the world's owners (meshes, buffers, segments, far data) make the
 // watch narrow the area of interest and clear the controller's memory
-// flag; the others (smoothing records, textures, their copies, the Java
-// VM) are told in the report. The defaults leave room above what a long
+// flag; the coarser levels' arrays waiting for a first build are packed
+// down to theirs; the others (smoothing records, textures, their copies,
+// the Java VM) are told in the report. The defaults leave room above what a long
 // session was seen to hold.
 struct SMemoryOwnerBounds {
     static constexpr int64_t kMiB = int64_t(1) << 20;
     int64_t terrainMeshes = 320 * kMiB;
+    // The coarser levels' arrays that wait for a first build (a part of
+    // the terrain meshes): over it, those that waited longest are packed
+    // until their level is first built (see keepWaitingArraysWithin), at the
+    // watch's step and every half second of game time. A walk was seen to
+    // hold about 30 MiB of them without it.
+    int64_t waitingMeshes = 16 * kMiB;
     int64_t bufferObjects = 160 * kMiB;
     int64_t clientArrays = 96 * kMiB;
     int64_t voxelNodes = 192 * kMiB;

@@ -25,6 +25,7 @@
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
+#include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
 #include "containers/Array3DYContainer.h"
@@ -838,15 +839,18 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     f.painterTables = 200 * MiB;
     f.textureCopies = 97 * MiB;
     f.smoothingRecords = 40 * MiB;
+    f.waitingMeshes = 20 * MiB; // a part of the terrain meshes, not counted twice
     const SMemoryOwnerBounds bounds;
     const std::string line = memoryReportLine(uint64_t(900 * MiB), f, bounds);
     for (const char* part : {"memory report: resident 900.0 MiB, counted 437.0 MiB:",
-                             " terrain meshes 100.0 MiB of 320.0 MiB,", " painter tables 200.0 MiB,",
+                             " terrain meshes 100.0 MiB of 320.0 MiB,",
+                             " meshes waiting for buffers 20.0 MiB of 16.0 MiB,", " painter tables 200.0 MiB,",
                              " streaming caches 200.0 MiB of 96.0 MiB,",
                              " smoothing records 40.0 MiB of 32.0 MiB,",
                              " far data 0.0 MiB of 96.0 MiB,", " column cache 0.0 MiB,", " Java VM off;"})
         EXPECT_NE(line.find(part), std::string::npos) << part << " missing in: " << line;
-    EXPECT_EQ(line.substr(line.find(';')), "; over its bound: smoothing records, streaming caches, texture copies");
+    EXPECT_EQ(line.substr(line.find(';')),
+              "; over its bound: meshes waiting for buffers, smoothing records, streaming caches, texture copies");
     const SMemoryOverBounds over = memoryOverBounds(f, bounds);
     EXPECT_TRUE(over.caches);
     EXPECT_FALSE(over.world);
@@ -855,8 +859,43 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     f.workerBuffers = 6 * MiB;
     f.textureCopies = 0;
     f.smoothingRecords = 32 * MiB;
+    f.waitingMeshes = 16 * MiB;
     EXPECT_EQ(memoryReportLine(0, f, bounds).find(';'), std::string::npos);
     EXPECT_TRUE(memoryOverBounds(f, bounds).owners.empty());
+}
+
+// A coarser level's arrays that wait for their first build beyond the
+// watch's room go packed within the half second at which the game reads
+// its memory, without waiting for the watch's ten-second step; within the
+// room they stay.
+TEST_F(GameConsoleOverlay, TheLevelsWaitingForTheirFirstBuildAreKeptToTheWatchsRoom)
+{
+    CGlobalMaterialInstance::finishBackgroundWork();
+    qel_refptr<CGlobalMaterialInstance> pool(
+        new CGlobalMaterialInstance(&*game->controller, nullptr, nullptr, CVector3(0, 0, 0), nullptr));
+    for (int i = 0; i < 3; ++i)
+        pool->writeVertex(pool->allocVertex(), CVector3(float(i), 1.0f, float(i & 1)), CVector3(0, 1, 0), 0.0f, 0.0f,
+                          CVector3(1, 0, 0), 1.0f, 0xFFFFFFFFu);
+    pool->addTriangle(0, 1, 2, 1);
+    pool->createSceneMesh(true); // final, its level wanted, drawn by no scene
+    ASSERT_TRUE(pool->hasArrays());
+    const int64_t waiting = CGlobalMaterialInstance::waitingArrayBytes();
+    ASSERT_GT(waiting, 0);
+    SMemoryOwnerBounds bounds;
+    bounds.waitingMeshes = waiting;
+    game->setMemoryBounds(bounds);
+    start();
+    frame(0.6);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_TRUE(pool->hasArrays()) << "within the room";
+    bounds.waitingMeshes = waiting - 1;
+    game->setMemoryBounds(bounds);
+    frame(0.6);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_FALSE(pool->hasArrays());
+    EXPECT_GT(pool->getPackedBytes(), 0);
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
+    game->setMemoryBounds(SMemoryOwnerBounds());
 }
 
 // Once a minute of game time the log gets the memory report: the resident

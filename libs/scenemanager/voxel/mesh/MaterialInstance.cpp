@@ -1,5 +1,7 @@
 #include "voxel/mesh/MaterialInstance.h"
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Log.h"
@@ -169,7 +172,7 @@ void CGlobalMaterialInstance_Container_Callback::rebuild(DeferredVertexBlaster*,
     m_pool->fillVertexBlaster(0, parts);
 }
 
-bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool->hasArrays(); }
+bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool->canBuildNow(); }
 
 void CGlobalMaterialInstance_Container_Callback::wantSource(bool wanted) { m_pool->wantArrays(wanted); }
 
@@ -329,7 +332,7 @@ private:
                 m_store->failed = true;
             } else {
                 m_store->packed = std::move(packed);
-                if (!m_store->wanted || m_store->built) {
+                if (!m_store->wanted || m_store->built || m_store->evicted) {
                     given = std::move(m_store->arrays);
                     m_store->hasArrays = false;
                 }
@@ -391,6 +394,26 @@ SPoolWorker& poolWorker()
 
 SPoolStore::~SPoolStore() { poolTally().take(counted); }
 
+namespace {
+
+// The pools made final and not yet gone (main thread).
+std::unordered_set<CGlobalMaterialInstance*>& finalPools()
+{
+    static std::unordered_set<CGlobalMaterialInstance*> pools;
+    return pools;
+}
+
+uint64_t& waitingClock()
+{
+    static uint64_t clock = 0;
+    return clock;
+}
+
+// A store whose arrays wait for their level's first build (lock held).
+bool waitsForBuild(const SPoolStore& st) { return st.arrays && st.wanted && !st.built && !st.evicted; }
+
+} // namespace
+
 void SPoolStore::count()
 {
     poolTally().change(counted, (arrays ? arrays->getAllocatedBytes() : 0) + int64_t(packed.capacity()));
@@ -399,6 +422,7 @@ void SPoolStore::count()
 CGlobalMaterialInstance::~CGlobalMaterialInstance()
 {
     poolTally().take(m_countedBytes);
+    finalPools().erase(this);
     m_blasterCallback->detach();
 }
 
@@ -415,7 +439,80 @@ int64_t CGlobalMaterialInstance::getPackedBytes() const
     return int64_t(m_store->packed.capacity());
 }
 
+bool CGlobalMaterialInstance::canBuildNow() const
+{
+    if (hasArrays())
+        return true;
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    const SPoolStore& st = *m_store;
+    return st.evicted && st.wanted && !st.packed.empty() && !st.failed;
+}
+
+int64_t CGlobalMaterialInstance::getArrayBytes() const
+{
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    return m_store->arrays ? m_store->arrays->getAllocatedBytes() : 0;
+}
+
 int64_t CGlobalMaterialInstance::liveBytes() { return poolTally().bytes(); }
+
+int64_t CGlobalMaterialInstance::waitingArrayBytes()
+{
+    int64_t bytes = 0;
+    for (CGlobalMaterialInstance* pool : finalPools()) {
+        std::lock_guard<std::mutex> hold(pool->m_store->lock);
+        if (waitsForBuild(*pool->m_store))
+            bytes += pool->m_store->arrays->getAllocatedBytes();
+    }
+    return bytes;
+}
+
+int64_t CGlobalMaterialInstance::keepWaitingArraysWithin(int64_t room)
+{
+    struct Waiting {
+        uint64_t order;
+        int64_t bytes;
+        CGlobalMaterialInstance* pool;
+    };
+    std::vector<Waiting> waiting;
+    int64_t total = 0;
+    for (CGlobalMaterialInstance* pool : finalPools()) {
+        std::lock_guard<std::mutex> hold(pool->m_store->lock);
+        const SPoolStore& st = *pool->m_store;
+        if (!waitsForBuild(st))
+            continue;
+        waiting.push_back({st.waitingOrder, st.arrays->getAllocatedBytes(), pool});
+        total += waiting.back().bytes;
+    }
+    if (room < 0 || total <= room)
+        return total;
+    std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) { return a.order < b.order; });
+    for (const Waiting& w : waiting) {
+        if (total <= room)
+            break;
+        std::unique_ptr<SPoolArrays> given;
+        bool post = false;
+        {
+            std::lock_guard<std::mutex> hold(w.pool->m_store->lock);
+            SPoolStore& st = *w.pool->m_store;
+            // A pool whose packing failed keeps its arrays: they are all it has.
+            if (st.failed)
+                continue;
+            st.evicted = true;
+            if (!st.packed.empty() && !st.busy) {
+                given = std::move(st.arrays);
+                st.hasArrays = false;
+                st.count();
+            } else if (!st.busy) {
+                st.busy = post = true;
+            }
+        }
+        if (post)
+            w.pool->postStoreJob(false);
+        total -= w.bytes;
+    }
+    return total;
+}
 
 void CGlobalMaterialInstance::countMemory()
 {
@@ -443,6 +540,8 @@ void CGlobalMaterialInstance::wantArrays(bool wanted)
             return;
         if (wanted && !st.arrays && !st.packed.empty() && !st.failed) {
             st.busy = post = true;
+            st.evicted = false;
+            st.waitingOrder = ++waitingClock();
         } else if (!wanted && st.arrays && !st.packed.empty()) {
             given = std::move(st.arrays);
             st.hasArrays = false;
@@ -481,6 +580,7 @@ bool CGlobalMaterialInstance::unpackNow()
     m_store->arrays = std::move(fresh);
     m_store->hasArrays = true;
     m_store->built = false;
+    m_store->evicted = false;
     m_store->count();
     return true;
 }
@@ -674,8 +774,14 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
         m_store->failed = false;
         m_store->built = false;
         m_store->wanted = true;
+        m_store->evicted = false;
+        m_store->waitingOrder = ++waitingClock();
     }
     m_containerMode = container;
+    if (container)
+        finalPools().insert(this);
+    else
+        finalPools().erase(this);
     if (m_indexCount == 0)
         return nullptr;
     trimArrays();

@@ -20,8 +20,11 @@
 // thread once its level is not wanted (LODMesh::kLevelWantMargin) or its
 // buffers are built, and then gives its vertices and indices up; they are
 // unpacked on that thread ahead of the next build, when its level is wanted
-// again. A pool wanted and not drawn yet keeps its arrays only. A build that
-// finds them away unpacks them at once.
+// again. A pool wanted and not drawn yet keeps its arrays only, and only
+// while the pools waiting so hold no more than their room
+// (keepWaitingArraysWithin); those that waited longest are packed first and
+// are unpacked by their first build, at once. A build that finds them away
+// unpacks them at once.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer); the worker touches only the
@@ -131,6 +134,12 @@ struct SPoolStore {
     bool failed = false;
     // The buffers were built from the arrays since they came back.
     bool built = false;
+    // The arrays were put away while the level was wanted and not built yet
+    // (CGlobalMaterialInstance::keepWaitingArraysWithin): the pack gives
+    // them up all the same, and the level's first build unpacks them.
+    bool evicted = false;
+    // When the arrays began to wait for a build (main thread; larger is later).
+    uint64_t waitingOrder = 0;
     int64_t counted = 0;
 };
 
@@ -249,8 +258,15 @@ public:
     int64_t getAllocatedBytes() const;
     // A final pool: its vertices and indices are here (not only packed).
     bool hasArrays() const { return m_store->hasArrays.load(); }
+    // Its buffers can be built now: the arrays are here, or they were put
+    // away while the level waited for its first build (the build unpacks
+    // them at once, so the level is drawn as soon as it is chosen and no
+    // other level is built in its place).
+    bool canBuildNow() const;
     // Bytes of the packed block (0 until packed).
     int64_t getPackedBytes() const;
+    // Bytes of the vertex and index arrays (0 while given up).
+    int64_t getArrayBytes() const;
     // A final pool's level will (true) or will not (false) be drawn soon: the
     // arrays are unpacked ahead on the worker, or given up once packed.
     // Nothing for a pool in normal mode.
@@ -263,6 +279,16 @@ public:
     // What the pools counted when their meshes were last made or filled
     // (the memory report's CPU side of the terrain meshes).
     static int64_t liveBytes();
+    // A final pool's arrays wait for its level's first build while the level
+    // is wanted and not drawn: blocks streamed in within reach of a coarser
+    // level that the view or the occlusion culling has not shown yet. The
+    // bytes of those arrays (a part of liveBytes).
+    static int64_t waitingArrayBytes();
+    // Puts the arrays of the pools that waited longest away (packed on the
+    // worker, as for a level not wanted) until those still waiting hold at
+    // most room bytes; a level put away is unpacked at once by its first
+    // build when it is painted. The bytes still waiting. Main thread.
+    static int64_t keepWaitingArraysWithin(int64_t room);
     void countMemory();
 
 private:

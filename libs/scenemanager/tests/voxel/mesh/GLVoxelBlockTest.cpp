@@ -823,6 +823,71 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     EXPECT_EQ(wrongOnFarFace(farEdited), 0);
 }
 
+// A reduced level whose arrays were put away while it waited for its first
+// build (kept to the waiting levels' room) is built the first time it is
+// chosen, unpacked at once: the same buffers and picture as a level that
+// never waited, and no finer level built in its place meanwhile (level 0's
+// buffers are the block's largest). Built, it gives its arrays up again.
+TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenChosen)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    auto geometry = [&](int level) -> DeferredVertexBlaster* {
+        LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
+        auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
+        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    };
+    auto levelBuffers = [&](int level) {
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const qel_refptr<VertexBlaster>& part : geometry(level)->getParts()) {
+            auto* indices = dynamic_cast<CVBOIndexBuffer*>(part->getIndexBuffer());
+            auto* vertices = dynamic_cast<CVBOVertexBuffer*>(part->getVertexBuffer());
+            if (!indices || !vertices)
+                return std::vector<std::vector<uint8_t>>{};
+            bytes.push_back(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName()));
+            bytes.push_back(bufferBytes(GL_ARRAY_BUFFER, vertices->getName()));
+        }
+        return bytes;
+    };
+    // Level 1 as it draws from 32 m without waiting.
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    const Screen farFirst = paint(nullptr, farCamera);
+    ASSERT_NE(geometry(1), nullptr);
+    ASSERT_TRUE(geometry(1)->isResident());
+    const std::vector<std::vector<uint8_t>> first = levelBuffers(1);
+    ASSERT_EQ(first.size(), 2u);
+
+    // Meshed again from there, level 1 is wanted and waits for its build;
+    // with no room its arrays go.
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    CGlobalMaterialInstance::finishBackgroundWork();
+    auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(1)->getCallback());
+    ASSERT_NE(callback, nullptr);
+    CGlobalMaterialInstance* pool = callback->getPool();
+    ASSERT_TRUE(pool->hasArrays());
+    EXPECT_GE(CGlobalMaterialInstance::waitingArrayBytes(), pool->getArrayBytes());
+    EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(0), 0);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_FALSE(pool->hasArrays());
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
+
+    ASSERT_FALSE(geometry(0)->isResident()) << "drawn from 32 m only";
+    const Screen farAgain = paint(nullptr, farCamera);
+    ASSERT_TRUE(geometry(1)->isResident());
+    EXPECT_FALSE(geometry(0)->isResident()) << "level 0 was built in the level's place";
+    EXPECT_TRUE(levelBuffers(1) == first);
+    EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_FALSE(pool->hasArrays()) << "built, it gives its arrays up again";
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
+}
+
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
 {
     testsupport::QuietLog quiet;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "math/Numeric.h"
 #include "scene/Instance.h"
 #include "scene/Mesh.h"
@@ -596,6 +597,82 @@ TEST_F(RealMeshWorkingSetTest, TheStreamingCachesKeepToTheirBudgetWhileTheStartA
         EXPECT_EQ(held.types, free.types);
     }
     controller->setStreamingBudget(COstrelController::kDefaultStreamingBudget);
+}
+
+// The coarser levels that the start meshed within reach of the player and
+// nothing drew yet keep their arrays for their first build. Kept to a room,
+// those that waited longest go packed first: with room for the newest (the
+// ground's block meshed again) only its levels keep their arrays; with no
+// room none do; with room for all, or no room given, none go. A level put
+// away comes back with the same indices and positions when it is wanted.
+TEST_F(RealMeshWorkingSetTest, TheCoarserLevelsWaitingForAFirstBuildKeepToTheirRoomTheOldestGoingFirst)
+{
+    startAroundPlayer();
+    CGlobalMaterialInstance::finishBackgroundWork();
+    ASSERT_GT(CGlobalMaterialInstance::waitingArrayBytes(), 0) << "no level waits after the start: the case shows nothing";
+    const CIVector3 kBlock(0, 1, 0);
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    scenemanager::LODMesh* solid = block(kBlock)->getSolidMesh();
+    ASSERT_NE(solid, nullptr);
+    std::vector<CGlobalMaterialInstance*> newest;
+    int64_t newestBytes = 0;
+    for (int level = 1; level < solid->getLevelCount(); ++level)
+        for (const qel_refptr<scenemanager::BaseMesh>& mesh : solid->getLevelMeshes(level)) {
+            auto* tri = dynamic_cast<scenemanager::TriMesh*>(mesh.get());
+            auto* geometry = tri ? dynamic_cast<DeferredVertexBlaster*>(tri->getPart(0)->collection.get()) : nullptr;
+            auto* callback =
+                geometry ? dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry->getCallback()) : nullptr;
+            ASSERT_NE(callback, nullptr) << level;
+            if (callback->getPool()->hasArrays()) {
+                newest.push_back(callback->getPool());
+                newestBytes += callback->getPool()->getArrayBytes();
+            }
+        }
+    ASSERT_FALSE(newest.empty()) << "the block's levels wanted near the player wait";
+    const int64_t all = CGlobalMaterialInstance::waitingArrayBytes();
+    ASSERT_GT(all, newestBytes);
+    const int64_t rowBefore = CGlobalMaterialInstance::liveBytes();
+    const CGlobalMaterialInstance* probe = newest.front();
+    std::vector<uint32_t> indices;
+    std::vector<CVector3> positions;
+    for (int i = 0; i < probe->getIndexCount(); ++i)
+        indices.push_back(probe->getIndex(i));
+    for (int v = 0; v < probe->getVertexCount(); ++v)
+        positions.push_back(probe->vertexPosition(v));
+
+    EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(-1), all);
+    EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(all), all);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), all);
+
+    EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(newestBytes), newestBytes);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), newestBytes);
+    for (const CGlobalMaterialInstance* pool : newest)
+        EXPECT_TRUE(pool->hasArrays());
+    // Packed, the older ones hold a third of their arrays or less.
+    EXPECT_LT(CGlobalMaterialInstance::liveBytes(), rowBefore - (all - newestBytes) / 2);
+
+    EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(0), 0);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
+    for (const CGlobalMaterialInstance* pool : newest) {
+        EXPECT_FALSE(pool->hasArrays());
+        EXPECT_GT(pool->getPackedBytes(), 0);
+    }
+
+    newest.front()->wantArrays(true);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    ASSERT_TRUE(probe->hasArrays());
+    std::vector<uint32_t> indicesAgain;
+    std::vector<CVector3> positionsAgain;
+    for (int i = 0; i < probe->getIndexCount(); ++i)
+        indicesAgain.push_back(probe->getIndex(i));
+    for (int v = 0; v < probe->getVertexCount(); ++v)
+        positionsAgain.push_back(probe->vertexPosition(v));
+    EXPECT_EQ(indicesAgain, indices);
+    EXPECT_TRUE(positionsAgain == positions);
 }
 
 TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
