@@ -1402,7 +1402,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     mark(EDeferredStage::GBuffer);
     g->backSideLitInGBuffer = false;
     g->beginGBuffer();
-    g->clearView(true, true);
+    g->clearGBufferView();
     // The composed shading draws over the G-buffer's depth: the HDR chain's
     // targets (single buffer) or the two-buffer path, with the frame's cuts.
     m_composedFrame = m_composedShading && m_frameCuts && m_hdrActive && g->materialColourTarget &&

@@ -380,6 +380,32 @@ void CDeferredGlobalData::clearView(bool colour, bool depth)
     }
 }
 
+void CDeferredGlobalData::clearGBufferView()
+{
+    if (!gbufferBound || !viewOnlyClears) {
+        clearView(true, true);
+        return;
+    }
+    GLfloat c[4] = {};
+    ORB_GL(glGetFloatv)(GL_COLOR_CLEAR_VALUE, c);
+    const auto it = std::find_if(clearedColours.begin(), clearedColours.end(),
+                                 [this](const auto& entry) { return entry.first.get() == normalTarget.get(); });
+    // Until the normal target's padding holds this clear, it is cleared too.
+    if (it == clearedColours.end() || it->second.x != c[0] || it->second.y != c[1] || it->second.z != c[2] ||
+        it->second.w != c[3]) {
+        clearView(true, true);
+        return;
+    }
+    GLint drawBuffers[3] = {GL_NONE, GL_NONE, GL_NONE};
+    for (int i = 0; i < 3; ++i)
+        ORB_GL(glGetIntegerv)(GL_DRAW_BUFFER0_ARB + i, &drawBuffers[i]);
+    gbufferFBO->setDrawBuffers({0});
+    clearView(true, true);
+    const GLenum restored[3] = {GLenum(drawBuffers[0]), GLenum(drawBuffers[1]), GLenum(drawBuffers[2])};
+    ORB_GL(glDrawBuffersARB)(3, restored);
+    ORB_GL(glReadBuffer)(restored[0]);
+}
+
 void CDeferredGlobalData::setLightDepthRange(float nearValue, float farValue)
 {
     if (lightTargetsBound)

@@ -83,6 +83,16 @@ public:
     // values and keeps them; later clears with the same values cover the view
     // alone. Every texel ends as a clear of the whole target leaves it.
     void clearView(bool colour, bool depth);
+    // The G-buffer's clear before its geometry (the G-buffer bound): the
+    // depth and the position target as clearView(true, true). Behind the
+    // geometry only the position target is read later (the depth of field,
+    // the focus and the water take "no geometry" from its clear value); the
+    // normal target is read by the lights alone, and whatever a light adds
+    // behind the geometry no pass reads (the shading is kept off the
+    // background by the depth). So with view-only clears, once the normal
+    // target's padding holds the clear colour, the normal target keeps
+    // what the last frame left in the view.
+    void clearGBufferView();
     // Off: clearView clears the whole target every time (for comparing).
     bool viewOnlyClears = true;
     // Whether a material drawn into the G-buffer since the frame's start

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -965,6 +966,70 @@ TEST_F(GLDeferredReferenceFrame, TheSunReplacingTheLightTargetsClearLeavesEveryP
     savePicture(cutTwo, "sun-replacing-the-clear-water.ppm");
     view.getPort()->removeInstance(pool);
     expectNoGLError("frames with and without the cuts");
+}
+
+// With the cuts the G-buffer's clear leaves the normal target, which
+// nothing reads where no geometry stands, as the last frame wrote it:
+// whatever the G-buffer's colour targets held before (here junk over all
+// of them, a position far beyond the focus, which the depth of field would
+// blur, and the clamped normals), the frame shows every pixel as the full
+// clear gives it. So too with a water surface beyond the plane's edge, which
+// reads the position behind it (nothing there) for its depth colour.
+TEST_F(GLDeferredReferenceFrame, TheGBuffersClearWithoutTheNormalsLeavesEveryPixelAsTheFullClearGivesIt)
+{
+    CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
+    ASSERT_GT(mode->getHDRChain()->getFrameValues().depthOfFieldStrength, 0.01f);
+    const auto fillGBuffer = [&] {
+        ASSERT_NE(g->gbufferFBO, nullptr);
+        g->gbufferFBO->bind();
+        g->gbufferFBO->setDrawBuffers({0, 1, 2});
+        glClearColor(300.0f, 200.0f, 500.0f, 7.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        CFrameBufferObject::unbind();
+        CFrameBufferObject::restoreDrawBuffer();
+    };
+    const auto apart = [](const Screen& a, const Screen& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            most = std::max(most, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+        return most;
+    };
+    // A G-buffer target's texel as floats.
+    const auto texel = [&](int attachment, int x, int y) {
+        std::array<float, 4> value{};
+        g->gbufferFBO->bind();
+        glReadBuffer(GL_COLOR_ATTACHMENT0 + attachment);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, value.data());
+        CFrameBufferObject::unbind();
+        CFrameBufferObject::restoreDrawBuffer();
+        glReadBuffer(GL_BACK);
+        return value;
+    };
+    // The view's top rows show no geometry (beyond the plane's far edge).
+    const Screen full = paintAgain(false);
+    fillGBuffer();
+    const Screen cut = paintAgain(true);
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    std::pair<int, int> first(-1, -1);
+    EXPECT_EQ(differing(full, cut, &first), 0) << "first at " << first.first << ", " << first.second;
+    // There the normal target kept the junk, the position took the clear.
+    EXPECT_EQ(texel(1, 2, 118), (std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(texel(0, 2, 118), (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
+
+    auto [poolMesh, pool] = addPool(-3.0f, 9.0f, 6.0f, 5.0f, 0.0f);
+    const Screen fullTwo = paintAgain(false);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    fillGBuffer();
+    const Screen cutTwo = paintAgain(true);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_GT(differing(cut, cutTwo), 300) << "the water does not show";
+    // The full work draws the first buffer into the second with linear
+    // sampling there: within one level.
+    EXPECT_LE(apart(fullTwo, cutTwo), 1);
+    savePicture(cutTwo, "gbuffer-clear-water-beyond-the-plane.ppm");
+    view.getPort()->removeInstance(pool);
+    expectNoGLError("frames with the G-buffer's clear without the normals");
 }
 
 // The sun alone (the point light dark), low in the +x direction: the cube
