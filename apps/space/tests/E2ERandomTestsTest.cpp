@@ -42,7 +42,7 @@ using testsupport::RgbImage;
 std::vector<std::string> options(const std::string& test, std::vector<std::string> more = {})
 {
     std::vector<std::string> all = {"--seed", "7", "--fixed-step", "--log-keys"};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     all.insert(all.end(), {"--memory-limit", "16384"});
 #endif
     if (!test.empty())
@@ -521,7 +521,7 @@ TEST_F(LongRandomWalk, ResidentMemoryStaysWithinItsEarlyFigure)
             << "the walk stayed within " << r.spanAfterEarly << " m after the early reading: it loaded no new ground";
     }
     EXPECT_LE(r.peak, 1.5 * r.early) << "resident memory grew from " << r.early << " MiB to " << r.peak << " MiB";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(r.peak, 1024.0) << "resident memory reached " << r.peak << " MiB";
 #endif
 }
@@ -535,7 +535,7 @@ TEST_F(LongStandingStill, ResidentMemoryDoesNotGrow)
     ASSERT_NO_FATAL_FAILURE(run("", "standing still", envMinutes("ORB_STAND_GAME_MINUTES", 10.0), r));
     EXPECT_LE(r.last, std::max(1.05 * r.early, r.early + 24.0))
         << "standing still, resident memory grew from " << r.early << " MiB to " << r.last << " MiB";
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(r.peak, 1024.0) << "standing still, resident memory reached " << r.peak << " MiB";
 #endif
 }
