@@ -61,6 +61,7 @@
 #include "core/RefPtr.h"
 #include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "engine/MultiTextureRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
@@ -69,6 +70,7 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
+#include "gl/VBOBuffer.h"
 #include "gui-description/GUICreator.h"
 #include "gui-description/SettingsUpdate.h"
 #include "entity/EntityInstance.h"
@@ -288,8 +290,10 @@ struct PlayerFrame {
         // before, which the game's swap shows here: it waits for the frame
         // and copies it to the window (the test window, 960 x 720, holds
         // 1.44 x the pixels of the game's 800 x 600 window).
-        if (asPlayed)
+        if (asPlayed) {
+            markAt("swap");
             SDL_GL_SwapBuffers();
+        }
         markAt("paint");
         // Other areas' views share the GL context: the canvas sends its whole
         // state again on entering its 3D mode.
@@ -1566,6 +1570,131 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
     r.areaSettleTimeouts += idle < kAreaIdleFrames;
 }
 
+// ORB_BENCH_LOADING_SPLIT=1: the main thread's time and the triangles of
+// each part of the loading frames, as played (no glFinish between the
+// parts: a part that waits for the rasteriser shows the wait, and the swap
+// is a part of its own), with the session's think and its working set, the
+// buffers handed to the driver, the geometry made resident and the blocks
+// meshed, per frame; printed for the loading frames and for as many frames
+// once the area has settled (before the other figures' frames). With
+// ORB_BENCH_LOADING_SPLIT=frames each frame gets a line of its own.
+// ORB_BENCH_LOADING_WINDOW=<from>,<to> measures other game seconds than
+// 50 to 60 (the loading figures then read those).
+struct LoadingSplit {
+    std::vector<PartFigures> parts;
+    int current = -1;
+    Clock::time_point started;
+    int frames = 0;
+    double uploads = 0, updates = 0, textures = 0, newResident = 0, workingSetMs = 0, sessionThinkMs = 0;
+    double blocksMeshed = 0;
+    uint64_t uploadsAt = 0, updatesAt = 0, texturesAt = 0;
+    int64_t bufferBytesAt = 0;
+    double bufferBytesGrown = 0; // the frames' growth of the GL buffers held, where they grew
+    int residentAt = 0, meshedAt = 0;
+    double workingSetAt = 0;
+    DrawTally tally;
+    uint64_t trianglesAt = 0;
+
+    static bool wanted() { return std::getenv("ORB_BENCH_LOADING_SPLIT") != nullptr; }
+    // ORB_BENCH_LOADING_SPLIT=frames: every frame listed too.
+    bool listFrames = wanted() && std::string_view(std::getenv("ORB_BENCH_LOADING_SPLIT")) == "frames";
+    void markAt(const char* part)
+    {
+        const auto now = Clock::now();
+        if (current >= 0) {
+            parts[size_t(current)].ms += std::chrono::duration<double, std::milli>(now - started).count();
+            parts[size_t(current)].triangles += double(tally.triangles - trianglesAt);
+        }
+        trianglesAt = tally.triangles;
+        current = -1;
+        if (part) {
+            for (size_t i = 0; i < parts.size() && current < 0; ++i)
+                if (parts[i].name == part)
+                    current = int(i);
+            if (current < 0) {
+                parts.push_back({part});
+                current = int(parts.size()) - 1;
+            }
+        }
+        started = now;
+    }
+    void begin(PlayerFrame& f)
+    {
+        uploadsAt = orb::gl::glCallCount("glBufferDataARB");
+        bufferBytesAt = GLBufferObject::liveBytes();
+        updatesAt = orb::gl::glCallCount("glBufferSubDataARB");
+        texturesAt = orb::gl::glCallCount("glTexImage2D") + orb::gl::glCallCount("glTexSubImage2D");
+        residentAt = DeferredVertexBlaster_Controller::instance().getCount();
+        meshedAt = f.session->meshedBlocks();
+        workingSetAt = f.session->workingSetMs();
+    }
+    void end(PlayerFrame& f, double thinkMs)
+    {
+        ++frames;
+        uploads += double(orb::gl::glCallCount("glBufferDataARB") - uploadsAt);
+        bufferBytesGrown += double(std::max<int64_t>(0, GLBufferObject::liveBytes() - bufferBytesAt));
+        updates += double(orb::gl::glCallCount("glBufferSubDataARB") - updatesAt);
+        textures += double(orb::gl::glCallCount("glTexImage2D") + orb::gl::glCallCount("glTexSubImage2D") -
+                           texturesAt);
+        newResident += double(std::max(0, DeferredVertexBlaster_Controller::instance().getCount() - residentAt));
+        blocksMeshed += double(f.session->meshedBlocks() - meshedAt);
+        workingSetMs += f.session->workingSetMs() - workingSetAt;
+        sessionThinkMs += thinkMs;
+    }
+    // One frame as played with its parts marked, the deferred mode's stages among them.
+    void frame(PlayerFrame& f, double& tick)
+    {
+        orb::gl::setGLDrawWatch(&tally);
+        const uint64_t trianglesBefore = tally.triangles;
+        auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
+        static const char* const kStages[] = {"collect", "shadow_maps", "gbuffer",   "lights",
+                                              "shading", "composition", "hdr_chain", "present"};
+        if (mode)
+            mode->setStageMarker([&](EDeferredStage stage) {
+                markAt(stage != EDeferredStage::End ? kStages[static_cast<int>(stage)] : "paint_end");
+            });
+        begin(f);
+        std::vector<std::pair<double, double>> before;
+        for (const PartFigures& p : parts)
+            before.emplace_back(p.ms, p.triangles);
+        const auto t0 = Clock::now();
+        const double uploadsBefore = uploads, residentBefore = newResident, meshedBefore = blocksMeshed,
+                     grownBefore = bufferBytesGrown;
+        f.frame(tick, nullptr, [&](const char* part) { markAt(part); });
+        end(f, tick);
+        if (listFrames) {
+            std::printf("frame %d: %.1f ms, think %.1f, uploads %.0f (%.0f KiB), resident %.0f, meshed %.0f, "
+                        "triangles %.0fk:",
+                        frames, msSince(t0), tick, uploads - uploadsBefore, (bufferBytesGrown - grownBefore) / 1024.0,
+                        newResident - residentBefore, blocksMeshed - meshedBefore,
+                        double(tally.triangles - trianglesBefore) / 1000.0);
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const double ms = parts[i].ms - (i < before.size() ? before[i].first : 0.0);
+                const double triangles = parts[i].triangles - (i < before.size() ? before[i].second : 0.0);
+                if (ms >= 0.5)
+                    std::printf(" %s %.1f/%.0fk", parts[i].name.c_str(), ms, triangles / 1000.0);
+            }
+            std::printf("\n");
+        }
+        if (mode)
+            mode->setStageMarker(nullptr);
+        orb::gl::setGLDrawWatch(nullptr);
+    }
+    void print(const char* title) const
+    {
+        if (frames == 0)
+            return;
+        std::printf("%s: %d frames, per frame: session think %.2f ms (working set %.2f), buffer uploads %.1f, "
+                    "buffer updates %.1f, texture uploads %.1f, geometry made resident %.1f, blocks meshed %.2f, GL buffers "
+                    "grown %.1f KiB\n",
+                    title, frames, sessionThinkMs / frames, workingSetMs / frames, uploads / frames,
+                    updates / frames, textures / frames, newResident / frames, blocksMeshed / frames,
+                    bufferBytesGrown / frames / 1024.0);
+        for (const PartFigures& p : parts)
+            std::printf("  %-14s %7.2f ms %8.1fk triangles\n", p.name.c_str(), p.ms / frames, p.triangles / frames / 1000.0);
+    }
+};
+
 // The frames a player gets while the area around the start still loads
 // (the area's settle waits for what the game's first minutes are still
 // loading): from the session's start, as the game layer runs them, each
@@ -1578,19 +1707,27 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
 // within its budget). The day's clock is set back afterwards.
 void measureLoading(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double& tick)
 {
+    LoadingSplit split;
     QelGame::NetSystem* system = server->getNetSystem();
     const double day = system ? system->getDayTime() : 0.0;
     f.asPlayed = true;
     std::vector<double> frames, thinks;
     double gameTime = 0.0, wall = 0.0;
+    double loadingFrom = kLoadingFrom, loadingTo = kLoadingTo;
+    if (const char* window = std::getenv("ORB_BENCH_LOADING_WINDOW"))
+        if (std::sscanf(window, "%lf,%lf", &loadingFrom, &loadingTo) != 2 || loadingTo <= loadingFrom)
+            loadingFrom = kLoadingFrom, loadingTo = kLoadingTo;
     auto last = Clock::now();
-    while (gameTime < kLoadingTo) {
+    while (gameTime < loadingTo) {
         const double step = f.step;
-        f.frame(tick);
+        if (LoadingSplit::wanted() && gameTime >= loadingFrom)
+            split.frame(f, tick);
+        else
+            f.frame(tick);
         const auto now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (gameTime >= kLoadingFrom) {
+        if (gameTime >= loadingFrom) {
             frames.push_back(elapsed * 1000.0);
             thinks.push_back(tick);
             wall += elapsed;
@@ -1607,6 +1744,32 @@ void measureLoading(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, do
     r.loadingFrames = int(frames.size());
     r.loadingFps = wall > 0 ? double(frames.size()) / wall : 0.0;
     r.loadingThinkMs = medianOf(thinks);
+    split.print("loading frames");
+}
+
+// ORB_BENCH_LOADING_SPLIT: as many frames as the loading split took, as
+// played (each over the time the frame before took, as the loading frames
+// run), once the area has settled. The day's clock is set back afterwards.
+void splitSettledAsPlayed(PlayerFrame& f, QelGame::Server* server, double& tick, int frames)
+{
+    QelGame::NetSystem* system = server->getNetSystem();
+    const double day = system ? system->getDayTime() : 0.0;
+    LoadingSplit split;
+    f.asPlayed = true;
+    auto last = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        split.frame(f, tick);
+        const auto now = Clock::now();
+        f.step = std::clamp(std::chrono::duration<double>(now - last).count(), CGameLayer::kMinFrameTime,
+                            CGameLayer::kMaxFrameTime);
+        last = now;
+    }
+    glFinish();
+    f.asPlayed = false;
+    f.step = kFrameTime;
+    if (system)
+        system->setDayTime(day);
+    split.print("settled frames");
 }
 
 // The triangles a mesh holds on the driver side: a block's deferred vertex
@@ -1795,6 +1958,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     // luck of the run (one run in three measured an idle working set), so the
     // end view's area settles as the start's does.
     settleArea(f, server, r, tick);
+    if (view == kViewStart && LoadingSplit::wanted())
+        splitSettledAsPlayed(f, server, tick, std::max(r.loadingFrames, 60));
     // ORB_BENCH_NO_OCCLUSION=1: every instance the view's planes take is
     // drawn, as before the occlusion culling (to compare in one build).
     if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
