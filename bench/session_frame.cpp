@@ -1778,8 +1778,8 @@ constexpr double kPlayedSeconds = 0.2;
 constexpr double kPlayedSeconds = 10.0;
 #endif
 // ORB_BENCH_PLAYED_LIST=kinds: the triangles of the sun maps' stage by the
-// kind of mesh that drew them (the name before its parenthesis), per paint
-// cycle of the stage (a whole redraw paints the near map, then the far one),
+// kind of mesh that drew them (the name before its parenthesis), per pass
+// of the stage (a whole redraw paints the near map, then the far one),
 // with the instances painted and those painted more than once in a cycle,
 // printed for each frame whose stage drew more than 100 k triangles.
 struct StageKinds : CBaseLogging {
@@ -1797,7 +1797,7 @@ struct StageKinds : CBaseLogging {
         if (!active)
             return;
         const std::string line = toUtf8(text);
-        if (line.rfind("New Stage", 0) == 0) {
+        if (line.rfind("SystemPort::paint(", 0) == 0) {
             cycles.emplace_back();
             from = tally->triangles;
         } else if (line.rfind("Paint (", 0) == 0 && !cycles.empty()) {
@@ -1814,7 +1814,7 @@ struct StageKinds : CBaseLogging {
     {
         for (size_t c = 0; c < cycles.size(); ++c)
             for (const auto& [kind, k] : cycles[c])
-                std::printf("played frame %zu: sun maps cycle %zu: %-14s %8.1fk triangles, %d instances, %d painted "
+                std::printf("played frame %zu: sun maps pass %zu: %-14s %8.1fk triangles, %d instances, %d painted "
                             "again\n",
                             frame, c, kind.c_str(), double(k.triangles) / 1000.0, k.instances, k.repeated);
     }
