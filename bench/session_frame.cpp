@@ -25,7 +25,13 @@
 // with an error: the world was not drawn). The client's 2D drawing covers the
 // first seconds of game time with its fade from black, so the whole window
 // is not what the check reads. ORB_BENCH_FRAMES=<n> sets the measured frames
-// (default 120). Under AddressSanitizer (the smoke run) 30 monsters, two
+// (default 120). These frames step the game by a fixed 1/60 s, so both
+// presets meet the same scene frame by frame (the ratio); the played_*
+// counters are the settled frames as played, the game clock run by each
+// frame's own time, which meet the sun's turns as a player does
+// (measurePlayed): played_ms is their mean (what the frame rate shows),
+// played_sun_redraws the frames that redrew the sun maps, ratio_played the
+// preset ratio over them. Under AddressSanitizer (the smoke run) 30 monsters, two
 // start-up passes and a few frames.
 // Needs a display (Xvfb will do); without one it stops with an error message,
 // as the other OpenGL benchmarks do.
@@ -46,6 +52,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +68,7 @@
 #include "core/RefPtr.h"
 #include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "engine/MultiTextureRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
@@ -69,6 +77,7 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
+#include "gl/VBOBuffer.h"
 #include "gui-description/GUICreator.h"
 #include "gui-description/SettingsUpdate.h"
 #include "entity/EntityInstance.h"
@@ -288,8 +297,10 @@ struct PlayerFrame {
         // before, which the game's swap shows here: it waits for the frame
         // and copies it to the window (the test window, 960 x 720, holds
         // 1.44 x the pixels of the game's 800 x 600 window).
-        if (asPlayed)
+        if (asPlayed) {
+            markAt("swap");
             SDL_GL_SwapBuffers();
+        }
         markAt("paint");
         // Other areas' views share the GL context: the canvas sends its whole
         // state again on entering its 3D mode.
@@ -1405,6 +1416,12 @@ struct PresetFrames {
     // The frames while the start's area still loads, as played.
     double loadingMs = 0, loadingFps = 0, loadingThinkMs = 0;
     int loadingFrames = 0;
+    // The settled frames as played (measurePlayed).
+    struct Played {
+        double meanMs = 0, medianMs = 0, maxMs = 0, fps = 0, gameSeconds = 0;
+        double shadowMs = 0, shadowTriangles = 0; // the sun maps' stage, per frame
+        int frames = 0, hitches = 0, shadowRedraws = 0;
+    } played;
 };
 
 constexpr int kViewStart = 0, kViewWalk = 1;
@@ -1566,6 +1583,131 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
     r.areaSettleTimeouts += idle < kAreaIdleFrames;
 }
 
+// ORB_BENCH_LOADING_SPLIT=1: the main thread's time and the triangles of
+// each part of the loading frames, as played (no glFinish between the
+// parts: a part that waits for the rasteriser shows the wait, and the swap
+// is a part of its own), with the session's think and its working set, the
+// buffers handed to the driver, the geometry made resident and the blocks
+// meshed, per frame; printed for the loading frames and for as many frames
+// once the area has settled (before the other figures' frames). With
+// ORB_BENCH_LOADING_SPLIT=frames each frame gets a line of its own.
+// ORB_BENCH_LOADING_WINDOW=<from>,<to> measures other game seconds than
+// 50 to 60 (the loading figures then read those).
+struct LoadingSplit {
+    std::vector<PartFigures> parts;
+    int current = -1;
+    Clock::time_point started;
+    int frames = 0;
+    double uploads = 0, updates = 0, textures = 0, newResident = 0, workingSetMs = 0, sessionThinkMs = 0;
+    double blocksMeshed = 0;
+    uint64_t uploadsAt = 0, updatesAt = 0, texturesAt = 0;
+    int64_t bufferBytesAt = 0;
+    double bufferBytesGrown = 0; // the frames' growth of the GL buffers held, where they grew
+    int residentAt = 0, meshedAt = 0;
+    double workingSetAt = 0;
+    DrawTally tally;
+    uint64_t trianglesAt = 0;
+
+    static bool wanted() { return std::getenv("ORB_BENCH_LOADING_SPLIT") != nullptr; }
+    // ORB_BENCH_LOADING_SPLIT=frames: every frame listed too.
+    bool listFrames = wanted() && std::string_view(std::getenv("ORB_BENCH_LOADING_SPLIT")) == "frames";
+    void markAt(const char* part)
+    {
+        const auto now = Clock::now();
+        if (current >= 0) {
+            parts[size_t(current)].ms += std::chrono::duration<double, std::milli>(now - started).count();
+            parts[size_t(current)].triangles += double(tally.triangles - trianglesAt);
+        }
+        trianglesAt = tally.triangles;
+        current = -1;
+        if (part) {
+            for (size_t i = 0; i < parts.size() && current < 0; ++i)
+                if (parts[i].name == part)
+                    current = int(i);
+            if (current < 0) {
+                parts.push_back({part});
+                current = int(parts.size()) - 1;
+            }
+        }
+        started = now;
+    }
+    void begin(PlayerFrame& f)
+    {
+        uploadsAt = orb::gl::glCallCount("glBufferDataARB");
+        bufferBytesAt = GLBufferObject::liveBytes();
+        updatesAt = orb::gl::glCallCount("glBufferSubDataARB");
+        texturesAt = orb::gl::glCallCount("glTexImage2D") + orb::gl::glCallCount("glTexSubImage2D");
+        residentAt = DeferredVertexBlaster_Controller::instance().getCount();
+        meshedAt = f.session->meshedBlocks();
+        workingSetAt = f.session->workingSetMs();
+    }
+    void end(PlayerFrame& f, double thinkMs)
+    {
+        ++frames;
+        uploads += double(orb::gl::glCallCount("glBufferDataARB") - uploadsAt);
+        bufferBytesGrown += double(std::max<int64_t>(0, GLBufferObject::liveBytes() - bufferBytesAt));
+        updates += double(orb::gl::glCallCount("glBufferSubDataARB") - updatesAt);
+        textures += double(orb::gl::glCallCount("glTexImage2D") + orb::gl::glCallCount("glTexSubImage2D") -
+                           texturesAt);
+        newResident += double(std::max(0, DeferredVertexBlaster_Controller::instance().getCount() - residentAt));
+        blocksMeshed += double(f.session->meshedBlocks() - meshedAt);
+        workingSetMs += f.session->workingSetMs() - workingSetAt;
+        sessionThinkMs += thinkMs;
+    }
+    // One frame as played with its parts marked, the deferred mode's stages among them.
+    void frame(PlayerFrame& f, double& tick)
+    {
+        orb::gl::setGLDrawWatch(&tally);
+        const uint64_t trianglesBefore = tally.triangles;
+        auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
+        static const char* const kStages[] = {"collect", "shadow_maps", "gbuffer",   "lights",
+                                              "shading", "composition", "hdr_chain", "present"};
+        if (mode)
+            mode->setStageMarker([&](EDeferredStage stage) {
+                markAt(stage != EDeferredStage::End ? kStages[static_cast<int>(stage)] : "paint_end");
+            });
+        begin(f);
+        std::vector<std::pair<double, double>> before;
+        for (const PartFigures& p : parts)
+            before.emplace_back(p.ms, p.triangles);
+        const auto t0 = Clock::now();
+        const double uploadsBefore = uploads, residentBefore = newResident, meshedBefore = blocksMeshed,
+                     grownBefore = bufferBytesGrown;
+        f.frame(tick, nullptr, [&](const char* part) { markAt(part); });
+        end(f, tick);
+        if (listFrames) {
+            std::printf("frame %d: %.1f ms, think %.1f, uploads %.0f (%.0f KiB), resident %.0f, meshed %.0f, "
+                        "triangles %.0fk:",
+                        frames, msSince(t0), tick, uploads - uploadsBefore, (bufferBytesGrown - grownBefore) / 1024.0,
+                        newResident - residentBefore, blocksMeshed - meshedBefore,
+                        double(tally.triangles - trianglesBefore) / 1000.0);
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const double ms = parts[i].ms - (i < before.size() ? before[i].first : 0.0);
+                const double triangles = parts[i].triangles - (i < before.size() ? before[i].second : 0.0);
+                if (ms >= 0.5)
+                    std::printf(" %s %.1f/%.0fk", parts[i].name.c_str(), ms, triangles / 1000.0);
+            }
+            std::printf("\n");
+        }
+        if (mode)
+            mode->setStageMarker(nullptr);
+        orb::gl::setGLDrawWatch(nullptr);
+    }
+    void print(const char* title) const
+    {
+        if (frames == 0)
+            return;
+        std::printf("%s: %d frames, per frame: session think %.2f ms (working set %.2f), buffer uploads %.1f, "
+                    "buffer updates %.1f, texture uploads %.1f, geometry made resident %.1f, blocks meshed %.2f, GL buffers "
+                    "grown %.1f KiB\n",
+                    title, frames, sessionThinkMs / frames, workingSetMs / frames, uploads / frames,
+                    updates / frames, textures / frames, newResident / frames, blocksMeshed / frames,
+                    bufferBytesGrown / frames / 1024.0);
+        for (const PartFigures& p : parts)
+            std::printf("  %-14s %7.2f ms %8.1fk triangles\n", p.name.c_str(), p.ms / frames, p.triangles / frames / 1000.0);
+    }
+};
+
 // The frames a player gets while the area around the start still loads
 // (the area's settle waits for what the game's first minutes are still
 // loading): from the session's start, as the game layer runs them, each
@@ -1578,19 +1720,27 @@ void settleArea(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double
 // within its budget). The day's clock is set back afterwards.
 void measureLoading(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, double& tick)
 {
+    LoadingSplit split;
     QelGame::NetSystem* system = server->getNetSystem();
     const double day = system ? system->getDayTime() : 0.0;
     f.asPlayed = true;
     std::vector<double> frames, thinks;
     double gameTime = 0.0, wall = 0.0;
+    double loadingFrom = kLoadingFrom, loadingTo = kLoadingTo;
+    if (const char* window = std::getenv("ORB_BENCH_LOADING_WINDOW"))
+        if (std::sscanf(window, "%lf,%lf", &loadingFrom, &loadingTo) != 2 || loadingTo <= loadingFrom)
+            loadingFrom = kLoadingFrom, loadingTo = kLoadingTo;
     auto last = Clock::now();
-    while (gameTime < kLoadingTo) {
+    while (gameTime < loadingTo) {
         const double step = f.step;
-        f.frame(tick);
+        if (LoadingSplit::wanted() && gameTime >= loadingFrom)
+            split.frame(f, tick);
+        else
+            f.frame(tick);
         const auto now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (gameTime >= kLoadingFrom) {
+        if (gameTime >= loadingFrom) {
             frames.push_back(elapsed * 1000.0);
             thinks.push_back(tick);
             wall += elapsed;
@@ -1607,6 +1757,195 @@ void measureLoading(PlayerFrame& f, QelGame::Server* server, PresetFrames& r, do
     r.loadingFrames = int(frames.size());
     r.loadingFps = wall > 0 ? double(frames.size()) / wall : 0.0;
     r.loadingThinkMs = medianOf(thinks);
+    split.print("loading frames");
+}
+
+// The settled frames as a player meets them: each frame's think over the
+// time the frame before took (clamped as the game layer clamps it), ended
+// as played, for kPlayedSeconds of game time (ORB_BENCH_PLAYED_SECONDS=<s>).
+// The game clock runs as the game's, so these frames meet the sun's turns
+// (both sun maps redrawn whole each time its direction has moved past the
+// map's turn) as often per second as a player does; the fixed-step frames
+// of the preset comparison meet a quarter of them at these frame rates.
+// Their mean (wall time over frames) is what the frame rate shows, the
+// median hides the turns. Hitches: frames longer than 1.5 x the median.
+// The sun maps' stage is timed and its triangles counted per frame; a frame
+// whose stage drew more than half the largest stage's triangles counts as a
+// redraw. The day's clock is set back afterwards.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kPlayedSeconds = 0.2;
+#else
+constexpr double kPlayedSeconds = 10.0;
+#endif
+// ORB_BENCH_PLAYED_LIST=kinds: the triangles of the sun maps' stage by the
+// kind of mesh that drew them (the name before its parenthesis), per pass
+// of the stage (a whole redraw paints the near map, then the far one),
+// with the instances painted and those painted more than once in a cycle,
+// printed for each frame whose stage drew more than 100 k triangles.
+struct StageKinds : CBaseLogging {
+    struct Kind {
+        uint64_t triangles = 0;
+        int instances = 0, repeated = 0;
+        std::map<std::string, int> painted;
+    };
+    const DrawTally* tally = nullptr;
+    bool active = false;
+    uint64_t from = 0;
+    std::vector<std::map<std::string, Kind>> cycles;
+    void addMessage(const CQelString& text, int, int) override
+    {
+        if (!active)
+            return;
+        const std::string line = toUtf8(text);
+        if (line.rfind("SystemPort::paint(", 0) == 0) {
+            cycles.emplace_back();
+            from = tally->triangles;
+        } else if (line.rfind("Paint (", 0) == 0 && !cycles.empty()) {
+            const std::string name = line.substr(7, line.find(")<br>") - 7);
+            Kind& k = cycles.back()[name.substr(0, name.find('('))];
+            k.triangles += tally->triangles - from;
+            from = tally->triangles;
+            const int times = ++k.painted[name];
+            k.instances += times == 1;
+            k.repeated += times == 2;
+        }
+    }
+    void print(size_t frame) const
+    {
+        for (size_t c = 0; c < cycles.size(); ++c)
+            for (const auto& [kind, k] : cycles[c])
+                std::printf("played frame %zu: sun maps pass %zu: %-14s %8.1fk triangles, %d instances, %d painted "
+                            "again\n",
+                            frame, c, kind.c_str(), double(k.triangles) / 1000.0, k.instances, k.repeated);
+    }
+};
+
+PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
+{
+    PresetFrames::Played p;
+    double seconds = kPlayedSeconds;
+    if (const char* text = std::getenv("ORB_BENCH_PLAYED_SECONDS"))
+        seconds = std::clamp(std::atof(text), 0.05, 600.0);
+    QelGame::NetSystem* system = server->getNetSystem();
+    const double day = system ? system->getDayTime() : 0.0;
+    DrawTally tally;
+    orb::gl::setGLDrawWatch(&tally);
+    auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
+    const char* list = std::getenv("ORB_BENCH_PLAYED_LIST");
+    qel_refptr<StageKinds> kinds;
+    scenemanager::SystemPort* port = f.world->getSystemPort();
+    CBaseLogging* gameLog = port ? port->getFrameLog() : nullptr;
+    if (list && std::string_view(list) == "kinds" && port) {
+        kinds = new StageKinds;
+        kinds->tally = &tally;
+        port->setFrameLog(kinds.get());
+    }
+    double shadowMs = 0;
+    uint64_t shadowTriangles = 0;
+    Clock::time_point shadowFrom{};
+    uint64_t trianglesFrom = 0;
+    bool inShadow = false;
+    if (mode)
+        mode->setStageMarker([&](EDeferredStage stage) {
+            const auto now = Clock::now();
+            if (inShadow) {
+                shadowMs += std::chrono::duration<double, std::milli>(now - shadowFrom).count();
+                shadowTriangles += tally.triangles - trianglesFrom;
+            }
+            inShadow = stage == EDeferredStage::SurfaceUpdates;
+            if (kinds)
+                kinds->active = inShadow;
+            shadowFrom = now;
+            trianglesFrom = tally.triangles;
+        });
+    std::vector<double> frames, stageMs;
+    std::vector<uint64_t> stageTriangles;
+    f.asPlayed = true;
+    double gameTime = 0, wall = 0;
+    auto last = Clock::now();
+    while (gameTime < seconds) {
+        const double step = f.step;
+        shadowMs = 0;
+        shadowTriangles = 0;
+        if (kinds)
+            kinds->cycles.clear();
+        f.frame(tick);
+        if (kinds && shadowTriangles > 100000)
+            kinds->print(frames.size());
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        frames.push_back(elapsed * 1000.0);
+        stageMs.push_back(shadowMs);
+        stageTriangles.push_back(shadowTriangles);
+        wall += elapsed;
+        gameTime += step;
+        f.step = std::clamp(elapsed, CGameLayer::kMinFrameTime, CGameLayer::kMaxFrameTime);
+    }
+    glFinish();
+    if (mode)
+        mode->setStageMarker(nullptr);
+    if (kinds)
+        port->setFrameLog(gameLog);
+    orb::gl::setGLDrawWatch(nullptr);
+    f.asPlayed = false;
+    f.step = kFrameTime;
+    if (system)
+        system->setDayTime(day);
+    // The first frame's time holds the frame before (measured with glFinish).
+    if (frames.size() > 1) {
+        wall -= frames.front() / 1000.0;
+        frames.erase(frames.begin());
+        stageMs.erase(stageMs.begin());
+        stageTriangles.erase(stageTriangles.begin());
+    }
+    p.frames = int(frames.size());
+    p.gameSeconds = gameTime;
+    p.meanMs = p.frames ? wall * 1000.0 / p.frames : 0.0;
+    p.fps = wall > 0 ? p.frames / wall : 0.0;
+    p.medianMs = medianOf(frames);
+    p.maxMs = frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end());
+    const uint64_t most = stageTriangles.empty() ? 0 : *std::max_element(stageTriangles.begin(), stageTriangles.end());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        p.hitches += frames[i] > 1.5 * p.medianMs;
+        p.shadowRedraws += most > 0 && stageTriangles[i] * 2 > most;
+        p.shadowMs += stageMs[i];
+        p.shadowTriangles += double(stageTriangles[i]);
+    }
+    if (p.frames) {
+        p.shadowMs /= p.frames;
+        p.shadowTriangles /= p.frames;
+    }
+    if (std::getenv("ORB_BENCH_PLAYED_LIST"))
+        for (size_t i = 0; i < frames.size(); ++i)
+            std::printf("played frame %zu: %.1f ms, sun maps %.1f ms / %.0fk triangles\n", i, frames[i], stageMs[i],
+                        double(stageTriangles[i]) / 1000.0);
+    return p;
+}
+
+// ORB_BENCH_LOADING_SPLIT: as many frames as the loading split took, as
+// played (each over the time the frame before took, as the loading frames
+// run), once the area has settled. The day's clock is set back afterwards.
+void splitSettledAsPlayed(PlayerFrame& f, QelGame::Server* server, double& tick, int frames)
+{
+    QelGame::NetSystem* system = server->getNetSystem();
+    const double day = system ? system->getDayTime() : 0.0;
+    LoadingSplit split;
+    f.asPlayed = true;
+    auto last = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        split.frame(f, tick);
+        const auto now = Clock::now();
+        f.step = std::clamp(std::chrono::duration<double>(now - last).count(), CGameLayer::kMinFrameTime,
+                            CGameLayer::kMaxFrameTime);
+        last = now;
+    }
+    glFinish();
+    f.asPlayed = false;
+    f.step = kFrameTime;
+    if (system)
+        system->setDayTime(day);
+    split.print("settled frames");
 }
 
 // The triangles a mesh holds on the driver side: a block's deferred vertex
@@ -1795,6 +2134,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     // luck of the run (one run in three measured an idle working set), so the
     // end view's area settles as the start's does.
     settleArea(f, server, r, tick);
+    if (view == kViewStart && LoadingSplit::wanted())
+        splitSettledAsPlayed(f, server, tick, std::max(r.loadingFrames, 60));
     // ORB_BENCH_NO_OCCLUSION=1: every instance the view's planes take is
     // drawn, as before the occlusion culling (to compare in one build).
     if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
@@ -1828,6 +2169,7 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     }
     r.glCallsUnmarked = double(counter.calls()) / count;
     r.frameMs = medianOf(frames);
+    r.played = measurePlayed(f, server, tick);
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
         // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n
@@ -2132,6 +2474,16 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
             state.counters[pre + "loading_think_ms"] = p.loadingThinkMs;
             state.counters[pre + "loading_frames"] = p.loadingFrames;
         }
+        state.counters[pre + "played_ms"] = p.played.meanMs;
+        state.counters[pre + "played_median_ms"] = p.played.medianMs;
+        state.counters[pre + "played_max_ms"] = p.played.maxMs;
+        state.counters[pre + "played_fps"] = p.played.fps;
+        state.counters[pre + "played_frames"] = p.played.frames;
+        state.counters[pre + "played_game_s"] = p.played.gameSeconds;
+        state.counters[pre + "played_hitches"] = p.played.hitches;
+        state.counters[pre + "played_sun_ms"] = p.played.shadowMs;
+        state.counters[pre + "played_sun_triangles"] = p.played.shadowTriangles;
+        state.counters[pre + "played_sun_redraws"] = p.played.shadowRedraws;
         for (const PartFigures& part : p.parts) {
             const std::string at = pre + part.name + "_";
             state.counters[at + "ms"] = part.ms;
@@ -2174,6 +2526,8 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
     state.counters["program_lp_threads"] = programThreads;
     state.counters["ratio"] = presets[0].frameMs > 0 ? low.frameMs / presets[0].frameMs : 0.0;
     state.counters["ratio_plain"] = low.frameMs > 0 ? low.plain.frameMs / low.frameMs : 0.0;
+    // The same ratio over the frames as played (the sun's turns counted).
+    state.counters["ratio_played"] = presets[0].played.meanMs > 0 ? low.played.meanMs / presets[0].played.meanMs : 0.0;
 }
 const bool registered = [] {
     for (const auto& [name, view] : {std::pair<const char*, int>{"start", kViewStart}, {"walk60", kViewWalk}})

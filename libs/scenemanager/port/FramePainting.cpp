@@ -259,8 +259,14 @@ void SystemPort::paintStageOne(int32_t flags)
         kind += kPaintTransparent;
     }
     sortCollection(false);
-    for (int i = 0; i < m_collectionCount; ++i)
-        m_collection[static_cast<size_t>(i)].instance->paint(kind);
+    for (int i = 0; i < m_collectionCount; ++i) {
+        SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
+        instance->paint(kind);
+        if (m_frameLog) {
+            BaseMesh* mesh = instance->getMesh();
+            frameLog(CQelString(u"Paint (") + (mesh ? mesh->getName() : CQelString()) + u")<br>");
+        }
+    }
     m_collectionCount = 0;
     unbindMaterialState();
 }

@@ -237,7 +237,7 @@ TEST(FramePainting, ABoxBesideTheViewsCornerIsNotCollected)
     EXPECT_EQ(f.paintedInstances(), (std::vector<SceneInstance*>{ahead, beside}));
 }
 
-TEST(FramePainting, FrameLogOfOnePassIsThreeLines)
+TEST(FramePainting, FrameLogNamesThePassAndEachInstancePainted)
 {
     PortFixture f;
     f.place(f.mesh(kPaintOpaque, u"SKYMESH"), 0.0f, 0.0f, 2.0f);
@@ -246,6 +246,10 @@ TEST(FramePainting, FrameLogOfOnePassIsThreeLines)
     f.port.paint(2, 1, nullptr);
     EXPECT_EQ(log->lines,
               (std::vector<std::string>{"SystemPort::paint(2, 1) <br>", "New Stage<br>", "Paint (SKYMESH)<br>"}));
+    // The maps' pass (stage one, one collection, no cycles) names what it painted too.
+    log->lines.clear();
+    f.port.paint(1, 1, nullptr);
+    EXPECT_EQ(log->lines, (std::vector<std::string>{"SystemPort::paint(1, 1) <br>", "Paint (SKYMESH)<br>"}));
 }
 
 struct Special : CSpecialPainter {
