@@ -1,7 +1,5 @@
 #include "voxel/mesh/MaterialInstance.h"
 
-#include <unordered_set>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
