@@ -645,6 +645,16 @@ struct PartFigures {
     double draws = 0, vertices = 0, triangles = 0, stateChanges = 0, glCalls = 0;
 };
 
+// The index of the part of that name, added at the end when it is new.
+int partIndex(std::vector<PartFigures>& parts, const char* name)
+{
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].name == name)
+            return int(i);
+    parts.push_back({name});
+    return int(parts.size()) - 1;
+}
+
 // Time and counts of the frame's parts, each part closed by glFinish. A part
 // named again adds to its first figures; the order is that of first marks.
 struct FrameSplit {
@@ -669,16 +679,7 @@ struct FrameSplit {
             p.stateChanges += double(s - states);
             p.glCalls += double(c - calls);
         }
-        current = -1;
-        if (part) {
-            for (size_t i = 0; i < parts.size() && current < 0; ++i)
-                if (parts[i].name == part)
-                    current = int(i);
-            if (current < 0) {
-                parts.push_back({part});
-                current = int(parts.size()) - 1;
-            }
-        }
+        current = part ? partIndex(parts, part) : -1;
         started = now;
         draws = tally->draws;
         vertices = tally->vertices;
@@ -1619,16 +1620,7 @@ struct LoadingSplit {
             parts[size_t(current)].triangles += double(tally.triangles - trianglesAt);
         }
         trianglesAt = tally.triangles;
-        current = -1;
-        if (part) {
-            for (size_t i = 0; i < parts.size() && current < 0; ++i)
-                if (parts[i].name == part)
-                    current = int(i);
-            if (current < 0) {
-                parts.push_back({part});
-                current = int(parts.size()) - 1;
-            }
-        }
+        current = part ? partIndex(parts, part) : -1;
         started = now;
     }
     void begin(PlayerFrame& f)

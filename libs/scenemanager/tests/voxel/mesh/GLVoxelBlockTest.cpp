@@ -616,6 +616,22 @@ std::vector<uint8_t> bufferBytes(GLenum target, uint32_t name)
     return bytes;
 }
 
+// The bytes of every part's index and vertex buffer of a level's geometry;
+// empty when a part has no buffer objects (yet).
+std::vector<std::vector<uint8_t>> levelBufferBytes(DeferredVertexBlaster* geometry)
+{
+    std::vector<std::vector<uint8_t>> bytes;
+    for (const qel_refptr<VertexBlaster>& part : geometry->getParts()) {
+        auto* indices = dynamic_cast<CVBOIndexBuffer*>(part->getIndexBuffer());
+        auto* vertices = dynamic_cast<CVBOVertexBuffer*>(part->getVertexBuffer());
+        if (!indices || !vertices)
+            return {};
+        bytes.push_back(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName()));
+        bytes.push_back(bufferBytes(GL_ARRAY_BUFFER, vertices->getName()));
+    }
+    return bytes;
+}
+
 } // namespace
 
 // Once the block job has ended, a block's pools hold what their readers need
@@ -697,18 +713,7 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     // would give them, and the face seen from there lies in its colour (a
     // margin of 3 pixels).
     const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto levelBuffers = [&](int level) {
-        std::vector<std::vector<uint8_t>> bytes;
-        for (const qel_refptr<VertexBlaster>& part : geometry(level)->getParts()) {
-            auto* indices = dynamic_cast<CVBOIndexBuffer*>(part->getIndexBuffer());
-            auto* vertices = dynamic_cast<CVBOVertexBuffer*>(part->getVertexBuffer());
-            if (!indices || !vertices)
-                return std::vector<std::vector<uint8_t>>{};
-            bytes.push_back(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName()));
-            bytes.push_back(bufferBytes(GL_ARRAY_BUFFER, vertices->getName()));
-        }
-        return bytes;
-    };
+    auto levelBuffers = [&](int level) { return levelBufferBytes(geometry(level)); };
     const Screen farFirst = paint(nullptr, farCamera);
     ASSERT_TRUE(geometry(1)->isResident());
     const std::vector<std::vector<uint8_t>> first = levelBuffers(1);
@@ -839,18 +844,7 @@ TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenCho
         auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
         return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
     };
-    auto levelBuffers = [&](int level) {
-        std::vector<std::vector<uint8_t>> bytes;
-        for (const qel_refptr<VertexBlaster>& part : geometry(level)->getParts()) {
-            auto* indices = dynamic_cast<CVBOIndexBuffer*>(part->getIndexBuffer());
-            auto* vertices = dynamic_cast<CVBOVertexBuffer*>(part->getVertexBuffer());
-            if (!indices || !vertices)
-                return std::vector<std::vector<uint8_t>>{};
-            bytes.push_back(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName()));
-            bytes.push_back(bufferBytes(GL_ARRAY_BUFFER, vertices->getName()));
-        }
-        return bytes;
-    };
+    auto levelBuffers = [&](int level) { return levelBufferBytes(geometry(level)); };
     // Level 1 as it draws from 32 m without waiting.
     scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
     if (HasFatalFailure())
