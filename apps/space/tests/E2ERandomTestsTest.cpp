@@ -251,22 +251,24 @@ TEST_F(E2ERandomTests, TheTurningWalkTurnsAtTheWorldsEdgeAndWalksOn)
         return parseWalkPlace(line, at) && std::hypot(at.x - 211, at.z - 98) < 4;
     };
     const auto isTurn = [](const std::string& line) { return line.rfind("RandomWalkTest: turn ", 0) == 0; };
-    std::vector<std::string> lines = walkLines();
-    size_t teleported = firstOf(lines, linesBefore, nearTarget);
-    for (int wait = 0; wait < 30 && teleported == lines.size(); ++wait) {
-        program->waitForLog("RandomWalkTest: at ", 60, count("RandomWalkTest: at ") + 1);
+    std::vector<std::string> lines;
+    // The first walk line from `from` on that `wanted` takes, waiting for
+    // up to `waits` more lines that begin with `marker`.
+    const auto waitForLine = [&](size_t from, const auto& wanted, const char* marker, double seconds, int waits) {
         lines = walkLines();
-        teleported = firstOf(lines, linesBefore, nearTarget);
-    }
+        size_t found = firstOf(lines, from, wanted);
+        for (int wait = 0; wait < waits && found == lines.size(); ++wait) {
+            program->waitForLog(marker, seconds, count(marker) + 1);
+            lines = walkLines();
+            found = firstOf(lines, from, wanted);
+        }
+        return found;
+    };
+    const size_t teleported = waitForLine(linesBefore, nearTarget, "RandomWalkTest: at ", 60, 30);
     ASSERT_LT(teleported, lines.size()) << "the console's teleport did not set the player down near (211, 98)";
     // 5 m to the edge and 3 s standing: the first turn after the player was
     // set down.
-    size_t turned = firstOf(lines, teleported, isTurn);
-    for (int wait = 0; wait < 10 && turned == lines.size(); ++wait) {
-        program->waitForLog("RandomWalkTest: turn ", 120, count("RandomWalkTest: turn ") + 1);
-        lines = walkLines();
-        turned = firstOf(lines, teleported, isTurn);
-    }
+    const size_t turned = waitForLine(teleported, isTurn, "RandomWalkTest: turn ", 120, 10);
     ASSERT_LT(turned, lines.size()) << "the walk did not turn at the world's edge";
     int turn = 0;
     double degrees = 0, stood = 0;

@@ -634,12 +634,16 @@ TEST_F(RealMeshWorkingSetTest, TheCoarserLevelsWaitingForAFirstBuildKeepToTheirR
     ASSERT_GT(all, newestBytes);
     const int64_t rowBefore = CGlobalMaterialInstance::liveBytes();
     const CGlobalMaterialInstance* probe = newest.front();
+    // The probe's indices and vertex positions as its arrays hold them now.
+    const auto readProbe = [probe](std::vector<uint32_t>& indices, std::vector<CVector3>& positions) {
+        for (int i = 0; i < probe->getIndexCount(); ++i)
+            indices.push_back(probe->getIndex(i));
+        for (int v = 0; v < probe->getVertexCount(); ++v)
+            positions.push_back(probe->vertexPosition(v));
+    };
     std::vector<uint32_t> indices;
     std::vector<CVector3> positions;
-    for (int i = 0; i < probe->getIndexCount(); ++i)
-        indices.push_back(probe->getIndex(i));
-    for (int v = 0; v < probe->getVertexCount(); ++v)
-        positions.push_back(probe->vertexPosition(v));
+    readProbe(indices, positions);
 
     EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(-1), all);
     EXPECT_EQ(CGlobalMaterialInstance::keepWaitingArraysWithin(all), all);
@@ -667,10 +671,7 @@ TEST_F(RealMeshWorkingSetTest, TheCoarserLevelsWaitingForAFirstBuildKeepToTheirR
     ASSERT_TRUE(probe->hasArrays());
     std::vector<uint32_t> indicesAgain;
     std::vector<CVector3> positionsAgain;
-    for (int i = 0; i < probe->getIndexCount(); ++i)
-        indicesAgain.push_back(probe->getIndex(i));
-    for (int v = 0; v < probe->getVertexCount(); ++v)
-        positionsAgain.push_back(probe->vertexPosition(v));
+    readProbe(indicesAgain, positionsAgain);
     EXPECT_EQ(indicesAgain, indices);
     EXPECT_TRUE(positionsAgain == positions);
 }
