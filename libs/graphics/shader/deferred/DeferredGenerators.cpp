@@ -167,28 +167,36 @@ CComposeShaderConfiguration* CDeferredNormalGenerator::create(CShaderData* /*dat
     if (!material || (m_colour && !deferredComposable(material)))
         return nullptr;
     const bool parallax = deferredParallaxApplies(material);
+    const bool normalMapped = material->getNormalMapType() != nullptr;
+    const bool textured = material->getAlphaTest() != 0 || m_colour;
+    // Without a normal map the fragment stage reads no texture set but set
+    // 0's coordinates, which then ride in the position's and the normal's
+    // spare components.
+    const bool packed = m_packed && !normalMapped;
     CComposeShaderConfiguration* c = startMaterialConfiguration(material);
-    CDeferredEncodeData_Vertex_FloatBuffer* encoder = new CDeferredEncodeData_Vertex_FloatBuffer(1, false);
+    CDeferredEncodeData_Vertex_FloatBuffer* encoder =
+        new CDeferredEncodeData_Vertex_FloatBuffer(1, false, packed && textured);
     c->vertexStage.addModule(encoder);
     if (parallax)
         addVertexParallax(c, encoder, material);
-    c->vertexStage.addModule(new CEndVertexPipeline);
+    c->vertexStage.addModule(new CEndVertexPipeline(!packed));
 
-    qel_refptr<CVector2Source> uv = new CStdVector2Source("gl_TexCoord[0].xy");
+    qel_refptr<CVector2Source> uv = new CStdVector2Source(
+        packed && textured ? CDeferredEncodeData_Pixel_FloatBuffer::kPackedTexCoords : "gl_TexCoord[0].xy");
     if (parallax) {
         CParallaxMapping_Pixel* pixel = new CParallaxMapping_Pixel(material->getNormalMapMode(), nullptr, uv);
         c->fragmentStage.addModule(pixel);
         uv = pixel->getResultSource();
     }
     CDeferredTexture* diffuse = nullptr;
-    if (material->getAlphaTest() != 0 || m_colour)
+    if (textured)
         diffuse = static_cast<CDeferredTexture*>(c->fragmentStage.addModule(new CDeferredTexture(0, uv)));
     if (isBlended(material))
         c->fragmentStage.addModule(new CDeferredTransparentDummy);
     CDeferredTexture* normalMap = nullptr;
     if (material->getNormalMapType())
         normalMap = static_cast<CDeferredTexture*>(c->fragmentStage.addModule(new CDeferredTexture(2, uv)));
-    CDeferredEncodeData_Pixel_FloatBuffer* encode = new CDeferredEncodeData_Pixel_FloatBuffer(1);
+    CDeferredEncodeData_Pixel_FloatBuffer* encode = new CDeferredEncodeData_Pixel_FloatBuffer(1, packed && textured);
     encode->getPropertyList()->addProperty(new CMaterialTypeProperty);
     if (normalMap)
         encode->setNormalSource(normalMap->getColorSource());

@@ -54,14 +54,20 @@ bool deferredParallaxApplies(const CAdvancedMaterial* material);
 // before the light into the third target (gl_FragData[2]), for the materials
 // the screen-wide composition shades (deferredComposable); a material it
 // does not compose gets no configuration.
+//
+// A material without a normal map passes texture set 0 in the spare
+// components of the position and the normal and no texture set at all
+// (CDeferredEncodeData_Vertex_FloatBuffer); packed false keeps the sets as
+// gl_TexCoord, as the normal-mapped materials have them.
 class CDeferredNormalGenerator : public ReferenceQelOB {
 public:
-    explicit CDeferredNormalGenerator(bool colour = false) : m_colour(colour) {}
+    explicit CDeferredNormalGenerator(bool colour = false, bool packed = true) : m_colour(colour), m_packed(packed) {}
     void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
     CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
 
 private:
     bool m_colour;
+    bool m_packed;
 };
 
 // Shading pass. Without fog (fog false) the programs write the combined

@@ -15,8 +15,10 @@ bool hasNormalMap(const CComposeContextInfo* context)
 
 } // namespace
 
-CDeferredEncodeData_Vertex_FloatBuffer::CDeferredEncodeData_Vertex_FloatBuffer(int32_t texCoordSet, bool local)
-    : m_texCoordSet(texCoordSet), m_local(local ? 1 : 0), m_prefix(local ? "local_" : "")
+CDeferredEncodeData_Vertex_FloatBuffer::CDeferredEncodeData_Vertex_FloatBuffer(int32_t texCoordSet, bool local,
+                                                                               bool packedTexCoords)
+    : m_texCoordSet(texCoordSet), m_local(local ? 1 : 0), m_packedTexCoords(packedTexCoords && !local),
+      m_prefix(local ? "local_" : "")
 {
     m_positionSource = new CStdVector3Source(m_prefix + "deferred_position");
     m_normalSource = new CStdVector3Source(m_prefix + "deferred_normals");
@@ -30,6 +32,13 @@ CDeferredEncodeData_Vertex_FloatBuffer::CDeferredEncodeData_Vertex_FloatBuffer(i
 void CDeferredEncodeData_Vertex_FloatBuffer::writeDeclarations(COutputDestination* destination,
                                                                 CComposeContextInfo* context)
 {
+    if (m_packedTexCoords && !hasNormalMap(context)) {
+        writeLine(destination, "varying vec4 deferred_normals;");
+        writeLine(destination, "varying vec4 deferred_position;");
+        m_binormalSource->replaceExpression("!!!ERROR!!!");
+        m_tangentSource->replaceExpression("!!!ERROR!!!");
+        return;
+    }
     const std::string keyword = m_local ? "vec3 " : "varying vec3 ";
     writeLine(destination, keyword + m_prefix + "deferred_normals;");
     writeLine(destination, keyword + m_prefix + "deferred_position;");
@@ -46,6 +55,14 @@ void CDeferredEncodeData_Vertex_FloatBuffer::writeMainCode(COutputDestination* d
 {
     const std::string& p = m_prefix;
     writeLine(destination, "{");
+    if (m_packedTexCoords && !hasNormalMap(context)) {
+        writeLine(destination, "   deferred_normals\t= vec4(normalize((qel_deferredbacktransformalways * "
+                               "vec4(gl_NormalMatrix * qel_normal, 0)).xyz), qel_texcoord0.y);");
+        writeLine(destination, "   deferred_position\t= vec4((qel_deferredbacktransformalways * "
+                               "vec4((gl_ModelViewMatrix * qel_vertex).xyz, 0)).xyz, qel_texcoord0.x);");
+        writeLine(destination, "}");
+        return;
+    }
     writeLine(destination, "   " + p +
                                "deferred_normals\t= normalize((qel_deferredbacktransformalways * vec4(gl_NormalMatrix * "
                                "qel_normal, 0)).xyz);");

@@ -131,15 +131,22 @@ private:
 // on in place of that set. Without a normal map there is no binormal nor
 // tangent: their sources then read "!!!ERROR!!!", so any module that used
 // them would not compile.
+//
+// With packed texture coordinates (varyings only, a material without a normal
+// map) the normal and the position go out as vec4s with texture set 0's s in
+// the position's w and its t in the normal's w: the fragment stage reads the
+// set from there (CDeferredEncodeData_Pixel_FloatBuffer::kPackedTexCoords),
+// so the rasteriser sets up two interpolated vectors where it set up three.
 class CDeferredEncodeData_Vertex_FloatBuffer : public CDeferredEncodeData_Vertex {
 public:
-    CDeferredEncodeData_Vertex_FloatBuffer(int32_t texCoordSet, bool local);
+    CDeferredEncodeData_Vertex_FloatBuffer(int32_t texCoordSet, bool local, bool packedTexCoords = false);
 
     void writeDeclarations(COutputDestination* destination, CComposeContextInfo* context) override;
     void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
 
     int32_t getTexCoordSet() const { return m_texCoordSet; }
     bool isLocal() const { return m_local != 0; }
+    bool hasPackedTexCoords() const { return m_packedTexCoords; }
     const std::string& getPrefix() const { return m_prefix; }
     CStdVector3Source* getPositionSource() const { return m_positionSource; }
     CStdVector3Source* getNormalSource() const { return m_normalSource; }
@@ -149,6 +156,7 @@ public:
 private:
     int32_t m_texCoordSet;
     uint8_t m_local;
+    bool m_packedTexCoords;
     std::string m_prefix;
     qel_refptr<CStdVector3Source> m_positionSource;
     qel_refptr<CStdVector3Source> m_normalSource;

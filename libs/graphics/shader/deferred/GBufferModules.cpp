@@ -134,14 +134,20 @@ void CAlphaBlendingProperty::resetRenderState(CPropertyLoadInfo& loadInfo)
 
 // --- modules
 
-CDeferredEncodeData_Pixel_FloatBuffer::CDeferredEncodeData_Pixel_FloatBuffer(int32_t texCoordSet)
-    : m_texCoordSet(texCoordSet)
+CDeferredEncodeData_Pixel_FloatBuffer::CDeferredEncodeData_Pixel_FloatBuffer(int32_t texCoordSet,
+                                                                             bool packedTexCoords)
+    : m_texCoordSet(texCoordSet), m_packedTexCoords(packedTexCoords)
 {
 }
 
 void CDeferredEncodeData_Pixel_FloatBuffer::writeDeclarations(COutputDestination* destination,
                                                                CComposeContextInfo* context)
 {
+    if (m_packedTexCoords && !hasNormalMap(context)) {
+        writeLine(destination, "varying vec4 deferred_normals;");
+        writeLine(destination, "varying vec4 deferred_position;");
+        return;
+    }
     writeLine(destination, "varying vec3 deferred_normals;");
     writeLine(destination, "varying vec3 deferred_position;");
     if (hasNormalMap(context))

@@ -143,9 +143,16 @@ public:
 // G-buffer space by the tangent in texture set texCoordSet, the binormal and
 // the normal. The normal source is borrowed: the module that owns it stands
 // before this one in the same configuration, which outlives both.
+//
+// With packed texture coordinates (a material without a normal map) the two
+// varyings are vec4s whose fourth components carry texture set 0's
+// coordinates, as CDeferredEncodeData_Vertex_FloatBuffer packs them:
+// kPackedTexCoords reads them back.
 class CDeferredEncodeData_Pixel_FloatBuffer : public CDeferredEncodeData_Pixel {
 public:
-    explicit CDeferredEncodeData_Pixel_FloatBuffer(int32_t texCoordSet);
+    static constexpr const char* kPackedTexCoords = "vec2(deferred_position.w, deferred_normals.w)";
+
+    explicit CDeferredEncodeData_Pixel_FloatBuffer(int32_t texCoordSet, bool packedTexCoords = false);
 
     void writeDeclarations(COutputDestination* destination, CComposeContextInfo* context) override;
     void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
@@ -154,10 +161,12 @@ public:
     void setNormalSource(CVector4Source* source) { m_normalSource = source; }
     CVector4Source* getNormalSource() const { return m_normalSource; }
     int32_t getTexCoordSet() const { return m_texCoordSet; }
+    bool hasPackedTexCoords() const { return m_packedTexCoords; }
 
 private:
     CVector4Source* m_normalSource = nullptr; // borrowed
     int32_t m_texCoordSet;
+    bool m_packedTexCoords;
 };
 
 // gl_FragData[2] = the material's colour before any light: its diffuse

@@ -239,12 +239,15 @@ void CStartVertexPipeline::writeMainCode(COutputDestination* destination, CCompo
     }
 }
 
-CEndVertexPipeline::CEndVertexPipeline() { propertyList->addProperty(new CDefaultVertexProperties); }
+CEndVertexPipeline::CEndVertexPipeline(bool passTexCoords) : m_passTexCoords(passTexCoords)
+{
+    propertyList->addProperty(new CDefaultVertexProperties);
+}
 
 void CEndVertexPipeline::writeMainCode(COutputDestination* destination, CComposeContextInfo* context)
 {
     writeLine(destination, "    gl_Position\t\t= gl_ModelViewProjectionMatrix * qel_vertex;");
-    const int32_t sets = texCoordCount(context);
+    const int32_t sets = m_passTexCoords ? texCoordCount(context) : 0;
     for (int32_t n = 0; n < sets; ++n) {
         const std::string index = glslInt(n);
         writeLine(destination, "    gl_TexCoord[" + index + "]\t= qel_texcoord" + index + ";");

@@ -122,11 +122,17 @@ public:
     void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
 };
 
+// Projects the vertex, passes the texture coordinates (unless told the
+// fragment stage reads none of them) and the colour.
 class CEndVertexPipeline : public CComposeModul {
 public:
-    CEndVertexPipeline();
+    explicit CEndVertexPipeline(bool passTexCoords = true);
     int32_t getModuleType() const override { return kModuleEndVertexPipeline; }
     void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
+    bool passesTexCoords() const { return m_passTexCoords; }
+
+private:
+    bool m_passTexCoords;
 };
 
 // Fragment stage of depth maps: gl_FragColor = fract(depth * (1, 256, 65536,
