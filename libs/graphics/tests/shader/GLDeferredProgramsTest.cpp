@@ -1,5 +1,6 @@
 // Every program the deferred generators can produce for the render mode's
-// materials and lights compiles and links on Mesa and passes
+// materials (the G-buffer's with and without the material colour) and lights
+// compiles and links on Mesa and passes
 // glslangValidator with both stages linked: the voxel material kinds under
 // every shading setting and bone count, water with and without its depth and
 // reflection bitmaps, and every light type, shadow kind and cube-shadow
@@ -20,6 +21,7 @@
 #include "shader/advanced/AdvancedShaderMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/VertexDescDestination.h"
+#include "shader/deferred/Composition.h"
 #include "shader/deferred/DeferredGenerators.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "shader/surface/DrawAbleSurface.h"
@@ -179,12 +181,14 @@ TEST_F(GLDeferredPrograms, EveryMaterialProgramCompilesLinksAndValidates)
     std::vector<qel_refptr<AdvancedShader_Material>> shaders;
     int built = 0;
     auto prepare = [&](CAdvancedMaterial* m) {
-        qel_refptr<AdvancedShader_Material> shader = new AdvancedShader_Material(6);
+        qel_refptr<AdvancedShader_Material> shader = new AdvancedShader_Material(7);
         shader->setMaterial(m);
         shader->setCombination(1, global->depthGenerator.generate(m, 0));
         shader->setCombination(2, global->gbufferGenerator.generate(m, 0));
         shader->setCombination(3, global->shadingGenerator.generate(m, 0));
         shader->setCombination(5, global->depthColorCodedGenerator.generate(m, 0));
+        if (deferredComposable(m))
+            shader->setCombination(6, global->composedGBufferGenerator.generate(m, 0));
         built += shader->prepare(canvas);
         shaders.push_back(shader);
     };
@@ -218,7 +222,8 @@ TEST_F(GLDeferredPrograms, EveryMaterialProgramCompilesLinksAndValidates)
     expectNoGLError("prepare");
 
     const int keys = global->depthGenerator.getCacheSize() + global->gbufferGenerator.getCacheSize() +
-                     global->shadingGenerator.getCacheSize() + global->depthColorCodedGenerator.getCacheSize();
+                     global->shadingGenerator.getCacheSize() + global->depthColorCodedGenerator.getCacheSize() +
+                     global->composedGBufferGenerator.getCacheSize();
     // One program per distinct key, each built once.
     EXPECT_EQ(built, keys);
     int checked = 0;
@@ -226,6 +231,8 @@ TEST_F(GLDeferredPrograms, EveryMaterialProgramCompilesLinksAndValidates)
     checked += checkAll(global->gbufferGenerator, nullptr, nullptr);
     checked += checkAll(global->shadingGenerator, nullptr, nullptr);
     checked += checkAll(global->depthColorCodedGenerator, nullptr, nullptr);
+    checked += checkAll(global->composedGBufferGenerator, nullptr, nullptr);
+    EXPECT_GT(global->composedGBufferGenerator.getCacheSize(), 0);
     EXPECT_EQ(checked, keys);
     // Four water variants in the shading pass, and a blended and a parallax
     // program among the rest.

@@ -1,10 +1,14 @@
 // The G-buffer, material, parallax and water modules composed into programs
 // on Mesa and drawn over float targets: the normal and material type go into
 // the G-buffer and come back out, the uniforms carry the material's and the
-// frame's values, water mixes its colour by the depth under it, and parallax
-// shifts the lookup. Each program also passes glslangValidator.
+// frame's values, water mixes its colour by the depth under it, parallax
+// shifts the lookup, and the G-buffer programs that carry the texture
+// coordinates in spare components write what they wrote with texture sets. Each program also passes glslangValidator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,12 +28,14 @@
 #include "shader/compose/ComposeText.h"
 #include "shader/compose/VertexDescDestination.h"
 #include "shader/deferred/DeferredBaseProperties.h"
+#include "shader/deferred/DeferredGenerators.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "shader/deferred/DeferredModuleBase.h"
 #include "shader/deferred/GBufferModules.h"
 #include "shader/deferred/MaterialModules.h"
 #include "shader/deferred/WaterModules.h"
 #include "shader/pipeline/VertexPipeline.h"
+#include "vertex/VertexDescription.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 
@@ -253,6 +259,156 @@ TEST_F(GLGBufferModules, AMaterialWithoutSpecularShadesAsAZeroSpecularColourWith
             } else {
                 EXPECT_GT(greyLit[i].x, unlit[i].x + 0.1f) << at;
             }
+        }
+    }
+}
+
+// A slope of 6 x 6 quads seen in perspective, every vertex with a normal,
+// colour and texture coordinates of its own (some swaying, some not), in the
+// compact layout (16-bit position with the decode on unit 7, normal bytes in
+// the secondary colour, 16-bit texture coordinates and tangent) or the float
+// one.
+void drawSlope(bool compact)
+{
+    const float scale = 1.0f / 1024.0f;
+    if (compact)
+        glMultiTexCoord4f(GL_TEXTURE0 + kPositionDecodeUnit, -0.25f, 0.5f, -1.0f, scale);
+    glBegin(GL_TRIANGLES);
+    const auto vertex = [&](int i, int j) {
+        const float x = (float(i) * 0.55f - 1.6f) * (1.0f + 0.3f * float(j));
+        const float y = -1.1f + 0.5f * float(j) + 0.2f * std::sin(float(i * 3 + j));
+        const float z = -1.4f - float(j) * 0.6f;
+        const float u = -1.0f + float(i) * 0.37f + float(j) * 0.05f;
+        const float v = -0.8f + float(j) * 0.33f;
+        const uint8_t n[3] = {uint8_t(40 + 29 * i), uint8_t(200 + 9 * j), uint8_t(90 + 17 * ((i + j) % 7))};
+        glColor4ub(uint8_t(255 - 20 * i), uint8_t(120 + 21 * j), uint8_t((i + j) % 3 == 0 ? 250 : 60 + 25 * i), 255);
+        if (compact) {
+            glSecondaryColor3ub(n[0], n[1], n[2]);
+            glMultiTexCoord2s(GL_TEXTURE0, GLshort((u + 0.5f) * 16384.0f), GLshort((v + 0.5f) * 16384.0f));
+            glMultiTexCoord2s(GL_TEXTURE1, GLshort(1000 * i - 20000), GLshort(700 * j + 3000));
+            glVertex3s(GLshort((x + 0.25f) / scale), GLshort((y - 0.5f) / scale), GLshort((z + 1.0f) / scale));
+        } else {
+            glNormal3f(float(n[0]) / 127.5f - 1.0f, float(n[1]) / 127.5f - 1.0f, float(n[2]) / 127.5f - 1.0f);
+            glMultiTexCoord2f(GL_TEXTURE0, u, v);
+            glMultiTexCoord4f(GL_TEXTURE1, 0.3f, -0.2f, 0.9f, 1.0f);
+            glVertex3f(x, y, z);
+        }
+    };
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) {
+            vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1);
+            vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1);
+        }
+    glEnd();
+    glMultiTexCoord4f(GL_TEXTURE0 + kPositionDecodeUnit, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// The G-buffer programs of the terrain and the plants carry texture set 0 in
+// the spare components of the position and the normal and pass no texture
+// set. Every target they write holds, texel for texel and bit for bit, what
+// the same generator writes with the sets passed as gl_TexCoord: the
+// position, the normal with the material type, the texel times the vertex
+// colour with the fog factor, and the cut-out where the alpha test drops.
+TEST_F(GLGBufferModules, PackedTextureCoordinatesWriteEveryTargetBitForBitAsTheTextureSets)
+{
+    // Texels of their own colour and alpha across 16 x 16, mipmapped, so the
+    // lookup's coordinates and its level both show in the colour target.
+    qel_refptr<CGLBitmap> texture = new CGLBitmap();
+    texture->setSize(16, 16, 3);
+    CBitmapLock lock;
+    texture->lock(lock);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            lock.setPixel(x, y, CVector4(float(x) / 15.0f, float(y) / 15.0f, float((x * 7 + y * 3) % 16) / 15.0f,
+                                         (x + 2 * y) % 5 < 2 ? 0.2f : 0.9f));
+    texture->unlock(lock);
+    qel_refptr<CBitmapColorSource> diffuse = new CBitmapColorSource;
+    diffuse->setBitmap(texture.get());
+    material->setDiffuseSource(diffuse);
+    material->setHasVertexColors(true);
+    material->setMaterialType(95);
+
+    CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
+    global->time = 1.7;
+    CMatrix view;
+    view.m[3] = 0.4f;
+    global->setViewMatrix(view);
+    const struct Case {
+        const char* name;
+        bool compact, colour, plant;
+    } cases[] = {
+        {"terrain, composed", true, true, false},
+        {"plants, composed", true, true, true},
+        {"plants, G-buffer of the two passes", true, false, true},
+        {"float layout, composed", false, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        material->setCompactVertices(k.compact);
+        material->setAlphaTest(k.plant ? 1 : 0);
+        material->setAnimationKind(k.plant ? 1 : 0);
+        CDeferredNormalShaderGenerator& generator =
+            k.colour ? global->composedGBufferGenerator : global->gbufferGenerator;
+        qel_refptr<CComposeShaderConfiguration> packed = generator.generate(material.get(), 0);
+        qel_refptr<CDeferredNormalGenerator> unpacking = new CDeferredNormalGenerator(k.colour, false);
+        qel_refptr<CComposeShaderConfiguration> sets = unpacking->create(nullptr, material.get(), 0);
+        ASSERT_TRUE(packed && sets);
+        prepare(packed.get());
+        prepare(sets.get());
+        EXPECT_EQ(packed->writeStageText(0).find("gl_TexCoord"), std::string::npos);
+        EXPECT_EQ(packed->writeStageText(1).find("gl_TexCoord"), std::string::npos);
+
+        const auto draw = [&](CComposeShaderConfiguration* c) {
+            FloatTarget positions(48, 40), normals(48, 40), colours(48, 40);
+            for (FloatTarget* t : {&positions, &normals, &colours})
+                t->clear(CVector4(-9.0f, -9.0f, -9.0f, -9.0f));
+            apply(c);
+            EXPECT_TRUE(positions.bind());
+            CFrameBufferObject::current()->attachTexture(1, 0, normals.texture());
+            CFrameBufferObject::current()->attachTexture(2, 0, colours.texture());
+            CFrameBufferObject::current()->setDrawBuffers({0, 1, 2});
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glFrustum(-0.6, 0.6, -0.5, 0.5, 0.5, 20.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glRotatef(8.0f, 1.0f, 0.3f, 0.0f);
+            glTranslatef(0.4f, 0.2f, 0.0f);
+            glFogf(GL_FOG_START, 1.0f);
+            glFogf(GL_FOG_END, 7.0f);
+            drawSlope(k.compact);
+            GLSLProgram::useNone();
+            CFrameBufferObject::current()->setDrawBuffers({0});
+            positions.unbind();
+            expectNoGLError("draw");
+            return std::vector<std::vector<CVector4>>{positions.read(), normals.read(), colours.read()};
+        };
+        const std::vector<std::vector<CVector4>> want = draw(sets.get());
+        const std::vector<std::vector<CVector4>> got = draw(packed.get());
+        // The slope covers most of the view, in many colours and fog
+        // factors; the plants' alpha test cuts holes in it.
+        int covered = 0;
+        std::vector<float> reds;
+        for (const CVector4& texel : want[0])
+            covered += texel.x != -9.0f ? 1 : 0;
+        EXPECT_GT(covered, 48 * 40 / 3);
+        if (k.colour) {
+            for (const CVector4& texel : want[2])
+                if (texel.w != -9.0f)
+                    reds.push_back(texel.x);
+            std::sort(reds.begin(), reds.end());
+            EXPECT_GT(std::unique(reds.begin(), reds.end()) - reds.begin(), 100);
+        }
+        if (k.plant)
+            EXPECT_LT(covered, 48 * 40 * 2 / 5);
+        for (size_t target = 0; target < want.size(); ++target) {
+            if (target == 2 && !k.colour)
+                continue;
+            ASSERT_EQ(got[target].size(), want[target].size());
+            int apart = 0;
+            for (size_t i = 0; i < want[target].size(); ++i)
+                apart += std::memcmp(&got[target][i], &want[target][i], sizeof(CVector4)) != 0 ? 1 : 0;
+            EXPECT_EQ(apart, 0) << "texels apart in target " << target;
         }
     }
 }
