@@ -3,7 +3,8 @@
 // the G-buffer and come back out, the uniforms carry the material's and the
 // frame's values, water mixes its colour by the depth under it, parallax
 // shifts the lookup, and the G-buffer programs that carry the texture
-// coordinates in spare components write what they wrote with texture sets. Each program also passes glslangValidator.
+// coordinates in spare components write what they wrote with texture sets.
+// Each program also passes glslangValidator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
