@@ -252,6 +252,15 @@ TEST(DeferredGeneratorModules, NormalMapModeOneHasNoParallax)
     ASSERT_NE(encode->getNormalSource(), nullptr);
     EXPECT_EQ(encode->getNormalSource()->getExpression(), "normal_color");
     EXPECT_NE(encode->getPropertyList()->find(kPropertyMaterialType), nullptr);
+    // It keeps its texture sets (the tangent comes in set 1): nothing rides
+    // in the position's and the normal's spare components.
+    EXPECT_FALSE(encode->hasPackedTexCoords());
+    auto* encoder = findModule<CDeferredEncodeData_Vertex_FloatBuffer>(gbuffer->vertexStage);
+    ASSERT_NE(encoder, nullptr);
+    EXPECT_FALSE(encoder->hasPackedTexCoords());
+    auto* end = findModule<CEndVertexPipeline>(gbuffer->vertexStage);
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->passesTexCoords());
 }
 
 TEST(DeferredGeneratorModules, ParallaxWiring)
