@@ -2138,6 +2138,9 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_TWO_PASS"))
         if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
             deferred->setComposedShading(false);
+    // ORB_BENCH_WHOLE_CASTERS=1: the shadow maps draw every caster's
+    // buffers whole, as before the index ranges (to compare in one build).
+    VertexCollection::setIndexRangeCutting(!std::getenv("ORB_BENCH_WHOLE_CASTERS"));
     // ORB_BENCH_DRAW_SHARE=<n>: both modes hand their draws over every n
     // vertices instead of the mode's share (to compare shares in one build).
     if (const char* share = std::getenv("ORB_BENCH_DRAW_SHARE"))

@@ -259,14 +259,29 @@ void SystemPort::paintStageOne(int32_t flags)
         kind += kPaintTransparent;
     }
     sortCollection(false);
+    const bool cutRanges = m_indexRangeCulling && !m_planes.empty();
+    if (cutRanges) {
+        m_rangePlanes.clear();
+        for (const CVector4& plane : m_planes)
+            m_rangePlanes.emplace_back(plane);
+        m_rangeCull.planes = m_rangePlanes.data();
+        m_rangeCull.planeCount = static_cast<int>(m_rangePlanes.size());
+    }
+    static const CMatrix identity;
     for (int i = 0; i < m_collectionCount; ++i) {
         SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
+        // The ranges' boxes are in the mesh's own space: an instance placed
+        // elsewhere is drawn whole.
+        if (cutRanges)
+            VertexCollection::setIndexRangeCull(instance->matrix == identity ? &m_rangeCull : nullptr);
         instance->paint(kind);
         if (m_frameLog) {
             BaseMesh* mesh = instance->getMesh();
             frameLog(CQelString(u"Paint (") + (mesh ? mesh->getName() : CQelString()) + u")<br>");
         }
     }
+    if (cutRanges)
+        VertexCollection::setIndexRangeCull(nullptr);
     m_collectionCount = 0;
     unbindMaterialState();
 }

@@ -320,6 +320,12 @@ public:
     int getPaintListCount() const { return m_paintListCount; }
     int getPaintListCapacity() const { return static_cast<int>(m_nodePool.size()); }
     const PlaneList& getPlaneList() const { return m_planes; }
+    // On, a stage-1 pass leaves out the index ranges (VertexBlaster) that lie
+    // outside its view of the instances at the identity (every voxel block),
+    // which the view's planes would clip away whole: the depth passes of the
+    // shadow maps ask for it. Off by default.
+    void setIndexRangeCulling(bool on) { m_indexRangeCulling = on; }
+    bool getIndexRangeCulling() const { return m_indexRangeCulling; }
     // Off, instances at the same distance are not ordered further (no box
     // distance, no backdrop): the frame as it was without that order, to
     // compare with. On by default.
@@ -424,6 +430,10 @@ private:
     bool m_cycleCapLogged = false;
     bool m_sameDistanceOrder = true;
     bool m_cornerCulling = true;
+    bool m_indexRangeCulling = false;
+    // The view of the stage-1 pass that leaves index ranges out.
+    std::vector<CCullPlane> m_rangePlanes;
+    SIndexRangeCull m_rangeCull;
     // The corners of the view volume of the latest collection.
     CVector3 m_viewCorners[8];
     bool m_viewCornersValid = false;
