@@ -259,31 +259,47 @@ void SystemPort::paintStageOne(int32_t flags)
         kind += kPaintTransparent;
     }
     sortCollection(false);
-    const bool cutRanges = m_indexRangeCulling && !m_planes.empty();
-    if (cutRanges) {
-        m_rangePlanes.clear();
-        for (const CVector4& plane : m_planes)
-            m_rangePlanes.emplace_back(plane);
-        m_rangeCull.planes = m_rangePlanes.data();
-        m_rangeCull.planeCount = static_cast<int>(m_rangePlanes.size());
-    }
-    static const CMatrix identity;
+    beginRangeCull(m_indexRangeCulling);
     for (int i = 0; i < m_collectionCount; ++i) {
         SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
-        // The ranges' boxes are in the mesh's own space: an instance placed
-        // elsewhere is drawn whole.
-        if (cutRanges)
-            VertexCollection::setIndexRangeCull(instance->matrix == identity ? &m_rangeCull : nullptr);
+        cutRangesOf(instance);
         instance->paint(kind);
         if (m_frameLog) {
             BaseMesh* mesh = instance->getMesh();
             frameLog(CQelString(u"Paint (") + (mesh ? mesh->getName() : CQelString()) + u")<br>");
         }
     }
-    if (cutRanges)
-        VertexCollection::setIndexRangeCull(nullptr);
+    endRangeCull();
     m_collectionCount = 0;
     unbindMaterialState();
+}
+
+void SystemPort::beginRangeCull(bool on)
+{
+    m_rangeCullActive = on && !m_planes.empty();
+    if (!m_rangeCullActive)
+        return;
+    m_rangePlanes.clear();
+    for (const CVector4& plane : m_planes)
+        m_rangePlanes.emplace_back(plane);
+    m_rangeCull.planes = m_rangePlanes.data();
+    m_rangeCull.planeCount = static_cast<int>(m_rangePlanes.size());
+}
+
+void SystemPort::cutRangesOf(const SceneInstance* instance)
+{
+    // The ranges' boxes are in the mesh's own space: an instance placed
+    // elsewhere is drawn whole.
+    static const CMatrix identity;
+    if (m_rangeCullActive)
+        VertexCollection::setIndexRangeCull(instance->matrix == identity ? &m_rangeCull : nullptr);
+}
+
+void SystemPort::endRangeCull()
+{
+    if (m_rangeCullActive)
+        VertexCollection::setIndexRangeCull(nullptr);
+    m_rangeCullActive = false;
 }
 
 void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
@@ -307,7 +323,9 @@ void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
         m_occlusionCollecting = false;
         sortCollection(false);
         buildPaintList();
+        beginRangeCull(m_viewRangeCulling);
         runCycles(kPaintOpaque);
+        endRangeCull();
         // The depth of the opaque scene is laid: ask for the boxes now.
         if (m_occlusionRole == OcclusionRole::Query)
             queryOcclusionBoxes();
@@ -320,7 +338,9 @@ void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
         collect(nullptr, &FramePaintingAccess::collectInstances, &request);
         sortCollection(true);
         buildPaintList();
+        beginRangeCull(m_viewRangeCulling);
         runCycles(kPaintTransparent);
+        endRangeCull();
     }
     if (finalizer) {
         finalizer->finishFrame(this, m_paintState.stage, flags);
@@ -416,6 +436,7 @@ void SystemPort::paintCycle(int32_t kind)
         PaintListNode* next = node->next;
         SceneInstance* instance = node->instance;
         m_paintState.repeatRequested = false;
+        cutRangesOf(instance);
         instance->paint(kind);
         if (m_frameLog) {
             BaseMesh* mesh = instance->getMesh();

@@ -326,6 +326,10 @@ public:
     // shadow maps ask for it. Off by default.
     void setIndexRangeCulling(bool on) { m_indexRangeCulling = on; }
     bool getIndexRangeCulling() const { return m_indexRangeCulling; }
+    // The same for the opaque and transparent cycles of the other passes
+    // (the camera's view, the environment's faces). On by default.
+    void setViewRangeCulling(bool on) { m_viewRangeCulling = on; }
+    bool getViewRangeCulling() const { return m_viewRangeCulling; }
     // Off, instances at the same distance are not ordered further (no box
     // distance, no backdrop): the frame as it was without that order, to
     // compare with. On by default.
@@ -431,9 +435,16 @@ private:
     bool m_sameDistanceOrder = true;
     bool m_cornerCulling = true;
     bool m_indexRangeCulling = false;
-    // The view of the stage-1 pass that leaves index ranges out.
+    bool m_viewRangeCulling = true;
+    // The view of the pass that leaves index ranges out (the plane list of
+    // its collection), while m_rangeCullActive.
     std::vector<CCullPlane> m_rangePlanes;
     SIndexRangeCull m_rangeCull;
+    bool m_rangeCullActive = false;
+    void beginRangeCull(bool on);
+    // Before an instance paints: its collections draw under the view.
+    void cutRangesOf(const SceneInstance* instance);
+    void endRangeCull();
     // The corners of the view volume of the latest collection.
     CVector3 m_viewCorners[8];
     bool m_viewCornersValid = false;

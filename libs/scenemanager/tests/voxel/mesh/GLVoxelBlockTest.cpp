@@ -1097,7 +1097,8 @@ std::vector<float> readDepthMap(CBaseDrawAbleSurface* surface)
 // The sun's maps drawn by the game's shadow pass over a block of 256 small
 // cubes at steps of height: the near map's view takes in only a part of the
 // block, so its depth pass leaves the pools' index ranges beyond it out, and
-// both maps hold every texel that drawing the block whole gives them.
+// both maps hold every texel that drawing the block whole gives them; the
+// camera's passes, which see a part of the block, show the same picture.
 TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEveryTexelOfAWholeDraw)
 {
     testsupport::QuietLog quiet;
@@ -1156,6 +1157,24 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
     for (size_t i = 0; i < cutFrame.size(); ++i)
         apart += cutFrame[i] != wholeFrame[i] ? 1 : 0;
     EXPECT_EQ(apart, 0);
+
+    // The camera's passes leave out the ranges beside their view as well:
+    // from inside the block (the rows behind the camera out of view), with
+    // the maps drawn there, the frames cut only in those passes, and show
+    // the picture of the whole draw.
+    const CVector3 inside(80.0f, 12.0f, 50.0f);
+    paintFrames(inside);
+    const int64_t viewLeftOut = VertexCollection::getIndicesLeftOut();
+    const std::vector<uint8_t> viewCut = paintFrames(inside);
+    EXPECT_FALSE(light->getSurface(0)->isDirty());
+    EXPECT_GT(VertexCollection::getIndicesLeftOut(), viewLeftOut);
+    VertexCollection::setIndexRangeCutting(false);
+    const std::vector<uint8_t> viewWhole = paintFrames(inside);
+    VertexCollection::setIndexRangeCutting(true);
+    int viewApart = 0;
+    for (size_t i = 0; i < viewCut.size(); ++i)
+        viewApart += viewCut[i] != viewWhole[i] ? 1 : 0;
+    EXPECT_EQ(viewApart, 0);
     expectNoGLError("sun maps of a block");
 }
 
