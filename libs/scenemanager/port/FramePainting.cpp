@@ -192,6 +192,10 @@ void SystemPort::paint(int32_t stage, int32_t flags, ReferenceQelOB* object)
 
 void SystemPort::startPass(int32_t stage, int32_t flags)
 {
+    // No view of an earlier pass stays with the draws (one left by a paint
+    // that threw).
+    endRangeCull();
+    VertexCollection::setIndexRangeCull(nullptr);
     m_paintState.instanceObject = nullptr;
     if (m_frameLog) {
         const std::string line =
