@@ -100,6 +100,9 @@
 #include "settings/EngineData.h"
 #include "settings/EngineRenderSettings.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "engine/IntLight.h"
+#include "shader/advanced/AdvancedMaterial.h"
+#include "shader/deferred/DrawAbleSurface.h"
 #include "sky/WorldSky.h"
 #include "system/SystemServices.h"
 #include "system/TempFolder.h"
@@ -1812,6 +1815,40 @@ struct StageKinds : CBaseLogging {
     }
 };
 
+// ORB_BENCH_RANGES_TURNS=<n>: the frame with the index ranges cut and drawn
+// whole in turns (ABBA), n frames each with glFinish around every frame:
+// first with the sun's maps redrawn whole in every frame, then without. The
+// medians are printed ("ranges in turns: ...").
+void rangesInTurns(PlayerFrame& f, double& tick, int turns)
+{
+    std::vector<CBaseDrawAbleSurface*> maps;
+    if (auto* lights = f.world->getLightController())
+        for (int i = 0; i < lights->getLightCount(); ++i)
+            if (IntLight* l = lights->getLight(i); l && l->getRadius() < 0 && l->getAdvancedLight())
+                for (int k = 0; k < l->getAdvancedLight()->getSurfaceCount(); ++k)
+                    maps.push_back(l->getAdvancedLight()->getSurface(k));
+    const bool cutting = VertexCollection::getIndexRangeCutting();
+    for (const bool redraw : {true, false}) {
+        std::vector<double> times[2];
+        for (int i = 0; i < turns * 2; ++i) {
+            const bool cut = i % 4 == 0 || i % 4 == 3;
+            VertexCollection::setIndexRangeCutting(cut);
+            if (redraw)
+                for (CBaseDrawAbleSurface* map : maps)
+                    map->invalidate();
+            glFinish();
+            const auto from = Clock::now();
+            f.frame(tick);
+            glFinish();
+            times[cut ? 1 : 0].push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
+        }
+        std::printf("ranges in turns: %s (%zu sun maps): whole %.1f ms, ranges %.1f ms, %d frames each\n",
+                    redraw ? "sun maps redrawn" : "sun maps kept", maps.size(), medianOf(times[0]),
+                    medianOf(times[1]), turns);
+    }
+    VertexCollection::setIndexRangeCutting(cutting);
+}
+
 PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
 {
     PresetFrames::Played p;
@@ -2138,6 +2175,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_TWO_PASS"))
         if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
             deferred->setComposedShading(false);
+    // ORB_BENCH_WHOLE_CASTERS=1: the shadow maps and the camera's passes
+    // draw every block's buffers whole, as before the index ranges (to
+    // compare in one build).
+    VertexCollection::setIndexRangeCutting(!std::getenv("ORB_BENCH_WHOLE_CASTERS"));
     // ORB_BENCH_DRAW_SHARE=<n>: both modes hand their draws over every n
     // vertices instead of the mode's share (to compare shares in one build).
     if (const char* share = std::getenv("ORB_BENCH_DRAW_SHARE"))
@@ -2162,6 +2203,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     r.glCallsUnmarked = double(counter.calls()) / count;
     r.frameMs = medianOf(frames);
     r.played = measurePlayed(f, server, tick);
+    if (const char* turns = std::getenv("ORB_BENCH_RANGES_TURNS"))
+        rangesInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
         // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n

@@ -1092,6 +1092,10 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             std::copy(glCanvas->getScissorRect(), glCanvas->getScissorRect() + 4, scissorWas);
         canvas->setDepthMode(12);
         canvas->setClearColor(CVector4(0.5f, 0.5f, 0.5f, 1.0f));
+        // A block's triangles outside the map's view would be clipped away:
+        // only its parts that reach the map are drawn.
+        if (m_port)
+            m_port->setIndexRangeCulling(true);
         for (size_t i = 0; i < parts.size(); ++i) {
             const STexelRect& drawn = parts[i];
             if (i > 0 && m_port) {
@@ -1107,6 +1111,8 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             m_sceneManager->paintPass(1, kPassOpaque, nullptr);
             canvas->setCullMode(2);
         }
+        if (m_port)
+            m_port->setIndexRangeCulling(false);
         if (partial)
             glCanvas->setScissor(scissorWasOn, scissorWas[0], scissorWas[1], scissorWas[2], scissorWas[3]);
         if (sunWithoutMonsters)

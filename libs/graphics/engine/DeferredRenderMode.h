@@ -96,6 +96,9 @@ public:
     // Leaves the instances of one level out of the passes until the next
     // reset of the shadow filter.
     virtual void setLeftOutLevel(int32_t level) = 0;
+    // The depth passes of the flat maps leave out the parts of the casters
+    // that lie outside the map's view (on), and draw them whole again (off).
+    virtual void setIndexRangeCulling(bool /*on*/) {}
     // Meshes nearer than the distance are painted with their near flag.
     virtual void setNearDistanceTest(bool on, float distance) = 0;
     // Gathered by the passes of the current frame: a water-like mesh (shader

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "canvas/Canvas.h"
 #include "core/Log.h"
@@ -44,6 +45,24 @@ int triangleCountOf(int primitive, int count)
         return 0;
     }
 }
+
+namespace {
+
+const SIndexRangeCull* g_rangeCull = nullptr;
+bool g_rangeCutting = true;
+int64_t g_indicesLeftOut = 0;
+
+} // namespace
+
+void VertexCollection::setIndexRangeCull(const SIndexRangeCull* cull) { g_rangeCull = cull; }
+
+const SIndexRangeCull* VertexCollection::getIndexRangeCull() { return g_rangeCull; }
+
+void VertexCollection::setIndexRangeCutting(bool on) { g_rangeCutting = on; }
+
+bool VertexCollection::getIndexRangeCutting() { return g_rangeCutting; }
+
+int64_t VertexCollection::getIndicesLeftOut() { return g_indicesLeftOut; }
 
 namespace {
 
@@ -331,6 +350,29 @@ void VertexBlaster::draw(int /*mode*/, double /*time*/)
     m_canvas->setVertexBuffer(m_vertexBuffer.get());
     if (!m_commands)
         return;
+    const SIndexRangeCull* cull = g_rangeCutting ? g_rangeCull : nullptr;
+    if (cull && !m_ranges.empty() && m_commands->getCount() == 1) {
+        const VertexCommand& c = m_commands->getCommand(0);
+        if (c.kind == 1 && c.primitive == 0 && c.first == 0 && c.count == m_indexCount) {
+            // The ranges in the view, those in a row as one draw.
+            int32_t runFirst = 0, runEnd = 0;
+            for (const SIndexRange& r : m_ranges) {
+                if (classifyBoxAgainstPlanes(r.box, cull->planes, cull->planeCount) == 2) {
+                    g_indicesLeftOut += r.count;
+                    continue;
+                }
+                if (r.first != runEnd) {
+                    if (runEnd > runFirst)
+                        m_canvas->drawElementsFromBuffer(0, runFirst, runEnd - runFirst, m_indexType);
+                    runFirst = r.first;
+                }
+                runEnd = r.first + r.count;
+            }
+            if (runEnd > runFirst)
+                m_canvas->drawElementsFromBuffer(0, runFirst, runEnd - runFirst, m_indexType);
+            return;
+        }
+    }
     for (int i = 0; i < m_commands->getCount(); ++i) {
         const VertexCommand& c = m_commands->getCommand(i);
         if (c.kind != 0 && c.kind != 1)
@@ -342,6 +384,22 @@ void VertexBlaster::draw(int /*mode*/, double /*time*/)
         else
             m_canvas->drawElementsFromBuffer(c.primitive, c.first, c.count, m_indexType);
     }
+}
+
+void VertexBlaster::setIndexRanges(std::vector<SIndexRange> ranges)
+{
+    // Kept only when they run in order over exactly the collection's indices.
+    int32_t end = 0;
+    for (const SIndexRange& r : ranges) {
+        if (r.first != end || r.count <= 0 || r.count % 3 != 0) {
+            end = -1;
+            break;
+        }
+        end += r.count;
+    }
+    if (end != m_indexCount)
+        ranges.clear();
+    m_ranges = std::move(ranges);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
+#include "math/Plane.h"
 #include "math/Vector.h"
 #include "vertex/VertexDescription.h"
 
@@ -76,6 +77,24 @@ private:
 // Triangles of one command's count for a primitive (0 for unknown ones).
 int triangleCountOf(int primitive, int count);
 
+// A run of a collection's triangle indices and the box of the positions they
+// name, in the collection's own space (decoded, as its bounding box is).
+struct SIndexRange {
+    int32_t first = 0;
+    int32_t count = 0;
+    CBox box;
+};
+
+// The view a pass draws into, for collections with index ranges: while one is
+// set (setIndexRangeCull), a collection draws only the runs of its ranges whose
+// box lies outside none of the planes (in the collection's own space). What a
+// range outside a plane holds would be clipped away whole, so the target gets
+// the same fragments. Main thread only, as drawing is.
+struct SIndexRangeCull {
+    const CCullPlane* planes = nullptr;
+    int planeCount = 0;
+};
+
 class VertexCollection : public ReferenceQelOB {
 public:
     VertexCollection(int indexCount, int vertexCount, int indexType, CQelVertexDescription* description,
@@ -118,6 +137,17 @@ public:
 
     int getIndexCount() const { return m_indexCount; }
     int getIndexType() const { return m_indexType; }
+
+    // The view of the draws that follow (null: every range is drawn). The
+    // caller keeps it alive while it is set.
+    static void setIndexRangeCull(const SIndexRangeCull* cull);
+    static const SIndexRangeCull* getIndexRangeCull();
+    // Off: the view is ignored and every collection draws whole (the
+    // comparisons of the tests and benchmarks). On by default.
+    static void setIndexRangeCutting(bool on);
+    static bool getIndexRangeCutting();
+    // Indices left out by the views since the program started.
+    static int64_t getIndicesLeftOut();
     VertexCommands* getCommands() const { return m_commands.get(); }
     CQelVertexDescription* getVertexDescription() const { return m_vertexDescription; }
 
@@ -155,6 +185,13 @@ public:
     void getBoundingBox(CBox& box) override { box = m_boundingBox; }
 
     int64_t getByteSize() const;
+    // Runs of the indices in order, each with its positions' box: ranges that
+    // follow each other cover the indices from 0 to the index count. A draw
+    // under a view (setIndexRangeCull) with a single indexed triangle command
+    // over all indices draws only the ranges in the view, as few draws as the
+    // ranges kept in a row allow. Empty: drawn whole.
+    void setIndexRanges(std::vector<SIndexRange> ranges);
+    const std::vector<SIndexRange>& getIndexRanges() const { return m_ranges; }
     // The client-memory copies (null without them).
     const uint8_t* getCpuIndexData() const;
     const uint8_t* getCpuVertexData() const;
@@ -172,6 +209,7 @@ private:
     qel_refptr<CQelVertexBuffer> m_vertexBuffer;
     qel_refptr<CQelIndexBuffer> m_cpuIndexBuffer;
     qel_refptr<CQelVertexBuffer> m_cpuVertexBuffer;
+    std::vector<SIndexRange> m_ranges;
 };
 
 class VertexFilterBlaster : public VertexCollection {

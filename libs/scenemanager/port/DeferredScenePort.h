@@ -33,6 +33,7 @@ public:
     void setShadowFilter(SceneView* view) override;
     void resetShadowFilter() override { m_port->resetVisibilityFilter(); }
     void setLeftOutLevel(int32_t level) override { m_port->setLeftOutLevel(level); }
+    void setIndexRangeCulling(bool on) override { m_port->setIndexRangeCulling(on); }
     void setNearDistanceTest(bool on, float distance) override { m_port->setNearDeferred(on ? 1 : 0, distance); }
     bool getWaterFlag() const override { return m_port->getPaintStateFlagB(); }
     bool getLastBufferFlag() const override { return m_port->getPaintStateFlagA(); }

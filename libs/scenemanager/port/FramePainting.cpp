@@ -192,6 +192,10 @@ void SystemPort::paint(int32_t stage, int32_t flags, ReferenceQelOB* object)
 
 void SystemPort::startPass(int32_t stage, int32_t flags)
 {
+    // No view of an earlier pass stays with the draws (one left by a paint
+    // that threw).
+    endRangeCull();
+    VertexCollection::setIndexRangeCull(nullptr);
     m_paintState.instanceObject = nullptr;
     if (m_frameLog) {
         const std::string line =
@@ -259,16 +263,47 @@ void SystemPort::paintStageOne(int32_t flags)
         kind += kPaintTransparent;
     }
     sortCollection(false);
+    beginRangeCull(m_indexRangeCulling);
     for (int i = 0; i < m_collectionCount; ++i) {
         SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
+        cutRangesOf(instance);
         instance->paint(kind);
         if (m_frameLog) {
             BaseMesh* mesh = instance->getMesh();
             frameLog(CQelString(u"Paint (") + (mesh ? mesh->getName() : CQelString()) + u")<br>");
         }
     }
+    endRangeCull();
     m_collectionCount = 0;
     unbindMaterialState();
+}
+
+void SystemPort::beginRangeCull(bool on)
+{
+    m_rangeCullActive = on && !m_planes.empty();
+    if (!m_rangeCullActive)
+        return;
+    m_rangePlanes.clear();
+    for (const CVector4& plane : m_planes)
+        m_rangePlanes.emplace_back(plane);
+    m_rangeCull.planes = m_rangePlanes.data();
+    m_rangeCull.planeCount = static_cast<int>(m_rangePlanes.size());
+}
+
+void SystemPort::cutRangesOf(const SceneInstance* instance)
+{
+    // The ranges' boxes are in the mesh's own space: an instance placed
+    // elsewhere is drawn whole.
+    static const CMatrix identity;
+    if (m_rangeCullActive)
+        VertexCollection::setIndexRangeCull(instance->matrix == identity ? &m_rangeCull : nullptr);
+}
+
+void SystemPort::endRangeCull()
+{
+    if (m_rangeCullActive)
+        VertexCollection::setIndexRangeCull(nullptr);
+    m_rangeCullActive = false;
 }
 
 void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
@@ -292,7 +327,9 @@ void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
         m_occlusionCollecting = false;
         sortCollection(false);
         buildPaintList();
+        beginRangeCull(m_viewRangeCulling);
         runCycles(kPaintOpaque);
+        endRangeCull();
         // The depth of the opaque scene is laid: ask for the boxes now.
         if (m_occlusionRole == OcclusionRole::Query)
             queryOcclusionBoxes();
@@ -305,7 +342,9 @@ void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
         collect(nullptr, &FramePaintingAccess::collectInstances, &request);
         sortCollection(true);
         buildPaintList();
+        beginRangeCull(m_viewRangeCulling);
         runCycles(kPaintTransparent);
+        endRangeCull();
     }
     if (finalizer) {
         finalizer->finishFrame(this, m_paintState.stage, flags);
@@ -401,6 +440,7 @@ void SystemPort::paintCycle(int32_t kind)
         PaintListNode* next = node->next;
         SceneInstance* instance = node->instance;
         m_paintState.repeatRequested = false;
+        cutRangesOf(instance);
         instance->paint(kind);
         if (m_frameLog) {
             BaseMesh* mesh = instance->getMesh();

@@ -320,6 +320,16 @@ public:
     int getPaintListCount() const { return m_paintListCount; }
     int getPaintListCapacity() const { return static_cast<int>(m_nodePool.size()); }
     const PlaneList& getPlaneList() const { return m_planes; }
+    // On, a stage-1 pass leaves out the index ranges (VertexBlaster) that lie
+    // outside its view of the instances at the identity (every voxel block),
+    // which the view's planes would clip away whole: the depth passes of the
+    // shadow maps ask for it. Off by default.
+    void setIndexRangeCulling(bool on) { m_indexRangeCulling = on; }
+    bool getIndexRangeCulling() const { return m_indexRangeCulling; }
+    // The same for the opaque and transparent cycles of the other passes
+    // (the camera's view, the environment's faces). On by default.
+    void setViewRangeCulling(bool on) { m_viewRangeCulling = on; }
+    bool getViewRangeCulling() const { return m_viewRangeCulling; }
     // Off, instances at the same distance are not ordered further (no box
     // distance, no backdrop): the frame as it was without that order, to
     // compare with. On by default.
@@ -424,6 +434,17 @@ private:
     bool m_cycleCapLogged = false;
     bool m_sameDistanceOrder = true;
     bool m_cornerCulling = true;
+    bool m_indexRangeCulling = false;
+    bool m_viewRangeCulling = true;
+    // The view of the pass that leaves index ranges out (the plane list of
+    // its collection), while m_rangeCullActive.
+    std::vector<CCullPlane> m_rangePlanes;
+    SIndexRangeCull m_rangeCull;
+    bool m_rangeCullActive = false;
+    void beginRangeCull(bool on);
+    // Before an instance paints: its collections draw under the view.
+    void cutRangesOf(const SceneInstance* instance);
+    void endRangeCull();
     // The corners of the view volume of the latest collection.
     CVector3 m_viewCorners[8];
     bool m_viewCornersValid = false;

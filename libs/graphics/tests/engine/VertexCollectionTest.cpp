@@ -1,7 +1,7 @@
 // Vertex collections: the index-width rule, index conversion and paged
 // uploads, triangle counts, byte sizes, index checks, range refusals, the
-// filter chain of the filter blaster, and a blaster drawn through the
-// OpenGL canvas.
+// filter chain of the filter blaster, the index ranges a view leaves out, and
+// a blaster drawn through the OpenGL canvas.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -192,6 +192,92 @@ TEST(VertexCollections, UploadsOutsideTheCollectionAreRefused)
     blaster->getBoundingBox(box);
     EXPECT_EQ(box.m_min.x, 1.0f);
     EXPECT_EQ(box.m_max.z, 3.0f);
+}
+
+// Four one-triangle ranges whose boxes do not follow x in order: a view
+// draws only the ranges that reach it, those in a row as one draw; without a
+// view, with the cutting off, or with ranges that do not cover the indices,
+// the collection is drawn whole.
+TEST(VertexCollections, AViewDrawsTheIndexRangesThatReachItInRunsAndOthersDrawWhole)
+{
+    testsupport::RecordingCanvas canvas;
+    canvas.keepBuffers = true;
+    qel_refptr<CQelVertexDescription> d = strideDescription(12);
+    const float xs[4] = {0.0f, 3.0f, 1.0f, 2.0f};
+    std::vector<SIndexRange> ranges;
+    for (int i = 0; i < 4; ++i)
+        ranges.push_back(SIndexRange{i * 3, 3, CBox(xs[i], 0.0f, 0.0f, xs[i] + 0.5f, 1.0f, 1.0f)});
+    qel_refptr<VertexBlaster> blaster =
+        new VertexBlaster(12, 12, kIndexType16, d.get(), oneCommand(1, 0, 0, 12).get(), &canvas, false);
+    blaster->setIndexRanges(ranges);
+    ASSERT_EQ(blaster->getIndexRanges().size(), 4u);
+
+    struct Case {
+        const char* what;
+        std::vector<CVector4> planes; // x >= d as (1, 0, 0, d), x <= d as (-1, 0, 0, -d)
+        std::vector<std::pair<int, int>> draws;
+    };
+    const std::vector<Case> cases = {
+        {"no planes", {}, {{0, 12}}},
+        {"x in [0.9, 2.6]: the last two", {CVector4(1, 0, 0, 0.9f), CVector4(-1, 0, 0, -2.6f)}, {{6, 6}}},
+        {"x <= 1.6: the first and the third", {CVector4(-1, 0, 0, -1.6f)}, {{0, 3}, {6, 3}}},
+        {"x >= 0.4: all but a touch of the first", {CVector4(1, 0, 0, 0.4f)}, {{0, 12}}},
+        {"x >= 5: none", {CVector4(1, 0, 0, 5.0f)}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCullPlane> planes;
+        for (const CVector4& p : c.planes)
+            planes.emplace_back(p);
+        const SIndexRangeCull cull{planes.data(), static_cast<int>(planes.size())};
+        const int64_t leftOut = VertexCollection::getIndicesLeftOut();
+        VertexCollection::setIndexRangeCull(&cull);
+        const size_t before = canvas.bufferDraws().size();
+        blaster->draw(0, 0.0);
+        VertexCollection::setIndexRangeCull(nullptr);
+        std::vector<std::pair<int, int>> draws;
+        for (size_t i = before; i < canvas.bufferDraws().size(); ++i)
+            draws.emplace_back(canvas.bufferDraws()[i].first, canvas.bufferDraws()[i].count);
+        EXPECT_EQ(draws, c.draws) << c.what;
+        int drawn = 0;
+        for (const auto& [first, count] : draws)
+            drawn += count;
+        EXPECT_EQ(VertexCollection::getIndicesLeftOut() - leftOut, 12 - drawn) << c.what;
+    }
+
+    const auto drawsUnder = [&](VertexBlaster* b, const CVector4& plane) {
+        const CCullPlane planes[1] = {CCullPlane(plane)};
+        const SIndexRangeCull cull{planes, 1};
+        VertexCollection::setIndexRangeCull(&cull);
+        const size_t before = canvas.bufferDraws().size();
+        b->draw(0, 0.0);
+        VertexCollection::setIndexRangeCull(nullptr);
+        std::vector<std::pair<int, int>> draws;
+        for (size_t i = before; i < canvas.bufferDraws().size(); ++i)
+            draws.emplace_back(canvas.bufferDraws()[i].first, canvas.bufferDraws()[i].count);
+        return draws;
+    };
+    const std::vector<std::pair<int, int>> whole = {{0, 12}};
+    const CVector4 none(1, 0, 0, 5.0f);
+    VertexCollection::setIndexRangeCutting(false);
+    EXPECT_EQ(drawsUnder(blaster.get(), none), whole) << "cutting off";
+    VertexCollection::setIndexRangeCutting(true);
+
+    // Ranges with a gap, past the end, short of it, or not whole triangles
+    // are not kept.
+    for (const std::vector<SIndexRange>& bad :
+         {std::vector<SIndexRange>{{0, 3, CBox()}, {6, 6, CBox()}}, std::vector<SIndexRange>{{0, 15, CBox()}},
+          std::vector<SIndexRange>{{0, 9, CBox()}}, std::vector<SIndexRange>{{0, 4, CBox()}, {4, 8, CBox()}}}) {
+        qel_refptr<VertexBlaster> other =
+            new VertexBlaster(12, 12, kIndexType16, d.get(), oneCommand(1, 0, 0, 12).get(), &canvas, false);
+        other->setIndexRanges(bad);
+        EXPECT_TRUE(other->getIndexRanges().empty());
+        EXPECT_EQ(drawsUnder(other.get(), none), whole);
+    }
+    // Commands other than one triangle list over all indices draw as they are.
+    qel_refptr<VertexBlaster> part =
+        new VertexBlaster(12, 12, kIndexType16, d.get(), oneCommand(1, 0, 3, 9).get(), &canvas, false);
+    part->setIndexRanges(ranges);
+    EXPECT_EQ(drawsUnder(part.get(), none), (std::vector<std::pair<int, int>>{{3, 9}}));
 }
 
 // Adds a constant to x and writes 16 bytes (position + a marker).

@@ -872,6 +872,7 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     else
         blaster->setIndicesPaged(0, m_indexCount, arrays().indices);
     blaster->setVertices(0, m_vertexCount, data);
+    blaster->setIndexRanges(indexRanges());
     list.push_back(blaster);
     // The buffers hold it now: a packed pool gives its arrays up until its
     // level is wanted again (a pack job still reading them does it at its end).
@@ -887,6 +888,52 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
         lk.unlock();
         postStoreJob(false);
     }
+}
+
+std::vector<SIndexRange> CGlobalMaterialInstance::indexRanges() const
+{
+    // The mesher paints node by node, so triangles that follow each other lie
+    // together: each run's box is a small part of the block's.
+    std::vector<SIndexRange> ranges;
+    const int triangles = m_indexCount / 3;
+    if (triangles * 3 != m_indexCount || triangles <= kRangeTriangles)
+        return ranges;
+    ranges.reserve(size_t((triangles + kRangeTriangles - 1) / kRangeTriangles));
+    // The boxes hold the decoded positions with a margin for the rounding of
+    // the decode on the way to the screen.
+    constexpr float kScale = 1.0f / 1024.0f;
+    constexpr float kMargin = 1.0f / 64.0f;
+    for (int first = 0; first < triangles; first += kRangeTriangles) {
+        const int end = std::min(triangles, first + kRangeTriangles);
+        uint16_t lo[3] = {0xFFFF, 0xFFFF, 0xFFFF}, hi[3] = {0, 0, 0};
+        bool any = false;
+        for (int t = first; t < end; ++t) {
+            const uint32_t i0 = getIndex(t * 3), i1 = getIndex(t * 3 + 1), i2 = getIndex(t * 3 + 2);
+            // A deleted triangle names slot 0 three times; a triangle with
+            // two corners on one slot has no area: neither draws a pixel.
+            if (i0 == i1 || i1 == i2 || i0 == i2)
+                continue;
+            any = true;
+            for (const uint32_t slot : {i0, i1, i2}) {
+                const uint16_t* p = arrays().vertices[int(slot)].position;
+                for (int a = 0; a < 3; ++a) {
+                    lo[a] = std::min(lo[a], p[a]);
+                    hi[a] = std::max(hi[a], p[a]);
+                }
+            }
+        }
+        SIndexRange r;
+        r.first = first * 3;
+        r.count = (end - first) * 3;
+        if (any)
+            r.box = CBox(m_origin.x + float(lo[0]) * kScale - kMargin, m_origin.y + float(lo[1]) * kScale - kMargin,
+                         m_origin.z + float(lo[2]) * kScale - kMargin, m_origin.x + float(hi[0]) * kScale + kMargin,
+                         m_origin.y + float(hi[1]) * kScale + kMargin, m_origin.z + float(hi[2]) * kScale + kMargin);
+        else
+            r.box = CBox(m_origin.x, m_origin.y, m_origin.z, m_origin.x, m_origin.y, m_origin.z);
+        ranges.push_back(r);
+    }
+    return ranges;
 }
 
 bool CGlobalMaterialInstance::isCompactLayout(const CQelVertexDescription& layout)

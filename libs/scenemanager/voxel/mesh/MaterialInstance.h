@@ -213,7 +213,15 @@ public:
     // blaster with the indices: a compact layout (16-bit positions) takes the
     // records nearly as stored and the blaster hands the programs the
     // position decode; any other layout gets them decoded to floats.
+    // The buffers also get the pool's index ranges (indexRanges).
     virtual void fillVertexBlaster(int ignored, DeferredVertexBlasterParts& list);
+    // Triangles of one index range of the buffers.
+    static constexpr int kRangeTriangles = 256;
+    // The indices in runs of kRangeTriangles triangles (the last one shorter),
+    // each with the box of the positions its triangles draw (triangles without
+    // area left out, a run of none gets the point box at the origin); none
+    // for a pool of one run. The arrays must be at hand.
+    std::vector<SIndexRange> indexRanges() const;
     static bool isCompactLayout(const CQelVertexDescription& layout);
 
     int getVertexCount() const { return m_vertexCount; }

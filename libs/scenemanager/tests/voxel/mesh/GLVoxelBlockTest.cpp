@@ -25,6 +25,10 @@
 #include "gl/GLApi.h"
 #include "gl/GLSeam.h"
 #include "gl/GLTestContext.h"
+#include "gl/texture/GLBitmap.h"
+#include "gl/texture/GLTextureObject.h"
+#include "shader/advanced/AdvancedMaterial.h"
+#include "shader/deferred/DrawAbleSurface.h"
 #include "gl/VBOBuffer.h"
 #include "math/Vector.h"
 #include "port/SystemPort.h"
@@ -963,7 +967,12 @@ protected:
     {
         controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = global;
         EXPECT_TRUE(controller->runBlockJobNow(kBlock, 0));
-        const CVector3 camera(11.0f, 13.0f, 4.0f);
+        return paintFrames(CVector3(11.0f, 13.0f, 4.0f));
+    }
+    // Four frames from the camera, looking down along +z; the last frame's
+    // pixels.
+    std::vector<uint8_t> paintFrames(const CVector3& camera)
+    {
         std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
         for (int frame = 0; frame < 4; ++frame) {
             canvas->setMatrixMode(1);
@@ -995,9 +1004,9 @@ protected:
         return pixels;
     }
     // The level-0 buffers of the block's solid mesh (null before they are made).
-    VertexCollection* solidBuffers() const
+    VertexCollection* solidBuffers(const CIVector3& at = kBlock) const
     {
-        COstrelBlockData* block = terrain->getBlockData(kBlock);
+        COstrelBlockData* block = terrain->getBlockData(at);
         LODMesh* solid = block ? block->getSolidMesh() : nullptr;
         auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(0).at(0).get()) : nullptr;
         auto* blaster = mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
@@ -1068,6 +1077,105 @@ TEST_F(GLDeferredVoxelBlock, ThePoolsCompactBuffersDrawTheCubeAsTheDecodedLayout
     EXPECT_GT(cube, 500);
     EXPECT_GE(shades.size(), 3u);
     EXPECT_EQ(apart, 0);
+}
+
+// The depth texture of a map as floats, rows from the bottom.
+std::vector<float> readDepthMap(CBaseDrawAbleSurface* surface)
+{
+    auto* bitmap = dynamic_cast<CGLBitmap*>(surface->getBitmap());
+    auto* object = bitmap ? dynamic_cast<CBaseGLObject*>(bitmap->getTextureObject()) : nullptr;
+    if (!object)
+        return {};
+    std::vector<float> depth(size_t(surface->getWidth()) * size_t(surface->getHeight()));
+    glBindTexture(GL_TEXTURE_2D, object->getTextureName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return depth;
+}
+
+// The sun's maps drawn by the game's shadow pass over a block of 256 small
+// cubes at steps of height: the near map's view takes in only a part of the
+// block, so its depth pass leaves the pools' index ranges beyond it out, and
+// both maps hold every texel that drawing the block whole gives them; the
+// camera's passes, which see a part of the block, show the same picture.
+TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEveryTexelOfAWholeDraw)
+{
+    testsupport::QuietLog quiet;
+    std::vector<COstrelPaintPolygon> cubes;
+    for (int z = 0; z < 128; z += 8)
+        for (int x = 0; x < 128; x += 8)
+            for (const COstrelPaintPolygon& p :
+                 scenetest::cubePolygons(CIVector3(x, 8 + (x + z) / 8 % 4 * 4, z), kSolidMaterial, 4))
+                cubes.push_back(p);
+    factory.script.solid = cubes;
+    sun->setCastShadow(1);
+    controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
+    // A block away from the world's origin (its pools' origin is its corner).
+    const CIVector3 at(2, 0, 1);
+    ASSERT_TRUE(controller->runBlockJobNow(at, 0));
+    // Over the block's corner (64, 0, 32): the near map's 40 m reach a part of it.
+    const CVector3 camera(50.0f, 12.0f, 18.0f);
+    const int64_t leftOut = VertexCollection::getIndicesLeftOut();
+    const std::vector<uint8_t> cutFrame = paintFrames(camera);
+    auto* ranged = dynamic_cast<VertexBlaster*>(solidBuffers(at));
+    ASSERT_NE(ranged, nullptr);
+    EXPECT_GE(ranged->getIndexRanges().size(), 10u);
+    EXPECT_GT(VertexCollection::getIndicesLeftOut(), leftOut);
+
+    CAdvancedLight* light = sun->getAdvancedLight();
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(light->getSurfaceCount(), 2); // the near and the far map
+    std::vector<std::vector<float>> cut;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(light->getSurface(i)->isRendered()) << i;
+        cut.push_back(readDepthMap(light->getSurface(i)));
+        ASSERT_FALSE(cut.back().empty()) << i;
+        light->getSurface(i)->invalidate();
+    }
+    VertexCollection::setIndexRangeCutting(false);
+    const int64_t wholeLeftOut = VertexCollection::getIndicesLeftOut();
+    const std::vector<uint8_t> wholeFrame = paintFrames(camera);
+    VertexCollection::setIndexRangeCutting(true);
+    EXPECT_EQ(VertexCollection::getIndicesLeftOut(), wholeLeftOut);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "near map" : "far map");
+        CBaseDrawAbleSurface* map = light->getSurface(i);
+        ASSERT_TRUE(map->isRendered());
+        EXPECT_FALSE(map->isDirty());
+        const std::vector<float> whole = readDepthMap(map);
+        ASSERT_EQ(whole.size(), cut[size_t(i)].size());
+        int differ = 0, cast = 0;
+        for (size_t t = 0; t < whole.size(); ++t) {
+            differ += whole[t] != cut[size_t(i)][t] ? 1 : 0;
+            cast += whole[t] < 1.0f ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(cast, 1000); // the cubes are in it
+    }
+    int apart = 0;
+    for (size_t i = 0; i < cutFrame.size(); ++i)
+        apart += cutFrame[i] != wholeFrame[i] ? 1 : 0;
+    EXPECT_EQ(apart, 0);
+
+    // The camera's passes leave out the ranges beside their view as well:
+    // from inside the block (the rows behind the camera out of view), with
+    // the maps drawn there, the frames cut only in those passes, and show
+    // the picture of the whole draw.
+    const CVector3 inside(80.0f, 12.0f, 50.0f);
+    paintFrames(inside);
+    const int64_t viewLeftOut = VertexCollection::getIndicesLeftOut();
+    const std::vector<uint8_t> viewCut = paintFrames(inside);
+    EXPECT_FALSE(light->getSurface(0)->isDirty());
+    EXPECT_GT(VertexCollection::getIndicesLeftOut(), viewLeftOut);
+    VertexCollection::setIndexRangeCutting(false);
+    const std::vector<uint8_t> viewWhole = paintFrames(inside);
+    VertexCollection::setIndexRangeCutting(true);
+    int viewApart = 0;
+    for (size_t i = 0; i < viewCut.size(); ++i)
+        viewApart += viewCut[i] != viewWhole[i] ? 1 : 0;
+    EXPECT_EQ(viewApart, 0);
+    expectNoGLError("sun maps of a block");
 }
 
 } // namespace
