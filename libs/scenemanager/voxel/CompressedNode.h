@@ -178,7 +178,11 @@ public:
 
     int32_t m_maxExpanded = 300;
     int32_t m_targetExpanded = 150;
-    int32_t m_maxParked = 300;
+    // The parked sub-trees keep all their nodes (about 150 KB each in the
+    // seed world): a streaming walk packs one only when this many wait, so
+    // the list is always full. A hundred still hold the edits of the last
+    // few blocks unpacked.
+    int32_t m_maxParked = 100;
     int32_t m_opsSinceUpdate = 0;
     int32_t m_opsPerUpdate = 1;
     T* m_head = nullptr;
