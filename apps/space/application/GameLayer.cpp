@@ -13,6 +13,7 @@
 #include "GameData.h"
 #include "GameTests.h"
 #include "MemoryReport.h"
+#include "voxel/CompressedNode.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
@@ -299,6 +300,7 @@ void CGameLayer::advanceClocks(double dt)
         const COstrelController::SStreamingFigures streaming = controller->takeStreamingFigures();
         qelLogLine(streamingBudgetLine(streaming.starts, streaming.startPeak, streaming.waits,
                                        controller->getStreamingBudget()));
+        qelLogLine(scratchFileLine(COzeOctreeCompressed::spilledBytes(), controller->getScratchFileBytes()));
         qelLogLine(frameRateLogLine(m_frameRate.figures()));
     }
     const std::vector<CIVector2> unread = controller->takeUnreadableNotices();

@@ -123,6 +123,11 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     return line;
 }
 
+std::string scratchFileLine(int64_t spilledBytes, int64_t fileBytes)
+{
+    return "packed sub-trees on disk: " + mib(spilledBytes) + " in a scratch file of " + mib(fileBytes);
+}
+
 std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
 {
     return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +

@@ -91,4 +91,9 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
 // "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's
 // start, 3 jobs waited" over the stretch since the last line (beside each
 // memory report); "no budget" in place of the figure of none.
+// "packed sub-trees on disk: 40.2 MiB in a scratch file of 44.0 MiB" (beside
+// each memory report): what the packed sub-trees far from the players hold
+// in the world's scratch file instead of memory.
+std::string scratchFileLine(int64_t spilledBytes, int64_t fileBytes);
+
 std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget);

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "core/Endian.h"
 #include "core/Log.h"
+#include "io/ScratchFile.h"
 #include "io/Stream.h"
 #include "io/ZipMemoryStream.h"
 #include "system/ByteTally.h"
@@ -74,15 +76,68 @@ CByteTally& packedTally()
     static CByteTally tally;
     return tally;
 }
+
+CByteTally& spilledTally()
+{
+    static CByteTally tally;
+    return tally;
+}
 } // namespace
 
 void COzeOctreeCompressed::setPacked(qel_refptr<CMemoryStream> packed)
 {
+    forgetSpill();
     m_packed = std::move(packed);
     packedTally().change(m_packedCounted, m_packed ? int64_t(m_packed->getCapacity()) : 0);
 }
 
 int64_t COzeOctreeCompressed::packedBytes() { return packedTally().bytes(); }
+
+int64_t COzeOctreeCompressed::spilledBytes() { return spilledTally().bytes(); }
+
+void COzeOctreeCompressed::forgetSpill()
+{
+    if (m_spillAt < 0)
+        return;
+    m_spillFile->release(m_spillAt, m_spillLength);
+    spilledTally().take(m_spillLength);
+    m_spillFile = nullptr;
+    m_spillAt = -1;
+    m_spillLength = 0;
+}
+
+bool COzeOctreeCompressed::spill(const std::shared_ptr<CScratchFile>& file)
+{
+    if (!file || !m_packed || m_expanded || m_parked || m_pinCount > 0 || m_packed->getLength() <= 0)
+        return false;
+    if (m_spillAt < 0) {
+        const int64_t at = file->write(m_packed->getData(), m_packed->getLength());
+        if (at < 0)
+            return false;
+        m_spillFile = file;
+        m_spillAt = at;
+        m_spillLength = int32_t(m_packed->getLength());
+        spilledTally().add(m_spillLength);
+    }
+    m_packed = nullptr;
+    packedTally().change(m_packedCounted, 0);
+    return true;
+}
+
+qel_refptr<CMemoryStream> COzeOctreeCompressed::packedNow() const
+{
+    if (m_packed || m_spillAt < 0)
+        return m_packed;
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream(true, m_spillLength));
+    std::vector<uint8_t> buffer(static_cast<size_t>(m_spillLength));
+    if (!m_spillFile->read(m_spillAt, buffer.data(), m_spillLength)) {
+        logLine("could not be read back from the scratch file");
+        return nullptr;
+    }
+    bytes->write(buffer.data(), m_spillLength);
+    bytes->seek(0, 0);
+    return bytes;
+}
 
 COzeOctreeCompressed::~COzeOctreeCompressed()
 {
@@ -139,7 +194,7 @@ int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
     } else {
         if (!m_packed && m_parked)
             packParked();
-        bytes = m_packed;
+        bytes = packedNow();
         if (!bytes && m_expanded)
             bytes = pack(m_expanded);
     }
@@ -191,7 +246,7 @@ COzeInnerNode* COzeOctreeCompressed::expand()
             m_manager->moveToTail(this);
         return m_expanded;
     }
-    if (!m_parent || (!m_packed && !m_parked))
+    if (!m_parent || (!hasPackedBytes() && !m_parked))
         return nullptr;
     qel_refptr<COzeInnerNode> inner;
     if (m_parked) {
@@ -201,7 +256,10 @@ COzeInnerNode* COzeOctreeCompressed::expand()
         if (m_manager)
             m_manager->unpark(this);
     } else {
-        inner = unpack(m_packed.get(), m_origin, m_fromFile ? 1 : 0, m_manager);
+        // Spilled bytes are read for the unpacking and stay in the file
+        // only: packing the unchanged sub-tree again needs none in memory.
+        const qel_refptr<CMemoryStream> bytes = packedNow();
+        inner = unpack(bytes.get(), m_origin, m_fromFile ? 1 : 0, m_manager);
     }
     if (!inner)
         return nullptr;
@@ -226,8 +284,8 @@ void COzeOctreeCompressed::compress(bool lazy)
         return;
     qel_refptr<COzeOctreeCompressed> self(this);
     qel_refptr<COzeInnerNode> inner(m_expanded);
-    const bool park = lazy && !m_packed && m_manager;
-    if (!m_packed && !park) {
+    const bool park = lazy && !hasPackedBytes() && m_manager;
+    if (!hasPackedBytes() && !park) {
         setPacked(pack(inner.get(), kPropertyWritePacked, &m_packedWithMesh));
         m_fromFile = false;
         if (!m_packed) {
@@ -318,8 +376,9 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner, int m
 
 qel_refptr<CMemoryStream> COzeOctreeCompressed::packedForFile()
 {
-    if (m_packed && (m_fromFile || !m_packedWithMesh))
-        return m_packed;
+    const qel_refptr<CMemoryStream> packed = packedNow();
+    if (packed && (m_fromFile || !m_packedWithMesh))
+        return packed;
     if (m_expanded)
         return pack(m_expanded, 0);
     if (m_parked) {
@@ -327,10 +386,10 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::packedForFile()
         packParked();
         return bytes;
     }
-    if (!m_packed)
+    if (!packed)
         return nullptr;
     // Read back in the mode of file records, which drops the mesh data.
-    qel_refptr<COzeInnerNode> plain = unpack(m_packed.get(), m_origin, 1, nullptr);
+    qel_refptr<COzeInnerNode> plain = unpack(packed.get(), m_origin, 1, nullptr);
     return plain ? pack(plain.get(), 0) : nullptr;
 }
 

@@ -16,6 +16,13 @@
 // and whenever their record is written (saving always writes the packed
 // form, byte for byte what packing at once would have given).
 //
+// Packed bytes of a compressed sub-tree that nothing near a player reads may
+// be moved to the world's scratch file (spill): the companion keeps where
+// they lie and reads them for the moment it unpacks or writes them, keeping
+// no copy in memory. They stay there, still good, until the sub-tree
+// changes, so a sub-tree that was only read is compressed again without
+// packing or writing anything.
+//
 // Packed form: one zlib stream of an int32 version and the octree section of
 // the sub-tree, its first record the sub-tree's inner node.
 //
@@ -23,12 +30,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
 #include "voxel/OctreeNode.h"
 
 class COzeOctreeCompressed;
+class CScratchFile;
 
 // The edge of every compressed sub-tree.
 constexpr int kCompressedEdge = 32;
@@ -169,7 +178,11 @@ public:
 
     int32_t m_maxExpanded = 300;
     int32_t m_targetExpanded = 150;
-    int32_t m_maxParked = 300;
+    // The parked sub-trees keep all their nodes (about 150 KB each in the
+    // seed world): a streaming walk packs one only when this many wait, so
+    // the list is always full. A hundred still hold the edits of the last
+    // few blocks unpacked.
+    int32_t m_maxParked = 100;
     int32_t m_opsSinceUpdate = 0;
     int32_t m_opsPerUpdate = 1;
     T* m_head = nullptr;
@@ -256,10 +269,27 @@ public:
                                             CCompressedManager* manager);
 
     // Packed bytes are set through here, so that what all sub-trees hold
-    // packed is counted (packedBytes, for the memory report).
+    // packed is counted (packedBytes, for the memory report); a copy in the
+    // scratch file is given back.
     void setPacked(qel_refptr<CMemoryStream> packed);
     // The capacity of every companion's packed bytes (any thread).
     static int64_t packedBytes();
+
+    // Moves the packed bytes of a compressed sub-tree (not expanded, not
+    // parked, not pinned) to the file, or just lets them go when the file
+    // holds them already; false when there was nothing to move or the
+    // write failed (the bytes then stay).
+    bool spill(const std::shared_ptr<CScratchFile>& file);
+    // The packed bytes: m_packed, or those in the scratch file read into a
+    // stream of their own (m_packed stays null); null when there are none or
+    // the file could not give them back (logged: the sub-tree then reads as
+    // damaged and stays compressed).
+    qel_refptr<CMemoryStream> packedNow() const;
+    // In memory or in the scratch file.
+    bool hasPackedBytes() const { return m_packed || m_spillAt >= 0; }
+    bool isSpilled() const { return !m_packed && m_spillAt >= 0; }
+    // The bytes of every companion's copy in a scratch file (any thread).
+    static int64_t spilledBytes();
 
     qel_refptr<CMemoryStream> m_packed;
     int64_t m_packedCounted = 0;
@@ -282,4 +312,11 @@ public:
     // The minimum corner of the sub-tree's cube, checked against every record
     // when unpacking.
     CIVector3 m_origin;
+
+private:
+    // Gives the copy in the scratch file back.
+    void forgetSpill();
+    std::shared_ptr<CScratchFile> m_spillFile;
+    int64_t m_spillAt = -1;
+    int32_t m_spillLength = 0;
 };

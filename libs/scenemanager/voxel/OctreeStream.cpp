@@ -75,7 +75,7 @@ bool COzeOctreeStream::writeRecord(COzeOctreeNode* node, bool top)
                 qel_refptr<CMemoryStream> bytes;
                 if (m_context.mode != kPropertyWritePacked)
                     bytes = companion->packedForFile();
-                else if (!(bytes = companion->m_packed))
+                else if (!(bytes = companion->packedNow()))
                     bytes = COzeOctreeCompressed::pack(inner);
                 if (!bytes)
                     return fail("a sub-tree could not be packed");

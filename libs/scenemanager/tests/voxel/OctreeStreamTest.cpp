@@ -12,8 +12,10 @@
 #include "core/Endian.h"
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
+#include "io/ScratchFile.h"
 #include "io/ZipMemoryStream.h"
 #include "support/VoxelGridRoot.h"
+#include "system/TempFolder.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/OctreeStream.h"
 #include "voxel/OctreeTraverse.h"
@@ -613,6 +615,67 @@ TEST_F(CompressedSubtreeTest, IdleFramesPackOnePerFrameDownToTheTarget)
     for (int frame = 0; frame < 10; ++frame)
         manager->update();
     EXPECT_EQ(manager->m_count, 150);
+}
+
+TEST_F(CompressedSubtreeTest, SpilledBytesLeaveMemoryAndAreReadOnlyForUnpackingAndSaving)
+{
+    testsupport::TempFolder folder;
+    std::shared_ptr<CScratchFile> file = CScratchFile::create(folder.path());
+    ASSERT_TRUE(file);
+    std::vector<COzeInnerNode*> made = subtrees(3);
+    std::vector<qel_refptr<COzeOctreeCompressed>> companions;
+    for (COzeInnerNode* inner : made)
+        companions.push_back(COzeOctreeCompressed::companionOf(inner));
+    COzeOctreeNode* segment = root.getSegmentOctree(CIVector2(0, 0));
+    // The save packs all three; the third is pinned (a walk stands in it).
+    CMemoryStream before;
+    ASSERT_TRUE(writeOctreeSection(&before, segment));
+    companions[2]->pin();
+    ASSERT_TRUE(companions[0]->m_packed && companions[1]->m_packed);
+    const int64_t length0 = companions[0]->m_packed->getLength(), length1 = companions[1]->m_packed->getLength();
+    const int64_t packed = COzeOctreeCompressed::packedBytes(), spilled = COzeOctreeCompressed::spilledBytes();
+
+    EXPECT_TRUE(companions[0]->spill(file));
+    EXPECT_TRUE(companions[1]->spill(file));
+    EXPECT_FALSE(companions[2]->spill(file));
+    companions[2]->unpin();
+    EXPECT_FALSE(companions[0]->m_packed);
+    EXPECT_TRUE(companions[0]->isSpilled());
+    EXPECT_EQ(packed - COzeOctreeCompressed::packedBytes(), length0 + length1);
+    EXPECT_EQ(COzeOctreeCompressed::spilledBytes() - spilled, length0 + length1);
+    EXPECT_EQ(file->heldBytes(), length0 + length1);
+
+    // The save writes the same bytes, reading the spilled ones for the
+    // moment only.
+    CMemoryStream after;
+    ASSERT_TRUE(writeOctreeSection(&after, segment));
+    EXPECT_EQ(contents(after), contents(before));
+    EXPECT_EQ(packed - COzeOctreeCompressed::packedBytes(), length0 + length1);
+
+    // Expanding unpacks from the file; compressed again unchanged, nothing
+    // is packed or written again.
+    ASSERT_TRUE(companions[0]->expand());
+    EXPECT_EQ(valueAt(root, CIVector3(16, 0, 16)), kWater);
+    EXPECT_EQ(valueAt(root, CIVector3(8, 0, 24)), kBelow);
+    companions[0]->compress(true);
+    EXPECT_FALSE(companions[0]->isParked());
+    EXPECT_TRUE(companions[0]->isSpilled());
+    EXPECT_EQ(file->heldBytes(), length0 + length1);
+    EXPECT_EQ(packed - COzeOctreeCompressed::packedBytes(), length0 + length1);
+
+    // A change gives the copy back; the next packing makes bytes in memory.
+    companions[1]->invalidate();
+    EXPECT_EQ(file->heldBytes(), length0);
+    EXPECT_EQ(COzeOctreeCompressed::spilledBytes() - spilled, length0);
+    // (The save packed the sub-trees: their nodes are new ones since.)
+    COzeInnerNode* second = companions[1]->expand();
+    ASSERT_TRUE(second);
+    static_cast<COzeSingleNode*>(second->m_children[2].get())->m_value = kStone;
+    companions[1]->compress();
+    ASSERT_TRUE(companions[1]->m_packed);
+    EXPECT_FALSE(companions[1]->isSpilled());
+    ASSERT_TRUE(companions[1]->expand());
+    EXPECT_EQ(valueAt(root, companions[1]->m_origin.add(CIVector3(0, 16, 0))), kStone);
 }
 
 TEST_F(CompressedSubtreeTest, SavingPacksExpandedSubtreesButNeverReplacesAPinnedOne)

@@ -8,6 +8,7 @@
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "core/Report.h"
+#include "io/ScratchFile.h"
 #include "system/SystemServices.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/PropertyTree.h"
@@ -201,6 +202,49 @@ COzeRootNode::~COzeRootNode()
     if (g_liveRoots == 0)
         CTraverseHelper::instance()->releaseFree();
 }
+
+int COzeRootNode::spillPackedSubtrees(const std::string& folder, const std::function<bool(const CIntBox&)>& keep,
+                                      int limit)
+{
+    if (folder.empty() || m_scratchFailed)
+        return 0;
+    int moved = 0;
+    std::vector<COzeOctreeNode*> stack;
+    for (const qel_refptr<COzeBigSegment>& segment : m_segmentGrid)
+        if (segment && segment->m_octree)
+            stack.push_back(segment->m_octree.get());
+    while (!stack.empty() && moved < limit) {
+        COzeOctreeNode* node = stack.back();
+        stack.pop_back();
+        if (node->m_kind == COzeOctreeNode::KindCompressed) {
+            auto* companion = static_cast<COzeOctreeCompressed*>(node);
+            if (!companion->m_packed || companion->m_parked || keep(companion->box()))
+                continue;
+            if (!m_scratchFile) {
+                std::string failure;
+                m_scratchFile = CScratchFile::create(folder, &failure);
+                if (!m_scratchFile) {
+                    m_scratchFailed = true;
+                    qelLogLine("The packed voxel sub-trees stay in memory: no scratch file could be made in '" +
+                               folder + "' (" + failure + ")");
+                    return moved;
+                }
+            }
+            if (companion->spill(m_scratchFile))
+                ++moved;
+            continue;
+        }
+        // An expanded sub-tree holds no compressed one.
+        if (node->m_kind != COzeOctreeNode::KindInner || COzeOctreeCompressed::companionOf(node))
+            continue;
+        for (const qel_refptr<COzeOctreeNode>& child : static_cast<COzeInnerNode*>(node)->m_children)
+            if (child)
+                stack.push_back(child.get());
+    }
+    return moved;
+}
+
+int64_t COzeRootNode::scratchFileBytes() const { return m_scratchFile ? m_scratchFile->fileBytes() : 0; }
 
 bool COzeRootNode::isInGrid(const CIVector2& index) const
 {

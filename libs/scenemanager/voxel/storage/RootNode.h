@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,6 +38,7 @@
 
 class COzeRootNode;
 class COzeVoxelStorage;
+class CScratchFile;
 class CQelOzeTriCallback;
 class CQelOzeWaterDepthCalculator;
 
@@ -285,6 +287,16 @@ public:
 
     // Per frame (from the storage's update).
     void update(double dt);
+
+    // Moves the packed bytes of every compressed sub-tree whose cube keep
+    // does not keep to the world's scratch file (made in folder, a UTF-8
+    // path, at the first move; without a folder nothing moves). Expanded,
+    // parked and pinned sub-trees stay as they are. At most limit move; the
+    // sub-trees moved.
+    int spillPackedSubtrees(const std::string& folder, const std::function<bool(const CIntBox&)>& keep,
+                            int limit);
+    // The scratch file's length (0 without one).
+    int64_t scratchFileBytes() const;
     double getElectronicsTime() const { return m_electronicsTime; }
 
     // The terrain's triangle source for the physics layer (origin 0, solid).
@@ -441,6 +453,8 @@ private:
     float m_voxelSize = 0.25f;
     int32_t m_depth = 0;
     std::unique_ptr<COzeCompressedManagerBase> m_compressedManager;
+    std::shared_ptr<CScratchFile> m_scratchFile;
+    bool m_scratchFailed = false;
     COzeVoxelStorage* m_storage = nullptr;
     CVoxelWorldController* m_controller = nullptr;
     std::set<std::pair<int, int>> m_segmentIndexSet;

@@ -656,6 +656,16 @@ public:
     float getBlockDistance(const CIVector3& block, const CVector3& p) const;
     // The slow step's unloading of big segments nobody uses.
     void unloadIdleBigSegments();
+    // Every kSpillSlowSteps slow steps (and when asked): the packed bytes of
+    // the compressed sub-trees outside the active blocks (and the blocks
+    // the workers hold) go to the world's scratch file in the terrain
+    // folder, at most kSpillLimit at a time; they come back when a walk
+    // expands the sub-tree or a save writes it. The sub-trees moved.
+    static constexpr int kSpillSlowSteps = 25;
+    static constexpr int kSpillLimit = 512;
+    int spillIdlePackedSubtrees(int limit = kSpillLimit);
+    // The length of the world's scratch file (0 without one).
+    int64_t getScratchFileBytes() const;
     const CQelString& getStatusText() const { return m_statusText; }
     // Appends the world box of the voxel box when both flags are set; the
     // tick hands the boxes to the debug target (none: they are dropped).

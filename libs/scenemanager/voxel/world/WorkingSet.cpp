@@ -23,6 +23,7 @@
 #include "voxel/generate/GenerationJobs.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
+#include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/SummarisedVoxelBox.h"
 #include "voxel/storage/VoxelJobs.h"
@@ -264,6 +265,8 @@ void COstrelController::tick(double dt)
     ++m_slowSteps;
     slowStepUpdates();
     unloadIdleBigSegments();
+    if (m_slowSteps % kSpillSlowSteps == 0)
+        spillIdlePackedSubtrees();
 }
 
 double COstrelController::tickBudget(float budget, double dt)
@@ -1141,6 +1144,28 @@ void COstrelController::unloadIdleBigSegments()
     }
     if (!anyIdle || destroyedAfterWork)
         m_unloadTries = 0;
+}
+
+int COstrelController::spillIdlePackedSubtrees(int limit)
+{
+    COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
+    if (!root || m_terrainFolder.isEmpty())
+        return 0;
+    const auto keep = [this](const CIntBox& cube) {
+        const CIVector3 block = voxelToBlock(cube.m_min);
+        for (const SBlockWorker& w : m_workers)
+            if (w.busy && w.block.x == block.x && w.block.z == block.z)
+                return true;
+        const COstrelHeightSegment* s = getHeightSegment(block);
+        return s && s->isActive();
+    };
+    return root->spillPackedSubtrees(toUtf8(m_terrainFolder), keep, limit);
+}
+
+int64_t COstrelController::getScratchFileBytes() const
+{
+    const COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
+    return root ? root->scratchFileBytes() : 0;
 }
 
 // ---------------------------------------------------------------------------

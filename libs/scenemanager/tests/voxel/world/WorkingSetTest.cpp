@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "support/VoxelWorldFixture.h"
 #include "support/WorkingSetBlockJob.h"
 #include "system/HandClock.h"
+#include "voxel/CompressedNode.h"
 #include "voxel/far/FarData.h"
 #include "voxel/far/FarMeshJob.h"
 #include "voxel/generate/GenerateDataJob.h"
@@ -1270,6 +1272,110 @@ TEST_F(WorkingSetTest, AnIdleUnloadIsStagedForTheNextSaveAndReadBackFromThereMea
     EXPECT_TRUE(std::filesystem::exists(dir / segmentFile(far)));
     EXPECT_FALSE(std::filesystem::exists(dir / (segmentFile(far) + ".staged")));
     EXPECT_TRUE(std::filesystem::exists(toUtf8(controller->playerFilePath())));
+}
+
+namespace {
+
+// The packed bytes the compressed sub-trees of a block hold in memory and in
+// the scratch file, and how many of them there are.
+struct SPackedInBlock {
+    int64_t inMemory = 0, onDisk = 0;
+    int subtrees = 0;
+};
+
+SPackedInBlock packedInBlock(COzeRootNode* root, const CIntBox& block)
+{
+    SPackedInBlock figures;
+    std::vector<COzeOctreeNode*> stack;
+    for (const auto& [x, z] : root->getSegmentIndexSet())
+        if (COzeOctreeNode* top = root->getSegmentOctree(CIVector2(x, z)))
+            stack.push_back(top);
+    while (!stack.empty()) {
+        COzeOctreeNode* node = stack.back();
+        stack.pop_back();
+        if (node->m_kind == COzeOctreeNode::KindCompressed) {
+            auto* c = static_cast<COzeOctreeCompressed*>(node);
+            if (!block.contains(c->m_origin))
+                continue;
+            ++figures.subtrees;
+            if (c->m_packed)
+                figures.inMemory += int64_t(c->m_packed->getCapacity());
+            else if (c->isSpilled())
+                figures.onDisk += c->packedNow()->getLength();
+        } else if (node->m_kind == COzeOctreeNode::KindInner) {
+            for (const qel_refptr<COzeOctreeNode>& child : static_cast<COzeInnerNode*>(node)->m_children)
+                if (child)
+                    stack.push_back(child.get());
+        }
+    }
+    return figures;
+}
+
+} // namespace
+
+TEST_F(WorkingSetTest, PackedSubtreesOutsideTheActiveBlocksGoToTheScratchFileAndComeBackUnchanged)
+{
+    controller->setElapsedTime(100.0);
+    controller->setPhase(1);
+    controller->setRefineEnabled(false);
+    const CIVector2 bigSegment(0, 0);
+    controller->createTerrainSegment(bigSegment);
+    // The player keeps the big segment loaded; blocks a and b stand in its
+    // area, and only a is active (meshed).
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(10, 10, 10));
+    const CIVector3 a(0, 0, 0), b(2, 0, 2);
+    const auto box = [](const CIVector3& block) {
+        return CIntBox(block.x * 128, block.y * 64, block.z * 128, block.x * 128 + 128, block.y * 64 + 64,
+                       block.z * 128 + 128);
+    };
+    // A voxel of water in each sub-tree of the two blocks' lower half.
+    for (const CIVector3& block : {a, b})
+        for (int z = 0; z < 128; z += 32)
+            for (int x = 0; x < 128; x += 32)
+                storage()->setData(CIVector3(block.x * 128 + x + 5, 7, block.z * 128 + z + 5),
+                                   TOstrelData(5, 0x1000, 9), false, true);
+    // The big segment's file as a save makes it (which packs every
+    // sub-tree): what must come back after the moves.
+    const auto saved = [&] {
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+        EXPECT_EQ(storage()->encodeSegmentFile(bigSegment, *bytes), 0);
+        return std::vector<uint8_t>(bytes->getData(), bytes->getData() + bytes->getLength());
+    };
+    segment(a.x, a.y, a.z)->setState(0);
+    segment(a.x, a.y, a.z)->setActive(true);
+    const std::vector<uint8_t> before = saved();
+    COzeRootNode* root = dynamic_cast<COzeVoxelStorage*>(storage())->getRoot();
+    const SPackedInBlock aBefore = packedInBlock(root, box(a)), bBefore = packedInBlock(root, box(b));
+    ASSERT_EQ(aBefore.subtrees, 16);
+    ASSERT_EQ(bBefore.subtrees, 16);
+    ASSERT_GT(bBefore.inMemory, 0);
+    const int64_t packed = COzeOctreeCompressed::packedBytes();
+
+    // The slow steps move b's bytes out of memory; a keeps its own.
+    const auto slowSteps = [&] {
+        for (int i = 0; i < COstrelController::kSpillSlowSteps; ++i)
+            controller->tick(1.0);
+    };
+    slowSteps();
+    const SPackedInBlock aSpilled = packedInBlock(root, box(a)), bSpilled = packedInBlock(root, box(b));
+    EXPECT_EQ(aSpilled.inMemory, aBefore.inMemory);
+    EXPECT_EQ(bSpilled.inMemory, 0);
+    EXPECT_EQ(bSpilled.onDisk, bBefore.inMemory);
+    EXPECT_EQ(packed - COzeOctreeCompressed::packedBytes(), bBefore.inMemory);
+    EXPECT_GE(controller->getScratchFileBytes(), bBefore.inMemory);
+    EXPECT_EQ(saved(), before);
+
+    // a leaves the area (what a narrower area does to it): its bytes go too.
+    controller->deactivateHeightSegment(a);
+    const std::vector<uint8_t> deactivated = saved();
+    slowSteps();
+    EXPECT_EQ(packedInBlock(root, box(a)).inMemory, 0);
+    EXPECT_EQ(packed - COzeOctreeCompressed::packedBytes(), bBefore.inMemory + aBefore.inMemory);
+
+    // Nothing is lost: the voxels read back, and a save writes what it
+    // wrote before the move (the block's record changed with its leaving).
+    EXPECT_EQ(storage()->getData(CIVector3(b.x * 128 + 32 + 5, 7, b.z * 128 + 5)), TOstrelData(5, 0x1000, 9));
+    EXPECT_EQ(saved(), deactivated);
 }
 
 TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGenerationJobUntilTheWriteEnds)
