@@ -121,8 +121,10 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     line.pop_back();
     if (parts.residentAnonymous || parts.residentFiles)
         line += "; process: anonymous " + mib(int64_t(parts.residentAnonymous)) + " (heap in use " +
-                mib(int64_t(parts.heapInUse)) + ", free " + mib(int64_t(parts.heapFree)) + ", in no row " +
-                mib(std::max<int64_t>(0, int64_t(parts.heapInUse) - f.heapSum())) + "), files " +
+                mib(int64_t(parts.heapInUse)) + ", free " + mib(int64_t(parts.heapFree)) +
+                (parts.heapInUse ? ", in no row " + mib(std::max<int64_t>(0, int64_t(parts.heapInUse) - f.heapSum()))
+                                 : std::string()) +
+                "), files " +
                 mib(int64_t(parts.residentFiles)) + ", shared " + mib(int64_t(parts.residentShared));
     const SMemoryOverBounds over = memoryOverBounds(f, b);
     if (!over.owners.empty())

@@ -90,7 +90,8 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller);
 // is made of when the parts are known ("; process: anonymous 700.1 MiB
 // (heap in use 610.0 MiB, free 40.3 MiB, in no row 150.2 MiB), files
 // 90.2 MiB, shared 2.0 MiB"; in no row: the heap in use less the rows that
-// live in the heap, at least 0)
+// live in the heap, at least 0; left out where the heap's figures are not
+// known, as under the sanitizers' allocator)
 // and at the end
 // the owners over their bounds ("; over its bound: painter tables").
 std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures,

@@ -920,7 +920,8 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
         int64_t heapInUse;
         const char* inNoRow;
     } cases[] = {{500 * MiB, "(heap in use 500.0 MiB, free 20.0 MiB, in no row 278.0 MiB)"},
-                 {100 * MiB, "(heap in use 100.0 MiB, free 20.0 MiB, in no row 0.0 MiB)"}};
+                 {100 * MiB, "(heap in use 100.0 MiB, free 20.0 MiB, in no row 0.0 MiB)"},
+                 {0, "(heap in use 0.0 MiB, free 20.0 MiB)"}};
     // Meshes 100, painter tables 90 and smoothing records 32 of the sum; not
     // the worker buffers' 6 nor the Java VM's 50.
     EXPECT_EQ(f.heapSum(), 222 * MiB);
@@ -999,8 +1000,13 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     // What the resident set is made of, read from the process itself.
     EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
     EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
-    EXPECT_NE(line.find(" MiB, in no row "), std::string::npos) << "the heap no row counts: " << line;
-    EXPECT_EQ(line.find("in no row 0.0 MiB"), std::string::npos) << "the test program's own heap is in no row: " << line;
+    if (line.find("heap in use 0.0 MiB") == std::string::npos) {
+        EXPECT_NE(line.find(" MiB, in no row "), std::string::npos) << "the heap no row counts: " << line;
+        EXPECT_EQ(line.find("in no row 0.0 MiB"), std::string::npos) << "the test program's own heap is in no row: "
+                                                                     << line;
+    } else {
+        EXPECT_EQ(line.find("in no row"), std::string::npos) << "the sanitizers' heap has no figures: " << line;
+    }
     EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
     EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
     EXPECT_EQ(log.countContaining(" MiB of 96.0 MiB at a job's start, "), 1)
