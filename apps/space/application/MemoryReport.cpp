@@ -7,6 +7,7 @@
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLTextureObject.h"
 #include "ModRuntime.h"
+#include "audio/ALSoundEngine.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/NodeMemory.h"
 #include "voxel/far/FarData.h"
@@ -19,7 +20,7 @@
 int64_t SMemoryOwnerFigures::sum() const
 {
     return terrainMeshes + bufferObjects + clientArrays + voxelNodes + packedSubtrees + workerBuffers + farData +
-           painterTables + smoothingRecords + columnCache + textures + textureCopies + meshScratch +
+           painterTables + smoothingRecords + columnCache + textures + textureCopies + meshScratch + soundBuffers +
            (javaHeap > 0 ? javaHeap : 0);
 }
 
@@ -43,6 +44,7 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
     f.textures = CBaseGLObject::liveTextureBytes();
     f.textureCopies = CBaseGLObject::liveClientBytes();
     f.meshScratch = COzeCreateVoxelArray::sharedScratchBytes();
+    f.soundBuffers = alSoundBufferBytes();
     if (Orbendal::CModRuntime* runtime = Orbendal::getModRuntime())
         f.javaHeap = runtime->heldBytes();
     return f;
@@ -83,6 +85,7 @@ std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwne
             {"textures", f.textures, b.textures, SOwnerRow::Told},
             {"texture copies", f.textureCopies, b.textureCopies, SOwnerRow::Told},
             {"mesher scratch", f.meshScratch, b.meshScratch, SOwnerRow::Told},
+            {"sound buffers", f.soundBuffers, b.soundBuffers, SOwnerRow::Told},
             {"Java VM", f.javaHeap, b.javaHeap, SOwnerRow::Told}};
 }
 

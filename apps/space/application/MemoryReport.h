@@ -26,6 +26,7 @@ struct SMemoryOwnerFigures {
     int64_t textures = 0;        // textures in the driver (estimated)
     int64_t textureCopies = 0;   // the textures' client bitmaps
     int64_t meshScratch = 0;     // the arrays the voxel meshers keep from run to run
+    int64_t soundBuffers = 0;    // the PCM in the sound library's buffers of our sounds
     int64_t javaHeap = -1;       // the Java VM's heap and non-heap pools; -1 when it does not run
     int64_t sum() const;
     // Of the sum, what lives in the C heap: all but the worker buffers
@@ -69,6 +70,8 @@ struct SMemoryOwnerBounds {
     // Both meshers' arrays at the most a walk was seen to make them (about
     // 10 MiB), with room for the largest run boxes.
     int64_t meshScratch = 32 * kMiB;
+    // The game's sounds held whole or streamed (about 3 MiB in a walk).
+    int64_t soundBuffers = 32 * kMiB;
     int64_t javaHeap = 256 * kMiB;  // its bounded heap, class space and code cache
 };
 

@@ -989,7 +989,7 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
                               "packed sub-trees ", "worker buffers ", "far data ", "painter tables ",
                               "smoothing records ", "column cache ",
-                              "textures ", "mesher scratch ",
+                              "textures ", "mesher scratch ", "sound buffers ",
                               "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
