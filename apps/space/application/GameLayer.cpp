@@ -17,6 +17,7 @@
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
+#include "voxel/storage/VoxelOperations.h"
 #include "ProgressLayer.h"
 #include "Screenshot.h"
 #include "audio/SoundEngine.h"
@@ -360,10 +361,11 @@ void CGameLayer::watchMemoryOwners(COstrelController* controller)
     // since the last step, the buffers of workers that generate nothing now
     // and the unpacked column records no job read since the last step.
     // Over their bounds, every table not in use and every unpacked record
-    // go too.
+    // go too. The meshers' arrays go when no run began since the last step.
     CPainterHashGrids::dropIdle();
     controller->dropIdleWorkerBuffers();
     dropIdleUnpackedColumns();
+    COzeCreateVoxelArray::releaseIdleSharedScratch();
     CGlobalMaterialInstance::keepWaitingArraysWithin(m_memoryBounds.waitingMeshes);
     SMemoryOverBounds over = memoryOverBounds(collectMemoryOwners(controller), m_memoryBounds);
     if (over.caches) {

@@ -1,25 +1,30 @@
 #include "MemoryReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLTextureObject.h"
 #include "ModRuntime.h"
+#include "audio/ALSoundEngine.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/NodeMemory.h"
 #include "voxel/far/FarData.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
+#include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/OstrelController.h"
 
 int64_t SMemoryOwnerFigures::sum() const
 {
     return terrainMeshes + bufferObjects + clientArrays + voxelNodes + packedSubtrees + workerBuffers + farData +
-           painterTables + smoothingRecords + columnCache + textures + textureCopies +
+           painterTables + smoothingRecords + columnCache + textures + textureCopies + meshScratch + soundBuffers +
            (javaHeap > 0 ? javaHeap : 0);
 }
+
+int64_t SMemoryOwnerFigures::heapSum() const { return sum() - workerBuffers - (javaHeap > 0 ? javaHeap : 0); }
 
 SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
 {
@@ -38,6 +43,8 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller)
     f.columnCache = unpackedColumnCacheBytes();
     f.textures = CBaseGLObject::liveTextureBytes();
     f.textureCopies = CBaseGLObject::liveClientBytes();
+    f.meshScratch = COzeCreateVoxelArray::sharedScratchBytes();
+    f.soundBuffers = alSoundBufferBytes();
     if (Orbendal::CModRuntime* runtime = Orbendal::getModRuntime())
         f.javaHeap = runtime->heldBytes();
     return f;
@@ -77,6 +84,8 @@ std::vector<SOwnerRow> ownerRows(const SMemoryOwnerFigures& f, const SMemoryOwne
              b.streamingCaches < 0 ? kShared : b.streamingCaches, SOwnerRow::Cache},
             {"textures", f.textures, b.textures, SOwnerRow::Told},
             {"texture copies", f.textureCopies, b.textureCopies, SOwnerRow::Told},
+            {"mesher scratch", f.meshScratch, b.meshScratch, SOwnerRow::Told},
+            {"sound buffers", f.soundBuffers, b.soundBuffers, SOwnerRow::Told},
             {"Java VM", f.javaHeap, b.javaHeap, SOwnerRow::Told}};
 }
 
@@ -115,7 +124,10 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     line.pop_back();
     if (parts.residentAnonymous || parts.residentFiles)
         line += "; process: anonymous " + mib(int64_t(parts.residentAnonymous)) + " (heap in use " +
-                mib(int64_t(parts.heapInUse)) + ", free " + mib(int64_t(parts.heapFree)) + "), files " +
+                mib(int64_t(parts.heapInUse)) + ", free " + mib(int64_t(parts.heapFree)) +
+                (parts.heapInUse ? ", in no row " + mib(std::max<int64_t>(0, int64_t(parts.heapInUse) - f.heapSum()))
+                                 : std::string()) +
+                "), files " +
                 mib(int64_t(parts.residentFiles)) + ", shared " + mib(int64_t(parts.residentShared));
     const SMemoryOverBounds over = memoryOverBounds(f, b);
     if (!over.owners.empty())

@@ -25,8 +25,13 @@ struct SMemoryOwnerFigures {
     int64_t columnCache = 0;     // the cache of unpacked column surface records
     int64_t textures = 0;        // textures in the driver (estimated)
     int64_t textureCopies = 0;   // the textures' client bitmaps
+    int64_t meshScratch = 0;     // the arrays the voxel meshers keep from run to run
+    int64_t soundBuffers = 0;    // the PCM in the sound library's buffers of our sounds
     int64_t javaHeap = -1;       // the Java VM's heap and non-heap pools; -1 when it does not run
     int64_t sum() const;
+    // Of the sum, what lives in the C heap: all but the worker buffers
+    // (mappings of their own) and the Java VM (its own mappings).
+    int64_t heapSum() const;
 };
 
 // What each owner may hold before the memory watch acts on it. The
@@ -62,6 +67,11 @@ struct SMemoryOwnerBounds {
     int64_t smoothingRecords = 32 * kMiB; // eight times the 4 MiB a walk was seen to hold at once
     int64_t textures = 128 * kMiB;
     int64_t textureCopies = 96 * kMiB;
+    // Both meshers' arrays at the most a walk was seen to make them (about
+    // 10 MiB), with room for the largest run boxes.
+    int64_t meshScratch = 32 * kMiB;
+    // The game's sounds held whole or streamed (about 3 MiB in a walk).
+    int64_t soundBuffers = 32 * kMiB;
     int64_t javaHeap = 256 * kMiB;  // its bounded heap, class space and code cache
 };
 
@@ -81,7 +91,10 @@ SMemoryOwnerFigures collectMemoryOwners(const COstrelController* controller);
 // "memory report: resident 812.4 MiB, counted 640.2 MiB: terrain meshes
 // 120.3 MiB of 320.0 MiB, ... , Java VM off", then what the resident set
 // is made of when the parts are known ("; process: anonymous 700.1 MiB
-// (heap in use 610.0 MiB, free 40.3 MiB), files 90.2 MiB, shared 2.0 MiB")
+// (heap in use 610.0 MiB, free 40.3 MiB, in no row 150.2 MiB), files
+// 90.2 MiB, shared 2.0 MiB"; in no row: the heap in use less the rows that
+// live in the heap, at least 0; left out where the heap's figures are not
+// known, as under the sanitizers' allocator)
 // and at the end
 // the owners over their bounds ("; over its bound: painter tables").
 std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& figures,

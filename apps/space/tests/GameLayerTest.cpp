@@ -28,6 +28,9 @@
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
+#include "voxel/storage/RootNode.h"
+#include "voxel/storage/VoxelJobs.h"
+#include "voxel/storage/VoxelOperations.h"
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "containers/ZipArray.h"
@@ -766,6 +769,49 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
     CPainterHashGrids::destroy();
 }
 
+// The arrays the shared meshers keep from run to run are a row of the
+// report, and the watch's step frees them when no run began since the step
+// before. The mesher here holds its arrays as a figure: the game's own
+// meshes a real world (VoxelMesherTest checks its release).
+TEST_F(GameConsoleOverlay, TheMeshersKeptArraysStandInTheReportAndGoAfterAnIdleStep)
+{
+    rememberMainThread();
+    constexpr int64_t MiB = SMemoryOwnerBounds::kMiB;
+    struct HeldMesher : COzeCreateVoxelArray {
+        int64_t held = 3 * MiB;
+        int releases = 0;
+        int64_t scratchBytes() const override { return held; }
+        void releaseScratch() override
+        {
+            held = 0;
+            ++releases;
+        }
+    };
+    struct HeldMesherFactory : COzeVoxelJobFactory {
+        qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest&) override { return nullptr; }
+        qel_refptr<COzeCreateVoxelArray> createMesher(bool) override { return new HeldMesher(); }
+    } factory;
+    COzeVoxelJobFactory* previous = COzeRootNode::getJobFactory();
+    COzeCreateVoxelArray::releaseShared();
+    COzeRootNode::setJobFactory(&factory);
+    auto* mesher = static_cast<HeldMesher*>(COzeCreateVoxelArray::shared(false).get());
+    const SMemoryOwnerFigures before = collectMemoryOwners(&*game->controller);
+    EXPECT_EQ(before.meshScratch, 3 * MiB);
+    const std::string line = memoryReportLine(uint64_t(900 * MiB), before);
+    EXPECT_NE(line.find(" mesher scratch 3.0 MiB of 32.0 MiB,"), std::string::npos) << line;
+    start();
+    frame(11.0);
+    EXPECT_EQ(mesher->releases, 0) << "the first step only notes the runs";
+    ++mesher->m_runCount; // a run between the steps
+    frame(11.0);
+    EXPECT_EQ(mesher->releases, 0) << "a run began since the last step";
+    frame(11.0);
+    EXPECT_EQ(mesher->releases, 1);
+    EXPECT_EQ(collectMemoryOwners(&*game->controller).meshScratch, 0);
+    COzeCreateVoxelArray::releaseShared();
+    COzeRootNode::setJobFactory(previous);
+}
+
 // Between the ten-second steps the free heap pages go back as soon as the
 // resident set has grown by kHeapTrimGrowth since the last hand-back, and
 // not again while it stays.
@@ -862,6 +908,28 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     f.waitingMeshes = 16 * MiB;
     EXPECT_EQ(memoryReportLine(0, f, bounds).find(';'), std::string::npos);
     EXPECT_TRUE(memoryOverBounds(f, bounds).owners.empty());
+    // The heap in use that no row counts: all rows live in the heap but the
+    // worker buffers and the Java VM, which have mappings of their own; never
+    // below 0.
+    f.javaHeap = 50 * MiB;
+    SysProcessMemoryParts parts;
+    parts.residentAnonymous = uint64_t(700 * MiB);
+    parts.residentFiles = uint64_t(90 * MiB);
+    parts.heapFree = uint64_t(20 * MiB);
+    const struct {
+        int64_t heapInUse;
+        const char* inNoRow;
+    } cases[] = {{500 * MiB, "(heap in use 500.0 MiB, free 20.0 MiB, in no row 278.0 MiB)"},
+                 {100 * MiB, "(heap in use 100.0 MiB, free 20.0 MiB, in no row 0.0 MiB)"},
+                 {0, "(heap in use 0.0 MiB, free 20.0 MiB)"}};
+    // Meshes 100, painter tables 90 and smoothing records 32 of the sum; not
+    // the worker buffers' 6 nor the Java VM's 50.
+    EXPECT_EQ(f.heapSum(), 222 * MiB);
+    for (const auto& c : cases) {
+        parts.heapInUse = uint64_t(c.heapInUse);
+        const std::string withParts = memoryReportLine(uint64_t(900 * MiB), f, bounds, parts);
+        EXPECT_NE(withParts.find(c.inNoRow), std::string::npos) << withParts;
+    }
 }
 
 // A coarser level's arrays that wait for their first build beyond the
@@ -921,7 +989,7 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     for (const char* owner : {"resident ", "terrain meshes ", "GL buffers ", "segments (voxel nodes) ",
                               "packed sub-trees ", "worker buffers ", "far data ", "painter tables ",
                               "smoothing records ", "column cache ",
-                              "textures ",
+                              "textures ", "mesher scratch ", "sound buffers ",
                               "Java VM "})
         EXPECT_NE(line.find(owner), std::string::npos) << owner << " missing in: " << line;
     EXPECT_EQ(line.find("resident 0.0 MiB"), std::string::npos) << line;
@@ -932,6 +1000,13 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     // What the resident set is made of, read from the process itself.
     EXPECT_NE(line.find("; process: anonymous "), std::string::npos) << line;
     EXPECT_NE(line.find(" MiB, free "), std::string::npos) << "the heap's free bytes beside those in use: " << line;
+    if (line.find("heap in use 0.0 MiB") == std::string::npos) {
+        EXPECT_NE(line.find(" MiB, in no row "), std::string::npos) << "the heap no row counts: " << line;
+        EXPECT_EQ(line.find("in no row 0.0 MiB"), std::string::npos) << "the test program's own heap is in no row: "
+                                                                     << line;
+    } else {
+        EXPECT_EQ(line.find("in no row"), std::string::npos) << "the sanitizers' heap has no figures: " << line;
+    }
     EXPECT_EQ(line.find("files 0.0 MiB"), std::string::npos) << "the program's code is a mapped file: " << line;
     EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
     EXPECT_EQ(log.countContaining(" MiB of 96.0 MiB at a job's start, "), 1)

@@ -9,6 +9,19 @@
 #include "audio/ALSeam.h"
 #include "audio/SoundSources.h"
 #include "core/Log.h"
+#include "system/ByteTally.h"
+
+namespace {
+
+CByteTally& bufferTally()
+{
+    static CByteTally tally;
+    return tally;
+}
+
+} // namespace
+
+int64_t alSoundBufferBytes() { return bufferTally().bytes(); }
 
 // ---------------------------------------------------------------------------
 CALEngineSound::CALEngineSound(CALSoundEngine* engine) : CEngineSound(engine), m_alEngine(engine) {}
@@ -22,6 +35,7 @@ CALEngineSound::~CALEngineSound()
     if (m_buffer && m_alEngine && m_alEngine->hasContext())
         ORB_AL(alDeleteBuffers)(1, &m_buffer);
     m_buffer = 0;
+    bufferTally().change(m_bufferBytes, 0);
 }
 
 CChannel* CALEngineSound::createChannel() { return new CALChannel(this); }
@@ -53,6 +67,7 @@ void CALEngineSound::update()
             ORB_AL(alDeleteBuffers)(1, &m_buffer);
         if (m_mode == Static)
             m_buffer = 0;
+        bufferTally().change(m_bufferBytes, 0);
         m_mode = Streamed;
         return;
     }
@@ -71,10 +86,12 @@ void CALEngineSound::update()
             ORB_AL(alDeleteBuffers)(1, &m_buffer);
             ORB_AL(alGenBuffers)(1, &m_buffer);
         }
+        bufferTally().change(m_bufferBytes, 0);
         return;
     }
     uint8_t* data = readSource(0, size);
     ORB_AL(alBufferData)(m_buffer, format, data, static_cast<ALsizei>(size), rate);
+    bufferTally().change(m_bufferBytes, size);
     releaseSourceBuffer(data);
 }
 
@@ -87,6 +104,8 @@ CALChannel::CALChannel(CALEngineSound* sound)
         ORB_AL(alGenBuffers)(2, names);
         m_freeBuffers.push_back(names[0]);
         m_freeBuffers.push_back(names[1]);
+        m_streamNames[0] = names[0];
+        m_streamNames[1] = names[1];
     }
 }
 
@@ -98,6 +117,8 @@ CALChannel::~CALChannel()
         for (ALuint name : m_freeBuffers)
             ORB_AL(alDeleteBuffers)(1, &name);
     m_freeBuffers.clear();
+    for (int64_t& bytes : m_streamBytes)
+        bufferTally().change(bytes, 0);
 }
 
 bool CALChannel::hasContext() const { return m_alEngine && m_alEngine->hasContext(); }
@@ -220,6 +241,9 @@ void CALChannel::queueBuffer(int64_t index, int size, const uint8_t* data, uint3
     const int whole = size - size % (f ? f->frameBytes() : 1);
     ALuint name = bufferName;
     ORB_AL(alBufferData)(name, format, data, whole, rate);
+    for (int i = 0; i < 2; ++i)
+        if (m_streamNames[i] == name)
+            bufferTally().change(m_streamBytes[i], whole);
     ORB_AL(alSourceQueueBuffers)(m_source, 1, &name);
     if (!m_playing)
         return;

@@ -12,6 +12,10 @@
 class CALChannel;
 class CALSoundEngine;
 
+// The bytes of PCM the OpenAL buffers of all sounds and channels were given
+// and still hold (the memory report's "sound buffers"); any thread.
+int64_t alSoundBufferBytes();
+
 class CALEngineSound : public CEngineSound {
 public:
     static constexpr int64_t StaticLimit = 100000;
@@ -37,6 +41,8 @@ private:
     int m_mode = NotPrepared;
     CALSoundEngine* m_alEngine;
     uint32_t m_buffer = 0;
+    // What m_buffer holds, as counted in alSoundBufferBytes.
+    int64_t m_bufferBytes = 0;
 };
 
 class CALChannel : public CChannel {
@@ -101,6 +107,10 @@ private:
     bool m_rolloffSuppressed = false;
     float m_priority = 0.0f;
     std::deque<uint32_t> m_freeBuffers;
+    // The two stream buffers and what each was last given (counted in
+    // alSoundBufferBytes).
+    uint32_t m_streamNames[2] = {0, 0};
+    int64_t m_streamBytes[2] = {0, 0};
     int m_mode;
     bool m_playing = false;
     int64_t m_nextIndex = 0;

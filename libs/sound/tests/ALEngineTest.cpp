@@ -115,6 +115,32 @@ TEST_F(ALEngine, ReplacingTheSourceOfAStaticSoundUploadsTheNewData)
     EXPECT_EQ(size, 4000);
 }
 
+// The PCM the buffers hold is counted for the memory report: a short
+// sound's upload (again at its replacement), a streamed channel's two
+// buffers as they are filled, and nothing once the sounds and the engine
+// are gone.
+TEST_F(ALEngine, TheBuffersPCMIsCountedWhileTheBuffersHoldIt)
+{
+    const int64_t before = alSoundBufferBytes();
+    {
+        Loopback lb;
+        ASSERT_TRUE(lb.engine->hasContext());
+        CALChannel* c = lb.channelFor(sine(20000));
+        EXPECT_EQ(alSoundBufferBytes() - before, 20000);
+        c->getSound()->setSource(sine(4000));
+        EXPECT_EQ(alSoundBufferBytes() - before, 4000) << "the replaced data is not counted twice";
+        CALChannel* s = lb.channelFor(sine(300000), 1);
+        EXPECT_EQ(alSoundBufferBytes() - before, 4000) << "a streamed sound's buffers are empty until played";
+        s->playOnce(1.0f);
+        EXPECT_EQ(alSoundBufferBytes() - before, 4000 + 2 * CALChannel::StreamBufferSize);
+        // Played out, its buffers are refilled, never counted beyond the two.
+        lb.renderFrames(44100);
+        s->update();
+        EXPECT_LE(alSoundBufferBytes() - before, 4000 + 2 * CALChannel::StreamBufferSize);
+    }
+    EXPECT_EQ(alSoundBufferBytes(), before);
+}
+
 TEST_F(ALEngine, PriorityDecidesWhoPlaysAndFinishedChannelsGiveTheirSlotBack)
 {
     Loopback lb;

@@ -173,6 +173,36 @@ COzeMeshVoxelArray::COzeMeshVoxelArray()
 
 COzeMeshVoxelArray::~COzeMeshVoxelArray() = default;
 
+int64_t COzeMeshVoxelArray::scratchBytes() const
+{
+    return int64_t(m_masks.capacity() * sizeof(uint32_t) + m_maskTouched.capacity() * sizeof(uint32_t) +
+                   m_cellSlots.capacity() * sizeof(SCellSlot) + m_cellPool.capacity() * sizeof(TOstrelData) +
+                   m_sideWords.capacity() * sizeof(uint16_t) + m_faceCodes.capacity() * sizeof(uint8_t));
+}
+
+void COzeMeshVoxelArray::releaseScratch()
+{
+    if (isRunning())
+        return;
+    // A freed array is made again zeroed at the next run's preparation; the
+    // stale stamps and flags make that run prepare every one of them.
+    std::vector<uint32_t>().swap(m_masks);
+    std::vector<uint32_t>().swap(m_maskTouched);
+    m_maskStamp = -1;
+    m_denseMasks = false;
+    std::vector<SCellSlot>().swap(m_cellSlots);
+    std::vector<TOstrelData>().swap(m_cellPool);
+    m_cellPoolUsed = 0;
+    m_slotDim = CIVector3(0, 0, 0);
+    std::vector<uint16_t>().swap(m_sideWords);
+    std::vector<uint8_t>().swap(m_faceCodes);
+    m_wordDim = CIVector3(0, 0, 0);
+    m_wordsStale = true;
+    m_denseWords = false;
+    m_denseVisible = false;
+    m_visibleTouched.clear();
+}
+
 void COzeMeshVoxelArray::start()
 {
     COzeCreateVoxelArray::start();

@@ -105,6 +105,10 @@ public:
 
     COzeMeshVoxelArray();
     ~COzeMeshVoxelArray() override;
+    // The face masks, the cell cache and the hider words kept for the next
+    // run, and their release (every array empty, every stamp stale).
+    int64_t scratchBytes() const override;
+    void releaseScratch() override;
     CQelString getClassName() override { return CQelString(u"COzeCreateVoxelArray"); }
 
     // Walker protocol.

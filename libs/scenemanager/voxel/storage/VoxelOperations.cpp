@@ -543,6 +543,33 @@ void COzeCreateVoxelArray::forgetRoot(const COzeRootNode* root)
         }
 }
 
+int64_t COzeCreateVoxelArray::sharedScratchBytes()
+{
+    int64_t bytes = 0;
+    for (const qel_refptr<COzeCreateVoxelArray>& mesher : s_meshers)
+        if (mesher)
+            bytes += mesher->scratchBytes();
+    return bytes;
+}
+
+int64_t COzeCreateVoxelArray::releaseIdleSharedScratch()
+{
+    if (!QEL_ASSERT(isMainThread(), u"the voxel meshers' arrays are released on the main thread only"))
+        return 0;
+    int64_t freed = 0;
+    for (qel_refptr<COzeCreateVoxelArray>& mesher : s_meshers) {
+        if (!mesher)
+            continue;
+        if (!mesher->m_running && mesher->m_runCount == mesher->m_runCountAtRelease) {
+            const int64_t before = mesher->scratchBytes();
+            mesher->releaseScratch();
+            freed += before - mesher->scratchBytes();
+        }
+        mesher->m_runCountAtRelease = mesher->m_runCount;
+    }
+    return freed;
+}
+
 void COzeCreateVoxelArray::releaseShared()
 {
     s_meshers[0] = nullptr;

@@ -221,6 +221,18 @@ public:
     static void releaseShared();
     // The root goes: a run of a shared mesher over it is over.
     static void forgetRoot(const COzeRootNode* root);
+    // The arrays the two shared meshers keep from run to run (face masks,
+    // cell cache, hider words), in bytes, main thread.
+    static int64_t sharedScratchBytes();
+    // Frees the kept arrays of each shared mesher that began no run since
+    // the previous call and is not running (the memory watch's step, after a
+    // burst of meshing); the next run makes them again. Gives the bytes
+    // freed. Main thread.
+    static int64_t releaseIdleSharedScratch();
+    // What this mesher keeps between runs, and the release of it (only
+    // between runs).
+    virtual int64_t scratchBytes() const { return 0; }
+    virtual void releaseScratch() {}
 
     // Before a run: root, controller, useFlags, the bindings and the box; a
     // new face-mask generation, run stamp and level table; the pool refilled
@@ -267,6 +279,8 @@ public:
 
 private:
     bool m_running = false;
+    // m_runCount at the previous releaseIdleSharedScratch.
+    int64_t m_runCountAtRelease = -1;
 };
 
 // The voxel terrain as a source of collision triangles for the physics layer:

@@ -416,6 +416,52 @@ TEST_F(VoxelMesherTest, TheNodeWalkGivesThePaintersEveryCellTheWalkerGivesThem)
     EXPECT_FALSE(lamp->calls.empty());
 }
 
+// The arrays both meshers keep from run to run (face masks, cell cache,
+// hider words) go at the memory watch's step when no run began since the
+// step before, and stay while meshing goes on; a run after the release
+// makes them again and paints what a run over kept arrays paints.
+TEST_F(VoxelMesherTest, TheKeptArraysGoAfterAnIdleStepAndTheNextRunPaintsAsBefore)
+{
+    tables()->getMaterialInfo(2)->globalRepeat = 4;
+    write([](const CIVector3& p) {
+        const int top = 14 + (p.x * 7 + p.z * 3) % 9;
+        if (p.y >= top || (p.x / 3 + p.y / 2 + p.z) % 11 == 0) {
+            TOstrelData c = air();
+            if (p.x >= 20 && p.x < 30 && p.z >= 12 && p.z < 20 && p.y >= 10 && p.y < 26)
+                c.setWaterAmount(uint32_t(8 + p.x % 8));
+            return c;
+        }
+        return (p.x + p.z) % 5 == 0 ? brick() : stone();
+    });
+    const CIntBox box(5, 0, 6, 43, 38, 40);
+    const auto scratchOf = [](bool slices) {
+        return COzeCreateVoxelArray::shared(!slices)->scratchBytes();
+    };
+    for (bool slices : {false, true}) {
+        SCOPED_TRACE(slices ? "in slices" : "immediate");
+        const BlockRun kept = runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+        ASSERT_GT(kept.polygons.size(), 100u);
+        const int64_t held = scratchOf(slices);
+        ASSERT_GT(held, 0) << "the run keeps its arrays";
+        EXPECT_EQ(COzeCreateVoxelArray::sharedScratchBytes(), scratchOf(false) + scratchOf(true));
+        // A run since the last step: nothing goes.
+        COzeCreateVoxelArray::releaseIdleSharedScratch();
+        EXPECT_EQ(scratchOf(slices), held);
+        // No run since: everything goes.
+        EXPECT_GE(COzeCreateVoxelArray::releaseIdleSharedScratch(), held);
+        EXPECT_EQ(scratchOf(slices), 0);
+        const BlockRun remade = runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+        EXPECT_EQ(remade.steps, kept.steps);
+        EXPECT_EQ(remade.cells, kept.cells);
+        EXPECT_TRUE(remade.blocks == kept.blocks);
+        expectSamePolygons(kept, remade);
+        EXPECT_GT(scratchOf(slices), 0);
+        // And once more over arrays made again after the release.
+        const BlockRun again = runBlocks(box, slices, [](COzeMeshVoxelArray&) {});
+        expectSamePolygons(kept, again);
+    }
+}
+
 TEST_F(VoxelMesherTest, APainterKeepingTheOwnSetBlockIsToldApartFromOneThatChangesIt)
 {
     // The mesher places painters only where they are read when their setBlock
