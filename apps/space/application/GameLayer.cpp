@@ -254,6 +254,7 @@ double CGameLayer::sceneTime() const
 void CGameLayer::advanceClocks(double dt)
 {
     m_autosaveClock += dt;
+    keepFreeHeapWithinGrowth();
     m_memoryCountdown -= dt;
     if (m_memoryCountdown <= 0.0) {
         m_memoryCountdown = m_memoryInterval;
@@ -261,8 +262,6 @@ void CGameLayer::advanceClocks(double dt)
         // their room between the watch's steps too.
         CGlobalMaterialInstance::keepWaitingArraysWithin(m_memoryBounds.waitingMeshes);
         sysGetMemoryStatus(m_memoryStatus);
-        if (m_memoryStatus.processResident > m_residentAfterTrim + kHeapTrimGrowth)
-            releaseFreeHeap(true);
     }
     COstrelController* controller = getVoxelController();
     if (!controller)
@@ -328,9 +327,27 @@ void CGameLayer::advanceClocks(double dt)
     controller->setMemoryAvailable(!over && !m_worldOverBounds);
 }
 
+void CGameLayer::keepFreeHeapWithinGrowth()
+{
+    // The block jobs free tens of megabytes within a few frames (a mesh
+    // job's tables and smoothing records, a generation's column copies);
+    // those pages stay resident until handed back, so the resident set is
+    // read every frame (one short read) and the hand-back follows the first
+    // frame that finds kHeapTrimGrowth above the mark. Pages given back
+    // otherwise (a worker's buffer unmapped) lower the mark, so what the
+    // heap holds free stays within the growth step of the lowest set since.
+    const uint64_t resident = sysProcessResidentBytes();
+    if (resident == 0)
+        return;
+    if (resident < m_residentAfterTrim)
+        m_residentAfterTrim = resident;
+    if (resident > m_residentAfterTrim + kHeapTrimGrowth)
+        releaseFreeHeap(true);
+}
+
 void CGameLayer::releaseFreeHeap(bool grown)
 {
-    const uint64_t before = m_memoryStatus.processResident;
+    const uint64_t before = sysProcessResidentBytes();
     sysReleaseFreeHeapPages(kHeapTrimKeepTop);
     sysGetMemoryStatus(m_memoryStatus);
     m_residentAfterTrim = m_memoryStatus.processResident;

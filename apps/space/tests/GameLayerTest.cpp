@@ -4,9 +4,11 @@
 // frame, the pending mouse movement and the cursor bounds, a paused game,
 // the music and the console commands.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -766,27 +768,43 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
     CPainterHashGrids::destroy();
 }
 
-// Between the ten-second steps the free heap pages go back as soon as the
-// resident set has grown by kHeapTrimGrowth since the last hand-back, and
-// not again while it stays.
-TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackWhenTheResidentSetHasGrown)
+// Between the ten-second steps the resident set is read every frame: the
+// free heap pages go back in the first frame that finds it grown by
+// kHeapTrimGrowth over the mark, and not again while it stays. Pages given
+// back otherwise (a worker's buffer unmapped) lower the mark.
+TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
 {
     start();
     frame(0.6);
     frame(0.6);
     const int settled = game->getHeapTrimCount();
-    frame(0.6);
+    frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled) << "no growth, no hand-back before the ten-second step";
-    // Pages written and held: the resident set grows by twice the step.
-    std::vector<char> held(size_t(2 * CGameLayer::kHeapTrimGrowth));
-    for (size_t i = 0; i < held.size(); i += 4096)
-        held[i] = char(i);
-    frame(0.6);
-    EXPECT_EQ(game->getHeapTrimCount(), settled + 1);
-    frame(0.6);
-    frame(0.6);
+    // Pages written and held in a mapping of their own, as a worker's buffer.
+    const auto written = [](size_t bytes) {
+        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED)
+            std::memset(pages, 1, bytes);
+        return pages;
+    };
+    const size_t step = size_t(CGameLayer::kHeapTrimGrowth);
+    void* held = written(2 * step);
+    ASSERT_NE(held, MAP_FAILED);
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "in the frame, not at the half-second read";
+    frame(0.04);
+    frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "the grown set is the new mark";
-    EXPECT_EQ(held[4096], char(4096 & 0xFF));
+    munmap(held, 2 * step);
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 1);
+    // Below the mark of the last hand-back, yet grown by more than the step
+    // over the set the unmapping left.
+    void* again = written(step + step / 2);
+    ASSERT_NE(again, MAP_FAILED);
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 2) << "the mark did not follow the set down";
+    munmap(again, step + step / 2);
 }
 
 // Under the game's heap settings (made by its main) a burst of blocks written
