@@ -267,9 +267,13 @@ void CGameLayer::advanceClocks(double dt)
     if (!controller)
         return;
     // The watch's figure for the streaming caches is the budget the
-    // controller checks before each job that adds to them.
-    if (controller->getStreamingBudget() != m_memoryBounds.streamingCaches)
-        controller->setStreamingBudget(m_memoryBounds.streamingCaches);
+    // controller checks before each job that adds to them, less what the
+    // rest of the process leaves of its share of the limit (the resident
+    // set of this frame).
+    const int64_t budget = streamingBudgetUnder(m_memoryBounds.streamingCaches, getMemoryLimit(), m_residentNow,
+                                                controller->streamingCacheBytes());
+    if (controller->getStreamingBudget() != budget)
+        controller->setStreamingBudget(budget);
     // Damaged terrain found by the start is a question (play on, or go
     // back with nothing written); later finds are told in the HUD.
     m_timeSinceStart += dt;
@@ -337,6 +341,7 @@ void CGameLayer::keepFreeHeapWithinGrowth()
     // otherwise (a worker's buffer unmapped) lower the mark, so what the
     // heap holds free stays within the growth step of the lowest set since.
     const uint64_t resident = sysProcessResidentBytes();
+    m_residentNow = resident;
     if (resident == 0)
         return;
     if (resident < m_residentAfterTrim)
@@ -351,6 +356,7 @@ void CGameLayer::releaseFreeHeap(bool grown)
     sysReleaseFreeHeapPages(kHeapTrimKeepTop);
     sysGetMemoryStatus(m_memoryStatus);
     m_residentAfterTrim = m_memoryStatus.processResident;
+    m_residentNow = m_residentAfterTrim;
     ++m_heapTrims;
     if (grown)
         qelLogLine("heap pages handed back: resident " + std::to_string(before >> 20) + " MiB, now " +

@@ -386,6 +386,8 @@ protected:
     // number of hand-backs. One made because the set had grown is logged
     // ("heap pages handed back: resident 912 MiB, now 840 MiB").
     uint64_t m_residentAfterTrim = 0;
+    // The resident set read in this frame (0 when it could not be read).
+    uint64_t m_residentNow = 0;
     int m_heapTrims = 0;
     void releaseFreeHeap(bool grown = false);
     // Every frame: the hand-back once the resident set has grown by

@@ -882,6 +882,62 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     EXPECT_TRUE(memoryOverBounds(f, bounds).owners.empty());
 }
 
+// The streaming caches' budget: their bound up to the share of the memory
+// limit, above it what the rest of the process leaves below the share.
+TEST(MemoryReport, TheStreamingBudgetIsWhatTheRestLeavesBelowTheShareOfTheLimit)
+{
+    constexpr int64_t MiB = SMemoryOwnerBounds::kMiB;
+    const uint64_t limit = 1000 * MiB; // share 700 MiB
+    const struct {
+        const char* name;
+        int64_t bound;
+        uint64_t limit, resident;
+        int64_t caches, budget;
+    } cases[] = {
+        {"well below the share", 96 * MiB, limit, 400 * MiB, 50 * MiB, 96 * MiB},
+        {"the rest leaves exactly the bound", 96 * MiB, limit, 654 * MiB, 50 * MiB, 96 * MiB},
+        {"the rest leaves part of it", 96 * MiB, limit, 690 * MiB, 50 * MiB, 60 * MiB},
+        {"the caches alone over the share", 96 * MiB, limit, 720 * MiB, 80 * MiB, 60 * MiB},
+        {"the rest at the share", 96 * MiB, limit, 760 * MiB, 60 * MiB, 0},
+        {"the rest over the share", 96 * MiB, limit, 900 * MiB, 10 * MiB, 0},
+        {"no budget stays none", -1, limit, 900 * MiB, 10 * MiB, -1},
+        {"no limit read yet", 96 * MiB, 0, 900 * MiB, 10 * MiB, 96 * MiB},
+        {"no resident set read", 96 * MiB, limit, 0, 10 * MiB, 96 * MiB},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(streamingBudgetUnder(c.bound, c.limit, c.resident, c.caches), c.budget) << c.name;
+}
+
+// The game layer gives the controller that budget from the resident set of
+// each frame: under a limit whose share the process already passes the
+// controller's jobs start one at a time with nothing cached; with room the
+// bound comes back in the next frame.
+TEST_F(GameConsoleOverlay, TheStreamingBudgetGivesWayAsTheResidentSetNearsTheLimit)
+{
+    COstrelController& controller = *game->controller;
+    const int64_t bound = SMemoryOwnerBounds().streamingCaches;
+    game->setMemoryLimit(~0ull);
+    start();
+    // Two of the watch's steps: the idle caches are gone and the heap's free
+    // pages handed back, so the resident set holds still between two frames.
+    frame(11.0);
+    frame(11.0);
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), bound);
+    game->setMemoryLimit(1 << 20); // a share of 0.7 MiB: every process is over it
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), 0);
+    // A share 40 MiB above the rest of this process: the budget is what is left.
+    const uint64_t rest = sysProcessResidentBytes() - uint64_t(controller.streamingCacheBytes());
+    game->setMemoryLimit(uint64_t(double(rest + (uint64_t(40) << 20)) / kStreamingShareOfLimit));
+    frame(0.04);
+    EXPECT_NEAR(double(controller.getStreamingBudget()), double(40 << 20), double(8 << 20));
+    game->setMemoryLimit(~0ull);
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), bound);
+    game->setMemoryLimit(0);
+}
+
 // A coarser level's arrays that wait for their first build beyond the
 // watch's room go packed within the half second at which the game reads
 // its memory, without waiting for the watch's ten-second step; within the
@@ -925,6 +981,7 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     // smoothing records.
     qel_refptr<CStdOstrelPainter> painter(new CStdOstrelPainter(nullptr, &*game->controller, 4, 0, CIVector3(0, 0, 0)));
     ASSERT_NE(painter->findSharedVertex(0, 0, 0), nullptr);
+    game->setMemoryLimit(~0ull); // the streaming budget at the watch's bound, whatever this process holds
     testsupport::LogCapture log;
     start();
     frame(31.0);
