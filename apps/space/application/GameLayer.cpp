@@ -254,7 +254,7 @@ double CGameLayer::sceneTime() const
 void CGameLayer::advanceClocks(double dt)
 {
     m_autosaveClock += dt;
-    keepFreeHeapWithinGrowth();
+    keepFreeHeapWithinGrowth(dt);
     m_memoryCountdown -= dt;
     if (m_memoryCountdown <= 0.0) {
         m_memoryCountdown = m_memoryInterval;
@@ -331,7 +331,7 @@ void CGameLayer::advanceClocks(double dt)
     controller->setMemoryAvailable(!over && !m_worldOverBounds);
 }
 
-void CGameLayer::keepFreeHeapWithinGrowth()
+void CGameLayer::keepFreeHeapWithinGrowth(double dt)
 {
     // The block jobs free tens of megabytes within a few frames (a mesh
     // job's tables and smoothing records, a generation's column copies);
@@ -340,13 +340,18 @@ void CGameLayer::keepFreeHeapWithinGrowth()
     // frame that finds kHeapTrimGrowth above the mark. Pages given back
     // otherwise (a worker's buffer unmapped) lower the mark, so what the
     // heap holds free stays within the growth step of the lowest set since.
+    // A frame's own scratch, faulted in again after every hand-back, would
+    // make one a frame: within kHeapTrimGap of the last hand-back only
+    // twice the step brings the next.
+    m_sinceHeapTrim += dt;
     const uint64_t resident = sysProcessResidentBytes();
     m_residentNow = resident;
     if (resident == 0)
         return;
     if (resident < m_residentAfterTrim)
         m_residentAfterTrim = resident;
-    if (resident > m_residentAfterTrim + kHeapTrimGrowth)
+    const uint64_t step = m_sinceHeapTrim < kHeapTrimGap ? 2 * kHeapTrimGrowth : kHeapTrimGrowth;
+    if (resident > m_residentAfterTrim + step)
         releaseFreeHeap(true);
 }
 
@@ -357,6 +362,7 @@ void CGameLayer::releaseFreeHeap(bool grown)
     sysGetMemoryStatus(m_memoryStatus);
     m_residentAfterTrim = m_memoryStatus.processResident;
     m_residentNow = m_residentAfterTrim;
+    m_sinceHeapTrim = 0.0;
     ++m_heapTrims;
     if (grown)
         qelLogLine("heap pages handed back: resident " + std::to_string(before >> 20) + " MiB, now " +

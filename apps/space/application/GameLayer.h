@@ -106,6 +106,9 @@ public:
     // per step of growth): the streaming's jobs free tens of megabytes
     // within a few frames.
     static constexpr uint64_t kHeapTrimGrowth = uint64_t(16) << 20;
+    // Within this much game time of a hand-back the next waits for twice
+    // the growth step.
+    static constexpr double kHeapTrimGap = 0.25;
     // The free top the hand-back leaves to the heap for the next frames;
     // what they need beyond it is faulted in again, once a check at most.
     static constexpr uint64_t kHeapTrimKeepTop = uint64_t(4) << 20;
@@ -392,7 +395,9 @@ protected:
     void releaseFreeHeap(bool grown = false);
     // Every frame: the hand-back once the resident set has grown by
     // kHeapTrimGrowth over the mark.
-    void keepFreeHeapWithinGrowth();
+    void keepFreeHeapWithinGrowth(double dt);
+    // Game seconds since the last hand-back.
+    double m_sinceHeapTrim = 0.0;
     double m_autosaveClock = 0.0;
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;

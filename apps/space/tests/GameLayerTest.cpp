@@ -771,7 +771,9 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
 // Between the ten-second steps the resident set is read every frame: the
 // free heap pages go back in the first frame that finds it grown by
 // kHeapTrimGrowth over the mark, and not again while it stays. Pages given
-// back otherwise (a worker's buffer unmapped) lower the mark.
+// back otherwise (a worker's buffer unmapped) lower the mark. Within
+// kHeapTrimGap of a hand-back only twice the step brings the next (a
+// frame's scratch faulted in again would make one a frame).
 TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
 {
     start();
@@ -780,31 +782,43 @@ TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
     const int settled = game->getHeapTrimCount();
     frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled) << "no growth, no hand-back before the ten-second step";
-    // Pages written and held in a mapping of their own, as a worker's buffer.
-    const auto written = [](size_t bytes) {
-        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages != MAP_FAILED)
-            std::memset(pages, 1, bytes);
-        return pages;
-    };
+    // Pages written and held in mappings of their own, as a worker's buffer.
     const size_t step = size_t(CGameLayer::kHeapTrimGrowth);
-    void* held = written(2 * step);
-    ASSERT_NE(held, MAP_FAILED);
+    std::vector<std::pair<void*, size_t>> held;
+    const auto write = [&](size_t bytes) {
+        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        std::memset(pages, 1, bytes);
+        held.emplace_back(pages, bytes);
+    };
+    const auto release = [&] {
+        for (const auto& [pages, bytes] : held)
+            munmap(pages, bytes);
+        held.clear();
+    };
+    ASSERT_NO_FATAL_FAILURE(write(2 * step));
     frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "in the frame, not at the half-second read";
     frame(0.04);
     frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "the grown set is the new mark";
-    munmap(held, 2 * step);
-    frame(0.04);
+    release();
+    frame(0.3);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 1);
     // Below the mark of the last hand-back, yet grown by more than the step
     // over the set the unmapping left.
-    void* again = written(step + step / 2);
-    ASSERT_NE(again, MAP_FAILED);
+    ASSERT_NO_FATAL_FAILURE(write(step + step / 2));
     frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 2) << "the mark did not follow the set down";
-    munmap(again, step + step / 2);
+    ASSERT_NO_FATAL_FAILURE(write(step + step / 2));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 2) << "within the gap one step waits";
+    frame(CGameLayer::kHeapTrimGap);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 3) << "after the gap the step is one again";
+    ASSERT_NO_FATAL_FAILURE(write(2 * step + step / 2));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 4) << "twice the step goes at once";
+    release();
 }
 
 // Under the game's heap settings (made by its main) a burst of blocks written
