@@ -256,6 +256,7 @@ double CGameLayer::sceneTime() const
 void CGameLayer::advanceClocks(double dt)
 {
     m_autosaveClock += dt;
+    keepFreeHeapWithinGrowth(dt);
     m_memoryCountdown -= dt;
     if (m_memoryCountdown <= 0.0) {
         m_memoryCountdown = m_memoryInterval;
@@ -263,16 +264,18 @@ void CGameLayer::advanceClocks(double dt)
         // their room between the watch's steps too.
         CGlobalMaterialInstance::keepWaitingArraysWithin(m_memoryBounds.waitingMeshes);
         sysGetMemoryStatus(m_memoryStatus);
-        if (m_memoryStatus.processResident > m_residentAfterTrim + kHeapTrimGrowth)
-            releaseFreeHeap(true);
     }
     COstrelController* controller = getVoxelController();
     if (!controller)
         return;
     // The watch's figure for the streaming caches is the budget the
-    // controller checks before each job that adds to them.
-    if (controller->getStreamingBudget() != m_memoryBounds.streamingCaches)
-        controller->setStreamingBudget(m_memoryBounds.streamingCaches);
+    // controller checks before each job that adds to them, less what the
+    // rest of the process leaves of its share of the limit (the resident
+    // set of this frame).
+    const int64_t budget = streamingBudgetUnder(m_memoryBounds.streamingCaches, getMemoryLimit(), m_residentNow,
+                                                controller->streamingCacheBytes());
+    if (controller->getStreamingBudget() != budget)
+        controller->setStreamingBudget(budget);
     // Damaged terrain found by the start is a question (play on, or go
     // back with nothing written); later finds are told in the HUD.
     m_timeSinceStart += dt;
@@ -331,12 +334,38 @@ void CGameLayer::advanceClocks(double dt)
     controller->setMemoryAvailable(!over && !m_worldOverBounds);
 }
 
+void CGameLayer::keepFreeHeapWithinGrowth(double dt)
+{
+    // The block jobs free tens of megabytes within a few frames (a mesh
+    // job's tables and smoothing records, a generation's column copies);
+    // those pages stay resident until handed back, so the resident set is
+    // read every frame (one short read) and the hand-back follows the first
+    // frame that finds kHeapTrimGrowth above the mark. Pages given back
+    // otherwise (a worker's buffer unmapped) lower the mark, so what the
+    // heap holds free stays within the growth step of the lowest set since.
+    // A frame's own scratch, faulted in again after every hand-back, would
+    // make one a frame: within kHeapTrimGap of the last hand-back only
+    // twice the step brings the next.
+    m_sinceHeapTrim += dt;
+    const uint64_t resident = sysProcessResidentBytes();
+    m_residentNow = resident;
+    if (resident == 0)
+        return;
+    if (resident < m_residentAfterTrim)
+        m_residentAfterTrim = resident;
+    const uint64_t step = m_sinceHeapTrim < kHeapTrimGap ? 2 * kHeapTrimGrowth : kHeapTrimGrowth;
+    if (resident > m_residentAfterTrim + step)
+        releaseFreeHeap(true);
+}
+
 void CGameLayer::releaseFreeHeap(bool grown)
 {
-    const uint64_t before = m_memoryStatus.processResident;
+    const uint64_t before = sysProcessResidentBytes();
     sysReleaseFreeHeapPages(kHeapTrimKeepTop);
     sysGetMemoryStatus(m_memoryStatus);
     m_residentAfterTrim = m_memoryStatus.processResident;
+    m_residentNow = m_residentAfterTrim;
+    m_sinceHeapTrim = 0.0;
     ++m_heapTrims;
     if (grown)
         qelLogLine("heap pages handed back: resident " + std::to_string(before >> 20) + " MiB, now " +

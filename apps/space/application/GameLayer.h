@@ -101,10 +101,14 @@ public:
     static constexpr double kMemoryReportInterval = 60.0;
     static constexpr double kHeapTrimInterval = 10.0;
     // Between those steps the free pages go back as soon as the resident
-    // set has grown by this much since the last hand-back (it is read every
-    // half second, so at most one hand-back a check and never one a frame):
-    // the streaming's jobs free tens of megabytes at a time.
+    // set has grown by this much over the lowest set since the last
+    // hand-back (read every frame, so at most one hand-back a frame and one
+    // per step of growth): the streaming's jobs free tens of megabytes
+    // within a few frames.
     static constexpr uint64_t kHeapTrimGrowth = uint64_t(16) << 20;
+    // Within this much game time of a hand-back the next waits for twice
+    // the growth step.
+    static constexpr double kHeapTrimGap = 0.25;
     // The free top the hand-back leaves to the heap for the next frames;
     // what they need beyond it is faulted in again, once a check at most.
     static constexpr uint64_t kHeapTrimKeepTop = uint64_t(4) << 20;
@@ -385,8 +389,15 @@ protected:
     // number of hand-backs. One made because the set had grown is logged
     // ("heap pages handed back: resident 912 MiB, now 840 MiB").
     uint64_t m_residentAfterTrim = 0;
+    // The resident set read in this frame (0 when it could not be read).
+    uint64_t m_residentNow = 0;
     int m_heapTrims = 0;
     void releaseFreeHeap(bool grown = false);
+    // Every frame: the hand-back once the resident set has grown by
+    // kHeapTrimGrowth over the mark.
+    void keepFreeHeapWithinGrowth(double dt);
+    // Game seconds since the last hand-back.
+    double m_sinceHeapTrim = 0.0;
     double m_autosaveClock = 0.0;
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;

@@ -140,6 +140,18 @@ std::string scratchFileLine(int64_t spilledBytes, int64_t fileBytes)
     return "packed sub-trees on disk: " + mib(spilledBytes) + " in a scratch file of " + mib(fileBytes);
 }
 
+int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches)
+{
+    if (bound < 0 || limit == 0 || resident == 0)
+        return bound;
+    const double share = double(limit) * kStreamingShareOfLimit;
+    const double rest = double(resident) - double(caches < 0 ? 0 : caches);
+    const double room = share - rest;
+    if (room <= 0.0)
+        return 0;
+    return room >= double(bound) ? bound : int64_t(room);
+}
+
 std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
 {
     return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +

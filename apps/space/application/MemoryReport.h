@@ -101,6 +101,17 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
                              const SMemoryOwnerBounds& bounds = SMemoryOwnerBounds(),
                              const SysProcessMemoryParts& parts = SysProcessMemoryParts());
 
+// The streaming caches give way before the memory watch's limit: up to
+// kStreamingShareOfLimit of the limit they keep their bound as the
+// controller's budget; above it the budget is what the rest of the process
+// (the resident set less the caches) leaves below that share, down to
+// nothing (a job then starts only when no other is in flight, so the work
+// goes on one job at a time and nothing is cached beyond what it uses).
+// A bound of -1 (no budget) stays; a limit or resident set of 0 (not read)
+// leaves the bound.
+constexpr double kStreamingShareOfLimit = 0.7;
+int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches);
+
 // "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's
 // start, 3 jobs waited" over the stretch since the last line (beside each
 // memory report); "no budget" in place of the figure of none.

@@ -4,9 +4,11 @@
 // frame, the pending mouse movement and the cursor bounds, a paused game,
 // the music and the console commands.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -812,27 +814,57 @@ TEST_F(GameConsoleOverlay, TheMeshersKeptArraysStandInTheReportAndGoAfterAnIdleS
     COzeRootNode::setJobFactory(previous);
 }
 
-// Between the ten-second steps the free heap pages go back as soon as the
-// resident set has grown by kHeapTrimGrowth since the last hand-back, and
-// not again while it stays.
-TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackWhenTheResidentSetHasGrown)
+// Between the ten-second steps the resident set is read every frame: the
+// free heap pages go back in the first frame that finds it grown by
+// kHeapTrimGrowth over the mark, and not again while it stays. Pages given
+// back otherwise (a worker's buffer unmapped) lower the mark. Within
+// kHeapTrimGap of a hand-back only twice the step brings the next (a
+// frame's scratch faulted in again would make one a frame).
+TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
 {
     start();
     frame(0.6);
     frame(0.6);
     const int settled = game->getHeapTrimCount();
-    frame(0.6);
+    frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled) << "no growth, no hand-back before the ten-second step";
-    // Pages written and held: the resident set grows by twice the step.
-    std::vector<char> held(size_t(2 * CGameLayer::kHeapTrimGrowth));
-    for (size_t i = 0; i < held.size(); i += 4096)
-        held[i] = char(i);
-    frame(0.6);
-    EXPECT_EQ(game->getHeapTrimCount(), settled + 1);
-    frame(0.6);
-    frame(0.6);
+    // Pages written and held in mappings of their own, as a worker's buffer.
+    const size_t step = size_t(CGameLayer::kHeapTrimGrowth);
+    std::vector<std::pair<void*, size_t>> held;
+    const auto write = [&](size_t bytes) {
+        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        std::memset(pages, 1, bytes);
+        held.emplace_back(pages, bytes);
+    };
+    const auto release = [&] {
+        for (const auto& [pages, bytes] : held)
+            munmap(pages, bytes);
+        held.clear();
+    };
+    ASSERT_NO_FATAL_FAILURE(write(2 * step));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "in the frame, not at the half-second read";
+    frame(0.04);
+    frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 1) << "the grown set is the new mark";
-    EXPECT_EQ(held[4096], char(4096 & 0xFF));
+    release();
+    frame(0.3);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 1);
+    // Below the mark of the last hand-back, yet grown by more than the step
+    // over the set the unmapping left.
+    ASSERT_NO_FATAL_FAILURE(write(step + step / 2));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 2) << "the mark did not follow the set down";
+    ASSERT_NO_FATAL_FAILURE(write(step + step / 2));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 2) << "within the gap one step waits";
+    frame(CGameLayer::kHeapTrimGap);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 3) << "after the gap the step is one again";
+    ASSERT_NO_FATAL_FAILURE(write(2 * step + step / 2));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 4) << "twice the step goes at once";
+    release();
 }
 
 // Under the game's heap settings (made by its main) a burst of blocks written
@@ -932,6 +964,62 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
     }
 }
 
+// The streaming caches' budget: their bound up to the share of the memory
+// limit, above it what the rest of the process leaves below the share.
+TEST(MemoryReport, TheStreamingBudgetIsWhatTheRestLeavesBelowTheShareOfTheLimit)
+{
+    constexpr int64_t MiB = SMemoryOwnerBounds::kMiB;
+    const uint64_t limit = 1000 * MiB; // share 700 MiB
+    const struct {
+        const char* name;
+        int64_t bound;
+        uint64_t limit, resident;
+        int64_t caches, budget;
+    } cases[] = {
+        {"well below the share", 96 * MiB, limit, 400 * MiB, 50 * MiB, 96 * MiB},
+        {"the rest leaves exactly the bound", 96 * MiB, limit, 654 * MiB, 50 * MiB, 96 * MiB},
+        {"the rest leaves part of it", 96 * MiB, limit, 690 * MiB, 50 * MiB, 60 * MiB},
+        {"the caches alone over the share", 96 * MiB, limit, 720 * MiB, 80 * MiB, 60 * MiB},
+        {"the rest at the share", 96 * MiB, limit, 760 * MiB, 60 * MiB, 0},
+        {"the rest over the share", 96 * MiB, limit, 900 * MiB, 10 * MiB, 0},
+        {"no budget stays none", -1, limit, 900 * MiB, 10 * MiB, -1},
+        {"no limit read yet", 96 * MiB, 0, 900 * MiB, 10 * MiB, 96 * MiB},
+        {"no resident set read", 96 * MiB, limit, 0, 10 * MiB, 96 * MiB},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(streamingBudgetUnder(c.bound, c.limit, c.resident, c.caches), c.budget) << c.name;
+}
+
+// The game layer gives the controller that budget from the resident set of
+// each frame: under a limit whose share the process already passes the
+// controller's jobs start one at a time with nothing cached; with room the
+// bound comes back in the next frame.
+TEST_F(GameConsoleOverlay, TheStreamingBudgetGivesWayAsTheResidentSetNearsTheLimit)
+{
+    COstrelController& controller = *game->controller;
+    const int64_t bound = SMemoryOwnerBounds().streamingCaches;
+    game->setMemoryLimit(~0ull);
+    start();
+    // Two of the watch's steps: the idle caches are gone and the heap's free
+    // pages handed back, so the resident set holds still between two frames.
+    frame(11.0);
+    frame(11.0);
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), bound);
+    game->setMemoryLimit(1 << 20); // a share of 0.7 MiB: every process is over it
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), 0);
+    // A share 40 MiB above the rest of this process: the budget is what is left.
+    const uint64_t rest = sysProcessResidentBytes() - uint64_t(controller.streamingCacheBytes());
+    game->setMemoryLimit(uint64_t(double(rest + (uint64_t(40) << 20)) / kStreamingShareOfLimit));
+    frame(0.04);
+    EXPECT_NEAR(double(controller.getStreamingBudget()), double(40 << 20), double(8 << 20));
+    game->setMemoryLimit(~0ull);
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), bound);
+    game->setMemoryLimit(0);
+}
+
 // A coarser level's arrays that wait for their first build beyond the
 // watch's room go packed within the half second at which the game reads
 // its memory, without waiting for the watch's ten-second step; within the
@@ -975,6 +1063,7 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     // smoothing records.
     qel_refptr<CStdOstrelPainter> painter(new CStdOstrelPainter(nullptr, &*game->controller, 4, 0, CIVector3(0, 0, 0)));
     ASSERT_NE(painter->findSharedVertex(0, 0, 0), nullptr);
+    game->setMemoryLimit(~0ull); // the streaming budget at the watch's bound, whatever this process holds
     testsupport::LogCapture log;
     start();
     frame(31.0);

@@ -146,6 +146,24 @@ uint64_t sysMemoryBudget(uint64_t physicalTotal)
     return static_cast<uint64_t>(budget);
 }
 
+uint64_t sysProcessResidentBytes()
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    unsigned long long size = 0, resident = 0;
+    if (std::sscanf(text, "%llu %llu", &size, &resident) != 2)
+        return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return static_cast<uint64_t>(resident) * static_cast<uint64_t>(page > 0 ? page : 4096);
+}
+
 void sysReleaseFreeHeapPages(uint64_t keepTop)
 {
 #if defined(__GLIBC__)

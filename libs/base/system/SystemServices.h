@@ -46,10 +46,14 @@ void sysGetMemoryStatus(SysMemoryStatus& status);
 // The memory the game allows itself: physical memory minus 700 MiB, kept
 // within 1200 MiB .. 1300 MiB.
 uint64_t sysMemoryBudget(uint64_t physicalTotal);
+// The process's resident set in bytes from /proc/self/statm (one short read,
+// cheap enough for every frame); 0 when it cannot be read.
+uint64_t sysProcessResidentBytes();
 // Hands the whole free pages inside the heap back to the system, keeping
 // keepTop bytes of free top for the next frames (the C library's
 // malloc_trim; nothing where it is missing). For a call now and then (the
-// game's minute), not every frame: the pages fault in again when used.
+// game's steps, and a frame that finds the resident set grown), not every
+// frame: the pages fault in again when used.
 void sysReleaseFreeHeapPages(uint64_t keepTop);
 // What the resident set is made of, for the memory report: anonymous pages
 // (the heaps, stacks, the driver's own allocations), pages of mapped files

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sched.h>
 #include <set>
+#include <sys/mman.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,6 +90,26 @@ TEST(SystemMemory, FiguresComeFromProcfsAndTheBudgetIsClamped)
     };
     for (auto [total, budget] : budgets)
         EXPECT_EQ(sysMemoryBudget(total), budget) << total;
+}
+
+// The quick read of the resident set agrees with the status file's and
+// follows pages as they are written and handed back.
+TEST(SystemMemory, TheQuickResidentReadFollowsPagesWrittenAndReleased)
+{
+    SysMemoryStatus m;
+    sysGetMemoryStatus(m);
+    const uint64_t quick = sysProcessResidentBytes();
+    ASSERT_GT(quick, 0u);
+    EXPECT_NEAR(double(quick), double(m.processResident), double(8 << 20));
+    constexpr size_t kBytes = size_t(48) << 20;
+    void* pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    const uint64_t before = sysProcessResidentBytes();
+    std::memset(pages, 1, kBytes);
+    const uint64_t written = sysProcessResidentBytes();
+    EXPECT_GE(written, before + kBytes - (4 << 20));
+    munmap(pages, kBytes);
+    EXPECT_LE(sysProcessResidentBytes(), written - kBytes + (4 << 20));
 }
 
 TEST_F(SystemServices, FileSizesAre64Bit)
