@@ -647,7 +647,7 @@ void CGlobalMaterialInstance::prepareForWrite()
         st.hasArrays = true;
         st.failed = true;
     }
-    st.packed = {};
+    st.packed = std::vector<uint8_t>();
     st.count();
     m_mayBePacked = false;
 }
@@ -661,43 +661,53 @@ int CGlobalMaterialInstance::packEditablePoolsAway(const std::vector<CVector3>& 
     for (CGlobalMaterialInstance* pool : editablePools()) {
         if (pool->m_containerMode || pool->m_indexCount == 0 || (pool->m_painter && pool->m_painter->isBound()))
             continue;
-        bool away = now - pool->m_lastRead >= uint64_t(std::max(idleSweeps, 0));
+        bool near = false;
         for (const CVector3& p : keepNear) {
-            if (!away)
-                break;
             const float dx = std::max({pool->m_boxMin.x - p.x, 0.0f, p.x - pool->m_boxMax.x});
             const float dy = std::max({pool->m_boxMin.y - p.y, 0.0f, p.y - pool->m_boxMax.y});
             const float dz = std::max({pool->m_boxMin.z - p.z, 0.0f, p.z - pool->m_boxMax.z});
-            away = dx * dx + dy * dy + dz * dz > reach;
+            if (dx * dx + dy * dy + dz * dz <= reach) {
+                near = true;
+                break;
+            }
         }
+        const bool away = !near && now - pool->m_lastRead >= uint64_t(std::max(idleSweeps, 0));
         std::unique_ptr<SPoolArrays> given;
         bool post = false;
+        bool unpack = false;
         {
             std::lock_guard<std::mutex> hold(pool->m_store->lock);
             SPoolStore& st = *pool->m_store;
-            if (st.busy || st.failed || !st.arrays)
+            if (st.busy || st.failed)
                 continue;
-            if (!away) {
+            if (!st.arrays) {
+                // A player came within reach: back ahead on the worker, before
+                // the build or the player's own body asks for it.
+                if (near && !st.packed.empty()) {
+                    st.wanted = true;
+                    st.busy = post = unpack = true;
+                }
+            } else if (!away) {
                 // Read again or within reach: the copy beside the arrays goes.
                 if (!st.packed.empty()) {
-                    st.packed = {};
+                    st.packed = std::vector<uint8_t>();
                     st.count();
                     pool->m_mayBePacked = false;
                 }
-                continue;
-            }
-            st.wanted = false;
-            if (!st.packed.empty()) {
-                given = std::move(st.arrays);
-                st.hasArrays = false;
-                st.count();
             } else {
-                st.busy = post = true;
+                st.wanted = false;
+                if (!st.packed.empty()) {
+                    given = std::move(st.arrays);
+                    st.hasArrays = false;
+                    st.count();
+                } else {
+                    st.busy = post = true;
+                }
+                ++sent;
             }
         }
         if (post)
-            pool->postStoreJob(false);
-        ++sent;
+            pool->postStoreJob(unpack);
     }
     return sent;
 }
@@ -912,7 +922,7 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
         settleStore(lk);
         if (!m_store->arrays && !unpackNow())
             return nullptr;
-        m_store->packed = {};
+        m_store->packed = std::vector<uint8_t>();
         m_store->failed = false;
         m_store->built = false;
         m_store->wanted = true;

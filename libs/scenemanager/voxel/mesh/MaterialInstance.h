@@ -28,10 +28,11 @@
 //
 // A pool in normal mode (a block's finest level, which edits, collision and
 // rays read) whose mesh is made is packed the same way when no player is
-// within its reach and nothing read it for a while (packEditablePoolsAway);
-// every reader (readyToRead), a new painting of its painter (bind) and a
-// build of its buffers unpack it at once on the main thread, so nobody sees
-// it away.
+// within its reach and nothing read it for a while (packEditablePoolsAway),
+// and unpacked on the worker when a player comes within reach again; every
+// reader (readyToRead), a new painting of its painter (bind) and a build of
+// its buffers that find it away unpack it at once on the main thread, so
+// nobody sees it away.
 //
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer); the worker touches only the
@@ -314,7 +315,8 @@ public:
     // Normal-mode pools whose mesh is made, whose painter is not painting,
     // that nothing read (readyToRead, a build) in the last idleSweeps calls
     // and whose box lies farther than radius from every point of keepNear
-    // are packed on the pools' worker and give their arrays up. A pool read
+    // are packed on the pools' worker and give their arrays up. A packed
+    // pool within reach is unpacked there ahead of its readers; a pool read
     // or within reach drops a packed copy it still holds beside its arrays.
     // The number of pools sent away. Main thread, the controller's slow
     // step.

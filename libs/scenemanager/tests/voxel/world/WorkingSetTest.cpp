@@ -1462,4 +1462,19 @@ TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARa
     EXPECT_EQ(remeshed(before), before);
     const auto again = collide();
     EXPECT_EQ(again.size(), triangles.size());
+
+    // Packed again, then within reach at the usual switch distances: the
+    // worker unpacks it ahead, and the packed copy goes.
+    idle();
+    ASSERT_FALSE(farPool->hasArrays());
+    controller->setLodDistanceScale(1.0f);
+    ASSERT_LE(controller->getBlockDistance(far, player->getPosition()),
+              CQel3DMeshDataJob::switchDistance(0, 1.0f) + COstrelController::kFinestKeepMargin);
+    controller->tick(0.25);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_TRUE(farPool->hasArrays());
+    const int64_t steps = controller->getSlowStepCount();
+    controller->tick(0.25);
+    EXPECT_EQ(controller->getSlowStepCount(), steps + 1);
+    EXPECT_EQ(farPool->getPackedBytes(), 0);
 }
