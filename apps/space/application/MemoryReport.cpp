@@ -123,6 +123,14 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
     return line;
 }
 
+std::string finestLevelsLine()
+{
+    return "finest levels: arrays " + mib(CGlobalMaterialInstance::editableArrayBytes()) + ", packed " +
+           mib(CGlobalMaterialInstance::editablePackedBytes()) + ", " +
+           std::to_string(CGlobalMaterialInstance::editablePackedCount()) + " of " +
+           std::to_string(CGlobalMaterialInstance::editablePoolCount()) + " pools packed away";
+}
+
 std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
 {
     return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +

@@ -720,6 +720,16 @@ int64_t CGlobalMaterialInstance::editableArrayBytes()
     return bytes;
 }
 
+int64_t CGlobalMaterialInstance::editablePackedBytes()
+{
+    int64_t bytes = 0;
+    for (CGlobalMaterialInstance* pool : editablePools())
+        bytes += pool->getPackedBytes();
+    return bytes;
+}
+
+int CGlobalMaterialInstance::editablePoolCount() { return int(editablePools().size()); }
+
 int CGlobalMaterialInstance::editablePackedCount()
 {
     int count = 0;

@@ -321,9 +321,12 @@ public:
     // The number of pools sent away. Main thread, the controller's slow
     // step.
     static int packEditablePoolsAway(const std::vector<CVector3>& keepNear, float radius, int idleSweeps);
-    // The arrays of normal-mode pools, and of them those packed away
-    // (tests, the memory probe).
+    // The normal-mode pools whose mesh is made: their arrays' bytes, their
+    // packed blocks' bytes, how many and how many of them are packed away
+    // (the game's memory report).
     static int64_t editableArrayBytes();
+    static int64_t editablePackedBytes();
+    static int editablePoolCount();
     static int editablePackedCount();
 
 private:
