@@ -126,7 +126,8 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
 std::string finestLevelsLine()
 {
     return "finest levels: arrays " + mib(CGlobalMaterialInstance::editableArrayBytes()) + ", packed " +
-           mib(CGlobalMaterialInstance::editablePackedBytes()) + ", " +
+           mib(CGlobalMaterialInstance::editablePackedBytes()) + " (" +
+           mib(CGlobalMaterialInstance::editablePackedArrayBytes()) + " as arrays), " +
            std::to_string(CGlobalMaterialInstance::editablePackedCount()) + " of " +
            std::to_string(CGlobalMaterialInstance::editablePoolCount()) + " pools packed away";
 }

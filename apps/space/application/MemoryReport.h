@@ -88,10 +88,10 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
                              const SMemoryOwnerBounds& bounds = SMemoryOwnerBounds(),
                              const SysProcessMemoryParts& parts = SysProcessMemoryParts());
 
-// "finest levels: arrays 40.2 MiB, packed 12.5 MiB, 80 of 120 pools packed
-// away": the blocks' finest levels within the terrain meshes (beside each
-// memory report; a pool is packed away while no player is near and nothing
-// read it for a while).
+// "finest levels: arrays 40.2 MiB, packed 12.5 MiB (33.1 MiB as arrays), 80
+// of 120 pools packed away": the blocks' finest levels within the terrain
+// meshes (beside each memory report; a pool is packed away while no player
+// is near and nothing read it for a while).
 std::string finestLevelsLine();
 
 // "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's

@@ -301,13 +301,22 @@ std::atomic<bool>& jobsHeld()
 // result goes into the store under its lock.
 class CPoolStoreJob : public CBaseJob {
 public:
-    CPoolStoreJob(std::shared_ptr<SPoolStore> store, const SPoolShape& shape, bool unpack)
-        : m_store(std::move(store)), m_shape(shape), m_unpack(unpack)
+    CPoolStoreJob(std::shared_ptr<SPoolStore> store, const SPoolShape& shape, bool unpack, uint64_t ticket)
+        : m_store(std::move(store)), m_shape(shape), m_unpack(unpack), m_ticket(ticket)
     {
     }
     bool isReady() override { return !jobsHeld().load(); }
     void executeJob(int, int) override
     {
+        {
+            std::lock_guard<std::mutex> hold(m_store->lock);
+            if (m_store->ticket != m_ticket) { // called off while it waited
+                m_store.reset();
+                setFinished();
+                return;
+            }
+            m_store->running = true;
+        }
         if (m_unpack)
             unpack();
         else
@@ -335,7 +344,7 @@ private:
                     m_store->hasArrays = false;
                 }
             }
-            m_store->busy = false;
+            m_store->busy = m_store->running = false;
             m_store->count();
         }
     }
@@ -352,12 +361,13 @@ private:
             m_store->built = false;
             m_store->count();
         }
-        m_store->busy = false;
+        m_store->busy = m_store->running = false;
     }
 
     std::shared_ptr<SPoolStore> m_store;
     SPoolShape m_shape;
     bool m_unpack;
+    uint64_t m_ticket;
 };
 
 // The pools' worker thread and the jobs given to it (main thread).
@@ -428,6 +438,8 @@ bool waitsForBuild(const SPoolStore& st) { return st.arrays && st.wanted && !st.
 
 void SPoolStore::count()
 {
+    if (arrays)
+        arrayBytesWhenHeld = arrays->getAllocatedBytes();
     poolTally().change(counted, (arrays ? arrays->getAllocatedBytes() : 0) + int64_t(packed.capacity()));
 }
 
@@ -537,7 +549,13 @@ void CGlobalMaterialInstance::countMemory()
 void CGlobalMaterialInstance::postStoreJob(bool unpack)
 {
     m_mayBePacked = true;
-    poolWorker().post(new CPoolStoreJob(m_store, SPoolShape{m_vertexCount, m_indexCount, m_shortIndices}, unpack));
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> hold(m_store->lock);
+        ticket = ++m_store->ticket;
+    }
+    poolWorker().post(
+        new CPoolStoreJob(m_store, SPoolShape{m_vertexCount, m_indexCount, m_shortIndices}, unpack, ticket));
 }
 
 void CGlobalMaterialInstance::wantArrays(bool wanted)
@@ -611,9 +629,9 @@ bool CGlobalMaterialInstance::readyToRead() const
         m_store->wanted = true;
     if (m_store->arrays)
         return true;
-    self->settleStore(lk);
-    if (m_store->arrays)
-        return true;
+    // At once, without waiting for an unpacking queued behind other jobs
+    // (it only reads the packed block, as this does, and then finds the
+    // arrays here).
     if (m_store->failed)
         return false;
     if (!self->unpackNow()) {
@@ -628,8 +646,14 @@ void CGlobalMaterialInstance::prepareForWrite()
     if (!m_mayBePacked)
         return;
     std::unique_lock<std::mutex> lk(m_store->lock);
-    settleStore(lk);
     SPoolStore& st = *m_store;
+    // A job still waiting in the queue is called off; one that has begun
+    // is waited for (it reads the arrays or the packed block).
+    if (st.busy && !st.running) {
+        ++st.ticket;
+        st.busy = false;
+    }
+    settleStore(lk);
     st.wanted = true;
     if (!st.arrays && !unpackNow()) {
         // Nothing to go back to: blank arrays of the pool's shape (every
@@ -725,6 +749,17 @@ int64_t CGlobalMaterialInstance::editablePackedBytes()
     int64_t bytes = 0;
     for (CGlobalMaterialInstance* pool : editablePools())
         bytes += pool->getPackedBytes();
+    return bytes;
+}
+
+int64_t CGlobalMaterialInstance::editablePackedArrayBytes()
+{
+    int64_t bytes = 0;
+    for (CGlobalMaterialInstance* pool : editablePools()) {
+        std::lock_guard<std::mutex> hold(pool->m_store->lock);
+        if (!pool->m_store->arrays)
+            bytes += pool->m_store->arrayBytesWhenHeld;
+    }
     return bytes;
 }
 

@@ -137,6 +137,10 @@ struct SPoolStore {
     bool wanted = true;
     // A pack or unpack job runs or waits.
     bool busy = false;
+    // The job has begun (a waiting one may still be called off).
+    bool running = false;
+    // The job posted last; a job whose ticket is not this was called off.
+    uint64_t ticket = 0;
     // Packing (the arrays stay) or unpacking (the level is not drawn from
     // this pool) failed: no further jobs.
     bool failed = false;
@@ -152,6 +156,9 @@ struct SPoolStore {
     // not wanted (a reader may hold them meanwhile), whether built or not.
     bool editable = false;
     int64_t counted = 0;
+    // What the arrays took when last counted with them here (the memory
+    // report's figure of what a packed pool would hold unpacked).
+    int64_t arrayBytesWhenHeld = 0;
 };
 
 // The blaster's callback of a pool in normal mode (not counting the pool).
@@ -326,6 +333,8 @@ public:
     // (the game's memory report).
     static int64_t editableArrayBytes();
     static int64_t editablePackedBytes();
+    // What the pools packed away held as arrays before.
+    static int64_t editablePackedArrayBytes();
     static int editablePoolCount();
     static int editablePackedCount();
 

@@ -1426,6 +1426,8 @@ TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARa
     EXPECT_GT(farPool->getPackedBytes(), 0);
     EXPECT_LT(farPool->getPackedBytes(), farArrays / 2);
     EXPECT_TRUE(poolOf(kNear)->hasArrays()) << "the player's own block keeps its arrays";
+    EXPECT_EQ(CGlobalMaterialInstance::editablePackedCount(), 1);
+    EXPECT_EQ(CGlobalMaterialInstance::editablePackedArrayBytes(), farArrays);
     EXPECT_LT(CGlobalMaterialInstance::liveBytes(), rowBefore - farArrays / 2);
 
     // Switched off, nothing more goes.
@@ -1439,12 +1441,22 @@ TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARa
     ASSERT_FALSE(farPool->hasArrays());
     EXPECT_TRUE(collide() == triangles);
     EXPECT_TRUE(farPool->hasArrays()) << "the triangle query unpacked it at once";
-    idle();
-    ASSERT_FALSE(farPool->hasArrays());
 
-    // An edit of the far block: one stone voxel on its ground, meshed again
-    // into the unpacked pool; its four sides and top are added, and taking
-    // it away gives the ground's mesh back.
+    // An edit of the far block while its packing waits in the worker's
+    // queue (held): the packing is called off rather than waited for, and
+    // one stone voxel on its ground is meshed into the pool; its four sides
+    // and top are added, and taking it away gives the ground's mesh back.
+    CGlobalMaterialInstance::holdBackgroundWork(true);
+    struct ReleaseWorker {
+        ~ReleaseWorker()
+        {
+            CGlobalMaterialInstance::holdBackgroundWork(false);
+            CGlobalMaterialInstance::finishBackgroundWork();
+        }
+    } releaseWorker;
+    for (int i = 0; i <= COstrelController::kFinestIdleSteps; ++i)
+        controller->tick(0.25);
+    ASSERT_TRUE(farPool->hasArrays()) << "the packing waits";
     const int64_t before = levelZero(block(far));
     const CIVector3 voxel = controller->positionToVoxel(farPoint);
     ASSERT_EQ(floorDiv(voxel.x, 128), far.x);
@@ -1462,15 +1474,25 @@ TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARa
     EXPECT_EQ(remeshed(before), before);
     const auto again = collide();
     EXPECT_EQ(again.size(), triangles.size());
+    CGlobalMaterialInstance::holdBackgroundWork(false);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_TRUE(farPool->hasArrays());
+    EXPECT_EQ(farPool->getPackedBytes(), 0) << "the packing was called off";
 
     // Packed again, then within reach at the usual switch distances: the
-    // worker unpacks it ahead, and the packed copy goes.
+    // worker unpacks it ahead (held, its job waits, and the triangle query
+    // does not wait for it), and the packed copy goes.
     idle();
     ASSERT_FALSE(farPool->hasArrays());
     controller->setLodDistanceScale(1.0f);
     ASSERT_LE(controller->getBlockDistance(far, player->getPosition()),
               CQel3DMeshDataJob::switchDistance(0, 1.0f) + COstrelController::kFinestKeepMargin);
+    CGlobalMaterialInstance::holdBackgroundWork(true);
     controller->tick(0.25);
+    EXPECT_FALSE(farPool->hasArrays());
+    EXPECT_EQ(collide().size(), triangles.size());
+    EXPECT_TRUE(farPool->hasArrays());
+    CGlobalMaterialInstance::holdBackgroundWork(false);
     CGlobalMaterialInstance::finishBackgroundWork();
     EXPECT_TRUE(farPool->hasArrays());
     const int64_t steps = controller->getSlowStepCount();
