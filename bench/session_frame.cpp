@@ -162,6 +162,10 @@ protected:
     void runStartUpWork(COstrelController* controller, const CQelString& worldName) override
     {
         m_controller = controller;
+        // ORB_BENCH_KEEP_FINEST=1: the blocks' finest levels keep their arrays
+        // wherever the player is (the frame before they were packed away).
+        if (std::getenv("ORB_BENCH_KEEP_FINEST"))
+            controller->setPacksFarFinestLevels(false);
 #if defined(__SANITIZE_ADDRESS__)
         for (int pass = 0; pass < kStartUpPasses; ++pass)
             if (!controller->runWorkingSet(false))

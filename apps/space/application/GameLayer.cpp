@@ -301,6 +301,7 @@ void CGameLayer::advanceClocks(double dt)
         sysGetProcessMemoryParts(parts);
         qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller), m_memoryBounds,
                                     parts));
+        qelLogLine(finestLevelsLine());
         const COstrelController::SStreamingFigures streaming = controller->takeStreamingFigures();
         qelLogLine(streamingBudgetLine(streaming.starts, streaming.startPeak, streaming.waits,
                                        controller->getStreamingBudget()));

@@ -152,6 +152,15 @@ int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, i
     return room >= double(bound) ? bound : int64_t(room);
 }
 
+std::string finestLevelsLine()
+{
+    return "finest levels: arrays " + mib(CGlobalMaterialInstance::editableArrayBytes()) + ", packed " +
+           mib(CGlobalMaterialInstance::editablePackedBytes()) + " (" +
+           mib(CGlobalMaterialInstance::editablePackedArrayBytes()) + " as arrays), " +
+           std::to_string(CGlobalMaterialInstance::editablePackedCount()) + " of " +
+           std::to_string(CGlobalMaterialInstance::editablePoolCount()) + " pools packed away";
+}
+
 std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
 {
     return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +

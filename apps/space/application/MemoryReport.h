@@ -112,12 +112,18 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
 constexpr double kStreamingShareOfLimit = 0.7;
 int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches);
 
+// "finest levels: arrays 40.2 MiB, packed 12.5 MiB (33.1 MiB as arrays), 80
+// of 120 pools packed away": the blocks' finest levels within the terrain
+// meshes (beside each memory report; a pool is packed away while no player
+// is near and nothing read it for a while).
+std::string finestLevelsLine();
+
 // "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's
 // start, 3 jobs waited" over the stretch since the last line (beside each
 // memory report); "no budget" in place of the figure of none.
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget);
+
 // "packed sub-trees on disk: 40.2 MiB in a scratch file of 44.0 MiB" (beside
 // each memory report): what the packed sub-trees far from the players hold
 // in the world's scratch file instead of memory.
 std::string scratchFileLine(int64_t spilledBytes, int64_t fileBytes);
-
-std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget);

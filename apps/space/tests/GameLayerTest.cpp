@@ -1100,6 +1100,7 @@ TEST_F(GameConsoleOverlay, TheMemoryReportIsLoggedOnceAGameMinute)
     EXPECT_EQ(log.countContaining("frame rate: "), 1) << "the frames a second stand beside each memory report";
     EXPECT_EQ(log.countContaining(" MiB of 96.0 MiB at a job's start, "), 1)
         << "the streaming budget's figures stand beside it too, at the watch's bound";
+    EXPECT_EQ(log.countContaining(" pools packed away"), 1) << "and the blocks' finest levels, packed or not";
     frame(31.0);
     frame(31.0);
     EXPECT_EQ(log.countContaining("memory report: "), 2);

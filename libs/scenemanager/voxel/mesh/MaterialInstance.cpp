@@ -301,13 +301,22 @@ std::atomic<bool>& jobsHeld()
 // result goes into the store under its lock.
 class CPoolStoreJob : public CBaseJob {
 public:
-    CPoolStoreJob(std::shared_ptr<SPoolStore> store, const SPoolShape& shape, bool unpack)
-        : m_store(std::move(store)), m_shape(shape), m_unpack(unpack)
+    CPoolStoreJob(std::shared_ptr<SPoolStore> store, const SPoolShape& shape, bool unpack, uint64_t ticket)
+        : m_store(std::move(store)), m_shape(shape), m_unpack(unpack), m_ticket(ticket)
     {
     }
     bool isReady() override { return !jobsHeld().load(); }
     void executeJob(int, int) override
     {
+        {
+            std::lock_guard<std::mutex> hold(m_store->lock);
+            if (m_store->ticket != m_ticket) { // called off while it waited
+                m_store.reset();
+                setFinished();
+                return;
+            }
+            m_store->running = true;
+        }
         if (m_unpack)
             unpack();
         else
@@ -330,12 +339,12 @@ private:
                 m_store->failed = true;
             } else {
                 m_store->packed = std::move(packed);
-                if (!m_store->wanted || m_store->built || m_store->evicted) {
+                if (!m_store->wanted || (!m_store->editable && (m_store->built || m_store->evicted))) {
                     given = std::move(m_store->arrays);
                     m_store->hasArrays = false;
                 }
             }
-            m_store->busy = false;
+            m_store->busy = m_store->running = false;
             m_store->count();
         }
     }
@@ -352,12 +361,13 @@ private:
             m_store->built = false;
             m_store->count();
         }
-        m_store->busy = false;
+        m_store->busy = m_store->running = false;
     }
 
     std::shared_ptr<SPoolStore> m_store;
     SPoolShape m_shape;
     bool m_unpack;
+    uint64_t m_ticket;
 };
 
 // The pools' worker thread and the jobs given to it (main thread).
@@ -407,6 +417,20 @@ uint64_t& waitingClock()
     return clock;
 }
 
+// The normal-mode pools whose mesh is made and not yet gone (main thread).
+std::unordered_set<CGlobalMaterialInstance*>& editablePools()
+{
+    static std::unordered_set<CGlobalMaterialInstance*> pools;
+    return pools;
+}
+
+// The calls of packEditablePoolsAway so far (main thread).
+uint64_t& sweepClock()
+{
+    static uint64_t clock = 0;
+    return clock;
+}
+
 // A store whose arrays wait for their level's first build (lock held).
 bool waitsForBuild(const SPoolStore& st) { return st.arrays && st.wanted && !st.built && !st.evicted; }
 
@@ -414,6 +438,8 @@ bool waitsForBuild(const SPoolStore& st) { return st.arrays && st.wanted && !st.
 
 void SPoolStore::count()
 {
+    if (arrays)
+        arrayBytesWhenHeld = arrays->getAllocatedBytes();
     poolTally().change(counted, (arrays ? arrays->getAllocatedBytes() : 0) + int64_t(packed.capacity()));
 }
 
@@ -421,6 +447,7 @@ CGlobalMaterialInstance::~CGlobalMaterialInstance()
 {
     poolTally().take(m_countedBytes);
     finalPools().erase(this);
+    editablePools().erase(this);
     m_blasterCallback->detach();
 }
 
@@ -521,7 +548,14 @@ void CGlobalMaterialInstance::countMemory()
 
 void CGlobalMaterialInstance::postStoreJob(bool unpack)
 {
-    poolWorker().post(new CPoolStoreJob(m_store, SPoolShape{m_vertexCount, m_indexCount, m_shortIndices}, unpack));
+    m_mayBePacked = true;
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> hold(m_store->lock);
+        ticket = ++m_store->ticket;
+    }
+    poolWorker().post(
+        new CPoolStoreJob(m_store, SPoolShape{m_vertexCount, m_indexCount, m_shortIndices}, unpack, ticket));
 }
 
 void CGlobalMaterialInstance::wantArrays(bool wanted)
@@ -583,6 +617,163 @@ bool CGlobalMaterialInstance::unpackNow()
     return true;
 }
 
+bool CGlobalMaterialInstance::readyToRead() const
+{
+    m_lastRead = sweepClock();
+    if (!m_mayBePacked)
+        return true;
+    auto* self = const_cast<CGlobalMaterialInstance*>(this);
+    std::unique_lock<std::mutex> lk(m_store->lock);
+    // Wanted, a pack still running keeps the arrays it reads.
+    if (!m_containerMode)
+        m_store->wanted = true;
+    if (m_store->arrays)
+        return true;
+    // At once, without waiting for an unpacking queued behind other jobs
+    // (it only reads the packed block, as this does, and then finds the
+    // arrays here).
+    if (m_store->failed)
+        return false;
+    if (!self->unpackNow()) {
+        m_store->failed = true;
+        return false;
+    }
+    return true;
+}
+
+void CGlobalMaterialInstance::prepareForWrite()
+{
+    if (!m_mayBePacked)
+        return;
+    std::unique_lock<std::mutex> lk(m_store->lock);
+    SPoolStore& st = *m_store;
+    // A job still waiting in the queue is called off; one that has begun
+    // is waited for (it reads the arrays or the packed block).
+    if (st.busy && !st.running) {
+        ++st.ticket;
+        st.busy = false;
+    }
+    settleStore(lk);
+    st.wanted = true;
+    if (!st.arrays && !unpackNow()) {
+        // Nothing to go back to: blank arrays of the pool's shape (every
+        // triangle degenerate, so it draws and collides with nothing), so
+        // the writes that follow stay within them.
+        const SPoolShape shape{m_vertexCount, m_indexCount, m_shortIndices};
+        std::vector<uint8_t> zeros(shape.rawBytes());
+        auto blank = std::make_unique<SPoolArrays>();
+        const uint8_t* in = copyIn(zeros.data(), blank->vertices, m_vertexCount);
+        if (m_shortIndices)
+            copyIn(in, blank->shortIndexPages, m_indexCount);
+        else
+            copyIn(in, blank->indices, m_indexCount);
+        st.arrays = std::move(blank);
+        st.hasArrays = true;
+        st.failed = true;
+    }
+    st.packed = std::vector<uint8_t>();
+    st.count();
+    m_mayBePacked = false;
+}
+
+int CGlobalMaterialInstance::packEditablePoolsAway(const std::vector<CVector3>& keepNear, float radius,
+                                                   int idleSweeps)
+{
+    const uint64_t now = ++sweepClock();
+    const float reach = radius * radius;
+    int sent = 0;
+    for (CGlobalMaterialInstance* pool : editablePools()) {
+        if (pool->m_containerMode || pool->m_indexCount == 0 || (pool->m_painter && pool->m_painter->isBound()))
+            continue;
+        bool near = false;
+        for (const CVector3& p : keepNear) {
+            const float dx = std::max({pool->m_boxMin.x - p.x, 0.0f, p.x - pool->m_boxMax.x});
+            const float dy = std::max({pool->m_boxMin.y - p.y, 0.0f, p.y - pool->m_boxMax.y});
+            const float dz = std::max({pool->m_boxMin.z - p.z, 0.0f, p.z - pool->m_boxMax.z});
+            if (dx * dx + dy * dy + dz * dz <= reach) {
+                near = true;
+                break;
+            }
+        }
+        const bool away = !near && now - pool->m_lastRead >= uint64_t(std::max(idleSweeps, 0));
+        std::unique_ptr<SPoolArrays> given;
+        bool post = false;
+        bool unpack = false;
+        {
+            std::lock_guard<std::mutex> hold(pool->m_store->lock);
+            SPoolStore& st = *pool->m_store;
+            if (st.busy || st.failed)
+                continue;
+            if (!st.arrays) {
+                // A player came within reach: back ahead on the worker, before
+                // the build or the player's own body asks for it.
+                if (near && !st.packed.empty()) {
+                    st.wanted = true;
+                    st.busy = post = unpack = true;
+                }
+            } else if (!away) {
+                // Read again or within reach: the copy beside the arrays goes.
+                if (!st.packed.empty()) {
+                    st.packed = std::vector<uint8_t>();
+                    st.count();
+                    pool->m_mayBePacked = false;
+                }
+            } else {
+                st.wanted = false;
+                if (!st.packed.empty()) {
+                    given = std::move(st.arrays);
+                    st.hasArrays = false;
+                    st.count();
+                } else {
+                    st.busy = post = true;
+                }
+                ++sent;
+            }
+        }
+        if (post)
+            pool->postStoreJob(unpack);
+    }
+    return sent;
+}
+
+int64_t CGlobalMaterialInstance::editableArrayBytes()
+{
+    int64_t bytes = 0;
+    for (CGlobalMaterialInstance* pool : editablePools())
+        bytes += pool->getArrayBytes();
+    return bytes;
+}
+
+int64_t CGlobalMaterialInstance::editablePackedBytes()
+{
+    int64_t bytes = 0;
+    for (CGlobalMaterialInstance* pool : editablePools())
+        bytes += pool->getPackedBytes();
+    return bytes;
+}
+
+int64_t CGlobalMaterialInstance::editablePackedArrayBytes()
+{
+    int64_t bytes = 0;
+    for (CGlobalMaterialInstance* pool : editablePools()) {
+        std::lock_guard<std::mutex> hold(pool->m_store->lock);
+        if (!pool->m_store->arrays)
+            bytes += pool->m_store->arrayBytesWhenHeld;
+    }
+    return bytes;
+}
+
+int CGlobalMaterialInstance::editablePoolCount() { return int(editablePools().size()); }
+
+int CGlobalMaterialInstance::editablePackedCount()
+{
+    int count = 0;
+    for (CGlobalMaterialInstance* pool : editablePools())
+        if (!pool->hasArrays())
+            ++count;
+    return count;
+}
+
 void CGlobalMaterialInstance::settleStore(std::unique_lock<std::mutex>& lk)
 {
     while (m_store->busy) {
@@ -594,6 +785,8 @@ void CGlobalMaterialInstance::settleStore(std::unique_lock<std::mutex>& lk)
 
 int CGlobalMaterialInstance::allocVertex()
 {
+    if (m_mayBePacked)
+        prepareForWrite();
     if (!m_freeVertices.isEmpty()) {
         const int slot = int(m_freeVertices.top());
         m_freeVertices.pop();
@@ -615,6 +808,8 @@ int CGlobalMaterialInstance::allocVertex()
 void CGlobalMaterialInstance::writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
                                           const CVector3& tangent, float handedness, uint32_t colour)
 {
+    if (m_mayBePacked)
+        prepareForWrite();
     SGlobalCompressedVertex& r = arrays().vertices[slot];
     const float local[3] = {(world.x - m_origin.x) * 1024.0f, (world.y - m_origin.y) * 1024.0f,
                             (world.z - m_origin.z) * 1024.0f};
@@ -664,6 +859,8 @@ int CGlobalMaterialInstance::surfaceTypeOf(int blockMaterial) const
 
 int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMaterial)
 {
+    if (m_mayBePacked)
+        prepareForWrite();
     if (!m_containerMode) {
         for (int i : {i0, i1, i2}) {
             unsigned char& c = m_vertexRefCounts[i];
@@ -703,6 +900,8 @@ void CGlobalMaterialInstance::deleteIndices(int first, int end)
         qelLogLine("CGlobalMaterialInstance::deleteIndices: the pool is final (container mode)");
         return;
     }
+    if (m_mayBePacked)
+        prepareForWrite();
     first = std::max(first, 0);
     end = std::min(end, m_indexCount);
     for (int a = first; a < end; a += 3) {
@@ -768,20 +967,26 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
         settleStore(lk);
         if (!m_store->arrays && !unpackNow())
             return nullptr;
-        m_store->packed = {};
+        m_store->packed = std::vector<uint8_t>();
         m_store->failed = false;
         m_store->built = false;
         m_store->wanted = true;
         m_store->evicted = false;
+        m_store->editable = !container;
         m_store->waitingOrder = ++waitingClock();
     }
+    m_mayBePacked = false;
+    m_lastRead = sweepClock();
     m_containerMode = container;
     if (container)
         finalPools().insert(this);
     else
         finalPools().erase(this);
+    editablePools().erase(this);
     if (m_indexCount == 0)
         return nullptr;
+    if (!container)
+        editablePools().insert(this);
     trimArrays();
     CVector3 lo(0, 0, 0), hi(0, 0, 0);
     for (int i = 0; i < m_vertexCount; ++i) {
@@ -798,6 +1003,8 @@ scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
     }
     lo.addto(m_origin);
     hi.addto(m_origin);
+    m_boxMin = lo;
+    m_boxMax = hi;
     qel_refptr<DeferredVertexBlaster_Callback> callback;
     if (container) {
         callback = new CGlobalMaterialInstance_Container_Callback(this);
@@ -835,6 +1042,7 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     // Drawn before its unpacking came (or with none asked for): at once.
     if (!st.arrays && !unpackNow())
         return;
+    m_lastRead = sweepClock();
     CQelVertexDescription* layout = m_vertexDescription.get();
     const int stride = layout->getStride();
     const size_t bytes = size_t(m_vertexCount) * size_t(stride);

@@ -26,6 +26,14 @@
 // are unpacked by their first build, at once. A build that finds them away
 // unpacks them at once.
 //
+// A pool in normal mode (a block's finest level, which edits, collision and
+// rays read) whose mesh is made is packed the same way when no player is
+// within its reach and nothing read it for a while (packEditablePoolsAway),
+// and unpacked on the worker when a player comes within reach again; every
+// reader (readyToRead), a new painting of its painter (bind) and a build of
+// its buffers that find it away unpack it at once on the main thread, so
+// nobody sees it away.
+//
 // Main thread only: pools are filled, turned into meshes and decoded there
 // (the decoding shares one scratch buffer); the worker touches only the
 // pool's shared store (SPoolStore).
@@ -129,6 +137,10 @@ struct SPoolStore {
     bool wanted = true;
     // A pack or unpack job runs or waits.
     bool busy = false;
+    // The job has begun (a waiting one may still be called off).
+    bool running = false;
+    // The job posted last; a job whose ticket is not this was called off.
+    uint64_t ticket = 0;
     // Packing (the arrays stay) or unpacking (the level is not drawn from
     // this pool) failed: no further jobs.
     bool failed = false;
@@ -140,7 +152,13 @@ struct SPoolStore {
     bool evicted = false;
     // When the arrays began to wait for a build (main thread; larger is later).
     uint64_t waitingOrder = 0;
+    // A pool in normal mode: a pack gives the arrays up only while they are
+    // not wanted (a reader may hold them meanwhile), whether built or not.
+    bool editable = false;
     int64_t counted = 0;
+    // What the arrays took when last counted with them here (the memory
+    // report's figure of what a packed pool would hold unpacked).
+    int64_t arrayBytesWhenHeld = 0;
 };
 
 // The blaster's callback of a pool in normal mode (not counting the pool).
@@ -299,6 +317,35 @@ public:
     static int64_t keepWaitingArraysWithin(int64_t room);
     void countMemory();
 
+    // A reader of a normal-mode pool's arrays (triangles for collision,
+    // rays, tests) calls this first: the arrays are here after it, unpacked
+    // at once when the pool was packed away (false only when they do not
+    // unpack, and then the pool holds nothing to read). The pool counts as
+    // read now. Main thread.
+    bool readyToRead() const;
+    // Before the pool is written again (its painter bound for a new
+    // painting): the arrays back at once, and no packed copy that could go
+    // stale. Main thread.
+    void prepareForWrite();
+    // Normal-mode pools whose mesh is made, whose painter is not painting,
+    // that nothing read (readyToRead, a build) in the last idleSweeps calls
+    // and whose box lies farther than radius from every point of keepNear
+    // are packed on the pools' worker and give their arrays up. A packed
+    // pool within reach is unpacked there ahead of its readers; a pool read
+    // or within reach drops a packed copy it still holds beside its arrays.
+    // The number of pools sent away. Main thread, the controller's slow
+    // step.
+    static int packEditablePoolsAway(const std::vector<CVector3>& keepNear, float radius, int idleSweeps);
+    // The normal-mode pools whose mesh is made: their arrays' bytes, their
+    // packed blocks' bytes, how many and how many of them are packed away
+    // (the game's memory report).
+    static int64_t editableArrayBytes();
+    static int64_t editablePackedBytes();
+    // What the pools packed away held as arrays before.
+    static int64_t editablePackedArrayBytes();
+    static int editablePoolCount();
+    static int editablePackedCount();
+
 private:
     int surfaceTypeOf(int blockMaterial) const;
     // The origin of the compact layout's positions (offsets less 32768).
@@ -365,4 +412,11 @@ private:
     int m_clampedVertices = 0;
     bool m_dropNoticed = false;
     int64_t m_countedBytes = 0;
+    // The mesh's box (world units), from createSceneMesh.
+    CVector3 m_boxMin{0, 0, 0}, m_boxMax{0, 0, 0};
+    // The sweep (packEditablePoolsAway) at which a reader last asked.
+    mutable uint64_t m_lastRead = 0;
+    // A pack job was posted for the store, or it may hold a packed copy:
+    // a write settles it first (main thread).
+    bool m_mayBePacked = false;
 };

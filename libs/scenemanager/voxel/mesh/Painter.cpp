@@ -538,6 +538,10 @@ bool CStdOstrelPainter::bindHashTables(int column, int row)
     m_boundColumn = column;
     m_boundRow = row;
     m_bound = true;
+    // A new painting writes into the pools: those packed away come back first.
+    for (const qel_refptr<CGlobalMaterialInstance>& pool : m_instances)
+        if (pool)
+            pool->prepareForWrite();
     return true;
 }
 

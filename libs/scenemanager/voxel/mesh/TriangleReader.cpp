@@ -139,7 +139,7 @@ void COzeTriangleVoxelArray<Water>::emitNodeTriangles(const CTemporaryMeshData& 
         if (r->m_a < 0 || !r->m_collide)
             continue;
         const CGlobalMaterialInstance* pool = m_painter->findMaterialInstance(r->m_c);
-        if (!pool)
+        if (!pool || !pool->readyToRead())
             continue;
         // A range can outlive the pool it was painted into (the block was
         // cleared since): what lies past the pool is not read.

@@ -321,7 +321,7 @@ void RayWalk::triangles(const CTemporaryMeshData& data)
         if (e->m_a < 0)
             continue;
         const CGlobalMaterialInstance* pool = painter.findMaterialInstance(int(e->m_c));
-        if (!pool || pool->getIndexCount() == 0)
+        if (!pool || pool->getIndexCount() == 0 || !pool->readyToRead())
             continue;
         // A range can outlive the pool it was painted into (the block was
         // cleared since): what lies past the pool is not read.

@@ -666,6 +666,15 @@ public:
     int spillIdlePackedSubtrees(int limit = kSpillLimit);
     // The length of the world's scratch file (0 without one).
     int64_t getScratchFileBytes() const;
+    // The finest level's pools of the blocks no player is near and nothing
+    // read for kFinestIdleSteps slow steps go packed (a reader, an edit or a
+    // build brings them back at once); near is within the finest level's
+    // switch distance and two want margins of a player. On by default.
+    static constexpr int kFinestIdleSteps = 25;
+    static constexpr float kFinestKeepMargin = 16.0f;
+    void packFarFinestLevels();
+    void setPacksFarFinestLevels(bool on) { m_packsFarFinestLevels = on; }
+    bool getPacksFarFinestLevels() const { return m_packsFarFinestLevels; }
     const CQelString& getStatusText() const { return m_statusText; }
     // Appends the world box of the voxel box when both flags are set; the
     // tick hands the boxes to the debug target (none: they are dropped).
@@ -927,6 +936,7 @@ private:
     uint64_t m_streamingWaitCount = 0;
     int32_t m_unloadTries = 0;
     int64_t m_slowSteps = 0;
+    bool m_packsFarFinestLevels = true;
     STeleportTarget m_teleportTarget;
     std::function<double()> m_clock;
     std::vector<CVector3> m_viewerPositions;

@@ -21,6 +21,8 @@
 #include "voxel/BlockText.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/generate/GenerationJobs.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/MeshDataJob.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -264,9 +266,21 @@ void COstrelController::tick(double dt)
     }
     ++m_slowSteps;
     slowStepUpdates();
+    packFarFinestLevels();
     unloadIdleBigSegments();
     if (m_slowSteps % kSpillSlowSteps == 0)
         spillIdlePackedSubtrees();
+}
+
+void COstrelController::packFarFinestLevels()
+{
+    if (!m_packsFarFinestLevels)
+        return;
+    std::vector<CVector3> players;
+    for (COstrelPlayer* p = m_playerFirst; p; p = p->getNext())
+        players.push_back(p->getPosition());
+    CGlobalMaterialInstance::packEditablePoolsAway(
+        players, CQel3DMeshDataJob::switchDistance(0, m_lodDistanceScale) + kFinestKeepMargin, kFinestIdleSteps);
 }
 
 double COstrelController::tickBudget(float budget, double dt)

@@ -749,8 +749,8 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     EXPECT_EQ(wrongOnFarFace(farFirst), 0);
 
     // Packed: each reduced level keeps its block, smaller than its arrays,
-    // and (built, or not wanted from 32 m) nothing else; level 0 is never
-    // packed. The row counts the packed blocks.
+    // and (built, or not wanted from 32 m) nothing else; level 0 stays (no
+    // idle steps ran). The row counts the packed blocks.
     runWorker();
     held = 0;
     for (int level = 0; level < 4; ++level) {
@@ -884,6 +884,58 @@ TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenCho
     CGlobalMaterialInstance::finishBackgroundWork();
     EXPECT_FALSE(pool->hasArrays()) << "built, it gives its arrays up again";
     EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
+}
+
+// The finest level of a block nobody is near, left alone for the idle steps,
+// goes packed; once its buffers were released (the block drawn from afar
+// for the release time) and it is drawn near again, it is built from its
+// arrays unpacked at once: the same buffers and the same picture, and no
+// frame without the block.
+TEST_F(GLVoxelBlock, TheFinestLevelPackedAwayIsBuiltAgainWithTheSameBuffersAndPicture)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    auto geometry = [&](int level) -> DeferredVertexBlaster* {
+        LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
+        auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
+        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    };
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    const Screen nearFirst = paint(nullptr, kCamera);
+    ASSERT_NE(geometry(0), nullptr);
+    ASSERT_TRUE(geometry(0)->isResident());
+    const std::vector<std::vector<uint8_t>> first = levelBufferBytes(geometry(0));
+    ASSERT_EQ(first.size(), 2u);
+    const int global = controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial;
+    CGlobalMaterialInstance* pool = terrain->getBlockData(kBlock)->meshPainter(false)->findMaterialInstance(global);
+    ASSERT_NE(pool, nullptr);
+    const int64_t arrays = pool->getArrayBytes();
+
+    // No player: only the idle steps keep it.
+    for (int step = 1; step < COstrelController::kFinestIdleSteps; ++step)
+        controller->packFarFinestLevels();
+    CGlobalMaterialInstance::finishBackgroundWork();
+    ASSERT_TRUE(pool->hasArrays()) << "drawn before the first of the steps";
+    controller->packFarFinestLevels();
+    CGlobalMaterialInstance::finishBackgroundWork();
+    ASSERT_FALSE(pool->hasArrays());
+    EXPECT_GT(pool->getPackedBytes(), 0);
+    EXPECT_LT(pool->getPackedBytes(), arrays);
+
+    // Level 1 from 32 m for the release time: level 0 gives its buffers up.
+    paint(nullptr, farCamera);
+    time += LODMesh::kLevelReleaseSeconds + 1.0;
+    paint(nullptr, farCamera);
+    ASSERT_FALSE(geometry(0)->isResident());
+    const Screen nearAgain = paint(nullptr, kCamera);
+    ASSERT_TRUE(geometry(0)->isResident());
+    EXPECT_TRUE(levelBufferBytes(geometry(0)) == first);
+    EXPECT_EQ(nearFirst.differingPixels(nearAgain), 0);
+    EXPECT_TRUE(pool->hasArrays()) << "the build unpacked it";
 }
 
 TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)

@@ -21,6 +21,7 @@
 #include "support/FlatTerrainGenerator.h"
 #include "support/FunctionTerrainGenerator.h"
 #include "support/RecordingDebugTarget.h"
+#include "support/RecordingTriangleSender.h"
 #include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "support/WorkingSetBlockJob.h"
@@ -31,8 +32,10 @@
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/MeshDataJob.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/mesh/Painter.h"
+#include "voxel/query/VoxelRay.h"
 #include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
@@ -1453,4 +1456,153 @@ TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGener
                          second.z * kColumn + 5);
     EXPECT_EQ(controller->getVoxel(below).getType(), controller->getVoxel(below - CIVector3(0, 20, 0)).getType());
     EXPECT_EQ(controller->getVoxel(below + CIVector3(0, 1, 0)).getType(), 0u);
+}
+
+// The finest level of a block no player is near goes packed once nothing has
+// read it for the controller's idle steps, while the player's own block keeps
+// its arrays; a ray through the terrain's meshes, the physics' triangle query
+// and an edit of the far block then see what they saw before: the pool comes
+// back at once for each of them and goes again when left alone.
+TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARayACollisionAndAnEdit)
+{
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    // The start meshes the three blocks of the ground's row next to the
+    // player; at the shortest switch distances the next column's is out of
+    // reach.
+    controller->setLodDistanceScale(0.1f);
+    const CIVector3 kNear(0, 1, 0);
+    const float reach = CQel3DMeshDataJob::switchDistance(0, controller->getLodDistanceScale()) +
+                        COstrelController::kFinestKeepMargin;
+    const auto poolOf = [this](const CIVector3& b) -> CGlobalMaterialInstance* {
+        COstrelBlockData* data = terrain->findBlockData(b);
+        CStdOstrelPainter* painter = data ? data->findSolidPainter() : nullptr;
+        CGlobalMaterialInstance* pool = painter ? painter->findMaterialInstance(0) : nullptr;
+        return pool && pool->getLiveTriangleCount() > 0 ? pool : nullptr;
+    };
+    // A meshed block of the ground's row well out of the player's reach.
+    CIVector3 far(0, 1, 0);
+    CGlobalMaterialInstance* farPool = nullptr;
+    for (int x = -4; x <= 4 && !farPool; ++x)
+        for (int z = -4; z <= 4 && !farPool; ++z)
+            if (poolOf(CIVector3(x, 1, z)) &&
+                controller->getBlockDistance(CIVector3(x, 1, z), player->getPosition()) > reach + 8.0f) {
+                far = CIVector3(x, 1, z);
+                farPool = poolOf(far);
+            }
+    ASSERT_NE(farPool, nullptr) << "the start meshed no block out of reach: the case shows nothing";
+    ASSERT_NE(poolOf(kNear), nullptr);
+    const CBox farBox = controller->blockWorldBox(far);
+    const CVector3 farPoint((farBox.m_min.x + farBox.m_max.x) * 0.5f + 0.3f, 0.0f,
+                            (farBox.m_min.z + farBox.m_max.z) * 0.5f + 0.3f);
+
+    COzeRootNode* root = terrain->getVoxelRoot();
+    ASSERT_NE(root, nullptr);
+    const auto rayDown = [&] {
+        SVoxelRayRecord r;
+        r.origin = CVector3(farPoint.x, farBox.m_max.y - 0.1f, farPoint.z);
+        r.direction = CVector3(0, -1, 0);
+        r.copyToSecond();
+        r.mode = 0;
+        voxelIntersectRay(root, r, SVoxelRayContext{controller->getBlockTypeTable(), terrain.get()});
+        return std::make_pair(r.bestDistance, r.hitPoint);
+    };
+    const CBox queryBox(farPoint.x - 2.0f, farBox.m_min.y, farPoint.z - 2.0f, farPoint.x + 2.0f, farBox.m_max.y,
+                        farPoint.z + 2.0f);
+    const auto collide = [&] {
+        scenetest::RecordingTriangleSender sender;
+        root->getTriCallback()->collectTriangles(queryBox, &sender);
+        return sender.corners;
+    };
+    const auto hit = rayDown();
+    ASSERT_LT(hit.first, 1e9f) << "the ray misses the far block's ground";
+    const auto triangles = collide();
+    ASSERT_FALSE(triangles.empty());
+
+    // Left alone for the idle steps (a slow step a tick of 0.25 s).
+    const auto idle = [&] {
+        for (int i = 0; i <= COstrelController::kFinestIdleSteps; ++i)
+            controller->tick(0.25);
+        CGlobalMaterialInstance::finishBackgroundWork();
+    };
+    const int64_t rowBefore = CGlobalMaterialInstance::liveBytes();
+    const int64_t farArrays = farPool->getArrayBytes();
+    idle();
+    ASSERT_EQ(poolOf(far), farPool);
+    EXPECT_FALSE(farPool->hasArrays());
+    EXPECT_GT(farPool->getPackedBytes(), 0);
+    EXPECT_LT(farPool->getPackedBytes(), farArrays / 2);
+    EXPECT_TRUE(poolOf(kNear)->hasArrays()) << "the player's own block keeps its arrays";
+    EXPECT_EQ(CGlobalMaterialInstance::editablePackedCount(), 1);
+    EXPECT_EQ(CGlobalMaterialInstance::editablePackedArrayBytes(), farArrays);
+    EXPECT_LT(CGlobalMaterialInstance::liveBytes(), rowBefore - farArrays / 2);
+
+    // Switched off, nothing more goes.
+    controller->setPacksFarFinestLevels(false);
+    EXPECT_EQ(rayDown(), hit);
+    EXPECT_TRUE(farPool->hasArrays()) << "the ray unpacked it at once";
+    idle();
+    EXPECT_TRUE(farPool->hasArrays());
+    controller->setPacksFarFinestLevels(true);
+    idle();
+    ASSERT_FALSE(farPool->hasArrays());
+    EXPECT_TRUE(collide() == triangles);
+    EXPECT_TRUE(farPool->hasArrays()) << "the triangle query unpacked it at once";
+
+    // An edit of the far block while its packing waits in the worker's
+    // queue (held): the packing is called off rather than waited for, and
+    // one stone voxel on its ground is meshed into the pool; its four sides
+    // and top are added, and taking it away gives the ground's mesh back.
+    CGlobalMaterialInstance::holdBackgroundWork(true);
+    struct ReleaseWorker {
+        ~ReleaseWorker()
+        {
+            CGlobalMaterialInstance::holdBackgroundWork(false);
+            CGlobalMaterialInstance::finishBackgroundWork();
+        }
+    } releaseWorker;
+    for (int i = 0; i <= COstrelController::kFinestIdleSteps; ++i)
+        controller->tick(0.25);
+    ASSERT_TRUE(farPool->hasArrays()) << "the packing waits";
+    const int64_t before = levelZero(block(far));
+    const CIVector3 voxel = controller->positionToVoxel(farPoint);
+    ASSERT_EQ(floorDiv(voxel.x, 128), far.x);
+    const CIVector3 stone(voxel.x, kInnerSurface, voxel.z);
+    const auto remeshed = [&](int64_t wanted) {
+        for (int i = 0; i < 200 && levelZero(block(far)) != wanted; ++i)
+            controller->tick(0.01);
+        return levelZero(block(far));
+    };
+    controller->setVoxel(stone, TOstrelData(2, 1, 0));
+    for (int i = 0; i < 200 && levelZero(block(far)) == before; ++i)
+        controller->tick(0.01);
+    EXPECT_GT(levelZero(block(far)), before);
+    controller->setVoxel(stone, TOstrelData());
+    EXPECT_EQ(remeshed(before), before);
+    const auto again = collide();
+    EXPECT_EQ(again.size(), triangles.size());
+    CGlobalMaterialInstance::holdBackgroundWork(false);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_TRUE(farPool->hasArrays());
+    EXPECT_EQ(farPool->getPackedBytes(), 0) << "the packing was called off";
+
+    // Packed again, then within reach at the usual switch distances: the
+    // worker unpacks it ahead (held, its job waits, and the triangle query
+    // does not wait for it), and the packed copy goes.
+    idle();
+    ASSERT_FALSE(farPool->hasArrays());
+    controller->setLodDistanceScale(1.0f);
+    ASSERT_LE(controller->getBlockDistance(far, player->getPosition()),
+              CQel3DMeshDataJob::switchDistance(0, 1.0f) + COstrelController::kFinestKeepMargin);
+    CGlobalMaterialInstance::holdBackgroundWork(true);
+    controller->tick(0.25);
+    EXPECT_FALSE(farPool->hasArrays());
+    EXPECT_EQ(collide().size(), triangles.size());
+    EXPECT_TRUE(farPool->hasArrays());
+    CGlobalMaterialInstance::holdBackgroundWork(false);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_TRUE(farPool->hasArrays());
+    const int64_t steps = controller->getSlowStepCount();
+    controller->tick(0.25);
+    EXPECT_EQ(controller->getSlowStepCount(), steps + 1);
+    EXPECT_EQ(farPool->getPackedBytes(), 0);
 }
