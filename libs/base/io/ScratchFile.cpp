@@ -12,10 +12,11 @@
 namespace {
 
 // Every byte or the failure: pwrite and pread may move fewer at once.
-bool writeAll(int fd, const char* bytes, int64_t length, int64_t at)
+template <typename Bytes, typename Move>
+bool moveAll(Bytes* bytes, int64_t length, int64_t at, Move move)
 {
     while (length > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size_t(length), off_t(at));
+        const ssize_t n = move(bytes, size_t(length), off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -27,19 +28,14 @@ bool writeAll(int fd, const char* bytes, int64_t length, int64_t at)
     return true;
 }
 
+bool writeAll(int fd, const char* bytes, int64_t length, int64_t at)
+{
+    return moveAll(bytes, length, at, [fd](const char* b, size_t n, off_t o) { return ::pwrite(fd, b, n, o); });
+}
+
 bool readAll(int fd, char* bytes, int64_t length, int64_t at)
 {
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, bytes, size_t(length), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        at += n;
-        length -= n;
-    }
-    return true;
+    return moveAll(bytes, length, at, [fd](char* b, size_t n, off_t o) { return ::pread(fd, b, n, o); });
 }
 
 } // namespace

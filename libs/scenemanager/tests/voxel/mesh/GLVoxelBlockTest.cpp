@@ -34,10 +34,11 @@
 #include "port/SystemPort.h"
 #include "scene/RecordingRenderMode.h"
 #include "support/GLGameSceneFixture.h"
+#include "support/HeldPoolWorker.h"
 #include "support/MultiTexturePort.h"
-#include "support/ReferenceScene.h"
 #include "support/RecordingEntityControl.h"
 #include "support/RecordingVoxelJobFactory.h"
+#include "support/ReferenceScene.h"
 #include "support/WorkingSetBlockJob.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
@@ -55,6 +56,14 @@ using testsupport::kGLTestHeight;
 using testsupport::kGLTestWidth;
 
 namespace {
+
+// The deferred geometry of a level's first part of a block's solid mesh;
+// null while the mesh or the level's geometry is not made.
+DeferredVertexBlaster* levelPartGeometry(LODMesh* solid, int level)
+{
+    auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
+    return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+}
 
 constexpr float kFieldOfView = 60.0f;
 const CIVector3 kBlock(0, 0, 0);
@@ -549,10 +558,7 @@ TEST_F(GLVoxelBlock, ALevelLeftForSomeSecondsGivesUpItsBuffersAndLooksTheSameWhe
     LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
     ASSERT_NE(solid, nullptr);
     ASSERT_EQ(solid->getLevelCount(), 4);
-    auto levelGeometry = [&](int level) {
-        auto* mesh = dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get());
-        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
-    };
+    auto levelGeometry = [&](int level) { return levelPartGeometry(solid, level); };
     for (int level = 0; level < 4; ++level) {
         ASSERT_NE(levelGeometry(level), nullptr) << level;
         EXPECT_FALSE(levelGeometry(level)->isResident()) << level;
@@ -656,14 +662,7 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     const int64_t rowBefore = CGlobalMaterialInstance::liveBytes();
     // The pools' worker waits until the first picture of level 1 is taken
     // from the arrays as the mesher left them.
-    CGlobalMaterialInstance::holdBackgroundWork(true);
-    struct ReleaseWorker {
-        ~ReleaseWorker()
-        {
-            CGlobalMaterialInstance::holdBackgroundWork(false);
-            CGlobalMaterialInstance::finishBackgroundWork();
-        }
-    } releaseWorker;
+    scenetest::HeldPoolWorker heldWorker;
     auto runWorker = [] {
         CGlobalMaterialInstance::holdBackgroundWork(false);
         CGlobalMaterialInstance::finishBackgroundWork();
@@ -675,10 +674,7 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
     LODMesh* solid = block->getSolidMesh();
     ASSERT_NE(solid, nullptr);
     ASSERT_EQ(solid->getLevelCount(), 4);
-    auto geometry = [&](int level) {
-        auto* mesh = dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get());
-        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
-    };
+    auto geometry = [&](int level) { return levelPartGeometry(solid, level); };
     const int global = controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial;
     CGlobalMaterialInstance* pools[4] = {block->meshPainter(false)->findMaterialInstance(global), nullptr, nullptr,
                                          nullptr};
@@ -843,10 +839,8 @@ TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenCho
     factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
     CGlobalMaterialInstance::finishBackgroundWork();
     const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto geometry = [&](int level) -> DeferredVertexBlaster* {
-        LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
-        auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
-        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    auto geometry = [&](int level) {
+        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
     };
     auto levelBuffers = [&](int level) { return levelBufferBytes(geometry(level)); };
     // Level 1 as it draws from 32 m without waiting.
@@ -897,10 +891,8 @@ TEST_F(GLVoxelBlock, TheFinestLevelPackedAwayIsBuiltAgainWithTheSameBuffersAndPi
     factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
     CGlobalMaterialInstance::finishBackgroundWork();
     const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto geometry = [&](int level) -> DeferredVertexBlaster* {
-        LODMesh* solid = terrain->getBlockData(kBlock)->getSolidMesh();
-        auto* mesh = solid ? dynamic_cast<TriMesh*>(solid->getLevelMeshes(level).at(0).get()) : nullptr;
-        return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
+    auto geometry = [&](int level) {
+        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
     };
     scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
     if (HasFatalFailure())

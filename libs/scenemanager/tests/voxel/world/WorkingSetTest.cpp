@@ -20,6 +20,7 @@
 #include "scene/Mesh.h"
 #include "support/FlatTerrainGenerator.h"
 #include "support/FunctionTerrainGenerator.h"
+#include "support/HeldPoolWorker.h"
 #include "support/RecordingDebugTarget.h"
 #include "support/RecordingTriangleSender.h"
 #include "support/TerrainRendererFixture.h"
@@ -1552,14 +1553,7 @@ TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARa
     // queue (held): the packing is called off rather than waited for, and
     // one stone voxel on its ground is meshed into the pool; its four sides
     // and top are added, and taking it away gives the ground's mesh back.
-    CGlobalMaterialInstance::holdBackgroundWork(true);
-    struct ReleaseWorker {
-        ~ReleaseWorker()
-        {
-            CGlobalMaterialInstance::holdBackgroundWork(false);
-            CGlobalMaterialInstance::finishBackgroundWork();
-        }
-    } releaseWorker;
+    scenetest::HeldPoolWorker heldWorker;
     for (int i = 0; i <= COstrelController::kFinestIdleSteps; ++i)
         controller->tick(0.25);
     ASSERT_TRUE(farPool->hasArrays()) << "the packing waits";
