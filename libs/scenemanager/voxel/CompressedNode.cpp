@@ -14,6 +14,7 @@
 #include "io/ZipMemoryStream.h"
 #include "system/ByteTally.h"
 #include "voxel/OctreeStream.h"
+#include "voxel/PropertyTree.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ CByteTally& spilledTally()
 void COzeOctreeCompressed::setPacked(qel_refptr<CMemoryStream> packed)
 {
     forgetSpill();
+    m_meshLeftOut = false;
     m_packed = std::move(packed);
     packedTally().change(m_packedCounted, m_packed ? int64_t(m_packed->getCapacity()) : 0);
 }
@@ -189,7 +191,7 @@ int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
 int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
 {
     qel_refptr<CMemoryStream> bytes;
-    if (context.mode != kPropertyWritePacked) {
+    if (context.mode != kPropertyWritePacked || m_meshLeftOut) {
         bytes = packedForFile();
     } else {
         if (!m_packed && m_parked)
@@ -259,7 +261,7 @@ COzeInnerNode* COzeOctreeCompressed::expand()
         // Spilled bytes are read for the unpacking and stay in the file
         // only: packing the unchanged sub-tree again needs none in memory.
         const qel_refptr<CMemoryStream> bytes = packedNow();
-        inner = unpack(bytes.get(), m_origin, m_fromFile ? 1 : 0, m_manager);
+        inner = unpack(bytes.get(), m_origin, m_fromFile || m_meshLeftOut ? 1 : 0, m_manager);
     }
     if (!inner)
         return nullptr;
@@ -343,6 +345,47 @@ void COzeOctreeCompressed::invalidate()
         return;
     setPacked(nullptr);
     m_fromFile = false;
+}
+
+namespace {
+
+void dropMeshRecords(CSysIProperty* property)
+{
+    if (!property)
+        return;
+    property->m_tempData = nullptr;
+    if (property->getKind() == 1)
+        for (const PropertySlot& child : static_cast<CSysINode*>(property)->m_children)
+            dropMeshRecords(child.get());
+}
+
+void dropMeshRecords(COzeOctreeNode* node)
+{
+    if (!node)
+        return;
+    if (node->m_kind == COzeOctreeNode::KindInner) {
+        for (const qel_refptr<COzeOctreeNode>& child : static_cast<COzeInnerNode*>(node)->m_children)
+            dropMeshRecords(child.get());
+    } else if (node->m_kind == COzeOctreeNode::KindSingle || node->m_kind == COzeOctreeNode::KindFull) {
+        dropMeshRecords(static_cast<COzeLeafNode*>(node)->m_property.get());
+    }
+}
+
+} // namespace
+
+void COzeOctreeCompressed::eraseMeshRecords()
+{
+    if (m_expanded)
+        dropMeshRecords(m_expanded);
+    if (m_parked)
+        dropMeshRecords(m_parked.get());
+    leaveOutPackedMeshRecords();
+}
+
+void COzeOctreeCompressed::leaveOutPackedMeshRecords()
+{
+    if (hasPackedBytes() && m_packedWithMesh && !m_fromFile)
+        m_meshLeftOut = true;
 }
 
 void COzeOctreeCompressed::invalidateEnclosing(COzeOctreeNode* node)

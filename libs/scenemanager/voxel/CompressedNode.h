@@ -23,6 +23,11 @@
 // changes, so a sub-tree that was only read is compressed again without
 // packing or writing anything.
 //
+// A block that is let go drops its mesh records without unpacking anything
+// (eraseMeshRecords): packed bytes that carry mesh records keep them, but
+// every later unpacking leaves them out, and a write gives the bytes a file
+// stores; parked nodes lose theirs at once.
+//
 // Packed form: one zlib stream of an int32 version and the octree section of
 // the sub-tree, its first record the sub-tree's inner node.
 //
@@ -237,6 +242,14 @@ public:
     bool isParked() const { return m_parked != nullptr; }
     // Expands, then drops the packed bytes: the sub-tree is about to change.
     void invalidate();
+    // Drops every mesh record of the sub-tree without unpacking it: those of
+    // the expanded or parked nodes at once, those in the packed bytes by
+    // leaving them out of every later unpacking (leaveOutPackedMeshRecords).
+    // The voxels, flags and stored bytes stay as they are.
+    void eraseMeshRecords();
+    // The mesh records in the packed bytes are no longer the sub-tree's (a
+    // walk erases those of its expanded nodes): unpacking leaves them out.
+    void leaveOutPackedMeshRecords();
     void pin() { ++m_pinCount; }
     void unpin()
     {
@@ -296,6 +309,9 @@ public:
     // Whether m_packed (made by pack, not read from a file) carries mesh
     // records, so that a file needs bytes of its own.
     bool m_packedWithMesh = false;
+    // The packed bytes' mesh records were erased: unpacking reads the bytes
+    // as a file's record, without them. New packed bytes clear it.
+    bool m_meshLeftOut = false;
     CCompressedManager* m_manager = nullptr;
     COzeOctreeCompressed* m_next = nullptr;
     COzeOctreeCompressed* m_prev = nullptr;

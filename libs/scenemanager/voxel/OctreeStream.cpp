@@ -73,7 +73,7 @@ bool COzeOctreeStream::writeRecord(COzeOctreeNode* node, bool top)
                 auto* inner = static_cast<COzeInnerNode*>(node);
                 inner->recomputeFlags();
                 qel_refptr<CMemoryStream> bytes;
-                if (m_context.mode != kPropertyWritePacked)
+                if (m_context.mode != kPropertyWritePacked || companion->m_meshLeftOut)
                     bytes = companion->packedForFile();
                 else if (!(bytes = companion->packedNow()))
                     bytes = COzeOctreeCompressed::pack(inner);

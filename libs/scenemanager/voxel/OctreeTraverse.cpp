@@ -437,6 +437,8 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
                 // Unpacking ends the slice at the next cube above edge 8.
                 auto* companion = static_cast<COzeOctreeCompressed*>(child);
                 qel_refptr<COzeOctreeCompressed> holdCompanion(companion);
+                if (m_visitor->visitPacked(companion, childBox(element.box, i)))
+                    continue;
                 child = companion->expand();
                 m_left = 0;
                 if (!child)
@@ -695,10 +697,20 @@ void CTraverseOctree::pinSubtree(COzeInnerNode* inner)
         return;
     companion->pin();
     m_pins.emplace_back(companion);
-    if (m_visitor && m_visitor->m_modifies)
-        companion->invalidate();
-    else
+    enterSubtreeFor(m_visitor, companion);
+}
+
+void enterSubtreeFor(COzeOctreeTraverse* visitor, COzeOctreeCompressed* companion)
+{
+    if (!visitor || !visitor->m_modifies) {
         companion->expand(); // marks it most recently used
+    } else if (visitor->m_changesOnlyMeshRecords &&
+               visitor->getTargetBox().contains(companion->box())) {
+        companion->expand();
+        companion->leaveOutPackedMeshRecords();
+    } else {
+        companion->invalidate();
+    }
 }
 
 void CTraverseOctree::unpinSubtree(COzeInnerNode* inner)

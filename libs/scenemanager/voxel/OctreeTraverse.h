@@ -118,6 +118,10 @@ public:
                              STraverseLeafInfo* leafInfo);
     virtual void endPropertyNode(CSysIProperty* node, STraverseNodeInfo* info);
     virtual void endNode(COzeInnerNode* node, STraverseNodeInfo* info);
+    // A packed (or parked) sub-tree the walk would enter, with its cube: true
+    // when the visitor did its work on it as it is, so that it is neither
+    // unpacked nor entered. By default every one is unpacked.
+    virtual bool visitPacked(COzeOctreeCompressed* /*companion*/, const CIntBox& /*cube*/) { return false; }
     // The box the walk covers (used to choose the big segments).
     virtual CIntBox getBox() = 0;
     // The box the operation tests nodes against.
@@ -155,6 +159,10 @@ public:
     // above the lowest node that holds its box (the flags there are the
     // walker's own): an immediate walk may start at that node.
     bool m_plainPath = false;
+    // The operation changes only the mesh records of the nodes (with
+    // m_modifies): an expanded sub-tree inside its target box keeps its
+    // packed bytes, which leave their mesh records out from then on.
+    bool m_changesOnlyMeshRecords = false;
     // Set by the walker before start.
     std::function<double()> m_clock;
 };
@@ -163,6 +171,12 @@ public:
 // (processNode), the selected children or voxels (the leaf's array decoded
 // and touched first) when the node is split and the mask selects any, then
 // endPropertyNode. Plain properties are never split here.
+// What a walk does to the expanded sub-tree it enters (pinned): a visitor
+// that writes drops its packed bytes (one that changes only the mesh records
+// of a sub-tree inside its box keeps them, without their mesh records); any
+// other marks it most recently used.
+void enterSubtreeFor(COzeOctreeTraverse* visitor, COzeOctreeCompressed* companion);
+
 void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CSysIProperty* node,
                              const CIntBox& cube, STraverseLeafInfo* leafContext, int level);
 

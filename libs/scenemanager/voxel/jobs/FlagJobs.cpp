@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "math/Vector.h"
+#include "voxel/CompressedNode.h"
 #include "voxel/OctreeNode.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/jobs/UpdateList.h"
@@ -198,6 +199,15 @@ COzeEraseTempDataVoxelArray::COzeEraseTempDataVoxelArray(const CIntBox& box) : C
 {
     m_name = u"COzeEraseTempDataVoxelArray";
     m_modifies = true;
+    m_changesOnlyMeshRecords = true;
+}
+
+bool COzeEraseTempDataVoxelArray::visitPacked(COzeOctreeCompressed* companion, const CIntBox& cube)
+{
+    if (!m_box.contains(cube))
+        return false;
+    companion->eraseMeshRecords();
+    return true;
 }
 
 void COzeEraseTempDataVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)

@@ -92,12 +92,16 @@ public:
 
 // Releases the mesh data of the property nodes in the box (edges 8, 4 and 2,
 // and uniform nodes above), walking only where flags from 0x0020 up show
-// mesh data.
+// mesh data. Sub-trees of edge 32 inside the box are not unpacked for it,
+// and the expanded ones keep their packed bytes.
 class COzeEraseTempDataVoxelArray : public COzeFlagTraverse {
 public:
     explicit COzeEraseTempDataVoxelArray(const CIntBox& box);
     void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
     void processNode(CSysIProperty* node, STraverseNodeInfo* info) override;
+    // A packed or parked sub-tree inside the box loses its mesh records as it
+    // is (unpacking one costs an inflate and pushes others out to be packed).
+    bool visitPacked(COzeOctreeCompressed* companion, const CIntBox& cube) override;
 };
 
 // Collects into the caller's set the keys of the nodes of edge collectSize

@@ -797,10 +797,7 @@ bool COzeRootNode::runFromLowestNode(COzeOctreeTraverse* visitor)
                 if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(child)) {
                     pinned = companion;
                     companion->pin();
-                    if (visitor->m_modifies)
-                        companion->invalidate();
-                    else
-                        companion->expand();
+                    enterSubtreeFor(visitor, companion);
                 }
             }
             path[at] = inner;

@@ -15,6 +15,7 @@
 
 #include "core/LogCapture.h"
 #include "engine/DeferredVertexBlaster.h"
+#include "io/ScratchFile.h"
 #include "math/Numeric.h"
 #include "scene/Instance.h"
 #include "scene/Mesh.h"
@@ -28,6 +29,7 @@
 #include "support/WorkingSetBlockJob.h"
 #include "system/HandClock.h"
 #include "voxel/CompressedNode.h"
+#include "voxel/PropertyTree.h"
 #include "voxel/far/FarData.h"
 #include "voxel/far/FarMeshJob.h"
 #include "voxel/generate/GenerateDataJob.h"
@@ -1599,4 +1601,169 @@ TEST_F(RealMeshWorkingSetTest, AFarBlocksFinestLevelGoesPackedAndComesBackForARa
     controller->tick(0.25);
     EXPECT_EQ(controller->getSlowStepCount(), steps + 1);
     EXPECT_EQ(farPool->getPackedBytes(), 0);
+}
+
+namespace {
+
+// The sub-trees of edge 32 of a box, expanded or not.
+std::vector<qel_refptr<COzeOctreeCompressed>> subtreesIn(COzeRootNode* root, const CIntBox& box)
+{
+    std::vector<qel_refptr<COzeOctreeCompressed>> out;
+    std::vector<COzeOctreeNode*> stack;
+    for (const auto& [x, z] : root->getSegmentIndexSet())
+        if (COzeOctreeNode* top = root->getSegmentOctree(CIVector2(x, z)))
+            stack.push_back(top);
+    while (!stack.empty()) {
+        COzeOctreeNode* node = stack.back();
+        stack.pop_back();
+        if (node->m_kind == COzeOctreeNode::KindCompressed) {
+            auto* c = static_cast<COzeOctreeCompressed*>(node);
+            if (box.contains(c->box()))
+                out.emplace_back(c);
+        } else if (COzeOctreeCompressed* c = COzeOctreeCompressed::companionOf(node)) {
+            if (box.contains(c->box()))
+                out.emplace_back(c);
+        } else if (node->m_kind == COzeOctreeNode::KindInner) {
+            for (const qel_refptr<COzeOctreeNode>& child : static_cast<COzeInnerNode*>(node)->m_children)
+                if (child)
+                    stack.push_back(child.get());
+        }
+    }
+    return out;
+}
+
+// The mesh records an expanded sub-tree's property nodes hold.
+int meshRecordsIn(const COzeOctreeNode* node)
+{
+    int count = 0;
+    std::vector<const CSysIProperty*> properties;
+    std::vector<const COzeOctreeNode*> stack = {node};
+    while (!stack.empty()) {
+        const COzeOctreeNode* n = stack.back();
+        stack.pop_back();
+        if (n->m_kind == COzeOctreeNode::KindInner) {
+            for (const qel_refptr<COzeOctreeNode>& child : static_cast<const COzeInnerNode*>(n)->m_children)
+                if (child)
+                    stack.push_back(child.get());
+        } else if (n->m_kind == COzeOctreeNode::KindSingle || n->m_kind == COzeOctreeNode::KindFull) {
+            if (const CSysIProperty* p = static_cast<const COzeLeafNode*>(n)->m_property.get())
+                properties.push_back(p);
+        }
+    }
+    while (!properties.empty()) {
+        const CSysIProperty* p = properties.back();
+        properties.pop_back();
+        if (dynamic_cast<const CTemporaryMeshData*>(p->m_tempData.get()))
+            ++count;
+        if (p->getKind() == 1)
+            for (const PropertySlot& child : static_cast<const CSysINode*>(p)->m_children)
+                if (child)
+                    properties.push_back(child.get());
+    }
+    return count;
+}
+
+} // namespace
+
+// A block let go drops its sub-trees' mesh records (they name ranges of the
+// painters it drops) without unpacking the packed and spilled ones. Expanded
+// afterwards none carries a mesh record, the voxels read as before, and a
+// save writes the bytes of the sub-trees packed afresh from the erased nodes
+// (what the erase over unpacked sub-trees leaves). The block's sub-trees are
+// a third each expanded (with packed bytes), packed and spilled.
+TEST_F(RealMeshWorkingSetTest, ABlockLetGoErasesTheMeshRecordsOfItsPackedAndSpilledSubtreesWithoutUnpackingThem)
+{
+    startAroundPlayer();
+    const CIVector3 b(0, 1, 0);
+    ASSERT_GT(levelZero(block(b)), 0);
+    CVoxelStorage* storage = controller->getStorage();
+    COzeRootNode* root = terrain->getVoxelRoot();
+    ASSERT_TRUE(storage && root);
+    const CIntBox box = storage->getBlockBox(b);
+    const CIVector2 bigSegment(floorDiv(box.m_min.x, root->getSegmentEdge().x),
+                               floorDiv(box.m_min.z, root->getSegmentEdge().z));
+    std::vector<qel_refptr<COzeOctreeCompressed>> subtrees = subtreesIn(root, box);
+    ASSERT_GE(subtrees.size(), 6u);
+    int meshed = 0;
+    for (const qel_refptr<COzeOctreeCompressed>& c : subtrees)
+        if (c->isExpanded())
+            meshed += meshRecordsIn(c->m_expanded) > 0;
+    ASSERT_GT(meshed, 2) << "the start meshed too few of the block's sub-trees: the case shows nothing";
+
+    // The voxels of every third column of the block, with the sub-trees still expanded.
+    const auto voxels = [&] {
+        std::vector<TOstrelData> out;
+        for (int x = box.m_min.x; x < box.m_max.x; x += 3)
+            for (int z = box.m_min.z; z < box.m_max.z; z += 3)
+                for (int y = box.m_min.y; y < box.m_max.y; ++y)
+                    out.push_back(storage->getData(CIVector3(x, y, z)));
+        return out;
+    };
+    const std::vector<TOstrelData> before = voxels();
+
+    std::error_code error;
+    const std::string scratchFolder = toUtf8(path("scratch"));
+    std::filesystem::create_directories(scratchFolder, error);
+    const std::shared_ptr<CScratchFile> scratch = CScratchFile::create(scratchFolder);
+    ASSERT_TRUE(scratch);
+    struct Held {
+        COzeOctreeCompressed* companion;
+        const CMemoryStream* packed;
+        bool expanded, spilled;
+    };
+    std::vector<Held> held;
+    int withMesh = 0;
+    for (size_t i = 0; i < subtrees.size(); ++i) {
+        COzeOctreeCompressed* c = subtrees[i].get();
+        c->expand();
+        c->invalidate(); // packed afresh from the meshed nodes
+        c->compress();
+        ASSERT_TRUE(c->m_packed);
+        withMesh += c->m_packedWithMesh;
+        if (i % 3 == 0)
+            ASSERT_TRUE(c->expand());
+        else if (i % 3 == 2)
+            ASSERT_TRUE(c->spill(scratch));
+        held.push_back({c, c->m_packed.get(), c->isExpanded(), c->isSpilled()});
+    }
+    ASSERT_GT(withMesh, 2);
+    const int64_t packedBefore = COzeOctreeCompressed::packedBytes();
+    const int64_t spilledBefore = scratch->heldBytes();
+    CCompressedManager* manager = root->getExpandedSubtrees();
+    const int expandedBefore = manager->m_count;
+
+    controller->deactivateHeightSegment(b);
+
+    // Nothing was unpacked or packed: the packed and spilled bytes are where
+    // they were, and no sub-tree left or joined the expanded list.
+    EXPECT_EQ(manager->m_count, expandedBefore);
+    EXPECT_EQ(COzeOctreeCompressed::packedBytes(), packedBefore);
+    EXPECT_EQ(scratch->heldBytes(), spilledBefore);
+    for (const Held& h : held) {
+        EXPECT_EQ(h.companion->isExpanded(), h.expanded);
+        EXPECT_EQ(h.companion->m_packed.get(), h.packed);
+        EXPECT_EQ(h.companion->isSpilled(), h.spilled);
+        if (h.expanded)
+            EXPECT_EQ(meshRecordsIn(h.companion->m_expanded), 0);
+    }
+
+    const auto saved = [&] {
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+        EXPECT_EQ(storage->encodeSegmentFile(bigSegment, *bytes), 0);
+        return std::vector<uint8_t>(bytes->getData(), bytes->getData() + bytes->getLength());
+    };
+    const std::vector<uint8_t> savedAfter = saved();
+    ASSERT_FALSE(savedAfter.empty());
+    // Packed again and unpacked: no mesh record comes back.
+    for (const Held& h : held) {
+        h.companion->compress();
+        COzeInnerNode* inner = h.companion->expand();
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(meshRecordsIn(inner), 0);
+    }
+    EXPECT_TRUE(voxels() == before) << "the voxels read back differ";
+    // The file bytes of the sub-trees packed afresh from the erased nodes.
+    for (const Held& h : held)
+        h.companion->invalidate();
+    EXPECT_TRUE(saved() == savedAfter) << "a save over the erased nodes writes other bytes";
 }
