@@ -36,14 +36,33 @@
 // in the same run is the reference: the aim is a teleport within 1.2 x the
 // start-up), teleport_blocks (blocks meshed by the load) and player_y (the
 // height the player stands at after it: on the ground, about 120).
+// The teleport after a walk: the new world's start, then the world's voxel
+// player walked at 6 units a second towards the world's middle for 60 game
+// seconds (ORB_BENCH_WALK_SECONDS sets another length), the controller
+// ticked once a frame of 1/60 s and the frames paced as the game paces them
+// (the blocks behind the walk are let go one a frame, as in play), then the
+// server's teleport back to the start and 10 s of such frames after it.
+// Counters: teleport_s (the load under the page), walk_blocks (meshed on the
+// walk), let-go figures (deactivations: a block leaving the area drops its
+// meshes and erases its sub-trees' mesh records): walk_letgo_ms (mean of one
+// on the walk), load_letgo (during the load) with load_letgo_s, after_letgo
+// (in the 10 s after it) with after_letgo_ms (mean of one), after_frame_max_ms
+// (the largest share of one frame) and after_letgo_s (their sum); load_mib
+// (the process's peak over its resident set before the load, from the load
+// to the end of the frames after it). No reference: the figures of a build
+// against another's.
 // Under AddressSanitizer (the smoke run) the start-up work stops after two
-// passes.
+// passes and the walk lasts a second.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +79,7 @@
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "server/Server.h"
+#include "manager/LocalEntityManager.h"
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/SessionProgress.h"
@@ -67,6 +87,8 @@
 #include "text/TextConvert.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/OstrelController.h"
+#include "voxel/world/OstrelPlayer.h"
+#include "system/SystemServices.h"
 
 namespace {
 
@@ -317,6 +339,124 @@ void BM_NewWorldTeleport(benchmark::State& state)
     state.counters["ratio"] = s.start / s.teleport;
 }
 BENCHMARK(BM_NewWorldTeleport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The process's peak resident set (VmHWM) in bytes; 0 where unknown.
+uint64_t peakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return uint64_t(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+    return 0;
+}
+
+// Sets the peak back to the resident set now (false where it cannot).
+bool resetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear);
+}
+
+const int kWalkSeconds = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    return 1;
+#else
+    const char* text = std::getenv("ORB_BENCH_WALK_SECONDS");
+    const int seconds = text ? std::atoi(text) : 60;
+    return seconds >= 1 && seconds <= 3600 ? seconds : 60;
+#endif
+}();
+
+struct WalkedTeleport {
+    double teleport = 0, walkLetGoMs = 0, loadLetGoS = 0, afterLetGoMs = 0, afterFrameMaxMs = 0, afterLetGoS = 0;
+    int walkBlocks = 0, loadLetGo = 0, afterLetGo = 0;
+    double loadMib = 0;
+};
+
+void BM_WalkedWorldTeleport(benchmark::State& state)
+{
+    StartUp s;
+    double copyS = 0;
+    WalkedTeleport w;
+    const InSession walkThenTeleport = [&w](TimedSession& session, StartUp& result) {
+        QelGame::NetServer* server = session.getServer();
+        COstrelController* controller = session.voxels;
+        QelGame::LocalEntityManager* manager = session.getEntityManager();
+        COstrelPlayer* player = manager ? manager->getVoxelPlayer() : nullptr;
+        if (!server || !controller || !player)
+            return;
+        constexpr double kTick = 1.0 / 60.0;
+        // One paced frame: the controller's tick, then the rest of the frame.
+        const auto frame = [&] {
+            const auto t0 = Clock::now();
+            controller->tick(kTick);
+            const double took = secondsSince(t0);
+            if (took < kTick)
+                std::this_thread::sleep_for(std::chrono::duration<double>(kTick - took));
+        };
+        const CVector3 start = player->getPosition();
+        const CBox world = controller->getWorldBox();
+        const float towards = (world.m_min.x + world.m_max.x) * 0.5f >= start.x ? 1.0f : -1.0f;
+        const int walkedBefore = controller->getMeshedSegmentCount();
+        const int64_t walkCount = controller->getDeactivationCount();
+        const double walkSeconds = controller->getDeactivationSeconds();
+        const int frames = int(kWalkSeconds / kTick);
+        for (int i = 0; i < frames; ++i) {
+            player->setPosition(CVector3(start.x + towards * 6.0f * float(i * kTick), start.y, start.z),
+                                CVector3(towards, 0, 0));
+            frame();
+        }
+        w.walkBlocks = controller->getMeshedSegmentCount() - walkedBefore;
+        const int64_t walkLetGo = controller->getDeactivationCount() - walkCount;
+        w.walkLetGoMs =
+            walkLetGo > 0 ? (controller->getDeactivationSeconds() - walkSeconds) * 1e3 / double(walkLetGo) : 0.0;
+
+        const uint64_t residentBefore = sysProcessResidentBytes();
+        const bool peakKnown = resetPeakResident();
+        const int64_t loadCount = controller->getDeactivationCount();
+        const double loadSeconds = controller->getDeactivationSeconds();
+        const auto t0 = Clock::now();
+        server->executePlayerCommand(session.getPlayer(), QelGame::Server::cmdTeleport, CQelString(), start, 0);
+        result.teleport = secondsSince(t0);
+        w.teleport = result.teleport;
+        w.loadLetGo = int(controller->getDeactivationCount() - loadCount);
+        w.loadLetGoS = controller->getDeactivationSeconds() - loadSeconds;
+        const int64_t afterCount = controller->getDeactivationCount();
+        const double afterSeconds = controller->getDeactivationSeconds();
+        for (int i = 0; i < int(10.0 / kTick); ++i) {
+            const double before = controller->getDeactivationSeconds();
+            frame();
+            w.afterFrameMaxMs = std::max(w.afterFrameMaxMs, (controller->getDeactivationSeconds() - before) * 1e3);
+        }
+        w.afterLetGo = int(controller->getDeactivationCount() - afterCount);
+        w.afterLetGoS = controller->getDeactivationSeconds() - afterSeconds;
+        w.afterLetGoMs = w.afterLetGo > 0 ? w.afterLetGoS * 1e3 / w.afterLetGo : 0.0;
+        const uint64_t peak = peakKnown ? peakResidentBytes() : 0;
+        w.loadMib = peak > residentBefore ? double(peak - residentBefore) / double(1 << 20) : 0.0;
+        result.playerY = playerHeight(session);
+    };
+    if (!runNewWorld(state, s, copyS, walkThenTeleport))
+        return;
+    if (s.teleport <= 0) {
+        state.SkipWithError("the session has no server, voxel world or voxel player to walk and teleport");
+        return;
+    }
+    state.SetIterationTime(s.teleport);
+    state.counters["teleport_s"] = w.teleport;
+    state.counters["player_y"] = s.playerY;
+    state.counters["walk_blocks"] = w.walkBlocks;
+    state.counters["walk_letgo_ms"] = w.walkLetGoMs;
+    state.counters["load_letgo"] = w.loadLetGo;
+    state.counters["load_letgo_s"] = w.loadLetGoS;
+    state.counters["after_letgo"] = w.afterLetGo;
+    state.counters["after_letgo_ms"] = w.afterLetGoMs;
+    state.counters["after_frame_max_ms"] = w.afterFrameMaxMs;
+    state.counters["after_letgo_s"] = w.afterLetGoS;
+    state.counters["load_mib"] = w.loadMib;
+}
+BENCHMARK(BM_WalkedWorldTeleport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GeneratedWorldStartUp(benchmark::State& state)
 {

@@ -468,6 +468,10 @@ public:
     // boxes now reach inactive segments are parked; the renderer hears of
     // it, the block's temporary voxel data goes and its far view is marked.
     void deactivateHeightSegment(const CIVector3& block);
+    // The deactivations so far and the wall seconds they took (the system's
+    // clock), for the benchmarks' split of a frame.
+    int64_t getDeactivationCount() const { return m_deactivations; }
+    double getDeactivationSeconds() const { return m_deactivationSeconds; }
     // The stored part of a block that was meshed from other voxels was just
     // taken from its big segment's file: the block's mesh records (the
     // terrain renderer's, with their solid and water pools) go, and so do
@@ -936,6 +940,8 @@ private:
     uint64_t m_streamingWaitCount = 0;
     int32_t m_unloadTries = 0;
     int64_t m_slowSteps = 0;
+    int64_t m_deactivations = 0;
+    double m_deactivationSeconds = 0.0;
     bool m_packsFarFinestLevels = true;
     STeleportTarget m_teleportTarget;
     std::function<double()> m_clock;

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "core/Log.h"
+#include "system/SystemServices.h"
 #include "voxel/far/FarData.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
@@ -185,6 +186,7 @@ void COstrelController::deactivateHeightSegment(const CIVector3& block)
     qel_refptr<COstrelHeightSegment> segment(getHeightSegment(block));
     if (!segment)
         return;
+    const double start = sysGetTime();
     segment->setState(3);
     if (segment->getFullDetail())
         segment->setFullDetail(false);
@@ -200,6 +202,8 @@ void COstrelController::deactivateHeightSegment(const CIVector3& block)
                                  true);
     }
     touchFarView(block);
+    ++m_deactivations;
+    m_deactivationSeconds += sysGetTime() - start;
 }
 
 void COstrelController::dropMeshForStoredPart(COstrelHeightSegment* segment)
