@@ -2,7 +2,8 @@
 // journal of text lines ("savePlayer", "findEntitiesInBox", "wakeUpEntities
 // (x0,y0,z0)-(x1,y1,z1)", "showProgress title|text|0.5", "electronicChanged
 // 1,2,3", "loadEntity crate", ...). The entities it finds in a box and the
-// answer of electronicChanged are set by the test.
+// answer of electronicChanged are set by the test, and onProgress (when set)
+// runs at each page shown.
 //
 // It also keeps a small world of FakeEntity objects (live): findEntitiesInBox
 // adds those whose position lies in the box, saveEntity writes "name",
@@ -14,6 +15,7 @@
 // the world's document holding materialText (none while it is empty).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,8 @@ public:
     void showProgress(const CQelString& title, const CQelString& text, float fraction, bool) override
     {
         calls.push_back("showProgress " + toUtf8(title) + "|" + toUtf8(text) + "|" + std::to_string(fraction));
+        if (onProgress)
+            onProgress();
     }
     void wakeUpEntities(const CBox& box) override { calls.push_back("wakeUpEntities " + text(box)); }
     int electronicChanged(const CIVector3& v) override
@@ -147,6 +151,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    // Called after each showProgress is recorded (a page of a load).
+    std::function<void()> onProgress;
     std::vector<qel_refptr<ReferenceQelOB>> entitiesInBox;
     std::vector<qel_refptr<FakeEntity>> live;
     bool refuseLoads = false;

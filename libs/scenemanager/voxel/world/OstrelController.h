@@ -484,6 +484,10 @@ public:
     void touchFarView(const CIVector3& block);
     // Per frame: deactivates the oldest idle segment that nothing works on.
     void deactivateOneIdleSegment();
+    // Deactivates at once every idle segment that deactivateOneIdleSegment
+    // would take in the frames to come, except those of the 3 x 3 columns
+    // around the block; answers how many went.
+    int deactivateIdleSegmentsAwayFrom(const CIVector3& block);
     // Per frame: re-meshes at once the edited blocks of the 3 x 3 columns
     // around each player.
     void remeshEditedBlocks();
@@ -634,7 +638,10 @@ public:
     void dropBigSegments();
     // Loads the box: phase 2 with its centre and corners as the target,
     // working until the area is complete ("Teleport: " and the status text
-    // are shown after every pass); the unloading waits meanwhile.
+    // are shown after every pass); the unloading of big segments waits
+    // meanwhile. The blocks no player holds any more (the old place's, once
+    // the player moved) are deactivated before the load begins, so their
+    // meshes and buffers are gone before the new place's are made.
     void loadArea(const CBox& box);
     // The phase-2 target of the box (block of the centre, centre, centre
     // voxel, corner voxels + 1).

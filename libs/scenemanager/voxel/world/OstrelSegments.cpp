@@ -3,9 +3,11 @@
 // and the players with their registration in the columns around them.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <tuple>
 #include <typeinfo>
+#include <vector>
 
 #include "core/Log.h"
 #include "system/SystemServices.h"
@@ -247,6 +249,25 @@ void COstrelController::deactivateOneIdleSegment()
         deactivateHeightSegment(block);
         return;
     }
+}
+
+int COstrelController::deactivateIdleSegmentsAwayFrom(const CIVector3& centre)
+{
+    if (!m_storage)
+        return 0;
+    // Listed first: a deactivation takes the segment out of the idle list.
+    std::vector<CIVector3> away;
+    for (COstrelHeightSegment* s = m_idleSegmentOldest; s; s = s->getNewer()) {
+        const CIVector3 block = s->getBlock();
+        if (std::abs(block.x - centre.x) <= 1 && std::abs(block.z - centre.z) <= 1)
+            continue;
+        if (isBlockWorkedOn(block) || bigSegmentBusy(m_storage.get(), block) || !isHeightSegmentIdle(s->getState()))
+            continue;
+        away.push_back(block);
+    }
+    for (const CIVector3& block : away)
+        deactivateHeightSegment(block);
+    return int(away.size());
 }
 
 void COstrelController::listFlaggedBlocks(const CIntBox& voxelBox, int flagMask, std::vector<CIVector3>& out)

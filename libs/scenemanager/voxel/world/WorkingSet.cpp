@@ -1079,9 +1079,14 @@ void COstrelController::loadArea(const CBox& box)
     setTeleportTarget(box);
     m_phase = 2;
     giveWayToTarget();
+    const double start = now();
+    // The old place's blocks that no player holds now would go one a frame
+    // after the load, while the frames after it build the new place's
+    // buffers: both places' meshes and buffers stood at once. They go first;
+    // their voxels stay loaded (the unloading of big segments writes them).
+    const int released = deactivateIdleSegmentsAwayFrom(m_teleportTarget.block);
     const int32_t tries = m_unloadTries;
     m_unloadTries = 0;
-    const double start = now();
     double working = 0.0, paging = 0.0;
     int passes = 0, pages = 0;
     double pagedAt = 0.0;
@@ -1108,7 +1113,7 @@ void COstrelController::loadArea(const CBox& box)
     const auto seconds = [](double v) { return qel_text::formatFloat(std::round(v * 100.0) / 100.0); };
     qelLogLine("Teleport: the area loaded in " + seconds(now() - start) + " s (" + seconds(working) +
                " s of work, " + seconds(paging) + " s of " + std::to_string(pages) + " pages, " +
-               std::to_string(passes) + " passes)");
+               std::to_string(passes) + " passes, " + std::to_string(released) + " blocks let go first)");
 }
 
 // ---------------------------------------------------------------------------

@@ -684,6 +684,87 @@ TEST_F(RealMeshWorkingSetTest, TheCoarserLevelsWaitingForAFirstBuildKeepToTheirR
     EXPECT_TRUE(positionsAgain == positions);
 }
 
+// A teleport moves the voxel player before the load (as the game's load of
+// an area does): the old place's blocks that no player holds any more go
+// before the load makes anything, so the two places' meshes never stand at
+// once; the blocks the player still holds stay drawn, and the voxels of
+// those that went stay loaded (an edit made there is still read).
+TEST_F(RealMeshWorkingSetTest, ATeleportLetsTheOldPlacesBlocksGoBeforeTheNewPlaceIsMeshed)
+{
+    const struct {
+        const char* name;
+        int columns; // how far the player goes along x
+    } cases[] = {{"far away", 6}, {"into the next column", 1}};
+    int worlds = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWorld();
+        // A new world each case: nothing is read from the other's files.
+        ASSERT_EQ(controller->loadWorld(path(("maps/Away" + std::to_string(++worlds) + ".ozemap").c_str())), 1);
+        defineGround();
+        controller->setAreaOfInterest(1);
+        qel_refptr<COstrelPlayer> player = startAroundPlayer();
+        const CVector3 start = player->getPosition();
+        const CIVector3 edit(3, kInnerSurface, 70);
+        controller->setVoxel(edit, TOstrelData(2, 1, 0));
+        controller->tick(0.01);
+        std::vector<CIVector3> old;
+        for (int x = -2; x <= 2; ++x)
+            for (int z = -2; z <= 2; ++z)
+                for (int y = 0; y < 16; ++y)
+                    if (COstrelBlockData* b = block(CIVector3(x, y, z)); b && b->isMeshed())
+                        old.push_back(CIVector3(x, y, z));
+        ASSERT_GT(old.size(), 1u) << "the start meshed too little: the case shows nothing";
+        CGlobalMaterialInstance::finishBackgroundWork();
+        const int64_t before = CGlobalMaterialInstance::liveBytes();
+        ASSERT_GT(before, 0);
+
+        const CBox column = controller->blockWorldBox(CIVector3(1, 0, 0));
+        const CVector3 to(start.x + float(c.columns) * (column.m_max.x - column.m_min.x), start.y, start.z);
+        const CIVector3 target = controller->voxelToBlock(controller->positionToVoxel(to));
+        // Held after the move: the player's block and the blocks in the
+        // columns within its area of interest.
+        const auto held = [&](const CIVector3& b) { return std::abs(b.x - target.x) <= 1 && std::abs(b.z - target.z) <= 1; };
+        int pages = 0, oldMeshedAtFirstPage = -1;
+        int64_t bytesAtFirstPage = -1;
+        entities->onProgress = [&] {
+            if (pages++ > 0)
+                return;
+            oldMeshedAtFirstPage = 0;
+            for (const CIVector3& b : old)
+                oldMeshedAtFirstPage += !held(b) && block(b)->isMeshed();
+            CGlobalMaterialInstance::finishBackgroundWork();
+            bytesAtFirstPage = CGlobalMaterialInstance::liveBytes();
+        };
+        player->setPosition(to, CVector3(1, 0, 0));
+        controller->loadArea(CBox(to.x - 0.5f, to.y - 0.5f, to.z - 0.5f, to.x + 0.5f, to.y + 0.5f, to.z + 0.5f));
+        entities->onProgress = nullptr;
+        ASSERT_EQ(controller->getPhase(), 1);
+        ASSERT_GT(pages, 0);
+        EXPECT_EQ(oldMeshedAtFirstPage, 0) << "an old block still stood when the load began";
+        // Far away every pool of the old place has gone when the load's
+        // first pass ends, which meshes two blocks at most.
+        if (c.columns > 1)
+            EXPECT_LT(bytesAtFirstPage, before) << "the old place's pools stood beside the new place's";
+
+        int kept = 0, gone = 0;
+        for (const CIVector3& b : old) {
+            const bool meshed = block(b)->isMeshed();
+            EXPECT_EQ(meshed, held(b)) << blockText(b);
+            EXPECT_EQ(controller->getHeightSegment(b)->isActive(), held(b)) << blockText(b);
+            kept += meshed;
+            gone += !held(b);
+        }
+        if (c.columns > 1)
+            EXPECT_EQ(kept, 0);
+        else
+            EXPECT_GT(kept, 0) << "the case keeps nothing the player still holds";
+        EXPECT_GT(gone, 0);
+        EXPECT_EQ(controller->getVoxel(edit), TOstrelData(2, 1, 0)) << "the old place's edit was lost";
+        player = nullptr;
+    }
+}
+
 TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
 {
     const CIVector3 kBlock(0, 1, 0);
