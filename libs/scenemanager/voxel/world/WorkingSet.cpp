@@ -42,6 +42,9 @@ constexpr int kBlocks = 16;
 constexpr int kApplyCells = 100000;
 // Slow steps an idle big segment waits before it is unloaded.
 constexpr int kUnloadTries = 40;
+// The free top of the heap a teleport's load keeps when it hands back what
+// the old place's blocks held (as the game's heap trim keeps).
+constexpr uint64_t kLoadHeapKeepTop = uint64_t(4) << 20;
 // A pass whose workers only wait for their threads sleeps in slices of
 // this length, at most kIdleWaitSeconds in all (then the caller's loop
 // shows its progress and comes back).
@@ -1085,6 +1088,11 @@ void COstrelController::loadArea(const CBox& box)
     // buffers: both places' meshes and buffers stood at once. They go first;
     // their voxels stay loaded (the unloading of big segments writes them).
     const int released = deactivateIdleSegmentsAwayFrom(m_teleportTarget.block);
+    // What they held goes back to the system before the load allocates:
+    // much of the load's memory is taken on the workers' threads, from heaps
+    // that do not reuse the pages the main thread just freed.
+    if (released > 0)
+        sysReleaseFreeHeapPages(kLoadHeapKeepTop);
     const int32_t tries = m_unloadTries;
     m_unloadTries = 0;
     double working = 0.0, paging = 0.0;
