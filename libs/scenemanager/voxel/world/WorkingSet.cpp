@@ -1088,11 +1088,13 @@ void COstrelController::loadArea(const CBox& box)
     // buffers: both places' meshes and buffers stood at once. They go first;
     // their voxels stay loaded (the unloading of big segments writes them).
     const int released = deactivateIdleSegmentsAwayFrom(m_teleportTarget.block);
+    const double releasedIn = now() - start;
     // What they held goes back to the system before the load allocates:
     // much of the load's memory is taken on the workers' threads, from heaps
     // that do not reuse the pages the main thread just freed.
     if (released > 0)
         sysReleaseFreeHeapPages(kLoadHeapKeepTop);
+    const double trimmedIn = now() - start - releasedIn;
     const int32_t tries = m_unloadTries;
     m_unloadTries = 0;
     double working = 0.0, paging = 0.0;
@@ -1121,7 +1123,8 @@ void COstrelController::loadArea(const CBox& box)
     const auto seconds = [](double v) { return qel_text::formatFloat(std::round(v * 100.0) / 100.0); };
     qelLogLine("Teleport: the area loaded in " + seconds(now() - start) + " s (" + seconds(working) +
                " s of work, " + seconds(paging) + " s of " + std::to_string(pages) + " pages, " +
-               std::to_string(passes) + " passes, " + std::to_string(released) + " blocks let go first)");
+               std::to_string(passes) + " passes, " + std::to_string(released) + " blocks let go first in " +
+               seconds(releasedIn) + " s, heap trim " + seconds(trimmedIn) + " s)");
 }
 
 // ---------------------------------------------------------------------------

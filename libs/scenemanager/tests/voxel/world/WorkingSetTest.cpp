@@ -724,7 +724,9 @@ TEST_F(RealMeshWorkingSetTest, ATeleportLetsTheOldPlacesBlocksGoBeforeTheNewPlac
         const CIVector3 target = controller->voxelToBlock(controller->positionToVoxel(to));
         // Held after the move: the player's block and the blocks in the
         // columns within its area of interest.
-        const auto held = [&](const CIVector3& b) { return std::abs(b.x - target.x) <= 1 && std::abs(b.z - target.z) <= 1; };
+        const auto held = [&](const CIVector3& b) {
+            return std::abs(b.x - target.x) <= 1 && std::abs(b.z - target.z) <= 1;
+        };
         int pages = 0, oldMeshedAtFirstPage = -1;
         int64_t bytesAtFirstPage = -1;
         entities->onProgress = [&] {
