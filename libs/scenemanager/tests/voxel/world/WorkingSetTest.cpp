@@ -746,8 +746,9 @@ TEST_F(RealMeshWorkingSetTest, ATeleportLetsTheOldPlacesBlocksGoBeforeTheNewPlac
         EXPECT_EQ(oldMeshedAtFirstPage, 0) << "an old block still stood when the load began";
         // Far away every pool of the old place has gone when the load's
         // first pass ends, which meshes two blocks at most.
-        if (c.columns > 1)
+        if (c.columns > 1) {
             EXPECT_LT(bytesAtFirstPage, before) << "the old place's pools stood beside the new place's";
+        }
 
         int kept = 0, gone = 0;
         for (const CIVector3& b : old) {
@@ -757,10 +758,11 @@ TEST_F(RealMeshWorkingSetTest, ATeleportLetsTheOldPlacesBlocksGoBeforeTheNewPlac
             kept += meshed;
             gone += !held(b);
         }
-        if (c.columns > 1)
+        if (c.columns > 1) {
             EXPECT_EQ(kept, 0);
-        else
+        } else {
             EXPECT_GT(kept, 0) << "the case keeps nothing the player still holds";
+        }
         EXPECT_GT(gone, 0);
         EXPECT_EQ(controller->getVoxel(edit), TOstrelData(2, 1, 0)) << "the old place's edit was lost";
         player = nullptr;
