@@ -37,8 +37,8 @@
 // start-up), teleport_blocks (blocks meshed by the load) and player_y (the
 // height the player stands at after it: on the ground, about 120).
 // The teleport after a walk: the new world's start, then the world's voxel
-// player walked at 6 units a second towards the world's middle for 60 game
-// seconds (ORB_BENCH_WALK_SECONDS sets another length), the controller
+// player walked on the ground at 4 units a second towards the world's middle
+// for 90 game seconds (ORB_BENCH_WALK_SECONDS sets another length), the controller
 // ticked once a frame of 1/60 s and the frames paced as the game paces them
 // (the blocks behind the walk are let go one a frame, as in play), then the
 // server's teleport back to the start and 10 s of such frames after it.
@@ -364,8 +364,8 @@ const int kWalkSeconds = [] {
     return 1;
 #else
     const char* text = std::getenv("ORB_BENCH_WALK_SECONDS");
-    const int seconds = text ? std::atoi(text) : 60;
-    return seconds >= 1 && seconds <= 3600 ? seconds : 60;
+    const int seconds = text ? std::atoi(text) : 90;
+    return seconds >= 1 && seconds <= 3600 ? seconds : 90;
 #endif
 }();
 
@@ -396,7 +396,9 @@ void BM_WalkedWorldTeleport(benchmark::State& state)
             if (took < kTick)
                 std::this_thread::sleep_for(std::chrono::duration<double>(kTick - took));
         };
-        const CVector3 start = player->getPosition();
+        // At the eyes of the entity, which stands on the ground (the voxel
+        // player stays where the session put it until a frame moves it).
+        const CVector3 start(player->getPosition().x, float(playerHeight(session)) + 1.6f, player->getPosition().z);
         const CBox world = controller->getWorldBox();
         const float towards = (world.m_min.x + world.m_max.x) * 0.5f >= start.x ? 1.0f : -1.0f;
         const int walkedBefore = controller->getMeshedSegmentCount();
@@ -404,7 +406,7 @@ void BM_WalkedWorldTeleport(benchmark::State& state)
         const double walkSeconds = controller->getDeactivationSeconds();
         const int frames = int(kWalkSeconds / kTick);
         for (int i = 0; i < frames; ++i) {
-            player->setPosition(CVector3(start.x + towards * 6.0f * float(i * kTick), start.y, start.z),
+            player->setPosition(CVector3(start.x + towards * 4.0f * float(i * kTick), start.y, start.z),
                                 CVector3(towards, 0, 0));
             frame();
         }
