@@ -433,7 +433,15 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::packedForFile()
         return nullptr;
     // Read back in the mode of file records, which drops the mesh data.
     qel_refptr<COzeInnerNode> plain = unpack(packed.get(), m_origin, 1, nullptr);
-    return plain ? pack(plain.get(), 0) : nullptr;
+    qel_refptr<CMemoryStream> bytes = plain ? pack(plain.get(), 0) : nullptr;
+    // Mesh records left out are dead: the file's bytes stand for the sub-tree
+    // from now on (smaller, and the next save takes them as they are). Bytes
+    // in the scratch file stay there.
+    if (bytes && m_meshLeftOut && m_packed) {
+        setPacked(bytes);
+        m_packedWithMesh = false;
+    }
+    return bytes;
 }
 
 qel_refptr<COzeInnerNode> COzeOctreeCompressed::unpack(CMemoryStream* packed, const CIVector3& origin, int mode,

@@ -274,7 +274,8 @@ public:
     // are that already; otherwise the sub-tree is serialised afresh from its
     // expanded or parked nodes, or from the packed bytes unpacked without
     // their mesh data. The tree is not changed (a parked sub-tree is packed
-    // as writeNode packs it). Null when packing failed.
+    // as writeNode packs it; packed bytes in memory whose mesh records were
+    // left out are replaced by these). Null when packing failed.
     qel_refptr<CMemoryStream> packedForFile();
     // Unpacks packed bytes of the sub-tree at origin; null (and a log line)
     // when they are damaged or break the octree rules for that box.

@@ -1837,8 +1837,19 @@ TEST_F(RealMeshWorkingSetTest, ABlockLetGoErasesTheMeshRecordsOfItsPackedAndSpil
         EXPECT_EQ(storage->encodeSegmentFile(bigSegment, *bytes), 0);
         return std::vector<uint8_t>(bytes->getData(), bytes->getData() + bytes->getLength());
     };
+    const auto packedInMemory = [&] {
+        int64_t bytes = 0;
+        for (const Held& h : held)
+            bytes += h.companion->m_packed ? h.companion->m_packed->getLength() : 0;
+        return bytes;
+    };
+    const int64_t inMemoryBefore = packedInMemory();
     const std::vector<uint8_t> savedAfter = saved();
     ASSERT_FALSE(savedAfter.empty());
+    // The save kept the file's bytes of the packed ones in memory, without
+    // the dead mesh records; the next save writes them as they are.
+    EXPECT_LT(packedInMemory(), inMemoryBefore);
+    EXPECT_TRUE(saved() == savedAfter);
     // Packed again and unpacked: no mesh record comes back.
     for (const Held& h : held) {
         h.companion->compress();
