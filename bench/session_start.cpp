@@ -38,12 +38,15 @@
 // height the player stands at after it: on the ground, about 120).
 // The teleport after a walk: the new world's start, then the world's voxel
 // player walked on the ground at 4 units a second towards the world's middle
-// for 90 game seconds (ORB_BENCH_WALK_SECONDS sets another length), the controller
-// ticked once a frame of 1/60 s and the frames paced as the game paces them
-// (the blocks behind the walk are let go one a frame, as in play), then the
-// server's teleport back to the start and 10 s of such frames after it.
-// Counters: teleport_s (the load under the page), walk_blocks (meshed on the
-// walk), let-go figures (deactivations: a block leaving the area drops its
+// for 90 game seconds (ORB_BENCH_WALK_SECONDS sets another length) and
+// standing there for 20 (ORB_BENCH_STAND_SECONDS) while its area is meshed,
+// the controller ticked once a frame of 1/60 s and the frames paced as the
+// game paces them (the blocks behind the walk are let go one a frame, as in
+// play), then the server's teleport back to the start and 10 s of such
+// frames after it.
+// Counters: teleport_s (the load under the page), walk_blocks (the change
+// of the meshed blocks over the walk), standing_blocks (meshed before the
+// teleport), let-go figures (deactivations: a block leaving the area drops its
 // meshes and erases its sub-trees' mesh records): walk_letgo_ms (mean of one
 // on the walk), load_letgo (during the load) with load_letgo_s, after_letgo
 // (in the 10 s after it) with after_letgo_ms (mean of one), after_frame_max_ms
@@ -369,9 +372,19 @@ const int kWalkSeconds = [] {
 #endif
 }();
 
+const int kStandSeconds = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    return 1;
+#else
+    const char* text = std::getenv("ORB_BENCH_STAND_SECONDS");
+    const int seconds = text ? std::atoi(text) : 20;
+    return seconds >= 0 && seconds <= 3600 ? seconds : 20;
+#endif
+}();
+
 struct WalkedTeleport {
     double teleport = 0, walkLetGoMs = 0, loadLetGoS = 0, afterLetGoMs = 0, afterFrameMaxMs = 0, afterLetGoS = 0;
-    int walkBlocks = 0, loadLetGo = 0, afterLetGo = 0;
+    int walkBlocks = 0, standingBlocks = 0, loadLetGo = 0, afterLetGo = 0;
     double loadMib = 0;
 };
 
@@ -410,7 +423,15 @@ void BM_WalkedWorldTeleport(benchmark::State& state)
                                 CVector3(towards, 0, 0));
             frame();
         }
+        // Standing at the walk's end until its area is meshed, as a player
+        // stops to look around.
+        const CVector3 end = player->getPosition();
+        for (int i = 0; i < int(kStandSeconds / kTick); ++i) {
+            player->setPosition(end, CVector3(towards, 0, 0));
+            frame();
+        }
         w.walkBlocks = controller->getMeshedSegmentCount() - walkedBefore;
+        w.standingBlocks = controller->getMeshedSegmentCount();
         const int64_t walkLetGo = controller->getDeactivationCount() - walkCount;
         w.walkLetGoMs =
             walkLetGo > 0 ? (controller->getDeactivationSeconds() - walkSeconds) * 1e3 / double(walkLetGo) : 0.0;
@@ -449,6 +470,7 @@ void BM_WalkedWorldTeleport(benchmark::State& state)
     state.counters["teleport_s"] = w.teleport;
     state.counters["player_y"] = s.playerY;
     state.counters["walk_blocks"] = w.walkBlocks;
+    state.counters["standing_blocks"] = w.standingBlocks;
     state.counters["walk_letgo_ms"] = w.walkLetGoMs;
     state.counters["load_letgo"] = w.loadLetGo;
     state.counters["load_letgo_s"] = w.loadLetGoS;
