@@ -249,6 +249,18 @@ int CSysIProperty::readHead(CStream* stream, int mode)
     const int count = u16(countBytes);
     if (count == 0)
         return kPropertyMalformed;
+    if (mode == 1) {
+        // A file's record (or packed bytes read as one): the records are
+        // passed over without making them.
+        uint8_t skipped[9 * 64];
+        for (int left = count; left > 0;) {
+            const int n = left < 64 ? left : 64;
+            if (!readBytes(stream, skipped, 9 * n))
+                return kPropertyMalformed;
+            left -= n;
+        }
+        return 0;
+    }
     qel_refptr<CTemporaryMeshData> data(new CTemporaryMeshData);
     data->m_kind = type - 1;
     COneMeshData* entry = &data->m_first;
