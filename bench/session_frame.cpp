@@ -1853,6 +1853,51 @@ void rangesInTurns(PlayerFrame& f, double& tick, int turns)
     VertexCollection::setIndexRangeCutting(cutting);
 }
 
+// ORB_BENCH_SUN_TURNS=<n>: n frames with the sun writing the composed
+// shading and n with the composition's own draw after the sky, in turns
+// (ABBA), each bracketed by glFinish; the lights and the composition (from
+// the lights' marker to the shading's, and from the composition's to the
+// next) bracketed the same way at their markers.
+void sunCompositionInTurns(PlayerFrame& f, double& tick, int turns)
+{
+    auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
+    if (!mode)
+        return;
+    const bool was = mode->getSunComposition();
+    std::vector<double> frames[2], parts[2];
+    int bySun[2] = {0, 0};
+    double part = 0.0;
+    bool inPart = false;
+    Clock::time_point at = Clock::now();
+    mode->setStageMarker([&](EDeferredStage stage) {
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        if (inPart)
+            part += std::chrono::duration<double, std::milli>(now - at).count();
+        inPart = stage == EDeferredStage::Lights || stage == EDeferredStage::Composition;
+        at = now;
+    });
+    for (int i = 0; i < turns * 2; ++i) {
+        const int fused = i % 4 == 0 || i % 4 == 3 ? 1 : 0;
+        mode->setSunComposition(fused != 0);
+        part = 0.0;
+        inPart = false;
+        glFinish();
+        const auto from = Clock::now();
+        f.frame(tick);
+        glFinish();
+        frames[fused].push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
+        parts[fused].push_back(part);
+        bySun[fused] += mode->lastFrameComposedBySun() ? 1 : 0;
+    }
+    mode->setStageMarker(nullptr);
+    mode->setSunComposition(was);
+    std::printf("sun composing in turns: frame %.2f ms (lights + composition %.2f ms, %d of %d by the sun), "
+                "separate %.2f ms (%.2f ms, %d by the sun)\n",
+                medianOf(frames[1]), medianOf(parts[1]), bySun[1], turns, medianOf(frames[0]), medianOf(parts[0]),
+                bySun[0]);
+}
+
 PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
 {
     PresetFrames::Played p;
@@ -2179,6 +2224,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_TWO_PASS"))
         if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
             deferred->setComposedShading(false);
+    // ORB_BENCH_SEPARATE_SUN=1: the composition draws on its own after the
+    // sky, as before the sun wrote it (to compare in one build).
+    if (std::getenv("ORB_BENCH_SEPARATE_SUN"))
+        if (auto* deferred = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode()))
+            deferred->setSunComposition(false);
     // ORB_BENCH_WHOLE_CASTERS=1: the shadow maps and the camera's passes
     // draw every block's buffers whole, as before the index ranges (to
     // compare in one build).
@@ -2209,6 +2259,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     r.played = measurePlayed(f, server, tick);
     if (const char* turns = std::getenv("ORB_BENCH_RANGES_TURNS"))
         rangesInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
+    if (const char* turns = std::getenv("ORB_BENCH_SUN_TURNS"))
+        sunCompositionInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
         // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n

@@ -193,6 +193,7 @@ DeferredRenderMode::~DeferredRenderMode()
     m_lightSystem.release();
     m_positionDescription.release();
     m_lightShader.release();
+    m_lightInterface.release();
     m_surfacesToRender.clear();
     m_shadingInterfaces.clear();
     m_shaderTable.clear();
@@ -352,7 +353,8 @@ void DeferredRenderMode::createShaders()
     if (m_lightShader) {
         if (m_positionDescription)
             m_lightShader->setVertexDescription(m_positionDescription.get());
-        m_lightShader->setShaderInterface(4, new AdvancedShader_Shader(m_sceneManager, canvas, 4));
+        m_lightInterface = new AdvancedShader_Shader(m_sceneManager, canvas, 4);
+        m_lightShader->setShaderInterface(4, m_lightInterface.get());
     }
     // 10. HDR chain
     buildHDRChain();
@@ -703,7 +705,7 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
 {
     CDeferredGlobalData* g = globals();
     CQelCanvas* canvas = m_sceneManager->getCanvas();
-    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(6);
+    qel_refptr<AdvancedShader_Material> shaderMaterial = new AdvancedShader_Material(kLightCombinations);
     qel_refptr<CAdvancedLight> advanced = new CAdvancedLight;
     shaderMaterial->setLight(advanced.get());
     light->setAdvancedLight(advanced.get());
@@ -757,6 +759,11 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
         advanced->setShadowKind(0);
     }
     shaderMaterial->setCombination(4, g->lightGenerator.generate(advanced.get(), 0));
+    // Only a global light covers the composition's pixels.
+    if (advanced->getType() == CAdvancedLight::kDirectional && g->materialColourTarget) {
+        shaderMaterial->setCombination(kComposedLight, g->composedLightGenerator.generate(advanced.get(), 0));
+        shaderMaterial->setCombination(kComposedFogLight, g->composedFogLightGenerator.generate(advanced.get(), 0));
+    }
     if (dynamic_cast<CGLCanvas*>(canvas))
         shaderMaterial->prepare(canvas);
     CComposeShaderConfiguration* configuration = shaderMaterial->getCombination(4);
@@ -876,7 +883,18 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
         return;
     scenemanager::PixelMaterial* material =
         dynamic_cast<scenemanager::PixelMaterial*>(record->drawShader ? record->drawShader.get() : record->shader.get());
+    // The pass's one light, the sun, may write the composed shading too.
+    const int composedIndex = m_sunCompositionFog ? kComposedFogLight : kComposedLight;
+    const bool composes = m_sunComposesThisPass && record->global && m_lightInterface;
+    m_sunComposesThisPass = false;
+    if (composes) {
+        m_sceneManager->setMaterialState(nullptr); // the next one is applied whatever was current
+        m_lightInterface->setComposedIndex(composedIndex);
+    }
     const bool drawable = material && m_sceneManager->setMaterialState(material);
+    const bool composing = composes && drawable && m_lightInterface->getAppliedIndex() == composedIndex;
+    if (composes)
+        m_lightInterface->setComposedIndex(-1);
     const float z = record->depth;
     const float a = m_projection[0];
     const float f = m_projection[2];
@@ -922,6 +940,8 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
             globals()->setLightDepthRange(0.0f, 1.0f);
         }
     }
+    if (composing && drawComposingSun(replaces))
+        return;
     if (replaces) {
         // Drawn over the whole view and tested against the far plane, the
         // global light writes every pixel with geometry (the pixels the
@@ -937,6 +957,36 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
         return;
     }
     canvas->drawArrays(3, 0, 4);
+}
+
+bool DeferredRenderMode::drawComposingSun(bool replaces)
+{
+    CDeferredGlobalData* g = globals();
+    CQelCanvas* canvas = m_sceneManager->getCanvas();
+    CQelBitmap* colour = m_sunCompositionTarget;
+    if (!colour || !g->lightFBO || !g->lightTargetsBound)
+        return false;
+    // The frame's colour target as the third draw buffer beside the light
+    // targets (the same padded size and depth buffer): the sun's quad covers
+    // the composition's pixels (tested "greater" at the far plane as the
+    // composition is), and with the sun alone its diffuse result is what
+    // the composition reads. Blended over the cleared light targets, the
+    // colour target, cleared with the same value, gets the same sum.
+    g->lightFBO->attachTexture(2, 0, colour);
+    g->lightFBO->setDrawBuffers({0, 1, 2});
+    if (replaces) {
+        // See paintLightRect: the global light written without blending.
+        canvas->setBlendMode(0);
+        canvas->drawArrays(3, 0, 4);
+        canvas->setBlendMode(3);
+        m_lightClearReplaced = true;
+    } else {
+        canvas->drawArrays(3, 0, 4);
+    }
+    g->lightFBO->setDrawBuffers({0, 1});
+    g->lightFBO->attachTexture(2, 0, nullptr);
+    m_sunComposed = true;
+    return true;
 }
 
 void DeferredRenderMode::clearPendingLightTargets()
@@ -974,8 +1024,10 @@ void DeferredRenderMode::adaptRenderScale()
     if (std::fabs(q - m) > 0.01f)
         q = m;
     r = 0.1f * q + 0.9f * r;
+    m_sunComposesThisPass = m_sunCompositionTarget && m_lightSystem && m_lightSystem->getLightCount() == 1;
     if (m_lightSystem)
         m_lightSystem->paintAll();
+    m_sunComposesThisPass = false;
 }
 
 // --- the frame
@@ -1281,7 +1333,7 @@ void DeferredRenderMode::shadeOpaque(RenderMode_AdvancedPaintControl* paintContr
         else
             paintControl->paintBackground();
     }
-    if (m_composedFrame) {
+    if (m_composedFrame && !m_sunComposed) {
         // Drawn first: the shading of the other materials replaces it on
         // the pixels they won.
         const float fogDepth = AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform());
@@ -1434,7 +1486,25 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     // input) the shading lands on the screen itself.
     m_lightClearMayWait = m_hdrActive && m_hdrChain && m_hdrChain->isActive() &&
                           m_hdrChain->getFrameValues().finalStage && !water;
+    // The frame's first colour target, taken and cleared before the light
+    // pass when the sun may write the composed shading into it.
+    m_sunComposed = false;
+    CQelBitmap* firstColour = nullptr;
+    if (m_composedFrame && m_sunComposition && (!paintControl || paintControl->paintsBackgroundBehindDrawn())) {
+        CQelBitmap* colour = g->getTempBuffer(nullptr, true);
+        if (colour && colour->getWidth() == g->paddedWidth && colour->getHeight() == g->paddedHeight &&
+            g->beginColourTarget(colour)) {
+            g->markInUse(colour);
+            g->clearView(true, false);
+            g->endColourTarget();
+            firstColour = colour;
+            const float fogDepth = AdvancedShader_Shader::farthestFogDepth(canvas->getProjectionTransform());
+            m_sunCompositionFog = !canvas->fogFactorIsZeroUpTo(fogDepth);
+        }
+    }
+    m_sunCompositionTarget = firstColour;
     lightPass();
+    m_sunCompositionTarget = nullptr;
     m_lightClearMayWait = false;
     mark(EDeferredStage::Shading);
     // The shading programs read the light targets at the centre of their
@@ -1446,8 +1516,10 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     // 12. single buffer
     if (!lastBufferNeeded && !water) {
         m_lastTwoBuffers = false;
-        CQelBitmap* bitmap = nullptr;
-        if (m_hdrActive) {
+        CQelBitmap* bitmap = firstColour;
+        if (bitmap) {
+            g->beginColourTarget(bitmap);
+        } else if (m_hdrActive) {
             bitmap = g->getTempBuffer(nullptr, true);
             g->markInUse(bitmap);
             g->beginColourTarget(bitmap);
@@ -1475,14 +1547,15 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
 
     // 13. two buffers
     m_lastTwoBuffers = true;
-    CQelBitmap* a = g->getTempBuffer(nullptr, true);
+    CQelBitmap* a = firstColour ? firstColour : g->getTempBuffer(nullptr, true);
     if (!a) {
         setComposing(false);
         return;
     }
     g->markInUse(a);
     g->beginColourTarget(a);
-    g->clearView(true, false);
+    if (!firstColour)
+        g->clearView(true, false);
     shadeOpaque(paintControl, true);
     if (paintControl)
         paintControl->paintWorldCallback();

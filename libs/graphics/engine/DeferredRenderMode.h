@@ -163,6 +163,12 @@ public:
     // that holds its G-buffer program writing the material colour too.
     static constexpr int kComposedGBuffer = 7;
     static constexpr int kSurfaceCombinations = kComposedGBuffer + 1;
+    // The combinations of a directional light that also write the composed
+    // shading (the pass's one light doing the composition's work), without
+    // and with the fog, after the light pass's own (4).
+    static constexpr int kComposedLight = 5;
+    static constexpr int kComposedFogLight = 6;
+    static constexpr int kLightCombinations = kComposedFogLight + 1;
 
     // The deferred frame's draw share (setFlushAfterVertices): its passes
     // keep llvmpipe's rasteriser threads busy, so it hands over less often
@@ -237,6 +243,20 @@ public:
     bool getComposedShading() const { return m_composedShading; }
     // Whether the last frame shaded the composed materials by the composition.
     bool lastFrameComposed() const { return m_composedFrame; }
+    // The sun composing (on by default): in a composed frame whose light pass
+    // draws one light, the sun, and whose sky is painted behind what is drawn,
+    // the sun's screen-wide draw writes the composed shading into the frame's
+    // colour target beside its two light results (a third draw buffer), and
+    // the composition's own screen-wide draw is left out: both cover the same
+    // pixels, and with the sun alone the diffuse target holds what the
+    // composition would read. The colour target is then taken and cleared
+    // before the light pass. Off, or with any other light in the pass, the
+    // composition draws after the sky as before. The pixels are the same to
+    // the half float the diffuse light is kept in.
+    void setSunComposition(bool on) { m_sunComposition = on; }
+    bool getSunComposition() const { return m_sunComposition; }
+    // Whether the last frame's composed shading was written by the sun's draw.
+    bool lastFrameComposedBySun() const { return m_sunComposed; }
     // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
     void setSunSource(IDeferredSunSource* sun) { m_sun = sun; }
     IDeferredSunSource* getSunSource() const { return m_sun; }
@@ -295,6 +315,9 @@ private:
     scenemanager::PixelMaterial* makeEngineAdvanced(CMaterial* material, int32_t skinningBones);
     void buildLightShader(scenemanager::IntLight* light);
     void lightPass();
+    // The sun's draw when it also writes the composed shading into
+    // m_sunCompositionTarget; false when it drew nothing that way.
+    bool drawComposingSun(bool replaces);
     // The light targets' clear when it still waits for the first light.
     void clearPendingLightTargets();
     void waterPass();
@@ -330,6 +353,16 @@ private:
     bool m_frameCuts = true;
     bool m_composedShading = true;
     bool m_composedFrame = false;
+    bool m_sunComposition = true;
+    bool m_sunComposed = false;
+    // Set around the frame's first light pass when the sun may compose: the
+    // frame's first colour target (cleared), and whether the fog reaches.
+    CQelBitmap* m_sunCompositionTarget = nullptr;
+    bool m_sunCompositionFog = false;
+    // The light system holds the sun alone (decided before it paints).
+    bool m_sunComposesThisPass = false;
+    // The light shader's interface of the light pass.
+    qel_refptr<AdvancedShader_Shader> m_lightInterface;
     // The light pass of the frame may leave the clear of its targets to the
     // first light; the clear still waits.
     bool m_lightClearMayWait = false;

@@ -71,7 +71,7 @@ float AdvancedShader_Shader::farthestFogDepth(const CMatrix& projection)
 
 int AdvancedShader_Shader::indexFor(const AdvancedShader_Material* material) const
 {
-    if (m_passIndex == 2 && m_composedIndex >= 0 && hasProgram(material, m_composedIndex))
+    if ((m_passIndex == 2 || m_passIndex == 4) && m_composedIndex >= 0 && hasProgram(material, m_composedIndex))
         return m_composedIndex;
     if (m_fogFreeTwin < 0 || !m_canvas || !hasProgram(material, m_fogFreeTwin))
         return m_passIndex;

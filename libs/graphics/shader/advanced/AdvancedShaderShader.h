@@ -25,6 +25,8 @@
 // program at that index is composed, its shading done by one screen-wide
 // draw. The G-buffer pass (2) then applies that configuration (it writes the
 // material colour as well), and the shading pass (3) leaves the material out.
+// In the light pass (4) a light with a program at that index applies it: the
+// light then writes the composed shading as well.
 //
 // supportsPass: a material that casts no shadow takes no part in passes 1
 // and 5 (the depth passes); a material without a usable configuration at
@@ -66,6 +68,8 @@ public:
     // fog-free twin.
     int getApplications() const { return m_applications; }
     int getTwinApplications() const { return m_twinApplications; }
+    // The configuration index the last applyMaterial applied.
+    int getAppliedIndex() const { return m_appliedIndex; }
     // The largest fog depth (gl_FragCoord.z / gl_FragCoord.w) a fragment
     // inside the clip volume of the projection can have: its far plane for
     // a perspective projection, 1 for an orthographic one; infinity for any

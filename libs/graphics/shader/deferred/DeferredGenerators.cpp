@@ -347,7 +347,9 @@ CComposeShaderConfiguration* CDeferredLightGenerator::create(CShaderData* /*data
     lighting->setNormalSource(decoder->getNormalSource());
     lighting->getPropertyList()->addProperty(new CLightingProperty);
     lighting->getPropertyList()->addProperty(new CDeferredMatrixBackTransform);
-    CDeferredEncodeDiffuseSpecular_Pixel_Float* encoder = new CDeferredEncodeDiffuseSpecular_Pixel_Float;
+    CDeferredEncodeDiffuseSpecular_Pixel_Float* encoder =
+        m_composition == 0 ? new CDeferredEncodeDiffuseSpecular_Pixel_Float
+                           : new CDeferredEncodeDiffuseSpecularComposed_Pixel_Float(m_composition == 2);
     c->fragmentStage.addModule(encoder);
     encoder->setDiffuseSource(lighting->getLightDiffuseSource());
     encoder->setSpecularSource(lighting->getLightSpecularSource());

@@ -97,11 +97,18 @@ public:
     CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
 };
 
-// Light pass.
+// Light pass. With composition 1 (without the fog) or 2 (with it) the
+// programs also write the composed shading into gl_FragData[2]
+// (CDeferredEncodeDiffuseSpecularComposed_Pixel_Float), for a light pass
+// whose one light is this one.
 class CDeferredLightGenerator : public ReferenceQelOB {
 public:
+    explicit CDeferredLightGenerator(int composition = 0) : m_composition(composition) {}
     void makeKey(CAdvancedLight* light, Array<unsigned char>& key);
     CComposeShaderConfiguration* create(CShaderData* data, CAdvancedLight* light, int32_t variant);
+
+private:
+    int m_composition;
 };
 
 // Final stage: decodes the G-buffer; no pass requests it.

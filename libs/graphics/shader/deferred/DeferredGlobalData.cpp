@@ -82,6 +82,8 @@ CDeferredGlobalData::CDeferredGlobalData()
     finalStageGenerator.generator = new CDeferredFinalStageGenerator();
     fogFreeShadingGenerator.generator = new CDeferredShadingGenerator(false);
     composedGBufferGenerator.generator = new CDeferredNormalGenerator(true);
+    composedLightGenerator.generator = new CDeferredLightGenerator(1);
+    composedFogLightGenerator.generator = new CDeferredLightGenerator(2);
 
     static const std::pair<int32_t, const char*> kNames[] = {
         {0, "qel_defaultvertexproperties"},   {1, "qel_deferreddiffusetexture"},
@@ -93,6 +95,7 @@ CDeferredGlobalData::CDeferredGlobalData()
         {10, "qel_deferredproperties"},       {11, "qel_lightingproperties"},
         {17, "qel_time"},                     {18, "qel_material_refraction"},
         {21, "qel_material_waterdepth"},      {22, "qel_material_waterreflection"},
+        {32, "qel_deferredmaterialcolourtexture"},
     };
     for (const auto& [type, name] : kNames)
         registerPropertyTypeName(type, name);

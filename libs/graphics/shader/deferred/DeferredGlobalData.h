@@ -191,6 +191,10 @@ public:
     // The G-buffer programs that also write the material colour, for the
     // materials the composition shades (CDeferredComposition).
     CDeferredNormalShaderGenerator composedGBufferGenerator;
+    // The light programs that also write the composed shading (the light
+    // pass's one light doing the composition's work), without and with the fog.
+    CDeferredLightShaderGenerator composedLightGenerator;
+    CDeferredLightShaderGenerator composedFogLightGenerator;
     CDeferredComposition composition;
 
 private:

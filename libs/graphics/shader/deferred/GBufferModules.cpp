@@ -67,6 +67,11 @@ CQelBitmap* CDeferredSpecularProperty_Float::getTexture(CPropertyLoadInfo& /*loa
     return CDeferredGlobalData::getInstance()->specularLightTarget;
 }
 
+CQelBitmap* CDeferredMaterialColourProperty::getTexture(CPropertyLoadInfo& /*loadInfo*/)
+{
+    return CDeferredGlobalData::getInstance()->materialColourTarget;
+}
+
 void CDeferredScreenUV::writeDeclarations(COutputDestination* destination, int32_t /*stage*/,
                                           CComposeContextInfo* /*context*/)
 {
@@ -230,6 +235,36 @@ void CDeferredEncodeDiffuseSpecular_Pixel_Float::writeMainCode(COutputDestinatio
     // An unset source writes a zero light rather than text that cannot compile.
     writeLine(destination, "gl_FragData[0]\t\t= " + (diffuse ? diffuse->getExpression() : "vec4(0.0)") + ";");
     writeLine(destination, "gl_FragData[1]\t\t= " + (specular ? specular->getExpression() : "vec4(0.0)") + ";");
+    writeLine(destination, "}");
+}
+
+CDeferredEncodeDiffuseSpecularComposed_Pixel_Float::CDeferredEncodeDiffuseSpecularComposed_Pixel_Float(bool fog)
+    : m_fog(fog)
+{
+    propertyList->addProperty(new CDeferredMaterialColourProperty);
+}
+
+void CDeferredEncodeDiffuseSpecularComposed_Pixel_Float::writeMainCode(COutputDestination* destination,
+                                                                        CComposeContextInfo* /*context*/)
+{
+    CVector4Source* diffuse = getDiffuseSource();
+    CVector4Source* specular = getSpecularSource();
+    writeLine(destination, "{");
+    if (diffuse)
+        diffuse->writeCode(destination, "local_diffusecolor");
+    if (specular)
+        specular->writeCode(destination, "local_specularcolor");
+    writeLine(destination, "vec4 composed_light = " + (diffuse ? diffuse->getExpression() : "vec4(0.0)") + ";");
+    writeLine(destination, "gl_FragData[0]\t\t= composed_light;");
+    writeLine(destination, "gl_FragData[1]\t\t= " + (specular ? specular->getExpression() : "vec4(0.0)") + ";");
+    // What the composition writes from the diffuse target this light alone fills.
+    writeLine(destination, "vec4 composed_colour = texture2D(qel_deferredmaterialcolourtexture, deferred_screen_uv);");
+    writeLine(destination,
+              "vec4 composed_fragcolor = (composed_light+gl_LightModel.ambient)*vec4(composed_colour.rgb, 1.0);");
+    if (m_fog)
+        writeLine(destination, "gl_FragData[2]\t\t= mix(composed_fragcolor, gl_Fog.color, composed_colour.a);");
+    else
+        writeLine(destination, "gl_FragData[2]\t\t= composed_fragcolor;");
     writeLine(destination, "}");
 }
 

@@ -37,6 +37,7 @@ enum : int32_t {
     kPropertyDeferredMatrixBackTransform = 12,
     kPropertyAlphaBlending = 25,
     kPropertyMaterialType = 30,
+    kPropertyDeferredMaterialColour = 32,
 };
 
 // --- properties
@@ -83,6 +84,15 @@ class CDeferredSpecularProperty_Float : public CComposeBaseTextureProperty {
 public:
     CDeferredSpecularProperty_Float* clone() const override { return new CDeferredSpecularProperty_Float; }
     int32_t getPropertyType() const override { return kPropertyDeferredSpecular; }
+    CQelBitmap* getTexture(CPropertyLoadInfo& loadInfo) override;
+};
+
+// The G-buffer's material colour target (the composed materials' colour
+// before the light, the fog factor in its alpha).
+class CDeferredMaterialColourProperty : public CComposeBaseTextureProperty {
+public:
+    CDeferredMaterialColourProperty* clone() const override { return new CDeferredMaterialColourProperty; }
+    int32_t getPropertyType() const override { return kPropertyDeferredMaterialColour; }
     CQelBitmap* getTexture(CPropertyLoadInfo& loadInfo) override;
 };
 
@@ -219,6 +229,24 @@ class CDeferredEncodeDiffuseSpecular_Pixel_Float : public CDeferredEncodeDiffuse
 public:
     CQelString getClassName() override { return u"CDeferredEncodeDiffuseSpecular_Pixel_Float"; }
     void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
+};
+
+// The light's two results as its base writes them, and in gl_FragData[2]
+// the composed shading of the pixel (CDeferredComposition) with this light
+// as the only one: (diffuse + ambient) * the material colour target's colour,
+// then, with fog, mixed with the fog colour by the factor in its alpha. For a
+// light pass whose one light is this one, drawn over the pixels the
+// composition covers, the third target gets what the composition would
+// write there. Needs the screen coordinate of a G-buffer decoder before it.
+class CDeferredEncodeDiffuseSpecularComposed_Pixel_Float : public CDeferredEncodeDiffuseSpecular_Pixel_Float {
+public:
+    explicit CDeferredEncodeDiffuseSpecularComposed_Pixel_Float(bool fog);
+    CQelString getClassName() override { return u"CDeferredEncodeDiffuseSpecularComposed_Pixel_Float"; }
+    void writeMainCode(COutputDestination* destination, CComposeContextInfo* context) override;
+    bool hasFog() const { return m_fog; }
+
+private:
+    bool m_fog;
 };
 
 // Reads the light targets back in the shading pass.

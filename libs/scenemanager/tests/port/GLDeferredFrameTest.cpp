@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -330,6 +331,83 @@ protected:
                 if (std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 && n++ == 0 && first)
                     *first = {x, y};
         return n;
+    }
+
+    // Terrain blocks (coloured texture, coloured vertices) and a plant wall
+    // with holes (alpha-tested, coloured): the materials the composed
+    // shading shades; their instances are added to the scene.
+    struct ComposedBlocks {
+        qel_refptr<PixelMaterial> terrain, plants;
+        qel_refptr<TriMesh> blockMesh, wall;
+        SceneInstance* blockInstance = nullptr;
+        SceneInstance* wallInstance = nullptr;
+    };
+    ComposedBlocks composedBlocks(bool added)
+    {
+        SystemPort* port = view.getPort();
+        const auto texture = [&](bool holes) {
+            SVoxelMaterialDesc desc = ReferenceScene::whiteMaterial(canvas.get());
+            Array2D<CVector4> texels(8, 8);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    texels.get(x, y) = CVector4(0.3f + 0.08f * float(x), 0.9f - 0.07f * float(y), 0.5f,
+                                                holes && x % 2 == 1 ? 0.0f : 1.0f);
+            desc.diffuse->setAsArrayVec(texels, 4, nullptr);
+            return desc;
+        };
+        ComposedBlocks b;
+        b.terrain = mode->createVoxelMaterial(texture(false));
+        b.plants = mode->createVoxelMaterial3(texture(true));
+        EXPECT_NE(b.terrain, nullptr);
+        EXPECT_NE(b.plants, nullptr);
+        if (!b.terrain || !b.plants)
+            return b;
+        qel_refptr<CGeneralVertexGrow> blocks = new CGeneralVertexGrow(port, b.terrain.get());
+        ReferenceScene::addBox(blocks.get(), CBox(1.0f, 0.0f, -1.0f, 3.0f, 1.0f, 1.0f), 0xff60a0e0u);
+        ReferenceScene::addBox(blocks.get(), CBox(-4.0f, 0.0f, 1.0f, -2.0f, 2.0f, 3.0f), 0xffe0c080u);
+        b.blockMesh = blocks->createMesh(CQelString(u"terrain"));
+        qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, b.plants.get());
+        const float q[4][3] = {{-4, 0, -2}, {-4, 2, -2}, {4, 2, -2}, {4, 0, -2}};
+        ReferenceScene::addQuad(grow.get(), q, CVector3(0, 0, -1), 0xffc0ffa0u);
+        b.wall = grow->createMesh(CQelString(u"plants"));
+        if (added)
+            addComposedBlocks(b);
+        return b;
+    }
+    void addComposedBlocks(ComposedBlocks& b)
+    {
+        SystemPort* port = view.getPort();
+        port->selectMatrixStack(SystemPort::kModelStack);
+        port->loadIdentity();
+        b.blockInstance = port->addInstance(b.blockMesh.get(), {}, nullptr, nullptr);
+        b.wallInstance = port->addInstance(b.wall.get(), {}, nullptr, nullptr);
+    }
+    void removeComposedBlocks(ComposedBlocks& b)
+    {
+        view.getPort()->removeInstance(b.wallInstance);
+        view.getPort()->removeInstance(b.blockInstance);
+        b.wallInstance = b.blockInstance = nullptr;
+    }
+    // The largest difference of a colour channel between two frames, where
+    // it is, and how many channels differ at all.
+    struct Apart {
+        int largest = 0, channels = 0;
+        std::pair<int, int> at{-1, -1};
+    };
+    static Apart apart(const Screen& a, const Screen& b)
+    {
+        Apart r;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c]));
+                    r.channels += d > 0 ? 1 : 0;
+                    if (d > r.largest) {
+                        r.largest = d;
+                        r.at = {x, y};
+                    }
+                }
+        return r;
     }
 
     qel_refptr<ReferenceSky> sky;
@@ -802,29 +880,8 @@ TEST_F(GLDeferredReferenceFrame, TheShadingLeavesTheFogOutOnlyWhereItCannotReach
 // pixel within two levels of the shading pass drawing every material.
 TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirShadingPassDrawnOnce)
 {
-    SystemPort* port = view.getPort();
-    const auto texture = [&](bool holes) {
-        SVoxelMaterialDesc desc = ReferenceScene::whiteMaterial(canvas.get());
-        Array2D<CVector4> texels(8, 8);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                texels.get(x, y) = CVector4(0.3f + 0.08f * float(x), 0.9f - 0.07f * float(y), 0.5f,
-                                            holes && x % 2 == 1 ? 0.0f : 1.0f);
-        desc.diffuse->setAsArrayVec(texels, 4, nullptr);
-        return desc;
-    };
-    qel_refptr<PixelMaterial> terrain = mode->createVoxelMaterial(texture(false));
-    qel_refptr<PixelMaterial> plants = mode->createVoxelMaterial3(texture(true));
-    ASSERT_NE(terrain, nullptr);
-    ASSERT_NE(plants, nullptr);
-    qel_refptr<CGeneralVertexGrow> blocks = new CGeneralVertexGrow(port, terrain.get());
-    ReferenceScene::addBox(blocks.get(), CBox(1.0f, 0.0f, -1.0f, 3.0f, 1.0f, 1.0f), 0xff60a0e0u);
-    ReferenceScene::addBox(blocks.get(), CBox(-4.0f, 0.0f, 1.0f, -2.0f, 2.0f, 3.0f), 0xffe0c080u);
-    qel_refptr<TriMesh> blockMesh = blocks->createMesh(CQelString(u"terrain"));
-    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, plants.get());
-    const float q[4][3] = {{-4, 0, -2}, {-4, 2, -2}, {4, 2, -2}, {4, 0, -2}};
-    ReferenceScene::addQuad(grow.get(), q, CVector3(0, 0, -1), 0xffc0ffa0u);
-    qel_refptr<TriMesh> wall = grow->createMesh(CQelString(u"plants"));
+    ComposedBlocks blocks = composedBlocks(false);
+    ASSERT_NE(blocks.wall, nullptr);
 
     // The draws of the shading stage, between its marker and the next, and
     // the composition's stages (the shading's draws go on after one).
@@ -855,10 +912,7 @@ TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirSha
     };
     // The cube and the plane alone.
     const int cubeDraws = paint(false, false).shadingDraws;
-    port->selectMatrixStack(SystemPort::kModelStack);
-    port->loadIdentity();
-    SceneInstance* blockInstance = port->addInstance(blockMesh.get(), {}, nullptr, nullptr);
-    SceneInstance* wallInstance = port->addInstance(wall.get(), {}, nullptr, nullptr);
+    addComposedBlocks(blocks);
     for (const bool fog : {false, true}) {
         SCOPED_TRACE(fog ? "with the fog" : "without the fog");
         Painted twoPass = paint(false, fog);
@@ -868,19 +922,9 @@ TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirSha
         EXPECT_EQ(composed.shadingDraws, cubeDraws);
         EXPECT_EQ(twoPass.compositions, 0);
         EXPECT_EQ(composed.compositions, 1);
-        int largest = 0, apart = 0;
-        std::pair<int, int> at(-1, -1);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                for (int c = 0; c < 3; ++c) {
-                    const int d = std::abs(int(twoPass.screen.at(x, y)[c]) - int(composed.screen.at(x, y)[c]));
-                    apart += d > 0 ? 1 : 0;
-                    if (d > largest) {
-                        largest = d;
-                        at = {x, y};
-                    }
-                }
-        EXPECT_LE(largest, 2) << "at " << at.first << ", " << at.second << " (" << apart << " channels apart)";
+        const Apart a = apart(twoPass.screen, composed.screen);
+        EXPECT_LE(a.largest, 2) << "at " << a.at.first << ", " << a.at.second << " (" << a.channels
+                                << " channels apart)";
         savePicture(composed.screen, fog ? "composed-fog.ppm" : "composed.ppm");
         savePicture(twoPass.screen, fog ? "twopass-fog.ppm" : "twopass.ppm");
         // The blocks are lit and coloured, not black or the fog alone.
@@ -891,9 +935,68 @@ TEST_F(GLDeferredReferenceFrame, ComposedTerrainAndPlantsShowThePixelsOfTheirSha
     mode->setStageMarker(nullptr);
     orb::gl::setGLDrawWatch(nullptr);
     mode->setComposedShading(true);
-    port->removeInstance(wallInstance);
-    port->removeInstance(blockInstance);
+    removeComposedBlocks(blocks);
     expectNoGLError("composed and two-pass frames");
+}
+
+// The sun alone in the light pass writes the composed shading beside its
+// light results, and the composition's own draw is left out; with the point
+// light on as well the composition draws after the sky as before. Each frame
+// against the same moment with the sun composing switched off: with and
+// without the fog, on the single buffer and on the water's two-buffer path
+// (the light targets cleared first and the sun added), every channel within
+// two levels, and the blocks lit and coloured.
+TEST_F(GLDeferredReferenceFrame, TheSunWritingTheComposedShadingShowsThePixelsOfTheCompositionDrawnAfterIt)
+{
+    ComposedBlocks blocks = composedBlocks(true);
+    ASSERT_NE(blocks.wall, nullptr);
+    // The game's sky paints itself behind what is drawn; one that paints the
+    // whole view keeps the composition after it.
+    sky = new ReferenceSky(canvas.get(), true);
+    int compositions = 0;
+    mode->setStageMarker([&](EDeferredStage stage) { compositions += stage == EDeferredStage::Composition ? 1 : 0; });
+    const CVector3 pointColour = scene->point->getColor();
+    struct Case {
+        bool point, fog, pool;
+    };
+    for (const Case c : {Case{false, false, false}, Case{false, true, false}, Case{true, false, false},
+                         Case{true, true, false}, Case{false, false, true}, Case{false, true, true}}) {
+        SCOPED_TRACE(std::string(c.point ? "sun and point light" : "sun alone") + (c.fog ? ", fog" : "") +
+                     (c.pool ? ", water" : ""));
+        scene->point->setColor(c.point ? pointColour : CVector3(0.0f, 0.0f, 0.0f));
+        SceneInstance* pool = nullptr;
+        qel_refptr<TriMesh> poolMesh;
+        if (c.pool)
+            std::tie(poolMesh, pool) = addPool(-6.0f, 4.0f, 4.0f, 3.0f, 0.3f);
+        mode->setSunComposition(false);
+        compositions = 0;
+        const Screen separate = paintAgain(true, c.fog);
+        EXPECT_FALSE(mode->lastFrameComposedBySun());
+        EXPECT_TRUE(mode->lastFrameComposed());
+        EXPECT_EQ(compositions, 1);
+        mode->setSunComposition(true);
+        compositions = 0;
+        const Screen fused = paintAgain(true, c.fog);
+        EXPECT_EQ(mode->lastFrameComposedBySun(), !c.point);
+        EXPECT_TRUE(mode->lastFrameComposed());
+        EXPECT_EQ(compositions, c.point ? 1 : 0);
+        EXPECT_EQ(mode->lastFrameUsedTwoBuffers(), c.pool);
+        const Apart a = apart(separate, fused);
+        EXPECT_LE(a.largest, 2) << "at " << a.at.first << ", " << a.at.second << " (" << a.channels
+                                << " channels apart)";
+        const auto [bx, by] = scene->pixelOf(CVector3(2.0f, 1.0f, 0.0f), 160, 120);
+        EXPECT_GT(fused.brightness(bx, by), 40);
+        savePicture(fused, "sun-composed.ppm");
+        if (pool)
+            view.getPort()->removeInstance(pool);
+    }
+    // The fog shows in the fused frame: not the frame without it.
+    scene->point->setColor(CVector3(0.0f, 0.0f, 0.0f));
+    EXPECT_GT(apart(paintAgain(true, true), paintAgain(true, false)).channels, 1000);
+    scene->point->setColor(pointColour);
+    mode->setStageMarker(nullptr);
+    removeComposedBlocks(blocks);
+    expectNoGLError("frames with the sun composing");
 }
 
 // The farthest fog depth of a projection: its far plane for a perspective

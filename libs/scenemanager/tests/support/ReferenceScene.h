@@ -14,20 +14,58 @@
 #include "builder/VertexGrow.h"
 #include "canvas/Canvas.h"
 #include "engine/RenderMode.h"
+#include "gl/GLApi.h"
 #include "gl/ScreenRectangle.h"
 #include "gl/texture/GLBitmap.h"
 #include "port/SystemPort.h"
 
 namespace scenemanager {
 
-// The reference scene's sky: a dark grey behind everything.
+// The reference scene's sky: a dark grey behind everything. Behind drawn
+// (as the game's sky paints itself where a frame's surfaces leave the far
+// depth), the same grey as a quad on the far plane tested "less or equal",
+// over the pixels no surface covers only.
 class ReferenceSky : public RenderMode_AdvancedPaintControl {
 public:
-    explicit ReferenceSky(CQelCanvas* canvas) : m_canvas(canvas) {}
+    explicit ReferenceSky(CQelCanvas* canvas, bool behindDrawn = false) : m_canvas(canvas), m_behindDrawn(behindDrawn)
+    {
+    }
     void paintBackground() override
     {
         m_canvas->setClearColor(CVector4(0.1f, 0.1f, 0.1f, 1.0f));
         m_canvas->clearColor();
+    }
+    bool paintsBackgroundBehindDrawn() const override { return m_behindDrawn; }
+    void paintBackgroundBehindDrawn() override
+    {
+        GLint program = 0;
+        ORB_GL(glGetIntegerv)(GL_CURRENT_PROGRAM, &program);
+        ORB_GL(glUseProgram)(0);
+        ORB_GL(glPushAttrib)(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+        for (GLenum what : {GL_BLEND, GL_ALPHA_TEST, GL_TEXTURE_2D, GL_CULL_FACE, GL_FOG, GL_LIGHTING})
+            ORB_GL(glDisable)(what);
+        ORB_GL(glEnable)(GL_DEPTH_TEST);
+        ORB_GL(glDepthFunc)(GL_LEQUAL);
+        ORB_GL(glDepthMask)(GL_FALSE);
+        ORB_GL(glMatrixMode)(GL_PROJECTION);
+        ORB_GL(glPushMatrix)();
+        ORB_GL(glLoadIdentity)();
+        ORB_GL(glMatrixMode)(GL_MODELVIEW);
+        ORB_GL(glPushMatrix)();
+        ORB_GL(glLoadIdentity)();
+        ORB_GL(glColor4f)(0.1f, 0.1f, 0.1f, 1.0f);
+        ORB_GL(glBegin)(GL_QUADS);
+        ORB_GL(glVertex3f)(-1.0f, -1.0f, 1.0f);
+        ORB_GL(glVertex3f)(1.0f, -1.0f, 1.0f);
+        ORB_GL(glVertex3f)(1.0f, 1.0f, 1.0f);
+        ORB_GL(glVertex3f)(-1.0f, 1.0f, 1.0f);
+        ORB_GL(glEnd)();
+        ORB_GL(glPopMatrix)();
+        ORB_GL(glMatrixMode)(GL_PROJECTION);
+        ORB_GL(glPopMatrix)();
+        ORB_GL(glMatrixMode)(GL_MODELVIEW);
+        ORB_GL(glPopAttrib)();
+        ORB_GL(glUseProgram)(static_cast<GLuint>(program));
     }
     void paintSkyView(const CVector3&, float, float, float, float) override {}
     void paintWorldObjects() override {}
@@ -35,6 +73,7 @@ public:
 
 private:
     CQelCanvas* m_canvas;
+    bool m_behindDrawn;
 };
 
 // The reference scene: a unit cube standing on a 16 x 16 plane, seen from
