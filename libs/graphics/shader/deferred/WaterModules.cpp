@@ -311,7 +311,10 @@ void CDeferredPixelWaterRefraction::writeMainCode(COutputDestination* destinatio
                                     "bm = normalize(bm);",
                                     "float NdotL = max(dot(eyedir, bm), 0.0);",
                                     "float facing = (1.0-NdotL);",
-                                    "float fres = fresnel(NdotL, 0.2, 5.0);",
+                                    // fresnel(NdotL, 0.2, 5.0) with its fifth power as
+                                    // three products: pow costs an exp2 and a log2 a pixel.
+                                    "float facing2 = facing*facing;",
+                                    "float fres = max(0.2 + 0.8*(facing2*facing2*facing), 0.0);",
                                     "vec3 reflectionvector = reflect(eyedir, bm);",
                                     "reflectionvector.y = -abs(reflectionvector.y);",
                                     "vec4 reflectioncolor = textureCube(qel_material_waterreflection, "

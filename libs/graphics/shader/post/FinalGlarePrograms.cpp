@@ -28,9 +28,10 @@ const SPostProperty kFinal[] = {
     {"Offset", T::Float, 1.0f},
 };
 
-// The key of the tone mapping (middle grey over the average luminance) and
-// the white point's reciprocal are the same for every pixel: the vertex
-// stage works them out once, and the fragments only multiply.
+// The key of the tone mapping (middle grey over the average luminance), the
+// white point's reciprocal and the depth of field's scale (strength times
+// aperture over the confusion's divisor) are the same for every pixel: the
+// vertex stage works them out once, and the fragments only multiply.
 std::vector<std::string> finalVertex()
 {
     return {"#version 110",
@@ -41,6 +42,8 @@ std::vector<std::string> finalVertex()
             "varying float exposure;",
             "varying float whitescale;",
             "varying float focusdistance;",
+            "uniform vec4 DepthOfField_Strength_FocusImagePlane_ApertureRadius_BlurConfusion;",
+            "varying float dofscale;",
             "void main()",
             "{",
             "    float lumavg = texture2D(Lum_Average, vec2(0.5, 0.5)).x * Luminance_Mul;",
@@ -48,6 +51,8 @@ std::vector<std::string> finalVertex()
             "    exposure = middlegrey / (lumavg + 0.001);",
             "    whitescale = 1.0 / White;",
             "    focusdistance = texture2D(Focus_Distance, vec2(0.5, 0.5)).x;",
+            "    vec4 D = DepthOfField_Strength_FocusImagePlane_ApertureRadius_BlurConfusion;",
+            "    dofscale = D.z / D.w * D.x;",
             "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;",
             "}",
             ""};
@@ -68,17 +73,20 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true,
         "varying float exposure;",
         "varying float whitescale;",
         "varying float focusdistance;",
+        "varying float dofscale;",
         "const int MOTIONBLURSTRENGTH = 10;",
-        "vec3 tonemapping(vec3 c)",
+        // The tone-mapped normal branch n / (0.5 + L) and the bright pass
+        // t / (Offset + t), both over one reciprocal of the product of
+        // their denominators (each at least 0.5): a division a component
+        // fewer, the same values to float rounding.
+        "vec3 tonemapandbrightpass(vec3 c, vec3 bright)",
         "{",
         "    vec3 L = c * exposure;",
-        "    return L * (1.0 + L * whitescale) / (0.5 + L);",
-        "}",
-        "vec3 brightpassfilter(vec3 c)",
-        "{",
-        "    vec3 L = c * exposure;",
-        "    vec3 t = max(L * (1.0 + L * whitescale) - Threshold, 0.0);",
-        "    return t / (Offset + t);",
+        "    vec3 Lb = bright * exposure;",
+        "    vec3 t = max(Lb * (1.0 + Lb * whitescale) - Threshold, 0.0);",
+        "    vec3 dn = 0.5 + L;",
+        "    vec3 db = Offset + t;",
+        "    return (L * (1.0 + L * whitescale) * db + t * dn) / (dn * db);",
         "}",
         "vec3 transformColor(vec3 c)",
         "{",
@@ -122,7 +130,7 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true,
             "    {",
             "        float d = length(pos);",
             "        if (d > DepthOfField_MinNoBlur.x)",
-            "            confusion = D.z * max(abs(d - focusplane) - 0.5 * focusplane, 0.0) / max(d, focusplane) / D.w * D.x;",
+            "            confusion = max(abs(d - focusplane) - 0.5 * focusplane, 0.0) / max(d, focusplane) * dofscale;",
 
             "    }",
         });
@@ -140,16 +148,16 @@ std::vector<std::string> finalFragment(Variant variant, bool frontMotion = true,
     });
     if (premixed)
         lines.insert(lines.end(), {
-            "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x);",
-            "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glare.rgb);",
+            "    vec3 n = basic.rgb * B.x + blur.rgb * N.x;",
+            "    vec3 b = basic.rgb * P.x + blur.rgb * P.y + glare.rgb;",
         });
     else
         lines.insert(lines.end(), {
-            "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
-            "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w);",
+            "    vec3 n = basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w;",
+            "    vec3 b = basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w;",
         });
     lines.insert(lines.end(), {
-        "    vec3 fc = transformColor(n + b);",
+        "    vec3 fc = transformColor(tonemapandbrightpass(n, b));",
         "    gl_FragColor = clamp(vec4(fc, 1.0), 0.0, 1.0);",
         "}",
         "",

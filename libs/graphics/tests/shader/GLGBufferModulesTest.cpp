@@ -590,6 +590,74 @@ TEST_F(GLGBufferModules, WaterMixesItsColourByTheDepthUnderIt)
     }
 }
 
+// The reflection's weight against the Fresnel term of the water's own
+// function (the fifth power through pow) at every pixel: a black opaque
+// image under black water, a white cube map and a neutral bump map leave
+// the weight itself as the colour. A view turned upside down puts the
+// screen rectangle (pixels 0..16 at z 0) below the eye, so its eye
+// directions run from near grazing to near straight down.
+TEST_F(GLGBufferModules, WaterReflectsByTheFresnelTermOfItsAngle)
+{
+    const int size = 16;
+    CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
+    global->positionTarget = testsupport::makeFloatTexture(size, size).get();
+    global->lastBuffer = testsupport::makeFloatTexture(size, size).get();
+    global->sunColour = CVector4(1.0f, 1.0f, 1.0f, 1.0f);
+    CMatrix upsideDown;
+    upsideDown.m[5] = -1.0f;
+    upsideDown.m[10] = -1.0f;
+    global->setViewMatrix(upsideDown);
+    qel_refptr<CGLBitmap> bump = testsupport::makeFloatTexture(1, 1, {{0.5f, 0.5f, 0.5f, 1.0f}});
+    qel_refptr<CGLBitmap> cube = new CGLBitmap(true);
+    cube->setCompression(false);
+    cube->setSizeCube(1, 1, 1); // RGB8
+    cube->bind();
+    const unsigned char white[4] = {255, 255, 255, 255};
+    for (int face = 0; face < 6; ++face)
+        glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    qel_refptr<CBackgroundRefractionType> water = new CBackgroundRefractionType;
+    water->setIsWater(true);
+    water->setRefractionAlpha(1.0f);
+    water->setRefractionStrength(0.0f);
+    water->setWaterColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    water->setRefractionBitmap(bump);
+    water->setWaterReflectionBitmap(cube);
+    material->setRefractionType(water);
+
+    qel_refptr<CComposeShaderConfiguration> c = new CComposeShaderConfiguration;
+    c->vertexStage.addModule(new CStartVertexPipeline);
+    CComposeModul* vertex = c->vertexStage.addModule(new CDeferredVertexWaterRefraction(false, true));
+    vertex->getPropertyList()->addProperty(new CDeferredTime);
+    vertex->getPropertyList()->addProperty(new CDeferredMatrixBackTransform);
+    vertex->getPropertyList()->addProperty(new CDeferredMatrixBackTransformAlways);
+    c->vertexStage.addModule(new CEndVertexPipeline);
+    qel_refptr<CDeferredDecodeData_Pixel_FloatBuffer> position = new CDeferredDecodeData_Pixel_FloatBuffer(true);
+    c->fragmentStage.addModule(position);
+    qel_refptr<CDeferredPixelWaterRefraction> pixel = new CDeferredPixelWaterRefraction(false, true);
+    pixel->setPositionSource(position->getPositionSource());
+    c->fragmentStage.addModule(pixel);
+    c->fragmentStage.addModule(new OutputModule(
+        "gl_FragColor = vec4(refraction_color.xyz, "
+        "fresnel(max(dot(-normalize(water_position.xyz), vec3(0.0, 1.0, 0.0)), 0.0), 0.2, 5.0));"));
+    prepare(c);
+
+    FloatTarget out(size, size);
+    apply(c);
+    ASSERT_TRUE(out.bind());
+    testsupport::drawScreenRectangle(out.whole());
+    GLSLProgram::useNone();
+    out.unbind();
+    float lowest = 1.0f, highest = 0.0f;
+    for (const CVector4& t : out.read()) {
+        lowest = std::min(lowest, t.w);
+        highest = std::max(highest, t.w);
+        expectTexel(t, CVector4(t.w, t.w, t.w, t.w), 2e-6f, "the reflection's weight");
+    }
+    EXPECT_LT(lowest, 0.201f) << "no pixel looks straight down";
+    EXPECT_GT(highest, 0.85f) << "no pixel looks along the surface";
+}
+
 // Parallax on a one-row normal map whose alpha 0 is the greatest height,
 // over a diffuse row whose red is the texel index.
 class GLParallax : public GLGBufferModules {

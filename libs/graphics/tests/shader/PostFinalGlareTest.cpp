@@ -143,6 +143,50 @@ TEST_F(GLPostFinalGlare, DepthOfFieldBlursOutsideTheZoneAroundTheFocusAndNeverTh
     }
 }
 
+// How far the depth of field mixes the blur in: strength times aperture
+// over the divisor (D.x * D.z / D.w) times the distance from the focus
+// zone over the larger of the distance and the focus (2). Each variant
+// with depth of field gives what the one without it gives for the frame
+// mixed with the blur by that confusion on the processor.
+TEST_F(GLPostFinalGlare, DepthOfFieldMixesTheBlurInByTheConfusionOfItsDistance)
+{
+    const struct {
+        float distance, strength, aperture, divisor;
+    } cases[] = {
+        {5.0f, 1.0f, 0.5f, 8.0f},    // 0.025
+        {6.0f, 0.75f, 2.0f, 8.0f},   // 0.09375
+        {0.9f, 1.0f, 4.0f, 2.0f},    // before the focus: 0.1
+        {12.0f, 0.5f, 3.0f, 4.0f},   // 0.3125
+        {1024.0f, 0.5f, 8.0f, 4.0f}, // 0.997
+        {40.0f, 1.0f, 4.0f, 2.0f},   // 1.85, clamped to 1
+    };
+    qel_refptr<CGLBitmap> bright = flat(16, 16, {0.5f, 0.3f, 0.1f, 1});
+    std::vector<CVector4> frame;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            frame.push_back({0.001f * float(x + 1), 0.002f, 0.0005f * float(y + 1), 0.5f});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        const double confusion = std::clamp(double(c.aperture) * std::max(std::fabs(c.distance - 2.0) - 1.0, 0.0) /
+                                                std::max(double(c.distance), 2.0) / c.divisor * c.strength,
+                                            0.0, 1.0);
+        std::vector<CVector4> mixed;
+        for (const CVector4& f : frame) {
+            const auto mix = [&](float a, float b) { return float(a * (1.0 - confusion) + b * confusion); };
+            mixed.push_back({mix(f.x, 0.5f), mix(f.y, 0.3f), mix(f.z, 0.1f), 1});
+        }
+        qel_refptr<FinalBasicGlare4Pass_Material> plain = material();
+        plain->setTexture(pf::kBaseTexture, testsupport::makeFloatTexture(16, 16, mixed));
+        plain->setTexture(pf::kBlur, bright);
+        const std::vector<CVector4> expected = run(kNoDoF, plain);
+        qel_refptr<FinalBasicGlare4Pass_Material> m = material(flat(16, 16, {0, 0, c.distance, 1}));
+        m->setTexture(pf::kBlur, bright);
+        m->setVec4(pf::kDepthOfField, c.strength, 2, c.aperture, c.divisor);
+        for (posttest::Factory variant : {kFull, kNoMotionBlur})
+            EXPECT_TRUE(same(run(variant, m), expected, 2e-6f));
+    }
+}
+
 TEST_F(GLPostFinalGlare, TheRadialTermStartsAtTheCentreAndAConfusionAboveOneShowsTheBlur)
 {
     qel_refptr<FinalBasicGlare4Pass_Material> m = material();
