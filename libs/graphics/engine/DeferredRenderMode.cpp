@@ -1,6 +1,7 @@
 #include "engine/DeferredRenderMode.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -980,6 +981,21 @@ void DeferredRenderMode::adaptRenderScale()
 
 // --- the frame
 
+namespace {
+int g_sunMapSlices = DeferredRenderMode::kSunMapSlices;
+} // namespace
+
+void DeferredRenderMode::setSunMapSlices(int slices) { g_sunMapSlices = std::clamp(slices, 1, 64); }
+
+int DeferredRenderMode::getSunMapSlices() { return g_sunMapSlices; }
+
+SunMapSlicesScope::SunMapSlicesScope(int slices) : m_was(g_sunMapSlices)
+{
+    DeferredRenderMode::setSunMapSlices(slices);
+}
+
+SunMapSlicesScope::~SunMapSlicesScope() { DeferredRenderMode::setSunMapSlices(m_was); }
+
 int DeferredRenderMode::updateSurfaces(RenderMode_AdvancedPaintControl* paintControl)
 {
     const CVector3 camera = m_port ? m_port->getCameraPosition() : CVector3(0.0f, 0.0f, 0.0f);
@@ -1010,7 +1026,6 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
 {
     CQelCanvas* canvas = m_sceneManager->getCanvas();
     SDrawAbleViewInfo& v = surface->getViewInfo();
-    v.saveTextureMatrix();
     IntLight* owner = nullptr;
     if (CBaseShadowMapSurface* shadow = dynamic_cast<CBaseShadowMapSurface*>(surface))
         owner = IntLight::ownerOf(shadow->getOwner());
@@ -1046,7 +1061,40 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         part = surface->getTexelRect();
         partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
     }
-    if (partial && v.m_orthogonal) {
+    // A drawn sun map due whole is redrawn behind the shown one, a slice of
+    // its rows a frame, each through a scissor with the view cut to it (as a
+    // part above). The slices start again when the view changes meanwhile.
+    const int slices = g_sunMapSlices;
+    const bool spread = !partial && slices > 1 && flatMap && gl && v.m_orthogonal && surface->isRendered() &&
+                        surface->isDirty() && !(m_settings && m_settings->getSkyShadowMapUpdate() > 0) &&
+                        surface->canDrawBehind();
+    // The slices' bounds follow what each slice of the last spread took to
+    // draw, so that each frame draws a like share.
+    int slice = 0;
+    const auto drawFrom = std::chrono::steady_clock::now();
+    if (spread) {
+        if (!surface->isSpreading() || surface->spreadSerial != surface->wholeSerial ||
+            surface->spreadRows.size() != size_t(slices) + 1) {
+            surface->cancelSpread();
+            surface->spreadSlice = 0;
+            surface->spreadSerial = surface->wholeSerial;
+            surface->spreadRows =
+                spreadSliceRows(surface->lastSpreadRows, surface->lastSpreadCost, surface->getHeight(), slices);
+            surface->spreadCost.assign(size_t(slices), 0.0);
+        }
+        slice = surface->spreadSlice;
+        part = STexelRect{0, surface->spreadRows[size_t(slice)], surface->getWidth(),
+                          surface->spreadRows[size_t(slice) + 1]};
+        partial = true;
+        surface->setDrawBehind(true);
+    } else {
+        if (surface->isSpreading())
+            surface->cancelSpread();
+        v.saveTextureMatrix();
+    }
+    if (spread) {
+        parts.push_back(part);
+    } else if (partial && v.m_orthogonal) {
         for (const STexelRect& p : surface->getTexelParts())
             if (p.x1 > p.x0 && p.y1 > p.y0)
                 parts.push_back(p);
@@ -1169,6 +1217,25 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     canvas->popMatrix();
     canvas->setMatrixMode(0);
     canvas->popMatrix();
+    if (spread) {
+        surface->setDrawBehind(false);
+        surface->spreadCost[size_t(slice)] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawFrom).count();
+        if (slice + 1 < slices) {
+            surface->spreadSlice = slice + 1;
+            return drew; // still due: the shown map stays
+        }
+        surface->lastSpreadRows = std::move(surface->spreadRows);
+        surface->lastSpreadCost = std::move(surface->spreadCost);
+        surface->spreadRows.clear();
+        surface->spreadCost.clear();
+        surface->spreadSlice = -1;
+        surface->swapBehind();
+        v.saveTextureMatrix();
+        surface->markRendered();
+        surface->markAgainWhatChangedWhileSpreading();
+        return drew;
+    }
     if (drew)
         surface->markRendered();
     return drew;

@@ -146,6 +146,20 @@ private:
 // comes before it and the shading's again after it.
 enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, Composition, PostProcess, Present, End };
 
+class DeferredRenderMode;
+
+// Sets DeferredRenderMode's sun-map slices while it lives, then the ones before.
+class SunMapSlicesScope {
+public:
+    explicit SunMapSlicesScope(int slices);
+    ~SunMapSlicesScope();
+    SunMapSlicesScope(const SunMapSlicesScope&) = delete;
+    SunMapSlicesScope& operator=(const SunMapSlicesScope&) = delete;
+
+private:
+    int m_was;
+};
+
 class DeferredRenderMode : public RenderMode {
 public:
     // Binding flags.
@@ -154,6 +168,18 @@ public:
     static constexpr int32_t kBindDecal = 0x4;
     // Most surfaces redrawn in one frame.
     static constexpr int kMaxSurfaceUpdates = 6;
+    // A drawn sun map that is due whole (the sun turned, the player moved
+    // past its reach) is redrawn behind the shown one in this many slices of
+    // its rows, one a frame (their bounds share out what each slice of the
+    // map's last spread took); the shown map and its matrix stay in use until
+    // the last slice is drawn, then the new map takes their place, the
+    // places marked meanwhile due again. Maps redrawn every frame (the sky
+    // shadow update setting above 0) and maps not yet drawn are drawn whole.
+    static constexpr int kSunMapSlices = 8;
+    // The slices for every render mode of the process (1: drawn whole in one
+    // frame); the frame benchmark sets it to compare both.
+    static void setSunMapSlices(int slices);
+    static int getSunMapSlices();
     static constexpr int kLayoutLevels = 7;
     static constexpr int kShaderRows = 3;
     // The combination of a surface material that holds its shading program

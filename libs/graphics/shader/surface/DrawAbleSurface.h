@@ -12,6 +12,7 @@
 // (shader/deferred/DrawAbleSurface.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +77,15 @@ struct STexelRect {
     friend constexpr bool operator==(const STexelRect&, const STexelRect&) = default;
 };
 
+// The row bounds (slices + 1 of them, from 0 to height, each above the
+// one before) of a spread redraw's slices: even without a finished spread
+// before (lastRows not slices + 1 bounds over the same height, or no cost),
+// else chosen so that each slice costs alike, the cost of each slice before
+// taken as spread evenly over its rows (a fifth of the whole spread evenly
+// over the map, so rows that cost nothing are still shared out).
+std::vector<int32_t> spreadSliceRows(const std::vector<int32_t>& lastRows, const std::vector<double>& lastCost,
+                                     int32_t height, int slices);
+
 class CBaseDrawAbleSurface : public ReferenceQelOB {
 public:
     CBaseDrawAbleSurface();
@@ -134,6 +144,7 @@ public:
         dirtyRect[2] = 1.0f;
         dirtyRect[3] = 1.0f;
         dirtyPartCount = 0;
+        ++wholeSerial;
     }
     virtual bool isDirty() { return dirty != 0; }
     virtual bool isRendered() { return rendered != 0; }
@@ -153,6 +164,29 @@ public:
     // Attaches the surface's texture to the frame buffer; nothing in the base.
     virtual void attachTo(CFrameBufferObject* /*frameBuffer*/, int /*index*/) {}
 
+    // A whole redraw of a drawn map may be spread over frames into a second
+    // texture behind the shown one: the shown map (and the matrix it was
+    // drawn with) stays in use until the one behind is whole, then the two
+    // change places. canDrawBehind makes the texture behind when needed;
+    // false when the surface has none. While setDrawBehind(true) holds,
+    // attachTo attaches the texture behind.
+    virtual bool canDrawBehind() { return false; }
+    virtual void setDrawBehind(bool /*on*/) {}
+    virtual void swapBehind() {}
+    // True while a spread redraw runs (some slices drawn behind).
+    bool isSpreading() const { return spreadSlice >= 0; }
+    // Ends a spread redraw that is left unfinished (its slices are dropped).
+    void cancelSpread()
+    {
+        spreadSlice = -1;
+        spreadMarks.clear();
+        spreadRows.clear();
+        spreadCost.clear();
+    }
+    // The places marked while a spread redraw ran, marked again for the map
+    // now shown (the slices drawn before a mark may miss its change).
+    void markAgainWhatChangedWhileSpreading();
+
     SDrawAbleViewInfo viewInfo;
     // The part to redraw in normalised device coordinates (x0, y0, x1, y1).
     float dirtyRect[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
@@ -170,9 +204,25 @@ public:
     float texelSizeHint = -1.0f;
     uint8_t rendered = 0;
     uint8_t dirty = 0;
+    // Counts the invalidate calls (the view or everything changed).
+    uint32_t wholeSerial = 0;
+    // The next slice of a spread redraw, -1 when none runs; the wholeSerial
+    // it began at (a later invalidate starts it again).
+    int32_t spreadSlice = -1;
+    uint32_t spreadSerial = 0;
+    // The places (as dirtyRect) marked while the spread redraw ran.
+    std::vector<std::array<float, 4>> spreadMarks;
+    // The running spread's row bounds and each slice's drawing time (ms);
+    // those of the last finished spread, which the next one's bounds follow.
+    std::vector<int32_t> spreadRows;
+    std::vector<double> spreadCost;
+    std::vector<int32_t> lastSpreadRows;
+    std::vector<double> lastSpreadCost;
 
 protected:
     void addDirtyPart(const float rect[4]);
+    // Marks a place (normalised device coordinates, clipped to the map).
+    void markPlace(const float rect[4]);
 
     qel_refptr<ReferenceQelOB> m_light;
 };
