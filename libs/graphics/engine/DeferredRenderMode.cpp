@@ -1,7 +1,6 @@
 #include "engine/DeferredRenderMode.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -1061,40 +1060,32 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         part = surface->getTexelRect();
         partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
     }
-    // A drawn sun map due whole is redrawn behind the shown one, a slice of
-    // its rows a frame, each through a scissor with the view cut to it (as a
-    // part above). The slices start again when the view changes meanwhile.
+    // A drawn sun map due whole is redrawn behind the shown one, a share of
+    // the casters a frame: cleared before the first, each share drawn over
+    // what the ones before drew (a depth map keeps the nearest depth, in
+    // whatever order the casters come). The shares start again when the
+    // view changes meanwhile.
     const int slices = g_sunMapSlices;
     const bool spread = !partial && slices > 1 && flatMap && gl && v.m_orthogonal && surface->isRendered() &&
                         surface->isDirty() && !(m_settings && m_settings->getSkyShadowMapUpdate() > 0) &&
                         surface->canDrawBehind();
-    // The slices' bounds follow what each slice of the last spread took to
-    // draw, so that each frame draws a like share.
     int slice = 0;
-    const auto drawFrom = std::chrono::steady_clock::now();
     if (spread) {
         if (!surface->isSpreading() || surface->spreadSerial != surface->wholeSerial ||
-            surface->spreadRows.size() != size_t(slices) + 1) {
+            surface->spreadShares != slices) {
             surface->cancelSpread();
             surface->spreadSlice = 0;
+            surface->spreadShares = slices;
             surface->spreadSerial = surface->wholeSerial;
-            surface->spreadRows =
-                spreadSliceRows(surface->lastSpreadRows, surface->lastSpreadCost, surface->getHeight(), slices);
-            surface->spreadCost.assign(size_t(slices), 0.0);
         }
         slice = surface->spreadSlice;
-        part = STexelRect{0, surface->spreadRows[size_t(slice)], surface->getWidth(),
-                          surface->spreadRows[size_t(slice) + 1]};
-        partial = true;
         surface->setDrawBehind(true);
     } else {
         if (surface->isSpreading())
             surface->cancelSpread();
         v.saveTextureMatrix();
     }
-    if (spread) {
-        parts.push_back(part);
-    } else if (partial && v.m_orthogonal) {
+    if (partial && v.m_orthogonal) {
         for (const STexelRect& p : surface->getTexelParts())
             if (p.x1 > p.x0 && p.y1 > p.y0)
                 parts.push_back(p);
@@ -1154,9 +1145,14 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             if (partial)
                 glCanvas->setScissor(true, drawn.x0, canvas->getPixelHeight() - drawn.y1, drawn.x1 - drawn.x0,
                                      drawn.y1 - drawn.y0);
-            canvas->clear();
+            if (!spread || slice == 0)
+                canvas->clear();
             canvas->setCullMode(0);
+            if (spread && m_port)
+                m_port->setCasterShare(slice, slices);
             m_sceneManager->paintPass(1, kPassOpaque, nullptr);
+            if (spread && m_port)
+                m_port->setCasterShare(0, 1);
             canvas->setCullMode(2);
         }
         if (m_port)
@@ -1219,16 +1215,10 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     canvas->popMatrix();
     if (spread) {
         surface->setDrawBehind(false);
-        surface->spreadCost[size_t(slice)] =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawFrom).count();
         if (slice + 1 < slices) {
             surface->spreadSlice = slice + 1;
             return drew; // still due: the shown map stays
         }
-        surface->lastSpreadRows = std::move(surface->spreadRows);
-        surface->lastSpreadCost = std::move(surface->spreadCost);
-        surface->spreadRows.clear();
-        surface->spreadCost.clear();
         surface->spreadSlice = -1;
         surface->swapBehind();
         v.saveTextureMatrix();

@@ -99,6 +99,10 @@ public:
     // The depth passes of the flat maps leave out the parts of the casters
     // that lie outside the map's view (on), and draw them whole again (off).
     virtual void setIndexRangeCulling(bool /*on*/) {}
+    // While shares > 1, the depth passes draw only the instances of one
+    // share: every instance belongs to one of the shares, the same one in
+    // every frame. (0, 1) draws them all again.
+    virtual void setCasterShare(int32_t /*share*/, int32_t /*shares*/) {}
     // Meshes nearer than the distance are painted with their near flag.
     virtual void setNearDistanceTest(bool on, float distance) = 0;
     // Gathered by the passes of the current frame: a water-like mesh (shader
@@ -169,15 +173,15 @@ public:
     // Most surfaces redrawn in one frame.
     static constexpr int kMaxSurfaceUpdates = 6;
     // A drawn sun map that is due whole (the sun turned, the player moved
-    // past its reach) is redrawn behind the shown one in this many slices of
-    // its rows, one a frame (their bounds share out what each slice of the
-    // map's last spread took); the shown map and its matrix stay in use until
-    // the last slice is drawn, then the new map takes their place, the
-    // places marked meanwhile due again. Maps redrawn every frame (the sky
-    // shadow update setting above 0) and maps not yet drawn are drawn whole.
+    // past its reach) is redrawn behind the shown one over this many frames,
+    // a share of the casters each (IDeferredScenePort::setCasterShare); the
+    // shown map and its matrix stay in use until the last share is drawn,
+    // then the new map takes their place, the places marked meanwhile due
+    // again. Maps redrawn every frame (the sky shadow update setting above
+    // 0) and maps not yet drawn are drawn whole.
     static constexpr int kSunMapSlices = 8;
-    // The slices for every render mode of the process (1: drawn whole in one
-    // frame); the frame benchmark sets it to compare both.
+    // The frames for every render mode of the process (1: drawn whole in
+    // one frame); the frame benchmark sets it to compare both.
     static void setSunMapSlices(int slices);
     static int getSunMapSlices();
     static constexpr int kLayoutLevels = 7;

@@ -133,52 +133,6 @@ double areaOf(const float r[4]) { return double(r[2] - r[0]) * double(r[3] - r[1
 
 } // namespace
 
-std::vector<int32_t> spreadSliceRows(const std::vector<int32_t>& lastRows, const std::vector<double>& lastCost,
-                                     int32_t height, int slices)
-{
-    slices = std::clamp(slices, 1, std::max(1, height));
-    std::vector<int32_t> rows(size_t(slices) + 1);
-    for (int i = 0; i <= slices; ++i)
-        rows[size_t(i)] = int32_t(int64_t(height) * i / slices);
-    if (lastRows.size() != size_t(slices) + 1 || lastCost.size() != size_t(slices) || lastRows.front() != 0 ||
-        lastRows.back() != height)
-        return rows;
-    double total = 0.0;
-    for (size_t k = 0; k < lastCost.size(); ++k) {
-        if (!(lastCost[k] >= 0.0) || !std::isfinite(lastCost[k]) || lastRows[k + 1] <= lastRows[k])
-            return rows;
-        total += lastCost[k];
-    }
-    if (!(total > 0.0))
-        return rows;
-    // The cost of the rows below y: the slices' cost, four fifths, and an
-    // even fifth over the map.
-    const double even = 0.25 * total / double(height);
-    auto costBelow = [&](double y) {
-        double c = even * y;
-        for (size_t k = 0; k < lastCost.size(); ++k) {
-            const double y0 = lastRows[k], y1 = lastRows[k + 1];
-            if (y >= y1)
-                c += lastCost[k];
-            else if (y > y0)
-                c += lastCost[k] * (y - y0) / (y1 - y0);
-        }
-        return c;
-    };
-    const double whole = costBelow(double(height));
-    for (int i = 1; i < slices; ++i) {
-        // The row where the cost below reaches i slices' share (bisection).
-        const double want = whole * i / slices;
-        double lo = 0.0, hi = double(height);
-        for (int step = 0; step < 40; ++step) {
-            const double mid = 0.5 * (lo + hi);
-            (costBelow(mid) < want ? lo : hi) = mid;
-        }
-        rows[size_t(i)] = std::clamp(int32_t(std::lround(hi)), rows[size_t(i) - 1] + 1, height - (slices - i));
-    }
-    return rows;
-}
-
 STexelRect CBaseDrawAbleSurface::getTexelRect() { return texelRectOf(dirtyRect, width, height); }
 
 std::vector<STexelRect> CBaseDrawAbleSurface::getTexelParts()

@@ -77,15 +77,6 @@ struct STexelRect {
     friend constexpr bool operator==(const STexelRect&, const STexelRect&) = default;
 };
 
-// The row bounds (slices + 1 of them, from 0 to height, each above the
-// one before) of a spread redraw's slices: even without a finished spread
-// before (lastRows not slices + 1 bounds over the same height, or no cost),
-// else chosen so that each slice costs alike, the cost of each slice before
-// taken as spread evenly over its rows (a fifth of the whole spread evenly
-// over the map, so rows that cost nothing are still shared out).
-std::vector<int32_t> spreadSliceRows(const std::vector<int32_t>& lastRows, const std::vector<double>& lastCost,
-                                     int32_t height, int slices);
-
 class CBaseDrawAbleSurface : public ReferenceQelOB {
 public:
     CBaseDrawAbleSurface();
@@ -180,8 +171,6 @@ public:
     {
         spreadSlice = -1;
         spreadMarks.clear();
-        spreadRows.clear();
-        spreadCost.clear();
     }
     // The places marked while a spread redraw ran, marked again for the map
     // now shown (the slices drawn before a mark may miss its change).
@@ -206,18 +195,14 @@ public:
     uint8_t dirty = 0;
     // Counts the invalidate calls (the view or everything changed).
     uint32_t wholeSerial = 0;
-    // The next slice of a spread redraw, -1 when none runs; the wholeSerial
-    // it began at (a later invalidate starts it again).
+    // The next slice of a spread redraw, -1 when none runs; its number of
+    // slices and the wholeSerial it began at (a later invalidate starts it
+    // again).
     int32_t spreadSlice = -1;
+    int32_t spreadShares = 0;
     uint32_t spreadSerial = 0;
     // The places (as dirtyRect) marked while the spread redraw ran.
     std::vector<std::array<float, 4>> spreadMarks;
-    // The running spread's row bounds and each slice's drawing time (ms);
-    // those of the last finished spread, which the next one's bounds follow.
-    std::vector<int32_t> spreadRows;
-    std::vector<double> spreadCost;
-    std::vector<int32_t> lastSpreadRows;
-    std::vector<double> lastSpreadCost;
 
 protected:
     void addDirtyPart(const float rect[4]);

@@ -80,13 +80,19 @@ public:
     void resetShadowFilter() override {}
     void setLeftOutLevel(int32_t) override {}
     void setNearDistanceTest(bool, float) override {}
+    void setCasterShare(int32_t share, int32_t shares) override
+    {
+        casterShare = share;
+        casterShares = shares;
+    }
     bool getWaterFlag() const override { return water; }
     bool getLastBufferFlag() const override { return lastBuffer; }
     int32_t getLastBufferLevel() const override { return lastBufferLevel; }
 
     // Horizontal squares (x0, z0, x1, z1 at height y) drawn into depth maps;
     // like the scene, a square wholly outside the view's orthographic
-    // rectangle is left out.
+    // rectangle is left out, and so is one of another share (square i is in
+    // share i % shares).
     struct Caster {
         float x0, z0, x1, z1, y;
     };
@@ -95,7 +101,10 @@ public:
         if (surfaceViews.empty())
             return;
         const SDrawAbleViewInfo& v = surfaceViews.back();
-        for (const Caster& c : casters) {
+        for (size_t i = 0; i < casters.size(); ++i) {
+            const Caster& c = casters[i];
+            if (casterShares > 1 && int32_t(i % size_t(casterShares)) != casterShare)
+                continue;
             const CVector3 corners[4] = {{c.x0, c.y, c.z0}, {c.x1, c.y, c.z0}, {c.x1, c.y, c.z1}, {c.x0, c.y, c.z1}};
             CRect eye(1e9f, 1e9f, -1e9f, -1e9f);
             for (const CVector3& p : corners) {
@@ -119,6 +128,8 @@ public:
     std::vector<SDrawAbleViewInfo> surfaceViews;
     std::vector<Caster> casters;
     int castersDrawn = 0;
+    int32_t casterShare = 0;
+    int32_t casterShares = 1;
     bool water = false;
     bool lastBuffer = false;
     int32_t lastBufferLevel = 0;
@@ -395,7 +406,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould
 
 bool sameMatrix(const CMatrix& a, const CMatrix& b) { return std::equal(a.m, a.m + 16, b.m); }
 
-TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneSliceBySliceAsAOneFrameRedraw)
+TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShareByShareAsAOneFrameRedraw)
 {
     qel_refptr<IntLightController> controller = new IntLightController(nullptr);
     IntLight* sun = controller->createLight();
@@ -435,9 +446,9 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneSliceBySlice
         shownMatrix[m] = maps[m]->getViewInfoDirect().m_renderedtexturematrix;
     }
 
-    // The sun turns past the maps' turn: each frame draws one slice of each
-    // map behind it, through a view cut to the slice, while the lighting
-    // still gets the old map and the matrix it was drawn with.
+    // The sun turns past the maps' turn: each frame draws one share of the
+    // casters into each map behind it, with the map's whole view, while the
+    // lighting still gets the old map and the matrix it was drawn with.
     const CVector3 turned(0.5f, 1.0f, -0.1f);
     advanced->setPosition(turned);
     for (int frame = 0; frame + 1 < slices; ++frame) {
@@ -447,15 +458,16 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneSliceBySlice
             EXPECT_TRUE(maps[m]->isDirty()) << frame;
             EXPECT_EQ(differingTexels(shown[m], readDepthMap(maps[m])), 0) << m << " frame " << frame;
             EXPECT_TRUE(sameMatrix(maps[m]->getViewInfoDirect().m_renderedtexturematrix, shownMatrix[m])) << m;
-            const CRect& cut = scene->surfaceViews[size_t(m)].m_orthogonalrect;
+            const CRect& drawn = scene->surfaceViews[size_t(m)].m_orthogonalrect;
             const CRect& whole = maps[m]->getViewInfoDirect().m_orthogonalrect;
-            EXPECT_FLOAT_EQ(cut.m_max.x - cut.m_min.x, whole.m_max.x - whole.m_min.x);
-            EXPECT_NEAR(cut.m_max.y - cut.m_min.y, (whole.m_max.y - whole.m_min.y) / float(slices),
-                        0.01f * (whole.m_max.y - whole.m_min.y));
+            EXPECT_EQ(drawn.m_min.y, whole.m_min.y);
+            EXPECT_EQ(drawn.m_max.y, whole.m_max.y);
         }
-        EXPECT_LT(scene->castersDrawn, 2 * int(scene->casters.size())) << frame;
-        // Before the last slice two squares at the near map's ends move (one
-        // of them in a slice already drawn), marked as the scene marks them.
+        // One share a frame, and the depth passes draw all again after it.
+        EXPECT_LE(scene->castersDrawn, 2) << frame;
+        EXPECT_EQ(scene->casterShares, 1);
+        // Before the last share two squares move, in shares already drawn,
+        // marked as the scene marks them.
         if (frame + 2 == slices)
             for (CBaseDrawAbleSurface* map : maps) {
                 map->invalidateRegion(CBox(-7.0f, 3.0f, -12.0f, -2.0f, 3.0f, -8.0f), nullptr, 0);
@@ -464,7 +476,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneSliceBySlice
                 scene->casters[4] = {5.0f, 9.0f, 10.0f, 12.0f, 5.0f};
             }
     }
-    // The last slice: the new maps are shown with the turned view's matrix.
+    // The last share: the new maps are shown with the turned view's matrix.
     update();
     std::vector<float> spread[2];
     for (int m = 0; m < 2; ++m) {
@@ -498,7 +510,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneSliceBySlice
         EXPECT_EQ(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
     }
 
-    // A further turn while slices are drawn starts them again for the
+    // A further turn while shares are drawn starts them again for the
     // newer view.
     advanced->setPosition(CVector3(0.3f, 1.0f, 0.2f));
     update();
@@ -512,7 +524,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneSliceBySlice
     EXPECT_FALSE(maps[1]->isDirty());
     EXPECT_EQ(differingTexels(spread[1], readDepthMap(maps[1])), 0);
     controller->removeLight(sun);
-    expectNoGLError("sun map in slices");
+    expectNoGLError("sun map in shares");
 }
 
 TEST_F(GLDeferredRenderMode, ASpotMapDirtyInPlacesApartIsRedrawnOnceAroundThem)

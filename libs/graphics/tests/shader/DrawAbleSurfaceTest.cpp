@@ -3,7 +3,6 @@
 // three light types, the diagnostic print, and the textures on Mesa.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,63 +145,6 @@ TEST_F(Surfaces, PlacesMarkedApartStayApartPartsAndJoinTheDirtyRectangle)
     s->invalidateRegion(box(3.0f, 3.0f), nullptr, 0);
     s->dirtyRect[2] = 0.9f;
     EXPECT_EQ(s->getTexelParts(), (std::vector<STexelRect>{s->getTexelRect()}));
-}
-
-// Bounds from 0 to the height, each at least a row above the one before.
-void expectRowBounds(const std::vector<int32_t>& rows, int32_t height, int slices)
-{
-    ASSERT_EQ(rows.size(), size_t(slices) + 1);
-    EXPECT_EQ(rows.front(), 0);
-    EXPECT_EQ(rows.back(), height);
-    for (size_t i = 1; i < rows.size(); ++i)
-        EXPECT_GT(rows[i], rows[i - 1]) << i;
-}
-
-TEST_F(Surfaces, SpreadSlicesAreEvenUntilASpreadBeforeSaysWhereTheCostLies)
-{
-    const std::vector<int32_t> even = {0, 64, 128, 192, 256, 320, 384, 448, 512};
-    // Nothing usable before: even slices.
-    struct Case {
-        const char* what;
-        std::vector<int32_t> rows;
-        std::vector<double> cost;
-    };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {
-        {"no spread before", {}, {}},
-        {"another slice count", {0, 256, 512}, {1.0, 3.0}},
-        {"another height", {0, 32, 64, 96, 128, 160, 192, 224, 256}, {1, 1, 1, 1, 1, 1, 1, 1}},
-        {"nothing cost", even, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {"a cost that is no number", even, {1, 1, nan, 1, 1, 1, 1, 1}},
-        {"a negative cost", even, {1, 1, -1, 1, 1, 1, 1, 1}},
-        {"alike costs", even, {2, 2, 2, 2, 2, 2, 2, 2}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(spreadSliceRows(c.rows, c.cost, 512, 8), even) << c.what;
-
-    // All the cost in the fourth slice: most slices share its rows, and the
-    // rows that cost nothing go to the slices at either end.
-    const std::vector<int32_t> rows = spreadSliceRows(even, {0, 0, 0, 8, 0, 0, 0, 0}, 512, 8);
-    expectRowBounds(rows, 512, 8);
-    int within = 0;
-    for (int32_t r : rows)
-        within += r > 192 && r < 256 ? 1 : 0;
-    EXPECT_GE(within, 5);
-    EXPECT_GT(rows[1], 64);
-    EXPECT_LT(rows[7], 448);
-
-    // Uneven bounds before, each slice's cost as its share of rows: even again
-    // to the row.
-    const std::vector<int32_t> uneven = {0, 10, 100, 200, 256, 300, 400, 500, 512};
-    std::vector<double> byRows;
-    for (size_t i = 0; i + 1 < uneven.size(); ++i)
-        byRows.push_back(0.01 * (uneven[i + 1] - uneven[i]));
-    const std::vector<int32_t> again = spreadSliceRows(uneven, byRows, 512, 8);
-    for (size_t i = 0; i < again.size(); ++i)
-        EXPECT_NEAR(again[i], even[i], 1) << i;
-
-    // More slices than rows: one row each.
-    expectRowBounds(spreadSliceRows({}, {}, 3, 8), 3, 3);
 }
 
 TEST_F(Surfaces, UpdatesAreDueAfterTheIntervalAndPrioritisedByDistanceAndAge)

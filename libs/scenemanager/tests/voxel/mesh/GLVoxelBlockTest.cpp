@@ -1225,10 +1225,10 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
 }
 
 // The sun turns over the block of cubes: the game's shadow pass draws each
-// map anew behind the shown one, a slice a frame, and the frames meanwhile
-// are lit with the maps from before the turn; once the slices are drawn the
-// maps are texel for texel those of a redraw in one frame.
-TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSlicesWhileTheOldOnesLight)
+// map anew behind the shown one, a share of the casters a frame, and the
+// frames meanwhile are lit with the maps from before the turn; once every
+// share is drawn the maps are texel for texel those of a redraw in one frame.
+TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldOnesLight)
 {
     testsupport::QuietLog quiet;
     std::vector<COstrelPaintPolygon> cubes;
@@ -1240,8 +1240,9 @@ TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSlicesWhileTheOldO
     factory.script.solid = cubes;
     sun->setCastShadow(1);
     controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
-    const CIVector3 at(2, 0, 1);
-    ASSERT_TRUE(controller->runBlockJobNow(at, 0));
+    // Blocks side by side: instances in several shares.
+    for (const CIVector3 at : {CIVector3(2, 0, 1), CIVector3(1, 0, 1), CIVector3(2, 0, 0), CIVector3(1, 0, 0)})
+        ASSERT_TRUE(controller->runBlockJobNow(at, 0));
     const CVector3 camera(50.0f, 12.0f, 18.0f);
     paintFrames(camera);
     CAdvancedLight* light = sun->getAdvancedLight();
@@ -1311,7 +1312,7 @@ TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSlicesWhileTheOldO
     }
     EXPECT_EQ(asOld, 0);
     EXPECT_GT(asNew, 100); // the new maps' shadows lie elsewhere
-    expectNoGLError("sun maps in slices");
+    expectNoGLError("sun maps in shares");
 }
 
 } // namespace
