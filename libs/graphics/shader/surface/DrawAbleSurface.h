@@ -196,11 +196,13 @@ public:
     // Counts the invalidate calls (the view or everything changed).
     uint32_t wholeSerial = 0;
     // The next slice of a spread redraw, -1 when none runs; its number of
-    // slices and the wholeSerial it began at (a later invalidate starts it
-    // again).
+    // slices and the wholeSerial it began at (a later invalidate leaves the
+    // map due whole again once it is shown).
     int32_t spreadSlice = -1;
     int32_t spreadShares = 0;
     uint32_t spreadSerial = 0;
+    // The view a spread redraw draws with (the one the map was due in).
+    SDrawAbleViewInfo spreadView;
     // The places (as dirtyRect) marked while the spread redraw ran.
     std::vector<std::array<float, 4>> spreadMarks;
 

@@ -510,19 +510,34 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShare
         EXPECT_EQ(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
     }
 
-    // A further turn while shares are drawn starts them again for the
-    // newer view.
+    // The sun turns back and, while those shares are drawn, on again (as a
+    // walking player's map is due whole every few steps): the shares go on
+    // with the view they began with, that map is shown whole, and then the
+    // map is due whole again for the newest view.
     advanced->setPosition(CVector3(0.3f, 1.0f, 0.2f));
     update();
+    CMatrix backMatrix[2];
+    for (int m = 0; m < 2; ++m)
+        backMatrix[m] = maps[m]->getViewInfoDirect().m_texturematrix;
     update();
     EXPECT_EQ(maps[0]->spreadSlice, 2);
     advanced->setPosition(turned);
     update();
-    EXPECT_EQ(maps[0]->spreadSlice, 1);
-    for (int frame = 1; frame < slices; ++frame)
+    EXPECT_EQ(maps[0]->spreadSlice, 3);
+    for (int frame = 3; frame < slices; ++frame)
         update();
-    EXPECT_FALSE(maps[1]->isDirty());
-    EXPECT_EQ(differingTexels(spread[1], readDepthMap(maps[1])), 0);
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_TRUE(sameMatrix(maps[m]->getViewInfoDirect().m_renderedtexturematrix, backMatrix[m])) << m;
+        EXPECT_GT(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
+        EXPECT_TRUE(maps[m]->isDirty()) << m;
+        EXPECT_FALSE(maps[m]->isSpreading()) << m;
+    }
+    for (int frame = 0; frame < slices; ++frame)
+        update();
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_FALSE(maps[m]->isDirty()) << m;
+        EXPECT_EQ(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
+    }
     controller->removeLight(sun);
     expectNoGLError("sun map in shares");
 }
