@@ -2233,6 +2233,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     // draw every block's buffers whole, as before the index ranges (to
     // compare in one build).
     VertexCollection::setIndexRangeCutting(!std::getenv("ORB_BENCH_WHOLE_CASTERS"));
+    // ORB_BENCH_SUN_SLICES=<n>: a sun map due whole is redrawn over n
+    // frames, a share of its casters each (1: whole in one frame, as before
+    // the shares; to compare in one build).
+    if (const char* slices = std::getenv("ORB_BENCH_SUN_SLICES"); slices && std::atoi(slices) > 0)
+        DeferredRenderMode::setSunMapSlices(std::atoi(slices));
     // ORB_BENCH_DRAW_SHARE=<n>: both modes hand their draws over every n
     // vertices instead of the mode's share (to compare shares in one build).
     if (const char* share = std::getenv("ORB_BENCH_DRAW_SHARE"))

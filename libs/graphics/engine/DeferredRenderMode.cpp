@@ -1032,6 +1032,21 @@ void DeferredRenderMode::adaptRenderScale()
 
 // --- the frame
 
+namespace {
+int g_sunMapSlices = DeferredRenderMode::kSunMapSlices;
+} // namespace
+
+void DeferredRenderMode::setSunMapSlices(int slices) { g_sunMapSlices = std::clamp(slices, 1, 64); }
+
+int DeferredRenderMode::getSunMapSlices() { return g_sunMapSlices; }
+
+SunMapSlicesScope::SunMapSlicesScope(int slices) : m_was(g_sunMapSlices)
+{
+    DeferredRenderMode::setSunMapSlices(slices);
+}
+
+SunMapSlicesScope::~SunMapSlicesScope() { DeferredRenderMode::setSunMapSlices(m_was); }
+
 int DeferredRenderMode::updateSurfaces(RenderMode_AdvancedPaintControl* paintControl)
 {
     const CVector3 camera = m_port ? m_port->getCameraPosition() : CVector3(0.0f, 0.0f, 0.0f);
@@ -1061,8 +1076,53 @@ int DeferredRenderMode::updateSurfaces(RenderMode_AdvancedPaintControl* paintCon
 bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_AdvancedPaintControl* paintControl)
 {
     CQelCanvas* canvas = m_sceneManager->getCanvas();
-    SDrawAbleViewInfo& v = surface->getViewInfo();
-    v.saveTextureMatrix();
+    SDrawAbleViewInfo& live = surface->getViewInfo();
+    CGLCanvas* glCanvas = dynamic_cast<CGLCanvas*>(canvas);
+    const bool gl = glCanvas != nullptr;
+    const bool flatMap = live.m_mode >= 2 && live.m_mode <= 4;
+    // A drawn 2D map that was marked dirty in part is redrawn only there:
+    // the rest still holds what the same view drew. The part is cleared and
+    // drawn through a scissor, and an orthographic view hands the scene
+    // only the casters that reach it.
+    // Places marked far apart (creatures across the map) are redrawn each in
+    // its own part, not in one rectangle around them all. A perspective map's
+    // view is not cut, so there each part would draw every caster again: it
+    // keeps the one rectangle.
+    STexelRect part{0, 0, surface->getWidth(), surface->getHeight()};
+    bool partial = flatMap && gl && surface->isRendered() && surface->isDirty();
+    std::vector<STexelRect> parts;
+    if (partial) {
+        part = surface->getTexelRect();
+        partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
+    }
+    // A drawn sun map due whole is redrawn behind the shown one, a share of
+    // the casters a frame, all with the view it was due in: cleared before
+    // the first, each share drawn over what the ones before drew (a depth
+    // map keeps the nearest depth, in whatever order the casters come). A
+    // map due whole again meanwhile (the player walks on) is due again once
+    // these shares are shown, so a moving view still gets a new map every
+    // few frames.
+    const int slices = g_sunMapSlices;
+    const bool spread = !partial && slices > 1 && flatMap && gl && live.m_orthogonal && surface->isRendered() &&
+                        surface->isDirty() && !(m_settings && m_settings->getSkyShadowMapUpdate() > 0) &&
+                        surface->canDrawBehind();
+    int slice = 0;
+    if (spread) {
+        if (!surface->isSpreading() || surface->spreadShares != slices) {
+            surface->cancelSpread();
+            surface->spreadSlice = 0;
+            surface->spreadShares = slices;
+            surface->spreadSerial = surface->wholeSerial;
+            surface->spreadView = live;
+        }
+        slice = surface->spreadSlice;
+        surface->setDrawBehind(true);
+    } else {
+        if (surface->isSpreading())
+            surface->cancelSpread();
+        live.saveTextureMatrix();
+    }
+    SDrawAbleViewInfo& v = spread ? surface->spreadView : live;
     IntLight* owner = nullptr;
     if (CBaseShadowMapSurface* shadow = dynamic_cast<CBaseShadowMapSurface*>(surface))
         owner = IntLight::ownerOf(shadow->getOwner());
@@ -1080,24 +1140,6 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     canvas->loadMatrix(v.m_modelview);
     g->shadowLightPosition = v.m_modelview.TransformP(v.m_position);
     g->shadowMaxDistance = v.m_far;
-    CGLCanvas* glCanvas = dynamic_cast<CGLCanvas*>(canvas);
-    const bool gl = glCanvas != nullptr;
-    const bool flatMap = v.m_mode >= 2 && v.m_mode <= 4;
-    // A drawn 2D map that was marked dirty in part is redrawn only there:
-    // the rest still holds what the same view drew. The part is cleared and
-    // drawn through a scissor, and an orthographic view hands the scene
-    // only the casters that reach it.
-    // Places marked far apart (creatures across the map) are redrawn each in
-    // its own part, not in one rectangle around them all. A perspective map's
-    // view is not cut, so there each part would draw every caster again: it
-    // keeps the one rectangle.
-    STexelRect part{0, 0, surface->getWidth(), surface->getHeight()};
-    bool partial = flatMap && gl && surface->isRendered() && surface->isDirty();
-    std::vector<STexelRect> parts;
-    if (partial) {
-        part = surface->getTexelRect();
-        partial = isPartialTexelRect(part, surface->getWidth(), surface->getHeight());
-    }
     if (partial && v.m_orthogonal) {
         for (const STexelRect& p : surface->getTexelParts())
             if (p.x1 > p.x0 && p.y1 > p.y0)
@@ -1158,9 +1200,14 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             if (partial)
                 glCanvas->setScissor(true, drawn.x0, canvas->getPixelHeight() - drawn.y1, drawn.x1 - drawn.x0,
                                      drawn.y1 - drawn.y0);
-            canvas->clear();
+            if (!spread || slice == 0)
+                canvas->clear();
             canvas->setCullMode(0);
+            if (spread && m_port)
+                m_port->setCasterShare(slice, slices);
             m_sceneManager->paintPass(1, kPassOpaque, nullptr);
+            if (spread && m_port)
+                m_port->setCasterShare(0, 1);
             canvas->setCullMode(2);
         }
         if (m_port)
@@ -1221,6 +1268,24 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     canvas->popMatrix();
     canvas->setMatrixMode(0);
     canvas->popMatrix();
+    if (spread) {
+        surface->setDrawBehind(false);
+        if (slice + 1 < slices) {
+            surface->spreadSlice = slice + 1;
+            return drew; // still due: the shown map stays
+        }
+        surface->spreadSlice = -1;
+        surface->swapBehind();
+        live.m_renderedtexturematrix = v.m_texturematrix;
+        surface->markRendered();
+        if (surface->spreadSerial != surface->wholeSerial) {
+            surface->spreadMarks.clear();
+            surface->invalidate(); // the view moved on: due whole again
+        } else {
+            surface->markAgainWhatChangedWhileSpreading();
+        }
+        return drew;
+    }
     if (drew)
         surface->markRendered();
     return drew;

@@ -99,6 +99,10 @@ public:
     // The depth passes of the flat maps leave out the parts of the casters
     // that lie outside the map's view (on), and draw them whole again (off).
     virtual void setIndexRangeCulling(bool /*on*/) {}
+    // While shares > 1, the depth passes draw only the instances of one
+    // share: every instance belongs to one of the shares, the same one in
+    // every frame. (0, 1) draws them all again.
+    virtual void setCasterShare(int32_t /*share*/, int32_t /*shares*/) {}
     // Meshes nearer than the distance are painted with their near flag.
     virtual void setNearDistanceTest(bool on, float distance) = 0;
     // Gathered by the passes of the current frame: a water-like mesh (shader
@@ -146,6 +150,20 @@ private:
 // comes before it and the shading's again after it.
 enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, Composition, PostProcess, Present, End };
 
+class DeferredRenderMode;
+
+// Sets DeferredRenderMode's sun-map slices while it lives, then the ones before.
+class SunMapSlicesScope {
+public:
+    explicit SunMapSlicesScope(int slices);
+    ~SunMapSlicesScope();
+    SunMapSlicesScope(const SunMapSlicesScope&) = delete;
+    SunMapSlicesScope& operator=(const SunMapSlicesScope&) = delete;
+
+private:
+    int m_was;
+};
+
 class DeferredRenderMode : public RenderMode {
 public:
     // Binding flags.
@@ -154,6 +172,18 @@ public:
     static constexpr int32_t kBindDecal = 0x4;
     // Most surfaces redrawn in one frame.
     static constexpr int kMaxSurfaceUpdates = 6;
+    // A drawn sun map that is due whole (the sun turned, the player moved
+    // past its reach) is redrawn behind the shown one over this many frames,
+    // a share of the casters each (IDeferredScenePort::setCasterShare); the
+    // shown map and its matrix stay in use until the last share is drawn,
+    // then the new map takes their place, the places marked meanwhile due
+    // again. Maps redrawn every frame (the sky shadow update setting above
+    // 0) and maps not yet drawn are drawn whole.
+    static constexpr int kSunMapSlices = 8;
+    // The frames for every render mode of the process (1: drawn whole in
+    // one frame); the frame benchmark sets it to compare both.
+    static void setSunMapSlices(int slices);
+    static int getSunMapSlices();
     static constexpr int kLayoutLevels = 7;
     static constexpr int kShaderRows = 3;
     // The combination of a surface material that holds its shading program

@@ -266,6 +266,8 @@ void SystemPort::paintStageOne(int32_t flags)
     beginRangeCull(m_indexRangeCulling);
     for (int i = 0; i < m_collectionCount; ++i) {
         SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
+        if (m_casterShares > 1 && shareOf(instance, m_casterShares) != m_casterShare)
+            continue;
         cutRangesOf(instance);
         instance->paint(kind);
         if (m_frameLog) {
@@ -276,6 +278,17 @@ void SystemPort::paintStageOne(int32_t flags)
     endRangeCull();
     m_collectionCount = 0;
     unbindMaterialState();
+}
+
+int32_t SystemPort::shareOf(const SceneInstance* instance, int32_t shares)
+{
+    if (shares <= 1)
+        return 0;
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<int32_t>(h % static_cast<uint64_t>(shares));
 }
 
 void SystemPort::beginRangeCull(bool on)

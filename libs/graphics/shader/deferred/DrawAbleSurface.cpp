@@ -1,6 +1,7 @@
 #include "shader/deferred/DrawAbleSurface.h"
 
 #include <cmath>
+#include <utility>
 
 #include "bitmap/PixelFormat.h"
 #include "bitmap/QelBitmap.h"
@@ -119,22 +120,47 @@ void CBaseShadowMapSurface::updateView()
     }
 }
 
+namespace {
+
+// A width x height 24-bit depth texture with depth comparison; null without a canvas.
+CQelBitmap* newDepthMap(CQelCanvas* canvas, int32_t width, int32_t height)
+{
+    CQelBitmap* b = newBitmap(canvas, kWrapClampToBorder);
+    if (b) {
+        b->setDepthCompare(true);
+        b->setSize(width, height, TBitmapFormat{3, 24, 0, false}.pack());
+    }
+    return b;
+}
+
+} // namespace
+
 CShadowMapSimpleSurface::CShadowMapSimpleSurface(CAdvancedLight* owner_, CQelCanvas* canvas_, int32_t width_,
                                                  int32_t height_, ReferenceQelOB* light)
     : CBaseShadowMapSurface(owner_, canvas_, width_, height_, light)
 {
-    CQelBitmap* b = newBitmap(canvas_, kWrapClampToBorder);
-    if (b) {
-        b->setDepthCompare(true);
-        b->setSize(width_, height_, TBitmapFormat{3, 24, 0, false}.pack());
-    }
-    bitmap = b;
+    bitmap = newDepthMap(canvas_, width_, height_);
 }
 
 void CShadowMapSimpleSurface::attachTo(CFrameBufferObject* frameBuffer, int /*index*/)
 {
     if (frameBuffer)
-        frameBuffer->attachTexture(CFrameBufferObject::kDepth, 0, bitmap);
+        frameBuffer->attachTexture(CFrameBufferObject::kDepth, 0, drawingBehind ? behind : bitmap);
+}
+
+bool CShadowMapSimpleSurface::canDrawBehind()
+{
+    if (!behind && bitmap)
+        behind = newDepthMap(canvas, width, height);
+    return behind != nullptr;
+}
+
+void CShadowMapSimpleSurface::swapBehind()
+{
+    if (!behind)
+        return;
+    std::swap(bitmap, behind);
+    drawingBehind = false;
 }
 
 CSubShadowMapCubeMapSurface::CSubShadowMapCubeMapSurface(CAdvancedLight* owner_, CQelCanvas* canvas_,

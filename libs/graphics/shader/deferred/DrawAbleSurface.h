@@ -39,10 +39,17 @@ public:
     // with depth comparison.
     CShadowMapSimpleSurface(CAdvancedLight* owner, CQelCanvas* canvas, int32_t width, int32_t height,
                             ReferenceQelOB* light = nullptr);
-    // The depth texture as the depth attachment, whatever the index.
+    // The depth texture as the depth attachment, whatever the index (the
+    // one behind while it is drawn).
     void attachTo(CFrameBufferObject* frameBuffer, int index) override;
+    // A second depth texture like the first, made on the first call.
+    bool canDrawBehind() override;
+    void setDrawBehind(bool on) override { drawingBehind = on && behind; }
+    void swapBehind() override;
 
     uint8_t isNear = 0;
+    qel_refptr<CQelBitmap> behind;
+    bool drawingBehind = false;
 };
 
 class CShadowMapCubeMapSurface;

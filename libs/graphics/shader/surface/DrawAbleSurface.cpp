@@ -248,6 +248,26 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
     rect[1] = std::max(rect[1], -1.0f);
     rect[2] = std::min(rect[2], 1.0f);
     rect[3] = std::min(rect[3], 1.0f);
+    if (isSpreading()) {
+        if (spreadMarks.size() < 256)
+            spreadMarks.push_back({rect[0], rect[1], rect[2], rect[3]});
+        else
+            joinInto(spreadMarks.back().data(), rect);
+    }
+    markPlace(rect);
+    onRegionInvalidated(rect, box, transform, flag);
+}
+
+void CBaseDrawAbleSurface::markAgainWhatChangedWhileSpreading()
+{
+    const std::vector<std::array<float, 4>> marks = std::move(spreadMarks);
+    spreadMarks.clear();
+    for (const std::array<float, 4>& rect : marks)
+        markPlace(rect.data());
+}
+
+void CBaseDrawAbleSurface::markPlace(const float rect[4])
+{
     if (!dirty && rendered) {
         // The rest of a drawn map is still good: only this part is due.
         dirtySince = g_surfaceClock;
@@ -270,5 +290,4 @@ void CBaseDrawAbleSurface::invalidateRegion(const CBox& box, const CMatrix* tran
         if (dirtyPartCount > 0)
             addDirtyPart(rect);
     }
-    onRegionInvalidated(rect, box, transform, flag);
 }

@@ -12,6 +12,7 @@
 // (shader/deferred/DrawAbleSurface.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -134,6 +135,7 @@ public:
         dirtyRect[2] = 1.0f;
         dirtyRect[3] = 1.0f;
         dirtyPartCount = 0;
+        ++wholeSerial;
     }
     virtual bool isDirty() { return dirty != 0; }
     virtual bool isRendered() { return rendered != 0; }
@@ -153,6 +155,27 @@ public:
     // Attaches the surface's texture to the frame buffer; nothing in the base.
     virtual void attachTo(CFrameBufferObject* /*frameBuffer*/, int /*index*/) {}
 
+    // A whole redraw of a drawn map may be spread over frames into a second
+    // texture behind the shown one: the shown map (and the matrix it was
+    // drawn with) stays in use until the one behind is whole, then the two
+    // change places. canDrawBehind makes the texture behind when needed;
+    // false when the surface has none. While setDrawBehind(true) holds,
+    // attachTo attaches the texture behind.
+    virtual bool canDrawBehind() { return false; }
+    virtual void setDrawBehind(bool /*on*/) {}
+    virtual void swapBehind() {}
+    // True while a spread redraw runs (some slices drawn behind).
+    bool isSpreading() const { return spreadSlice >= 0; }
+    // Ends a spread redraw that is left unfinished (its slices are dropped).
+    void cancelSpread()
+    {
+        spreadSlice = -1;
+        spreadMarks.clear();
+    }
+    // The places marked while a spread redraw ran, marked again for the map
+    // now shown (the slices drawn before a mark may miss its change).
+    void markAgainWhatChangedWhileSpreading();
+
     SDrawAbleViewInfo viewInfo;
     // The part to redraw in normalised device coordinates (x0, y0, x1, y1).
     float dirtyRect[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
@@ -170,9 +193,23 @@ public:
     float texelSizeHint = -1.0f;
     uint8_t rendered = 0;
     uint8_t dirty = 0;
+    // Counts the invalidate calls (the view or everything changed).
+    uint32_t wholeSerial = 0;
+    // The next slice of a spread redraw, -1 when none runs; its number of
+    // slices and the wholeSerial it began at (a later invalidate leaves the
+    // map due whole again once it is shown).
+    int32_t spreadSlice = -1;
+    int32_t spreadShares = 0;
+    uint32_t spreadSerial = 0;
+    // The view a spread redraw draws with (the one the map was due in).
+    SDrawAbleViewInfo spreadView;
+    // The places (as dirtyRect) marked while the spread redraw ran.
+    std::vector<std::array<float, 4>> spreadMarks;
 
 protected:
     void addDirtyPart(const float rect[4]);
+    // Marks a place (normalised device coordinates, clipped to the map).
+    void markPlace(const float rect[4]);
 
     qel_refptr<ReferenceQelOB> m_light;
 };

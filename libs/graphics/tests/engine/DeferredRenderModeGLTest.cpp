@@ -80,13 +80,19 @@ public:
     void resetShadowFilter() override {}
     void setLeftOutLevel(int32_t) override {}
     void setNearDistanceTest(bool, float) override {}
+    void setCasterShare(int32_t share, int32_t shares) override
+    {
+        casterShare = share;
+        casterShares = shares;
+    }
     bool getWaterFlag() const override { return water; }
     bool getLastBufferFlag() const override { return lastBuffer; }
     int32_t getLastBufferLevel() const override { return lastBufferLevel; }
 
     // Horizontal squares (x0, z0, x1, z1 at height y) drawn into depth maps;
     // like the scene, a square wholly outside the view's orthographic
-    // rectangle is left out.
+    // rectangle is left out, and so is one of another share (square i is in
+    // share i % shares).
     struct Caster {
         float x0, z0, x1, z1, y;
     };
@@ -95,7 +101,10 @@ public:
         if (surfaceViews.empty())
             return;
         const SDrawAbleViewInfo& v = surfaceViews.back();
-        for (const Caster& c : casters) {
+        for (size_t i = 0; i < casters.size(); ++i) {
+            const Caster& c = casters[i];
+            if (casterShares > 1 && int32_t(i % size_t(casterShares)) != casterShare)
+                continue;
             const CVector3 corners[4] = {{c.x0, c.y, c.z0}, {c.x1, c.y, c.z0}, {c.x1, c.y, c.z1}, {c.x0, c.y, c.z1}};
             CRect eye(1e9f, 1e9f, -1e9f, -1e9f);
             for (const CVector3& p : corners) {
@@ -119,6 +128,8 @@ public:
     std::vector<SDrawAbleViewInfo> surfaceViews;
     std::vector<Caster> casters;
     int castersDrawn = 0;
+    int32_t casterShare = 0;
+    int32_t casterShares = 1;
     bool water = false;
     bool lastBuffer = false;
     int32_t lastBufferLevel = 0;
@@ -314,6 +325,7 @@ int differingTexels(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould)
 {
+    const SunMapSlicesScope wholeInOneFrame(1);
     qel_refptr<IntLightController> controller = new IntLightController(nullptr);
     IntLight* sun = controller->createLight();
     sun->setType(IntLight::kDirectional);
@@ -390,6 +402,144 @@ TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould
     EXPECT_EQ(differingTexels(twoParts, readDepthMap(nearMap)), 0);
     controller->removeLight(sun);
     expectNoGLError("partial sun map");
+}
+
+bool sameMatrix(const CMatrix& a, const CMatrix& b) { return std::equal(a.m, a.m + 16, b.m); }
+
+TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShareByShareAsAOneFrameRedraw)
+{
+    qel_refptr<IntLightController> controller = new IntLightController(nullptr);
+    IntLight* sun = controller->createLight();
+    sun->setType(IntLight::kDirectional);
+    sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
+    sun->setRadius(200.0f);
+    scenemanager::SceneView view;
+    view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
+    view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+    // The ground and squares spread over the near map's rows.
+    scene->casters = {{-15.0f, -15.0f, 15.0f, 15.0f, 0.0f}, {-6.0f, -12.0f, -2.0f, -9.0f, 3.0f},
+                      {4.0f, -3.0f, 7.0f, 1.0f, 2.0f},     {-9.0f, 5.0f, -5.0f, 8.0f, 4.0f},
+                      {6.0f, 10.0f, 11.0f, 13.0f, 5.0f}};
+    mode->paintLight(&view, sun);
+    CAdvancedLight* advanced = sun->getAdvancedLight();
+    ASSERT_NE(advanced, nullptr);
+    ASSERT_EQ(advanced->getSurfaceCount(), 2);
+    CBaseDrawAbleSurface* maps[2] = {advanced->getSurface(0), advanced->getSurface(1)};
+    auto update = [&] {
+        mode->setCollectingForTest(true);
+        mode->paintLight(&view, sun);
+        mode->setCollectingForTest(false);
+        scene->surfaceViews.clear();
+        scene->castersDrawn = 0;
+        mode->updateSurfaces(nullptr);
+    };
+    const int slices = DeferredRenderMode::getSunMapSlices();
+    ASSERT_GT(slices, 2);
+    // Not drawn yet: drawn whole at once.
+    update();
+    std::vector<float> shown[2];
+    CMatrix shownMatrix[2];
+    for (int m = 0; m < 2; ++m) {
+        ASSERT_TRUE(maps[m]->isRendered()) << m;
+        EXPECT_FALSE(maps[m]->isDirty()) << m;
+        shown[m] = readDepthMap(maps[m]);
+        shownMatrix[m] = maps[m]->getViewInfoDirect().m_renderedtexturematrix;
+    }
+
+    // The sun turns past the maps' turn: each frame draws one share of the
+    // casters into each map behind it, with the map's whole view, while the
+    // lighting still gets the old map and the matrix it was drawn with.
+    const CVector3 turned(0.5f, 1.0f, -0.1f);
+    advanced->setPosition(turned);
+    for (int frame = 0; frame + 1 < slices; ++frame) {
+        update();
+        ASSERT_EQ(scene->surfaceViews.size(), 2u) << frame;
+        for (int m = 0; m < 2; ++m) {
+            EXPECT_TRUE(maps[m]->isDirty()) << frame;
+            EXPECT_EQ(differingTexels(shown[m], readDepthMap(maps[m])), 0) << m << " frame " << frame;
+            EXPECT_TRUE(sameMatrix(maps[m]->getViewInfoDirect().m_renderedtexturematrix, shownMatrix[m])) << m;
+            const CRect& drawn = scene->surfaceViews[size_t(m)].m_orthogonalrect;
+            const CRect& whole = maps[m]->getViewInfoDirect().m_orthogonalrect;
+            EXPECT_EQ(drawn.m_min.y, whole.m_min.y);
+            EXPECT_EQ(drawn.m_max.y, whole.m_max.y);
+        }
+        // One share a frame, and the depth passes draw all again after it.
+        EXPECT_LE(scene->castersDrawn, 2) << frame;
+        EXPECT_EQ(scene->casterShares, 1);
+        // Before the last share two squares move, in shares already drawn,
+        // marked as the scene marks them.
+        if (frame + 2 == slices)
+            for (CBaseDrawAbleSurface* map : maps) {
+                map->invalidateRegion(CBox(-7.0f, 3.0f, -12.0f, -2.0f, 3.0f, -8.0f), nullptr, 0);
+                map->invalidateRegion(CBox(5.0f, 5.0f, 9.0f, 11.0f, 5.0f, 13.0f), nullptr, 0);
+                scene->casters[1] = {-7.0f, -12.0f, -3.0f, -8.0f, 3.0f};
+                scene->casters[4] = {5.0f, 9.0f, 10.0f, 12.0f, 5.0f};
+            }
+    }
+    // The last share: the new maps are shown with the turned view's matrix.
+    update();
+    std::vector<float> spread[2];
+    for (int m = 0; m < 2; ++m) {
+        const SDrawAbleViewInfo& v = maps[m]->getViewInfoDirect();
+        EXPECT_TRUE(sameMatrix(v.m_renderedtexturematrix, v.m_texturematrix)) << m;
+        EXPECT_FALSE(sameMatrix(v.m_renderedtexturematrix, shownMatrix[m])) << m;
+        spread[m] = readDepthMap(maps[m]);
+        EXPECT_GT(differingTexels(shown[m], spread[m]), 0) << m;
+    }
+    // What moved meanwhile is due again where it was marked, and drawn
+    // there the next frame.
+    for (CBaseDrawAbleSurface* map : maps) {
+        ASSERT_TRUE(map->isDirty());
+        EXPECT_TRUE(isPartialTexelRect(map->getTexelRect(), map->getWidth(), map->getHeight()));
+    }
+    update();
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_FALSE(maps[m]->isDirty()) << m;
+        spread[m] = readDepthMap(maps[m]);
+    }
+
+    // Texel for texel what a whole redraw in one frame draws.
+    {
+        const SunMapSlicesScope wholeInOneFrame(1);
+        for (int m = 0; m < 2; ++m)
+            maps[m]->invalidate();
+        update();
+    }
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_FALSE(maps[m]->isDirty()) << m;
+        EXPECT_EQ(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
+    }
+
+    // The sun turns back and, while those shares are drawn, on again (as a
+    // walking player's map is due whole every few steps): the shares go on
+    // with the view they began with, that map is shown whole, and then the
+    // map is due whole again for the newest view.
+    advanced->setPosition(CVector3(0.3f, 1.0f, 0.2f));
+    update();
+    CMatrix backMatrix[2];
+    for (int m = 0; m < 2; ++m)
+        backMatrix[m] = maps[m]->getViewInfoDirect().m_texturematrix;
+    update();
+    EXPECT_EQ(maps[0]->spreadSlice, 2);
+    advanced->setPosition(turned);
+    update();
+    EXPECT_EQ(maps[0]->spreadSlice, 3);
+    for (int frame = 3; frame < slices; ++frame)
+        update();
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_TRUE(sameMatrix(maps[m]->getViewInfoDirect().m_renderedtexturematrix, backMatrix[m])) << m;
+        EXPECT_GT(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
+        EXPECT_TRUE(maps[m]->isDirty()) << m;
+        EXPECT_FALSE(maps[m]->isSpreading()) << m;
+    }
+    for (int frame = 0; frame < slices; ++frame)
+        update();
+    for (int m = 0; m < 2; ++m) {
+        EXPECT_FALSE(maps[m]->isDirty()) << m;
+        EXPECT_EQ(differingTexels(spread[m], readDepthMap(maps[m])), 0) << m;
+    }
+    controller->removeLight(sun);
+    expectNoGLError("sun map in shares");
 }
 
 TEST_F(GLDeferredRenderMode, ASpotMapDirtyInPlacesApartIsRedrawnOnceAroundThem)

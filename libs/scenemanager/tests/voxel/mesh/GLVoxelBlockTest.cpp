@@ -1013,12 +1013,12 @@ protected:
         EXPECT_TRUE(controller->runBlockJobNow(kBlock, 0));
         return paintFrames(CVector3(11.0f, 13.0f, 4.0f));
     }
-    // Four frames from the camera, looking down along +z; the last frame's
-    // pixels.
-    std::vector<uint8_t> paintFrames(const CVector3& camera)
+    // Frames (four unless told) from the camera, looking down along +z; the
+    // last frame's pixels.
+    std::vector<uint8_t> paintFrames(const CVector3& camera, int frames = 4)
     {
         std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-        for (int frame = 0; frame < 4; ++frame) {
+        for (int frame = 0; frame < frames; ++frame) {
             canvas->setMatrixMode(1);
             canvas->loadIdentity();
             canvas->perspective(kFieldOfView, float(kWidth) / float(kHeight), 0.5f, 60.0f);
@@ -1154,6 +1154,8 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
                 cubes.push_back(p);
     factory.script.solid = cubes;
     sun->setCastShadow(1);
+    // The maps due whole are drawn in the frame that finds them due.
+    const SunMapSlicesScope wholeInOneFrame(1);
     controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
     // A block away from the world's origin (its pools' origin is its corner).
     const CIVector3 at(2, 0, 1);
@@ -1220,6 +1222,97 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
         viewApart += viewCut[i] != viewWhole[i] ? 1 : 0;
     EXPECT_EQ(viewApart, 0);
     expectNoGLError("sun maps of a block");
+}
+
+// The sun turns over the block of cubes: the game's shadow pass draws each
+// map anew behind the shown one, a share of the casters a frame, and the
+// frames meanwhile are lit with the maps from before the turn; once every
+// share is drawn the maps are texel for texel those of a redraw in one frame.
+TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldOnesLight)
+{
+    testsupport::QuietLog quiet;
+    std::vector<COstrelPaintPolygon> cubes;
+    for (int z = 0; z < 128; z += 8)
+        for (int x = 0; x < 128; x += 8)
+            for (const COstrelPaintPolygon& p :
+                 scenetest::cubePolygons(CIVector3(x, 8 + (x + z) / 8 % 4 * 4, z), kSolidMaterial, 4))
+                cubes.push_back(p);
+    factory.script.solid = cubes;
+    sun->setCastShadow(1);
+    controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
+    // Blocks side by side: instances in several shares.
+    for (const CIVector3 at : {CIVector3(2, 0, 1), CIVector3(1, 0, 1), CIVector3(2, 0, 0), CIVector3(1, 0, 0)})
+        ASSERT_TRUE(controller->runBlockJobNow(at, 0));
+    const CVector3 camera(50.0f, 12.0f, 18.0f);
+    paintFrames(camera);
+    CAdvancedLight* light = sun->getAdvancedLight();
+    ASSERT_NE(light, nullptr);
+    ASSERT_EQ(light->getSurfaceCount(), 2);
+    CBaseDrawAbleSurface* maps[2] = {light->getSurface(0), light->getSurface(1)};
+    std::vector<float> shown[2];
+    CMatrix shownMatrix[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(maps[i]->isDirty()) << i;
+        shown[i] = readDepthMap(maps[i]);
+        shownMatrix[i] = maps[i]->getViewInfoDirect().m_renderedtexturematrix;
+    }
+
+    const int slices = DeferredRenderMode::getSunMapSlices();
+    ASSERT_GT(slices, 2);
+    sun->setPosition(CVector3(0.3f, 1.0f, -0.6f));
+    const std::vector<uint8_t> during = paintFrames(camera, slices / 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "near map" : "far map");
+        EXPECT_TRUE(maps[i]->isDirty());
+        EXPECT_TRUE(maps[i]->isSpreading());
+        EXPECT_TRUE(readDepthMap(maps[i]) == shown[i]);
+    }
+    const std::vector<uint8_t> after = paintFrames(camera, slices - slices / 2);
+    std::vector<float> spread[2];
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(maps[i]->isDirty()) << i;
+        spread[i] = readDepthMap(maps[i]);
+    }
+
+    // A redraw of both maps in one frame gives the same texels.
+    {
+        const SunMapSlicesScope wholeInOneFrame(1);
+        for (CBaseDrawAbleSurface* map : maps)
+            map->invalidate();
+        paintFrames(camera, 1);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "near map" : "far map");
+        EXPECT_FALSE(maps[i]->isDirty());
+        const std::vector<float> whole = readDepthMap(maps[i]);
+        ASSERT_EQ(whole.size(), spread[i].size());
+        int differ = 0, cast = 0;
+        for (size_t t = 0; t < whole.size(); ++t) {
+            differ += whole[t] != spread[i][t] ? 1 : 0;
+            cast += whole[t] < 1.0f ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(cast, 200);
+        EXPECT_NE(whole, shown[i]);
+    }
+
+    // The frames meanwhile are those of the turned sun over the old maps:
+    // the texture behind the shown one still holds them (the redraw in one
+    // frame went to the shown one), put back with their matrices.
+    for (int i = 0; i < 2; ++i) {
+        maps[i]->swapBehind();
+        maps[i]->getViewInfoDirect().m_renderedtexturematrix = shownMatrix[i];
+        EXPECT_TRUE(readDepthMap(maps[i]) == shown[i]) << i;
+    }
+    const std::vector<uint8_t> oldMaps = paintFrames(camera, 1);
+    int asOld = 0, asNew = 0;
+    for (size_t i = 0; i < during.size(); ++i) {
+        asOld += std::abs(int(during[i]) - int(oldMaps[i])) > 2 ? 1 : 0;
+        asNew += std::abs(int(after[i]) - int(oldMaps[i])) > 2 ? 1 : 0;
+    }
+    EXPECT_EQ(asOld, 0);
+    EXPECT_GT(asNew, 100); // the new maps' shadows lie elsewhere
+    expectNoGLError("sun maps in shares");
 }
 
 } // namespace
