@@ -345,17 +345,27 @@ void CGameLayer::keepFreeHeapWithinGrowth(double dt)
     // otherwise (a worker's buffer unmapped) lower the mark, so what the
     // heap holds free stays within the growth step of the lowest set since.
     // A frame's own scratch, faulted in again after every hand-back, would
-    // make one a frame: within kHeapTrimGap of the last hand-back only
-    // twice the step brings the next.
+    // make one every few frames: within kHeapTrimGap of the last hand-back
+    // what the frames fault in again is their own working memory (the
+    // driver's binned scene of a deferred frame is 16-32 MiB), so the mark
+    // follows the set there and only twice the step over the set the
+    // hand-back left brings the next at once.
+    const bool inGap = m_sinceHeapTrim < kHeapTrimGap;
     m_sinceHeapTrim += dt;
     const uint64_t resident = sysProcessResidentBytes();
     m_residentNow = resident;
     if (resident == 0)
         return;
+    if (inGap) {
+        if (resident > m_residentLeftByTrim + 2 * kHeapTrimGrowth)
+            releaseFreeHeap(true);
+        else
+            m_residentAfterTrim = resident;
+        return;
+    }
     if (resident < m_residentAfterTrim)
         m_residentAfterTrim = resident;
-    const uint64_t step = m_sinceHeapTrim < kHeapTrimGap ? 2 * kHeapTrimGrowth : kHeapTrimGrowth;
-    if (resident > m_residentAfterTrim + step)
+    if (resident > m_residentAfterTrim + kHeapTrimGrowth)
         releaseFreeHeap(true);
 }
 
@@ -365,6 +375,7 @@ void CGameLayer::releaseFreeHeap(bool grown)
     sysReleaseFreeHeapPages(kHeapTrimKeepTop);
     sysGetMemoryStatus(m_memoryStatus);
     m_residentAfterTrim = m_memoryStatus.processResident;
+    m_residentLeftByTrim = m_residentAfterTrim;
     m_residentNow = m_residentAfterTrim;
     m_sinceHeapTrim = 0.0;
     ++m_heapTrims;

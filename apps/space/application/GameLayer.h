@@ -106,8 +106,9 @@ public:
     // per step of growth): the streaming's jobs free tens of megabytes
     // within a few frames.
     static constexpr uint64_t kHeapTrimGrowth = uint64_t(16) << 20;
-    // Within this much game time of a hand-back the next waits for twice
-    // the growth step.
+    // Within this much game time of a hand-back the mark follows the set
+    // (the frames fault their own working memory in again), and only
+    // twice the growth step over the set the hand-back left brings the next.
     static constexpr double kHeapTrimGap = 0.25;
     // The free top the hand-back leaves to the heap for the next frames;
     // what they need beyond it is faulted in again, once a check at most.
@@ -385,10 +386,14 @@ protected:
     double m_memoryInterval = 0.5;
     double m_memoryReportClock = 0.0;
     double m_heapTrimClock = 0.0;
-    // The resident set after the last hand-back of free heap pages, and the
-    // number of hand-backs. One made because the set had grown is logged
+    // The mark the growth is read against (the resident set after the last
+    // hand-back of free heap pages, following the set within kHeapTrimGap of
+    // it as the frames fault in again, lowered by pages given back otherwise), and
+    // the number of hand-backs. One made because the set had grown is logged
     // ("heap pages handed back: resident 912 MiB, now 840 MiB").
     uint64_t m_residentAfterTrim = 0;
+    // The resident set the last hand-back left.
+    uint64_t m_residentLeftByTrim = 0;
     // The resident set read in this frame (0 when it could not be read).
     uint64_t m_residentNow = 0;
     int m_heapTrims = 0;

@@ -817,9 +817,11 @@ TEST_F(GameConsoleOverlay, TheMeshersKeptArraysStandInTheReportAndGoAfterAnIdleS
 // Between the ten-second steps the resident set is read every frame: the
 // free heap pages go back in the first frame that finds it grown by
 // kHeapTrimGrowth over the mark, and not again while it stays. Pages given
-// back otherwise (a worker's buffer unmapped) lower the mark. Within
-// kHeapTrimGap of a hand-back only twice the step brings the next (a
-// frame's scratch faulted in again would make one a frame).
+// back otherwise (a worker's buffer unmapped) lower the mark. What is
+// faulted in within kHeapTrimGap of a hand-back is the frames' own working
+// memory (the driver's scene, faulted in again after every hand-back, made
+// one every few frames): the mark follows it up, and there only twice the
+// step over the set the hand-back left brings the next.
 TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
 {
     start();
@@ -860,10 +862,17 @@ TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
     frame(0.04);
     EXPECT_EQ(game->getHeapTrimCount(), settled + 2) << "within the gap one step waits";
     frame(CGameLayer::kHeapTrimGap);
-    EXPECT_EQ(game->getHeapTrimCount(), settled + 3) << "after the gap the step is one again";
+    frame(0.04);
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 2)
+        << "what was faulted in within the gap is the mark, no growth after it";
+    ASSERT_NO_FATAL_FAILURE(write(step + step / 4));
+    frame(0.04);
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 3) << "after the gap one step over the raised mark";
     ASSERT_NO_FATAL_FAILURE(write(2 * step + step / 2));
     frame(0.04);
-    EXPECT_EQ(game->getHeapTrimCount(), settled + 4) << "twice the step goes at once";
+    EXPECT_EQ(game->getHeapTrimCount(), settled + 4)
+        << "within the gap twice the step over the set the hand-back left goes at once";
     release();
 }
 
