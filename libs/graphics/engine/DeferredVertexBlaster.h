@@ -1,8 +1,8 @@
 // Deferred vertex blasters: collections whose geometry (a list of
 // VertexBlasters) is built by a callback when first drawn or touched, and
 // dropped again when the process-wide total of resident geometry is over the
-// budget and the blaster has not been used for the idle time. The bounding
-// box is known without the geometry.
+// budget and the blaster has not been used for the idle time (both set by
+// the program: setBudget). The bounding box is known without the geometry.
 //
 // The controller keeps every resident blaster in one list, most recently used
 // first; trimming walks from the least recently used end and stops at the
@@ -32,11 +32,18 @@ public:
     // The owner will (true) or will not (false) draw the geometry soon: a
     // source kept packed is unpacked ahead of the draw, or may be packed.
     virtual void wantSource(bool /*wanted*/) {}
+    // The geometry is dropped while its owner may still draw it (over the
+    // budget): what rebuild reads must stay at hand, or be made at once by
+    // the next rebuild, so that the owner finds it ready (isSourceReady)
+    // and draws nothing else in its place.
+    virtual void geometryDropped() {}
 };
 
-// Resident geometry above this many bytes is trimmed.
+// Resident geometry above this many bytes is trimmed (unless the program
+// sets another budget).
 inline constexpr int64_t kDeferredGeometryBudget = 262144000;
-// Only geometry unused for longer than this (seconds) is evicted.
+// Only geometry unused for longer than this (seconds) is evicted (unless
+// the program sets another idle time).
 inline constexpr double kDeferredIdleSeconds = 30.0;
 
 class DeferredVertexBlaster : public VertexCollection {
@@ -86,8 +93,13 @@ public:
     static DeferredVertexBlaster_Controller& instance();
 
     // Evicts least recently used blasters idle for more than the idle time
-    // while the total is over the budget.
+    // while the total is over the budget (their callbacks told first:
+    // geometryDropped).
     void trim(double time);
+    // The budget and idle time trim keeps to (the defaults above until set).
+    void setBudget(int64_t bytes, double idleSeconds);
+    int64_t getBudget() const { return m_budget; }
+    double getIdleSeconds() const { return m_idleSeconds; }
 
     void addResident(DeferredVertexBlaster* blaster);
     void removeResident(DeferredVertexBlaster* blaster);
@@ -101,8 +113,15 @@ public:
     // cost of a frame).
     int64_t getTrimComparisons() const { return m_trimComparisons; }
     void resetTrimComparisons() { m_trimComparisons = 0; }
+    // Since the process began: the bytes and blasters built (restore), and
+    // those evicted by trim (the memory report's figures).
+    int64_t getBuiltBytes() const { return m_builtBytes; }
+    int64_t getBuiltCount() const { return m_builtCount; }
+    int64_t getTrimmedBytes() const { return m_trimmedBytes; }
+    int64_t getTrimmedCount() const { return m_trimmedCount; }
 
 private:
+    friend class DeferredVertexBlaster;
     DeferredVertexBlaster_Controller() = default;
     void link(DeferredVertexBlaster* blaster);
     void unlink(DeferredVertexBlaster* blaster);
@@ -112,4 +131,10 @@ private:
     DeferredVertexBlaster* m_tail = nullptr;
     int m_count = 0;
     int64_t m_trimComparisons = 0;
+    int64_t m_budget = kDeferredGeometryBudget;
+    double m_idleSeconds = kDeferredIdleSeconds;
+    int64_t m_builtBytes = 0;
+    int64_t m_builtCount = 0;
+    int64_t m_trimmedBytes = 0;
+    int64_t m_trimmedCount = 0;
 };

@@ -174,6 +174,8 @@ bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool
 
 void CGlobalMaterialInstance_Container_Callback::wantSource(bool wanted) { m_pool->wantArrays(wanted); }
 
+void CGlobalMaterialInstance_Container_Callback::geometryDropped() { m_pool->buildAtOnceAfterDrop(); }
+
 // ---------------------------------------------------------------------------
 
 CQelVertexDescription* CGlobalMaterialInstance::defaultVertexDescription()
@@ -471,6 +473,17 @@ bool CGlobalMaterialInstance::canBuildNow() const
     std::lock_guard<std::mutex> hold(m_store->lock);
     const SPoolStore& st = *m_store;
     return st.evicted && st.wanted && !st.packed.empty() && !st.failed;
+}
+
+void CGlobalMaterialInstance::buildAtOnceAfterDrop()
+{
+    if (!m_containerMode)
+        return;
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    // Arrays at hand, or a pack that gives them up at its end: either way
+    // the next build finds them, or unpacks them.
+    if (!m_store->failed)
+        m_store->evicted = true;
 }
 
 int64_t CGlobalMaterialInstance::getArrayBytes() const
