@@ -33,6 +33,9 @@
 // played_sun_redraws the frames that redrew the sun maps, ratio_played the
 // preset ratio over them. Under AddressSanitizer (the smoke run) 30 monsters, two
 // start-up passes and a few frames.
+// The level buffers keep to the game's budget (the game layer's share of
+// the GL buffers' bound, which this benchmark runs without);
+// ORB_BENCH_BLASTER_OWN_BUDGET=1 leaves the blasters' own.
 // Needs a display (Xvfb will do); without one it stops with an error message,
 // as the other OpenGL benchmarks do.
 #include <SDL/SDL.h>
@@ -62,6 +65,7 @@
 #include "GameApplication.h"
 #include "GameLayer.h"
 #include "GameTests.h"
+#include "MemoryReport.h"
 #include "bullet/BulletEngine.h"
 #include "client/Client.h"
 #include "core/BaseLogging.h"
@@ -2479,6 +2483,14 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.SkipWithError("the game folder is not mounted (is it built?)");
         return;
     }
+    const char* ownBudget = std::getenv("ORB_BENCH_BLASTER_OWN_BUDGET");
+    if (!(ownBudget && std::string(ownBudget) == "1"))
+        DeferredVertexBlaster_Controller::instance().setBudget(
+            geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects), kGeometryIdleSeconds);
+    struct RestoreBudget {
+        ~RestoreBudget() { DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds); }
+    } restoreBudget;
+    const int64_t dropsBefore = DeferredVertexBlaster_Controller::instance().getTrimmedCount();
     PresetFrames presets[2];
     for (auto _ : state) {
         presets[0] = runPresetFrames(gameFolder, -1, view);
@@ -2491,6 +2503,9 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
             state.SkipWithError(p.error.c_str());
             return;
         }
+    // The level buffers the budget dropped over both presets' runs.
+    state.counters["level_buffers_dropped"] =
+        double(DeferredVertexBlaster_Controller::instance().getTrimmedCount() - dropsBefore);
     const char* const prefixes[2] = {"default_", "low_"};
     for (int i = 0; i < 2; ++i) {
         const PresetFrames& p = presets[i];
