@@ -157,9 +157,19 @@ void DeferredVertexBlaster_Controller::setBudget(int64_t bytes, double idleSecon
 
 void DeferredVertexBlaster_Controller::trim(double time)
 {
+    // A frame's trims share its time: the first trim after the request
+    // starts the frame that keeps only what it uses, a later time ends it.
+    if (m_keepOnlyNext) {
+        m_keepOnlyNext = false;
+        m_onlyFrameTime = time;
+    } else if (m_onlyFrameTime >= 0.0 && time != m_onlyFrameTime) {
+        m_onlyFrameTime = -1.0;
+    }
     while (m_totalBytes >= m_budget && m_tail) {
         ++m_trimComparisons;
-        if (!(time - m_tail->m_lastUse > m_idleSeconds))
+        const double last = m_tail->m_lastUse;
+        const bool idle = m_onlyFrameTime >= 0.0 ? last < m_onlyFrameTime : time - last > m_idleSeconds;
+        if (!idle)
             break;
         // The tail may hold the last reference of nothing: eviction only
         // drops its parts.

@@ -98,6 +98,13 @@ public:
     void trim(double time);
     // The budget and idle time trim keeps to (the defaults above until set).
     void setBudget(int64_t bytes, double idleSeconds);
+    // The view jumped (a teleport's area loaded): in the next frame, the
+    // one whose first trim comes next, every blaster that frame has not
+    // used counts as idle, so over the budget only what it draws stays
+    // and the place left does not hold its geometry beside the new one's.
+    // Frames after it keep to the idle time again.
+    void keepOnlyNextFrame() { m_keepOnlyNext = true; }
+    bool isKeepingOnlyNextFrame() const { return m_keepOnlyNext || m_onlyFrameTime >= 0.0; }
     int64_t getBudget() const { return m_budget; }
     double getIdleSeconds() const { return m_idleSeconds; }
 
@@ -133,6 +140,9 @@ private:
     int64_t m_trimComparisons = 0;
     int64_t m_budget = kDeferredGeometryBudget;
     double m_idleSeconds = kDeferredIdleSeconds;
+    bool m_keepOnlyNext = false;
+    // The time of the frame that keeps only what it uses (-1: none).
+    double m_onlyFrameTime = -1.0;
     int64_t m_builtBytes = 0;
     int64_t m_builtCount = 0;
     int64_t m_trimmedBytes = 0;

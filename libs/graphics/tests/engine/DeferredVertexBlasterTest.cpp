@@ -162,6 +162,49 @@ TEST_F(DeferredVertexBlasters, ASetBudgetTrimsIdleGeometryAndTellsItsCallbacks)
     EXPECT_EQ(controller().getIdleSeconds(), 10.0);
 }
 
+// After a jump of the view the next frame keeps, over the budget, only what
+// it uses, however recently the rest was used; the frame after it keeps to
+// the idle time again.
+TEST_F(DeferredVertexBlasters, TheFrameAfterAJumpKeepsOnlyWhatItUsesOverTheBudget)
+{
+    struct Restore {
+        ~Restore() { controller().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds); }
+    } restore;
+    std::vector<qel_refptr<SizedCallback>> callbacks;
+    std::vector<qel_refptr<DeferredVertexBlaster>> blasters;
+    for (int i = 0; i < 4; ++i) {
+        callbacks.push_back(new SizedCallback(kMiB));
+        blasters.push_back(new DeferredVertexBlaster(CBox(), callbacks.back().get()));
+        blasters.back()->draw(0, 10.0); // the place left, drawn in the last frame
+    }
+    const int64_t one = blasters[0]->getPartsByteSize();
+    controller().setBudget(3 * one + 1, 10.0);
+    controller().keepOnlyNextFrame();
+    // The new place's frame: its first trim, then two new blasters drawn.
+    controller().trim(10.05);
+    EXPECT_FALSE(blasters[0]->isResident()) << "not used in this frame, over the budget";
+    EXPECT_TRUE(blasters[1]->isResident()) << "under the budget again";
+    std::vector<qel_refptr<DeferredVertexBlaster>> fresh;
+    for (int i = 0; i < 2; ++i) {
+        fresh.push_back(new DeferredVertexBlaster(CBox(), callbacks[size_t(i)].get()));
+        fresh.back()->draw(0, 10.05);
+    }
+    blasters[3]->draw(0, 10.05); // the place left shows in the new one too
+    EXPECT_FALSE(blasters[1]->isResident());
+    EXPECT_FALSE(blasters[2]->isResident());
+    EXPECT_TRUE(blasters[3]->isResident());
+    EXPECT_TRUE(fresh[0]->isResident());
+    EXPECT_TRUE(fresh[1]->isResident());
+    EXPECT_EQ(callbacks[1]->drops, 1);
+    // The next frame: the idle time again (nothing idle for 10 s).
+    blasters[0]->draw(0, 10.1);
+    EXPECT_TRUE(blasters[0]->isResident());
+    EXPECT_TRUE(fresh[0]->isResident());
+    EXPECT_TRUE(fresh[1]->isResident());
+    EXPECT_TRUE(blasters[3]->isResident());
+    EXPECT_FALSE(controller().isKeepingOnlyNextFrame());
+}
+
 TEST_F(DeferredVertexBlasters, DrawingMovesToTheHeadFromAnyPlace)
 {
     qel_refptr<SizedCallback> callback = new SizedCallback(32);
