@@ -29,6 +29,9 @@ public:
     // False while what rebuild reads is not at hand (a source kept packed):
     // rebuild would have to make it first.
     virtual bool isSourceReady() { return true; }
+    // Rebuild would build the geometry now, making its source first if it is
+    // not at hand (false: it could not, and would build nothing).
+    virtual bool canRebuildAtOnce() { return isSourceReady(); }
     // The owner will (true) or will not (false) draw the geometry soon: a
     // source kept packed is unpacked ahead of the draw, or may be packed.
     virtual void wantSource(bool /*wanted*/) {}
@@ -69,6 +72,8 @@ public:
     bool isResident() const { return m_resident; }
     // Drawing now builds nothing, or builds from a source at hand.
     bool isReadyToDraw() const override { return m_resident || !m_callback || m_callback->isSourceReady(); }
+    bool canDrawAtOnce() const override { return m_resident || !m_callback || m_callback->canRebuildAtOnce(); }
+    bool isBuilt() const override { return m_resident || !m_callback; }
     bool isListed() const { return m_inList; }
     double getLastUse() const { return m_lastUse; }
     const DeferredVertexBlasterParts& getParts() const { return m_parts; }

@@ -185,6 +185,7 @@ public:
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
     bool isSourceReady() override;
+    bool canRebuildAtOnce() override;
     void wantSource(bool wanted) override;
     void geometryDropped() override;
     CGlobalMaterialInstance* getPool() const { return m_pool.get(); }
@@ -292,6 +293,9 @@ public:
     // them at once, so the level is drawn as soon as it is chosen and no
     // other level is built in its place).
     bool canBuildNow() const;
+    // Its buffers can be built now with the arrays unpacked at once if they
+    // are away (false only when they would not unpack).
+    bool canBuildAtOnce() const;
     // Its buffers went over the geometry budget while its level may still
     // be drawn: the next build unpacks the arrays at once (as for a level
     // put away before its first build), so the level stays ready and no
