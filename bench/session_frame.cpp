@@ -35,7 +35,8 @@
 // start-up passes and a few frames.
 // The level buffers keep to the game's budget (the game layer's share of
 // the GL buffers' bound, which this benchmark runs without);
-// ORB_BENCH_BLASTER_OWN_BUDGET=1 leaves the blasters' own.
+// ORB_BENCH_LEVEL_BUFFERS_AS_BEFORE=1 leaves the blasters' own budget and
+// lets a chosen level that is not ready wait with another drawn in its place.
 // Needs a display (Xvfb will do); without one it stops with an error message,
 // as the other OpenGL benchmarks do.
 #include <SDL/SDL.h>
@@ -2483,12 +2484,18 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.SkipWithError("the game folder is not mounted (is it built?)");
         return;
     }
-    const char* ownBudget = std::getenv("ORB_BENCH_BLASTER_OWN_BUDGET");
-    if (!(ownBudget && std::string(ownBudget) == "1"))
+    const char* asBefore = std::getenv("ORB_BENCH_LEVEL_BUFFERS_AS_BEFORE");
+    if (!(asBefore && std::string(asBefore) == "1"))
         DeferredVertexBlaster_Controller::instance().setBudget(
             geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects), kGeometryIdleSeconds);
+    else
+        scenemanager::LODMesh::setChosenLevelAtOnce(false);
     struct RestoreBudget {
-        ~RestoreBudget() { DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds); }
+        ~RestoreBudget()
+        {
+            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+            scenemanager::LODMesh::setChosenLevelAtOnce(true);
+        }
     } restoreBudget;
     const int64_t dropsBefore = DeferredVertexBlaster_Controller::instance().getTrimmedCount();
     PresetFrames presets[2];

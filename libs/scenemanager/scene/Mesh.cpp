@@ -404,6 +404,14 @@ bool LODMesh::canDrawLevelAtOnce(int level) const
     return true;
 }
 
+namespace {
+bool g_chosenLevelAtOnce = true;
+} // namespace
+
+void LODMesh::setChosenLevelAtOnce(bool on) { g_chosenLevelAtOnce = on; }
+
+bool LODMesh::getChosenLevelAtOnce() { return g_chosenLevelAtOnce; }
+
 bool LODMesh::isLevelBuilt(int level) const
 {
     for (const qel_refptr<BaseMesh>& mesh : m_levels[static_cast<size_t>(level)]->meshes)
@@ -418,10 +426,12 @@ int LODMesh::paintableLevel(float d) const
     if (chosen < 0 || isLevelReady(chosen))
         return chosen;
     const bool last = m_lastPainted >= 0 && m_lastPainted < getLevelCount();
-    if (last && isLevelBuilt(m_lastPainted))
-        return m_lastPainted;
-    if (canDrawLevelAtOnce(chosen))
-        return chosen;
+    if (g_chosenLevelAtOnce) {
+        if (last && isLevelBuilt(m_lastPainted))
+            return m_lastPainted;
+        if (canDrawLevelAtOnce(chosen))
+            return chosen;
+    }
     if (last && isLevelReady(m_lastPainted))
         return m_lastPainted;
     for (int level = chosen - 1; level >= 0; --level)

@@ -211,6 +211,11 @@ public:
     // place), else the one painted last when it is ready, else the nearest
     // ready finer, then coarser one, else the chosen one.
     int paintableLevel(float d) const;
+    // Whether a chosen level that can be drawn at once is drawn so (true, the
+    // default) or waits, with another ready level drawn in its place, as it
+    // did before (benchmarks compare the two).
+    static void setChosenLevelAtOnce(bool on);
+    static bool getChosenLevelAtOnce();
     // The levels wanted at distance d, a bit per level.
     uint32_t wantedLevelsAt(float d) const;
 
