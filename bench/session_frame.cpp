@@ -33,6 +33,10 @@
 // played_sun_redraws the frames that redrew the sun maps, ratio_played the
 // preset ratio over them. Under AddressSanitizer (the smoke run) 30 monsters, two
 // start-up passes and a few frames.
+// The level buffers keep to the game's budget (the game layer's share of
+// the GL buffers' bound, which this benchmark runs without);
+// ORB_BENCH_LEVEL_BUFFERS_AS_BEFORE=1 leaves the blasters' own budget and
+// lets a chosen level that is not ready wait with another drawn in its place.
 // Needs a display (Xvfb will do); without one it stops with an error message,
 // as the other OpenGL benchmarks do.
 #include <SDL/SDL.h>
@@ -62,6 +66,7 @@
 #include "GameApplication.h"
 #include "GameLayer.h"
 #include "GameTests.h"
+#include "MemoryReport.h"
 #include "bullet/BulletEngine.h"
 #include "client/Client.h"
 #include "core/BaseLogging.h"
@@ -2536,6 +2541,20 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         state.SkipWithError("the game folder is not mounted (is it built?)");
         return;
     }
+    const char* asBefore = std::getenv("ORB_BENCH_LEVEL_BUFFERS_AS_BEFORE");
+    if (!(asBefore && std::string(asBefore) == "1"))
+        DeferredVertexBlaster_Controller::instance().setBudget(
+            geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects), kGeometryIdleSeconds);
+    else
+        scenemanager::LODMesh::setChosenLevelAtOnce(false);
+    struct RestoreBudget {
+        ~RestoreBudget()
+        {
+            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+            scenemanager::LODMesh::setChosenLevelAtOnce(true);
+        }
+    } restoreBudget;
+    const int64_t dropsBefore = DeferredVertexBlaster_Controller::instance().getTrimmedCount();
     PresetFrames presets[2];
     for (auto _ : state) {
         presets[0] = runPresetFrames(gameFolder, -1, view);
@@ -2548,6 +2567,9 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
             state.SkipWithError(p.error.c_str());
             return;
         }
+    // The level buffers the budget dropped over both presets' runs.
+    state.counters["level_buffers_dropped"] =
+        double(DeferredVertexBlaster_Controller::instance().getTrimmedCount() - dropsBefore);
     const char* const prefixes[2] = {"default_", "low_"};
     for (int i = 0; i < 2; ++i) {
         const PresetFrames& p = presets[i];

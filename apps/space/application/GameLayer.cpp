@@ -1,5 +1,6 @@
 #include "GameLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "core/HotKey.h"
 #include "core/Log.h"
 #include "core/Numeric.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "engine/OpenGLEngine.h"
 #include "gamedir/GameFile.h"
 #include "io/FileSystem.h"
@@ -188,6 +190,8 @@ CGameLayer::~CGameLayer()
     m_world = nullptr;
     m_scene = nullptr;
     m_renderSettings = nullptr;
+    // Outside the game the blasters keep their own budget.
+    DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
 }
 
 void CGameLayer::activate()
@@ -257,6 +261,7 @@ void CGameLayer::advanceClocks(double dt)
 {
     m_autosaveClock += dt;
     keepFreeHeapWithinGrowth(dt);
+    keepLevelBuffersWithinBudget();
     m_memoryCountdown -= dt;
     if (m_memoryCountdown <= 0.0) {
         m_memoryCountdown = m_memoryInterval;
@@ -302,6 +307,15 @@ void CGameLayer::advanceClocks(double dt)
         qelLogLine(memoryReportLine(m_memoryStatus.processResident, collectMemoryOwners(controller), m_memoryBounds,
                                     parts));
         qelLogLine(finestLevelsLine());
+        const DeferredVertexBlaster_Controller& blasters = DeferredVertexBlaster_Controller::instance();
+        const SLevelBufferFigures now{blasters.getBuiltBytes(), blasters.getBuiltCount(),
+                                      blasters.getTrimmedBytes(), blasters.getTrimmedCount()};
+        const SLevelBufferFigures& was = m_levelBuffersAtReport;
+        qelLogLine(levelBuffersLine(now.builtBytes - was.builtBytes, now.builds - was.builds,
+                                    m_levelBuffersFramePeak, now.droppedBytes - was.droppedBytes,
+                                    now.drops - was.drops, blasters.getBudget()));
+        m_levelBuffersAtReport = now;
+        m_levelBuffersFramePeak = 0;
         const COstrelController::SStreamingFigures streaming = controller->takeStreamingFigures();
         qelLogLine(streamingBudgetLine(streaming.starts, streaming.startPeak, streaming.waits,
                                        controller->getStreamingBudget()));
@@ -367,6 +381,23 @@ void CGameLayer::keepFreeHeapWithinGrowth(double dt)
         m_residentAfterTrim = resident;
     if (resident > m_residentAfterTrim + kHeapTrimGrowth)
         releaseFreeHeap(true);
+}
+
+void CGameLayer::keepLevelBuffersWithinBudget()
+{
+    // The blasters trim at the frame's start and after each build (the
+    // system port's frame); the game gives them its budget, so that the
+    // buffers of levels nobody drew for a while go before the GL buffers
+    // reach their bound and the watch narrows the area.
+    DeferredVertexBlaster_Controller& blasters = DeferredVertexBlaster_Controller::instance();
+    const int64_t share = geometryBudgetUnder(m_memoryBounds.bufferObjects);
+    const int64_t budget = share < 0 ? kDeferredGeometryBudget : share;
+    if (blasters.getBudget() != budget || blasters.getIdleSeconds() != kGeometryIdleSeconds)
+        blasters.setBudget(budget, kGeometryIdleSeconds);
+    const int64_t built = blasters.getBuiltBytes();
+    if (m_levelBuffersBuiltBefore >= 0)
+        m_levelBuffersFramePeak = std::max(m_levelBuffersFramePeak, built - m_levelBuffersBuiltBefore);
+    m_levelBuffersBuiltBefore = built;
 }
 
 void CGameLayer::releaseFreeHeap(bool grown)

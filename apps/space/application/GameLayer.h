@@ -408,6 +408,15 @@ protected:
     SysMemoryStatus m_memoryStatus;
     uint64_t m_memoryLimit = 0;
     SMemoryOwnerBounds m_memoryBounds;
+    // Every frame: the level buffers' budget from the GL buffers' bound,
+    // and what the frames built and dropped since the last report.
+    void keepLevelBuffersWithinBudget();
+    struct SLevelBufferFigures {
+        int64_t builtBytes = 0, builds = 0, droppedBytes = 0, drops = 0;
+    };
+    SLevelBufferFigures m_levelBuffersAtReport;
+    int64_t m_levelBuffersBuiltBefore = -1;
+    int64_t m_levelBuffersFramePeak = 0;
     // The world's owners were over their bounds at the last check; the
     // player was told that the area was narrowed.
     bool m_worldOverBounds = false;

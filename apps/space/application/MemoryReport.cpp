@@ -152,6 +152,19 @@ int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, i
     return room >= double(bound) ? bound : int64_t(room);
 }
 
+int64_t geometryBudgetUnder(int64_t bufferBound)
+{
+    return bufferBound < 0 ? bufferBound : int64_t(double(bufferBound) * kGeometryShareOfBound);
+}
+
+std::string levelBuffersLine(int64_t builtBytes, int64_t builds, int64_t framePeak, int64_t droppedBytes,
+                             int64_t drops, int64_t budget)
+{
+    return "level buffers: " + mib(builtBytes) + " built (" + std::to_string(builds) + " builds, at most " +
+           mib(framePeak) + " in a frame), " + mib(droppedBytes) + " dropped (" + std::to_string(drops) +
+           " idle) over the budget of " + mib(budget);
+}
+
 std::string finestLevelsLine()
 {
     return "finest levels: arrays " + mib(CGlobalMaterialInstance::editableArrayBytes()) + ", packed " +

@@ -112,6 +112,23 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
 constexpr double kStreamingShareOfLimit = 0.7;
 int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches);
 
+// The blocks' level buffers (the GL buffers' bulk) are trimmed within
+// kGeometryShareOfBound of the GL buffers' bound: over it, the buffers of
+// levels not drawn for kGeometryIdleSeconds go, least recently drawn first,
+// at the frame's start and after every build (a level that went is built
+// again when drawn, at once, and nothing else is drawn in its place). The
+// rest of the bound is room for what one stretch builds before the levels
+// it replaces have been idle that long, and for the other buffers.
+constexpr double kGeometryShareOfBound = 0.625;
+constexpr double kGeometryIdleSeconds = 10.0;
+int64_t geometryBudgetUnder(int64_t bufferBound);
+
+// "level buffers: 40.2 MiB built (120 builds, at most 12.5 MiB in a frame),
+// 30.1 MiB dropped (80 idle) over the budget of 100.0 MiB" over the stretch
+// since the last line (beside each memory report).
+std::string levelBuffersLine(int64_t builtBytes, int64_t builds, int64_t framePeak, int64_t droppedBytes,
+                             int64_t drops, int64_t budget);
+
 // "finest levels: arrays 40.2 MiB, packed 12.5 MiB (33.1 MiB as arrays), 80
 // of 120 pools packed away": the blocks' finest levels within the terrain
 // meshes (beside each memory report; a pool is packed away while no player

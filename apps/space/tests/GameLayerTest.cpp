@@ -21,6 +21,8 @@
 #include "ConsoleLayer.h"
 #include "EditorLayer.h"
 #include "GameLayer.h"
+#include "MemoryReport.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "support/VoxelGameLayer.h"
 #include "support/RecordingEntityControl.h"
 #include "voxel/world/OstrelController.h"
@@ -769,6 +771,32 @@ TEST_F(GameConsoleOverlay, TheMemoryWatchKeepsEachOwnerToItsBound)
     frame(11.0);
     EXPECT_TRUE(controller.isMemoryAvailable());
     CPainterHashGrids::destroy();
+}
+
+// In the game the blasters trim the level buffers to the game's share of
+// the GL buffers' bound (after the idle time), which follows the bound the
+// watch is given; the report tells what they built and dropped.
+TEST_F(GameConsoleOverlay, TheLevelBuffersKeepToTheGamesShareOfTheGLBuffersBound)
+{
+    rememberMainThread();
+    DeferredVertexBlaster_Controller& blasters = DeferredVertexBlaster_Controller::instance();
+    testsupport::LogCapture log;
+    start();
+    frame(0.1);
+    EXPECT_EQ(blasters.getBudget(), int64_t(160 * SMemoryOwnerBounds::kMiB * kGeometryShareOfBound));
+    EXPECT_EQ(blasters.getIdleSeconds(), kGeometryIdleSeconds);
+    SMemoryOwnerBounds bounds;
+    bounds.bufferObjects = 64 * SMemoryOwnerBounds::kMiB;
+    game->setMemoryBounds(bounds);
+    frame(0.1);
+    EXPECT_EQ(blasters.getBudget(), int64_t(40 * SMemoryOwnerBounds::kMiB));
+    frame(31.0);
+    frame(31.0);
+    ASSERT_EQ(log.countContaining("memory report: "), 1);
+    EXPECT_EQ(log.countContaining("level buffers: 0.0 MiB built (0 builds, at most 0.0 MiB in a frame), 0.0 MiB "
+                                  "dropped (0 idle) over the budget of 40.0 MiB"),
+              1);
+    game->setMemoryBounds(SMemoryOwnerBounds());
 }
 
 // The arrays the shared meshers keep from run to run are a row of the

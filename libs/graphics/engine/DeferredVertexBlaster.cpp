@@ -53,6 +53,8 @@ void DeferredVertexBlaster::restore(double time)
     m_parts = std::move(built);
     m_lastUse = time;
     controller.addResident(this);
+    controller.m_builtBytes += partsBytes(m_parts);
+    ++controller.m_builtCount;
     m_resident = true;
     // Keeps this one: it was just used, so it is not idle.
     controller.trim(time);
@@ -147,14 +149,35 @@ void DeferredVertexBlaster_Controller::moveToHead(DeferredVertexBlaster* blaster
     link(blaster);
 }
 
+void DeferredVertexBlaster_Controller::setBudget(int64_t bytes, double idleSeconds)
+{
+    m_budget = bytes;
+    m_idleSeconds = idleSeconds;
+}
+
 void DeferredVertexBlaster_Controller::trim(double time)
 {
-    while (m_totalBytes >= kDeferredGeometryBudget && m_tail) {
+    // A frame's trims share its time: the first trim after the request
+    // starts the frame that keeps only what it uses, a later time ends it.
+    if (m_keepOnlyNext) {
+        m_keepOnlyNext = false;
+        m_onlyFrameTime = time;
+    } else if (m_onlyFrameTime >= 0.0 && time != m_onlyFrameTime) {
+        m_onlyFrameTime = -1.0;
+    }
+    while (m_totalBytes >= m_budget && m_tail) {
         ++m_trimComparisons;
-        if (!(time - m_tail->m_lastUse > kDeferredIdleSeconds))
+        const double last = m_tail->m_lastUse;
+        const bool idle = m_onlyFrameTime >= 0.0 ? last < m_onlyFrameTime : time - last > m_idleSeconds;
+        if (!idle)
             break;
         // The tail may hold the last reference of nothing: eviction only
         // drops its parts.
-        m_tail->evict();
+        DeferredVertexBlaster* tail = m_tail;
+        m_trimmedBytes += partsBytes(tail->m_parts);
+        ++m_trimmedCount;
+        if (tail->m_callback)
+            tail->m_callback->geometryDropped();
+        tail->evict();
     }
 }

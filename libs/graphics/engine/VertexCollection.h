@@ -123,6 +123,11 @@ public:
     // Drawing now builds nothing from a source that is not at hand (a
     // deferred collection whose callback's source is kept packed).
     virtual bool isReadyToDraw() const { return true; }
+    // Drawing now draws the geometry, building it first if need be, even
+    // from a source that must be made at once (unpacked on this thread).
+    virtual bool canDrawAtOnce() const { return isReadyToDraw(); }
+    // The geometry is built: drawing now builds nothing.
+    virtual bool isBuilt() const { return true; }
     // 16-bit positions stand for position * scale + origin: the bounding box
     // counts them so, and a blaster hands the decode to its programs on every
     // draw (the constant coordinates of kPositionDecodeUnit). Set it before

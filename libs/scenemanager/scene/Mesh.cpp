@@ -223,6 +223,22 @@ bool TriMesh::isReadyToDraw() const
     return true;
 }
 
+bool TriMesh::isBuilt() const
+{
+    for (const MeshPart& part : m_parts)
+        if (part.collection && !part.collection->isBuilt())
+            return false;
+    return true;
+}
+
+bool TriMesh::canDrawAtOnce() const
+{
+    for (const MeshPart& part : m_parts)
+        if (part.collection && !part.collection->canDrawAtOnce())
+            return false;
+    return true;
+}
+
 void TriMesh::wantSource(bool wanted)
 {
     for (const MeshPart& part : m_parts)
@@ -380,12 +396,43 @@ bool LODMesh::isLevelReady(int level) const
     return true;
 }
 
+bool LODMesh::canDrawLevelAtOnce(int level) const
+{
+    for (const qel_refptr<BaseMesh>& mesh : m_levels[static_cast<size_t>(level)]->meshes)
+        if (!mesh->canDrawAtOnce())
+            return false;
+    return true;
+}
+
+namespace {
+bool g_chosenLevelAtOnce = true;
+} // namespace
+
+void LODMesh::setChosenLevelAtOnce(bool on) { g_chosenLevelAtOnce = on; }
+
+bool LODMesh::getChosenLevelAtOnce() { return g_chosenLevelAtOnce; }
+
+bool LODMesh::isLevelBuilt(int level) const
+{
+    for (const qel_refptr<BaseMesh>& mesh : m_levels[static_cast<size_t>(level)]->meshes)
+        if (!mesh->isBuilt())
+            return false;
+    return true;
+}
+
 int LODMesh::paintableLevel(float d) const
 {
     const int chosen = chooseLevel(d);
     if (chosen < 0 || isLevelReady(chosen))
         return chosen;
-    if (m_lastPainted >= 0 && m_lastPainted < getLevelCount() && isLevelReady(m_lastPainted))
+    const bool last = m_lastPainted >= 0 && m_lastPainted < getLevelCount();
+    if (g_chosenLevelAtOnce) {
+        if (last && isLevelBuilt(m_lastPainted))
+            return m_lastPainted;
+        if (canDrawLevelAtOnce(chosen))
+            return chosen;
+    }
+    if (last && isLevelReady(m_lastPainted))
         return m_lastPainted;
     for (int level = chosen - 1; level >= 0; --level)
         if (!m_levels[static_cast<size_t>(level)]->meshes.empty() && isLevelReady(level))

@@ -66,6 +66,11 @@ public:
     // Painting now builds nothing from a source that is not at hand (a
     // deferred part whose source is kept packed); true by default.
     virtual bool isReadyToDraw() const { return true; }
+    // Painting now draws the mesh, its deferred parts built first from
+    // sources made at once where they are not at hand; true by default.
+    virtual bool canDrawAtOnce() const { return isReadyToDraw(); }
+    // Painting now builds nothing (every deferred part is built).
+    virtual bool isBuilt() const { return true; }
     // The mesh will (true) or will not (false) be painted soon: the deferred
     // parts' sources are made ready ahead, or may be packed away.
     virtual void wantSource(bool /*wanted*/) {}
@@ -126,6 +131,8 @@ public:
     void setUserValue(float margin) override;
     bool releaseGeometryUnusedSince(double time) override;
     bool isReadyToDraw() const override;
+    bool canDrawAtOnce() const override;
+    bool isBuilt() const override;
     void wantSource(bool wanted) override;
 
 private:
@@ -198,9 +205,17 @@ public:
     // that changes since the last call).
     void wantLevelsAt(float d);
     // The level painted at distance d: the chosen one when it is ready,
-    // else the one painted last when it is ready, else the nearest ready
-    // finer, then coarser one, else the chosen one.
+    // else the one painted last while its buffers stand (built), else the
+    // chosen one when it can be drawn at once (its packed sources unpacked
+    // on this thread: cheaper than another level's buffers built in its
+    // place), else the one painted last when it is ready, else the nearest
+    // ready finer, then coarser one, else the chosen one.
     int paintableLevel(float d) const;
+    // Whether a chosen level that can be drawn at once is drawn so (true, the
+    // default) or waits, with another ready level drawn in its place, as it
+    // did before (benchmarks compare the two).
+    static void setChosenLevelAtOnce(bool on);
+    static bool getChosenLevelAtOnce();
     // The levels wanted at distance d, a bit per level.
     uint32_t wantedLevelsAt(float d) const;
 
@@ -235,6 +250,8 @@ private:
     // than the release time.
     void releaseLevelsLeftBefore(int painted, double now);
     bool isLevelReady(int level) const;
+    bool canDrawLevelAtOnce(int level) const;
+    bool isLevelBuilt(int level) const;
 
     std::vector<qel_refptr<LODMeshUnit>> m_levels;
     // What wantLevelsAt told the levels last (none yet: all ones).

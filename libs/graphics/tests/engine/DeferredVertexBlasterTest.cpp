@@ -26,6 +26,7 @@ public:
         m_description->finish();
     }
     CQelString describe() override { return CQelString(u"sized"); }
+    void geometryDropped() override { ++drops; }
     void rebuild(DeferredVertexBlaster*, DeferredVertexBlasterParts& parts) override
     {
         ++calls;
@@ -39,6 +40,7 @@ public:
             throw std::runtime_error("rebuild failed");
     }
     int calls = 0;
+    int drops = 0;
 
 private:
     int64_t m_bytes;
@@ -115,6 +117,92 @@ TEST_F(DeferredVertexBlasters, TrimEvictsOnlyIdleGeometryOverBudgetFromTheTail)
     // The rebuild trimmed on its own: the newer one was idle for 31 s.
     EXPECT_FALSE(newer->isResident());
     EXPECT_EQ(controller().getCount(), 1);
+}
+
+// The program's budget and idle time: the idle geometry over it goes, least
+// recently used first, its callback told before its parts go; the figures
+// count what was built and what was trimmed.
+TEST_F(DeferredVertexBlasters, ASetBudgetTrimsIdleGeometryAndTellsItsCallbacks)
+{
+    struct Restore {
+        ~Restore() { controller().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds); }
+    } restore;
+    const int64_t built = controller().getBuiltBytes(), trimmed = controller().getTrimmedBytes();
+    const int64_t builds = controller().getBuiltCount(), trims = controller().getTrimmedCount();
+    std::vector<qel_refptr<SizedCallback>> callbacks;
+    std::vector<qel_refptr<DeferredVertexBlaster>> blasters;
+    for (int i = 0; i < 4; ++i) {
+        callbacks.push_back(new SizedCallback(kMiB));
+        blasters.push_back(new DeferredVertexBlaster(CBox(), callbacks.back().get()));
+        blasters.back()->draw(0, double(i)); // 0 is the oldest
+    }
+    const int64_t one = blasters[0]->getPartsByteSize();
+    controller().setBudget(3 * one + 1, 10.0);
+    EXPECT_EQ(controller().getBuiltBytes() - built, 4 * one);
+    EXPECT_EQ(controller().getBuiltCount() - builds, 4);
+    EXPECT_EQ(controller().getTotalBytes(), 4 * one) << "nothing idle for 10 s yet";
+
+    // At 12 s blasters 0 and 1 are idle: one of them brings the total under.
+    controller().trim(12.0);
+    EXPECT_FALSE(blasters[0]->isResident());
+    EXPECT_TRUE(blasters[1]->isResident());
+    EXPECT_EQ(callbacks[0]->drops, 1);
+    EXPECT_EQ(callbacks[1]->drops, 0);
+    EXPECT_EQ(controller().getTrimmedBytes() - trimmed, one);
+    EXPECT_EQ(controller().getTrimmedCount() - trims, 1);
+
+    // Drawn again, it is built and heads the list; its build trims the next
+    // idle one (1, idle for 19 s at 20 s).
+    blasters[0]->draw(0, 20.0);
+    EXPECT_EQ(callbacks[0]->calls, 2);
+    EXPECT_FALSE(blasters[1]->isResident());
+    EXPECT_EQ(callbacks[1]->drops, 1);
+    EXPECT_TRUE(blasters[2]->isResident());
+    EXPECT_EQ(controller().getBudget(), 3 * one + 1);
+    EXPECT_EQ(controller().getIdleSeconds(), 10.0);
+}
+
+// After a jump of the view the next frame keeps, over the budget, only what
+// it uses, however recently the rest was used; the frame after it keeps to
+// the idle time again.
+TEST_F(DeferredVertexBlasters, TheFrameAfterAJumpKeepsOnlyWhatItUsesOverTheBudget)
+{
+    struct Restore {
+        ~Restore() { controller().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds); }
+    } restore;
+    std::vector<qel_refptr<SizedCallback>> callbacks;
+    std::vector<qel_refptr<DeferredVertexBlaster>> blasters;
+    for (int i = 0; i < 4; ++i) {
+        callbacks.push_back(new SizedCallback(kMiB));
+        blasters.push_back(new DeferredVertexBlaster(CBox(), callbacks.back().get()));
+        blasters.back()->draw(0, 10.0); // the place left, drawn in the last frame
+    }
+    const int64_t one = blasters[0]->getPartsByteSize();
+    controller().setBudget(3 * one + 1, 10.0);
+    controller().keepOnlyNextFrame();
+    // The new place's frame: its first trim, then two new blasters drawn.
+    controller().trim(10.05);
+    EXPECT_FALSE(blasters[0]->isResident()) << "not used in this frame, over the budget";
+    EXPECT_TRUE(blasters[1]->isResident()) << "under the budget again";
+    std::vector<qel_refptr<DeferredVertexBlaster>> fresh;
+    for (int i = 0; i < 2; ++i) {
+        fresh.push_back(new DeferredVertexBlaster(CBox(), callbacks[size_t(i)].get()));
+        fresh.back()->draw(0, 10.05);
+    }
+    blasters[3]->draw(0, 10.05); // the place left shows in the new one too
+    EXPECT_FALSE(blasters[1]->isResident());
+    EXPECT_FALSE(blasters[2]->isResident());
+    EXPECT_TRUE(blasters[3]->isResident());
+    EXPECT_TRUE(fresh[0]->isResident());
+    EXPECT_TRUE(fresh[1]->isResident());
+    EXPECT_EQ(callbacks[1]->drops, 1);
+    // The next frame: the idle time again (nothing idle for 10 s).
+    blasters[0]->draw(0, 10.1);
+    EXPECT_TRUE(blasters[0]->isResident());
+    EXPECT_TRUE(fresh[0]->isResident());
+    EXPECT_TRUE(fresh[1]->isResident());
+    EXPECT_TRUE(blasters[3]->isResident());
+    EXPECT_FALSE(controller().isKeepingOnlyNextFrame());
 }
 
 TEST_F(DeferredVertexBlasters, DrawingMovesToTheHeadFromAnyPlace)

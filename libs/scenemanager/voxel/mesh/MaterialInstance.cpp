@@ -172,7 +172,11 @@ void CGlobalMaterialInstance_Container_Callback::rebuild(DeferredVertexBlaster*,
 
 bool CGlobalMaterialInstance_Container_Callback::isSourceReady() { return m_pool->canBuildNow(); }
 
+bool CGlobalMaterialInstance_Container_Callback::canRebuildAtOnce() { return m_pool->canBuildAtOnce(); }
+
 void CGlobalMaterialInstance_Container_Callback::wantSource(bool wanted) { m_pool->wantArrays(wanted); }
+
+void CGlobalMaterialInstance_Container_Callback::geometryDropped() { m_pool->buildAtOnceAfterDrop(); }
 
 // ---------------------------------------------------------------------------
 
@@ -352,6 +356,7 @@ private:
     {
         // The packed block stays as it is while a job runs.
         std::unique_ptr<SPoolArrays> fresh = unpackArrays(m_store->packed, m_shape);
+        std::unique_ptr<SPoolArrays> given;
         std::lock_guard<std::mutex> hold(m_store->lock);
         if (!fresh) {
             m_store->failed = true;
@@ -359,6 +364,12 @@ private:
             m_store->arrays = std::move(fresh);
             m_store->hasArrays = true;
             m_store->built = false;
+            m_store->count();
+        } else if (m_store->arrays && m_store->built && !m_store->editable) {
+            // Built meanwhile from arrays unpacked at once: the buffers hold
+            // them now, and the packed block stays for the next build.
+            given = std::move(m_store->arrays);
+            m_store->hasArrays = false;
             m_store->count();
         }
         m_store->busy = m_store->running = false;
@@ -471,6 +482,25 @@ bool CGlobalMaterialInstance::canBuildNow() const
     std::lock_guard<std::mutex> hold(m_store->lock);
     const SPoolStore& st = *m_store;
     return st.evicted && st.wanted && !st.packed.empty() && !st.failed;
+}
+
+bool CGlobalMaterialInstance::canBuildAtOnce() const
+{
+    if (hasArrays())
+        return true;
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    return !m_store->packed.empty() && !m_store->failed;
+}
+
+void CGlobalMaterialInstance::buildAtOnceAfterDrop()
+{
+    if (!m_containerMode)
+        return;
+    std::lock_guard<std::mutex> hold(m_store->lock);
+    // Arrays at hand, or a pack that gives them up at its end: either way
+    // the next build finds them, or unpacks them.
+    if (!m_store->failed)
+        m_store->evicted = true;
 }
 
 int64_t CGlobalMaterialInstance::getArrayBytes() const

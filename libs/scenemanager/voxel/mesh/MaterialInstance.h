@@ -147,8 +147,10 @@ struct SPoolStore {
     // The buffers were built from the arrays since they came back.
     bool built = false;
     // The arrays were put away while the level was wanted and not built yet
-    // (CGlobalMaterialInstance::keepWaitingArraysWithin): the pack gives
-    // them up all the same, and the level's first build unpacks them.
+    // (CGlobalMaterialInstance::keepWaitingArraysWithin), or the buffers
+    // built from them were dropped over the geometry budget
+    // (buildAtOnceAfterDrop): the pack gives them up all the same, and the
+    // level's next build unpacks them.
     bool evicted = false;
     // When the arrays began to wait for a build (main thread; larger is later).
     uint64_t waitingOrder = 0;
@@ -183,7 +185,9 @@ public:
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
     bool isSourceReady() override;
+    bool canRebuildAtOnce() override;
     void wantSource(bool wanted) override;
+    void geometryDropped() override;
     CGlobalMaterialInstance* getPool() const { return m_pool.get(); }
 
 private:
@@ -289,6 +293,14 @@ public:
     // them at once, so the level is drawn as soon as it is chosen and no
     // other level is built in its place).
     bool canBuildNow() const;
+    // Its buffers can be built now with the arrays unpacked at once if they
+    // are away (false only when they would not unpack).
+    bool canBuildAtOnce() const;
+    // Its buffers went over the geometry budget while its level may still
+    // be drawn: the next build unpacks the arrays at once (as for a level
+    // put away before its first build), so the level stays ready and no
+    // other level is built in its place.
+    void buildAtOnceAfterDrop();
     // Bytes of the packed block (0 until packed).
     int64_t getPackedBytes() const;
     // Bytes of the vertex and index arrays (0 while given up).

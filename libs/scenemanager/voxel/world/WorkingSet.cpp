@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "core/Log.h"
+#include "engine/DeferredVertexBlaster.h"
 #include "io/MemoryStream.h"
 #include "io/ValueText.h"
 #include "io/ZipMemoryStream.h"
@@ -1119,6 +1120,10 @@ void COstrelController::loadArea(const CBox& box)
             sysSleep(10);
     }
     m_unloadTries = tries;
+    // The next frame draws the new place: over the geometry budget, the
+    // buffers of the place left go in it rather than standing beside the
+    // new place's until they have been idle for the budget's idle time.
+    DeferredVertexBlaster_Controller::instance().keepOnlyNextFrame();
     // Where the load's time went (the notes' figures come from this line).
     const auto seconds = [](double v) { return qel_text::formatFloat(std::round(v * 100.0) / 100.0); };
     qelLogLine("Teleport: the area loaded in " + seconds(now() - start) + " s (" + seconds(working) +

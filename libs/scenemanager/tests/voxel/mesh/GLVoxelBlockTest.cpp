@@ -880,6 +880,109 @@ TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenCho
     EXPECT_EQ(CGlobalMaterialInstance::waitingArrayBytes(), 0);
 }
 
+// A reduced level drawn, packed once built, and then idle for longer than
+// the geometry budget's idle time gives its buffers up at a frame's start;
+// drawn in that frame it is built again at once from its packed arrays: the
+// same buffers and picture, and level 0 is not built in its place.
+TEST_F(GLVoxelBlock, AReducedLevelWhoseBuffersWentOverTheBudgetIsBuiltAgainAtOnce)
+{
+    testsupport::QuietLog quiet;
+    struct Restore {
+        ~Restore()
+        {
+            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+        }
+    } restore;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    auto geometry = [&](int level) {
+        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
+    };
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    const Screen farFirst = paint(nullptr, farCamera);
+    ASSERT_NE(geometry(1), nullptr);
+    ASSERT_TRUE(geometry(1)->isResident());
+    const std::vector<std::vector<uint8_t>> first = levelBufferBytes(geometry(1));
+    ASSERT_EQ(first.size(), 2u);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(1)->getCallback());
+    ASSERT_NE(callback, nullptr);
+    ASSERT_FALSE(callback->getPool()->hasArrays()) << "built, it gave its arrays up";
+
+    DeferredVertexBlaster_Controller& blasters = DeferredVertexBlaster_Controller::instance();
+    blasters.setBudget(0, 10.0);
+    const int64_t trims = blasters.getTrimmedCount();
+    paint(nullptr, farCamera);
+    EXPECT_TRUE(geometry(1)->isResident()) << "not idle yet";
+    EXPECT_EQ(blasters.getTrimmedCount(), trims);
+
+    time += 11.0;
+    const Screen farAgain = paint(nullptr, farCamera);
+    EXPECT_GT(blasters.getTrimmedCount(), trims);
+    ASSERT_TRUE(geometry(1)->isResident());
+    EXPECT_FALSE(geometry(0)->isResident()) << "level 0 was built in the level's place";
+    EXPECT_TRUE(levelBufferBytes(geometry(1)) == first);
+    EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    EXPECT_FALSE(callback->getPool()->hasArrays()) << "built, it gives its arrays up again";
+}
+
+// A block painted last at level 0 whose buffers went over the budget, seen
+// again from where its reduced level is chosen while that level's unpacking
+// still waits on the pools' worker: the reduced level is drawn at once from
+// its packed arrays (the same picture as before), and level 0 is not built
+// in its place.
+TEST_F(GLVoxelBlock, TheChosenLevelIsUnpackedAtOnceRatherThanLevelZeroBuiltInItsPlace)
+{
+    testsupport::QuietLog quiet;
+    struct Restore {
+        ~Restore()
+        {
+            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+        }
+    } restore;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
+    auto geometry = [&](int level) {
+        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
+    };
+    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    if (HasFatalFailure())
+        return;
+    const Screen farFirst = paint(nullptr, farCamera);
+    ASSERT_NE(geometry(1), nullptr);
+    const std::vector<std::vector<uint8_t>> first = levelBufferBytes(geometry(1));
+    CGlobalMaterialInstance::finishBackgroundWork();
+    // Near for longer than the release time (6 m from the meshes' box, where
+    // level 1 is not wanted): level 0 drawn, level 1's buffers released, its
+    // arrays packed away.
+    const CVector3 nearCamera = kCamera + CVector3(0.0f, 0.0f, 6.0f);
+    paint(nullptr, nearCamera);
+    time += LODMesh::kLevelReleaseSeconds + 1.0;
+    paint(nullptr, nearCamera);
+    CGlobalMaterialInstance::finishBackgroundWork();
+    ASSERT_TRUE(geometry(0)->isResident());
+    ASSERT_FALSE(geometry(1)->isResident());
+    auto* callback = dynamic_cast<CGlobalMaterialInstance_Container_Callback*>(geometry(1)->getCallback());
+    ASSERT_NE(callback, nullptr);
+    ASSERT_FALSE(callback->getPool()->hasArrays());
+
+    // Away for longer than the idle time, under a budget of nothing, then
+    // seen from afar with the worker held.
+    scenetest::HeldPoolWorker heldWorker;
+    DeferredVertexBlaster_Controller::instance().setBudget(0, 10.0);
+    time += 11.0;
+    const Screen farAgain = paint(nullptr, farCamera);
+    ASSERT_TRUE(geometry(1)->isResident()) << "the chosen level is drawn";
+    EXPECT_FALSE(geometry(0)->isResident()) << "level 0 was built in the level's place";
+    EXPECT_TRUE(levelBufferBytes(geometry(1)) == first);
+    EXPECT_EQ(farFirst.differingPixels(farAgain), 0);
+}
+
 // The finest level of a block nobody is near, left alone for the idle steps,
 // goes packed; once its buffers were released (the block drawn from afar
 // for the release time) and it is drawn near again, it is built from its

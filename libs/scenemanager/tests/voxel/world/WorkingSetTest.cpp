@@ -1220,6 +1220,11 @@ TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
     controller->loadArea(CBox(100, 20, 100, 101, 22, 101)); // block (3, 1, 3)
     EXPECT_EQ(controller->getPhase(), 1);
     EXPECT_TRUE(log.contains("Teleport: the area loaded in ")) << "the load's times are logged";
+    EXPECT_TRUE(DeferredVertexBlaster_Controller::instance().isKeepingOnlyNextFrame())
+        << "the next frame's buffers stand in place of the place left's";
+    DeferredVertexBlaster_Controller::instance().trim(1.0);
+    DeferredVertexBlaster_Controller::instance().trim(2.0);
+    EXPECT_FALSE(DeferredVertexBlaster_Controller::instance().isKeepingOnlyNextFrame());
     EXPECT_EQ(controller->getUnloadTries(), 7);
     const auto& target = controller->getTeleportTarget();
     EXPECT_EQ(target.block, CIVector3(3, 1, 3));
