@@ -222,16 +222,26 @@ void CDeferredDecodeData_Pixel_FloatBuffer::writeMainCode(COutputDestination* de
     writeLine(destination, "}");
 }
 
+namespace {
+
+// The code of the light's diffuse and specular sources, ahead of the writes.
+void writeLightSources(COutputDestination* destination, CVector4Source* diffuse, CVector4Source* specular)
+{
+    if (diffuse)
+        diffuse->writeCode(destination, "local_diffusecolor");
+    if (specular)
+        specular->writeCode(destination, "local_specularcolor");
+}
+
+} // namespace
+
 void CDeferredEncodeDiffuseSpecular_Pixel_Float::writeMainCode(COutputDestination* destination,
                                                                 CComposeContextInfo* /*context*/)
 {
     CVector4Source* diffuse = getDiffuseSource();
     CVector4Source* specular = getSpecularSource();
     writeLine(destination, "{");
-    if (diffuse)
-        diffuse->writeCode(destination, "local_diffusecolor");
-    if (specular)
-        specular->writeCode(destination, "local_specularcolor");
+    writeLightSources(destination, diffuse, specular);
     // An unset source writes a zero light rather than text that cannot compile.
     writeLine(destination, "gl_FragData[0]\t\t= " + (diffuse ? diffuse->getExpression() : "vec4(0.0)") + ";");
     writeLine(destination, "gl_FragData[1]\t\t= " + (specular ? specular->getExpression() : "vec4(0.0)") + ";");
@@ -250,10 +260,7 @@ void CDeferredEncodeDiffuseSpecularComposed_Pixel_Float::writeMainCode(COutputDe
     CVector4Source* diffuse = getDiffuseSource();
     CVector4Source* specular = getSpecularSource();
     writeLine(destination, "{");
-    if (diffuse)
-        diffuse->writeCode(destination, "local_diffusecolor");
-    if (specular)
-        specular->writeCode(destination, "local_specularcolor");
+    writeLightSources(destination, diffuse, specular);
     writeLine(destination, "vec4 composed_light = " + (diffuse ? diffuse->getExpression() : "vec4(0.0)") + ";");
     writeLine(destination, "gl_FragData[0]\t\t= composed_light;");
     writeLine(destination, "gl_FragData[1]\t\t= " + (specular ? specular->getExpression() : "vec4(0.0)") + ";");

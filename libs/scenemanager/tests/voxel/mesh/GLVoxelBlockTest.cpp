@@ -65,6 +65,14 @@ DeferredVertexBlaster* levelPartGeometry(LODMesh* solid, int level)
     return mesh ? dynamic_cast<DeferredVertexBlaster*>(mesh->getPart(0)->collection.get()) : nullptr;
 }
 
+// Puts the game's geometry budget back when a test that set its own ends.
+struct GeometryBudgetRestore {
+    ~GeometryBudgetRestore()
+    {
+        DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+    }
+};
+
 constexpr float kFieldOfView = 60.0f;
 const CIVector3 kBlock(0, 0, 0);
 const CIVector2 kBigSegment(0, 0);
@@ -284,6 +292,21 @@ protected:
         screen.read();
         return screen;
     }
+
+    // The cube meshed into the block by the working set's job, its reduced
+    // levels waiting for their first build.
+    void meshCubeBlock()
+    {
+        factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+        CGlobalMaterialInstance::finishBackgroundWork();
+        scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    }
+    DeferredVertexBlaster* blockLevel(int level)
+    {
+        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
+    }
+    // Seen from here the block draws its level 1.
+    const CVector3 kFarCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
 
     testsupport::TempFolder folder;
     // Made once the test's context is open.
@@ -836,15 +859,11 @@ TEST_F(GLVoxelBlock, ABlocksPoolsKeepOnlyWhatTheirReadersNeedAndDrawTheSameBuffe
 TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenChosen)
 {
     testsupport::QuietLog quiet;
-    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
-    CGlobalMaterialInstance::finishBackgroundWork();
-    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto geometry = [&](int level) {
-        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
-    };
+    const CVector3 farCamera = kFarCamera;
+    auto geometry = [&](int level) { return blockLevel(level); };
     auto levelBuffers = [&](int level) { return levelBufferBytes(geometry(level)); };
     // Level 1 as it draws from 32 m without waiting.
-    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    meshCubeBlock();
     if (HasFatalFailure())
         return;
     const Screen farFirst = paint(nullptr, farCamera);
@@ -887,19 +906,10 @@ TEST_F(GLVoxelBlock, AReducedLevelPutAwayBeforeItsFirstBuildIsBuiltAtOnceWhenCho
 TEST_F(GLVoxelBlock, AReducedLevelWhoseBuffersWentOverTheBudgetIsBuiltAgainAtOnce)
 {
     testsupport::QuietLog quiet;
-    struct Restore {
-        ~Restore()
-        {
-            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
-        }
-    } restore;
-    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
-    CGlobalMaterialInstance::finishBackgroundWork();
-    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto geometry = [&](int level) {
-        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
-    };
-    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    GeometryBudgetRestore restore;
+    const CVector3 farCamera = kFarCamera;
+    auto geometry = [&](int level) { return blockLevel(level); };
+    meshCubeBlock();
     if (HasFatalFailure())
         return;
     const Screen farFirst = paint(nullptr, farCamera);
@@ -938,19 +948,10 @@ TEST_F(GLVoxelBlock, AReducedLevelWhoseBuffersWentOverTheBudgetIsBuiltAgainAtOnc
 TEST_F(GLVoxelBlock, TheChosenLevelIsUnpackedAtOnceRatherThanLevelZeroBuiltInItsPlace)
 {
     testsupport::QuietLog quiet;
-    struct Restore {
-        ~Restore()
-        {
-            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
-        }
-    } restore;
-    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
-    CGlobalMaterialInstance::finishBackgroundWork();
-    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto geometry = [&](int level) {
-        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
-    };
-    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    GeometryBudgetRestore restore;
+    const CVector3 farCamera = kFarCamera;
+    auto geometry = [&](int level) { return blockLevel(level); };
+    meshCubeBlock();
     if (HasFatalFailure())
         return;
     const Screen farFirst = paint(nullptr, farCamera);
@@ -991,13 +992,9 @@ TEST_F(GLVoxelBlock, TheChosenLevelIsUnpackedAtOnceRatherThanLevelZeroBuiltInIts
 TEST_F(GLVoxelBlock, TheFinestLevelPackedAwayIsBuiltAgainWithTheSameBuffersAndPicture)
 {
     testsupport::QuietLog quiet;
-    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
-    CGlobalMaterialInstance::finishBackgroundWork();
-    const CVector3 farCamera = kCamera - CVector3(0.0f, 0.0f, 20.0f);
-    auto geometry = [&](int level) {
-        return levelPartGeometry(terrain->getBlockData(kBlock)->getSolidMesh(), level);
-    };
-    scenetest::runWorkingSetBlockJob(terrain.get(), controller.get(), kBlock, 1);
+    const CVector3 farCamera = kFarCamera;
+    auto geometry = [&](int level) { return blockLevel(level); };
+    meshCubeBlock();
     if (HasFatalFailure())
         return;
     const Screen nearFirst = paint(nullptr, kCamera);
