@@ -112,6 +112,7 @@
 #include "system/SystemServices.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
+#include "voxel/CompressedNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/OstrelController.h"
 
@@ -2547,11 +2548,16 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
             geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects), kGeometryIdleSeconds);
     else
         scenemanager::LODMesh::setChosenLevelAtOnce(false);
+    // ORB_BENCH_PACK_AT_ONCE=1: the parked voxel sub-trees are deflated on
+    // the main thread where they leave the parked list, as before the
+    // packing thread (to compare in one build).
+    COzeOctreeCompressed::setPackingThread(!std::getenv("ORB_BENCH_PACK_AT_ONCE"));
     struct RestoreBudget {
         ~RestoreBudget()
         {
             DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
             scenemanager::LODMesh::setChosenLevelAtOnce(true);
+            COzeOctreeCompressed::setPackingThread(true);
         }
     } restoreBudget;
     const int64_t dropsBefore = DeferredVertexBlaster_Controller::instance().getTrimmedCount();

@@ -53,6 +53,64 @@ private:
     bool m_exceeded = false;
 };
 
+// Deflates the serialised bytes of a parked sub-tree on the packing thread,
+// as pack deflates them while it serialises.
+class CDeflateJob : public CBaseJob {
+public:
+    explicit CDeflateJob(qel_refptr<CMemoryStream> raw) : m_raw(std::move(raw)) {}
+    void executeJob(int, int) override
+    {
+        qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));
+        qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
+        const bool written = zip->write(m_raw->getData(), int(m_raw->getLength())) == int(m_raw->getLength());
+        const bool ended = zip->endDeflate();
+        zip = nullptr;
+        m_raw = nullptr;
+        if (written && ended && !target->hasError()) {
+            target->shrinkToFit();
+            target->seek(0, 0);
+            m_packed = std::move(target);
+        }
+        setFinished();
+    }
+    // Null when deflating failed; read once the job is finished.
+    qel_refptr<CMemoryStream> m_packed;
+
+private:
+    qel_refptr<CMemoryStream> m_raw;
+};
+
+// The packing thread and the jobs given to it (main thread).
+struct SPackWorker {
+    ~SPackWorker()
+    {
+        queue = nullptr; // runs the running job to its end and joins
+        jobs.clear();
+    }
+    void post(CBaseJob* job)
+    {
+        std::erase_if(jobs, [](const qel_refptr<CBaseJob>& j) { return j->isFinished(); });
+        if (!queue)
+            queue = new CThreadNormalJobQueue(1);
+        jobs.emplace_back(job);
+        queue->addJob(job);
+    }
+    qel_refptr<CThreadNormalJobQueue> queue;
+    std::vector<qel_refptr<CBaseJob>> jobs;
+};
+
+SPackWorker& packWorker()
+{
+    static SPackWorker worker;
+    return worker;
+}
+
+bool& packingThreadOn()
+{
+    static bool on = true;
+    return on;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -143,6 +201,7 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::packedNow() const
 
 COzeOctreeCompressed::~COzeOctreeCompressed()
 {
+    dropPacking();
     setPacked(nullptr);
     if (m_inList && m_manager) {
         m_manager->unlink(this);
@@ -190,6 +249,7 @@ int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
 
 int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
 {
+    takePackedIn(true);
     qel_refptr<CMemoryStream> bytes;
     if (context.mode != kPropertyWritePacked || m_meshLeftOut) {
         bytes = packedForFile();
@@ -252,6 +312,8 @@ COzeInnerNode* COzeOctreeCompressed::expand()
         return nullptr;
     qel_refptr<COzeInnerNode> inner;
     if (m_parked) {
+        // Bytes still being deflated are not needed: the nodes are here.
+        dropPacking();
         // The parked nodes come back as they were.
         inner = m_parked;
         m_parked = nullptr;
@@ -316,6 +378,8 @@ void COzeOctreeCompressed::compress(bool lazy)
 
 void COzeOctreeCompressed::packParked()
 {
+    if (!takePackedIn(true) && !m_parked)
+        return;
     if (!m_parked) {
         if (m_manager)
             m_manager->unpark(this);
@@ -337,6 +401,70 @@ void COzeOctreeCompressed::packParked()
     m_parked = nullptr;
     if (m_manager)
         m_manager->unpark(this);
+}
+
+void COzeOctreeCompressed::setPackingThread(bool on) { packingThreadOn() = on; }
+
+bool COzeOctreeCompressed::packingThread() { return packingThreadOn(); }
+
+void COzeOctreeCompressed::packParkedLater()
+{
+    if (!m_parked || !m_manager || !packingThreadOn() || m_packing) {
+        packParked();
+        return;
+    }
+    // The bytes pack would deflate while it writes them, written plainly.
+    qel_refptr<CMemoryStream> raw(new CMemoryStream(true, 64 << 10));
+    raw->writeInt(kOctreeStreamVersion);
+    const uint64_t meshHeads = CSysIProperty::meshHeadsWrittenOnThisThread();
+    const bool written =
+        writeOctreeSection(raw.get(), m_parked.get(), kOctreeStreamVersion, kPropertyWritePacked) && !raw->hasError();
+    const bool withMesh = CSysIProperty::meshHeadsWrittenOnThisThread() != meshHeads;
+    m_manager->unpark(this);
+    if (!written) {
+        // Kept unpacked: expanding gives the nodes back, saving tries again.
+        logLine("could not be packed; it stays unpacked");
+        return;
+    }
+    m_manager->addPacking(this);
+    m_packingWithMesh = withMesh;
+    m_packing = new CDeflateJob(std::move(raw));
+    packWorker().post(m_packing.get());
+}
+
+bool COzeOctreeCompressed::takePackedIn(bool wait)
+{
+    if (!m_packing)
+        return false;
+    if (!m_packing->isFinished()) {
+        if (!wait)
+            return true;
+        if (!m_packing->waitFinished()) {
+            // Its thread went without running it: the nodes stay.
+            dropPacking();
+            return false;
+        }
+    }
+    const qel_refptr<CMemoryStream> packed = static_cast<CDeflateJob*>(m_packing.get())->m_packed;
+    dropPacking();
+    if (!packed) {
+        logLine("could not be packed; it stays unpacked");
+        return false;
+    }
+    setPacked(packed);
+    m_packedWithMesh = m_packingWithMesh;
+    m_fromFile = false;
+    m_parked = nullptr;
+    return false;
+}
+
+void COzeOctreeCompressed::dropPacking()
+{
+    if (!m_packing)
+        return;
+    m_packing = nullptr;
+    if (m_manager)
+        m_manager->removePacking(this);
 }
 
 void COzeOctreeCompressed::invalidate()
@@ -375,6 +503,7 @@ void dropMeshRecords(COzeOctreeNode* node)
 
 void COzeOctreeCompressed::eraseMeshRecords()
 {
+    takePackedIn(true);
     if (m_expanded)
         dropMeshRecords(m_expanded);
     if (m_parked)
@@ -384,6 +513,7 @@ void COzeOctreeCompressed::eraseMeshRecords()
 
 void COzeOctreeCompressed::leaveOutPackedMeshRecords()
 {
+    takePackedIn(true);
     if (hasPackedBytes() && m_packedWithMesh && !m_fromFile)
         m_meshLeftOut = true;
 }
@@ -419,6 +549,7 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner, int m
 
 qel_refptr<CMemoryStream> COzeOctreeCompressed::packedForFile()
 {
+    takePackedIn(true);
     const qel_refptr<CMemoryStream> packed = packedNow();
     if (packed && (m_fromFile || !m_packedWithMesh))
         return packed;

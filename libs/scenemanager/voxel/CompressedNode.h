@@ -14,7 +14,11 @@
 // it again puts the same nodes back). Parked sub-trees are packed one per
 // idle frame (update), the oldest at once when more than maxParked wait,
 // and whenever their record is written (saving always writes the packed
-// form, byte for byte what packing at once would have given).
+// form, byte for byte what packing at once would have given). The first two
+// serialise the nodes here and deflate the bytes on the packing thread
+// (packParkedLater): the sub-tree keeps its nodes until the manager's next
+// update (or anything else that asks for its bytes) takes the packed bytes
+// in, and expanding it meanwhile takes the nodes back and drops the bytes.
 //
 // Packed bytes of a compressed sub-tree that nothing near a player reads may
 // be moved to the world's scratch file (spill): the companion keeps where
@@ -31,14 +35,17 @@
 // Packed form: one zlib stream of an int32 version and the octree section of
 // the sub-tree, its first record the sub-tree's inner node.
 //
-// Main thread only, like the nodes.
+// Main thread only, like the nodes (the packing thread sees only the bytes
+// it deflates).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
+#include "system/JobQueue.h"
 #include "voxel/OctreeNode.h"
 
 class COzeOctreeCompressed;
@@ -110,7 +117,7 @@ public:
         ++m_parkedCount;
         // Too many wait: the oldest is packed now.
         while (m_parkedCount > m_maxParked && m_parkedHead)
-            m_parkedHead->packParked();
+            m_parkedHead->packParkedLater();
     }
 
     void unpark(T* entry)
@@ -161,6 +168,7 @@ public:
     // entry.
     void update()
     {
+        takePackedIn(false);
         const bool idle = m_opsSinceUpdate == 0;
         while (m_opsSinceUpdate < m_opsPerUpdate && m_count > m_targetExpanded) {
             if (!m_head || m_head->m_pinCount > 0)
@@ -168,9 +176,31 @@ public:
             m_head->compress(true);
         }
         if (idle && m_opsSinceUpdate == 0 && m_parkedHead)
-            m_parkedHead->packParked();
+            m_parkedHead->packParkedLater();
         m_opsSinceUpdate = 0;
     }
+
+    // The entries whose bytes the packing thread deflates, oldest first.
+    void addPacking(T* entry)
+    {
+        // Few at a time: the oldest is waited for beyond the limit, so the
+        // nodes held meanwhile stay bounded.
+        while (int32_t(m_packing.size()) >= m_maxPacking)
+            m_packing.front()->takePackedIn(true);
+        m_packing.push_back(entry);
+    }
+    void removePacking(T* entry) { std::erase(m_packing, entry); }
+    // Takes in the bytes of the packings that have ended (all of them,
+    // waiting, with wait).
+    void takePackedIn(bool wait)
+    {
+        for (size_t i = 0; i < m_packing.size();) {
+            T* entry = m_packing[i];
+            if (entry->takePackedIn(wait) && i < m_packing.size() && m_packing[i] == entry)
+                ++i; // still running
+        }
+    }
+    int32_t packingCount() const { return int32_t(m_packing.size()); }
 
     // Empties both lists without packing anything.
     void unlinkAll()
@@ -179,6 +209,8 @@ public:
             unlink(m_head);
         while (m_parkedHead)
             unpark(m_parkedHead);
+        while (!m_packing.empty())
+            m_packing.back()->dropPacking();
     }
 
     int32_t m_maxExpanded = 300;
@@ -188,6 +220,8 @@ public:
     // the list is always full. A hundred still hold the edits of the last
     // few blocks unpacked.
     int32_t m_maxParked = 100;
+    int32_t m_maxPacking = 8;
+    std::vector<T*> m_packing;
     int32_t m_opsSinceUpdate = 0;
     int32_t m_opsPerUpdate = 1;
     T* m_head = nullptr;
@@ -239,6 +273,21 @@ public:
     void compress(bool lazy = false);
     // Packs a parked sub-tree and lets its nodes go.
     void packParked();
+    // packParked with the deflating on the packing thread (at once without a
+    // manager or with the thread switched off): the sub-tree leaves the
+    // parked list now and keeps its nodes until its bytes are taken in.
+    void packParkedLater();
+    // Takes in the bytes of a packing that has ended (waits for it with
+    // wait); false when none is left running. A packing that failed keeps
+    // the nodes, as packParked does.
+    bool takePackedIn(bool wait);
+    // Drops a running packing: its bytes are never taken in.
+    void dropPacking();
+    bool isPacking() const { return m_packing != nullptr; }
+    // Whether packParkedLater deflates on the packing thread (on unless
+    // switched off; for measuring the two ways in one program).
+    static void setPackingThread(bool on);
+    static bool packingThread();
     bool isParked() const { return m_parked != nullptr; }
     // Expands, then drops the packed bytes: the sub-tree is about to change.
     void invalidate();
@@ -333,6 +382,9 @@ public:
 private:
     // Gives the copy in the scratch file back.
     void forgetSpill();
+    // The deflating of the parked nodes' bytes on the packing thread.
+    qel_refptr<CBaseJob> m_packing;
+    bool m_packingWithMesh = false;
     std::shared_ptr<CScratchFile> m_spillFile;
     int64_t m_spillAt = -1;
     int32_t m_spillLength = 0;

@@ -554,9 +554,9 @@ TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazi
     EXPECT_EQ(manager->m_parkedCount, 1);
     EXPECT_EQ(valueAt(root, CIVector3(16, 0, 16)), kWater);
 
-    // Beyond maxParked the oldest parked one is packed at once; an idle
-    // frame packs one more; either way the bytes are those of packing at
-    // once.
+    // Beyond maxParked the oldest parked one leaves the list at once and is
+    // deflated on the packing thread; an idle frame packs one more; either
+    // way the bytes taken in are those of packing at once.
     for (COzeOctreeCompressed* c = manager->m_head; c;) {
         COzeOctreeCompressed* next = c->m_next;
         c->compress(true);
@@ -564,6 +564,8 @@ TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazi
     }
     EXPECT_EQ(manager->m_count, 0);
     EXPECT_EQ(manager->m_parkedCount, 2);
+    EXPECT_FALSE(companions[1]->m_inParked);
+    manager->takePackedIn(true);
     EXPECT_TRUE(companions[1]->m_packed);
     EXPECT_FALSE(companions[1]->isParked());
     manager->m_opsSinceUpdate = 0;
@@ -571,6 +573,8 @@ TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazi
     EXPECT_EQ(manager->m_parkedCount, 1);
     manager->update();
     EXPECT_EQ(manager->m_parkedCount, 0);
+    manager->takePackedIn(true);
+    EXPECT_EQ(manager->packingCount(), 0);
     ASSERT_TRUE(first->m_packed);
     EXPECT_EQ(contents(*first->m_packed), contents(*atOnce));
 
@@ -584,6 +588,59 @@ TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazi
     EXPECT_FALSE(first->isParked());
     ASSERT_TRUE(first->m_packed);
     EXPECT_EQ(contents(*first->m_packed), contents(*atOnce));
+}
+
+// A sub-tree whose bytes are still being deflated: expanding it takes the
+// same nodes back and its late bytes are never taken in; writing its record
+// waits for them; a frame's update takes them in once they are made.
+TEST_F(CompressedSubtreeTest, ParkedSubtreesBeingPackedGiveTheirNodesBackOrTheirBytes)
+{
+    std::vector<COzeSingleNode*> leaves = leaves32();
+    std::vector<COzeInnerNode*> made;
+    for (int i = 0; i < 3; ++i) {
+        qel_refptr<COzeInnerNode> inner = leaves[size_t(i)]->split();
+        static_cast<COzeSingleNode*>(inner->m_children[5].get())->m_value = kWater;
+        made.push_back(inner.get());
+    }
+    std::vector<qel_refptr<COzeOctreeCompressed>> companions;
+    for (COzeInnerNode* inner : made)
+        companions.push_back(COzeOctreeCompressed::companionOf(inner));
+    const qel_refptr<CMemoryStream> atOnce = COzeOctreeCompressed::pack(made[1]);
+    ASSERT_TRUE(atOnce);
+    manager->m_maxParked = 0;
+    for (const qel_refptr<COzeOctreeCompressed>& c : companions) {
+        c->compress(true);
+        ASSERT_TRUE(c->isPacking());
+        EXPECT_FALSE(c->m_inParked);
+        EXPECT_TRUE(c->isParked()); // the nodes stay until the bytes are in
+    }
+    EXPECT_EQ(manager->packingCount(), 3);
+
+    // Taken back before its bytes are in: the same nodes, no bytes ever.
+    EXPECT_EQ(companions[0]->expand(), made[0]);
+    EXPECT_FALSE(companions[0]->isPacking());
+    EXPECT_EQ(valueAt(root, CIVector3(16, 0, 16)), kWater);
+    // Its record written: it waits for the bytes, which are packing's.
+    CMemoryStream out;
+    SOctreeStreamContext context;
+    context.stream = &out;
+    context.mode = kPropertyWritePacked;
+    ASSERT_EQ(companions[1]->writeNode(context), 0);
+    EXPECT_FALSE(companions[1]->isPacking());
+    EXPECT_FALSE(companions[1]->isParked());
+    ASSERT_TRUE(companions[1]->m_packed);
+    EXPECT_EQ(contents(*companions[1]->m_packed), contents(*atOnce));
+    // The third one's bytes come in at a frame's update; none runs after.
+    while (companions[2]->isPacking())
+        manager->update();
+    EXPECT_TRUE(companions[2]->m_packed);
+    EXPECT_EQ(manager->packingCount(), 0);
+    manager->takePackedIn(true);
+    EXPECT_FALSE(companions[0]->m_packed);
+    EXPECT_EQ(companions[0]->expand(), made[0]);
+    // Unpacked again, the third reads as it was written.
+    ASSERT_NE(companions[2]->expand(), nullptr);
+    EXPECT_EQ(valueAt(root, CIVector3(16, 32, 16)), kWater);
 }
 
 TEST_F(CompressedSubtreeTest, FullListPacksTheOldestUnpinnedOnAnotherExpansion)
