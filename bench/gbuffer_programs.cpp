@@ -341,3 +341,190 @@ void BM_GBufferSlope(benchmark::State& state)
 BENCHMARK(BM_GBufferSlope)->Arg(0)->Arg(1)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// BM_GBufferSlopeArms: the terrain's slope draw into the G-buffer's real
+// target formats (position RGBA 32-bit float, normal and colour RGBA 8-bit,
+// depth with stencil) with one thing changed at a time, the arms in turns
+// (each draw to a glFinish): the page's size (512, the default's, 256, 128,
+// Low's), its minification filter (trilinear, nearest mipmap, no mipmaps,
+// nearest), the targets written (the colour alone, all but the colour) and
+// the position target's format (16-bit floats, three 32-bit floats). ms
+// counters: the medians of each arm; "base" and "base2" are the same arm,
+// the spread of one run. The pixels differ between arms: this sizes parts
+// of the draw, it compares no programs.
+namespace {
+struct Arm {
+    const char* name;
+    int page;       // the page's width and height
+    GLint minify;   // its minification filter
+    int buffers;    // 3 all targets, 1 the colour target alone, 2 all but the colour
+    GLint position; // the position target's format
+};
+const Arm kArms[] = {
+    {"base", 512, GL_LINEAR_MIPMAP_LINEAR, 3, GL_RGBA32F},
+    {"page128", 128, GL_LINEAR_MIPMAP_LINEAR, 3, GL_RGBA32F},
+    {"page256", 256, GL_LINEAR_MIPMAP_LINEAR, 3, GL_RGBA32F},
+    {"mipnearest", 512, GL_LINEAR_MIPMAP_NEAREST, 3, GL_RGBA32F},
+    {"nomip", 512, GL_LINEAR, 3, GL_RGBA32F},
+    {"nearest", 512, GL_NEAREST, 3, GL_RGBA32F},
+    {"colouronly", 512, GL_LINEAR_MIPMAP_LINEAR, 1, GL_RGBA32F},
+    {"nocolour", 512, GL_LINEAR_MIPMAP_LINEAR, 2, GL_RGBA32F},
+    {"pos16f", 512, GL_LINEAR_MIPMAP_LINEAR, 3, GL_RGBA16F},
+    {"posrgb32f", 512, GL_LINEAR_MIPMAP_LINEAR, 3, GL_RGB32F},
+    {"base2", 512, GL_LINEAR_MIPMAP_LINEAR, 3, GL_RGBA32F},
+};
+constexpr int kArmCount = int(sizeof(kArms) / sizeof(kArms[0]));
+
+GLuint makePage(int size)
+{
+    std::vector<uint8_t> px(size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            uint8_t* p = &px[(size_t(y) * size + x) * 4];
+            const int X = x * 512 / size, Y = y * 512 / size;
+            p[0] = uint8_t((X * 5) % 256); p[1] = uint8_t((Y * 3) % 256); p[2] = uint8_t((X ^ Y) % 256); p[3] = 255;
+        }
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+GLuint makeTex(GLint format, GLenum type)
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, 1024, 1024, 0, GL_RGBA, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return t;
+}
+
+void BM_GBufferSlopeArms(benchmark::State& state)
+{
+    if (!openBenchGLWindow(state))
+        return;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    CVertexDescDestinationManager* levels = CVertexDescDestinationManager::getInstance();
+    levels->clear();
+    const int32_t sets[] = {0, 0, 1, 2, 2, 3, 2};
+    for (int32_t level = 0; level < 7; ++level)
+        levels->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+    CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
+    CMatrix view;
+    view.m[3] = -14.0f;
+    global->setViewMatrix(view);
+    qel_refptr<CGLBitmap> page = new CGLBitmap();
+    page->setSize(16, 16, 3);
+    qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
+    qel_refptr<CBitmapColorSource> diffuse = new CBitmapColorSource;
+    diffuse->setBitmap(page.get());
+    material->setDiffuseSource(diffuse);
+    material->setHasVertexColors(true);
+    material->setCompactVertices(true);
+    material->setMaterialType(0);
+    qel_refptr<CComposeShaderConfiguration> program = global->composedGBufferGenerator.generate(material.get(), 0);
+    qel_refptr<AdvancedShader_Material> shader = new AdvancedShader_Material(6);
+    shader->setMaterial(material);
+    shader->setCombination(3, program.get());
+    shader->prepare(canvas);
+    if (!program || !program->hasProgram()) {
+        state.SkipWithError("no program");
+        return;
+    }
+    const GLuint pages[3] = {makePage(512), makePage(128), makePage(256)};
+    const GLuint normal = makeTex(GL_RGBA8, GL_UNSIGNED_BYTE), colour = makeTex(GL_RGBA8, GL_UNSIGNED_BYTE);
+    const GLuint positions[3] = {makeTex(GL_RGBA32F, GL_FLOAT), makeTex(GL_RGBA16F, GL_FLOAT), makeTex(GL_RGB32F, GL_FLOAT)};
+    GLuint depth = 0, fbo = 0;
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1024, 1024);
+    glGenFramebuffers(1, &fbo);
+    Slope slope;
+    std::vector<std::vector<double>> times(kArmCount);
+    const auto draw = [&](const Arm& arm) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        const GLuint pos = arm.position == GL_RGBA32F ? positions[0] : arm.position == GL_RGBA16F ? positions[1] : positions[2];
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pos, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, normal, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, colour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        const GLenum all[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+        const GLenum only[3] = {GL_NONE, GL_NONE, GL_COLOR_ATTACHMENT2};
+        const GLenum two[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_NONE};
+        glDrawBuffers(3, arm.buffers == 3 ? all : arm.buffers == 1 ? only : two);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return 0.0;
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFogf(GL_FOG_START, 20.0f);
+        glFogf(GL_FOG_END, 125.0f);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const double nearPlane = 0.1, tanHalf = std::tan(35.0 * 3.14159265358979 / 180.0);
+        glFrustum(-nearPlane * tanHalf * kWidth / kHeight, nearPlane * tanHalf * kWidth / kHeight, -nearPlane * tanHalf,
+                  nearPlane * tanHalf, nearPlane, 300.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(12.0f, 1.0f, 0.0f, 0.0f);
+        glRotatef(200.0f, 0.0f, 1.0f, 0.0f);
+        glTranslatef(-14.0f, -(groundAt(14.0f, 9.0f) + 1.7f), -9.0f);
+        program->getProgram()->use();
+        CPropertyLoadInfo info;
+        info.material = material;
+        info.canvas = canvas;
+        program->setUniforms(info);
+        GLint unit = 0;
+        glGetUniformiv(program->getProgram()->getHandle(),
+                       glGetUniformLocation(program->getProgram()->getHandle(), "qel_material_diffuse"), &unit);
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        const GLuint p = arm.page == 512 ? pages[0] : arm.page == 128 ? pages[1] : pages[2];
+        glBindTexture(GL_TEXTURE_2D, p);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, arm.minify);
+        glActiveTexture(GL_TEXTURE0);
+        glFinish();
+        const auto t0 = std::chrono::steady_clock::now();
+        slope.draw();
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        GLSLProgram::useNone();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ms;
+    };
+    for (auto _ : state) {
+        const int turn = int(times[0].size());
+        for (int k = 0; k < kArmCount; ++k) {
+            const int a = (k + turn) % kArmCount;
+            times[size_t(a)].push_back(draw(kArms[a]));
+        }
+        state.SetIterationTime(0.01);
+    }
+    for (int a = 0; a < kArmCount; ++a) {
+        std::vector<double> v = times[size_t(a)];
+        std::sort(v.begin(), v.end());
+        state.counters[kArms[a].name] = v.empty() ? 0.0 : v[v.size() / 2];
+    }
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteTextures(3, pages);
+    glDeleteTextures(3, positions);
+    glDeleteTextures(1, &normal);
+    glDeleteTextures(1, &colour);
+    program = {};
+    shader = {};
+    CDeferredGlobalData::shutdown();
+    levels->clear();
+}
+BENCHMARK(BM_GBufferSlopeArms)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+} // namespace

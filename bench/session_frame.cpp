@@ -507,7 +507,10 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // alpha-tested fixed-function draw without its alpha test), instance and
 // state, every instance's level choice (distance, level, boxes, triangles
 // of each level), and how many pixels the scene's cuts change on that
-// scene.
+// scene; ORB_BENCH_DRAW_ARMS=1 adds, for each large draw, its time again
+// under one changed texture or target state at a time (DrawTimer::armsOf).
+// ORB_BENCH_POSITION_TURNS=<n> takes the G-buffer's positions in three and
+// four floats in turns (positionsInTurns).
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -1195,7 +1198,80 @@ struct DrawTimer : DrawTally {
                       int(glIsEnabled(GL_COLOR_MATERIAL)), int(textured), width, height, magnify, minify,
                       int(glIsEnabled(GL_BLEND)), int(glIsEnabled(GL_ALPHA_TEST)), int(glIsEnabled(GL_FOG)),
                       int(glIsEnabled(GL_CULL_FACE)), int(glIsEnabled(GL_DEPTH_TEST)), int(depthWrite));
-        begin({part, text, mode, count, 0, 0, reach, lastCovered, {}});
+        std::string state = text;
+        if (std::getenv("ORB_BENCH_DRAW_ARMS") && mode == GL_TRIANGLES && count >= 20000 && width > 0)
+            state += armsOf(mode, first, count, indexType, indices);
+        begin({part, state, mode, count, 0, 0, reach, lastCovered, {}});
+    }
+    // ORB_BENCH_DRAW_ARMS (with ORB_BENCH_DRAW_TIMES): a triangle draw of
+    // 20 000 indices or more drawn again under one changed state at a time,
+    // seven rounds in turns, each to a glFinish, the depth test "less or
+    // equal" so that the draw's own fragments pass again: as it is; its
+    // texture (unit 0) with nearest mipmap, with no mipmaps, from two
+    // levels down (a quarter of the page); in the G-buffer the colour target
+    // alone and all targets but the colour. The medians follow the row's
+    // state ("arms ...", 0 for an arm not taken).
+    std::string armsOf(unsigned mode, int first, int count, unsigned indexType, const void* indices)
+    {
+        GLint depthFunc = GL_LESS, unit = 0, minify = 0, base = 0, buffers[3] = {0, 0, 0};
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        for (int i = 0; i < 3; ++i)
+            glGetIntegerv(GL_DRAW_BUFFER0 + i, &buffers[i]);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+        glActiveTexture(GL_TEXTURE0);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &base);
+        const bool gbuffer = buffers[1] != GL_NONE;
+        glDepthFunc(GL_LEQUAL);
+        constexpr int kArms = 6;
+        std::vector<double> t[kArms];
+        const auto once = [&] {
+            glFinish();
+            const auto t0 = Clock::now();
+            if (indexType)
+                glDrawElements(GLenum(mode), count, GLenum(indexType), indices);
+            else
+                glDrawArrays(GLenum(mode), first, count);
+            glFinish();
+            return msSince(t0);
+        };
+        for (int round = 0; round < 7; ++round)
+            for (int k = 0; k < kArms; ++k) {
+                const int a = (k + round) % kArms;
+                if ((a == 4 || a == 5) && !gbuffer)
+                    continue;
+                if (a == 1)
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+                if (a == 2)
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                if (a == 3)
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, base + 2);
+                if (a == 4) {
+                    const GLenum only[3] = {GL_NONE, GL_NONE, GLenum(buffers[2])};
+                    glDrawBuffers(3, only);
+                }
+                if (a == 5) {
+                    const GLenum two[3] = {GLenum(buffers[0]), GLenum(buffers[1]), GL_NONE};
+                    glDrawBuffers(3, two);
+                }
+                t[a].push_back(once());
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, base);
+                if (a >= 4) {
+                    const GLenum all[3] = {GLenum(buffers[0]), GLenum(buffers[1]), GLenum(buffers[2])};
+                    glDrawBuffers(gbuffer ? 3 : 1, all);
+                }
+            }
+        glActiveTexture(GLenum(unit));
+        glDepthFunc(GLenum(depthFunc));
+        std::string out = " arms asis/mipnearest/linear/quarterpage/colouronly/nocolour";
+        for (auto& v : t) {
+            std::sort(v.begin(), v.end());
+            char b[32];
+            std::snprintf(b, sizeof b, " %.3f", v.empty() ? 0.0 : v[v.size() / 2]);
+            out += b;
+        }
+        return out;
     }
     void print(const char* title) const
     {
@@ -1904,6 +1980,55 @@ void sunCompositionInTurns(PlayerFrame& f, double& tick, int turns)
                 bySun[0]);
 }
 
+// ORB_BENCH_POSITION_TURNS=<n>: n frames with the G-buffer's positions in
+// three floats and n in four, in turns (ABBA), each bracketed by glFinish;
+// the G-buffer and the lights (from their markers to the next one)
+// bracketed the same way. The medians are printed ("positions in turns").
+void positionsInTurns(PlayerFrame& f, double& tick, int turns)
+{
+    auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
+    CDeferredGlobalData* g = CDeferredGlobalData::hasInstance() ? CDeferredGlobalData::getInstance() : nullptr;
+    if (!mode || !g)
+        return;
+    const bool was = g->threeFloatPositions != 0;
+    std::vector<double> frames[2], gbuffer[2], lights[2];
+    double gbufferMs = 0.0, lightsMs = 0.0;
+    EDeferredStage in = EDeferredStage::End;
+    Clock::time_point at = Clock::now();
+    mode->setStageMarker([&](EDeferredStage stage) {
+        glFinish();
+        const Clock::time_point now = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - at).count();
+        if (in == EDeferredStage::GBuffer)
+            gbufferMs += ms;
+        else if (in == EDeferredStage::Lights)
+            lightsMs += ms;
+        in = stage;
+        at = now;
+    });
+    int apart = 0;
+    for (int i = 0; i < turns * 2; ++i) {
+        const int three = i % 4 == 0 || i % 4 == 3 ? 1 : 0;
+        if (!g->setThreeFloatPositions(three != 0))
+            ++apart;
+        gbufferMs = lightsMs = 0.0;
+        in = EDeferredStage::End;
+        glFinish();
+        const auto from = Clock::now();
+        f.frame(tick);
+        glFinish();
+        frames[three].push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
+        gbuffer[three].push_back(gbufferMs);
+        lights[three].push_back(lightsMs);
+    }
+    mode->setStageMarker(nullptr);
+    g->setThreeFloatPositions(was);
+    std::printf("positions in turns: three floats frame %.2f ms (G-buffer %.2f, lights %.2f), four floats %.2f ms "
+                "(%.2f, %.2f); %d turns without the asked target\n",
+                medianOf(frames[1]), medianOf(gbuffer[1]), medianOf(lights[1]), medianOf(frames[0]),
+                medianOf(gbuffer[0]), medianOf(lights[0]), apart);
+}
+
 PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
 {
     PresetFrames::Played p;
@@ -2272,6 +2397,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         rangesInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (const char* turns = std::getenv("ORB_BENCH_SUN_TURNS"))
         sunCompositionInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
+    if (const char* turns = std::getenv("ORB_BENCH_POSITION_TURNS"))
+        positionsInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
         // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n
