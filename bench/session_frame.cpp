@@ -509,8 +509,6 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // of each level), and how many pixels the scene's cuts change on that
 // scene; ORB_BENCH_DRAW_ARMS=1 adds, for each large draw, its time again
 // under one changed texture or target state at a time (DrawTimer::armsOf).
-// ORB_BENCH_POSITION_TURNS=<n> takes the G-buffer's positions in three and
-// four floats in turns (positionsInTurns).
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
@@ -1980,55 +1978,6 @@ void sunCompositionInTurns(PlayerFrame& f, double& tick, int turns)
                 bySun[0]);
 }
 
-// ORB_BENCH_POSITION_TURNS=<n>: n frames with the G-buffer's positions in
-// three floats and n in four, in turns (ABBA), each bracketed by glFinish;
-// the G-buffer and the lights (from their markers to the next one)
-// bracketed the same way. The medians are printed ("positions in turns").
-void positionsInTurns(PlayerFrame& f, double& tick, int turns)
-{
-    auto* mode = dynamic_cast<DeferredRenderMode*>(f.view.getRenderMode());
-    CDeferredGlobalData* g = CDeferredGlobalData::hasInstance() ? CDeferredGlobalData::getInstance() : nullptr;
-    if (!mode || !g)
-        return;
-    const bool was = g->threeFloatPositions != 0;
-    std::vector<double> frames[2], gbuffer[2], lights[2];
-    double gbufferMs = 0.0, lightsMs = 0.0;
-    EDeferredStage in = EDeferredStage::End;
-    Clock::time_point at = Clock::now();
-    mode->setStageMarker([&](EDeferredStage stage) {
-        glFinish();
-        const Clock::time_point now = Clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(now - at).count();
-        if (in == EDeferredStage::GBuffer)
-            gbufferMs += ms;
-        else if (in == EDeferredStage::Lights)
-            lightsMs += ms;
-        in = stage;
-        at = now;
-    });
-    int apart = 0;
-    for (int i = 0; i < turns * 2; ++i) {
-        const int three = i % 4 == 0 || i % 4 == 3 ? 1 : 0;
-        if (!g->setThreeFloatPositions(three != 0))
-            ++apart;
-        gbufferMs = lightsMs = 0.0;
-        in = EDeferredStage::End;
-        glFinish();
-        const auto from = Clock::now();
-        f.frame(tick);
-        glFinish();
-        frames[three].push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
-        gbuffer[three].push_back(gbufferMs);
-        lights[three].push_back(lightsMs);
-    }
-    mode->setStageMarker(nullptr);
-    g->setThreeFloatPositions(was);
-    std::printf("positions in turns: three floats frame %.2f ms (G-buffer %.2f, lights %.2f), four floats %.2f ms "
-                "(%.2f, %.2f); %d turns without the asked target\n",
-                medianOf(frames[1]), medianOf(gbuffer[1]), medianOf(lights[1]), medianOf(frames[0]),
-                medianOf(gbuffer[0]), medianOf(lights[0]), apart);
-}
-
 PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
 {
     PresetFrames::Played p;
@@ -2397,8 +2346,6 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         rangesInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (const char* turns = std::getenv("ORB_BENCH_SUN_TURNS"))
         sunCompositionInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
-    if (const char* turns = std::getenv("ORB_BENCH_POSITION_TURNS"))
-        positionsInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
         // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n

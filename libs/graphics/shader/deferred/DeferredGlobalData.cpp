@@ -30,7 +30,6 @@ void checkThread()
 }
 
 const int32_t kRGBA32F = TBitmapFormat{2, 32, 32, true}.pack();
-const int32_t kRGB32F = TBitmapFormat{1, 32, 32, true}.pack();
 const int32_t kRGBA16F = TBitmapFormat{2, 16, 16, true}.pack();
 const int32_t kDepth24 = TBitmapFormat{3, 24, 0, false}.pack();
 const int32_t kDepth24Stencil8 = TBitmapFormat{5, 24, 0, false}.pack();
@@ -126,30 +125,6 @@ qel_refptr<CQelBitmap> CDeferredGlobalData::makeTarget(int w, int h, int32_t for
     return b;
 }
 
-bool CDeferredGlobalData::setThreeFloatPositions(bool three)
-{
-    checkThread();
-    if (!initialised || !gbufferFBO) {
-        threeFloatPositions = three ? 1 : 0;
-        return !initialised;
-    }
-    if (!targetsComplete || gbufferBound)
-        return false;
-    threeFloatPositions = three ? 1 : 0;
-    positionTarget = makeTarget(paddedWidth, paddedHeight, three ? kRGB32F : kRGBA32F);
-    gbufferFBO->bind();
-    attachGBuffer();
-    targetsComplete = CFrameBufferObject::checkStatus();
-    if (!targetsComplete && three) {
-        threeFloatPositions = 0;
-        positionTarget = makeTarget(paddedWidth, paddedHeight, kRGBA32F);
-        attachGBuffer();
-        targetsComplete = CFrameBufferObject::checkStatus();
-    }
-    CFrameBufferObject::unbind();
-    return targetsComplete && (threeFloatPositions != 0) == three;
-}
-
 void CDeferredGlobalData::attachGBuffer()
 {
     if (hasStencil) {
@@ -183,7 +158,7 @@ bool CDeferredGlobalData::createTargets(CQelCanvas* newCanvas)
 
     depthStencilBuffer = new CRenderBufferObject(paddedWidth, paddedHeight, kDepth24Stencil8, 1);
     depthTexture = makeTarget(paddedWidth, paddedHeight, kDepth24);
-    positionTarget = makeTarget(paddedWidth, paddedHeight, threeFloatPositions ? kRGB32F : kRGBA32F);
+    positionTarget = makeTarget(paddedWidth, paddedHeight, kRGBA32F);
     normalTarget = makeTarget(paddedWidth, paddedHeight, floatNormals ? kRGBA32F : kRGBA8);
     const int32_t lightFormat = hdrActive ? kRGBA16F : kRGBA8;
     diffuseLightTarget = makeTarget(paddedWidth, paddedHeight, lightFormat);
@@ -199,13 +174,6 @@ bool CDeferredGlobalData::createTargets(CQelCanvas* newCanvas)
     gbufferFBO->bind();
     attachGBuffer();
     targetsComplete = CFrameBufferObject::checkStatus();
-    if (!targetsComplete && threeFloatPositions) {
-        // A driver that cannot draw into three floats gets the padded four.
-        threeFloatPositions = 0;
-        positionTarget = makeTarget(paddedWidth, paddedHeight, kRGBA32F);
-        attachGBuffer();
-        targetsComplete = CFrameBufferObject::checkStatus();
-    }
     if (!targetsComplete && hasStencil) {
         hasStencil = 0;
         depthStencilBuffer = new CRenderBufferObject(paddedWidth, paddedHeight, kDepth24, 1);

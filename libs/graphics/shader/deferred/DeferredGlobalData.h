@@ -57,12 +57,6 @@ public:
     // stencil (the render mode then falls back), or without a canvas.
     bool createTargets(CQelCanvas* canvas);
     bool areTargetsComplete() const { return targetsComplete; }
-    // Makes the position target anew with three floats or four (the clear
-    // and the G-buffer's programs give the same pixels with either); three
-    // falls back to four where the G-buffer would be incomplete. Before
-    // createTargets it only chooses. True when the target has the asked
-    // width and the G-buffer is complete.
-    bool setThreeFloatPositions(bool three);
 
     // Bindings: each begin pushes OpenGL's viewport, sets it to the
     // canvas's current pixel size and selects the draw buffers; each end
@@ -140,9 +134,6 @@ public:
 
     // --- switches
     uint8_t floatNormals = 0;
-    // The position target holds three floats: no program writes or reads a
-    // fourth (cleared while the driver cannot draw into three).
-    uint8_t threeFloatPositions = 1;
     uint8_t hasStencil = 1;
     uint8_t backTransformAlways = 1;
 

@@ -94,17 +94,7 @@ TEST_F(GLDeferredGlobalData, A1280By720CanvasGetsPaddedTargetsAndACompleteGBuffe
     EXPECT_EQ(canvas->getViewport(), before);
     EXPECT_EQ(glViewportNow(), glBefore);
 
-    // Positions in three floats where the driver draws into them (no
-    // program writes or reads a fourth); four on asking, the G-buffer
-    // complete with either.
-    EXPECT_EQ(internalFormatOf(d.positionTarget), GL_RGB32F_ARB);
-    EXPECT_EQ(d.threeFloatPositions, 1);
-    ASSERT_TRUE(d.setThreeFloatPositions(false));
     EXPECT_EQ(internalFormatOf(d.positionTarget), GL_RGBA32F_ARB);
-    EXPECT_EQ(d.positionTarget->getWidth(), 2048);
-    ASSERT_TRUE(d.setThreeFloatPositions(true));
-    EXPECT_EQ(internalFormatOf(d.positionTarget), GL_RGB32F_ARB);
-    EXPECT_TRUE(d.areTargetsComplete());
     EXPECT_EQ(internalFormatOf(d.normalTarget), GL_RGBA8);
     EXPECT_EQ(internalFormatOf(d.diffuseLightTarget), GL_RGBA8);
     EXPECT_EQ(internalFormatOf(d.depthTexture), GL_DEPTH_COMPONENT24);

@@ -1135,51 +1135,6 @@ TEST_F(GLDeferredReferenceFrame, TheGBuffersClearWithoutTheNormalsLeavesEveryPix
     expectNoGLError("frames with the G-buffer's clear without the normals");
 }
 
-// The G-buffer's positions in three floats give every pixel as four do: the
-// lights, the composed shading, the depth of field and the water's depth
-// colour read the position target, none of them a fourth component. The
-// composed terrain and plants, with the point light and fog and without,
-// and with water over the plane (the two-buffer path).
-TEST_F(GLDeferredReferenceFrame, PositionsInThreeFloatsGiveEveryPixelAsFourDo)
-{
-    CDeferredGlobalData* g = CDeferredGlobalData::getInstance();
-    ASSERT_EQ(g->threeFloatPositions, 1) << "the driver draws into three floats";
-    ASSERT_GT(mode->getHDRChain()->getFrameValues().depthOfFieldStrength, 0.01f);
-    ComposedBlocks blocks = composedBlocks(true);
-    ASSERT_NE(blocks.wall, nullptr);
-    const CVector3 pointColour = scene->point->getColor();
-    struct Case {
-        bool point, fog, pool;
-    };
-    for (const Case c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
-        SCOPED_TRACE(std::string(c.point ? "sun and point light" : "sun alone") + (c.fog ? ", fog" : "") +
-                     (c.pool ? ", water" : ""));
-        scene->point->setColor(c.point ? pointColour : CVector3(0.0f, 0.0f, 0.0f));
-        SceneInstance* pool = nullptr;
-        qel_refptr<TriMesh> poolMesh;
-        const Screen dry = paintAgain(true, c.fog);
-        if (c.pool)
-            std::tie(poolMesh, pool) = addPool(-6.0f, 4.0f, 4.0f, 3.0f, 0.3f);
-        ASSERT_TRUE(g->setThreeFloatPositions(false));
-        const Screen four = paintAgain(true, c.fog);
-        ASSERT_TRUE(g->setThreeFloatPositions(true));
-        const Screen three = paintAgain(true, c.fog);
-        EXPECT_EQ(mode->lastFrameUsedTwoBuffers(), c.pool);
-        std::pair<int, int> first(-1, -1);
-        EXPECT_EQ(differing(four, three, &first), 0) << "first at " << first.first << ", " << first.second;
-        const auto [bx, by] = scene->pixelOf(CVector3(2.0f, 1.0f, 0.0f), 160, 120);
-        EXPECT_GT(three.brightness(bx, by), 40);
-        if (c.pool) {
-            EXPECT_GT(differing(dry, three), 300) << "the water does not show";
-            view.getPort()->removeInstance(pool);
-        }
-        savePicture(three, "positions-in-three-floats.ppm");
-    }
-    scene->point->setColor(pointColour);
-    removeComposedBlocks(blocks);
-    expectNoGLError("frames with the positions in three and four floats");
-}
-
 // The sun alone (the point light dark), low in the +x direction: the cube
 // casts its shadow towards -x onto the ground, which is darker there than
 // at the same distance beside the shadow.
