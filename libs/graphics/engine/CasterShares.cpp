@@ -62,13 +62,16 @@ void CasterShares::planShares(const std::vector<const void*>& casters)
     std::vector<size_t> order(casters.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return weight[a] > weight[b]; });
+    // Planned only now, after shares of the spread went by unplanned (a
+    // pass that drew nothing): the casters go to the shares still to come.
+    const size_t first = size_t(m_share);
     std::vector<uint64_t> load(size_t(m_shares), 0);
     std::vector<uint32_t> count(size_t(m_shares), 0);
     for (size_t i : order) {
         if (m_plan.count(casters[i]))
             continue; // collected twice: one share
-        size_t best = 0;
-        for (size_t s = 1; s < load.size(); ++s)
+        size_t best = first;
+        for (size_t s = first + 1; s < load.size(); ++s)
             if (load[s] < load[best] || (load[s] == load[best] && count[s] < count[best]))
                 best = s;
         load[best] += weight[i];

@@ -115,6 +115,16 @@ TEST(CasterShares, CastersMetAfterThePlanAreDrawnOnceAndAnUnfinishedSpreadIsPlan
     EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](int t) { return t == 1; }));
     EXPECT_EQ(table.plannedShare(casters.at(0)), -1); // the spread ended
 
+    // A spread whose first shares' passes collected nothing plans at the
+    // first that does, over the shares still to come.
+    table.beginPass(0, 4);
+    table.endPass();
+    std::fill(times.begin(), times.end(), 0);
+    for (int32_t s = 1; s < 4; ++s)
+        for (size_t i : runPass(table, s, 4, casters, weights, weights.size()))
+            ++times[i];
+    EXPECT_TRUE(std::all_of(times.begin(), times.end(), [](int t) { return t == 1; }));
+
     // By address (the comparison), a caster's share is its address's.
     CasterShares::setWeighed(false);
     runPass(table, 0, 4, casters, weights, weights.size());
