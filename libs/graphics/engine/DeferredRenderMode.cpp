@@ -1198,6 +1198,15 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             shares->beginPass(spread ? slice : 0, spread ? slices : 1);
         if (m_port)
             m_port->setCasterShares(shares);
+        // The port lets go of the table also when a pass throws.
+        struct LetGoOfShares {
+            IDeferredScenePort* port;
+            ~LetGoOfShares()
+            {
+                if (port)
+                    port->setCasterShares(nullptr);
+            }
+        } letGo{m_port};
         for (size_t i = 0; i < parts.size(); ++i) {
             const STexelRect& drawn = parts[i];
             if (i > 0 && m_port) {
@@ -1214,10 +1223,8 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             m_sceneManager->paintPass(1, kPassOpaque, nullptr);
             canvas->setCullMode(2);
         }
-        if (m_port) {
-            m_port->setCasterShares(nullptr);
+        if (m_port)
             m_port->setIndexRangeCulling(false);
-        }
         if (shares)
             shares->endPass();
         if (partial)
