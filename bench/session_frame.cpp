@@ -71,6 +71,7 @@
 #include "client/Client.h"
 #include "core/BaseLogging.h"
 #include "core/RefPtr.h"
+#include "engine/CasterShares.h"
 #include "engine/HDRChain.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/DeferredVertexBlaster.h"
@@ -2318,6 +2319,9 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     // the shares; to compare in one build).
     if (const char* slices = std::getenv("ORB_BENCH_SUN_SLICES"); slices && std::atoi(slices) > 0)
         DeferredRenderMode::setSunMapSlices(std::atoi(slices));
+    // ORB_BENCH_SHARES_BY_ADDRESS=1: a spread sun map's casters go to their
+    // shares by address, not by what they drew (to compare in one build).
+    CasterShares::setWeighed(!std::getenv("ORB_BENCH_SHARES_BY_ADDRESS"));
     // ORB_BENCH_DRAW_SHARE=<n>: both modes hand their draws over every n
     // vertices instead of the mode's share (to compare shares in one build).
     if (const char* share = std::getenv("ORB_BENCH_DRAW_SHARE"))

@@ -10,6 +10,7 @@
 #include "canvas/Canvas.h"
 #include "core/BaseLogging.h"
 #include "core/Log.h"
+#include "engine/CasterShares.h"
 #include "engine/HDRChain.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
@@ -1190,6 +1191,22 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         // only its parts that reach the map are drawn.
         if (m_port)
             m_port->setIndexRangeCulling(true);
+        // A pass over the whole map tells the map's table what each caster
+        // drew (a share's pass draws only its share); a part's does not.
+        CasterShares* shares = partial ? nullptr : &surface->casterShares;
+        if (shares)
+            shares->beginPass(spread ? slice : 0, spread ? slices : 1);
+        if (m_port)
+            m_port->setCasterShares(shares);
+        // The port lets go of the table also when a pass throws.
+        struct LetGoOfShares {
+            IDeferredScenePort* port;
+            ~LetGoOfShares()
+            {
+                if (port)
+                    port->setCasterShares(nullptr);
+            }
+        } letGo{m_port};
         for (size_t i = 0; i < parts.size(); ++i) {
             const STexelRect& drawn = parts[i];
             if (i > 0 && m_port) {
@@ -1203,15 +1220,13 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             if (!spread || slice == 0)
                 canvas->clear();
             canvas->setCullMode(0);
-            if (spread && m_port)
-                m_port->setCasterShare(slice, slices);
             m_sceneManager->paintPass(1, kPassOpaque, nullptr);
-            if (spread && m_port)
-                m_port->setCasterShare(0, 1);
             canvas->setCullMode(2);
         }
         if (m_port)
             m_port->setIndexRangeCulling(false);
+        if (shares)
+            shares->endPass();
         if (partial)
             glCanvas->setScissor(scissorWasOn, scissorWas[0], scissorWas[1], scissorWas[2], scissorWas[3]);
         if (sunWithoutMonsters)

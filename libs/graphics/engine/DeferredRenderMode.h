@@ -60,6 +60,7 @@ class CEnvMapCubeMapSurface;
 class CQelVertexDescription;
 class SDrawAbleViewInfo;
 class DeferredRenderMode;
+class CasterShares;
 
 namespace scenemanager {
 class Shader;
@@ -99,10 +100,11 @@ public:
     // The depth passes of the flat maps leave out the parts of the casters
     // that lie outside the map's view (on), and draw them whole again (off).
     virtual void setIndexRangeCulling(bool /*on*/) {}
-    // While shares > 1, the depth passes draw only the instances of one
-    // share: every instance belongs to one of the shares, the same one in
-    // every frame. (0, 1) draws them all again.
-    virtual void setCasterShare(int32_t /*share*/, int32_t /*shares*/) {}
+    // While a table is set, the depth passes draw the instances it draws
+    // (CasterShares::draws: all of them in a whole pass, one share of them
+    // in a share of a spread) and tell it what each drew. Null draws them
+    // all again.
+    virtual void setCasterShares(CasterShares* /*table*/) {}
     // Meshes nearer than the distance are painted with their near flag.
     virtual void setNearDistanceTest(bool on, float distance) = 0;
     // Gathered by the passes of the current frame: a water-like mesh (shader
@@ -174,7 +176,8 @@ public:
     static constexpr int kMaxSurfaceUpdates = 6;
     // A drawn sun map that is due whole (the sun turned, the player moved
     // past its reach) is redrawn behind the shown one over this many frames,
-    // a share of the casters each (IDeferredScenePort::setCasterShare); the
+    // a share of the casters each (IDeferredScenePort::setCasterShares,
+    // shares that draw about alike by what the casters drew before); the
     // shown map and its matrix stay in use until the last share is drawn,
     // then the new map takes their place, the places marked meanwhile due
     // again. Maps redrawn every frame (the sky shadow update setting above

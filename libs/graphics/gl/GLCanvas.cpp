@@ -1931,6 +1931,7 @@ void CGLCanvas::setFlushAfterVertices(int vertices)
 
 void CGLCanvas::noteDrawn(int count)
 {
+    orb::gl::countElementsDrawn(count);
     if (m_flushAfterVertices <= 0)
         return;
     m_verticesSinceFlush += count;

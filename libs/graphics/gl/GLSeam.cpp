@@ -101,6 +101,7 @@ std::vector<std::pair<std::string, uint64_t>> glCallCountsByName()
 
 namespace detail {
 GLDrawWatch* drawWatch = nullptr;
+uint64_t elementsDrawn = 0;
 }
 
 void resetGLCallCounts()

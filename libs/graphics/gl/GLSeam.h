@@ -101,6 +101,15 @@ inline void tellDrawWatchOfQuery(bool begins)
         watch->canvasQuery(begins);
 }
 
+// Vertices (indices, for indexed draws) that the canvas's draws have handed
+// to OpenGL since the program started: what a piece of a pass drew is the
+// difference around it. Main thread only, as drawing is.
+namespace detail {
+extern uint64_t elementsDrawn;
+}
+inline uint64_t glElementsDrawn() { return detail::elementsDrawn; }
+inline void countElementsDrawn(int count) { detail::elementsDrawn += uint64_t(count > 0 ? count : 0); }
+
 // Reads and clears every pending OpenGL error; empty when there is none.
 // Needs a current context. Texts are the GL enumerant names.
 std::vector<std::string> takeGLErrors();

@@ -34,7 +34,7 @@ public:
     void resetShadowFilter() override { m_port->resetVisibilityFilter(); }
     void setLeftOutLevel(int32_t level) override { m_port->setLeftOutLevel(level); }
     void setIndexRangeCulling(bool on) override { m_port->setIndexRangeCulling(on); }
-    void setCasterShare(int32_t share, int32_t shares) override { m_port->setCasterShare(share, shares); }
+    void setCasterShares(CasterShares* table) override { m_port->setCasterShares(table); }
     void setNearDistanceTest(bool on, float distance) override { m_port->setNearDeferred(on ? 1 : 0, distance); }
     bool getWaterFlag() const override { return m_port->getPaintStateFlagB(); }
     bool getLastBufferFlag() const override { return m_port->getPaintStateFlagA(); }

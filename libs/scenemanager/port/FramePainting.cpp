@@ -8,7 +8,9 @@
 #include "canvas/Canvas.h"
 #include "core/BaseLogging.h"
 #include "core/Log.h"
+#include "engine/CasterShares.h"
 #include "engine/RenderMode.h"
+#include "gl/GLSeam.h"
 #include "port/SystemPort.h"
 #include "scene/Planes.h"
 #include "scene/View.h"
@@ -263,13 +265,23 @@ void SystemPort::paintStageOne(int32_t flags)
         kind += kPaintTransparent;
     }
     sortCollection(false);
+    CasterShares* shares = m_casterShares;
+    if (shares && shares->needsPlan()) {
+        m_plannedCasters.clear();
+        for (int i = 0; i < m_collectionCount; ++i)
+            m_plannedCasters.push_back(m_collection[static_cast<size_t>(i)].instance);
+        shares->planShares(m_plannedCasters);
+    }
     beginRangeCull(m_indexRangeCulling);
     for (int i = 0; i < m_collectionCount; ++i) {
         SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
-        if (m_casterShares > 1 && shareOf(instance, m_casterShares) != m_casterShare)
+        if (shares && !shares->draws(instance))
             continue;
         cutRangesOf(instance);
+        const uint64_t drawnBefore = orb::gl::glElementsDrawn();
         instance->paint(kind);
+        if (shares)
+            shares->noteDrawn(instance, orb::gl::glElementsDrawn() - drawnBefore);
         if (m_frameLog) {
             BaseMesh* mesh = instance->getMesh();
             frameLog(CQelString(u"Paint (") + (mesh ? mesh->getName() : CQelString()) + u")<br>");
@@ -278,17 +290,6 @@ void SystemPort::paintStageOne(int32_t flags)
     endRangeCull();
     m_collectionCount = 0;
     unbindMaterialState();
-}
-
-int32_t SystemPort::shareOf(const SceneInstance* instance, int32_t shares)
-{
-    if (shares <= 1)
-        return 0;
-    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instance));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return static_cast<int32_t>(h % static_cast<uint64_t>(shares));
 }
 
 void SystemPort::beginRangeCull(bool on)

@@ -49,6 +49,7 @@
 #include "scene/Structure.h"
 #include "text/QelString.h"
 
+class CasterShares;
 class CBaseLogging;
 class CMaterial;
 class CQelBitmap;
@@ -326,15 +327,13 @@ public:
     // shadow maps ask for it. Off by default.
     void setIndexRangeCulling(bool on) { m_indexRangeCulling = on; }
     bool getIndexRangeCulling() const { return m_indexRangeCulling; }
-    // While shares > 1 a stage-1 pass paints only the instances of one
-    // share (shareOf: a mix of the instance's address, so an instance keeps
-    // its share while it lives). (0, 1), the default, paints them all.
-    void setCasterShare(int32_t share, int32_t shares)
-    {
-        m_casterShare = share;
-        m_casterShares = shares > 1 ? shares : 1;
-    }
-    static int32_t shareOf(const SceneInstance* instance, int32_t shares);
+    // While a table is set, a stage-1 pass paints the instances the table
+    // draws (a share of them while a spread redraw of a map runs; at the
+    // spread's first share the table plans the shares over the pass's
+    // collection) and tells it what each painted handed to the canvas.
+    // Null, the default, paints them all.
+    void setCasterShares(CasterShares* table) { m_casterShares = table; }
+    CasterShares* getCasterShares() const { return m_casterShares; }
     // The same for the opaque and transparent cycles of the other passes
     // (the camera's view, the environment's faces). On by default.
     void setViewRangeCulling(bool on) { m_viewRangeCulling = on; }
@@ -444,8 +443,8 @@ private:
     bool m_sameDistanceOrder = true;
     bool m_cornerCulling = true;
     bool m_indexRangeCulling = false;
-    int32_t m_casterShare = 0;
-    int32_t m_casterShares = 1;
+    CasterShares* m_casterShares = nullptr;
+    std::vector<const void*> m_plannedCasters;
     bool m_viewRangeCulling = true;
     // The view of the pass that leaves index ranges out (the plane list of
     // its collection), while m_rangeCullActive.

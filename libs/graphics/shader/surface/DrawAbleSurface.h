@@ -18,6 +18,7 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "engine/CasterShares.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
@@ -171,6 +172,7 @@ public:
     {
         spreadSlice = -1;
         spreadMarks.clear();
+        casterShares.cancel();
     }
     // The places marked while a spread redraw ran, marked again for the map
     // now shown (the slices drawn before a mark may miss its change).
@@ -205,6 +207,8 @@ public:
     SDrawAbleViewInfo spreadView;
     // The places (as dirtyRect) marked while the spread redraw ran.
     std::vector<std::array<float, 4>> spreadMarks;
+    // What the map's casters drew into it, and the shares of its spread.
+    CasterShares casterShares;
 
 protected:
     void addDirtyPart(const float rect[4]);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/CasterShares.h"
 #include "engine/DeferredRenderMode.h"
 #include "engine/HDRChain.h"
 #include "engine/IntLight.h"
@@ -80,19 +81,16 @@ public:
     void resetShadowFilter() override {}
     void setLeftOutLevel(int32_t) override {}
     void setNearDistanceTest(bool, float) override {}
-    void setCasterShare(int32_t share, int32_t shares) override
-    {
-        casterShare = share;
-        casterShares = shares;
-    }
+    void setCasterShares(CasterShares* table) override { casterShares = table; }
     bool getWaterFlag() const override { return water; }
     bool getLastBufferFlag() const override { return lastBuffer; }
     int32_t getLastBufferLevel() const override { return lastBufferLevel; }
 
     // Horizontal squares (x0, z0, x1, z1 at height y) drawn into depth maps;
     // like the scene, a square wholly outside the view's orthographic
-    // rectangle is left out, and so is one of another share (square i is in
-    // share i % shares).
+    // rectangle is left out, and while a table of shares is set the pass
+    // draws the squares it draws (planned over the squares in the view) and
+    // tells it each square's four vertices.
     struct Caster {
         float x0, z0, x1, z1, y;
     };
@@ -101,10 +99,8 @@ public:
         if (surfaceViews.empty())
             return;
         const SDrawAbleViewInfo& v = surfaceViews.back();
-        for (size_t i = 0; i < casters.size(); ++i) {
-            const Caster& c = casters[i];
-            if (casterShares > 1 && int32_t(i % size_t(casterShares)) != casterShare)
-                continue;
+        std::vector<const void*> inView;
+        for (const Caster& c : casters) {
             const CVector3 corners[4] = {{c.x0, c.y, c.z0}, {c.x1, c.y, c.z0}, {c.x1, c.y, c.z1}, {c.x0, c.y, c.z1}};
             CRect eye(1e9f, 1e9f, -1e9f, -1e9f);
             for (const CVector3& p : corners) {
@@ -113,14 +109,24 @@ public:
                             std::max(eye.m_max.y, e.y));
             }
             const CRect& r = v.m_orthogonalrect;
-            if (v.m_orthogonal && (eye.m_max.x < r.m_min.x || eye.m_min.x > r.m_max.x || eye.m_max.y < r.m_min.y ||
-                                   eye.m_min.y > r.m_max.y))
+            if (!v.m_orthogonal || (eye.m_max.x >= r.m_min.x && eye.m_min.x <= r.m_max.x &&
+                                    eye.m_max.y >= r.m_min.y && eye.m_min.y <= r.m_max.y))
+                inView.push_back(&c);
+        }
+        if (casterShares && casterShares->needsPlan())
+            casterShares->planShares(inView);
+        for (const void* drawn : inView) {
+            if (casterShares && !casterShares->draws(drawn))
                 continue;
+            const Caster& c = *static_cast<const Caster*>(drawn);
             ++castersDrawn;
             glBegin(GL_QUADS);
-            for (const CVector3& p : corners)
+            for (const CVector3& p : {CVector3(c.x0, c.y, c.z0), CVector3(c.x1, c.y, c.z0), CVector3(c.x1, c.y, c.z1),
+                                      CVector3(c.x0, c.y, c.z1)})
                 glVertex3f(p.x, p.y, p.z);
             glEnd();
+            if (casterShares)
+                casterShares->noteDrawn(drawn, 4);
         }
     }
 
@@ -128,8 +134,7 @@ public:
     std::vector<SDrawAbleViewInfo> surfaceViews;
     std::vector<Caster> casters;
     int castersDrawn = 0;
-    int32_t casterShare = 0;
-    int32_t casterShares = 1;
+    CasterShares* casterShares = nullptr;
     bool water = false;
     bool lastBuffer = false;
     int32_t lastBufferLevel = 0;
@@ -465,7 +470,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShare
         }
         // One share a frame, and the depth passes draw all again after it.
         EXPECT_LE(scene->castersDrawn, 2) << frame;
-        EXPECT_EQ(scene->casterShares, 1);
+        EXPECT_EQ(scene->casterShares, nullptr);
         // Before the last share two squares move, in shares already drawn,
         // marked as the scene marks them.
         if (frame + 2 == slices)

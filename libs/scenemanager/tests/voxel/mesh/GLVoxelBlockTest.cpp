@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -1238,6 +1239,59 @@ std::vector<float> readDepthMap(CBaseDrawAbleSurface* surface)
     return depth;
 }
 
+// The name of a map's depth texture (the one shown).
+GLuint depthTextureName(CBaseDrawAbleSurface* surface)
+{
+    auto* bitmap = dynamic_cast<CGLBitmap*>(surface->getBitmap());
+    auto* object = bitmap ? dynamic_cast<CBaseGLObject*>(bitmap->getTextureObject()) : nullptr;
+    return object ? object->getTextureName() : 0;
+}
+
+// The triangles that the surface updates of each frame drew, by the depth
+// texture they were drawn into (as OpenGL got the draws).
+class SurfaceTriangles : public orb::gl::GLDrawWatch {
+public:
+    explicit SurfaceTriangles(DeferredRenderMode* mode) : m_mode(mode)
+    {
+        m_mode->setStageMarker([this](EDeferredStage stage) {
+            if (stage == EDeferredStage::Collect)
+                frames.emplace_back();
+            m_inUpdates = stage == EDeferredStage::SurfaceUpdates;
+        });
+        orb::gl::setGLDrawWatch(this);
+    }
+    ~SurfaceTriangles() override
+    {
+        orb::gl::setGLDrawWatch(nullptr);
+        m_mode->setStageMarker(nullptr);
+    }
+    void drawn(unsigned mode, int, int count, unsigned, const void*) override
+    {
+        if (!m_inUpdates || mode != GL_TRIANGLES || frames.empty())
+            return;
+        GLint name = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        frames.back()[GLuint(name)] += count / 3;
+    }
+    // The triangles drawn into the texture in each of the frames from first on.
+    std::vector<int64_t> into(GLuint texture, size_t first = 0) const
+    {
+        std::vector<int64_t> out;
+        for (size_t f = first; f < frames.size(); ++f) {
+            const auto it = frames[f].find(texture);
+            out.push_back(it == frames[f].end() ? 0 : it->second);
+        }
+        return out;
+    }
+
+    std::vector<std::map<GLuint, int64_t>> frames;
+
+private:
+    DeferredRenderMode* m_mode;
+    bool m_inUpdates = false;
+};
+
 // The sun's maps drawn by the game's shadow pass over a block of 256 small
 // cubes at steps of height: the near map's view takes in only a part of the
 // block, so its depth pass leaves the pools' index ranges beyond it out, and
@@ -1324,25 +1378,36 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
     expectNoGLError("sun maps of a block");
 }
 
-// The sun turns over the block of cubes: the game's shadow pass draws each
-// map anew behind the shown one, a share of the casters a frame, and the
-// frames meanwhile are lit with the maps from before the turn; once every
-// share is drawn the maps are texel for texel those of a redraw in one frame.
+// The sun turns over a field of blocks of cubes: the game's shadow pass
+// draws each map anew behind the shown one, a share of the casters a frame,
+// each share about an even part of the map's triangles (no more than one
+// caster above it), and the frames meanwhile are lit with the maps from
+// before the turn; once every share is drawn every caster was drawn once and
+// the maps are texel for texel those of a redraw in one frame.
 TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldOnesLight)
 {
     testsupport::QuietLog quiet;
-    std::vector<COstrelPaintPolygon> cubes;
-    for (int z = 0; z < 128; z += 8)
-        for (int x = 0; x < 128; x += 8)
-            for (const COstrelPaintPolygon& p :
-                 scenetest::cubePolygons(CIVector3(x, 8 + (x + z) / 8 % 4 * 4, z), kSolidMaterial, 4))
-                cubes.push_back(p);
-    factory.script.solid = cubes;
     sun->setCastShadow(1);
     controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
-    // Blocks side by side: instances in several shares.
-    for (const CIVector3 at : {CIVector3(2, 0, 1), CIVector3(1, 0, 1), CIVector3(2, 0, 0), CIVector3(1, 0, 0)})
-        ASSERT_TRUE(controller->runBlockJobNow(at, 0));
+    // Eight blocks side by side in two layers, seven of 64 cubes and one of
+    // 16: as many casters as shares, of uneven weight.
+    int mostCubes = 0;
+    for (int by = 0; by < 2; ++by)
+        for (int bz = 0; bz < 2; ++bz)
+            for (int bx = 1; bx < 3; ++bx) {
+                const int step = bx == 2 && bz == 1 && by == 0 ? 32 : 16;
+                std::vector<COstrelPaintPolygon> cubes;
+                int count = 0;
+                for (int z = 0; z < 128; z += step)
+                    for (int x = 0; x < 128; x += step, ++count)
+                        for (const COstrelPaintPolygon& p :
+                             scenetest::cubePolygons(CIVector3(x, 8 + (x + z) / 8 % 4 * 4, z), kSolidMaterial, 4))
+                            cubes.push_back(p);
+                mostCubes = std::max(mostCubes, count);
+                factory.script.solid = cubes;
+                ASSERT_TRUE(controller->runBlockJobNow(CIVector3(bx, by, bz), 0));
+            }
+    const int64_t oneCaster = 12 * int64_t(mostCubes); // two triangles a face
     const CVector3 camera(50.0f, 12.0f, 18.0f);
     paintFrames(camera);
     CAdvancedLight* light = sun->getAdvancedLight();
@@ -1359,6 +1424,7 @@ TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldO
 
     const int slices = DeferredRenderMode::getSunMapSlices();
     ASSERT_GT(slices, 2);
+    auto triangles = std::make_unique<SurfaceTriangles>(mode);
     sun->setPosition(CVector3(0.3f, 1.0f, -0.6f));
     const std::vector<uint8_t> during = paintFrames(camera, slices / 2);
     for (int i = 0; i < 2; ++i) {
@@ -1369,12 +1435,18 @@ TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldO
     }
     const std::vector<uint8_t> after = paintFrames(camera, slices - slices / 2);
     std::vector<float> spread[2];
+    std::vector<int64_t> shares[2];
+    GLuint textures[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(maps[i]->isDirty()) << i;
         spread[i] = readDepthMap(maps[i]);
+        textures[i] = depthTextureName(maps[i]); // drawn behind, now shown
+        shares[i] = triangles->into(textures[i]);
     }
+    ASSERT_EQ(triangles->frames.size(), size_t(slices));
 
     // A redraw of both maps in one frame gives the same texels.
+    const size_t wholeFrame = triangles->frames.size();
     {
         const SunMapSlicesScope wholeInOneFrame(1);
         for (CBaseDrawAbleSurface* map : maps)
@@ -1384,6 +1456,16 @@ TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldO
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "near map" : "far map");
         EXPECT_FALSE(maps[i]->isDirty());
+        // The shares drew what the one frame drew, each about an eighth.
+        const int64_t oneFrame = triangles->into(textures[i], wholeFrame).at(0);
+        int64_t sum = 0, largest = 0;
+        for (int64_t share : shares[i]) {
+            sum += share;
+            largest = std::max(largest, share);
+        }
+        EXPECT_EQ(sum, oneFrame);
+        EXPECT_GT(oneFrame, 3 * oneCaster);
+        EXPECT_LE(largest, oneFrame / slices + oneCaster) << ::testing::PrintToString(shares[i]);
         const std::vector<float> whole = readDepthMap(maps[i]);
         ASSERT_EQ(whole.size(), spread[i].size());
         int differ = 0, cast = 0;
@@ -1404,6 +1486,7 @@ TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldO
         maps[i]->getViewInfoDirect().m_renderedtexturematrix = shownMatrix[i];
         EXPECT_TRUE(readDepthMap(maps[i]) == shown[i]) << i;
     }
+    triangles.reset();
     const std::vector<uint8_t> oldMaps = paintFrames(camera, 1);
     int asOld = 0, asNew = 0;
     for (size_t i = 0; i < during.size(); ++i) {
