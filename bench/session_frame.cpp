@@ -2224,6 +2224,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
         if (scenemanager::SystemPort* port = f.world->getSystemPort())
             port->setOcclusionCulling(false);
+    // ORB_BENCH_NO_GROUP_OCCLUSION=1: the plants of a drawn block are drawn
+    // whole, as before their groups were asked about (to compare in one build).
+    if (std::getenv("ORB_BENCH_NO_GROUP_OCCLUSION"))
+        if (scenemanager::SystemPort* port = f.world->getSystemPort())
+            port->setGroupOcclusion(false);
     // ORB_BENCH_TWO_PASS=1: the shading pass draws every material again, as
     // before the composed shading (to compare in one build).
     if (std::getenv("ORB_BENCH_TWO_PASS"))
@@ -2357,6 +2362,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         if (port)
             port->setFrameLog(gameLog);
         timer.print(presetLevel >= 0 ? "Low" : "default");
+        if (port)
+            std::fprintf(stderr, "group occlusion: %d group boxes asked, %d groups left out, %lld indices hidden so far\n",
+                         port->getGroupQueryCount(), port->getOccludedGroupCount(),
+                         static_cast<long long>(VertexCollection::getIndicesHidden()));
         if (port)
             printSceneLevels(port);
         // The scene's cuts against the full work on this very scene: the world
