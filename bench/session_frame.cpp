@@ -1915,7 +1915,7 @@ void groupOcclusionInTurns(PlayerFrame& f, double& tick, int turns)
         return;
     const bool was = port->getGroupOcclusion();
     std::vector<double> times[2];
-    int64_t hidden[2] = {0, 0};
+    int64_t hidden[2] = {0, 0}, asked[2] = {0, 0};
     for (int block = 0; block < 4; ++block) {
         const int on = block == 1 || block == 2 ? 1 : 0;
         port->setGroupOcclusion(on != 0);
@@ -1929,12 +1929,16 @@ void groupOcclusionInTurns(PlayerFrame& f, double& tick, int turns)
                 continue;
             times[on].push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
             hidden[on] += VertexCollection::getIndicesHidden() - before;
+            asked[on] += port->getGroupQueryCount();
         }
     }
     port->setGroupOcclusion(was);
-    std::printf("groups in turns: whole %.2f ms, groups asked %.2f ms (%.0f indices hidden a frame), %d frames each\n",
-                medianOf(times[0]), medianOf(times[1]), double(hidden[1]) / double(std::max<size_t>(1, times[1].size())),
-                2 * turns);
+    const auto perFrame = [&](const int64_t* v, int side) {
+        return double(v[side]) / double(std::max<size_t>(1, times[side].size()));
+    };
+    std::printf("groups in turns: whole %.2f ms, groups asked %.2f ms (%.0f indices hidden, %.1f boxes asked a "
+                "frame), %d frames each\n",
+                medianOf(times[0]), medianOf(times[1]), perFrame(hidden, 1), perFrame(asked, 1), 2 * turns);
 }
 
 PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
