@@ -1979,6 +1979,44 @@ void sunCompositionInTurns(PlayerFrame& f, double& tick, int turns)
                 bySun[0]);
 }
 
+// ORB_BENCH_GROUP_TURNS=<n>: the frame with the plants' range groups asked
+// about and without, in turns (ABBA), n frames each with glFinish around
+// every frame; the first two frames after each switch are not counted (a
+// group's verdict comes from the frame before). The medians are printed
+// ("groups in turns: ...").
+void groupOcclusionInTurns(PlayerFrame& f, double& tick, int turns)
+{
+    scenemanager::SystemPort* port = f.world->getSystemPort();
+    if (!port)
+        return;
+    const bool was = port->getGroupOcclusion();
+    std::vector<double> times[2];
+    int64_t hidden[2] = {0, 0}, asked[2] = {0, 0};
+    for (int block = 0; block < 4; ++block) {
+        const int on = block == 1 || block == 2 ? 1 : 0;
+        port->setGroupOcclusion(on != 0);
+        for (int i = 0; i < turns + 2; ++i) {
+            const int64_t before = VertexCollection::getIndicesHidden();
+            glFinish();
+            const auto from = Clock::now();
+            f.frame(tick);
+            glFinish();
+            if (i < 2)
+                continue;
+            times[on].push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
+            hidden[on] += VertexCollection::getIndicesHidden() - before;
+            asked[on] += port->getGroupQueryCount();
+        }
+    }
+    port->setGroupOcclusion(was);
+    const auto perFrame = [&](const int64_t* v, int side) {
+        return double(v[side]) / double(std::max<size_t>(1, times[side].size()));
+    };
+    std::printf("groups in turns: whole %.2f ms, groups asked %.2f ms (%.0f indices hidden, %.1f boxes asked a "
+                "frame), %d frames each\n",
+                medianOf(times[0]), medianOf(times[1]), perFrame(hidden, 1), perFrame(asked, 1), 2 * turns);
+}
+
 PresetFrames::Played measurePlayed(PlayerFrame& f, QelGame::Server* server, double& tick)
 {
     PresetFrames::Played p;
@@ -2300,6 +2338,11 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     if (std::getenv("ORB_BENCH_NO_OCCLUSION"))
         if (scenemanager::SystemPort* port = f.world->getSystemPort())
             port->setOcclusionCulling(false);
+    // ORB_BENCH_NO_GROUP_OCCLUSION=1: the plants of a drawn block are drawn
+    // whole, as before their groups were asked about (to compare in one build).
+    if (std::getenv("ORB_BENCH_NO_GROUP_OCCLUSION"))
+        if (scenemanager::SystemPort* port = f.world->getSystemPort())
+            port->setGroupOcclusion(false);
     // ORB_BENCH_TWO_PASS=1: the shading pass draws every material again, as
     // before the composed shading (to compare in one build).
     if (std::getenv("ORB_BENCH_TWO_PASS"))
@@ -2350,6 +2393,8 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         rangesInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (const char* turns = std::getenv("ORB_BENCH_SUN_TURNS"))
         sunCompositionInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
+    if (const char* turns = std::getenv("ORB_BENCH_GROUP_TURNS"))
+        groupOcclusionInTurns(f, tick, std::clamp(std::atoi(turns), 1, 1000));
     if (RenderMode* renderMode = f.view.getRenderMode()) {
         const int share = renderMode->getFlushAfterVertices();
         // ORB_BENCH_TURN_SHARE=<n>: the turns against the share take n
@@ -2436,6 +2481,10 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         if (port)
             port->setFrameLog(gameLog);
         timer.print(presetLevel >= 0 ? "Low" : "default");
+        if (port)
+            std::fprintf(stderr, "group occlusion: %d group boxes asked, %d groups left out, %lld indices hidden so far\n",
+                         port->getGroupQueryCount(), port->getOccludedGroupCount(),
+                         static_cast<long long>(VertexCollection::getIndicesHidden()));
         if (port)
             printSceneLevels(port);
         // The scene's cuts against the full work on this very scene: the world

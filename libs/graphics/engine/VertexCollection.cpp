@@ -51,6 +51,7 @@ namespace {
 const SIndexRangeCull* g_rangeCull = nullptr;
 bool g_rangeCutting = true;
 int64_t g_indicesLeftOut = 0;
+int64_t g_indicesHidden = 0;
 
 } // namespace
 
@@ -63,6 +64,8 @@ void VertexCollection::setIndexRangeCutting(bool on) { g_rangeCutting = on; }
 bool VertexCollection::getIndexRangeCutting() { return g_rangeCutting; }
 
 int64_t VertexCollection::getIndicesLeftOut() { return g_indicesLeftOut; }
+
+int64_t VertexCollection::getIndicesHidden() { return g_indicesHidden; }
 
 namespace {
 
@@ -356,7 +359,18 @@ void VertexBlaster::draw(int /*mode*/, double /*time*/)
         if (c.kind == 1 && c.primitive == 0 && c.first == 0 && c.count == m_indexCount) {
             // The ranges in the view, those in a row as one draw.
             int32_t runFirst = 0, runEnd = 0;
-            for (const SIndexRange& r : m_ranges) {
+            size_t group = 0;
+            for (size_t i = 0; i < m_ranges.size(); ++i) {
+                const SIndexRange& r = m_ranges[i];
+                while (group < m_groups.size() &&
+                       i >= size_t(m_groups[group].firstRange) + size_t(m_groups[group].rangeCount))
+                    ++group;
+                if (cull->hiding && group < m_groups.size() &&
+                    m_groups[group].hiddenInFrame == cull->hiddenFrame) {
+                    g_indicesLeftOut += r.count;
+                    g_indicesHidden += r.count;
+                    continue;
+                }
                 if (classifyBoxAgainstPlanes(r.box, cull->planes, cull->planeCount) == 2) {
                     g_indicesLeftOut += r.count;
                     continue;
@@ -400,6 +414,37 @@ void VertexBlaster::setIndexRanges(std::vector<SIndexRange> ranges)
     if (end != m_indexCount)
         ranges.clear();
     m_ranges = std::move(ranges);
+    // The groups: a range joins the group before it while the group stays
+    // small. A range with a box of no size (nothing in it draws) joins any.
+    m_groups.clear();
+    for (size_t i = 0; i < m_ranges.size(); ++i) {
+        const CBox& b = m_ranges[i].box;
+        const bool empty = b.m_min.x == b.m_max.x && b.m_min.y == b.m_max.y && b.m_min.z == b.m_max.z;
+        if (!m_groups.empty() && m_groups.back().rangeCount < kRangeGroupRanges) {
+            SIndexRangeGroup& g = m_groups.back();
+            CBox joined = b;
+            if (g.hasBox && !empty) {
+                joined = g.box;
+                joined.expand(b);
+            }
+            const CVector3 size = joined.m_max - joined.m_min;
+            if (empty || !g.hasBox ||
+                (size.x <= kRangeGroupExtent && size.y <= kRangeGroupExtent && size.z <= kRangeGroupExtent)) {
+                if (!empty) {
+                    g.box = joined;
+                    g.hasBox = true;
+                }
+                ++g.rangeCount;
+                continue;
+            }
+        }
+        SIndexRangeGroup g;
+        g.firstRange = int32_t(i);
+        g.rangeCount = 1;
+        g.box = b;
+        g.hasBox = !empty;
+        m_groups.push_back(g);
+    }
 }
 
 // ---------------------------------------------------------------------------

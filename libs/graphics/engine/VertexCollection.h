@@ -93,6 +93,25 @@ struct SIndexRange {
 struct SIndexRangeCull {
     const CCullPlane* planes = nullptr;
     int planeCount = 0;
+    // The main view's occlusion: while hiding, the ranges of every group
+    // whose hiddenInFrame is hiddenFrame are left out too (a query found the
+    // group's box hidden behind what the view drew).
+    bool hiding = false;
+    uint32_t hiddenFrame = 0;
+};
+
+// Ranges in a row whose boxes together stay within kRangeGroupExtent on
+// every axis (at most kRangeGroupRanges of them), with the box of them all:
+// what the main view's occlusion queries ask about as one. The frames are
+// the asker's count: the one in which a query found the box hidden, the
+// latest in which one found it showing (~0u: none).
+struct SIndexRangeGroup {
+    int32_t firstRange = 0;
+    int32_t rangeCount = 0;
+    CBox box;
+    bool hasBox = false; // false: only ranges of which nothing draws
+    uint32_t hiddenInFrame = ~0u;
+    uint32_t seenFrame = ~0u;
 };
 
 class VertexCollection : public ReferenceQelOB {
@@ -151,8 +170,10 @@ public:
     // comparisons of the tests and benchmarks). On by default.
     static void setIndexRangeCutting(bool on);
     static bool getIndexRangeCutting();
-    // Indices left out by the views since the program started.
+    // Indices left out by the views since the program started, and of them
+    // those of hidden groups.
     static int64_t getIndicesLeftOut();
+    static int64_t getIndicesHidden();
     VertexCommands* getCommands() const { return m_commands.get(); }
     CQelVertexDescription* getVertexDescription() const { return m_vertexDescription; }
 
@@ -197,6 +218,11 @@ public:
     // ranges kept in a row allow. Empty: drawn whole.
     void setIndexRanges(std::vector<SIndexRange> ranges);
     const std::vector<SIndexRange>& getIndexRanges() const { return m_ranges; }
+    // The ranges' groups (made with them, in order, covering them all); the
+    // caller keeps their frames.
+    static constexpr int kRangeGroupRanges = 8;
+    static constexpr float kRangeGroupExtent = 8.0f;
+    std::vector<SIndexRangeGroup>& getIndexRangeGroups() { return m_groups; }
     // The client-memory copies (null without them).
     const uint8_t* getCpuIndexData() const;
     const uint8_t* getCpuVertexData() const;
@@ -215,6 +241,7 @@ private:
     qel_refptr<CQelIndexBuffer> m_cpuIndexBuffer;
     qel_refptr<CQelVertexBuffer> m_cpuVertexBuffer;
     std::vector<SIndexRange> m_ranges;
+    std::vector<SIndexRangeGroup> m_groups;
 };
 
 class VertexFilterBlaster : public VertexCollection {

@@ -342,7 +342,11 @@ void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
         sortCollection(false);
         buildPaintList();
         beginRangeCull(m_viewRangeCulling);
+        // The groups of plants the queries found hidden stay out.
+        m_rangeCull.hiding = m_rangeCullActive && m_groupOcclusion && m_occlusionRole != OcclusionRole::None;
+        m_rangeCull.hiddenFrame = m_frameNumber;
         runCycles(kPaintOpaque);
+        m_rangeCull.hiding = false;
         endRangeCull();
         // The depth of the opaque scene is laid: ask for the boxes now.
         if (m_occlusionRole == OcclusionRole::Query)

@@ -56,6 +56,14 @@ void SystemPort::setOcclusionCulling(bool on)
     m_probeFrame = m_frameNumber - 2u;
 }
 
+void SystemPort::setGroupOcclusion(bool on)
+{
+    if (on == m_groupOcclusion)
+        return;
+    m_groupOcclusion = on;
+    m_probeFrame = m_frameNumber - 2u;
+}
+
 SystemPort::OcclusionRole SystemPort::occlusionRoleOf(int32_t stage, int32_t flags)
 {
     if (!m_occlusionCulling || !m_canvas || stage == 1 || stage == 5 || !m_canvas->supportsOcclusionQuery())
@@ -71,6 +79,7 @@ SystemPort::OcclusionRole SystemPort::occlusionRoleOf(int32_t stage, int32_t fla
         m_occlusionCamera = m_cameraPosition;
         m_occlusionQueries = 0;
         m_occludedCount = 0;
+        m_groupQueries = 0;
         return OcclusionRole::Query;
     }
     return sameMatrix(view, m_occlusionView) ? OcclusionRole::Cull : OcclusionRole::None;
@@ -81,12 +90,32 @@ void SystemPort::takeOcclusionResults()
     const CVector3 step = m_cameraPosition - m_occlusionCamera;
     const bool follows = m_probeFrame + 1u == m_frameNumber && sameProjection(m_viewSettings, m_occlusionSettings) &&
                          step.dotProduct(step) <= kOcclusionStep * kOcclusionStep;
+    m_occludedGroups = 0;
     for (OcclusionProbe& probe : m_probes) {
         int samples = 1;
         m_canvas->getQueryResult(probe.query, &samples);
         m_freeQueries.push_back(probe.query);
         SceneInstance* instance = probe.instance.get();
-        if (!follows || !ownsInstance(instance) || !sameBox(widened(instance->worldBox()), probe.box))
+        if (!follows || !ownsInstance(instance))
+            continue;
+        if (VertexBlaster* collection = probe.collection.get()) {
+            // The group as it was asked about: a collection built anew has
+            // groups of its own.
+            std::vector<SIndexRangeGroup>& groups = collection->getIndexRangeGroups();
+            if (probe.group < 0 || size_t(probe.group) >= groups.size() ||
+                !sameBox(widened(groups[size_t(probe.group)].box), probe.box))
+                continue;
+            SIndexRangeGroup& group = groups[size_t(probe.group)];
+            if (samples == 0) {
+                group.hiddenInFrame = m_frameNumber;
+                ++m_occludedGroups;
+            } else {
+                group.hiddenInFrame = ~0u;
+                group.seenFrame = m_frameNumber;
+            }
+            continue;
+        }
+        if (!sameBox(widened(instance->worldBox()), probe.box))
             continue;
         if (samples == 0) {
             instance->hiddenInFrame = m_frameNumber;
@@ -122,35 +151,77 @@ void SystemPort::queryOcclusionBoxes()
         0.0f;
     m_canvas->setCullMode(mirrored ? 1 : 2);
     cube.bind(m_canvas);
-    // The camera inside a box (or so near that the near plane cuts it) sees
-    // it whatever it holds.
-    const float nearReach = (m_viewSettings.orthographic ? 0.0f : 2.0f * m_viewSettings.nearPlane) + kOcclusionMargin;
+    // The view's planes, for the groups.
+    m_rangePlanes.clear();
+    for (const CVector4& plane : m_planes)
+        m_rangePlanes.emplace_back(plane);
     for (SceneInstance* instance : m_occlusionCandidates) {
         const uint32_t seen = instance->occlusionSeenFrame;
-        if (instance->hiddenInFrame != m_frameNumber && seen != ~0u && m_frameNumber - seen < kOcclusionRecheckFrames)
-            continue;
-        const CBox box = widened(instance->worldBox());
-        const CVector3& c = m_cameraPosition;
-        if (c.x >= box.m_min.x - nearReach && c.x <= box.m_max.x + nearReach && c.y >= box.m_min.y - nearReach &&
-            c.y <= box.m_max.y + nearReach && c.z >= box.m_min.z - nearReach && c.z <= box.m_max.z + nearReach)
-            continue;
-        int32_t query = 0;
-        if (!m_freeQueries.empty()) {
-            query = m_freeQueries.back();
-            m_freeQueries.pop_back();
-        } else {
-            query = m_canvas->createQuery();
-        }
-        if (query <= 0)
-            continue;
-        OcclusionCube::drawBox(m_canvas, box, query);
-        m_probes.push_back(OcclusionProbe{instance, query, box});
-        ++m_occlusionQueries;
+        if (due(instance->hiddenInFrame, seen) && askOcclusionBox(OcclusionProbe{instance, 0, widened(instance->worldBox())}))
+            ++m_occlusionQueries;
+        if (m_groupOcclusion && instance->hiddenInFrame != m_frameNumber)
+            queryOcclusionGroups(instance);
     }
     m_occlusionCandidates.clear();
     m_canvas->setCullMode(cullMode);
     m_canvas->setDepthMode(depthMode);
     m_canvas->setColorMask(true, true, true, true);
+}
+
+bool SystemPort::due(uint32_t hidden, uint32_t seen) const
+{
+    return hidden == m_frameNumber || seen == ~0u || m_frameNumber - seen >= kOcclusionRecheckFrames;
+}
+
+bool SystemPort::askOcclusionBox(OcclusionProbe probe)
+{
+    // The camera inside a box (or so near that the near plane cuts it) sees
+    // it whatever it holds.
+    const float nearReach = (m_viewSettings.orthographic ? 0.0f : 2.0f * m_viewSettings.nearPlane) + kOcclusionMargin;
+    const CBox& box = probe.box;
+    const CVector3& c = m_cameraPosition;
+    if (c.x >= box.m_min.x - nearReach && c.x <= box.m_max.x + nearReach && c.y >= box.m_min.y - nearReach &&
+        c.y <= box.m_max.y + nearReach && c.z >= box.m_min.z - nearReach && c.z <= box.m_max.z + nearReach)
+        return false;
+    int32_t query = 0;
+    if (!m_freeQueries.empty()) {
+        query = m_freeQueries.back();
+        m_freeQueries.pop_back();
+    } else {
+        query = m_canvas->createQuery();
+    }
+    if (query <= 0)
+        return false;
+    OcclusionCube::drawBox(m_canvas, box, query);
+    probe.query = query;
+    m_probes.push_back(std::move(probe));
+    return true;
+}
+
+void SystemPort::queryOcclusionGroups(SceneInstance* instance)
+{
+    // The ranges' boxes are in the mesh's own space, as the draws that
+    // leave them out take them.
+    static const CMatrix identity;
+    BaseMesh* mesh = instance->getMesh();
+    if (!mesh || !(instance->matrix == identity))
+        return;
+    m_groupScratch.clear();
+    mesh->occlusionGroupCollections(m_groupScratch);
+    for (VertexBlaster* collection : m_groupScratch) {
+        std::vector<SIndexRangeGroup>& groups = collection->getIndexRangeGroups();
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const SIndexRangeGroup& group = groups[g];
+            if (!group.hasBox || !due(group.hiddenInFrame, group.seenFrame))
+                continue;
+            // Outside the view its ranges are left out anyway.
+            if (!m_rangePlanes.empty() &&
+                classifyBoxAgainstPlanes(group.box, m_rangePlanes.data(), int(m_rangePlanes.size())) == 2)
+                continue;
+            if (askOcclusionBox(OcclusionProbe{instance, 0, widened(group.box), collection, int32_t(g)}))
+                ++m_groupQueries;
+        }
+    }
 }
 
 void SystemPort::releaseOcclusionQueries()

@@ -367,15 +367,28 @@ public:
     // a query found showing is asked again kOcclusionRecheckFrames frames
     // later (drawn until then), a hidden one in every frame. On by default; a canvas
     // without occlusion queries leaves nothing out.
+    // The plants and leaves of a drawn instance (BaseMesh::
+    // occlusionGroupCollections, at the identity) are asked about group by
+    // group of their index ranges under the same rules, each group's box
+    // in the view; the groups found hidden are left out of the next frame's
+    // opaque pass of the view (VertexBlaster's draw under SIndexRangeCull's
+    // hiding), while the instance's other geometry is drawn.
     static constexpr float kOcclusionMargin = 0.25f;
     static constexpr float kOcclusionStep = 4.0f;
     static constexpr uint32_t kOcclusionRecheckFrames = 4;
     void setOcclusionCulling(bool on);
     bool getOcclusionCulling() const { return m_occlusionCulling; }
+    // Off, only whole instances are asked about (the groups are drawn). On
+    // by default.
+    void setGroupOcclusion(bool on);
+    bool getGroupOcclusion() const { return m_groupOcclusion; }
     // Of the latest query pass: the boxes asked, and the instances its
-    // passes left out.
+    // passes left out; of them the groups' boxes asked, and the groups the
+    // results it read left out.
     int getOcclusionQueryCount() const { return m_occlusionQueries; }
     int getOccludedCount() const { return m_occludedCount; }
+    int getGroupQueryCount() const { return m_groupQueries; }
+    int getOccludedGroupCount() const { return m_occludedGroups; }
     uint32_t getFrameNumber() const { return m_frameNumber; }
 
 protected:
@@ -466,8 +479,22 @@ private:
         qel_refptr<SceneInstance> instance;
         int32_t query = 0;
         CBox box; // the world box asked about: a moved instance is asked anew
+        qel_refptr<VertexBlaster> collection; // with group: a group of its ranges
+        int32_t group = -1;
     };
+    // Asks the box (the camera not in or near it) and keeps the probe;
+    // false when no query could be had.
+    bool askOcclusionBox(OcclusionProbe probe);
+    // A box found hidden in this frame, never asked or found showing
+    // kOcclusionRecheckFrames frames ago is asked (again).
+    bool due(uint32_t hidden, uint32_t seen) const;
+    // Asks the groups of the instance's plants that are due and in the view.
+    void queryOcclusionGroups(SceneInstance* instance);
     bool m_occlusionCulling = true;
+    bool m_groupOcclusion = true;
+    int m_groupQueries = 0;
+    int m_occludedGroups = 0;
+    std::vector<VertexBlaster*> m_groupScratch;
     uint32_t m_frameNumber = 0;
     bool m_occlusionQueried = false; // this frame's query pass ran
     OcclusionRole m_occlusionRole = OcclusionRole::None;

@@ -8,6 +8,7 @@
 #include "math/Noise.h"
 #include "scene/Instance.h"
 #include "scene/SceneCore.h"
+#include "shader/advanced/AdvancedShaderMaterial.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/forward/ShaderInterface.h"
 
@@ -23,6 +24,14 @@ int32_t floorClamped(float v)
     const double f = std::floor(static_cast<double>(v));
     constexpr double kLimit = 1073741824.0;
     return static_cast<int32_t>(f < -kLimit ? -kLimit : (f > kLimit ? kLimit : f));
+}
+
+// The material discards by the texture's alpha (a composed material with an
+// alpha test).
+bool alphaTested(const PixelMaterial* material)
+{
+    const auto* composed = material ? dynamic_cast<const AdvancedShader_Material*>(material->getParameters()) : nullptr;
+    return composed && composed->getMaterial() && composed->getMaterial()->getAlphaTest() != 0;
 }
 
 int32_t shaderFlags(const PixelMaterial* material)
@@ -100,8 +109,10 @@ void TriMesh::recompute()
     m_vertexCount = 0;
     m_renderFlags = 0;
     m_castsShadow = false;
+    m_alphaTested = !m_parts.empty();
     for (MeshPart& part : m_parts) {
         m_castsShadow = m_castsShadow || partCastsShadow(part);
+        m_alphaTested = m_alphaTested && alphaTested(part.material.get());
         if (part.collection) {
             m_vertexCount += part.collection->getVertexCount();
             CBox partBox = emptyMeshBox();
@@ -112,6 +123,25 @@ void TriMesh::recompute()
     }
     m_box.m_min -= CVector3(m_margin, m_margin, m_margin);
     m_box.m_max += CVector3(m_margin, m_margin, m_margin);
+}
+
+void TriMesh::occlusionGroupCollections(std::vector<VertexBlaster*>& collections) const
+{
+    if (!m_alphaTested)
+        return;
+    auto add = [&collections](VertexCollection* collection) {
+        if (auto* blaster = dynamic_cast<VertexBlaster*>(collection); blaster && !blaster->getIndexRangeGroups().empty())
+            collections.push_back(blaster);
+    };
+    for (const MeshPart& part : m_parts) {
+        if (auto* deferred = dynamic_cast<DeferredVertexBlaster*>(part.collection.get())) {
+            if (deferred->isResident())
+                for (const qel_refptr<VertexBlaster>& built : deferred->getParts())
+                    add(built.get());
+        } else {
+            add(part.collection.get());
+        }
+    }
 }
 
 void TriMesh::reportPaintState()
@@ -441,6 +471,14 @@ int LODMesh::paintableLevel(float d) const
         if (!m_levels[static_cast<size_t>(level)]->meshes.empty() && isLevelReady(level))
             return level;
     return chosen;
+}
+
+void LODMesh::occlusionGroupCollections(std::vector<VertexBlaster*>& collections) const
+{
+    if (m_lastPainted < 0 || m_lastPainted >= getLevelCount())
+        return;
+    for (const qel_refptr<BaseMesh>& mesh : m_levels[static_cast<size_t>(m_lastPainted)]->meshes)
+        mesh->occlusionGroupCollections(collections);
 }
 
 void LODMesh::paint(SceneInstance* instance, int32_t kind)

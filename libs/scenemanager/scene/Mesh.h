@@ -77,6 +77,12 @@ public:
     // The part material made for the engine material source (compared by
     // address, full width); none by default.
     virtual PixelMaterial* findPartFor(const void* /*source*/) { return nullptr; }
+    // The built collections of its last painting whose material discards by
+    // the texture's alpha (plants and leaves) and which carry index range
+    // groups (appended; none by default): the main view's occlusion queries
+    // ask about their groups one by one, since such geometry covers little of
+    // its box and a hill in front can hide a part of it.
+    virtual void occlusionGroupCollections(std::vector<VertexBlaster*>& /*collections*/) const {}
     // The bounding-box margin.
     virtual void setUserValue(float margin) { m_margin = margin; }
     virtual float getUserValue() const { return m_margin; }
@@ -125,6 +131,9 @@ public:
     int32_t getRenderFlags() const override { return m_renderFlags; }
     // Some opaque part's material draws in a depth pass.
     bool castsShadow() const override { return m_castsShadow; }
+    // Every part's material discards by its texture's alpha.
+    bool isAlphaTested() const { return m_alphaTested; }
+    void occlusionGroupCollections(std::vector<VertexBlaster*>& collections) const override;
     PixelMaterial* findPart(int32_t id) override;
     PixelMaterial* findPartFor(const void* source) override;
     // Recomputes the box with the new margin.
@@ -142,6 +151,7 @@ private:
     std::vector<MeshPart> m_parts;
     int32_t m_renderFlags = 0;
     bool m_castsShadow = false;
+    bool m_alphaTested = false;
     int m_vertexCount = 0;
 };
 
@@ -238,6 +248,8 @@ public:
     int32_t getRenderFlags() const override { return m_renderFlags; }
     // Some mesh of some level casts.
     bool castsShadow() const override { return m_castsShadow; }
+    // The groups' collections of the level painted last.
+    void occlusionGroupCollections(std::vector<VertexBlaster*>& collections) const override;
     PixelMaterial* findPart(int32_t id) override;
     PixelMaterial* findPartFor(const void* source) override;
     // Every level's.

@@ -280,6 +280,82 @@ TEST(VertexCollections, AViewDrawsTheIndexRangesThatReachItInRunsAndOthersDrawWh
     EXPECT_EQ(drawsUnder(part.get(), none), (std::vector<std::pair<int, int>>{{3, 9}}));
 }
 
+// One-triangle ranges along x gathered into groups: at most eight ranges a
+// group, at most kRangeGroupExtent across, a range of no size (nothing of it
+// draws) joining whatever group is open. Every group's box holds its ranges'
+// boxes, since the queries' verdict on it stands for every triangle in it.
+// A hidden group is left out of the draws that hide its frame, and only of
+// those.
+TEST(VertexCollections, IndexRangesGroupInRowsWithinTheirExtentAndAHiddenGroupIsLeftOut)
+{
+    testsupport::RecordingCanvas canvas;
+    canvas.keepBuffers = true;
+    qel_refptr<CQelVertexDescription> d = strideDescription(12);
+    const float xs[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 9.2f, 30, 30.5f, 39};
+    std::vector<SIndexRange> ranges;
+    for (int i = 0; i < 15; ++i)
+        ranges.push_back(SIndexRange{i * 3, 3,
+                                     xs[i] < 0 ? CBox(0, 0, 0, 0, 0, 0) : CBox(xs[i], 0, 0, xs[i] + 0.5f, 1, 1)});
+    qel_refptr<VertexBlaster> blaster =
+        new VertexBlaster(45, 45, kIndexType16, d.get(), oneCommand(1, 0, 0, 45).get(), &canvas, false);
+    blaster->setIndexRanges(ranges);
+    std::vector<SIndexRangeGroup>& groups = blaster->getIndexRangeGroups();
+    struct Expected {
+        int first, count;
+        float minX, maxX;
+    };
+    const Expected expected[] = {{0, 8, 0, 7.5f}, {8, 4, 8, 9.7f}, {12, 2, 30, 31}, {14, 1, 39, 39.5f}};
+    ASSERT_EQ(groups.size(), std::size(expected));
+    for (size_t g = 0; g < groups.size(); ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(groups[g].firstRange, expected[g].first);
+        EXPECT_EQ(groups[g].rangeCount, expected[g].count);
+        EXPECT_TRUE(groups[g].hasBox);
+        EXPECT_EQ(groups[g].box.m_min.x, expected[g].minX);
+        EXPECT_FLOAT_EQ(groups[g].box.m_max.x, expected[g].maxX);
+        for (int r = groups[g].firstRange; r < groups[g].firstRange + groups[g].rangeCount; ++r) {
+            const CBox& b = ranges[size_t(r)].box;
+            if (xs[r] >= 0)
+                EXPECT_TRUE(b.m_min.x >= groups[g].box.m_min.x && b.m_max.x <= groups[g].box.m_max.x &&
+                            b.m_min.y >= groups[g].box.m_min.y && b.m_max.y <= groups[g].box.m_max.y)
+                    << r;
+        }
+    }
+
+    // The second group hidden in frame 5.
+    groups[1].hiddenInFrame = 5;
+    const CCullPlane planes[1] = {CCullPlane(CVector4(1, 0, 0, -100.0f))}; // x >= -100: every range
+    const auto drawsHiding = [&](bool hiding, uint32_t frame) {
+        SIndexRangeCull cull{planes, 1};
+        cull.hiding = hiding;
+        cull.hiddenFrame = frame;
+        VertexCollection::setIndexRangeCull(&cull);
+        const size_t before = canvas.bufferDraws().size();
+        const int64_t hidden = VertexCollection::getIndicesHidden();
+        blaster->draw(0, 0.0);
+        VertexCollection::setIndexRangeCull(nullptr);
+        std::vector<std::pair<int, int>> draws;
+        for (size_t i = before; i < canvas.bufferDraws().size(); ++i)
+            draws.emplace_back(canvas.bufferDraws()[i].first, canvas.bufferDraws()[i].count);
+        draws.emplace_back(-1, int(VertexCollection::getIndicesHidden() - hidden));
+        return draws;
+    };
+    using Draws = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(drawsHiding(true, 5), (Draws{{0, 24}, {36, 9}, {-1, 12}}));
+    EXPECT_EQ(drawsHiding(true, 6), (Draws{{0, 45}, {-1, 0}})) << "a verdict of another frame";
+    EXPECT_EQ(drawsHiding(false, 5), (Draws{{0, 45}, {-1, 0}})) << "a pass that does not hide";
+
+    // Ranges of no size alone make a group without a box; set anew, the
+    // groups start without verdicts.
+    qel_refptr<VertexBlaster> empty =
+        new VertexBlaster(6, 6, kIndexType16, d.get(), oneCommand(1, 0, 0, 6).get(), &canvas, false);
+    empty->setIndexRanges({SIndexRange{0, 3, CBox(0, 0, 0, 0, 0, 0)}, SIndexRange{3, 3, CBox(0, 0, 0, 0, 0, 0)}});
+    ASSERT_EQ(empty->getIndexRangeGroups().size(), 1u);
+    EXPECT_FALSE(empty->getIndexRangeGroups()[0].hasBox);
+    blaster->setIndexRanges(ranges);
+    EXPECT_EQ(blaster->getIndexRangeGroups()[1].hiddenInFrame, ~0u);
+}
+
 // Adds a constant to x and writes 16 bytes (position + a marker).
 class ShiftFilter : public frVertexFilter {
 public:

@@ -1384,6 +1384,115 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
 // caster above it), and the frames meanwhile are lit with the maps from
 // before the turn; once every share is drawn every caster was drawn once and
 // the maps are texel for texel those of a redraw in one frame.
+// A block's plants in two clusters, one behind a wall of the block's own
+// terrain and one in front of it: the wall shows, so the block's box does,
+// and the plants' pool is drawn, but its index range groups are asked about
+// one by one. The frame after they were asked leaves out the hidden
+// cluster's indices with the picture of a frame that draws every group;
+// raised over the wall the camera sees that cluster: the first frame there
+// still leaves it out (its result came from the frame before, as for a
+// block), the next draws it as a frame that asks about no group does.
+TEST_F(GLDeferredVoxelBlock, PlantsHiddenBehindTheWallOfTheirOwnBlockAreLeftOutGroupByGroup)
+{
+    testsupport::QuietLog quiet;
+    constexpr int32_t kPlantMaterial = 3;
+    TOstrelGlobalMaterialInfo leaves;
+    leaves.FileName = u"white";
+    leaves.TwoSided = false;
+    leaves.Shader = 0;
+    const int32_t plantGlobal = controller->getTables()->createGlobalMaterial(leaves);
+    ASSERT_GE(plantGlobal, 0);
+    SVoxelMaterialDesc desc;
+    desc.diffuse = ReferenceScene::whiteMaterial(canvas.get()).diffuse;
+    desc.compactVertices = true;
+    controller->getTables()->getGlobalMaterial(plantGlobal)->renderMaterial = mode->createVoxelMaterialOfKind(2, desc);
+    COstrelMaterialInfo* plant = controller->getTables()->getMaterialInfo(kPlantMaterial);
+    plant->globalMaterial = plantGlobal;
+    plant->colourCallback = new CFlatColorMaterialCallback(controller.get(), CVector3(0.2f, 0.9f, 1.0f));
+    plant->usesVertexColor = true;
+    controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
+    // The wall: 0..24 x 0..14 x 8..9 m.
+    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kSolidMaterial, 8);
+    for (auto& p : factory.script.solid)
+        for (int i = 0; i < p.count; ++i) {
+            p.vertex[i].x = p.vertex[i].x ? 96 * 1024 : 0;
+            p.vertex[i].y = p.vertex[i].y ? 56 * 1024 : 0;
+            p.vertex[i].z = p.vertex[i].z ? 36 * 1024 : 32 * 1024;
+        }
+    // Two clusters of 48 half-metre cubes (576 triangles each): behind the
+    // wall 10..12 x 12..14 x 13..14.5 m, in front of it 10..12 x 10.5..12 x
+    // 6..8 m. The first two runs of the pool hold only the hidden cluster.
+    auto cluster = [&](int y0, int z0, int layers) {
+        for (int z = 0; z < layers; ++z)
+            for (int y = 0; y < 12 / layers; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const auto cube =
+                        scenetest::cubePolygons(CIVector3(40 + 2 * x, y0 + 2 * y, z0 + 2 * z), kPlantMaterial, 2);
+                    factory.script.solid.insert(factory.script.solid.end(), cube.begin(), cube.end());
+                }
+    };
+    cluster(48, 52, 3);
+    cluster(42, 24, 4);
+    ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
+
+    SystemPort* port = view.getPort();
+    auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+        return n;
+    };
+    // A frame, and the indices the groups' queries left out of it.
+    int64_t hidden = 0;
+    auto frame = [&](const CVector3& camera) {
+        const int64_t before = VertexCollection::getIndicesHidden();
+        std::vector<uint8_t> pixels = paintFrames(camera, 1);
+        hidden = VertexCollection::getIndicesHidden() - before;
+        return pixels;
+    };
+    auto everyGroupDrawn = [&](const CVector3& camera) {
+        port->setGroupOcclusion(false);
+        frame(camera);
+        std::vector<uint8_t> pixels = frame(camera);
+        EXPECT_EQ(hidden, 0);
+        EXPECT_EQ(port->getGroupQueryCount(), 0);
+        port->setGroupOcclusion(true);
+        return pixels;
+    };
+
+    const CVector3 low(11.0f, 13.0f, 4.0f);
+    const std::vector<uint8_t> all = everyGroupDrawn(low);
+    const std::vector<uint8_t> asked = frame(low);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_GE(port->getGroupQueryCount(), 3);
+    const std::vector<uint8_t> left = frame(low);
+    EXPECT_EQ(port->getOccludedCount(), 0); // the block itself shows
+    EXPECT_EQ(port->getOccludedGroupCount(), 1);
+    // The two runs in each of the passes that draw the pool.
+    constexpr int64_t kRuns = 2 * 256 * 3;
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(hidden % kRuns, 0);
+    const int64_t perFrame = hidden;
+    EXPECT_EQ(differing(asked, all), 0);
+    EXPECT_EQ(differing(left, all), 0);
+
+    // Over the wall (3 m up, within a step): left out once more, then drawn.
+    const CVector3 high(11.0f, 16.0f, 4.0f);
+    const std::vector<uint8_t> stillLeft = frame(high);
+    EXPECT_EQ(hidden, perFrame);
+    const std::vector<uint8_t> shown = frame(high);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(port->getOccludedGroupCount(), 0);
+    const std::vector<uint8_t> allHigh = everyGroupDrawn(high);
+    EXPECT_EQ(differing(shown, allHigh), 0);
+    EXPECT_GT(differing(stillLeft, allHigh), 40) << "the hidden cluster shows over the wall";
+    expectNoGLError("plants behind a wall");
+}
+
+// The sun turns over the block of cubes: the game's shadow pass draws each
+// map anew behind the shown one, a share of the casters a frame, and the
+// frames meanwhile are lit with the maps from before the turn; once every
+// share is drawn the maps are texel for texel those of a redraw in one frame.
 TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldOnesLight)
 {
     testsupport::QuietLog quiet;
