@@ -1378,12 +1378,6 @@ TEST_F(GLDeferredVoxelBlock, TheSunMapsLeaveOutTheBlocksRangesBeyondThemWithEver
     expectNoGLError("sun maps of a block");
 }
 
-// The sun turns over a field of blocks of cubes: the game's shadow pass
-// draws each map anew behind the shown one, a share of the casters a frame,
-// each share about an even part of the map's triangles (no more than one
-// caster above it), and the frames meanwhile are lit with the maps from
-// before the turn; once every share is drawn every caster was drawn once and
-// the maps are texel for texel those of a redraw in one frame.
 // A block's plants in two clusters, one behind a wall of the block's own
 // terrain and one in front of it: the wall shows, so the block's box does,
 // and the plants' pool is drawn, but its index range groups are asked about
@@ -1489,10 +1483,12 @@ TEST_F(GLDeferredVoxelBlock, PlantsHiddenBehindTheWallOfTheirOwnBlockAreLeftOutG
     expectNoGLError("plants behind a wall");
 }
 
-// The sun turns over the block of cubes: the game's shadow pass draws each
-// map anew behind the shown one, a share of the casters a frame, and the
-// frames meanwhile are lit with the maps from before the turn; once every
-// share is drawn the maps are texel for texel those of a redraw in one frame.
+// The sun turns over a field of blocks of cubes: the game's shadow pass
+// draws each map anew behind the shown one, a share of the casters a frame,
+// each share about an even part of the map's triangles (no more than one
+// caster above it), and the frames meanwhile are lit with the maps from
+// before the turn; once every share is drawn every caster was drawn once and
+// the maps are texel for texel those of a redraw in one frame.
 TEST_F(GLDeferredVoxelBlock, AfterTheSunsTurnTheMapsAreDrawnInSharesWhileTheOldOnesLight)
 {
     testsupport::QuietLog quiet;
