@@ -375,8 +375,9 @@ TEST_F(E2ERandomTests, TheTeleportTestEditsThePlacesItsObjectsAndTeleports)
 // ORB_LONG_GAME_MINUTES (default 30; standing ORB_STAND_GAME_MINUTES, default
 // 10) and ORB_LONG_REFERENCE_MINUTES (default 2); with ORB_LONG_JAVA=1 the
 // Java VM starts as in a player's game (else "--nojava"). The game's memory reports
-// ("memory report: " lines, one a game minute) and the finest levels' and
-// level buffers' lines beside them are printed beside the readings. Labelled long, in no stage of scripts/test.sh.
+// ("memory report: " lines, one a game minute) and the finest levels',
+// level buffers' and scratch file's lines beside them are printed beside
+// the readings. Labelled long, in no stage of scripts/test.sh.
 class LongRandomWalk : public E2ERandomTests {
 protected:
     // A column of the world is 32 m wide: a span of at least that much
@@ -428,6 +429,9 @@ protected:
                 std::printf("  %s\n", finest.back().c_str());
             if (const std::vector<std::string> levels = program->logLines("level buffers: "); !levels.empty())
                 std::printf("  %s\n", levels.back().c_str());
+            if (const std::vector<std::string> spilled = program->logLines("packed sub-trees on disk: ");
+                !spilled.empty())
+                std::printf("  %s\n", spilled.back().c_str());
             std::fflush(stdout);
         };
         report(referenceMinutes, r.early);

@@ -157,12 +157,12 @@ int64_t COzeOctreeCompressed::spilledBytes() { return spilledTally().bytes(); }
 
 void COzeOctreeCompressed::forgetSpill()
 {
-    if (m_spillAt < 0)
+    if (m_spillKey < 0)
         return;
-    m_spillFile->release(m_spillAt, m_spillLength);
+    m_spillFile->release(m_spillKey, m_spillLength);
     spilledTally().take(m_spillLength);
     m_spillFile = nullptr;
-    m_spillAt = -1;
+    m_spillKey = -1;
     m_spillLength = 0;
 }
 
@@ -170,12 +170,12 @@ bool COzeOctreeCompressed::spill(const std::shared_ptr<CScratchFile>& file)
 {
     if (!file || !m_packed || m_expanded || m_parked || m_pinCount > 0 || m_packed->getLength() <= 0)
         return false;
-    if (m_spillAt < 0) {
+    if (m_spillKey < 0) {
         const int64_t at = file->write(m_packed->getData(), m_packed->getLength());
         if (at < 0)
             return false;
         m_spillFile = file;
-        m_spillAt = at;
+        m_spillKey = at;
         m_spillLength = int32_t(m_packed->getLength());
         spilledTally().add(m_spillLength);
     }
@@ -186,11 +186,11 @@ bool COzeOctreeCompressed::spill(const std::shared_ptr<CScratchFile>& file)
 
 qel_refptr<CMemoryStream> COzeOctreeCompressed::packedNow() const
 {
-    if (m_packed || m_spillAt < 0)
+    if (m_packed || m_spillKey < 0)
         return m_packed;
     qel_refptr<CMemoryStream> bytes(new CMemoryStream(true, m_spillLength));
     std::vector<uint8_t> buffer(static_cast<size_t>(m_spillLength));
-    if (!m_spillFile->read(m_spillAt, buffer.data(), m_spillLength)) {
+    if (!m_spillFile->read(m_spillKey, buffer.data(), m_spillLength)) {
         logLine("could not be read back from the scratch file");
         return nullptr;
     }

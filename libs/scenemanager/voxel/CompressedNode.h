@@ -21,8 +21,8 @@
 // in, and expanding it meanwhile takes the nodes back and drops the bytes.
 //
 // Packed bytes of a compressed sub-tree that nothing near a player reads may
-// be moved to the world's scratch file (spill): the companion keeps where
-// they lie and reads them for the moment it unpacks or writes them, keeping
+// be moved to the world's scratch file (spill): the companion keeps the
+// file's key for them and reads them for the moment it unpacks or writes them, keeping
 // no copy in memory. They stay there, still good, until the sub-tree
 // changes, so a sub-tree that was only read is compressed again without
 // packing or writing anything.
@@ -349,8 +349,8 @@ public:
     // damaged and stays compressed).
     qel_refptr<CMemoryStream> packedNow() const;
     // In memory or in the scratch file.
-    bool hasPackedBytes() const { return m_packed || m_spillAt >= 0; }
-    bool isSpilled() const { return !m_packed && m_spillAt >= 0; }
+    bool hasPackedBytes() const { return m_packed || m_spillKey >= 0; }
+    bool isSpilled() const { return !m_packed && m_spillKey >= 0; }
     // The bytes of every companion's copy in a scratch file (any thread).
     static int64_t spilledBytes();
 
@@ -386,6 +386,6 @@ private:
     qel_refptr<CBaseJob> m_packing;
     bool m_packingWithMesh = false;
     std::shared_ptr<CScratchFile> m_spillFile;
-    int64_t m_spillAt = -1;
+    int64_t m_spillKey = -1;
     int32_t m_spillLength = 0;
 };

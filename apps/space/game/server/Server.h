@@ -373,7 +373,9 @@ public:
     void writeEntity(CXNode& node, Entity* entity);
     // Reads a record into the entity, or into a new entity of the record's
     // class when entity is null; answers the entity, or null when the
-    // record was refused (logged) or left no entity behind.
+    // record was refused (logged) or left no entity behind. A class that
+    // is not registered is logged for its first record only: the blocks'
+    // parked entities are tried again at every restore of their area.
     EntityInstance* readEntity(CXNode& node, EntityInstance* entity);
     // A placed-entity record as the generated world writes it.
     static void writePlacedEntity(CXNode& node, const CQelString& name, const CVector3& position,
@@ -1255,6 +1257,8 @@ private:
     void registerManualPages();
     // readEntity without its guard: throws what a damaged value throws.
     EntityInstance* readEntityRecord(CXNode& node, EntityInstance* entity);
+    // The unregistered class names readEntity has logged.
+    std::set<CQelString> m_unknownClassesTold;
     // Player 0's record read into it in place; a record that leaves the
     // player anywhere but in the world puts it back there (logged for the
     // caller).

@@ -153,7 +153,9 @@ EntityInstance* Server::readEntityRecord(CXNode& node, EntityInstance* entity)
     // merely named somewhere is not enough.
     EntityClass* cls = getEntityClassByName(name) ? getEntityFactory()->findEntityClass(name) : nullptr;
     if (!cls) {
-        qelLogLine("readEntity: no entity class registered as \"" + nameText(name) + "\"");
+        if (m_unknownClassesTold.insert(name).second)
+            qelLogLine("readEntity: no entity class registered as \"" + nameText(name) +
+                       "\" (its further records are skipped without a line)");
         return nullptr;
     }
 

@@ -351,6 +351,11 @@ TEST_F(ServerSaveTest, BadEntityRecordsAreSkippedWithTheirLines)
             EXPECT_TRUE(log.contains(c.line)) << c.text;
         }
     }
+    // Parked records are tried again at every restore of their area: an
+    // unknown class is told once, its records refused all the same.
+    testsupport::LogCapture again;
+    EXPECT_EQ(server->readEntity(parse(cases[3].text), nullptr), nullptr);
+    EXPECT_EQ(again.countContaining("no entity class registered"), 0);
 }
 
 TEST_F(ServerSaveTest, AnEntityOfAMapGroupIsTiedToTheSameGroupWhenLoaded)

@@ -209,6 +209,9 @@ int COzeRootNode::spillPackedSubtrees(const std::string& folder, const std::func
     if (folder.empty() || m_scratchFailed)
         return 0;
     int moved = 0;
+    if (m_scratchFile)
+        m_scratchFile->compact(kCompactBytesPerSpill);
+    const int64_t refused = m_scratchFile ? m_scratchFile->refusedWrites() : 0;
     std::vector<COzeOctreeNode*> stack;
     for (const qel_refptr<COzeBigSegment>& segment : m_segmentGrid)
         if (segment && segment->m_octree)
@@ -229,6 +232,8 @@ int COzeRootNode::spillPackedSubtrees(const std::string& folder, const std::func
                                folder + "' (" + failure + ")");
                     return moved;
                 }
+                if (m_scratchLimit >= 0)
+                    m_scratchFile->setLimit(m_scratchLimit);
             }
             if (companion->spill(m_scratchFile))
                 ++moved;
@@ -241,10 +246,22 @@ int COzeRootNode::spillPackedSubtrees(const std::string& folder, const std::func
             if (child)
                 stack.push_back(child.get());
     }
+    if (m_scratchFile && m_scratchFile->refusedWrites() > refused && !m_scratchFullTold) {
+        m_scratchFullTold = true;
+        qelLogLine("The scratch file of packed voxel sub-trees reached its bound of " +
+                   std::to_string(m_scratchFile->limit() >> 20) + " MiB; the sub-trees it cannot take stay in memory");
+    }
     return moved;
 }
 
 int64_t COzeRootNode::scratchFileBytes() const { return m_scratchFile ? m_scratchFile->fileBytes() : 0; }
+
+void COzeRootNode::setScratchFileLimit(int64_t bytes)
+{
+    m_scratchLimit = bytes;
+    if (m_scratchFile)
+        m_scratchFile->setLimit(bytes);
+}
 
 bool COzeRootNode::isInGrid(const CIVector2& index) const
 {

@@ -292,11 +292,19 @@ public:
     // does not keep to the world's scratch file (made in folder, a UTF-8
     // path, at the first move; without a folder nothing moves). Expanded,
     // parked and pinned sub-trees stay as they are. At most limit move; the
-    // sub-trees moved.
+    // sub-trees moved. The file is compacted first (kCompactBytesPerSpill at
+    // most), and a file at its bound takes no more: those bytes stay in
+    // memory (logged once).
     int spillPackedSubtrees(const std::string& folder, const std::function<bool(const CIntBox&)>& keep,
                             int limit);
+    static constexpr int64_t kCompactBytesPerSpill = int64_t(4) << 20;
     // The scratch file's length (0 without one).
     int64_t scratchFileBytes() const;
+    // The bound of the scratch file's length (CScratchFile::kDefaultLimit
+    // unless set; for the file made later too).
+    void setScratchFileLimit(int64_t bytes);
+    // The scratch file; null before the first spill made it.
+    CScratchFile* scratchFile() const { return m_scratchFile.get(); }
     double getElectronicsTime() const { return m_electronicsTime; }
 
     // The terrain's triangle source for the physics layer (origin 0, solid).
@@ -455,6 +463,8 @@ private:
     std::unique_ptr<COzeCompressedManagerBase> m_compressedManager;
     std::shared_ptr<CScratchFile> m_scratchFile;
     bool m_scratchFailed = false;
+    int64_t m_scratchLimit = -1;
+    bool m_scratchFullTold = false;
     COzeVoxelStorage* m_storage = nullptr;
     CVoxelWorldController* m_controller = nullptr;
     std::set<std::pair<int, int>> m_segmentIndexSet;

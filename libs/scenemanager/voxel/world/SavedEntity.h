@@ -68,6 +68,10 @@ public:
     const CVector3& getPosition() const { return m_position; }
     CBox getBox() const { return CBox(m_boxMin, m_boxMax); }
     CMemoryStream* getDescription() const { return m_description.get(); }
+    // Whether the log was told that the game could not recreate the entity
+    // (not stored: a record read again is told again).
+    bool refusalTold() const { return m_refusalTold; }
+    void markRefusalTold() { m_refusalTold = true; }
 
 private:
     int32_t m_reserved = 0;
@@ -75,4 +79,5 @@ private:
     CVector3 m_boxMin;
     CVector3 m_boxMax;
     qel_refptr<CMemoryStream> m_description;
+    bool m_refusalTold = false;
 };

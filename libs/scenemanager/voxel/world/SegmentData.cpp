@@ -306,10 +306,15 @@ void COstrelHeightSegment::restoreReady()
             continue;
         }
         if (!saved->restore(controller)) {
-            // Kept, and tried again when the area is restored next time.
-            const CIVector3 b = getBlock();
-            qelLogLine("A parked entity of block (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " +
-                       std::to_string(b.z) + ") could not be recreated; it stays parked");
+            // Kept, and tried again when the area is restored next time;
+            // told once (the seed world's fish are tried at every restore
+            // of the blocks around the player).
+            if (!saved->refusalTold()) {
+                const CIVector3 b = getBlock();
+                qelLogLine("A parked entity of block (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " +
+                           std::to_string(b.z) + ") could not be recreated; it stays parked");
+                saved->markRefusalTold();
+            }
             ++i;
             continue;
         }

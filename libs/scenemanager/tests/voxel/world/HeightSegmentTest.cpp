@@ -153,7 +153,7 @@ TEST_F(HeightSegmentTest, AnEntityAcrossAnInactiveSegmentIsParkedUntilEverySegme
     EXPECT_EQ(entities->live[1]->position, CVector3(63.5f, 32.2f, 40.0f));
 }
 
-TEST_F(HeightSegmentTest, RestoringTakesEveryReadyEntityAndKeepsOnesTheGameCannotMake)
+TEST_F(HeightSegmentTest, RestoringTakesEveryReadyEntityAndKeepsOnesTheGameCannotMakeTellingEachOnce)
 {
     activateBigSegment(CIVector2(0, 0));
     COstrelHeightSegment* s = segment(3, 4, 3);
@@ -166,6 +166,10 @@ TEST_F(HeightSegmentTest, RestoringTakesEveryReadyEntityAndKeepsOnesTheGameCanno
     entities->refuseLoads = true;
     {
         testsupport::LogCapture log;
+        s->restoreReady();
+        EXPECT_EQ(log.countContaining("could not be recreated; it stays parked"), 3);
+        // Tried again at the next restore of the area, told once.
+        s->restoreReady();
         s->restoreReady();
         EXPECT_EQ(log.countContaining("could not be recreated; it stays parked"), 3);
     }

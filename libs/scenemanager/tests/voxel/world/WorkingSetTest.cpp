@@ -1474,6 +1474,135 @@ TEST_F(WorkingSetTest, PackedSubtreesOutsideTheActiveBlocksGoToTheScratchFileAnd
     EXPECT_EQ(saved(), deactivated);
 }
 
+// Blocks a (active) and b (in the area, not meshed) of big segment (0, 0), a
+// voxel of water in each of the sixteen sub-trees of their lower half, and
+// the slow steps that spill what lies outside the active blocks (after a
+// save packed them).
+class ScratchFileWorkingSetTest : public WorkingSetTest {
+protected:
+    static constexpr int kSubtreesAcross = 4;
+    const CIVector3 a{0, 0, 0}, b{2, 0, 2};
+    const CIVector2 bigSegment{0, 0};
+    qel_refptr<COstrelPlayer> player;
+    std::vector<uint8_t> m_built;
+
+    static CIntBox box(const CIVector3& block)
+    {
+        return CIntBox(block.x * 128, block.y * 64, block.z * 128, block.x * 128 + 128, block.y * 64 + 64,
+                       block.z * 128 + 128);
+    }
+    // The voxel of sub-tree (i, k) of the block.
+    static CIVector3 voxelOf(const CIVector3& block, int i, int k)
+    {
+        return CIVector3(block.x * 128 + i * 32 + 5, 7, block.z * 128 + k * 32 + 5);
+    }
+    void build()
+    {
+        controller->setElapsedTime(100.0);
+        controller->setPhase(1);
+        controller->setRefineEnabled(false);
+        controller->createTerrainSegment(bigSegment);
+        player = playerAt(CVector3(10, 10, 10));
+        for (const CIVector3& block : {a, b})
+            for (int k = 0; k < kSubtreesAcross; ++k)
+                for (int i = 0; i < kSubtreesAcross; ++i)
+                    storage()->setData(voxelOf(block, i, k), TOstrelData(5, 0x1000, 9), false, true);
+        segment(a.x, a.y, a.z)->setState(0);
+        segment(a.x, a.y, a.z)->setActive(true);
+        // A save packs every sub-tree.
+        m_built = saved();
+    }
+    std::vector<uint8_t> saved()
+    {
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+        EXPECT_EQ(storage()->encodeSegmentFile(bigSegment, *bytes), 0);
+        return std::vector<uint8_t>(bytes->getData(), bytes->getData() + bytes->getLength());
+    }
+    void slowSteps()
+    {
+        for (int i = 0; i < COstrelController::kSpillSlowSteps; ++i)
+            controller->tick(1.0);
+    }
+    COzeRootNode* root() { return dynamic_cast<COzeVoxelStorage*>(storage())->getRoot(); }
+    // The water of every sub-tree of the block reads back (which expands
+    // them).
+    void expectWaterIn(const CIVector3& block)
+    {
+        for (int k = 0; k < kSubtreesAcross; ++k)
+            for (int i = 0; i < kSubtreesAcross; ++i)
+                EXPECT_EQ(storage()->getData(voxelOf(block, i, k)), TOstrelData(5, 0x1000, 9)) << i << ", " << k;
+    }
+};
+
+TEST_F(ScratchFileWorkingSetTest, TheSpillStepsCompactTheScratchFileOnceChangesLeaveHolesInIt)
+{
+    build();
+    // b's sub-trees go first, then a's once it leaves the area.
+    slowSteps();
+    CScratchFile* file = root()->scratchFile();
+    ASSERT_NE(file, nullptr);
+    // Sixteen small sub-trees a block are far from the million free bytes
+    // a game waits for.
+    file->setCompactFrom(0);
+    const int64_t bSpilled = file->fileBytes();
+    controller->deactivateHeightSegment(a);
+    slowSteps();
+    ASSERT_EQ(packedInBlock(root(), box(a)).inMemory, 0);
+    ASSERT_EQ(packedInBlock(root(), box(b)).inMemory, 0);
+    const int64_t bothSpilled = file->fileBytes();
+    ASSERT_GT(bothSpilled, bSpilled);
+    ASSERT_EQ(file->freeBytes(), 0);
+
+    // b comes into play and is dug everywhere: its places at the file's
+    // start are given back, and its changed sub-trees stay in memory while
+    // it is active. a's bytes stay at the end.
+    segment(b.x, b.y, b.z)->setState(0);
+    segment(b.x, b.y, b.z)->setActive(true);
+    for (int k = 0; k < kSubtreesAcross; ++k)
+        for (int i = 0; i < kSubtreesAcross; ++i)
+            storage()->setData(voxelOf(b, i, k) + CIVector3(10, 10, 10), TOstrelData(6, 0x1000, 9), false, true);
+    ASSERT_EQ(packedInBlock(root(), box(b)).subtrees, 0);
+    ASSERT_EQ(file->fileBytes(), bothSpilled);
+    ASSERT_GE(file->freeBytes(), bSpilled) << "the changes left no hole inside the file";
+    // What a save writes now (it reads the spilled bytes where they lie).
+    const std::vector<uint8_t> before = saved();
+
+    slowSteps();
+    EXPECT_LE(file->freeBytes(), (file->fileBytes() - file->freeBytes()) / 32);
+    EXPECT_LE(file->fileBytes(), bothSpilled - bSpilled + CScratchFile::kGrain);
+    EXPECT_EQ(packedInBlock(root(), box(a)).inMemory, 0);
+    // Nothing moved is lost: the save reads the moved bytes and writes what
+    // it wrote before, and the voxels read back.
+    EXPECT_EQ(saved(), before);
+    expectWaterIn(a);
+    expectWaterIn(b);
+    for (int k = 0; k < kSubtreesAcross; ++k)
+        for (int i = 0; i < kSubtreesAcross; ++i)
+            EXPECT_EQ(storage()->getData(voxelOf(b, i, k) + CIVector3(10, 10, 10)), TOstrelData(6, 0x1000, 9));
+}
+
+TEST_F(ScratchFileWorkingSetTest, AScratchFileAtItsBoundLeavesTheRestInMemoryAndSaysSoOnce)
+{
+    build();
+    const SPackedInBlock bBefore = packedInBlock(root(), box(b));
+    ASSERT_EQ(bBefore.subtrees, 16);
+    const int64_t bound = bBefore.inMemory / 2 / CScratchFile::kGrain * CScratchFile::kGrain;
+    ASSERT_GT(bound, 0);
+    root()->setScratchFileLimit(bound);
+    testsupport::LogCapture log;
+    slowSteps();
+    slowSteps();
+    ASSERT_NE(root()->scratchFile(), nullptr);
+    EXPECT_LE(root()->scratchFile()->fileBytes(), bound);
+    const SPackedInBlock bAfter = packedInBlock(root(), box(b));
+    EXPECT_GT(bAfter.onDisk, 0);
+    EXPECT_GT(bAfter.inMemory, 0);
+    EXPECT_EQ(bAfter.subtrees, 16);
+    EXPECT_EQ(log.countContaining("reached its bound of"), 1);
+    EXPECT_EQ(saved(), m_built);
+    expectWaterIn(b);
+}
+
 TEST_F(WorkingSetTest, AWorkerWhoseDroppedWriteStillReadsItsBufferGetsNoNewGenerationJobUntilTheWriteEnds)
 {
     // Flat ground inside the block, so its write takes many slices.
