@@ -906,6 +906,8 @@ private:
     // Stages the world document and the game's files beside it (those that
     // changed); 0 or the first failure.
     int stageWorldDocuments();
+    // The free heap top a save leaves after each big segment it writes.
+    static constexpr uint64_t kSaveHeapKeepTop = uint64_t(4) << 20;
     int m_saveDepth = 0;
     bool m_saveStageFailed = false;
     std::vector<CQelString> m_unsavedFiles;
