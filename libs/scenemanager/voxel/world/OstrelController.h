@@ -908,6 +908,10 @@ private:
     int stageWorldDocuments();
     // The free heap top a save leaves after each big segment it writes.
     static constexpr uint64_t kSaveHeapKeepTop = uint64_t(4) << 20;
+    // The room a big segment's encoding starts with: its present file's size
+    // and half again (0 without a file), at most kMaxSegmentFileRoom.
+    static constexpr int64_t kMaxSegmentFileRoom = int64_t(512) << 20;
+    int segmentFileRoom(const CIVector2& bigSegment) const;
     int m_saveDepth = 0;
     bool m_saveStageFailed = false;
     std::vector<CQelString> m_unsavedFiles;
