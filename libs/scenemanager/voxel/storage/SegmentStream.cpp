@@ -7,7 +7,6 @@
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "io/Stream.h"
-#include "system/SystemServices.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/OctreeStream.h"
 #include "voxel/storage/RootNode.h"
@@ -152,13 +151,6 @@ int readSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stre
     return kVoxelStreamOk;
 }
 
-namespace {
-// How often a big segment's write hands the heap's free pages back (wall
-// seconds), and the free top it leaves.
-constexpr double kWriteHandBackSeconds = 0.2;
-constexpr uint64_t kWriteHandBackKeepTop = uint64_t(4) << 20;
-} // namespace
-
 int writeSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stream)
 {
     if (!root || !segment || !stream || !segment->m_octree)
@@ -183,22 +175,7 @@ int writeSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* str
         for (int i = 0; i < 4; ++i)
             stream->writeInt(0);
     }
-    // The file's sub-trees are packed again for it one after the other (those
-    // packed with their mesh records for this program's memory), and the
-    // heap keeps the pages each one freed while the next ones come from its
-    // top: a big segment's write grew the resident set by about three times
-    // its file. The write hands them back every kWriteHandBackSeconds.
-    COzeOctreeStream writer;
-    writer.beginWrite(stream, segment->m_octree.get(), kSegmentStreamVersion);
-    double handedBack = sysGetTime();
-    while (writer.step()) {
-        const double now = sysGetTime();
-        if (now - handedBack >= kWriteHandBackSeconds) {
-            sysReleaseFreeHeapPages(kWriteHandBackKeepTop);
-            handedBack = sysGetTime();
-        }
-    }
-    if (writer.hasFailed() || stream->hasError()) {
+    if (!writeOctreeSection(stream, segment->m_octree.get(), kSegmentStreamVersion) || stream->hasError()) {
         logLine("could not write the octree");
         return kVoxelStreamMalformed;
     }
