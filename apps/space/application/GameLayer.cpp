@@ -263,7 +263,8 @@ void CGameLayer::advanceClocks(double dt)
     keepFreeHeapWithinGrowth(dt);
     keepLevelBuffersWithinBudget();
     m_memoryCountdown -= dt;
-    if (m_memoryCountdown <= 0.0) {
+    const bool memoryStep = m_memoryCountdown <= 0.0;
+    if (memoryStep) {
         m_memoryCountdown = m_memoryInterval;
         // The coarser levels' arrays streamed in and not drawn yet keep to
         // their room between the watch's steps too.
@@ -281,6 +282,12 @@ void CGameLayer::advanceClocks(double dt)
                                                 controller->streamingCacheBytes());
     if (controller->getStreamingBudget() != budget)
         controller->setStreamingBudget(budget);
+    // A budget that fell below what the caches hold (the rest of the
+    // process grew while new ground streamed in) has them give back what no
+    // job uses now, at the half-second step, rather than at the next job's
+    // start or the watch's step.
+    if (memoryStep)
+        controller->trimStreamingCachesToBudget();
     // Damaged terrain found by the start is a question (play on, or go
     // back with nothing written); later finds are told in the HUD.
     m_timeSinceStart += dt;
@@ -318,7 +325,7 @@ void CGameLayer::advanceClocks(double dt)
         m_levelBuffersFramePeak = 0;
         const COstrelController::SStreamingFigures streaming = controller->takeStreamingFigures();
         qelLogLine(streamingBudgetLine(streaming.starts, streaming.startPeak, streaming.waits,
-                                       controller->getStreamingBudget()));
+                                       controller->getStreamingBudget(), streaming.trims, streaming.trimmedBytes));
         qelLogLine(scratchFileLine(COzeOctreeCompressed::spilledBytes(), controller->getScratchFileBytes()));
         qelLogLine(frameRateLogLine(m_frameRate.figures()));
     }

@@ -174,9 +174,10 @@ std::string finestLevelsLine()
            std::to_string(CGlobalMaterialInstance::editablePoolCount()) + " pools packed away";
 }
 
-std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget)
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget, int64_t trims,
+                                int64_t trimmedBytes)
 {
     return "streaming budget: " + std::to_string(starts) + " job starts, at most " + mib(startPeak) + " of " +
            (budget < 0 ? std::string("no budget") : mib(budget)) + " at a job's start, " + std::to_string(waits) +
-           " jobs waited";
+           " jobs waited, " + mib(trimmedBytes) + " given back between starts (" + std::to_string(trims) + " times)";
 }

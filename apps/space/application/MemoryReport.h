@@ -108,8 +108,13 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
 // nothing (a job then starts only when no other is in flight, so the work
 // goes on one job at a time and nothing is cached beyond what it uses).
 // A bound of -1 (no budget) stays; a limit or resident set of 0 (not read)
-// leaves the bound.
-constexpr double kStreamingShareOfLimit = 0.7;
+// leaves the bound. The share, 715 MiB of the usual 1 300 MiB limit, sits
+// where a walk's rest of the process stands while new ground streams in
+// (650-750 MiB at the busiest reports), so that the caches give way in the
+// bursts and the bursts' own growth between two half-second steps (levels
+// built, freed pages not yet handed back: 100-150 MiB) stays under 900 MiB;
+// in the settled stretches (a rest of about 600 MiB) the bound holds.
+constexpr double kStreamingShareOfLimit = 0.55;
 int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches);
 
 // The blocks' level buffers (the GL buffers' bulk) are trimmed within
@@ -136,9 +141,11 @@ std::string levelBuffersLine(int64_t builtBytes, int64_t builds, int64_t framePe
 std::string finestLevelsLine();
 
 // "streaming budget: 31 job starts, at most 92.4 MiB of 96.0 MiB at a job's
-// start, 3 jobs waited" over the stretch since the last line (beside each
-// memory report); "no budget" in place of the figure of none.
-std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget);
+// start, 3 jobs waited, 40.2 MiB given back between starts (5 times)" over
+// the stretch since the last line (beside each memory report); "no budget"
+// in place of the figure of none.
+std::string streamingBudgetLine(int64_t starts, int64_t startPeak, int64_t waits, int64_t budget,
+                                int64_t trims = 0, int64_t trimmedBytes = 0);
 
 // "packed sub-trees on disk: 40.2 MiB in a scratch file of 44.0 MiB" (beside
 // each memory report): what the packed sub-trees far from the players hold

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1006,7 +1007,9 @@ TEST(MemoryReport, EachOwnerStandsBesideItsBoundAndThoseOverItAreNamed)
 TEST(MemoryReport, TheStreamingBudgetIsWhatTheRestLeavesBelowTheShareOfTheLimit)
 {
     constexpr int64_t MiB = SMemoryOwnerBounds::kMiB;
-    const uint64_t limit = 1000 * MiB; // share 700 MiB
+    // The limit whose share is 700 MiB (rounded up, so that the share is not
+    // a byte short of it).
+    const uint64_t limit = uint64_t(std::ceil(double(700 * MiB) / kStreamingShareOfLimit));
     const struct {
         const char* name;
         int64_t bound;
@@ -1054,6 +1057,42 @@ TEST_F(GameConsoleOverlay, TheStreamingBudgetGivesWayAsTheResidentSetNearsTheLim
     game->setMemoryLimit(~0ull);
     frame(0.04);
     EXPECT_EQ(controller.getStreamingBudget(), bound);
+    game->setMemoryLimit(0);
+}
+
+// A budget that falls below what the caches already hold has them give
+// back what no job uses at the game's next half-second step, not at the
+// next job's start: here a painter cell's tables that no painter holds. The
+// report's line counts the trims; within the budget nothing goes.
+TEST_F(GameConsoleOverlay, TheStreamingCachesOverABudgetThatFellGiveBackWhatNoJobUses)
+{
+    COstrelController& controller = *game->controller;
+    game->setMemoryLimit(~0ull);
+    testsupport::LogCapture log;
+    start();
+    frame(11.0);
+    rememberMainThread();
+    CPainterVertexHash* vertices = nullptr;
+    CPainterNormalHash* normals = nullptr;
+    ASSERT_TRUE(CPainterHashGrids::bind(0, 0, vertices, normals));
+    CPainterHashGrids::release(0, 0);
+    const int64_t tables = CPainterHashGrids::columnBytes(0);
+    ASSERT_GT(tables, 0);
+    frame(0.6);
+    EXPECT_EQ(CPainterHashGrids::columnBytes(0), tables) << "within the budget the tables stay";
+    game->setMemoryLimit(1 << 20); // every process is over its share: the budget is nothing
+    frame(0.04);
+    EXPECT_EQ(controller.getStreamingBudget(), 0);
+    frame(0.6);
+    EXPECT_EQ(CPainterHashGrids::columnBytes(0), 0);
+    EXPECT_LE(controller.streamingCacheBytes(), 0);
+    game->setMemoryLimit(~0ull);
+    frame(50.0);
+    std::string line;
+    for (const std::string& l : log.lines)
+        if (l.rfind("streaming budget: ", 0) == 0)
+            line = l;
+    EXPECT_NE(line.find(" given back between starts (1 times)"), std::string::npos) << line;
     game->setMemoryLimit(0);
 }
 

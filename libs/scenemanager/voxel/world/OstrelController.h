@@ -436,10 +436,21 @@ public:
     // takeStreamingFigures (which starts the next stretch).
     int64_t getStreamingWaits() const { return m_streamingWaits; }
     int64_t getStreamingStartPeak() const { return m_streamingStartPeak; }
+    // Between job starts the budget may fall below what the caches hold
+    // (the game lowers it as the rest of the process grows): the caches
+    // then give back, in the order a job's start does, what no job uses now
+    // (column records used longest ago, the tables no painter holds, a
+    // buffer no job of its worker uses) until they are within it. Main
+    // thread; the bytes freed (0 within the budget or without one).
+    int64_t trimStreamingCachesToBudget();
     struct SStreamingFigures {
         int64_t waits = 0;
         int64_t startPeak = 0;
         int64_t starts = 0;
+        // Trims between job starts (trimStreamingCachesToBudget) that freed
+        // something, and the bytes they freed.
+        int64_t trims = 0;
+        int64_t trimmedBytes = 0;
     };
     SStreamingFigures takeStreamingFigures();
 
@@ -895,6 +906,12 @@ private:
     // Stages the world document and the game's files beside it (those that
     // changed); 0 or the first failure.
     int stageWorldDocuments();
+    // The free heap top a save leaves after each big segment it writes.
+    static constexpr uint64_t kSaveHeapKeepTop = uint64_t(4) << 20;
+    // The room a big segment's encoding starts with: its present file's size
+    // and half again (0 without a file), at most kMaxSegmentFileRoom.
+    static constexpr int64_t kMaxSegmentFileRoom = int64_t(512) << 20;
+    int segmentFileRoom(const CIVector2& bigSegment) const;
     int m_saveDepth = 0;
     bool m_saveStageFailed = false;
     std::vector<CQelString> m_unsavedFiles;

@@ -7,10 +7,12 @@
 
 #include "core/Log.h"
 #include "io/BinaryDocument.h"
+#include "io/FileStream.h"
 #include "io/MemoryStream.h"
 #include "port/SystemPort.h"
 #include "resource/ResourceManager.h"
 #include "system/JobQueue.h"
+#include "system/SystemServices.h"
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
 #include "voxel/far/FarData.h"
@@ -156,6 +158,20 @@ int COstrelController::endSaveStep(int result)
     return result != 0 ? result : committed;
 }
 
+int COstrelController::segmentFileRoom(const CIVector2& bigSegment) const
+{
+    // A stream that doubles its way up to a big segment's size (tens of MiB)
+    // holds the old buffer beside the new one at each step, and the heap
+    // keeps the smaller steps' pages until the next hand-back: the bytes
+    // get their room up front, from the file they replace, with half as much
+    // again for the ground added since (pages not written are not resident).
+    CFileStream file(terrainSegmentReadPath(bigSegment), false, false);
+    const int64_t size = file.hasError() ? 0 : file.getFileSize();
+    if (size <= 0)
+        return 0;
+    return int(std::min<int64_t>(size + size / 2 + (int64_t(1) << 20), kMaxSegmentFileRoom));
+}
+
 int COstrelController::stageTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
 {
     TBigSegmentState* state = m_storage ? m_storage->getBigSegmentData(bigSegment) : nullptr;
@@ -170,7 +186,8 @@ int COstrelController::stageTerrainSegment(const CIVector2& bigSegment, bool upd
     }
     return writeBigSegmentWithFarView(m_storage.get(), m_ozeStorage ? m_ozeStorage->getRoot() : nullptr, bigSegment,
                                       updateFarView, [&] {
-                                          qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+                                          qel_refptr<CMemoryStream> bytes(
+                                              new CMemoryStream(false, segmentFileRoom(bigSegment)));
                                           const int encoded = m_storage->encodeSegmentFile(bigSegment, *bytes);
                                           if (encoded != 0)
                                               return encoded;
@@ -271,6 +288,11 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
         const TBigSegmentState* state = m_storage->getBigSegmentData(b);
         const bool writable = state && !state->pendingLoad && !state->loading && !state->unreadable;
         results[i] = stageTerrainSegment(b, false);
+        // A big segment's encoding (its sub-trees packed again for the file,
+        // the file's bytes, the compare with the file on disk) leaves tens of
+        // MiB of free heap that the next one does not reuse, and no frame
+        // hands it back while the save runs: it goes back after each one.
+        sysReleaseFreeHeapPages(kSaveHeapKeepTop);
         if (!writable || results[i] != 0 || !saveFarView || !root)
             continue;
         COzeFarData* far = root->getFarDataEntry(b);

@@ -524,6 +524,34 @@ int64_t COstrelController::streamingCacheBytes() const
     return workerBufferBytes() + tables + unpackedColumnCacheBytes();
 }
 
+int64_t COstrelController::trimStreamingCachesToBudget()
+{
+    if (m_streamingBudget < 0)
+        return 0;
+    const int64_t before = streamingCacheBytes();
+    int64_t held = before;
+    if (held > m_streamingBudget) {
+        trimUnpackedColumns(std::max<int64_t>(0, unpackedColumnCacheBytes() - (held - m_streamingBudget)));
+        held = streamingCacheBytes();
+    }
+    if (held > m_streamingBudget) {
+        CPainterHashGrids::dropUnboundOutside(-1);
+        held = streamingCacheBytes();
+    }
+    for (int index = 0; index < kWorkerCount && held > m_streamingBudget; ++index)
+        if (m_workers[index].buffer->m_array.width() != 0 && workerBufferFree(index)) {
+            emptyWorkerBuffer(index);
+            m_workers[index].bufferFreeSince = -1.0;
+            held = streamingCacheBytes();
+        }
+    const int64_t freed = before - held;
+    if (freed > 0) {
+        ++m_streamingStretch.trims;
+        m_streamingStretch.trimmedBytes += freed;
+    }
+    return freed > 0 ? freed : 0;
+}
+
 bool COstrelController::streamingRoomFor(int index, int64_t need)
 {
     SBlockWorker& w = m_workers[index];

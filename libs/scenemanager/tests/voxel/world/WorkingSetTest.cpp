@@ -510,6 +510,45 @@ TEST_F(WorkerBufferTest, BackToBackWorkersKeepTheirBuffersAndASpareGoesASecondAf
         expectGround(block);
 }
 
+// A budget that falls below the caches between job starts: the trim gives
+// back the free buffers until the caches are within it (one of two for a
+// budget of one buffer, both for nothing), leaves them all within it or
+// without a budget, and the next blocks generate the same ground.
+TEST_F(WorkerBufferTest, ABudgetThatFellBetweenJobStartsTakesTheFreeBuffersBackToIt)
+{
+    const CIVector3 a(1, 1, 1), b(4, 1, 1), c(1, 1, 4), d(4, 1, 4), e(2, 1, 2), f(5, 1, 2);
+    generate({{0, a}, {1, b}});
+    ASSERT_TRUE(sized(0) && sized(1));
+    const int64_t both = controller->workerBufferBytes();
+    CPainterHashGrids::dropUnbound();
+    dropUnpackedColumns();
+    const int64_t others = controller->streamingCacheBytes() - both;
+    ASSERT_EQ(others, 0);
+    const struct {
+        const char* name;
+        int64_t budget;
+        int buffersLeft;
+    } cases[] = {{"no budget", -1, 2}, {"room for both", both, 2}, {"room for one", both / 2, 1}, {"nothing", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->setStreamingBudget(-1);
+        if (!sized(0) || !sized(1))
+            generate({{0, e}, {1, f}});
+        ASSERT_TRUE(sized(0) && sized(1));
+        controller->setStreamingBudget(c.budget);
+        const int64_t held = controller->streamingCacheBytes();
+        const int64_t freed = controller->trimStreamingCachesToBudget();
+        EXPECT_EQ(int(sized(0)) + int(sized(1)), c.buffersLeft);
+        EXPECT_EQ(freed, held - controller->streamingCacheBytes());
+        if (c.budget >= 0)
+            EXPECT_LE(controller->streamingCacheBytes(), c.budget);
+    }
+    controller->setStreamingBudget(COstrelController::kDefaultStreamingBudget);
+    generate({{0, c}, {1, d}});
+    for (const CIVector3& block : {a, b, c, d, e, f})
+        expectGround(block);
+}
+
 // The streaming caches (worker buffers, painter tables, column records)
 // share one budget checked before each job that adds to them. The start-up
 // asks both workers for many blocks at once over terraced ground (every
