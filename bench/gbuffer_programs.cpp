@@ -157,6 +157,26 @@ struct Slope {
 };
 
 // The three targets with a depth buffer, as the G-buffer has them.
+// The camera on the slope, eye height 1.7 m, looking up it, with back faces
+// culled and the game's fog distances.
+void lookUpTheSlope()
+{
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFogf(GL_FOG_START, 20.0f);
+    glFogf(GL_FOG_END, 125.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double nearPlane = 0.1, tanHalf = std::tan(35.0 * 3.14159265358979 / 180.0);
+    glFrustum(-nearPlane * tanHalf * kWidth / kHeight, nearPlane * tanHalf * kWidth / kHeight, -nearPlane * tanHalf,
+              nearPlane * tanHalf, nearPlane, 300.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(12.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(200.0f, 0.0f, 1.0f, 0.0f);
+    glTranslatef(-14.0f, -(groundAt(14.0f, 9.0f) + 1.7f), -9.0f);
+}
+
 struct GBufferTargets {
     testsupport::FloatTarget positions{kWidth, kHeight};
     testsupport::FloatTarget normals{kWidth, kHeight};
@@ -188,20 +208,7 @@ struct GBufferTargets {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFogf(GL_FOG_START, 20.0f);
-        glFogf(GL_FOG_END, 125.0f);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        const double nearPlane = 0.1, tanHalf = std::tan(35.0 * 3.14159265358979 / 180.0);
-        glFrustum(-nearPlane * tanHalf * kWidth / kHeight, nearPlane * tanHalf * kWidth / kHeight, -nearPlane * tanHalf,
-                  nearPlane * tanHalf, nearPlane, 300.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRotatef(12.0f, 1.0f, 0.0f, 0.0f);
-        glRotatef(200.0f, 0.0f, 1.0f, 0.0f);
-        glTranslatef(-14.0f, -(groundAt(14.0f, 9.0f) + 1.7f), -9.0f);
+        lookUpTheSlope();
         return true;
     }
     void unbind()
@@ -466,20 +473,7 @@ void BM_GBufferSlopeArms(benchmark::State& state)
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFogf(GL_FOG_START, 20.0f);
-        glFogf(GL_FOG_END, 125.0f);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        const double nearPlane = 0.1, tanHalf = std::tan(35.0 * 3.14159265358979 / 180.0);
-        glFrustum(-nearPlane * tanHalf * kWidth / kHeight, nearPlane * tanHalf * kWidth / kHeight, -nearPlane * tanHalf,
-                  nearPlane * tanHalf, nearPlane, 300.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRotatef(12.0f, 1.0f, 0.0f, 0.0f);
-        glRotatef(200.0f, 0.0f, 1.0f, 0.0f);
-        glTranslatef(-14.0f, -(groundAt(14.0f, 9.0f) + 1.7f), -9.0f);
+        lookUpTheSlope();
         program->getProgram()->use();
         CPropertyLoadInfo info;
         info.material = material;

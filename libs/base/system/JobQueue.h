@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "containers/Array.h"
 #include "core/QelOB.h"
@@ -119,6 +120,44 @@ private:
     Array<CQueueThread*> m_workers;
     bool m_stopping = false; // guarded by the section
     int32_t m_idleCount = 0; // guarded by the section
+};
+
+// One worker thread of its own, started by the first job, that keeps every
+// job posted to it alive until the job is finished (main thread). Destroying
+// it runs the running job to its end and joins; jobs still waiting are
+// dropped without running.
+class CSingleJobWorker {
+public:
+    CSingleJobWorker() = default;
+    ~CSingleJobWorker()
+    {
+        m_queue = nullptr;
+        m_jobs.clear();
+    }
+    CSingleJobWorker(const CSingleJobWorker&) = delete;
+    CSingleJobWorker& operator=(const CSingleJobWorker&) = delete;
+
+    // Lets go of the finished jobs, then queues this one (starting the thread).
+    void post(CBaseJob* job)
+    {
+        std::erase_if(m_jobs, [](const qel_refptr<CBaseJob>& j) { return j->isFinished(); });
+        if (!m_queue)
+            m_queue = new CThreadNormalJobQueue(1);
+        m_jobs.emplace_back(job);
+        m_queue->addJob(job);
+    }
+    bool isStarted() const { return m_queue != nullptr; }
+    // Waits for every job posted so far and lets go of them.
+    void waitForAll()
+    {
+        for (const qel_refptr<CBaseJob>& job : m_jobs)
+            job->waitFinished();
+        m_jobs.clear();
+    }
+
+private:
+    qel_refptr<CThreadNormalJobQueue> m_queue;
+    std::vector<qel_refptr<CBaseJob>> m_jobs;
 };
 
 class CSimpleReferenceJobQueue : public CBaseJobQueue {

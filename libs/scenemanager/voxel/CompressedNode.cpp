@@ -80,28 +80,10 @@ private:
     qel_refptr<CMemoryStream> m_raw;
 };
 
-// The packing thread and the jobs given to it (main thread).
-struct SPackWorker {
-    ~SPackWorker()
-    {
-        queue = nullptr; // runs the running job to its end and joins
-        jobs.clear();
-    }
-    void post(CBaseJob* job)
-    {
-        std::erase_if(jobs, [](const qel_refptr<CBaseJob>& j) { return j->isFinished(); });
-        if (!queue)
-            queue = new CThreadNormalJobQueue(1);
-        jobs.emplace_back(job);
-        queue->addJob(job);
-    }
-    qel_refptr<CThreadNormalJobQueue> queue;
-    std::vector<qel_refptr<CBaseJob>> jobs;
-};
-
-SPackWorker& packWorker()
+// The packing thread (main thread).
+CSingleJobWorker& packWorker()
 {
-    static SPackWorker worker;
+    static CSingleJobWorker worker;
     return worker;
 }
 

@@ -595,13 +595,7 @@ TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazi
 // waits for them; a frame's update takes them in once they are made.
 TEST_F(CompressedSubtreeTest, ParkedSubtreesBeingPackedGiveTheirNodesBackOrTheirBytes)
 {
-    std::vector<COzeSingleNode*> leaves = leaves32();
-    std::vector<COzeInnerNode*> made;
-    for (int i = 0; i < 3; ++i) {
-        qel_refptr<COzeInnerNode> inner = leaves[size_t(i)]->split();
-        static_cast<COzeSingleNode*>(inner->m_children[5].get())->m_value = kWater;
-        made.push_back(inner.get());
-    }
+    std::vector<COzeInnerNode*> made = subtrees(3);
     std::vector<qel_refptr<COzeOctreeCompressed>> companions;
     for (COzeInnerNode* inner : made)
         companions.push_back(COzeOctreeCompressed::companionOf(inner));

@@ -381,31 +381,13 @@ private:
     uint64_t m_ticket;
 };
 
-// The pools' worker thread and the jobs given to it (main thread).
-struct SPoolWorker {
-    ~SPoolWorker()
-    {
-        queue = nullptr; // runs the running job to its end and joins
-        jobs.clear();
-    }
-    void post(CBaseJob* job)
-    {
-        std::erase_if(jobs, [](const qel_refptr<CBaseJob>& j) { return j->isFinished(); });
-        if (!queue)
-            queue = new CThreadNormalJobQueue(1);
-        jobs.emplace_back(job);
-        queue->addJob(job);
-    }
-    qel_refptr<CThreadNormalJobQueue> queue;
-    std::vector<qel_refptr<CBaseJob>> jobs;
-};
-
-SPoolWorker& poolWorker()
+// The pools' worker thread (main thread).
+CSingleJobWorker& poolWorker()
 {
     // What the jobs use is made first, so it outlives the worker's thread.
     jobsHeld();
     poolTally();
-    static SPoolWorker worker;
+    static CSingleJobWorker worker;
     return worker;
 }
 
@@ -619,16 +601,13 @@ void CGlobalMaterialInstance::wantArrays(bool wanted)
 void CGlobalMaterialInstance::holdBackgroundWork(bool held)
 {
     jobsHeld() = held;
-    if (!held && poolWorker().queue) // wakes the worker, which looks at the held jobs again
+    if (!held && poolWorker().isStarted()) // wakes the worker, which looks at the held jobs again
         poolWorker().post(new CBaseJob());
 }
 
 void CGlobalMaterialInstance::finishBackgroundWork()
 {
-    SPoolWorker& worker = poolWorker();
-    for (const qel_refptr<CBaseJob>& job : worker.jobs)
-        job->waitFinished();
-    worker.jobs.clear();
+    poolWorker().waitForAll();
 }
 
 bool CGlobalMaterialInstance::unpackNow()
