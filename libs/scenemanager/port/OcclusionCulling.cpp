@@ -157,7 +157,7 @@ void SystemPort::queryOcclusionBoxes()
         m_rangePlanes.emplace_back(plane);
     for (SceneInstance* instance : m_occlusionCandidates) {
         const uint32_t seen = instance->occlusionSeenFrame;
-        if (due(instance->hiddenInFrame, seen) && askOcclusionBox(OcclusionProbe{instance, 0, widened(instance->worldBox())}))
+        if (due(instance->hiddenInFrame, seen) && askOcclusionBox(OcclusionProbe{instance, 0, widened(instance->worldBox()), nullptr, -1}))
             ++m_occlusionQueries;
         if (m_groupOcclusion && instance->hiddenInFrame != m_frameNumber)
             queryOcclusionGroups(instance);
