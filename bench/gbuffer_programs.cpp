@@ -156,7 +156,18 @@ struct Slope {
     }
 };
 
-// The three targets with a depth buffer, as the G-buffer has them.
+// The vertex layout levels of the slope benchmarks (the texture sets each
+// level keeps), set afresh.
+CVertexDescDestinationManager* slopeVertexLevels()
+{
+    CVertexDescDestinationManager* levels = CVertexDescDestinationManager::getInstance();
+    levels->clear();
+    const int32_t sets[] = {0, 0, 1, 2, 2, 3, 2};
+    for (int32_t level = 0; level < 7; ++level)
+        levels->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+    return levels;
+}
+
 // The camera on the slope, eye height 1.7 m, looking up it, with back faces
 // culled and the game's fog distances.
 void lookUpTheSlope()
@@ -177,6 +188,7 @@ void lookUpTheSlope()
     glTranslatef(-14.0f, -(groundAt(14.0f, 9.0f) + 1.7f), -9.0f);
 }
 
+// The three targets with a depth buffer, as the G-buffer has them.
 struct GBufferTargets {
     testsupport::FloatTarget positions{kWidth, kHeight};
     testsupport::FloatTarget normals{kWidth, kHeight};
@@ -230,11 +242,7 @@ void BM_GBufferSlope(benchmark::State& state)
         return;
     const bool plants = state.range(0) == 1;
     qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    CVertexDescDestinationManager* levels = CVertexDescDestinationManager::getInstance();
-    levels->clear();
-    const int32_t sets[] = {0, 0, 1, 2, 2, 3, 2};
-    for (int32_t level = 0; level < 7; ++level)
-        levels->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+    CVertexDescDestinationManager* levels = slopeVertexLevels();
     CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
     global->time = 3.25;
     CMatrix view;
@@ -417,11 +425,7 @@ void BM_GBufferSlopeArms(benchmark::State& state)
     if (!openBenchGLWindow(state))
         return;
     qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    CVertexDescDestinationManager* levels = CVertexDescDestinationManager::getInstance();
-    levels->clear();
-    const int32_t sets[] = {0, 0, 1, 2, 2, 3, 2};
-    for (int32_t level = 0; level < 7; ++level)
-        levels->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+    CVertexDescDestinationManager* levels = slopeVertexLevels();
     CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
     CMatrix view;
     view.m[3] = -14.0f;
