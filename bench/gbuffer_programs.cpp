@@ -168,6 +168,23 @@ CVertexDescDestinationManager* slopeVertexLevels()
     return levels;
 }
 
+// The terrain's material on the slope (the plants' with the alpha test and
+// the sway), its diffuse colour read from the page, with vertex colours and
+// the compact vertex.
+qel_refptr<CAdvancedMaterial> slopeMaterial(CGLBitmap* page, bool plants)
+{
+    qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
+    qel_refptr<CBitmapColorSource> diffuse = new CBitmapColorSource;
+    diffuse->setBitmap(page);
+    material->setDiffuseSource(diffuse);
+    material->setHasVertexColors(true);
+    material->setCompactVertices(true);
+    material->setMaterialType(plants ? 95 : 0);
+    material->setAlphaTest(plants ? 1 : 0);
+    material->setAnimationKind(plants ? 1 : 0);
+    return material;
+}
+
 // The camera on the slope, eye height 1.7 m, looking up it, with back faces
 // culled and the game's fog distances.
 void lookUpTheSlope()
@@ -260,15 +277,7 @@ void BM_GBufferSlope(benchmark::State& state)
                           CVector4(float((x * 5) % 256) / 255.0f, float((y * 3) % 256) / 255.0f,
                                    float((x ^ y) % 256) / 255.0f, (x / 8 + y / 8) % 3 == 0 ? 0.2f : 1.0f));
     page->unlock(lock);
-    qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
-    qel_refptr<CBitmapColorSource> diffuse = new CBitmapColorSource;
-    diffuse->setBitmap(page.get());
-    material->setDiffuseSource(diffuse);
-    material->setHasVertexColors(true);
-    material->setCompactVertices(true);
-    material->setMaterialType(plants ? 95 : 0);
-    material->setAlphaTest(plants ? 1 : 0);
-    material->setAnimationKind(plants ? 1 : 0);
+    qel_refptr<CAdvancedMaterial> material = slopeMaterial(page.get(), plants);
 
     Programs programs;
     programs.ours = global->composedGBufferGenerator.generate(material.get(), 0);
@@ -432,13 +441,7 @@ void BM_GBufferSlopeArms(benchmark::State& state)
     global->setViewMatrix(view);
     qel_refptr<CGLBitmap> page = new CGLBitmap();
     page->setSize(16, 16, 3);
-    qel_refptr<CAdvancedMaterial> material = new CAdvancedMaterial;
-    qel_refptr<CBitmapColorSource> diffuse = new CBitmapColorSource;
-    diffuse->setBitmap(page.get());
-    material->setDiffuseSource(diffuse);
-    material->setHasVertexColors(true);
-    material->setCompactVertices(true);
-    material->setMaterialType(0);
+    qel_refptr<CAdvancedMaterial> material = slopeMaterial(page.get(), false);
     qel_refptr<CComposeShaderConfiguration> program = global->composedGBufferGenerator.generate(material.get(), 0);
     qel_refptr<AdvancedShader_Material> shader = new AdvancedShader_Material(6);
     shader->setMaterial(material);
