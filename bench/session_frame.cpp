@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -650,6 +651,154 @@ struct DrawTally : orb::gl::GLDrawWatch {
         ++draws;
         vertices += uint64_t(count);
         triangles += trianglesOf(mode, count);
+    }
+};
+
+// ORB_BENCH_VERTEX_RUNS=<n>: n frames' vertex-stage work by part. For each
+// part the driver's own count of vertex-shader runs and primitives
+// (pipeline statistics queries), the indices handed over, the distinct
+// indices of each draw summed (what a draw costs at best: every vertex it
+// uses shaded once) and what the software rasteriser's draw front end is
+// expected to shade: it splits an indexed draw into segments of 1023
+// indices and shades an index again unless it still sits in its slot of a
+// 256-entry cache keyed by the index value, emptied for every segment.
+struct VertexRunCounter : DrawTally {
+    struct Part {
+        std::string name;
+        uint64_t draws = 0, indices = 0, distinct = 0, segmentDistinct = 0, expected = 0, arrays = 0;
+        GLuint64 invocations = 0, primitives = 0;
+    };
+    std::vector<Part> parts;
+    int current = -1;
+    GLuint queries[2] = {0, 0};
+    bool supported = false;
+
+    VertexRunCounter()
+    {
+        GLint n = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+        for (GLint i = 0; i < n && !supported; ++i) {
+            const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            supported = name && std::string_view(name) == "GL_ARB_pipeline_statistics_query";
+        }
+        if (!supported) {
+            const auto* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+            supported = all && std::string_view(all).find("GL_ARB_pipeline_statistics_query") != std::string_view::npos;
+        }
+        if (supported)
+            glGenQueries(2, queries);
+    }
+    ~VertexRunCounter()
+    {
+        if (supported)
+            glDeleteQueries(2, queries);
+    }
+    // The runs the front end is expected to make, and the distinct indices
+    // of each segment summed (the same with a cache that never misses).
+    static std::pair<uint64_t, uint64_t> expectedRuns(const std::vector<uint32_t>& elements, unsigned mode)
+    {
+        // Segments hold whole triangles for triangle lists; other modes are
+        // counted in plain segments (the game draws triangle lists).
+        const size_t segment = mode == GL_TRIANGLES ? 1023 : 1024;
+        uint64_t runs = 0, distinct = 0;
+        std::array<uint32_t, 256> slot{};
+        std::vector<uint32_t> seen;
+        for (size_t start = 0; start < elements.size(); start += segment) {
+            slot.fill(0xffffffffu);
+            const size_t end = std::min(elements.size(), start + segment);
+            for (size_t i = start; i < end; ++i) {
+                uint32_t& s = slot[elements[i] % 256];
+                if (s != elements[i]) {
+                    s = elements[i];
+                    ++runs;
+                }
+            }
+            seen.assign(elements.begin() + long(start), elements.begin() + long(end));
+            std::sort(seen.begin(), seen.end());
+            distinct += uint64_t(std::unique(seen.begin(), seen.end()) - seen.begin());
+        }
+        return {runs, distinct};
+    }
+    void markAt(const char* part)
+    {
+        glFinish();
+        if (current >= 0 && supported) {
+            glEndQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB);
+            glEndQuery(GL_PRIMITIVES_SUBMITTED_ARB);
+            GLuint64 v = 0, p = 0;
+            glGetQueryObjectui64v(queries[0], GL_QUERY_RESULT, &v);
+            glGetQueryObjectui64v(queries[1], GL_QUERY_RESULT, &p);
+            parts[size_t(current)].invocations += v;
+            parts[size_t(current)].primitives += p;
+        }
+        current = -1;
+        if (!part)
+            return;
+        for (size_t i = 0; i < parts.size() && current < 0; ++i)
+            if (parts[i].name == part)
+                current = int(i);
+        if (current < 0) {
+            parts.push_back({part});
+            current = int(parts.size()) - 1;
+        }
+        if (supported) {
+            glBeginQuery(GL_VERTEX_SHADER_INVOCATIONS_ARB, queries[0]);
+            glBeginQuery(GL_PRIMITIVES_SUBMITTED_ARB, queries[1]);
+        }
+    }
+    void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
+    {
+        DrawTally::drawn(mode, first, count, indexType, indices);
+        if (current < 0 || count <= 0)
+            return;
+        Part& p = parts[size_t(current)];
+        ++p.draws;
+        if (!indexType) {
+            p.arrays += uint64_t(count);
+            return;
+        }
+        p.indices += uint64_t(count);
+        const size_t size = indexType == GL_UNSIGNED_INT ? 4 : indexType == GL_UNSIGNED_SHORT ? 2 : 1;
+        std::vector<uint8_t> bytes(size * static_cast<size_t>(count));
+        GLint bound = 0;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        if (bound)
+            glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(uintptr_t(indices)), GLsizeiptr(bytes.size()),
+                               bytes.data());
+        else
+            std::memcpy(bytes.data(), indices, bytes.size());
+        std::vector<uint32_t> elements(static_cast<size_t>(count));
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (size == 4)
+                std::memcpy(&elements[i], &bytes[i * 4], 4);
+            else if (size == 2) {
+                uint16_t s = 0;
+                std::memcpy(&s, &bytes[i * 2], 2);
+                elements[i] = s;
+            } else
+                elements[i] = bytes[i];
+        }
+        const auto [runs, inSegments] = expectedRuns(elements, mode);
+        p.expected += runs;
+        p.segmentDistinct += inSegments;
+        std::sort(elements.begin(), elements.end());
+        p.distinct += uint64_t(std::unique(elements.begin(), elements.end()) - elements.begin());
+    }
+    void print(const char* title) const
+    {
+        std::fprintf(stderr, "vertex runs: %s (driver counts %s)\n", title, supported ? "read" : "not offered");
+        for (const Part& p : parts)
+            if (p.draws)
+                std::fprintf(stderr,
+                             "  %-12s draws %6llu indices %9llu distinct %9llu in segments %9llu expected %9llu "
+                             "arrays %8llu vs runs %9llu primitives %8llu  runs/elements %.3f runs/distinct %.3f\n",
+                             p.name.c_str(), (unsigned long long)p.draws, (unsigned long long)p.indices,
+                             (unsigned long long)p.distinct, (unsigned long long)p.segmentDistinct,
+                             (unsigned long long)p.expected,
+                             (unsigned long long)p.arrays, (unsigned long long)p.invocations,
+                             (unsigned long long)p.primitives,
+                             p.indices ? double(p.invocations) / double(p.indices + p.arrays) : 0.0,
+                             p.distinct ? double(p.invocations) / double(p.distinct + p.arrays) : 0.0);
     }
 };
 
@@ -2531,6 +2680,24 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
                          differing(first, again), differing(full, again), differing(noOrder, again),
                          differing(noCorners, again), differing(noOcclusion, again), occludedAgain);
         }
+    }
+    if (const char* runFrames = std::getenv("ORB_BENCH_VERTEX_RUNS"); runFrames && r.error.empty()) {
+        VertexRunCounter counter;
+        orb::gl::setGLDrawWatch(&counter);
+        const std::function<void(const char*)> counting = [&](const char* part) { counter.markAt(part); };
+        if (mode)
+            mode->setStageMarker([&](EDeferredStage stage) {
+                counter.markAt(stage != EDeferredStage::End ? kStageParts[static_cast<int>(stage)] : "paint_end");
+            });
+        // Sums over the frames: the sun maps redraw in shares, not every frame.
+        const int frames = std::clamp(std::atoi(runFrames), 1, 1000);
+        for (int i = 0; i < frames; ++i)
+            f.frame(tick, nullptr, counting);
+        if (mode)
+            mode->setStageMarker(nullptr);
+        orb::gl::setGLDrawWatch(&taker);
+        std::fprintf(stderr, "vertex runs over %d frames\n", frames);
+        counter.print(presetLevel >= 0 ? "Low" : "default");
     }
     // The state calls of one frame's parts by function name.
     if (std::getenv("ORB_BENCH_STATE_CALLS") && r.error.empty())
