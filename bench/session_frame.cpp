@@ -791,7 +791,7 @@ struct VertexRunCounter : DrawTally {
             if (p.draws)
                 std::fprintf(stderr,
                              "  %-12s draws %6llu indices %9llu distinct %9llu in segments %9llu expected %9llu "
-                             "arrays %8llu vs runs %9llu primitives %8llu  runs/elements %.3f runs/distinct %.3f\n",
+                             "arrays %8llu vs runs %9llu primitives %8llu  runs/index %.3f runs/distinct %.3f\n",
                              p.name.c_str(), (unsigned long long)p.draws, (unsigned long long)p.indices,
                              (unsigned long long)p.distinct, (unsigned long long)p.segmentDistinct,
                              (unsigned long long)p.expected,
@@ -2698,6 +2698,33 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
         orb::gl::setGLDrawWatch(&taker);
         std::fprintf(stderr, "vertex runs over %d frames\n", frames);
         counter.print(presetLevel >= 0 ? "Low" : "default");
+        // Two frames more with the sun's maps redrawn whole (a settled view
+        // keeps them): what a redraw's passes shade.
+        std::vector<CBaseDrawAbleSurface*> maps;
+        if (auto* lights = f.world->getLightController())
+            for (int i = 0; i < lights->getLightCount(); ++i)
+                if (IntLight* l = lights->getLight(i); l && l->getRadius() < 0 && l->getAdvancedLight())
+                    for (int k = 0; k < l->getAdvancedLight()->getSurfaceCount(); ++k)
+                        maps.push_back(l->getAdvancedLight()->getSurface(k));
+        if (!maps.empty()) {
+            VertexRunCounter redrawn;
+            orb::gl::setGLDrawWatch(&redrawn);
+            const std::function<void(const char*)> countingRedrawn = [&](const char* part) { redrawn.markAt(part); };
+            if (mode)
+                mode->setStageMarker([&](EDeferredStage stage) {
+                    redrawn.markAt(stage != EDeferredStage::End ? kStageParts[static_cast<int>(stage)] : "paint_end");
+                });
+            for (int i = 0; i < 2; ++i) {
+                for (CBaseDrawAbleSurface* map : maps)
+                    map->invalidate();
+                f.frame(tick, nullptr, countingRedrawn);
+            }
+            if (mode)
+                mode->setStageMarker(nullptr);
+            orb::gl::setGLDrawWatch(&taker);
+            std::fprintf(stderr, "vertex runs over 2 frames with the %zu sun maps redrawn\n", maps.size());
+            redrawn.print(presetLevel >= 0 ? "Low" : "default");
+        }
     }
     // The state calls of one frame's parts by function name.
     if (std::getenv("ORB_BENCH_STATE_CALLS") && r.error.empty())
