@@ -510,7 +510,9 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // state, every instance's level choice (distance, level, boxes, triangles
 // of each level), and how many pixels the scene's cuts change on that
 // scene; ORB_BENCH_DRAW_ARMS=1 adds, for each large draw, its time again
-// under one changed texture or target state at a time (DrawTimer::armsOf).
+// under one changed texture or target state at a time (DrawTimer::armsOf);
+// ORB_BENCH_VERTEX_RUNS=<n> prints n frames' vertex-shader runs by part
+// against the indices drawn (VertexRunCounter).
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
 // Counters per preset (default_, low_): _ms (median frame), _fps
