@@ -1213,6 +1213,13 @@ struct DrawTimer : DrawTally {
     Clock::time_point since;
     bool open = false;
     bool canvasQuerying = false; // the scene's own occlusion query runs
+    GLuint boxQuery = 0;         // the scene's query of the box being drawn
+    struct {
+        unsigned mode = 0;
+        int first = 0, count = 0;
+        unsigned indexType = 0;
+        const void* indices = nullptr;
+    } boxDraw;
     GLuint query = 0, reachQuery = 0;
     long lastCovered = -1; // reachOf's count without the alpha test
 
@@ -1312,7 +1319,15 @@ struct DrawTimer : DrawTally {
             since = Clock::now();
         } else {
             glFinish();
-            rows.back().ms += msSince(since);
+            Row& box = rows.back();
+            box.ms += msSince(since);
+            // What the box's query passed, and what it covers with the depth
+            // test passing all (the fragments the rasteriser tested).
+            if (boxQuery)
+                glGetQueryObjectuiv(boxQuery, GL_QUERY_RESULT, &box.samples);
+            if (box.count > 0)
+                box.reach = reachOf(boxDraw.mode, boxDraw.first, boxDraw.count, boxDraw.indexType, boxDraw.indices);
+            boxQuery = 0;
         }
     }
     void drawn(unsigned mode, int first, int count, unsigned indexType, const void* indices) override
@@ -1320,6 +1335,10 @@ struct DrawTimer : DrawTally {
         DrawTally::drawn(mode, first, count, indexType, indices);
         if (canvasQuerying) {
             rows.back().count += count;
+            GLint current = 0;
+            glGetQueryiv(GL_SAMPLES_PASSED, GL_CURRENT_QUERY, &current);
+            boxQuery = GLuint(current);
+            boxDraw = {mode, first, count, indexType, indices};
             return;
         }
         close();
@@ -1433,9 +1452,9 @@ struct DrawTimer : DrawTally {
         // Per part: the draws and triangles, those that passed no pixel, and
         // the scene's occlusion boxes with their time.
         struct Sums {
-            int draws = 0, blind = 0, boxes = 0;
-            uint64_t triangles = 0, blindTriangles = 0;
-            double boxMs = 0;
+            int draws = 0, blind = 0, boxes = 0, boxesHidden = 0, boxesWide = 0;
+            uint64_t triangles = 0, blindTriangles = 0, boxReach = 0, boxPassed = 0;
+            double boxMs = 0, wideMs = 0;
         };
         std::vector<std::pair<std::string, Sums>> parts;
         for (const Row& r : rows) {
@@ -1446,6 +1465,14 @@ struct DrawTimer : DrawTally {
             if (r.state == "occlusion box") {
                 ++sums.boxes;
                 sums.boxMs += r.ms;
+                sums.boxReach += r.reach;
+                sums.boxPassed += r.samples;
+                sums.boxesHidden += r.samples == 0 ? 1 : 0;
+                // A box over a tenth of the window or more.
+                if (r.reach >= 48000) {
+                    ++sums.boxesWide;
+                    sums.wideMs += r.ms;
+                }
             } else if (r.mode) {
                 const uint64_t triangles = trianglesOf(r.mode, r.count);
                 ++sums.draws;
@@ -1459,9 +1486,12 @@ struct DrawTimer : DrawTally {
         for (const auto& [part, sums] : parts)
             std::fprintf(stderr,
                          "draw sums: %s %-12s draws %d triangles %llu passing no pixel: draws %d triangles %llu; "
-                         "occlusion boxes %d %.3f ms\n",
+                         "occlusion boxes %d %.3f ms (%d hidden; fragments covered %llu, passed %llu; %d boxes "
+                         "over a tenth of the window %.3f ms)\n",
                          title, part.c_str(), sums.draws, static_cast<unsigned long long>(sums.triangles),
-                         sums.blind, static_cast<unsigned long long>(sums.blindTriangles), sums.boxes, sums.boxMs);
+                         sums.blind, static_cast<unsigned long long>(sums.blindTriangles), sums.boxes, sums.boxMs,
+                         sums.boxesHidden, static_cast<unsigned long long>(sums.boxReach),
+                         static_cast<unsigned long long>(sums.boxPassed), sums.boxesWide, sums.wideMs);
     }
 };
 
@@ -2586,8 +2616,16 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     }
     const std::function<void(const char*)> marker = [&](const char* part) { split.markAt(part); };
     const double workingSetBefore = f.session->workingSetMs();
+    scenemanager::SystemPort* splitPort = f.world->getSystemPort();
+    const double askBefore = splitPort ? splitPort->getOcclusionAskMs() : 0.0;
+    const double readBefore = splitPort ? splitPort->getOcclusionReadMs() : 0.0;
     for (int i = 0; i < kSplitFrames && r.error.empty(); ++i)
         f.frame(tick, nullptr, marker);
+    if (splitPort)
+        std::fprintf(stderr, "occlusion queries (%s): %.3f ms a frame to issue the boxes, %.3f ms to read the results\n",
+                     presetLevel >= 0 ? "Low" : "default",
+                     (splitPort->getOcclusionAskMs() - askBefore) / kSplitFrames,
+                     (splitPort->getOcclusionReadMs() - readBefore) / kSplitFrames);
     r.workingSetMs = (f.session->workingSetMs() - workingSetBefore) / kSplitFrames;
     stages.marker = nullptr;
     if (mode)

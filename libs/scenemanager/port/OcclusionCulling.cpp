@@ -2,6 +2,7 @@
 // frame's collected instances asked against the depth its opaque pass left,
 // and the instances whose box showed nothing left out of the next frame.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -45,6 +46,13 @@ CBox widened(CBox box)
     return box;
 }
 
+// Adds the time since it was made to a sum in ms.
+struct AddTime {
+    double& sum;
+    std::chrono::steady_clock::time_point from = std::chrono::steady_clock::now();
+    ~AddTime() { sum += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count(); }
+};
+
 } // namespace
 
 void SystemPort::setOcclusionCulling(bool on)
@@ -87,6 +95,7 @@ SystemPort::OcclusionRole SystemPort::occlusionRoleOf(int32_t stage, int32_t fla
 
 void SystemPort::takeOcclusionResults()
 {
+    const AddTime time{m_occlusionReadMs};
     const CVector3 step = m_cameraPosition - m_occlusionCamera;
     const bool follows = m_probeFrame + 1u == m_frameNumber && sameProjection(m_viewSettings, m_occlusionSettings) &&
                          step.dotProduct(step) <= kOcclusionStep * kOcclusionStep;
@@ -132,6 +141,7 @@ void SystemPort::queryOcclusionBoxes()
     m_probeFrame = m_frameNumber;
     if (m_occlusionCandidates.empty() || !m_canvas)
         return;
+    const AddTime time{m_occlusionAskMs};
     const OcclusionCube& cube = m_occlusionCube;
     if (!cube.vertices || !cube.indices || !cube.description) {
         m_occlusionCandidates.clear();

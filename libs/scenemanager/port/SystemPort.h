@@ -390,6 +390,10 @@ public:
     int getGroupQueryCount() const { return m_groupQueries; }
     int getOccludedGroupCount() const { return m_occludedGroups; }
     uint32_t getFrameNumber() const { return m_frameNumber; }
+    // The calling thread's time in the query passes so far, in ms: issuing
+    // the boxes, and reading the results of the pass before.
+    double getOcclusionAskMs() const { return m_occlusionAskMs; }
+    double getOcclusionReadMs() const { return m_occlusionReadMs; }
 
 protected:
     ReferenceQelOB* currentPaintData() const override { return m_paintData; }
@@ -508,6 +512,8 @@ private:
     CVector3 m_occlusionCamera{0.0f, 0.0f, 0.0f};
     int m_occlusionQueries = 0;
     int m_occludedCount = 0;
+    double m_occlusionAskMs = 0.0;
+    double m_occlusionReadMs = 0.0;
     OcclusionCube m_occlusionCube;
 };
 
