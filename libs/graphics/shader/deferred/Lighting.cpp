@@ -122,10 +122,14 @@ void writeSimpleShadow(COutputDestination* d)
     writeLine(d, "resultlight = resultlight* shadowcolor;");
 }
 
-void writeNearFarShadow(COutputDestination* d)
+// A directional light's maps are drawn orthographic, so their matrices'
+// last row is exactly (0, 0, 0, 1) and w exactly 1: the division by w, four
+// per pixel, is left out there (the same values, bit for bit).
+void writeNearFarShadow(COutputDestination* d, bool orthographic)
 {
     writeLine(d, "vec4 textureposition = qel_shadowmapmatrix1*vec4(surfaceposition,1);");
-    writeLine(d, "textureposition = textureposition/textureposition.w;");
+    if (!orthographic)
+        writeLine(d, "textureposition = textureposition/textureposition.w;");
     writeLine(d, "vec2 cd = abs((textureposition.xy-qel_viewpositionintexturespace-vec2(0.5,0.5))*vec2(2,2));");
     writeLine(d, "float centerdistance = max(cd.x, cd.y);");
     writeLine(d, "textureposition.z = textureposition.z-qel_shadowbias;");
@@ -255,7 +259,7 @@ void CDeferredLightingPart1_Pixel_Phong::writeMainCode(COutputDestination* d, CC
         else if (kind == 2 && hasCubeShadowText(*light))
             writeCubeShadow(d);
         else if (kind == 3)
-            writeNearFarShadow(d);
+            writeNearFarShadow(d, type == CAdvancedLight::kDirectional);
         writeLine(d, "}");
     }
     writeLine(d, "light_diffuse_color = vec4(qel_Light_color, 1)*resultlight.x;");

@@ -395,4 +395,47 @@ TEST_F(GLSurfaces, DirectionalMapsFollowTheCameraOnlyBeyondMaxMoveAndMaxTurn)
     CDeferredGlobalData::shutdown();
 }
 
+// The sun's programs leave out the division by w of the map coordinates; that
+// holds only while what they multiply a position with, the map's matrix after
+// the view's back transform, keeps a last row of exactly (0, 0, 0, 1).
+TEST_F(GLSurfaces, TheSunsMapMatricesEndInARowOfExactlyZeroZeroZeroOne)
+{
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
+    struct Case {
+        CVector3 towardsSun, camera, viewTurn;
+    };
+    const Case cases[] = {
+        {CVector3(0.0f, 1.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f)},
+        {CVector3(0.3f, 0.8f, 0.52f), CVector3(1037.25f, 71.4f, -512.8f), CVector3(-0.35f, 2.1f, 0.0f)},
+        {CVector3(-0.9f, 0.12f, 0.4f), CVector3(-20001.5f, 3.3f, 7777.7f), CVector3(0.6f, -1.3f, 0.2f)},
+        {CVector3(0.0f, 0.05f, -1.0f), CVector3(0.1f, 250.0f, 0.1f), CVector3(-1.5f, 0.0f, 3.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera.x);
+        CMatrix view;
+        view.RotateInv(c.viewTurn);
+        view.Translation(-c.camera.x, -c.camera.y, -c.camera.z);
+        global->setViewMatrix(view);
+        global->cameraPosition = c.camera;
+        qel_refptr<CAdvancedLight> sun = new CAdvancedLight;
+        sun->setType(CAdvancedLight::kDirectional);
+        sun->setPosition(c.towardsSun);
+        for (const float far : {64.0f, 400.0f}) {
+            qel_refptr<CShadowMapSimpleSurface> map = new CShadowMapSimpleSurface(sun, nullptr, 512, 512);
+            SDrawAbleViewInfo& v = map->getViewInfo();
+            v.m_far = far;
+            v.m_orthogonalrect = CRect(-far * 0.3f, -far * 0.3f, far * 0.3f, far * 0.3f);
+            v.update();
+            ASSERT_EQ(v.m_orthogonal, 1);
+            const CMatrix shown(v.m_texturematrix, global->inverseViewTranslation);
+            EXPECT_EQ(shown.get(3, 0), 0.0f);
+            EXPECT_EQ(shown.get(3, 1), 0.0f);
+            EXPECT_EQ(shown.get(3, 2), 0.0f);
+            EXPECT_EQ(shown.get(3, 3), 1.0f);
+        }
+    }
+    CDeferredGlobalData::shutdown();
+}
+
 } // namespace
