@@ -388,65 +388,138 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
-{
-    std::string target = toUtf8(path);
-    if (target.empty() || target.find('\0') != std::string::npos || size < 0 || (size > 0 && !data))
-        return false;
-    if (target.back() == '/')
-        return false;
+namespace {
+std::atomic<CReplacingFile::WriteCheck> g_writeCheck{nullptr};
+} // namespace
 
+struct CReplacingFile::SState {
+    std::string target;
+    std::string temp;
+    CTempInFlight inFlight;
+    int fd = -1;
+    int64_t written = 0;
+    bool failed = false;
+};
+
+CReplacingFile::CReplacingFile(const CQelString& path) : m_state(new SState)
+{
+    SState& s = *m_state;
+    s.target = toUtf8(path);
+    if (s.target.empty() || s.target.find('\0') != std::string::npos || s.target.back() == '/') {
+        s.failed = true;
+        return;
+    }
     // Temporaries that earlier saves of this file left behind go first.
-    const size_t slash = target.find_last_of('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    sweepTemporaries(target.substr(0, target.size() - base.size()), base);
+    const size_t slash = s.target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? s.target : s.target.substr(slash + 1);
+    sweepTemporaries(s.target.substr(0, s.target.size() - base.size()), base);
 
     // A new file beside the target, so the rename stays in one file system.
     // O_EXCL makes a stale or foreign file of the same name fail the attempt.
-    std::string temp;
-    int fd = -1;
-    CTempInFlight inFlight;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && s.fd < 0; ++attempt) {
         const std::string suffix = ".tmp" + std::to_string(static_cast<long>(getpid())) + "_" +
                                    std::to_string(g_tempCounter.fetch_add(1));
-        temp = target + suffix;
-        inFlight.enter(base + suffix);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+        s.temp = s.target + suffix;
+        s.inFlight.enter(base + suffix);
+        s.fd = ::open(s.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (s.fd < 0 && errno != EEXIST)
+            break;
     }
-    if (fd < 0)
-        return false;
-
+    if (s.fd < 0) {
+        s.failed = true;
+        return;
+    }
     // Keep the permissions of the file being replaced.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    if (::stat(s.target.c_str(), &old) == 0) {
         if (S_ISDIR(old.st_mode)) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
+            abandon();
+            return;
         }
-        fchmod(fd, old.st_mode & 07777);
+        fchmod(s.fd, old.st_mode & 07777);
     }
+}
 
-    bool ok = writeAll(fd, static_cast<const uint8_t*>(data), size);
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
+CReplacingFile::~CReplacingFile()
+{
+    abandon();
+    delete m_state;
+}
+
+bool CReplacingFile::isOpen() const { return m_state->fd >= 0; }
+
+int64_t CReplacingFile::size() const { return m_state->written; }
+
+void CReplacingFile::setWriteCheck(WriteCheck check) { g_writeCheck.store(check); }
+
+bool CReplacingFile::write(const void* data, int64_t size)
+{
+    SState& s = *m_state;
+    if (s.fd < 0 || s.failed || size < 0 || (size > 0 && !data)) {
+        s.failed = true;
         return false;
     }
+    if (!writeAll(s.fd, static_cast<const uint8_t*>(data), size)) {
+        s.failed = true;
+        return false;
+    }
+    s.written += size;
+    if (WriteCheck check = g_writeCheck.load(); check && !check(s.temp, s.written)) {
+        s.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CReplacingFile::commit()
+{
+    SState& s = *m_state;
+    if (s.fd < 0 || s.failed) {
+        abandon();
+        return false;
+    }
+    bool ok = fsync(s.fd) == 0;
+    if (::close(s.fd) != 0)
+        ok = false;
+    s.fd = -1;
+    if (ok && ::rename(s.temp.c_str(), s.target.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(s.temp.c_str());
+        s.inFlight.leave();
+        s.failed = true;
+        return false;
+    }
+    s.inFlight.leave();
     // Make the rename itself durable.
-    int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(folderOf(s.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         ::close(dir);
     }
+    // Done: nothing is left to remove.
+    s.failed = true;
     return true;
+}
+
+void CReplacingFile::abandon()
+{
+    SState& s = *m_state;
+    if (s.fd >= 0) {
+        ::close(s.fd);
+        s.fd = -1;
+        ::unlink(s.temp.c_str());
+    }
+    s.inFlight.leave();
+    s.failed = true;
+}
+
+bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
+{
+    if (size < 0 || (size > 0 && !data))
+        return false;
+    CReplacingFile file(path);
+    return file.isOpen() && file.write(data, size) && file.commit();
 }
 
 int removeStaleTemporaries(const CQelString& path)

@@ -113,6 +113,43 @@ private:
 // file removes it (removeStaleTemporaries).
 bool writeFileReplacing(const CQelString& path, const void* data, int64_t size);
 
+// writeFileReplacing in pieces: the bytes go to the same temporary file as
+// they are written, so a large file never has to be held in memory whole.
+// commit syncs the temporary and renames it over the target; a writer that
+// is not committed (a failed write, a throw, an early return) removes its
+// temporary when it goes, and the target stays as it was.
+class CReplacingFile {
+public:
+    // Creates the temporary beside path; isOpen tells whether that worked.
+    explicit CReplacingFile(const CQelString& path);
+    ~CReplacingFile();
+
+    CReplacingFile(const CReplacingFile&) = delete;
+    CReplacingFile& operator=(const CReplacingFile&) = delete;
+
+    bool isOpen() const;
+    // Appends the bytes; false when they could not all be written (and from
+    // then on: a writer that failed once stays failed).
+    bool write(const void* data, int64_t size);
+    // The bytes written so far.
+    int64_t size() const;
+    // Syncs, closes and renames the temporary over the target: true when
+    // the target now holds every byte written. On false the temporary is
+    // gone and the target is as it was.
+    bool commit();
+    // Removes the temporary; the target is as it was.
+    void abandon();
+
+    // A seam for tests: called after each write with the temporary's path
+    // and the bytes written so far; false fails the write (a full disk).
+    using WriteCheck = bool (*)(const std::string& temporary, int64_t written);
+    static void setWriteCheck(WriteCheck check);
+
+private:
+    struct SState;
+    SState* m_state;
+};
+
 // Removes the temporaries of writeFileReplacing that no running save owns:
 // those of a process that has ended, and those of this process that none of
 // its saves is writing. A temporary of another running process is left

@@ -10,10 +10,13 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "core/Log.h"
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
+#include "io/Stream.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -198,6 +201,164 @@ bool parseNumber(std::string_view text, T& value, int base = 10)
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// Reads exactly size bytes at offset; false on a short read.
+bool readAt(int fd, uint8_t* data, int64_t size, int64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(std::min<int64_t>(size, int64_t(1) << 30)), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// The stream stageWritten hands its writer: the bytes go to the staged
+// file's temporary in pieces, or, while they agree with the file they are
+// compared with, nowhere yet (that file holds them).
+class CStagingStream : public CStream {
+public:
+    CStagingStream(const CQelString& staged, const CQelString& compareWith) : m_staged(staged)
+    {
+        if (compareWith.isEmpty())
+            return;
+        const std::string name = toUtf8(compareWith);
+        m_compareFd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_compareFd >= 0 && (::fstat(m_compareFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_compareFd);
+            m_compareFd = -1;
+        }
+        m_compareSize = m_compareFd >= 0 ? int64_t(st.st_size) : 0;
+    }
+    ~CStagingStream() override { closeCompare(); }
+
+    int write(const void* buffer, int count) override
+    {
+        if (m_failed || count < 0 || (count > 0 && !buffer)) {
+            m_failed = true;
+            return 0;
+        }
+        if (count == 0)
+            return 0;
+        const auto* data = static_cast<const uint8_t*>(buffer);
+        m_crc = uint32_t(crc32(m_crc, data, uInt(count)));
+        const int64_t before = m_size;
+        m_size += count;
+        if (m_compareFd >= 0 && agrees(data, count, before))
+            return count;
+        if (m_compareFd >= 0 && !diverge(before))
+            return 0;
+        if (!open() || !m_file->write(data, count)) {
+            m_failed = true;
+            return 0;
+        }
+        return count;
+    }
+    int read(void*, int) override { return 0; }
+    // Only where the bytes end: nothing is ever written twice.
+    void seek(int offset, int origin) override
+    {
+        const int64_t to = origin == SeekSet ? offset : m_size + offset;
+        if (to != m_size)
+            m_failed = true;
+    }
+    int64_t tell() override { return m_size; }
+    int64_t tellRead() override { return m_size; }
+    int64_t tellWrite() override { return m_size; }
+    bool eof() override { return true; }
+    bool hasError() override { return m_failed; }
+
+    bool failed() const { return m_failed; }
+    bool unchanged() const { return m_unchanged; }
+    int64_t size() const { return m_size; }
+    uint32_t crc() const { return m_crc; }
+
+    // Puts the staged file in place, or finds that the compared file holds
+    // the bytes (unchanged); false when the staged file cannot be written.
+    bool finish()
+    {
+        if (m_failed)
+            return false;
+        if (m_compareFd >= 0) {
+            if (m_size == m_compareSize) {
+                m_unchanged = true;
+                closeCompare();
+                return true;
+            }
+            if (!diverge(m_size))
+                return false;
+        }
+        if (!open() || !m_file->commit()) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int64_t kPiece = 64 * 1024;
+
+    // Whether the compared file holds these bytes at offset.
+    bool agrees(const uint8_t* data, int64_t count, int64_t offset)
+    {
+        if (offset + count > m_compareSize)
+            return false;
+        uint8_t piece[kPiece];
+        for (int64_t done = 0; done < count;) {
+            const int64_t n = std::min(kPiece, count - done);
+            if (!readAt(m_compareFd, piece, n, offset + done) || std::memcmp(piece, data + done, size_t(n)) != 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    // The bytes differ from the compared file from here on: the staged file
+    // begins with the agreed ones, copied from it.
+    bool diverge(int64_t agreed)
+    {
+        bool ok = open();
+        uint8_t piece[kPiece];
+        for (int64_t done = 0; ok && done < agreed;) {
+            const int64_t n = std::min(kPiece, agreed - done);
+            ok = readAt(m_compareFd, piece, n, done) && m_file->write(piece, n);
+            done += n;
+        }
+        closeCompare();
+        if (!ok)
+            m_failed = true;
+        return ok;
+    }
+
+    bool open()
+    {
+        if (!m_file)
+            m_file = std::make_unique<CReplacingFile>(m_staged);
+        return m_file->isOpen();
+    }
+
+    void closeCompare()
+    {
+        if (m_compareFd >= 0)
+            ::close(m_compareFd);
+        m_compareFd = -1;
+    }
+
+    CQelString m_staged;
+    std::unique_ptr<CReplacingFile> m_file;
+    int m_compareFd = -1;
+    int64_t m_compareSize = 0;
+    int64_t m_size = 0;
+    uint32_t m_crc = uint32_t(crc32(0L, Z_NULL, 0));
+    bool m_failed = false;
+    bool m_unchanged = false;
+};
+
 } // namespace
 
 CSaveSet::CSaveSet(const CQelString& folder)
@@ -240,6 +401,48 @@ int CSaveSet::stage(const CQelString& path, const CMemoryStream& bytes)
     removeStaleTemporaries(path);
     if (!writeFileReplacing(stagedPath(path), bytes.getData(), bytes.getLength()))
         return CMemoryStream::ResultSaveFailed;
+    auto it = std::find_if(m_files.begin(), m_files.end(),
+                           [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
+    if (it != m_files.end())
+        *it = entry;
+    else
+        m_files.push_back(entry);
+    stopPoint(full + kStagedSuffix);
+    return CMemoryStream::ResultOk;
+}
+
+int CSaveSet::stageWritten(const CQelString& path, const std::function<int(CStream&)>& write,
+                           const CQelString& unchangedFrom, bool* unchanged, bool* notWritten)
+{
+    if (unchanged)
+        *unchanged = false;
+    if (notWritten)
+        *notWritten = false;
+    const std::string full = toUtf8(path);
+    std::string name;
+    bool beside = false;
+    if (!nameOf(full, name, beside)) {
+        if (notWritten)
+            *notWritten = true;
+        return CMemoryStream::ResultSaveFailed;
+    }
+    // Temporaries that saves of the file itself left behind go too.
+    removeStaleTemporaries(path);
+    qel_refptr<CStagingStream> stream(new CStagingStream(stagedPath(path), unchangedFrom));
+    const int written = write(*stream);
+    if (stream->failed() || (written == 0 && !stream->finish())) {
+        if (notWritten)
+            *notWritten = true;
+        return CMemoryStream::ResultSaveFailed;
+    }
+    if (written != 0)
+        return written;
+    if (stream->unchanged()) {
+        if (unchanged)
+            *unchanged = true;
+        return CMemoryStream::ResultOk;
+    }
+    SSaveSetEntry entry{name, stream->size(), stream->crc(), beside};
     auto it = std::find_if(m_files.begin(), m_files.end(),
                            [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
     if (it != m_files.end())

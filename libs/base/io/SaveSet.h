@@ -19,12 +19,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "text/QelString.h"
 
 class CMemoryStream;
+class CStream;
 
 // One file of a save: its name in the folder (beside: in the folder that
 // holds it), its size and CRC-32.
@@ -73,6 +75,20 @@ public:
     // written (nothing else changed). Staging the same path again replaces
     // the staged bytes.
     int stage(const CQelString& path, const CMemoryStream& bytes);
+    // The same for bytes that write puts into the stream it is handed, for
+    // files too large to hold whole: they go to the staged file in pieces
+    // as they are written (a seek anywhere but the end fails the stream),
+    // their size and checksum taken as they pass. unchangedFrom (unless
+    // empty) is a file the bytes are compared with a piece at a time as
+    // they are written; when they turn out to be exactly its bytes nothing
+    // is staged and *unchanged is set. The staged file is begun only at the
+    // first difference, with the bytes that agreed copied from that file.
+    // Returns 0; write's result when it is not 0 (nothing staged); 1004 when
+    // the staged file cannot be written (*notWritten is set). Whatever ends
+    // the writing early (a failure, a throw) leaves the files as they were:
+    // a previous staging of path stays staged.
+    int stageWritten(const CQelString& path, const std::function<int(CStream&)>& write,
+                     const CQelString& unchangedFrom, bool* unchanged = nullptr, bool* notWritten = nullptr);
     bool isStaged(const CQelString& path) const;
     // The staged version's path of path.
     static CQelString stagedPath(const CQelString& path);

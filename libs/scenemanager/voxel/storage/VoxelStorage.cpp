@@ -31,7 +31,7 @@ int CVoxelStorage::readSegmentFile(const CIVector2& bigSegment, const CQelString
     });
 }
 
-int CVoxelStorage::encodeSegmentFile(const CIVector2& bigSegment, CMemoryStream& bytes)
+int CVoxelStorage::encodeSegmentFile(const CIVector2& bigSegment, CStream& bytes)
 {
     qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(&bytes));
     const int written = writeSegment(bigSegment, zip.get());

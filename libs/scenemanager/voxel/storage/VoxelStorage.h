@@ -104,9 +104,9 @@ public:
     // Whether the file at path holds exactly the bytes (a missing or
     // unreadable file does not).
     static bool fileHolds(const CQelString& path, const CMemoryStream& bytes);
-    // The bytes writeSegmentFile saves (the deflated writeSegment): 0 or
-    // the failure.
-    int encodeSegmentFile(const CIVector2& bigSegment, CMemoryStream& bytes);
+    // The bytes writeSegmentFile saves (the deflated writeSegment), written
+    // to bytes in pieces of a few KiB as they are made: 0 or the failure.
+    int encodeSegmentFile(const CIVector2& bigSegment, CStream& bytes);
     // 17: creates the big segment when it is not loaded. A stream that breaks
     // the format leaves a loaded big segment as it was (a new one is
     // removed again) and answers its kVoxelStream... result; a big segment

@@ -908,10 +908,6 @@ private:
     int stageWorldDocuments();
     // The free heap top a save leaves after each big segment it writes.
     static constexpr uint64_t kSaveHeapKeepTop = uint64_t(4) << 20;
-    // The room a big segment's encoding starts with: its present file's size
-    // and half again (0 without a file), at most kMaxSegmentFileRoom.
-    static constexpr int64_t kMaxSegmentFileRoom = int64_t(512) << 20;
-    int segmentFileRoom(const CIVector2& bigSegment) const;
     int m_saveDepth = 0;
     bool m_saveStageFailed = false;
     std::vector<CQelString> m_unsavedFiles;
@@ -922,6 +918,12 @@ private:
     void beginSaveStep();
     int endSaveStep(int result);
     int stageFile(const CQelString& path, const CMemoryStream& bytes);
+    // A big segment's file, written into its staged file as it is encoded
+    // (CSaveSet::stageWritten); a file that already holds its bytes keeps
+    // them and its backups.
+    int stageSegmentFile(const CIVector2& bigSegment, const CQelString& path);
+    // Keeps the failed file's name for the player's notice.
+    void noteUnsavedFile(const CQelString& path);
     int stageTerrainSegment(const CIVector2& bigSegment, bool updateFarView);
     bool m_worldLoaded = false;
     std::map<int32_t, COstrelEntity*> m_entitiesById; // not counted: the entity list holds them

@@ -127,18 +127,42 @@ int COstrelController::stageFile(const CQelString& path, const CMemoryStream& by
     if (!m_pendingSave)
         m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
     const int result = m_pendingSave->stage(path, bytes);
-    if (result != 0) {
-        m_saveStageFailed = true;
-        // A file beside the terrain folder (the world document) goes by its
-        // file name.
-        CQelString name = path.startsWith(m_terrainFolder) ? CQelString(path, m_terrainFolder.length(), -1) : path;
-        if (!path.startsWith(m_terrainFolder)) {
-            name.detach();
-            extractFileName(name);
-        }
-        if (std::find(m_unsavedFiles.begin(), m_unsavedFiles.end(), name) == m_unsavedFiles.end())
-            m_unsavedFiles.push_back(name);
+    if (result != 0)
+        noteUnsavedFile(path);
+    return result;
+}
+
+void COstrelController::noteUnsavedFile(const CQelString& path)
+{
+    m_saveStageFailed = true;
+    // A file beside the terrain folder (the world document) goes by its
+    // file name.
+    CQelString name = path.startsWith(m_terrainFolder) ? CQelString(path, m_terrainFolder.length(), -1) : path;
+    if (!path.startsWith(m_terrainFolder)) {
+        name.detach();
+        extractFileName(name);
     }
+    if (std::find(m_unsavedFiles.begin(), m_unsavedFiles.end(), name) == m_unsavedFiles.end())
+        m_unsavedFiles.push_back(name);
+}
+
+int COstrelController::stageSegmentFile(const CIVector2& bigSegment, const CQelString& path)
+{
+    if (!m_pendingSave)
+        m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    // The encoding goes straight into the staged file a piece at a time and
+    // is compared with the file on disk as it goes: a big segment's file is
+    // tens of MiB, and holding it whole (with the heap's pages it leaves
+    // behind) was most of a save's climb. A big segment nothing changed
+    // keeps its file and its backups; one staged before is always staged
+    // again.
+    const CQelString compareWith = m_pendingSave->isStaged(path) ? CQelString() : path;
+    bool notWritten = false;
+    const int result = m_pendingSave->stageWritten(
+        path, [&](CStream& out) { return m_storage->encodeSegmentFile(bigSegment, out); }, compareWith, nullptr,
+        &notWritten);
+    if (notWritten)
+        noteUnsavedFile(path);
     return result;
 }
 
@@ -158,20 +182,6 @@ int COstrelController::endSaveStep(int result)
     return result != 0 ? result : committed;
 }
 
-int COstrelController::segmentFileRoom(const CIVector2& bigSegment) const
-{
-    // A stream that doubles its way up to a big segment's size (tens of MiB)
-    // holds the old buffer beside the new one at each step, and the heap
-    // keeps the smaller steps' pages until the next hand-back: the bytes
-    // get their room up front, from the file they replace, with half as much
-    // again for the ground added since (pages not written are not resident).
-    CFileStream file(terrainSegmentReadPath(bigSegment), false, false);
-    const int64_t size = file.hasError() ? 0 : file.getFileSize();
-    if (size <= 0)
-        return 0;
-    return int(std::min<int64_t>(size + size / 2 + (int64_t(1) << 20), kMaxSegmentFileRoom));
-}
-
 int COstrelController::stageTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
 {
     TBigSegmentState* state = m_storage ? m_storage->getBigSegmentData(bigSegment) : nullptr;
@@ -185,18 +195,7 @@ int COstrelController::stageTerrainSegment(const CIVector2& bigSegment, bool upd
         return CMemoryStream::ResultSaveFailed;
     }
     return writeBigSegmentWithFarView(m_storage.get(), m_ozeStorage ? m_ozeStorage->getRoot() : nullptr, bigSegment,
-                                      updateFarView, [&] {
-                                          qel_refptr<CMemoryStream> bytes(
-                                              new CMemoryStream(false, segmentFileRoom(bigSegment)));
-                                          const int encoded = m_storage->encodeSegmentFile(bigSegment, *bytes);
-                                          if (encoded != 0)
-                                              return encoded;
-                                          // A big segment nothing changed keeps its file and its backups.
-                                          const bool staged = m_pendingSave && m_pendingSave->isStaged(path);
-                                          if (!staged && CVoxelStorage::fileHolds(path, *bytes))
-                                              return 0;
-                                          return stageFile(path, *bytes);
-                                      });
+                                      updateFarView, [&] { return stageSegmentFile(bigSegment, path); });
 }
 
 int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView)

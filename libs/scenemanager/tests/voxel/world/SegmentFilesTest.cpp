@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/LogCapture.h"
+#include "io/FileStream.h"
 #include "io/MemoryStream.h"
 #include "resource/ResourceManager.h"
 #include "support/VoxelWorldFixture.h"
@@ -212,27 +213,56 @@ TEST(SegmentFileCompare, AFileHoldsTheBytesOnlyWhenEveryPieceAndTheLengthMatch)
     EXPECT_TRUE(CVoxelStorage::fileHolds(fromUtf8(at), *none)) << "an empty file holds no bytes";
 }
 
+namespace {
+
+bool fullAfterAPiece(const std::string&, int64_t written) { return written < 256; }
+
+} // namespace
+
+// The staged file cannot be begun (a folder stands there), or the disk runs
+// full while the big segment's bytes go into it: either way the save says
+// so and the file, its backups and the folder stay as they were.
 TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
 {
-    const CIVector2 home(0, 0);
-    controller->createTerrainSegment(home);
-    for (int i = 0; i < 3; ++i) {
-        storage()->setData(CIVector3(i, 1, 1), TOstrelData(2, 0, 0), false, true);
-        ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    for (const bool midWrite : {false, true}) {
+        SCOPED_TRACE(midWrite ? "the disk runs full in the middle" : "the staged file cannot be begun");
+        const CIVector2 home(0, 0);
+        controller->createTerrainSegment(home);
+        for (int i = 0; i < 3; ++i) {
+            storage()->setData(CIVector3(i, 1, 1), TOstrelData(2 + int(midWrite), 0, 0), false, true);
+            ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+        }
+        const std::string a = bytes(file(home)), b = bytes(file(home) + "old1"), c = bytes(file(home) + "old2");
+        ASSERT_GT(a.size(), 512u);
+        const std::string folder = toUtf8(controller->getTerrainFolder());
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        if (midWrite)
+            CReplacingFile::setWriteCheck(fullAfterAPiece);
+        else
+            fs::create_directories(file(home) + ".staged/x");
+        storage()->setData(CIVector3(3, 1, 1), TOstrelData(5, 0, 0), false, true);
+        testsupport::LogCapture log;
+        entities->calls.clear();
+        EXPECT_EQ(controller->writeAllSegments(false, false, false), 1004);
+        CReplacingFile::setWriteCheck(nullptr);
+        EXPECT_TRUE(log.contains("writeAllSegments: big segment (0,0) could not be saved (result 1004)"));
+        const std::vector<std::string> shown = progress();
+        EXPECT_NE(std::find(shown.begin(), shown.end(),
+                            "Saving the complete world|Could not save big segment (0,0)|0.100000"),
+                  shown.end());
+        EXPECT_EQ(bytes(file(home)), a);
+        EXPECT_EQ(bytes(file(home) + "old1"), b);
+        EXPECT_EQ(bytes(file(home) + "old2"), c);
+        fs::remove_all(file(home) + ".staged");
+        std::vector<std::string> after;
+        for (const auto& e : fs::directory_iterator(folder))
+            after.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, names) << "no temporary stays";
     }
-    const std::string a = bytes(file(home)), b = bytes(file(home) + "old1"), c = bytes(file(home) + "old2");
-    fs::create_directories(file(home) + ".staged/x"); // the staged file cannot be written
-    storage()->setData(CIVector3(3, 1, 1), TOstrelData(2, 0, 0), false, true);
-    testsupport::LogCapture log;
-    entities->calls.clear();
-    EXPECT_EQ(controller->writeAllSegments(false, false, false), 1004);
-    EXPECT_TRUE(log.contains("writeAllSegments: big segment (0,0) could not be saved (result 1004)"));
-    const std::vector<std::string> shown = progress();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "Saving the complete world|Could not save big segment (0,0)|0.100000"),
-              shown.end());
-    EXPECT_EQ(bytes(file(home)), a);
-    EXPECT_EQ(bytes(file(home) + "old1"), b);
-    EXPECT_EQ(bytes(file(home) + "old2"), c);
 }
 
 TEST_F(SegmentFilesTest, HostileFilesAreLoggedKeptByteForByteAndNeverSavedOver)
