@@ -2801,9 +2801,9 @@ const bool registered = [] {
 // own step, trimmed at each half-second step). The share in hundredths is
 // the benchmark's argument (55: the game's; 70: the share before it).
 // Per stretch of kStreamStretchMetres the player stops at its end until the
-// ground around the feet is ready (every block of the 3 x 3 columns around
-// them, from the block below to the one above: loaded, active, its mesh
-// made and no worker on it), at most kStreamWaitSeconds of wall time; the
+// ground around the feet is ready (the box of groundSettled active, every
+// block under it loaded with no worker on it, and in the feet's layer its
+// mesh made), at most kStreamWaitSeconds of wall time; the
 // figure is that wait (0: the ground was ready when the player got there).
 // The counters: the waits' median and sum, the jobs that waited for the
 // budget, the resident set at most, the lowest budget a frame set, the
@@ -2815,27 +2815,40 @@ constexpr double kStreamWaitSeconds = 5.0;
 #else
 constexpr int kStreamStretches = 8;
 constexpr float kStreamStretchMetres = 32.0f;
-constexpr double kStreamWaitSeconds = 60.0;
+constexpr double kStreamWaitSeconds = 20.0;
 #endif
 constexpr float kStreamSpeed = 4.3f; // metres a second, a walker's
 
-bool streamedGroundReady(COstrelController* controller, const CVector3& feet)
+// ORB_BENCH_STREAM_TRACE=1: a stretch that ran out of time prints the first
+// block that held it back and why.
+bool streamedGroundReady(COstrelController* controller, const CVector3& feet, bool tell = false)
 {
-    const CIVector3 at = controller->voxelToBlock(controller->positionToVoxel(feet));
-    for (int dz = -1; dz <= 1; ++dz)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const CIVector3 b(at.x + dx, at.y + dy, at.z + dz);
-                if (b.y < 0 || b.y >= 16)
-                    continue;
+    const auto why = [&](const CIVector3& b, const char* reason) {
+        if (tell)
+            std::printf("streamed walk: block (%d, %d, %d) at (%.1f, %.1f, %.1f): %s\n", b.x, b.y, b.z, feet.x, feet.y,
+                        feet.z, reason);
+        return false;
+    };
+    // The box of groundSettled: what a stretch of a walk reaches.
+    const CVector3 low = feet - CVector3(9.0f, 8.0f, 9.0f), high = feet + CVector3(9.0f, 4.0f, 9.0f);
+    if (!controller->isBoxActive(CBox(low, high)))
+        return why(controller->voxelToBlock(controller->positionToVoxel(feet)), "the box around the feet not active");
+    const CIVector3 from = controller->voxelToBlock(controller->positionToVoxel(low));
+    const CIVector3 to = controller->voxelToBlock(controller->positionToVoxel(high));
+    const int feetLayer = controller->voxelToBlock(controller->positionToVoxel(feet)).y;
+    for (int z = from.z; z <= to.z; ++z)
+        for (int y = from.y; y <= to.y; ++y)
+            for (int x = from.x; x <= to.x; ++x) {
+                const CIVector3 b(x, y, z);
                 COstrelHeightSegment* segment = controller->getHeightSegment(b);
-                if (!segment || !controller->isMeshed(segment) || controller->isBlockBusy(b))
-                    return false;
-                CBox box = controller->blockWorldBox(b);
-                box.m_min = box.m_min + CVector3(0.5f, 0.5f, 0.5f);
-                box.m_max = box.m_max - CVector3(0.5f, 0.5f, 0.5f);
-                if (!controller->isBoxActive(box))
-                    return false;
+                if (!segment)
+                    return why(b, "not loaded");
+                if (controller->isBlockBusy(b))
+                    return why(b, "a worker on it");
+                // The layers below and above the feet's may hold nothing to
+                // mesh (solid rock, open air); the feet's holds the ground.
+                if (y == feetLayer && !controller->isMeshed(segment))
+                    return why(b, "no mesh");
             }
     return true;
 }
@@ -2911,6 +2924,9 @@ StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
         if (budget >= 0 && (r.lowestBudget < 0 || budget < r.lowestBudget))
             r.lowestBudget = budget;
     };
+    // ORB_BENCH_STREAM_WAIT_S=<s>: another most a stretch waits.
+    const char* waitText = std::getenv("ORB_BENCH_STREAM_WAIT_S");
+    const double waitSeconds = waitText && std::atof(waitText) > 0 ? std::atof(waitText) : kStreamWaitSeconds;
     QelGame::NetRotation facing = player->ei_getRotation();
     facing.angles = CVector3(0.0f, 270.0f, 0.0f); // west, along -x
     CVector3 at = player->ei_getPosition();
@@ -2936,12 +2952,14 @@ StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
         }
         const auto arrived = Clock::now();
         bool ready = streamedGroundReady(controller, at);
-        while (!ready && msSince(arrived) < kStreamWaitSeconds * 1000.0) {
+        while (!ready && msSince(arrived) < waitSeconds * 1000.0) {
             frame();
             ready = streamedGroundReady(controller, at);
         }
         r.waits.push_back(msSince(arrived) / 1000.0);
         r.timeouts += !ready;
+        if (!ready && std::getenv("ORB_BENCH_STREAM_TRACE"))
+            streamedGroundReady(controller, at, true);
     }
     glFinish();
     f.asPlayed = false;
