@@ -3024,4 +3024,243 @@ const bool registered = [] {
     return true;
 }();
 
+// The walk into new ground under the game's memory budget: the default
+// preset's session on the seed world, its start area loaded as at the start
+// view, then a straight walk west at a walker's speed, the player held at
+// each frame's place along the line (no teleport: the working set follows
+// the player as the game's does), the frames as played. Each frame gets the
+// game layer's memory steps: the resident set read, the free heap handed
+// back once it grew by the game's step over the lowest set since, and the
+// streaming caches' budget under the share of the game's limit (the game's
+// own step, trimmed at each half-second step). The share in hundredths is
+// the benchmark's argument (55: the game's; 70: the share before it).
+// Per stretch of kStreamStretchMetres the player stops at its end until the
+// ground around the feet is ready (the box of groundSettled active, every
+// block under it loaded with no worker on it, and in the feet's layer its
+// mesh made), at most kStreamWaitSeconds of wall time; the
+// figure is that wait (0: the ground was ready when the player got there).
+// The counters: the waits' median and sum, the jobs that waited for the
+// budget, the resident set at most, the lowest budget a frame set, the
+// frames a second of the walk.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStreamStretches = 1;
+constexpr float kStreamStretchMetres = 4.0f;
+constexpr double kStreamWaitSeconds = 5.0;
+#else
+constexpr int kStreamStretches = 8;
+constexpr float kStreamStretchMetres = 32.0f;
+constexpr double kStreamWaitSeconds = 20.0;
+#endif
+constexpr float kStreamSpeed = 4.3f; // metres a second, a walker's
+
+// ORB_BENCH_STREAM_TRACE=1: a stretch that ran out of time prints the first
+// block that held it back and why.
+bool streamedGroundReady(COstrelController* controller, const CVector3& feet, bool tell = false)
+{
+    const auto why = [&](const CIVector3& b, const char* reason) {
+        if (tell)
+            std::printf("streamed walk: block (%d, %d, %d) at (%.1f, %.1f, %.1f): %s\n", b.x, b.y, b.z, feet.x, feet.y,
+                        feet.z, reason);
+        return false;
+    };
+    // The box of groundSettled: what a stretch of a walk reaches.
+    const CVector3 low = feet - CVector3(9.0f, 8.0f, 9.0f), high = feet + CVector3(9.0f, 4.0f, 9.0f);
+    if (!controller->isBoxActive(CBox(low, high)))
+        return why(controller->voxelToBlock(controller->positionToVoxel(feet)), "the box around the feet not active");
+    const CIVector3 from = controller->voxelToBlock(controller->positionToVoxel(low));
+    const CIVector3 to = controller->voxelToBlock(controller->positionToVoxel(high));
+    const int feetLayer = controller->voxelToBlock(controller->positionToVoxel(feet)).y;
+    for (int z = from.z; z <= to.z; ++z)
+        for (int y = from.y; y <= to.y; ++y)
+            for (int x = from.x; x <= to.x; ++x) {
+                const CIVector3 b(x, y, z);
+                COstrelHeightSegment* segment = controller->getHeightSegment(b);
+                if (!segment)
+                    return why(b, "not loaded");
+                if (controller->isBlockBusy(b))
+                    return why(b, "a worker on it");
+                // The layers below and above the feet's may hold nothing to
+                // mesh (solid rock, open air); the feet's holds the ground.
+                if (y == feetLayer && !controller->isMeshed(segment))
+                    return why(b, "no mesh");
+            }
+    return true;
+}
+
+struct StreamedWalk {
+    std::string error;
+    std::vector<double> waits; // wall seconds per stretch
+    int timeouts = 0;
+    int64_t budgetWaits = 0;
+    int64_t lowestBudget = -1;
+    uint64_t residentPeak = 0, residentAtStart = 0;
+    int heapTrims = 0;
+    int frames = 0;
+    double wallSeconds = 0, walkedMetres = 0;
+};
+
+StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
+{
+    StreamedWalk r;
+    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
+    qel_refptr<CEngineData> data(new CEngineData());
+    CEngineRenderSettings renderSettings(data.get());
+    PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
+    r.error = f.copyWorld(gameFolder);
+    if (r.error.empty()) {
+        f.session->setAutomatedTestInterface(driver.get());
+        f.session->startVoxelSession(f.file, nullptr);
+        if (!f.session->isRunning())
+            r.error = "the session did not start on the seed world";
+    }
+    auto* server = r.error.empty() ? dynamic_cast<QelGame::Server*>(f.session->getServer()) : nullptr;
+    if (r.error.empty() && !server)
+        r.error = "the session has no game server";
+    if (r.error.empty()) {
+        driver->setServer(server);
+        if (!driver->getPlayer())
+            r.error = "the session has no player";
+    }
+    QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (r.error.empty() && !controller)
+        r.error = "the session has no voxel world";
+    if (!r.error.empty())
+        return r;
+    PresetFrames settled;
+    double tick = 0;
+    settleArea(f, server, settled, tick);
+    QelGame::EntityInstance* player = driver->getPlayer();
+    SysMemoryStatus status;
+    sysGetMemoryStatus(status);
+    const uint64_t limit = status.memoryBudget;
+    const int64_t bound = SMemoryOwnerBounds().streamingCaches;
+    const int64_t waitsBefore = controller->getStreamingWaits();
+    uint64_t lowest = sysProcessResidentBytes();
+    r.residentAtStart = lowest;
+    double memoryClock = 0.0;
+    // The game layer's per-frame memory steps after each frame.
+    const auto memorySteps = [&](double dt) {
+        uint64_t resident = sysProcessResidentBytes();
+        if (resident > lowest + CGameLayer::kHeapTrimGrowth) {
+            sysReleaseFreeHeapPages(CGameLayer::kHeapTrimKeepTop);
+            resident = lowest = sysProcessResidentBytes();
+            ++r.heapTrims;
+        }
+        lowest = std::min(lowest, resident);
+        r.residentPeak = std::max(r.residentPeak, resident);
+        memoryClock -= dt;
+        const bool trim = memoryClock <= 0.0;
+        if (trim)
+            memoryClock = 0.5;
+        keepStreamingCachesUnderShare(*controller, bound, limit, resident, trim, share);
+        const int64_t budget = controller->getStreamingBudget();
+        if (budget >= 0 && (r.lowestBudget < 0 || budget < r.lowestBudget))
+            r.lowestBudget = budget;
+    };
+    // ORB_BENCH_STREAM_WAIT_S=<s>: another most a stretch waits.
+    const char* waitText = std::getenv("ORB_BENCH_STREAM_WAIT_S");
+    const double waitSeconds = waitText && std::atof(waitText) > 0 ? std::atof(waitText) : kStreamWaitSeconds;
+    QelGame::NetRotation facing = player->ei_getRotation();
+    facing.angles = CVector3(0.0f, 270.0f, 0.0f); // west, along -x
+    CVector3 at = player->ei_getPosition();
+    const CVector3 start = at;
+    f.asPlayed = true;
+    const auto walkStart = Clock::now();
+    auto last = walkStart;
+    const auto frame = [&] {
+        holdAt(player, at, facing);
+        f.frame(tick);
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        memorySteps(f.step);
+        f.step = std::clamp(elapsed, CGameLayer::kMinFrameTime, CGameLayer::kMaxFrameTime);
+        ++r.frames;
+    };
+    for (int stretch = 0; stretch < kStreamStretches; ++stretch) {
+        const float endX = at.x - kStreamStretchMetres;
+        while (at.x > endX) {
+            frame();
+            at.x = std::max(endX, at.x - kStreamSpeed * float(f.step));
+        }
+        const auto arrived = Clock::now();
+        bool ready = streamedGroundReady(controller, at);
+        while (!ready && msSince(arrived) < waitSeconds * 1000.0) {
+            frame();
+            ready = streamedGroundReady(controller, at);
+        }
+        r.waits.push_back(msSince(arrived) / 1000.0);
+        r.timeouts += !ready;
+        if (!ready && std::getenv("ORB_BENCH_STREAM_TRACE"))
+            streamedGroundReady(controller, at, true);
+    }
+    glFinish();
+    f.asPlayed = false;
+    r.wallSeconds = msSince(walkStart) / 1000.0;
+    r.walkedMetres = std::hypot(at.x - start.x, at.z - start.z);
+    r.budgetWaits = controller->getStreamingWaits() - waitsBefore;
+    controller->setStreamingBudget(COstrelController::kDefaultStreamingBudget);
+    return r;
+}
+
+void BM_StreamedWalkUnderBudget(benchmark::State& state)
+{
+    if (!openBenchGLWindow(state))
+        return;
+    const PlayerRasteriser player;
+    if (!player.error.empty()) {
+        state.SkipWithError(("the window could not be opened again: " + player.error).c_str());
+        return;
+    }
+    QuietLog quiet;
+    rememberMainThread();
+    const std::string gameFolder = benchGameFolder();
+    testsupport::FolderMountScope game(gameFolder);
+    if (!game.mounted()) {
+        state.SkipWithError("the game folder is not mounted (is it built?)");
+        return;
+    }
+    DeferredVertexBlaster_Controller::instance().setBudget(geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects),
+                                                           kGeometryIdleSeconds);
+    struct RestoreBudget {
+        ~RestoreBudget()
+        {
+            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+        }
+    } restoreBudget;
+    const double share = double(state.range(0)) / 100.0;
+    StreamedWalk r;
+    for (auto _ : state) {
+        r = runStreamedWalk(gameFolder, share);
+        double sum = 0;
+        for (double w : r.waits)
+            sum += w;
+        state.SetIterationTime(std::max(sum, 1e-6));
+    }
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    double sum = 0, longest = 0;
+    for (size_t i = 0; i < r.waits.size(); ++i) {
+        sum += r.waits[i];
+        longest = std::max(longest, r.waits[i]);
+        state.counters["wait_" + std::to_string(i + 1) + "_s"] = r.waits[i];
+    }
+    state.counters["share"] = share;
+    state.counters["wait_median_s"] = medianOf(r.waits);
+    state.counters["wait_sum_s"] = sum;
+    state.counters["wait_max_s"] = longest;
+    state.counters["wait_timeouts"] = r.timeouts;
+    state.counters["budget_waits"] = double(r.budgetWaits);
+    state.counters["lowest_budget_mib"] = r.lowestBudget < 0 ? -1.0 : double(r.lowestBudget) / 1048576.0;
+    state.counters["resident_peak_mib"] = double(r.residentPeak) / 1048576.0;
+    state.counters["resident_start_mib"] = double(r.residentAtStart) / 1048576.0;
+    state.counters["heap_trims"] = r.heapTrims;
+    state.counters["walk_fps"] = r.wallSeconds > 0 ? r.frames / r.wallSeconds : 0.0;
+    state.counters["walked_m"] = r.walkedMetres;
+}
+BENCHMARK(BM_StreamedWalkUnderBudget)->Arg(55)->Arg(70)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

@@ -179,6 +179,18 @@ INFORMATIONAL = [
     ("teleport 200 units: the new world's start-up / the load", r"^session_start/BM_NewWorldTeleport", "ratio"),
 ]
 
+# The walk into new ground under the game's memory budget, at the game's
+# share of the limit for the streaming caches (55) and the share before it
+# (70): the wait at each stretch's end until the ground around the feet is
+# ready, the jobs that waited for the budget and the resident set.
+INFORMATIONAL += [("streamed walk, share %s: %s" % (share, text),
+                   r"^session_frame/BM_StreamedWalkUnderBudget/%s(/|$)" % share, key)
+                  for share in ("55", "70") for text, key in (
+                      ("stretch's wait for the ground, median s", "wait_median_s"),
+                      ("stretches' waits summed, s", "wait_sum_s"),
+                      ("jobs that waited for the budget", "budget_waits"),
+                      ("resident set at most, MiB", "resident_peak_mib"),
+                      ("lowest budget a frame set, MiB", "lowest_budget_mib"))]
 # A single voxel write is no longer an aim: what a player feels of an edit is
 # the dig to the screen.
 INFORMATIONAL += [("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write")]

@@ -278,16 +278,12 @@ void CGameLayer::advanceClocks(double dt)
     // controller checks before each job that adds to them, less what the
     // rest of the process leaves of its share of the limit (the resident
     // set of this frame).
-    const int64_t budget = streamingBudgetUnder(m_memoryBounds.streamingCaches, getMemoryLimit(), m_residentNow,
-                                                controller->streamingCacheBytes());
-    if (controller->getStreamingBudget() != budget)
-        controller->setStreamingBudget(budget);
     // A budget that fell below what the caches hold (the rest of the
     // process grew while new ground streamed in) has them give back what no
     // job uses now, at the half-second step, rather than at the next job's
     // start or the watch's step.
-    if (memoryStep)
-        controller->trimStreamingCachesToBudget();
+    keepStreamingCachesUnderShare(*controller, m_memoryBounds.streamingCaches, getMemoryLimit(), m_residentNow,
+                                  memoryStep);
     // Damaged terrain found by the start is a question (play on, or go
     // back with nothing written); later finds are told in the HUD.
     m_timeSinceStart += dt;

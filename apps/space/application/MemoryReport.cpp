@@ -140,16 +140,25 @@ std::string scratchFileLine(int64_t spilledBytes, int64_t fileBytes)
     return "packed sub-trees on disk: " + mib(spilledBytes) + " in a scratch file of " + mib(fileBytes);
 }
 
-int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches)
+int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches, double share)
 {
     if (bound < 0 || limit == 0 || resident == 0)
         return bound;
-    const double share = double(limit) * kStreamingShareOfLimit;
     const double rest = double(resident) - double(caches < 0 ? 0 : caches);
-    const double room = share - rest;
+    const double room = double(limit) * share - rest;
     if (room <= 0.0)
         return 0;
     return room >= double(bound) ? bound : int64_t(room);
+}
+
+void keepStreamingCachesUnderShare(COstrelController& controller, int64_t bound, uint64_t limit, uint64_t resident,
+                                   bool trim, double share)
+{
+    const int64_t budget = streamingBudgetUnder(bound, limit, resident, controller.streamingCacheBytes(), share);
+    if (controller.getStreamingBudget() != budget)
+        controller.setStreamingBudget(budget);
+    if (trim)
+        controller.trimStreamingCachesToBudget();
 }
 
 int64_t geometryBudgetUnder(int64_t bufferBound)

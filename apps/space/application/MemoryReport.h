@@ -115,7 +115,14 @@ std::string memoryReportLine(uint64_t residentBytes, const SMemoryOwnerFigures& 
 // built, freed pages not yet handed back: 100-150 MiB) stays under 900 MiB;
 // in the settled stretches (a rest of about 600 MiB) the bound holds.
 constexpr double kStreamingShareOfLimit = 0.55;
-int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches);
+int64_t streamingBudgetUnder(int64_t bound, uint64_t limit, uint64_t resident, int64_t caches,
+                             double share = kStreamingShareOfLimit);
+// The game's step of that budget, every frame: the controller's budget
+// from the bound, the limit and this frame's resident set (under the share
+// of the limit), and with trim (the half-second step) the caches given back
+// to it where the rest of the process grew past it.
+void keepStreamingCachesUnderShare(COstrelController& controller, int64_t bound, uint64_t limit, uint64_t resident,
+                                   bool trim, double share = kStreamingShareOfLimit);
 
 // The blocks' level buffers (the GL buffers' bulk) are trimmed within
 // kGeometryShareOfBound of the GL buffers' bound: over it, the buffers of
