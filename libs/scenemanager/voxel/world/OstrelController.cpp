@@ -571,9 +571,9 @@ SWorldSettings COstrelController::getWorldSettings() const
 
 int COstrelController::writeWorldInfo()
 {
-    beginSaveStep();
+    CSaveStep step(*this);
     const int staged = stageWorldDocuments();
-    const int result = endSaveStep(staged);
+    const int result = step.end(staged);
     return staged == kWorldInfoInvalid ? kWorldInfoInvalid : result != 0 ? kWorldInfoCannotWrite : kWorldInfoOk;
 }
 

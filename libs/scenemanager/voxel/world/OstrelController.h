@@ -917,6 +917,25 @@ private:
     // in place when every file was staged.
     void beginSaveStep();
     int endSaveStep(int result);
+    // One save step as a scope. A step left by a throw counts as failed:
+    // nothing of it is put in place, and the step is closed, so that the
+    // next save is a step of its own and is put in place again.
+    class CSaveStep {
+    public:
+        explicit CSaveStep(COstrelController& controller) : m_controller(controller) { controller.beginSaveStep(); }
+        CSaveStep(const CSaveStep&) = delete;
+        CSaveStep& operator=(const CSaveStep&) = delete;
+        ~CSaveStep();
+        int end(int result)
+        {
+            m_open = false;
+            return m_controller.endSaveStep(result);
+        }
+
+    private:
+        COstrelController& m_controller;
+        bool m_open = true;
+    };
     int stageFile(const CQelString& path, const CMemoryStream& bytes);
     // A big segment's file, written into its staged file as it is encoded
     // (CSaveSet::stageWritten); a file that already holds its bytes keeps

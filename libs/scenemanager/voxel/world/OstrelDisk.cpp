@@ -166,6 +166,18 @@ int COstrelController::stageSegmentFile(const CIVector2& bigSegment, const CQelS
     return result;
 }
 
+COstrelController::CSaveStep::~CSaveStep()
+{
+    if (!m_open)
+        return;
+    m_controller.m_saveStageFailed = true;
+    try {
+        m_controller.endSaveStep(int(CMemoryStream::ResultSaveFailed));
+    } catch (...) {
+        // Only the log line can throw here; the step is closed either way.
+    }
+}
+
 int COstrelController::endSaveStep(int result)
 {
     if (--m_saveDepth > 0)
@@ -200,8 +212,8 @@ int COstrelController::stageTerrainSegment(const CIVector2& bigSegment, bool upd
 
 int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
 {
-    beginSaveStep();
-    return endSaveStep(stageTerrainSegment(bigSegment, updateFarView));
+    CSaveStep step(*this);
+    return step.end(stageTerrainSegment(bigSegment, updateFarView));
 }
 
 int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
@@ -228,7 +240,7 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
     const CQelString title(u"Saving the complete world");
     CQelEntityControl* control = m_entityControl.get();
     qelLogLine("writeAllSegments: Save World");
-    beginSaveStep();
+    CSaveStep step(*this);
     if (!silent && control)
         control->showProgress(title, CQelString(u"Waiting for engine to shutdown"), 0.1f, false);
     finishAllWork();
@@ -327,7 +339,7 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
         if (firstFailure == 0)
             firstFailure = result;
     }
-    const int put = endSaveStep(0);
+    const int put = step.end(0);
     if (firstFailure == 0)
         firstFailure = put;
     qelLogLine("writeAllSegments finished");
@@ -338,11 +350,11 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
 
 int COstrelController::saveWorld(bool saveFarView, bool silent, bool stopWorking)
 {
-    beginSaveStep();
+    CSaveStep step(*this);
     const int segments = writeAllSegments(saveFarView, silent, stopWorking);
     const int player = savePlayerFile();
     const int documents = stageWorldDocuments() != 0 ? int(CMemoryStream::ResultSaveFailed) : 0;
-    return endSaveStep(segments != 0 ? segments : player != 0 ? player : documents);
+    return step.end(segments != 0 ? segments : player != 0 ? player : documents);
 }
 
 int COstrelController::stageWorldDocuments()
@@ -425,9 +437,9 @@ int COstrelController::savePlayerFile()
     qel_refptr<CXQelDocument> document(new CXQelDocument());
     m_entityControl->savePlayer(document->getRoot());
     qel_refptr<CMemoryStream> bytes(new CMemoryStream(false, 256));
-    beginSaveStep();
+    CSaveStep step(*this);
     const int written = document->saveToStream(bytes.get());
-    const int result = endSaveStep(written != 0 ? written : stageFile(playerFilePath(), *bytes));
+    const int result = step.end(written != 0 ? written : stageFile(playerFilePath(), *bytes));
     if (result != 0)
         qelLogLine("The player file '" + toUtf8(playerFilePath()) + "' could not be saved (result " +
                    std::to_string(result) + "); the previous one is kept");

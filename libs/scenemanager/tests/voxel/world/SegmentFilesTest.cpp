@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "core/LogCapture.h"
@@ -263,6 +264,45 @@ TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, names) << "no temporary stays";
     }
+}
+
+namespace {
+
+bool throwAfterAPiece(const std::string&, int64_t written)
+{
+    if (written >= 256)
+        throw std::runtime_error("the writer broke off");
+    return true;
+}
+
+} // namespace
+
+// A save that a throw cuts short in the middle of a big segment's file
+// puts nothing in place, and the next save is put in place again (a step
+// left open would keep every later save staged for ever, reported as saved).
+TEST_F(SegmentFilesTest, ASaveCutShortByAThrowLeavesTheNextSavePutInPlace)
+{
+    const CIVector2 home(0, 0);
+    controller->createTerrainSegment(home);
+    storage()->setData(CIVector3(1, 1, 1), TOstrelData(2, 0, 0), false, true);
+    ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    const std::string before = bytes(file(home));
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole world's save" : "one big segment's save");
+        storage()->setData(CIVector3(2, 1, 1), TOstrelData(whole ? 4 : 3, 0, 0), false, true);
+        CReplacingFile::setWriteCheck(throwAfterAPiece);
+        testsupport::LogCapture log;
+        if (whole)
+            EXPECT_THROW(controller->saveWorld(false, true, false), std::runtime_error);
+        else
+            EXPECT_THROW(controller->writeTerrainSegment(home, false), std::runtime_error);
+        CReplacingFile::setWriteCheck(nullptr);
+        EXPECT_EQ(bytes(file(home)), before);
+        EXPECT_TRUE(log.contains("is not put in place"));
+    }
+    ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    EXPECT_NE(bytes(file(home)), before) << "the save after the throw was not put in place";
+    EXPECT_EQ(bytes(file(home) + "old1"), before);
 }
 
 TEST_F(SegmentFilesTest, HostileFilesAreLoggedKeptByteForByteAndNeverSavedOver)
