@@ -2402,6 +2402,29 @@ void printSceneLevels(scenemanager::SystemPort* port)
 // The frames of one preset at one view. The walk view walks the path in
 // stretches (the same walk for both presets) and is then put at the
 // path's end view.
+// Copies the seed world into the frame's folder and starts the session on
+// it with the driver, as "Create World" and "Start" do; the game server in
+// server. The first fault's text, or empty.
+std::string startSeedSession(PlayerFrame& f, CGameTestDriver& driver, const std::string& gameFolder,
+                             QelGame::Server*& server)
+{
+    server = nullptr;
+    std::string error = f.copyWorld(gameFolder);
+    if (!error.empty())
+        return error;
+    f.session->setAutomatedTestInterface(&driver);
+    f.session->startVoxelSession(f.file, nullptr);
+    if (!f.session->isRunning())
+        return "the session did not start on the seed world";
+    server = dynamic_cast<QelGame::Server*>(f.session->getServer());
+    if (!server)
+        return "the session has no game server";
+    driver.setServer(server);
+    if (!driver.getPlayer())
+        return "the session has no player";
+    return {};
+}
+
 PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int view)
 {
     PresetFrames r;
@@ -2415,22 +2438,9 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     const bool wantDeferred = data->getRenderMode() == IRenderSettings::kRenderModeHighEnd;
     if (f.deferred != wantDeferred)
         r.error = wantDeferred ? "the view did not start in the deferred mode" : "the view started in the deferred mode";
+    QelGame::Server* server = nullptr;
     if (r.error.empty())
-        r.error = f.copyWorld(gameFolder);
-    if (r.error.empty()) {
-        f.session->setAutomatedTestInterface(driver.get());
-        f.session->startVoxelSession(f.file, nullptr);
-        if (!f.session->isRunning())
-            r.error = "the session did not start on the seed world";
-    }
-    auto* server = r.error.empty() ? dynamic_cast<QelGame::Server*>(f.session->getServer()) : nullptr;
-    if (r.error.empty() && !server)
-        r.error = "the session has no game server";
-    if (r.error.empty()) {
-        driver->setServer(server);
-        if (!driver->getPlayer())
-            r.error = "the session has no player";
-    }
+        r.error = startSeedSession(f, *driver, gameFolder, server);
     if (!r.error.empty())
         return r;
     if (auto* controller = server->getNetSystem() ? server->getNetSystem()->getVoxelController() : nullptr)
@@ -3106,21 +3116,8 @@ StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
     qel_refptr<CEngineData> data(new CEngineData());
     CEngineRenderSettings renderSettings(data.get());
     PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
-    r.error = f.copyWorld(gameFolder);
-    if (r.error.empty()) {
-        f.session->setAutomatedTestInterface(driver.get());
-        f.session->startVoxelSession(f.file, nullptr);
-        if (!f.session->isRunning())
-            r.error = "the session did not start on the seed world";
-    }
-    auto* server = r.error.empty() ? dynamic_cast<QelGame::Server*>(f.session->getServer()) : nullptr;
-    if (r.error.empty() && !server)
-        r.error = "the session has no game server";
-    if (r.error.empty()) {
-        driver->setServer(server);
-        if (!driver->getPlayer())
-            r.error = "the session has no player";
-    }
+    QelGame::Server* server = nullptr;
+    r.error = startSeedSession(f, *driver, gameFolder, server);
     QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
     COstrelController* controller = system ? system->getVoxelController() : nullptr;
     if (r.error.empty() && !controller)

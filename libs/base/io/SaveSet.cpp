@@ -401,14 +401,19 @@ int CSaveSet::stage(const CQelString& path, const CMemoryStream& bytes)
     removeStaleTemporaries(path);
     if (!writeFileReplacing(stagedPath(path), bytes.getData(), bytes.getLength()))
         return CMemoryStream::ResultSaveFailed;
+    keepStaged(entry, full);
+    return CMemoryStream::ResultOk;
+}
+
+void CSaveSet::keepStaged(const SSaveSetEntry& entry, const std::string& path)
+{
     auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
+                           [&](const SSaveSetEntry& e) { return e.name == entry.name && e.beside == entry.beside; });
     if (it != m_files.end())
         *it = entry;
     else
         m_files.push_back(entry);
-    stopPoint(full + kStagedSuffix);
-    return CMemoryStream::ResultOk;
+    stopPoint(path + kStagedSuffix);
 }
 
 int CSaveSet::stageWritten(const CQelString& path, const std::function<int(CStream&)>& write,
@@ -443,13 +448,7 @@ int CSaveSet::stageWritten(const CQelString& path, const std::function<int(CStre
         return CMemoryStream::ResultOk;
     }
     SSaveSetEntry entry{name, stream->size(), stream->crc(), beside};
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
-    if (it != m_files.end())
-        *it = entry;
-    else
-        m_files.push_back(entry);
-    stopPoint(full + kStagedSuffix);
+    keepStaged(entry, full);
     return CMemoryStream::ResultOk;
 }
 

@@ -129,6 +129,9 @@ private:
     // Where a path lies: in the folder (false), beside it (true), or
     // neither (no name).
     bool nameOf(const std::string& path, std::string& name, bool& beside) const;
+    // Keeps the entry of a file just staged at path (replacing one of the
+    // same name).
+    void keepStaged(const SSaveSetEntry& entry, const std::string& path);
 
     std::string m_folder; // with the trailing "/"
     std::string m_parent; // the folder that holds it, with "/" (or empty)
