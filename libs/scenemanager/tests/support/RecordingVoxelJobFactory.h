@@ -93,6 +93,20 @@ inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int3
     return out;
 }
 
+// The six faces of the box from cell lo to cell hi (its far corner), wound
+// as cubePolygons winds a cube's.
+inline std::vector<COstrelPaintPolygon> boxPolygons(const CIVector3& lo, const CIVector3& hi, int32_t material)
+{
+    std::vector<COstrelPaintPolygon> out = cubePolygons(CIVector3(0, 0, 0), material);
+    for (COstrelPaintPolygon& p : out)
+        for (int i = 0; i < p.count; ++i) {
+            p.vertex[i].x = (p.vertex[i].x ? hi.x : lo.x) * 1024;
+            p.vertex[i].y = (p.vertex[i].y ? hi.y : lo.y) * 1024;
+            p.vertex[i].z = (p.vertex[i].z ? hi.z : lo.z) * 1024;
+        }
+    return out;
+}
+
 // What the test meshers paint, and what they note of each run.
 struct TestMesherScript {
     struct Run {

@@ -390,21 +390,10 @@ TEST_F(GLVoxelBlock, TheNearerBlockIsPaintedFirstAndThePictureStaysTheSame)
     controller->setLodDistanceScale(10); // the full level out to 160 m
     // Behind: 32 x 16 x 2 m at z 32..34 m (block (0, 0, 1)); before it:
     // 4 x 4 x 1 m at z 10..11 m, both in front of the camera.
-    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kSolidMaterial, 8);
-    for (auto& p : factory.script.solid)
-        for (int i = 0; i < p.count; ++i) {
-            p.vertex[i].x = p.vertex[i].x ? 128 * 1024 : 0;
-            p.vertex[i].y = p.vertex[i].y ? 64 * 1024 : 0;
-        }
+    factory.script.solid = scenetest::boxPolygons(CIVector3(0, 0, 0), CIVector3(128, 64, 8), kSolidMaterial);
     ASSERT_TRUE(controller->runBlockJobNow(CIVector3(0, 0, 1), 0));
     useMaterial(kNearMaterial, controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial, kNearColour);
-    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kNearMaterial, 4);
-    for (auto& p : factory.script.solid)
-        for (int i = 0; i < p.count; ++i) {
-            p.vertex[i].x = p.vertex[i].x ? 56 * 1024 : 40 * 1024;
-            p.vertex[i].y = p.vertex[i].y ? 40 * 1024 : 24 * 1024;
-            p.vertex[i].z = p.vertex[i].z ? 44 * 1024 : 40 * 1024;
-        }
+    factory.script.solid = scenetest::boxPolygons(CIVector3(40, 24, 40), CIVector3(56, 40, 44), kNearMaterial);
     ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
     ASSERT_EQ(rig->port.getInstanceCount(), 2);
 
@@ -471,13 +460,7 @@ TEST_F(GLVoxelBlock, ABlockBehindAWallIsLeftOutAfterItsQueryAndComesBackOnceItSh
     const CIVector3 cubeCell(40, 24, 8); // 10..14 x 6..10 x 34..38 m
     factory.script.solid = scenetest::cubePolygons(cubeCell, kNearMaterial, 16);
     ASSERT_TRUE(controller->runBlockJobNow(behind, 0));
-    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kSolidMaterial, 8);
-    for (auto& p : factory.script.solid)
-        for (int i = 0; i < p.count; ++i) {
-            p.vertex[i].x = p.vertex[i].x ? 36 * 1024 : 0;
-            p.vertex[i].y = p.vertex[i].y ? 64 * 1024 : 0;
-            p.vertex[i].z = p.vertex[i].z ? 20 * 1024 : 16 * 1024;
-        }
+    factory.script.solid = scenetest::boxPolygons(CIVector3(0, 0, 16), CIVector3(36, 64, 20), kSolidMaterial);
     ASSERT_TRUE(controller->runBlockJobNow(kBlock, 0));
     ASSERT_EQ(rig->port.getInstanceCount(), 2);
     SceneInstance* hidden = terrain->getBlockData(behind)->getSolidInstance();
@@ -1406,13 +1389,7 @@ TEST_F(GLDeferredVoxelBlock, PlantsHiddenBehindTheWallOfTheirOwnBlockAreLeftOutG
     plant->usesVertexColor = true;
     controller->getTables()->getMaterialInfo(kSolidMaterial)->globalMaterial = compactGlobal;
     // The wall: 0..24 x 0..14 x 8..9 m.
-    factory.script.solid = scenetest::cubePolygons(CIVector3(0, 0, 0), kSolidMaterial, 8);
-    for (auto& p : factory.script.solid)
-        for (int i = 0; i < p.count; ++i) {
-            p.vertex[i].x = p.vertex[i].x ? 96 * 1024 : 0;
-            p.vertex[i].y = p.vertex[i].y ? 56 * 1024 : 0;
-            p.vertex[i].z = p.vertex[i].z ? 36 * 1024 : 32 * 1024;
-        }
+    factory.script.solid = scenetest::boxPolygons(CIVector3(0, 0, 32), CIVector3(96, 56, 36), kSolidMaterial);
     // Two clusters of 48 half-metre cubes (576 triangles each): behind the
     // wall 10..12 x 12..14 x 13..14.5 m, in front of it 10..12 x 10.5..12 x
     // 6..8 m. The first two runs of the pool hold only the hidden cluster.
