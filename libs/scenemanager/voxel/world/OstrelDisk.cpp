@@ -299,9 +299,8 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
         const TBigSegmentState* state = m_storage->getBigSegmentData(b);
         const bool writable = state && !state->pendingLoad && !state->loading && !state->unreadable;
         results[i] = stageTerrainSegment(b, false);
-        // A big segment's encoding (its sub-trees packed again for the file,
-        // the file's bytes, the compare with the file on disk) leaves tens of
-        // MiB of free heap that the next one does not reuse, and no frame
+        // A big segment's encoding (its sub-trees packed again for the file)
+        // leaves free heap that the next one does not reuse, and no frame
         // hands it back while the save runs: it goes back after each one.
         sysReleaseFreeHeapPages(kSaveHeapKeepTop);
         if (!writable || results[i] != 0 || !saveFarView || !root)
