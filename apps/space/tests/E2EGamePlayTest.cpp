@@ -30,8 +30,10 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bitmap/MagickPicture.h"
@@ -538,6 +540,49 @@ int savedEntitiesAround(const std::string& worldFile, const VoxelBox& box, std::
                     count += segment->getSavedEntitiesCount();
         }
     return count;
+}
+
+// A block of the world: (column x, index in the column, column z).
+using GeneratedBlock = std::tuple<int, int, int>;
+
+// The blocks of a saved world that the game generated, read with the voxel
+// controller, by the name of their big segment's file; why is set when a
+// file does not read.
+std::map<std::string, std::set<GeneratedBlock>> savedGeneratedBlocks(const std::string& worldFile, std::string& why)
+{
+    std::map<std::string, std::set<GeneratedBlock>> blocks;
+    SavedWorld world;
+    if (!world.open(worldFile, why))
+        return blocks;
+    COstrelController* controller = world.controller.get();
+    for (int bx = -4; bx <= 4; ++bx)
+        for (int bz = -4; bz <= 4; ++bz) {
+            const CIVector2 big(bx, bz);
+            const std::string path = toUtf8(controller->terrainSegmentPath(big));
+            if (!fs::exists(path))
+                continue;
+            std::set<GeneratedBlock>& generated = blocks[fs::path(path).filename().string()];
+            if (!readSavedBigSegment(*controller, big, why))
+                continue;
+            std::vector<CIVector2> columns;
+            controller->getStorage()->listColumns(big, columns);
+            for (const CIVector2& c : columns)
+                for (int by = 0; by < COstrelSegmentData128::kSegmentCount; ++by)
+                    if (const COstrelHeightSegment* segment = controller->getHeightSegment(CIVector3(c.x, by, c.y)))
+                        if (segment->getGenerated())
+                            generated.emplace(c.x, by, c.y);
+        }
+    return blocks;
+}
+
+// The generated blocks listed under a file's name (none when it is not
+// listed).
+const std::set<GeneratedBlock>& blocksOf(const std::map<std::string, std::set<GeneratedBlock>>& listed,
+                                         const std::string& name)
+{
+    static const std::set<GeneratedBlock> none;
+    const auto found = listed.find(name);
+    return found == listed.end() ? none : found->second;
 }
 
 class E2EGamePlay : public ::testing::Test {
@@ -1125,6 +1170,14 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         std::printf("segment %s: seed %zu bytes, after the first session %zu\n", name.c_str(), before, bytes.size());
     }
     EXPECT_GT(kept, 0u) << "every big segment was rewritten";
+    // The blocks it generated, to tell them from those the second session
+    // generates.
+    std::map<std::string, std::set<GeneratedBlock>> firstGenerated;
+    {
+        std::string why;
+        firstGenerated = savedGeneratedBlocks(mapFolder + "/" + kWorld + ".ozemap", why);
+        EXPECT_TRUE(why.empty()) << why;
+    }
 
     // The saved world, opened with the voxel controller, holds air where
     // the player dug (apart from what the placed voxels filled again), and
@@ -1207,18 +1260,37 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         expectCleanEnd(*program);
     }
     // A session without edits leaves the segments as they were, give or
-    // take the entities that moved (their records live in the segments).
+    // take the entities that moved (their records live in the segments) and
+    // the blocks it generated that the first had not reached: a loaded game
+    // goes on generating the blocks around the player, and how far the first
+    // got before "Close Game" depends on the machine's load. No block the
+    // first session generated is lost.
     {
         const std::map<std::string, std::string> secondSave = segmentFiles(terrain);
+        std::string why;
+        const auto secondGenerated = savedGeneratedBlocks(mapFolder + "/" + kWorld + ".ozemap", why);
+        EXPECT_TRUE(why.empty()) << why;
         size_t same = 0;
         for (const auto& [name, bytes] : secondSave) {
             const auto first = firstSave.find(name);
             const size_t before = first == firstSave.end() ? 0 : first->second.size();
             same += first != firstSave.end() && first->second == bytes;
-            std::printf("segment %s: after the first session %zu bytes, after the second %zu\n", name.c_str(), before,
-                        bytes.size());
-            if (first != firstSave.end())
+            EXPECT_TRUE(secondGenerated.count(name)) << name << " was not read";
+            const std::set<GeneratedBlock>& was = blocksOf(firstGenerated, name);
+            const std::set<GeneratedBlock>& now = blocksOf(secondGenerated, name);
+            size_t added = 0;
+            for (const GeneratedBlock& b : now)
+                added += !was.count(b);
+            size_t lost = 0;
+            for (const GeneratedBlock& b : was)
+                lost += !now.count(b);
+            std::printf("segment %s: after the first session %zu bytes, after the second %zu; %zu blocks generated, "
+                        "%zu of them by the second session\n",
+                        name.c_str(), before, bytes.size(), now.size(), added);
+            EXPECT_EQ(lost, 0u) << name << ": blocks the first session generated are no longer stored as generated";
+            if (first != firstSave.end() && added == 0) {
                 EXPECT_LE(bytes.size(), before + before / 50 + 4096) << name << " grew without an edit";
+            }
         }
         std::printf("segments the second session left byte for byte: %zu of %zu\n", same, secondSave.size());
     }
