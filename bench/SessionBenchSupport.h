@@ -1,16 +1,29 @@
-// What the benchmarks of a running session share: the seed world copied as
-// "Create World" copies it, and the graphics' shared state let go once a
-// session has drawn through GL.
+// What the benchmarks of a running session share: the game folder's mount
+// checked, the seed world copied as "Create World" copies it, and the
+// graphics' shared state let go once a session has drawn through GL.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "engine/HDRChain.h"
 #include "gl/FrameBuffer.h"
+#include "io/FolderMountScope.h"
 #include "menu/SeedWorlds.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/VoxelOperations.h"
+
+// True when the game folder is mounted; otherwise the benchmark is skipped
+// with the reason.
+inline bool gameFolderMounted(benchmark::State& state, const testsupport::FolderMountScope& game)
+{
+    if (game.mounted())
+        return true;
+    state.SkipWithError("the game folder is not mounted (is it built?)");
+    return false;
+}
 
 // The game folder's seed world copied to the document (named "Bench");
 // empty, or why it could not be.

@@ -518,14 +518,6 @@ std::string prepare(DigSession& s, const std::string& gameFolder, int warmUpFram
     return {};
 }
 
-bool sessionReady(benchmark::State& state, const testsupport::FolderMountScope& game)
-{
-    if (game.mounted())
-        return true;
-    state.SkipWithError("the game folder is not mounted (is it built?)");
-    return false;
-}
-
 void BM_DigToScreen(benchmark::State& state)
 {
     if (!openBenchGLWindow(state))
@@ -534,7 +526,7 @@ void BM_DigToScreen(benchmark::State& state)
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope game(gameFolder);
-    if (!sessionReady(state, game))
+    if (!gameFolderMounted(state, game))
         return;
     std::string error;
     std::vector<double> tool, edit, write, remesh, think, paint, upload, draw2d, finish, latency, changed;
@@ -653,7 +645,7 @@ void BM_DigFullBrushStorage_vs_CopyCells(benchmark::State& state)
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope game(gameFolder);
-    if (!sessionReady(state, game))
+    if (!gameFolderMounted(state, game))
         return;
     std::string error;
     PairTimer timer;

@@ -386,10 +386,8 @@ void BM_PlayerFrame(benchmark::State& state)
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope game(gameFolder);
-    if (!game.mounted()) {
-        state.SkipWithError("the game folder is not mounted (is it built?)");
+    if (!gameFolderMounted(state, game))
         return;
-    }
     std::string error;
     double startS = 0;
     int monsters = 0, blocksAtStart = 0, blocks = 0;
@@ -2894,6 +2892,23 @@ private:
     std::string m_count;
 };
 
+// The deferred geometry's budget the game sets under its memory bounds, set
+// while it lives (when asked); the default budget again after.
+struct GameGeometryBudget {
+    explicit GameGeometryBudget(bool set = true)
+    {
+        if (set)
+            DeferredVertexBlaster_Controller::instance().setBudget(
+                geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects), kGeometryIdleSeconds);
+    }
+    ~GameGeometryBudget()
+    {
+        DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
+    }
+    GameGeometryBudget(const GameGeometryBudget&) = delete;
+    GameGeometryBudget& operator=(const GameGeometryBudget&) = delete;
+};
+
 void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
 {
     if (!openBenchGLWindow(state))
@@ -2909,28 +2924,24 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope game(gameFolder);
-    if (!game.mounted()) {
-        state.SkipWithError("the game folder is not mounted (is it built?)");
+    if (!gameFolderMounted(state, game))
         return;
-    }
     const char* asBefore = std::getenv("ORB_BENCH_LEVEL_BUFFERS_AS_BEFORE");
-    if (!(asBefore && std::string(asBefore) == "1"))
-        DeferredVertexBlaster_Controller::instance().setBudget(
-            geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects), kGeometryIdleSeconds);
-    else
+    const bool levelBuffersAsBefore = asBefore && std::string(asBefore) == "1";
+    const GameGeometryBudget budget(!levelBuffersAsBefore);
+    if (levelBuffersAsBefore)
         scenemanager::LODMesh::setChosenLevelAtOnce(false);
     // ORB_BENCH_PACK_AT_ONCE=1: the parked voxel sub-trees are deflated on
     // the main thread where they leave the parked list, as before the
     // packing thread (to compare in one build).
     COzeOctreeCompressed::setPackingThread(!std::getenv("ORB_BENCH_PACK_AT_ONCE"));
-    struct RestoreBudget {
-        ~RestoreBudget()
+    struct RestoreModes {
+        ~RestoreModes()
         {
-            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
             scenemanager::LODMesh::setChosenLevelAtOnce(true);
             COzeOctreeCompressed::setPackingThread(true);
         }
-    } restoreBudget;
+    } restoreModes;
     const int64_t dropsBefore = DeferredVertexBlaster_Controller::instance().getTrimmedCount();
     PresetFrames presets[2];
     for (auto _ : state) {
@@ -3214,18 +3225,9 @@ void BM_StreamedWalkUnderBudget(benchmark::State& state)
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope game(gameFolder);
-    if (!game.mounted()) {
-        state.SkipWithError("the game folder is not mounted (is it built?)");
+    if (!gameFolderMounted(state, game))
         return;
-    }
-    DeferredVertexBlaster_Controller::instance().setBudget(geometryBudgetUnder(SMemoryOwnerBounds().bufferObjects),
-                                                           kGeometryIdleSeconds);
-    struct RestoreBudget {
-        ~RestoreBudget()
-        {
-            DeferredVertexBlaster_Controller::instance().setBudget(kDeferredGeometryBudget, kDeferredIdleSeconds);
-        }
-    } restoreBudget;
+    const GameGeometryBudget budget;
     const double share = double(state.range(0)) / 100.0;
     StreamedWalk r;
     for (auto _ : state) {

@@ -139,10 +139,8 @@ void BM_ServerTickWithPhysics500_vs_flatMonsterArithmetic(benchmark::State& stat
     rememberMainThread();
     const std::string gameFolder = benchGameFolder();
     testsupport::FolderMountScope folderMount(gameFolder);
-    if (!folderMount.mounted()) {
-        state.SkipWithError("the game folder is not mounted (is it built?)");
+    if (!gameFolderMounted(state, folderMount))
         return;
-    }
     std::string error;
     double thinkNs = 0, physicsNs = 0, refNs = 0;
     int made = 0;
