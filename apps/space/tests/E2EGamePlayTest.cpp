@@ -766,6 +766,24 @@ std::map<std::string, std::string> segmentFiles(const std::string& terrain)
     return files;
 }
 
+// The files of a terrain folder whose first backup ("old1") holds exactly
+// what they hold. "Close Game" saves twice (to ask about a failure before
+// the game ends, then as the session ends): a save that rotated identical
+// bytes in would leave such a copy and push the previous version out.
+std::vector<std::string> backupsThatCopyTheirFile(const std::string& terrain)
+{
+    std::vector<std::string> copies;
+    if (!fs::is_directory(terrain))
+        return copies;
+    for (const auto& entry : fs::directory_iterator(terrain)) {
+        const fs::path backup = entry.path().string() + "old1";
+        if (entry.is_regular_file() && fs::exists(backup) &&
+            testsupport::readFile(entry.path().string()) == testsupport::readFile(backup.string()))
+            copies.push_back(entry.path().filename().string());
+    }
+    return copies;
+}
+
 TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
 {
     testsupport::XDisplayHold hold;
@@ -1138,6 +1156,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
     }
     const std::string terrain = mapFolder + "/" + kWorld + ".ozemap_ozeterrain";
     EXPECT_TRUE(fs::exists(terrain + "/player.xqel"));
+    EXPECT_EQ(backupsThatCopyTheirFile(terrain), std::vector<std::string>()) << "after the first session";
     // The saved player is the game's binary node document (not XML text:
     // see the design notes): it reads back as one, and an entity record in
     // it is of the crafted planks' class.
@@ -1297,6 +1316,7 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
     // Nothing was lost by the load and the second save: the boxes hold what
     // the first save held, and the entities stored around the dug boxes are
     // as many as the first save stored (none lost, none made twice).
+    EXPECT_EQ(backupsThatCopyTheirFile(terrain), std::vector<std::string>()) << "after the second session";
     expectSavedBoxes("second save");
     for (size_t i = 0; i < dugBoxes.size() && i < firstSaveEntities.size(); ++i) {
         std::string why;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cxxabi.h>
 #include <dirent.h>
@@ -815,6 +816,29 @@ int loadContentDocument(const CQelString& name, CXDocument& document, CFileSyste
 // ---------------------------------------------------------------------------
 // Safe save with backups
 
+bool CMemoryStream::isContentOf(const CQelString& path) const
+{
+    // Compared a piece at a time: a big segment's file is tens of MiB, and a
+    // copy of it beside the bytes would only add to a save's peak.
+    CFileStream file(path, false, false);
+    if (file.hasError() || file.getFileSize() != getLength())
+        return false;
+    constexpr int kPiece = 1 << 20;
+    std::vector<uint8_t> piece(size_t(std::min<int64_t>(kPiece, std::max<int64_t>(getLength(), 1))));
+    const uint8_t* data = static_cast<const uint8_t*>(getData());
+    for (int64_t at = 0; at < getLength();) {
+        const int want = int(std::min<int64_t>(int64_t(piece.size()), getLength() - at));
+        if (file.read(piece.data(), want) != want || file.hasError())
+            return false;
+        if (std::memcmp(piece.data(), data + at, size_t(want)) != 0)
+            return false;
+        at += want;
+    }
+    // Nothing beyond the bytes (a file that grew meanwhile).
+    uint8_t more = 0;
+    return file.read(&more, 1) == 0;
+}
+
 int CMemoryStream::saveToFileWithBackup(const CQelString& path)
 {
     std::string target = toUtf8(path);
@@ -824,6 +848,8 @@ int CMemoryStream::saveToFileWithBackup(const CQelString& path)
         return saveToFile(path);
     if (!isRegularFile(target))
         return ResultSaveFailed;
+    if (isContentOf(path))
+        return ResultOk;
 
     const CQelString fresh = path + u"new";
     const CQelString old1 = path + u"old1";

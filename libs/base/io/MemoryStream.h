@@ -66,12 +66,17 @@ public:
     // (CFileSystem) becomes the content, position 0: 0; 1001 when no archive
     // serves it (the content then stays as it was).
     int loadFromFileSystem(const CQelString& path);
+    // Whether the disk file at path holds exactly the stream's bytes (a
+    // missing or unreadable file does not); read a piece at a time.
+    bool isContentOf(const CQelString& path) const;
     // Saves keeping the two previous versions: the bytes go to path + "new"
     // first; then path + "old1" becomes path + "old2", path becomes
     // path + "old1" and path + "new" becomes path. Every step is checked; on
     // any failure the steps already made are undone, the previous file and
     // its backups stay as they were and the result is 1004. Without a
-    // previous file the bytes go straight to path.
+    // previous file the bytes go straight to path. A file that already holds
+    // exactly these bytes is left as it is, and so are its backups: saving
+    // it again would only push its older versions out.
     int saveToFileWithBackup(const CQelString& path);
     // Loads the newest version of a file saved with saveToFileWithBackup
     // that accept takes: path, then a leftover path + "new" (a save cut

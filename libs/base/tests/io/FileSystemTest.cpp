@@ -560,6 +560,71 @@ TEST_F(FileSystemSafeSave, RotatesTwoBackups)
     EXPECT_FALSE(fs::exists(dir / "b.binold2"));
 }
 
+// Saving the bytes the file already holds changes nothing: a save repeated
+// right after the first (closing a game saves twice) would otherwise leave
+// old1 a copy of the file and push the previous version out.
+TEST_F(FileSystemSafeSave, SavingTheBytesTheFileHoldsKeepsItAndItsBackups)
+{
+    putFile("a.bin", "v2");
+    putFile("a.binold1", "v1");
+    putFile("a.binold2", "v0");
+    CMemoryStream same;
+    same.write("v2", 2);
+    ASSERT_EQ(same.saveToFileWithBackup(path("a.bin")), 0);
+    EXPECT_EQ(fileBytes("a.bin"), "v2");
+    EXPECT_EQ(fileBytes("a.binold1"), "v1");
+    EXPECT_EQ(fileBytes("a.binold2"), "v0");
+    EXPECT_FALSE(fs::exists(dir / "a.binnew"));
+
+    CMemoryStream longer;
+    longer.write("v2+", 3);
+    ASSERT_EQ(longer.saveToFileWithBackup(path("a.bin")), 0);
+    EXPECT_EQ(fileBytes("a.bin"), "v2+");
+    EXPECT_EQ(fileBytes("a.binold1"), "v2");
+    EXPECT_EQ(fileBytes("a.binold2"), "v1");
+}
+
+// The check that keeps an unchanged file (and its backups) reads the file a
+// piece at a time: bytes over two pieces long match only a file of exactly
+// those bytes (a byte apart at the first piece's end, at the last byte, one
+// byte more or less, a missing file do not).
+TEST_F(FileSystemSafeSave, AFileHoldsTheBytesOnlyWhenEveryPieceAndTheLengthMatch)
+{
+    const std::string at = (dir / "segment").string();
+    std::string wanted(size_t(2.5 * (1 << 20)), '\0');
+    for (size_t i = 0; i < wanted.size(); ++i)
+        wanted[i] = char((i * 2654435761u) >> 24);
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+    bytes->write(wanted.data(), int(wanted.size()));
+    const auto apart = [&](size_t i) {
+        std::string b = wanted;
+        b[i] = char(b[i] ^ 1);
+        return b;
+    };
+    const struct {
+        const char* name;
+        bool write;
+        std::string file;
+        bool holds;
+    } cases[] = {{"the same bytes", true, wanted, true},
+                 {"apart at the first piece's last byte", true, apart((1 << 20) - 1), false},
+                 {"apart at the next piece's first byte", true, apart(1 << 20), false},
+                 {"apart at the last byte", true, apart(wanted.size() - 1), false},
+                 {"one byte more", true, wanted + "x", false},
+                 {"one byte less", true, wanted.substr(0, wanted.size() - 1), false},
+                 {"no file", false, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(at);
+        if (c.write)
+            std::ofstream(at, std::ios::binary) << c.file;
+        EXPECT_EQ(bytes->isContentOf(fromUtf8(at)), c.holds);
+    }
+    qel_refptr<CMemoryStream> none(new CMemoryStream);
+    std::ofstream(at, std::ios::binary | std::ios::trunc).close();
+    EXPECT_TRUE(none->isContentOf(fromUtf8(at))) << "an empty file holds no bytes";
+}
+
 TEST_F(FileSystemSafeSave, LoadingTakesTheNewestVersionTheReaderAcceptsAndChangesNoFile)
 {
     // The reader accepts contents that start with "ok".

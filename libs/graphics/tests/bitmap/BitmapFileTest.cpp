@@ -973,9 +973,15 @@ TEST_F(BitmapFiles, SavingWithBackupsKeepsTwoOlderVersions)
     ASSERT_TRUE(picture->saveToFileWithBackups(name, 4));
     EXPECT_EQ(readBytes(path + "old1"), first);
     EXPECT_FALSE(std::filesystem::exists(path + "old2"));
+    const std::vector<uint8_t> second = readBytes(path);
+    // The same picture again changes nothing (its backups stay).
+    ASSERT_TRUE(picture->saveToFileWithBackups(name, 4));
+    EXPECT_EQ(readBytes(path + "old1"), first);
+    EXPECT_FALSE(std::filesystem::exists(path + "old2"));
+    picture->fill(CVector4(0, 1, 0, 1));
     ASSERT_TRUE(picture->saveToFileWithBackups(name, 4));
     EXPECT_EQ(readBytes(path + "old2"), first);
-    EXPECT_TRUE(std::filesystem::exists(path + "old1"));
+    EXPECT_EQ(readBytes(path + "old1"), second);
     EXPECT_FALSE(std::filesystem::exists(path + "new"));
 }
 

@@ -238,8 +238,14 @@ TEST_F(FarDataTest, ImagesAreJpegFilesThatAnIndependentDecoderReadsAndThatLoadBa
         ASSERT_EQ(testsupport::runTool({"identify", "-format", "%m %w %h", file(f, ending)}, &out), 0) << ending;
         EXPECT_EQ(out, "JPEG 256 256") << ending;
     }
+    // Saved again unchanged, the files and their (missing) backups stay;
+    // a changed map goes in with the previous one as its backup.
+    ASSERT_EQ(f->save(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file(f, "_map.jpgold1")));
+    f->m_mapImage->getBitmap()->fill(CVector4(1, 0, 0, 1));
     ASSERT_EQ(f->save(), 0);
     EXPECT_TRUE(std::filesystem::exists(file(f, "_map.jpgold1")));
+    EXPECT_FALSE(std::filesystem::exists(file(f, "_mesh.jpgold1")));
 
     // Only the info file: arrays filled, both images not present.
     COzeFarData* g = far(1, 0);

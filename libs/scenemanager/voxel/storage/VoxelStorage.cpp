@@ -46,33 +46,7 @@ int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelStrin
     const int written = encodeSegmentFile(bigSegment, *memory);
     if (written != 0)
         return written;
-    if (fileHolds(path, *memory))
-        return 0;
     return memory->saveToFileWithBackup(path);
-}
-
-bool CVoxelStorage::fileHolds(const CQelString& path, const CMemoryStream& bytes)
-{
-    // Read and compared a piece at a time: a big segment's file is tens of
-    // MiB, and a copy of it beside the new bytes would only add to the save's
-    // peak.
-    CFileStream file(path, false, false);
-    if (file.hasError() || file.getFileSize() != bytes.getLength())
-        return false;
-    constexpr int kPiece = 1 << 20;
-    std::vector<uint8_t> piece(size_t(std::min<int64_t>(kPiece, std::max<int64_t>(bytes.getLength(), 1))));
-    const uint8_t* data = static_cast<const uint8_t*>(bytes.getData());
-    for (int64_t at = 0; at < bytes.getLength();) {
-        const int want = int(std::min<int64_t>(int64_t(piece.size()), bytes.getLength() - at));
-        if (file.read(piece.data(), want) != want || file.hasError())
-            return false;
-        if (std::memcmp(piece.data(), data + at, size_t(want)) != 0)
-            return false;
-        at += want;
-    }
-    // Nothing beyond the bytes (a file that grew meanwhile).
-    uint8_t more = 0;
-    return file.read(&more, 1) == 0;
 }
 
 void CVoxelStorage::createAllBigSegments()

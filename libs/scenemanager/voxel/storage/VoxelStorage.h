@@ -101,9 +101,6 @@ public:
     // written and its backups stay): a big segment nothing changed keeps its
     // file.
     virtual int writeSegmentFile(const CIVector2& bigSegment, const CQelString& path);
-    // Whether the file at path holds exactly the bytes (a missing or
-    // unreadable file does not).
-    static bool fileHolds(const CQelString& path, const CMemoryStream& bytes);
     // The bytes writeSegmentFile saves (the deflated writeSegment), written
     // to bytes in pieces of a few KiB as they are made: 0 or the failure.
     int encodeSegmentFile(const CIVector2& bigSegment, CStream& bytes);

@@ -126,6 +126,11 @@ int COstrelController::stageFile(const CQelString& path, const CMemoryStream& by
 {
     if (!m_pendingSave)
         m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    // A file that holds these bytes keeps its backups (a second save right
+    // after the first would otherwise leave old1 a copy of the file and push
+    // the previous version out); one staged before is always staged again.
+    if (!m_pendingSave->isStaged(path) && bytes.isContentOf(path))
+        return 0;
     const int result = m_pendingSave->stage(path, bytes);
     if (result != 0)
         noteUnsavedFile(path);
@@ -370,10 +375,6 @@ int COstrelController::stageWorldDocuments()
     for (const SWorldSaveFile& file : files) {
         qel_refptr<CMemoryStream> bytes(new CMemoryStream(false, int(file.bytes.size()) + 16));
         bytes->write(file.bytes.data(), int(file.bytes.size()));
-        // A file that holds these bytes keeps its backups.
-        const bool staged = m_pendingSave && m_pendingSave->isStaged(file.path);
-        if (!staged && CVoxelStorage::fileHolds(file.path, *bytes))
-            continue;
         const int written = stageFile(file.path, *bytes);
         if (result == 0)
             result = written;

@@ -172,48 +172,6 @@ TEST_F(SegmentFilesTest, SavingTheWholeWorldReportsEachBigSegmentAndSkipsPending
     EXPECT_EQ(bytes(file(CIVector2(0, 0)) + "old1"), saved);
 }
 
-// The check that keeps an unchanged big segment's file reads the file a
-// piece at a time: bytes over two pieces long match only a file of exactly
-// those bytes (a byte apart at the first piece's end, at the last byte, one
-// byte more or less, a missing file do not).
-TEST(SegmentFileCompare, AFileHoldsTheBytesOnlyWhenEveryPieceAndTheLengthMatch)
-{
-    testsupport::TempFolder folder;
-    const std::string at = folder.path() + "/segment";
-    std::string wanted(size_t(2.5 * (1 << 20)), '\0');
-    for (size_t i = 0; i < wanted.size(); ++i)
-        wanted[i] = char((i * 2654435761u) >> 24);
-    qel_refptr<CMemoryStream> bytes(new CMemoryStream);
-    bytes->write(wanted.data(), int(wanted.size()));
-    const auto apart = [&](size_t i) {
-        std::string b = wanted;
-        b[i] = char(b[i] ^ 1);
-        return b;
-    };
-    const struct {
-        const char* name;
-        bool write;
-        std::string file;
-        bool holds;
-    } cases[] = {{"the same bytes", true, wanted, true},
-                 {"apart at the first piece's last byte", true, apart((1 << 20) - 1), false},
-                 {"apart at the next piece's first byte", true, apart(1 << 20), false},
-                 {"apart at the last byte", true, apart(wanted.size() - 1), false},
-                 {"one byte more", true, wanted + "x", false},
-                 {"one byte less", true, wanted.substr(0, wanted.size() - 1), false},
-                 {"no file", false, "", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(at);
-        if (c.write)
-            std::ofstream(at, std::ios::binary) << c.file;
-        EXPECT_EQ(CVoxelStorage::fileHolds(fromUtf8(at), *bytes), c.holds);
-    }
-    qel_refptr<CMemoryStream> none(new CMemoryStream);
-    std::ofstream(at, std::ios::binary | std::ios::trunc).close();
-    EXPECT_TRUE(CVoxelStorage::fileHolds(fromUtf8(at), *none)) << "an empty file holds no bytes";
-}
-
 namespace {
 
 bool fullAfterAPiece(const std::string&, int64_t written) { return written < 256; }
