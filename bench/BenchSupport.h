@@ -60,7 +60,9 @@ struct QuietLog {
 };
 
 #if __has_include("gl/GLTestWindow.h")
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestWindow.h"
@@ -75,4 +77,14 @@ inline bool openBenchGLWindow(benchmark::State& state)
     state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
     return false;
 }
+
+// What a frame draws: the shared window cleared to black, the frame drawn
+// and finished, the whole window read back as RGBA into a buffer of its
+// size.
+std::vector<uint8_t> drawnPicture(const std::function<void()>& frame);
+
+// Whether two pictures of drawnPicture show the same: at most one in a
+// hundred of the lit pixels (any channel above 8 in either) differs by more
+// than 2 in a channel, and something is lit. `differing` gets the count.
+bool samePicture(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t* differing = nullptr);
 #endif

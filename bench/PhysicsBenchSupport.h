@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -55,22 +56,34 @@ struct RawBulletWorld {
 };
 
 // Each iteration builds both scenes afresh (not timed) and times `steps`
-// fixed steps of each: OurScene(engine) holds `world` (a CQelBulletWorld),
-// RawScene holds `bullet` (a RawBulletWorld).
+// fixed steps of each: OurScene(engine) holds `world` (a CQelBulletWorld)
+// and `bodies`, RawScene holds `bullet` (a RawBulletWorld); in both the
+// first body is the ground and the others fall onto it. Both sides must
+// simulate the same bodies: the same count, and after the steps the falling
+// bodies' mean height within kSameHeight of each other (a side that did not
+// step keeps the start's mean, more than half a metre higher).
 template <class OurScene, class RawScene>
 void timeStepPair(benchmark::State& state, int steps)
 {
+    constexpr float kSameHeight = 0.2f;
     QuietLog quiet;
     qel_refptr<CQelPHBulletEngine> holder = new CQelPHBulletEngine;
     CQelPHBulletEngine* engine = holder.get();
     PairTimer t;
+    bool same = true;
+    float oursHeight = 0, refHeight = 0;
     for (auto _ : state) {
+        size_t oursBodies = 0, refBodies = 0;
         {
             OurScene ours(engine);
             t.ours += PairTimer::time([&] {
                 for (int i = 0; i < steps; ++i)
                     ours.world->stepOnce();
             });
+            oursBodies = ours.bodies.size();
+            oursHeight = 0;
+            for (size_t i = 1; i < ours.bodies.size(); ++i)
+                oursHeight += ours.bodies[i]->getPosition().y / static_cast<float>(ours.bodies.size() - 1);
         }
         {
             RawScene raw;
@@ -79,7 +92,19 @@ void timeStepPair(benchmark::State& state, int steps)
                 for (int i = 0; i < steps; ++i)
                     raw.bullet.world.stepSimulation(step, 1, step);
             });
+            refBodies = raw.bullet.bodies.size();
+            refHeight = 0;
+            for (size_t i = 1; i < raw.bullet.bodies.size(); ++i)
+                refHeight += raw.bullet.bodies[i]->getWorldTransform().getOrigin().y() /
+                             static_cast<float>(raw.bullet.bodies.size() - 1);
         }
+        same = same && oursBodies == refBodies && oursBodies > 1 && std::abs(oursHeight - refHeight) <= kSameHeight;
+    }
+    state.counters["ours_mean_height"] = oursHeight;
+    state.counters["ref_mean_height"] = refHeight;
+    if (!same) {
+        state.SkipWithError("the physics layer and Bullet did not simulate the same bodies to the same rest");
+        return;
     }
     t.report(state, steps);
 }

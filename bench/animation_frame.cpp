@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -130,21 +131,44 @@ void BM_WorldFrameMessage_CostUnitAnimatedOnly(benchmark::State& state)
     SAnimationMessage message;
     message.code = 0;
     message.time = 1.0 / 60.0;
+    // Each side moves every animated value on once: the count of animated
+    // positions that moved is the number of animated values on both.
+    const auto positions = [&] {
+        std::vector<double> at;
+        for (NodeValue* v : world.animated)
+            at.push_back(v->getCurrentAnimation()->CurrentPosition);
+        return at;
+    };
+    const auto moved = [](const std::vector<double>& a, const std::vector<double>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    };
+    bool same = true;
     for (auto _ : state) {
+        const std::vector<double> before = positions();
         timer.ours += PairTimer::time([&] {
             for (Node& node : world.nodes)
                 for (auto& v : node.values)
                     v->receiveCommand(message);
         });
+        const std::vector<double> afterOurs = positions();
         timer.ref += PairTimer::time([&] {
             for (NodeValue* v : world.animated)
                 v->receiveCommand(message);
         });
+        same = same && moved(before, afterOurs) == world.animated.size() &&
+               moved(afterOurs, positions()) == world.animated.size();
         flatTime += PairTimer::time([&] {
             for (FlatTrack& t : world.flat)
                 t.advance(message.time);
             benchmark::DoNotOptimize(world.flat.data());
         });
+    }
+    if (!same || world.animated.empty()) {
+        state.SkipWithError("the frame message and the reference did not move the same animated values");
+        return;
     }
     timer.report(state, 10000.0);
     state.counters["animated_values"] = static_cast<double>(world.animated.size());
@@ -181,27 +205,35 @@ void BM_SourceReadPerParticle_CostUnitCurveOnly(benchmark::State& state)
 
     PairTimer timer;
     double arrayTime = 0.0;
+    // Both sides read the same values at the same ages.
+    bool same = true;
     for (auto _ : state) {
-        float sum = 0.0f;
+        float sum = 0.0f, oursSum = 0.0f, refSum = 0.0f;
         timer.ours += PairTimer::time([&] {
             for (double age : ages) {
                 context.time = age;
-                sum += source->getValue(&calc);
+                oursSum += source->getValue(&calc);
             }
         });
         timer.ref += PairTimer::time([&] {
             for (double age : ages) {
                 float v = 0.0f;
                 points->evaluate(age, v);
-                sum += v;
+                refSum += v;
             }
         });
+        same = same && std::abs(oursSum - refSum) <= 1e-4f * std::max(1.0f, std::abs(refSum));
+        sum = oursSum + refSum;
         arrayTime += PairTimer::time([&] {
             for (float v : precomputed)
                 sum += v;
             benchmark::DoNotOptimize(sum);
         });
         benchmark::DoNotOptimize(sum);
+    }
+    if (!same) {
+        state.SkipWithError("the source read through the graph and the curve read directly give other values");
+        return;
     }
     timer.report(state, particles);
     state.counters["array_ns"] = arrayTime / static_cast<double>(state.iterations());

@@ -66,7 +66,9 @@ void hashBenchmark(benchmark::State& state, int tableSize)
     std::unordered_map<CIVector3, int, KeyHash> ref;
     ref.reserve(keys.size());
     PairTimer t;
-    int64_t sink = 0;
+    // The sums of every value found (-1 for an absent key) on each side: the
+    // same keys give the same sums.
+    int64_t oursSum = 0, refSum = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] {
             table.clear();
@@ -74,8 +76,8 @@ void hashBenchmark(benchmark::State& state, int tableSize)
                 if (!table.find(keys[i]))
                     table.add(keys[i], static_cast<int>(i));
             for (const CIVector3& k : keys) {
-                sink += table.findOr(k, -1);
-                sink += table.findOr(CIVector3(k.x, k.y + 5000, k.z), -1);
+                oursSum += table.findOr(k, -1);
+                oursSum += table.findOr(CIVector3(k.x, k.y + 5000, k.z), -1);
             }
         });
         t.ref += PairTimer::time([&] {
@@ -84,13 +86,18 @@ void hashBenchmark(benchmark::State& state, int tableSize)
                 ref.try_emplace(keys[i], static_cast<int>(i));
             for (const CIVector3& k : keys) {
                 auto a = ref.find(k);
-                sink += a == ref.end() ? -1 : a->second;
+                refSum += a == ref.end() ? -1 : a->second;
                 auto b = ref.find(CIVector3(k.x, k.y + 5000, k.z));
-                sink += b == ref.end() ? -1 : b->second;
+                refSum += b == ref.end() ? -1 : b->second;
             }
         });
     }
-    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(oursSum);
+    benchmark::DoNotOptimize(refSum);
+    if (oursSum != refSum) {
+        state.SkipWithError("the table and the reference found other values");
+        return;
+    }
     t.report(state, 3.0 * static_cast<double>(keys.size()));
 }
 
@@ -145,6 +152,9 @@ void BM_VoxelBoxPack_vs_zlib(benchmark::State& state)
     std::vector<uint8_t> packed(compressBound(raw.size()));
     std::vector<uint8_t> back(raw.size());
     PairTimer t;
+    // Both sides give back the cells they were handed.
+    bool roundTrips = true;
+    uLongf outLen = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] {
             box->compress();
@@ -153,11 +163,18 @@ void BM_VoxelBoxPack_vs_zlib(benchmark::State& state)
         t.ref += PairTimer::time([&] {
             uLongf len = packed.size();
             compress(packed.data(), &len, raw.data(), raw.size());
-            uLongf outLen = back.size();
+            outLen = back.size();
             uncompress(back.data(), &outLen, packed.data(), len);
         });
+        roundTrips = roundTrips && box->m_array.getDataSize() == raw.size() - 24 &&
+                     std::memcmp(box->m_array.getData(), raw.data() + 24, raw.size() - 24) == 0 &&
+                     outLen == raw.size() && back == raw;
     }
     benchmark::DoNotOptimize(back.data());
+    if (!roundTrips) {
+        state.SkipWithError("the packed box or the zlib round trip did not give back the cells");
+        return;
+    }
     t.report(state, static_cast<double>(raw.size()));
 }
 BENCHMARK(BM_VoxelBoxPack_vs_zlib)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
@@ -176,7 +193,7 @@ void BM_Array3DYAccess_vs_vector(benchmark::State& state)
     for (CIVector3& p : probes)
         p = CIVector3(rng.next() % edge, rng.next() % edge, rng.next() % edge);
     PairTimer t;
-    uint64_t sink = 0;
+    uint64_t oursSum = 0, refSum = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] {
             uint64_t s = 0;
@@ -186,7 +203,7 @@ void BM_Array3DYAccess_vs_vector(benchmark::State& state)
                         s += a.get(x, y, z).w[0];
             for (const CIVector3& p : probes)
                 s += a.get(p).w[1];
-            sink += s;
+            oursSum += s;
         });
         t.ref += PairTimer::time([&] {
             uint64_t s = 0;
@@ -196,10 +213,15 @@ void BM_Array3DYAccess_vs_vector(benchmark::State& state)
                         s += flat[z * slice + static_cast<size_t>(x) * edge + y].w[0];
             for (const CIVector3& p : probes)
                 s += flat[p.z * slice + static_cast<size_t>(p.x) * edge + p.y].w[1];
-            sink += s;
+            refSum += s;
         });
     }
-    benchmark::DoNotOptimize(sink);
+    benchmark::DoNotOptimize(oursSum);
+    benchmark::DoNotOptimize(refSum);
+    if (oursSum != refSum) {
+        state.SkipWithError("the array and the flat vector read other cells");
+        return;
+    }
     t.report(state, static_cast<double>(a.getCellCount() + probes.size()));
 }
 BENCHMARK(BM_Array3DYAccess_vs_vector)->Arg(32)->Arg(64);
@@ -248,6 +270,8 @@ void BM_PainterAddVertex_vs_unordered_map(benchmark::State& state)
     ref.reserve(calls.size() / 3);
     PairTimer t;
     int64_t sink = 0;
+    // Each side keeps one vertex per distinct corner.
+    bool sameVertices = true;
     for (auto _ : state) {
         qel_refptr<CStdOstrelPainter> painter = new CStdOstrelPainter(nullptr, nullptr, 4, 0, CIVector3(0, 0, 0));
         painter->setBlock(CIVector3(0, 0, 0), 0.25f);
@@ -267,8 +291,14 @@ void BM_PainterAddVertex_vs_unordered_map(benchmark::State& state)
                 sink += ref.try_emplace(key, int(ref.size())).first->second;
             }
         });
+        sameVertices = sameVertices && static_cast<size_t>(context.pool->getVertexCount()) == ref.size();
     }
     benchmark::DoNotOptimize(sink);
+    if (!sameVertices) {
+        state.SkipWithError("the painter and the reference keep other numbers of vertices");
+        CPainterHashGrids::destroy();
+        return;
+    }
     t.report(state, static_cast<double>(calls.size() / 3));
     state.counters["grids_specified_MB"] = double(CPainterHashGrids::specifiedBytes()) / 1e6;
     state.counters["grids_allocated_MB"] = double(CPainterHashGrids::allocatedBytes()) / 1e6;

@@ -76,6 +76,17 @@ struct Curve {
     qel_refptr<QelStdTransform> transform;
     qel_refptr<QelDefaultSelectionInterface> selection;
     qel_refptr<QelAnimationViewControl> control;
+
+    // Both sides hold every key in the order of its time.
+    bool sameOrder() const
+    {
+        if (keys->getPointCount() != kKeys || sorted.size() != static_cast<size_t>(kKeys))
+            return false;
+        for (int i = 0; i < kKeys; ++i)
+            if (keys->getPoint(i) != sorted[static_cast<size_t>(i)] || (i > 0 && sorted[i - 1]->Time > sorted[i]->Time))
+                return false;
+        return true;
+    }
 };
 
 void BM_CurveRepaint10000Keys_CostUnitSort(benchmark::State& state)
@@ -93,6 +104,10 @@ void BM_CurveRepaint10000Keys_CostUnitSort(benchmark::State& state)
             benchmark::DoNotOptimize(curve.sorted.data());
             benchmark::ClobberMemory();
         });
+    }
+    if (!curve.sameOrder()) {
+        state.SkipWithError("the key list and the sorted reference hold other keys or orders");
+        return;
     }
     timer.report(state, kKeys);
 }
@@ -112,6 +127,10 @@ void BM_CurveSort10000Keys(benchmark::State& state)
             benchmark::DoNotOptimize(curve.sorted.data());
             benchmark::ClobberMemory();
         });
+    }
+    if (!curve.sameOrder()) {
+        state.SkipWithError("the key list and the sorted reference hold other keys or orders");
+        return;
     }
     timer.report(state, kKeys);
 }

@@ -9,8 +9,7 @@
 #include "BenchSupport.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -71,10 +70,12 @@ void BM_TransformVertex(benchmark::State& state)
         benchmark::DoNotOptimize(ref.data());
     }
     for (int i = 0; i < kVertices; ++i) {
-        const float d = std::fabs(ours[i].x - ref[i].x) + std::fabs(ours[i].ny - ref[i].ny);
+        const float d = std::fabs(ours[i].x - ref[i].x) + std::fabs(ours[i].y - ref[i].y) +
+                        std::fabs(ours[i].z - ref[i].z) + std::fabs(ours[i].nx - ref[i].nx) +
+                        std::fabs(ours[i].ny - ref[i].ny) + std::fabs(ours[i].nz - ref[i].nz);
         if (!(d < 1e-4f)) {
-            std::fprintf(stderr, "engine_soft: vertex %d differs from the flat loop\n", i);
-            std::abort();
+            state.SkipWithError(("vertex " + std::to_string(i) + " differs from the flat loop").c_str());
+            return;
         }
     }
     timer.report(state, kVertices);

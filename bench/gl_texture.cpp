@@ -12,6 +12,7 @@
 // Needs a display (Xvfb will do); without one the benchmark stops with an
 // error message.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,7 +142,17 @@ void BM_TextureUploadStages(benchmark::State& state)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<uint8_t> ready(static_cast<size_t>(tw) * th * 4, 0x80);
     std::vector<uint8_t> plain;
-    const uint8_t* sourceBytes = source->getPixels();
+    // The reference reads the pixels as they were filled: at the texture's
+    // own size the stages' conversions hand back the source itself, whose
+    // rows the flip stage then turns in place.
+    std::vector<uint8_t> pristine;
+    {
+        CBitmapLock lk;
+        source->lock(lk);
+        pristine.assign(lk.data, lk.data + static_cast<size_t>(lk.rowSize) * lk.height);
+        source->unlock(lk);
+    }
+    const uint8_t* sourceBytes = pristine.data();
 
     double convert = 0, scale = 0, flip = 0, teximage = 0, mipmaps = 0, bare = 0;
     PairTimer timer;
@@ -183,6 +194,41 @@ void BM_TextureUploadStages(benchmark::State& state)
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, ready.data());
             glFinish();
         });
+    }
+    // Both sides uploaded the same picture: level 0 of our texture and of the
+    // reference's, read back as RGBA, at the same size and within the
+    // rounding of the bilinear scale.
+    const auto levelZero = [&](GLuint name, std::vector<uint8_t>& pixels) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        if (width != tw || height != th)
+            return false;
+        pixels.assign(static_cast<size_t>(tw) * th * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return true;
+    };
+    std::vector<uint8_t> oursPixels, refPixels;
+    // (The bare upload last filled the scratch texture: the reference's
+    // upload once more, untimed.)
+    glBindTexture(GL_TEXTURE_2D, scratch);
+    plainUploadCopy(sourceBytes, w, h, format, tw, th, plain);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(upload.storage.internalFormat), tw, th, upload.pixelFormat,
+                      upload.pixelType, plain.data());
+    const bool oursRead = levelZero(bitmap->bindAndGetName(), oursPixels);
+    const bool refRead = levelZero(scratch, refPixels);
+    int largest = 0;
+    for (size_t i = 0; oursRead && refRead && i < oursPixels.size(); ++i)
+        largest = std::max(largest, std::abs(int(oursPixels[i]) - int(refPixels[i])));
+    state.counters["largest_difference"] = largest;
+    if (!oursRead || !refRead || largest > 2) {
+        state.SkipWithError("our texture and the reference's hold other sizes or pictures");
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glDeleteTextures(1, &scratch);
+        return;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["convert_ns"] = convert / n;

@@ -60,6 +60,8 @@ void BM_JobThroughput(benchmark::State& state)
     std::vector<qel_refptr<WorkJob>> jobs(batch);
     std::vector<uint32_t> results(batch);
     double queueSeconds = 0, referenceSeconds = 0;
+    // Every job ran on both sides: each gives the result of its own seed.
+    bool same = true;
 
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -86,6 +88,12 @@ void BM_JobThroughput(benchmark::State& state)
         referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(q);
         benchmark::DoNotOptimize(jobs.back()->result);
+        for (int i = 0; i < batch && same; ++i)
+            same = jobs[i]->result == results[i];
+    }
+    if (!same) {
+        state.SkipWithError("a job of the queue and of the pool gave other results");
+        return;
     }
     const double total = static_cast<double>(batch) * static_cast<double>(state.iterations());
     state.counters["queue_jobs_per_s"] = total / queueSeconds;
@@ -101,6 +109,7 @@ void BM_JobLatency(benchmark::State& state)
     ReferencePool pool(1);
     double queueSeconds = 0, referenceSeconds = 0;
     int64_t rounds = 0;
+    bool same = true;
 
     for (auto _ : state) {
         qel_refptr<WorkJob> job = new WorkJob();
@@ -124,6 +133,11 @@ void BM_JobLatency(benchmark::State& state)
         ++rounds;
         state.SetIterationTime(q);
         benchmark::DoNotOptimize(result);
+        same = same && job->result == result;
+    }
+    if (!same) {
+        state.SkipWithError("the queue's job and the pool's gave other results");
+        return;
     }
     state.counters["queue_latency_us"] = queueSeconds / static_cast<double>(rounds) * 1e6;
     state.counters["reference_latency_us"] = referenceSeconds / static_cast<double>(rounds) * 1e6;

@@ -126,6 +126,15 @@ void BM_MultiTextureFrame(benchmark::State& state)
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBinding);
     glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBinding);
 
+    // Both sides draw the same picture.
+    size_t differing = 0;
+    const bool same = samePicture(drawnPicture(ourFrame), drawnPicture(referenceFrame), &differing);
+    state.counters["differing_pixels"] = double(differing);
+    if (!same) {
+        state.SkipWithError("the multitexture frame and the plain OpenGL frame draw other pictures");
+        return;
+    }
+
     PairTimer timer;
     uint64_t calls = 0, draws = 0;
     for (auto _ : state) {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -133,10 +132,12 @@ void BM_PaintMovingGroups_CostUnitTenGroups(benchmark::State& state)
     }
     if (large.scene.updates - large.warmUpdates != small.scene.updates - small.warmUpdates
         || large.scene.instances.size() != 10001) { // and the main group's own
-        std::fprintf(stderr, "scene_paint: the two trees did not paint the same moves (%ld, %ld, %zu)\n",
-                     large.scene.updates - large.warmUpdates, small.scene.updates - small.warmUpdates,
-                     large.scene.instances.size());
-        std::abort();
+        char text[160];
+        std::snprintf(text, sizeof text, "the two trees did not paint the same moves (%ld, %ld, %zu)",
+                      large.scene.updates - large.warmUpdates, small.scene.updates - small.warmUpdates,
+                      large.scene.instances.size());
+        state.SkipWithError(text);
+        return;
     }
     timer.report(state, 10);
 }
@@ -199,10 +200,15 @@ void BM_CollectSortPaintList_CostUnitSort(benchmark::State& state)
         });
         benchmark::DoNotOptimize(work.data());
     }
-    if (mesh->paints != long(kCount) * long(state.iterations())) {
-        std::fprintf(stderr, "scene_paint: %ld paintings for %lld passes of %d instances\n", mesh->paints,
-                     static_cast<long long>(state.iterations()), kCount);
-        std::abort();
+    bool sorted = true;
+    for (size_t i = 1; i < work.size(); ++i)
+        sorted = sorted && work[i - 1].distance <= work[i].distance;
+    if (mesh->paints != long(kCount) * long(state.iterations()) || !sorted || work.size() != size_t(kCount)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%ld paintings for %lld passes of %d instances, or an unsorted reference",
+                      mesh->paints, static_cast<long long>(state.iterations()), kCount);
+        state.SkipWithError(text);
+        return;
     }
     timer.report(state, kCount);
 }
@@ -246,20 +252,35 @@ void BM_FixedSceneGLCalls(benchmark::State& state)
         canvas->setMatrixMode(0);
         VertexCollection* collection = box->getPart(0)->collection.get();
 
-        uint64_t calls = 0, draws = 0, refCalls = 0;
-        for (auto _ : state) {
-            orb::gl::GLCallCounter ours;
-            port.paintPass(0, 1, nullptr);
-            calls += ours.calls();
-            draws += ours.drawCalls();
-            orb::gl::GLCallCounter ref;
+        const auto directBoxes = [&] {
             for (const CMatrix& m : places) {
                 canvas->pushMatrix();
                 canvas->multMatrix(m);
                 collection->draw(0, 0.0);
                 canvas->popMatrix();
             }
+        };
+        uint64_t calls = 0, draws = 0, refCalls = 0, refDraws = 0;
+        for (auto _ : state) {
+            orb::gl::GLCallCounter ours;
+            port.paintPass(0, 1, nullptr);
+            calls += ours.calls();
+            draws += ours.drawCalls();
+            orb::gl::GLCallCounter ref;
+            directBoxes();
             refCalls += ref.calls();
+            refDraws += ref.drawCalls();
+        }
+        // Both sides draw every box: the same picture (the port's draw
+        // calls are counted beside the direct loop's).
+        size_t differing = 0;
+        const bool same = samePicture(drawnPicture([&] { port.paintPass(0, 1, nullptr); }), drawnPicture(directBoxes),
+                                      &differing);
+        state.counters["differing_pixels"] = double(differing);
+        state.counters["ref_draw_calls"] = double(refDraws) / double(state.iterations());
+        if (!same) {
+            state.SkipWithError("the port and the direct loop drew other pictures");
+            return;
         }
         const double n = double(state.iterations());
         state.counters["gl_calls"] = double(calls) / n;

@@ -12,6 +12,7 @@
 
 #include "PhysicsBenchSupport.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -66,11 +67,17 @@ void BM_ModelInstancePairsAgainstBareGroups(benchmark::State& state)
     cache.precacheModel(u"glass.qel3d");
 
     PairTimer t;
+    // Both sides make and give back kPairs groups: every instance of ours is
+    // a model's (with its part), and neither leaves a group in the holder.
+    long made = 0, refMade = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] {
             for (int i = 0; i < kPairs; ++i) {
                 const CQelString name = (i & 1) ? CQelString(u"glass.qel3d$GLASS1") : CQelString(u"glass.qel3d$GLASS2");
                 CGroup* g = cache.createModelInstance(name);
+                if (!g)
+                    continue;
+                ++made;
                 g->setGroup(holder);
                 cache.releaseModelInstance(name, g);
             }
@@ -80,8 +87,14 @@ void BM_ModelInstancePairsAgainstBareGroups(benchmark::State& state)
                 auto* g = new CGroup(nullptr, &scene.world);
                 g->setGroup(holder);
                 g->destroy();
+                ++refMade;
             }
         });
+    }
+    if (made != refMade || holder->getChildCount() != 0) {
+        state.SkipWithError("the model cache and the bare groups did not make and give back the same groups");
+        CFileSystem::getInstance()->removeArchive(mount);
+        return;
     }
     t.report(state, kPairs);
     CFileSystem::getInstance()->removeArchive(mount);
@@ -124,6 +137,11 @@ void BM_SessionMirrorsBounceBodiesAgainstBulletStep(benchmark::State& state)
 
     PairTimer t;
     const double frame = 1.0 / 60;
+    // Both sides let the same boxes fall for the same time: the mean height
+    // after the steps agrees within kSameHeight (a side that did not step
+    // stays about five metres higher).
+    constexpr float kSameHeight = 0.5f;
+    float oursHeight = 0, refHeight = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kBoxes; ++i)
@@ -141,6 +159,19 @@ void BM_SessionMirrorsBounceBodiesAgainstBulletStep(benchmark::State& state)
             for (int i = 0; i < kSteps; ++i)
                 raw.world.stepSimulation(static_cast<btScalar>(frame), 1, CQelPHWorld::kFixedTimeStep);
         });
+        oursHeight = refHeight = 0;
+        for (LocalEntity* box : boxes)
+            oursHeight += box->getPosition().y / float(kBoxes);
+        for (const auto& body : raw.bodies)
+            refHeight += body->getWorldTransform().getOrigin().y() / float(kBoxes);
+    }
+    state.counters["ours_mean_height"] = oursHeight;
+    state.counters["ref_mean_height"] = refHeight;
+    if (std::abs(oursHeight - refHeight) > kSameHeight) {
+        state.SkipWithError("the session's bodies and Bullet's did not fall the same way");
+        manager->destroy();
+        manager->destroyPhysics();
+        return;
     }
     t.report(state, kSteps);
     manager->destroy();

@@ -14,6 +14,7 @@
 #include "PhysicsBenchSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -158,26 +159,38 @@ void BM_SessionRaysAgainstBulletRayTest(benchmark::State& state)
 
     const std::vector<CVector3> starts = rayStarts();
     PairTimer t;
-    int hits = 0;
+    // Both sides find the ground under every ray at the same height.
+    std::vector<float> oursHeights(starts.size()), refHeights(starts.size());
+    int hits = 0, refHits = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] {
-            for (const CVector3& start : starts) {
+            for (size_t i = 0; i < starts.size(); ++i) {
                 NetRayResult result;
-                manager->throwRay(nullptr, start, CVector3(0, -1, 0), 20, NetRayControl(), result);
+                manager->throwRay(nullptr, starts[i], CVector3(0, -1, 0), 20, NetRayControl(), result);
                 hits += result.entity != nullptr;
+                oursHeights[i] = starts[i].y - result.distance;
             }
         });
         t.ref += PairTimer::time([&] {
-            for (const CVector3& start : starts) {
-                const btVector3 from = QelBullet::toBt(start), to = QelBullet::toBt(start + CVector3(0, -20, 0));
+            for (size_t i = 0; i < starts.size(); ++i) {
+                const btVector3 from = QelBullet::toBt(starts[i]), to = QelBullet::toBt(starts[i] + CVector3(0, -20, 0));
                 btCollisionWorld::ClosestRayResultCallback callback(from, to);
                 bullet.rayTest(from, to, callback);
-                hits += callback.hasHit();
+                refHits += callback.hasHit();
+                refHeights[i] = callback.hasHit() ? callback.m_hitPointWorld.y() : starts[i].y - 1e10f;
             }
         });
     }
     benchmark::DoNotOptimize(hits);
     bullet.removeCollisionObject(&object);
+    bool same = hits == refHits && hits > 0;
+    for (size_t i = 0; i < starts.size() && same; ++i)
+        same = std::abs(oursHeights[i] - refHeights[i]) < 1e-3f;
+    if (!same) {
+        state.SkipWithError("the session's rays and Bullet's hit other triangles");
+        manager->destroy();
+        return;
+    }
     t.report(state, kRays);
     manager->destroy();
 }
@@ -216,6 +229,16 @@ void BM_SessionThinkWith2000StaticEntities(benchmark::State& state)
     for (int i = 0; i < kEntities; ++i)
         raw.addBody(0, QelBullet::toBt(entityPosition(i)));
 
+    // Both sides step a world of kEntities static boxes (ours: the mirrored
+    // entities' bodies, and the ground's, if any).
+    CQelPHWorld* bodies = manager->getPhysicsWorld();
+    if (!bodies || bodies->getBodyCount() < kEntities ||
+        raw.world.getNumCollisionObjects() != kEntities) {
+        state.SkipWithError("the session's physics world and Bullet's hold other numbers of bodies");
+        manager->destroy();
+        manager->destroyPhysics();
+        return;
+    }
     PairTimer t;
     const double frame = 1.0 / 60;
     for (auto _ : state) {

@@ -127,13 +127,18 @@ void BM_PoseEvaluation_CostUnitPresampled(benchmark::State& state)
             }
     }
     PairTimer timer;
+    // Both sides make one pose of every joint of every instance: ours counts
+    // the joints of the poses it evaluated.
+    long oursJoints = 0;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
             scene.world.advanceWorldTime(1.0 / 60.0);
             for (CJointInstance* in : scene.instances) {
                 in->advanceAnimation();
                 in->getRootTrace()->evaluate();
-                benchmark::DoNotOptimize(in->topPose()->value(kJoints - 1).v[0]);
+                CAnimationValue* pose = in->topPose();
+                oursJoints += pose ? pose->getJointCount() : 0;
+                benchmark::DoNotOptimize(pose ? pose->value(kJoints - 1).v[0] : 0.0f);
                 in->popPose();
             }
         });
@@ -152,6 +157,10 @@ void BM_PoseEvaluation_CostUnitPresampled(benchmark::State& state)
                 benchmark::DoNotOptimize(out[i][kJoints - 1][0]);
             }
         });
+    }
+    if (oursJoints != long(kInstances) * kJoints * long(state.iterations())) {
+        state.SkipWithError("the instances did not evaluate a pose of every joint");
+        return;
     }
     timer.report(state, kInstances * kJoints);
 }

@@ -252,8 +252,6 @@ uint64_t CGameLayer::getMemoryLimit() const { return m_memoryLimit ? m_memoryLim
 
 double CGameLayer::sceneTime() const
 {
-    if (m_sceneTimeOverride >= 0.0)
-        return m_sceneTimeOverride;
     return m_session ? m_session->getTime() : 0.0;
 }
 

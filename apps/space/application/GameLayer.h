@@ -298,9 +298,6 @@ public:
     // How often the free heap pages went back to the system so far.
     int getHeapTrimCount() const { return m_heapTrims; }
     const SMemoryOwnerBounds& getMemoryBounds() const { return m_memoryBounds; }
-    // The scene time the music waits for; the system port's time unless a
-    // test sets one (negative: the port's).
-    void setSceneTimeForTest(double seconds) { m_sceneTimeOverride = seconds; }
     // The sound engine of the music; the application's unless set (tests).
     void setSoundEngine(CSoundEngineInterface* engine) { m_soundEngine = engine; }
     // The clock of the frame times (seconds); sysGetTime unless set.
@@ -425,7 +422,6 @@ protected:
     void watchMemoryOwners(COstrelController* controller);
     // One step smaller, at the cooldown of the watch.
     void narrowAreaOfInterest(COstrelController* controller);
-    double m_sceneTimeOverride = -1.0;
     std::function<double()> m_clock;
     CSoundEngineInterface* m_soundEngine = nullptr;
     std::vector<CQelString> m_playlist;

@@ -608,7 +608,7 @@ protected:
         const std::string leakOptions =
             std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
         auto program = std::make_unique<testsupport::BackgroundProgram>(
-            std::vector<std::string>{ORB_SPACE_PROGRAM, "--nojava", "--configdir", home.path() + "/c",
+            std::vector<std::string>{ORB_SPACE_PROGRAM, "--nojava", "--log-keys", "--configdir", home.path() + "/c",
                                      "--userdatadir", home.path() + "/u"},
             spacetest::environmentIn(home.path(), {"LSAN_OPTIONS"}, {leakOptions}), spacetest::programFolder(),
             home.path() + "/" + name + ".log");
@@ -647,6 +647,15 @@ protected:
     }
     // F2, "whereami" typed into the console, F2 back into the game: the
     // position it logs (the last of the lines that came after the call).
+    // The frames in which the client sent the server a held key ("player
+    // keys" with any key set; the game runs with "--log-keys").
+    static size_t heldKeyFrames(testsupport::BackgroundProgram& program)
+    {
+        size_t held = 0;
+        for (const std::string& line : program.logLines("player keys "))
+            held += line.find("player keys 0") == std::string::npos;
+        return held;
+    }
     Position whereami(testsupport::BackgroundProgram& program, const std::string& name)
     {
         Position at;
@@ -883,15 +892,22 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_TRUE(fs::exists(mapFolder + "/" + kWorld + ".ozemap"));
         expectUnhurt(*program, "04f-started");
 
-        // Walk: the forward key held for 2 s moves the player (the position
-        // "whereami" logs) more than kWalked units, and the view changes in
-        // a good part of its pixels (see kWalkViewChanged).
+        // Walk: the forward key held for 2 s and for at least 30 frames that
+        // send it (a loaded machine draws fewer frames in 2 s) moves the
+        // player (the position "whereami" logs) more than kWalked units, and
+        // the view changes in a good part of its pixels (see
+        // kWalkViewChanged).
         const Position start = whereami(*program, "04a-whereami");
         const RgbImage before = testsupport::readWindow(program->windowId);
+        const size_t framesBefore = heldKeyFrames(*program);
         ASSERT_TRUE(program->send({"keydown", "w"}));
-        // (A walk, not a frame: not scaled.)
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto walkStart = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - walkStart < std::chrono::seconds(60) &&
+               (std::chrono::steady_clock::now() - walkStart < std::chrono::seconds(2) ||
+                heldKeyFrames(*program) < framesBefore + 30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(program->send({"keyup", "w"}));
+        EXPECT_GE(heldKeyFrames(*program), framesBefore + 30) << "the game sent the forward key in too few frames";
         const RgbImage walked = waitFor(
             *program, 20, [&](const RgbImage& image) { return changedShare(before, image) > kWalkViewChanged; },
             shown, "04b-walked");

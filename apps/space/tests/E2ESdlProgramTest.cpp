@@ -197,16 +197,14 @@ TEST(E2ESdlProgram, TheControlLogNamesTheStartScreensButtonsWhereTheyShow)
     // A click at the middle of the logged rectangle opens the seed form;
     // one left in the logged "Close" (beside the form) ends the program.
     ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(window((l + r) / 2)),
+    ASSERT_TRUE(program.send({"mousemove", "--sync", "--window", program.windowId, std::to_string(window((l + r) / 2)),
                               std::to_string(window((t + b) / 2))}));
-    usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
     testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click in the logged rectangle";
     ASSERT_TRUE(spacetest::lastControlRect(program.log(), "button/Close", l, t, r, b));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, std::to_string(window(l + 50)),
+    ASSERT_TRUE(program.send({"mousemove", "--sync", "--window", program.windowId, std::to_string(window(l + 50)),
                               std::to_string(window((t + b) / 2))}));
-    usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
     int status = 0;
     ASSERT_TRUE(program.waitForEnd(30, &status)) << "the program did not end";
@@ -262,24 +260,30 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     ASSERT_TRUE(program.send({"key", "Escape"}));
     testsupport::waitForWindow(program.windowId, 10, startScreenShown, &shown);
     EXPECT_TRUE(shown) << "the start screen does not show after one Escape";
-    // Escape on the start screen without a game does nothing.
+    // Escape on the start screen without a game does nothing. The F1 sent
+    // after it is handled after it: once the console shows, the Escape was
+    // handled too, and the program must still run; Escape then closes the
+    // console again.
     ASSERT_TRUE(program.send({"key", "Escape"}));
-    usleep(500000);
-    EXPECT_TRUE(program.stillRuns()) << "Escape on the start screen ended the program";
+    ASSERT_TRUE(program.send({"key", "F1"}));
+    testsupport::waitForWindow(program.windowId, 10, panelOpen, &shown);
+    ASSERT_TRUE(program.stillRuns()) << "Escape on the start screen ended the program";
+    ASSERT_TRUE(shown) << "F1 after Escape on the start screen does not open the console";
+    ASSERT_TRUE(program.send({"key", "Escape"}));
+    testsupport::waitForWindow(program.windowId, 10, startScreenShown, &shown);
+    ASSERT_TRUE(shown) << "the start screen does not show after the console's Escape";
 
     // "Create World" (desktop 175, 315) opens the seed form.
     RgbImage before = testsupport::waitForWindow(program.windowId, 1, startScreenShown, &shown);
     EXPECT_FALSE(seedFormShown(before));
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, "146", "262"}));
-    usleep(300000);
+    ASSERT_TRUE(program.send({"mousemove", "--sync", "--window", program.windowId, "146", "262"}));
     ASSERT_TRUE(program.send({"click", "1"}));
     testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
 
     // A click on "Close" (desktop 100, 515, left of the seed form) ends the
     // program.
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.windowId, "80", "429"}));
-    usleep(300000);
+    ASSERT_TRUE(program.send({"mousemove", "--sync", "--window", program.windowId, "80", "429"}));
     ASSERT_TRUE(program.send({"click", "1"}));
     expectCleanEndWithConfiguration(program, home.path());
 }

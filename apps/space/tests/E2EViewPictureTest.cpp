@@ -60,7 +60,8 @@ protected:
         EXPECT_TRUE(shown) << "the view's fade from black never ended";
         // The adaptation of the exposure and of the focus settles.
         const size_t at = program->logLines("player keys ").size();
-        program->waitForLog("player keys ", testsupport::scaledSeconds(60), at + 40);
+        EXPECT_TRUE(program->waitForLog("player keys ", testsupport::scaledSeconds(60), at + 40))
+            << "the game did not run 40 more frames after the fade";
         const RgbImage view = testsupport::readWindow(program->windowId);
         keep(view, name);
         EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));

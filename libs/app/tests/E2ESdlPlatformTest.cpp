@@ -258,7 +258,13 @@ TEST(E2ESdlApplication, ALineTypedDuringOneLongFrameReachesTheConsoleWhole)
     for (int i = 0; i < 150; ++i)
         line += i % 10 == 9 ? char('0' + i / 10 % 10) : char('a' + (i * 7) % 26);
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "0", line}), 0);
-    SDL_Delay(300);
+    // xdotool has closed its connection, so the server has made every event;
+    // a round trip on the window's own connection brings them all into its
+    // queue before the one frame reads them.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_GT(SDL_GetWMInfo(&info), 0);
+    XSync(info.info.x11.display, False);
     ASSERT_TRUE(computer->processEvents());
     ASSERT_TRUE(app.step(0.01));
     EXPECT_EQ(toUtf8(CQelString(app.console->getCommandLine()->getText())), line);

@@ -46,8 +46,9 @@ TEST(E2EEngineSettings, AKeyPressedInAKeyFieldBecomesThePendingBinding)
     guitest::xdotool({"mousemove", "--window", id, "2", "2"});
     guitest::xdotool({"key", "--window", id, "k"});
     EXPECT_EQ(program.waitForLine("binding "), "binding 75 0 K");
-    // The hover outline fades out within 0.3 s of the pointer leaving.
-    usleep(600000);
+    // The hover outline fades out within 0.3 s of the pointer leaving: the
+    // screen is read until the glyph's rows stand alone (a loaded machine
+    // takes longer), then judged.
 
     // The field's pixels: the rows in which the key name's white glyph shows
     // (right of the caret, which stands at the start of the text) form one
@@ -70,7 +71,10 @@ TEST(E2EEngineSettings, AKeyPressedInAKeyFieldBecomesThePendingBinding)
     };
     guitest::Screen screen(id);
     std::vector<int> rows;
-    for (int attempt = 0; attempt < 100 && rows.size() < 8; ++attempt) {
+    const auto onePiece = [](const std::vector<int>& found) {
+        return found.size() >= 8 && found.back() - found.front() + 1 == static_cast<int>(found.size());
+    };
+    for (int attempt = 0; attempt < 150 && !onePiece(rows); ++attempt) {
         if (attempt > 0)
             usleep(100000);
         ASSERT_TRUE(screen.grab());
