@@ -61,11 +61,12 @@ struct RawBulletWorld {
 // first body is the ground and the others fall onto it. Both sides must
 // simulate the same bodies: the same count, and after the steps the falling
 // bodies' mean height within kSameHeight of each other (a side that did not
-// step keeps the start's mean, more than half a metre higher).
+// step keeps the start's mean, more than half a metre higher; the two
+// sides came within 0.01 m in every run seen).
 template <class OurScene, class RawScene>
 void timeStepPair(benchmark::State& state, int steps)
 {
-    constexpr float kSameHeight = 0.2f;
+    constexpr float kSameHeight = 0.05f;
     QuietLog quiet;
     qel_refptr<CQelPHBulletEngine> holder = new CQelPHBulletEngine;
     CQelPHBulletEngine* engine = holder.get();
