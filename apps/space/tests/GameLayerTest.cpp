@@ -908,11 +908,11 @@ TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
 // Under the game's heap settings (made by its main) a burst of blocks written
 // and freed between two checks sits as free pages at the heap's top; the next
 // check hands all but kHeapTrimKeepTop of them back, and says so in the log.
-// The sanitizers' allocator has its own heap that the hand-back does not see.
+// (In the address sanitizer's build its own allocator hands the pages back.)
 TEST_F(GameConsoleOverlay, ABurstOfFreedBlocksGoesBackDownToTheKeptTop)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the C library's heap is not the one in use";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's heap keeps what is freed";
 #else
     keepFrameMemory();
     start();

@@ -10,6 +10,11 @@
 #include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime (sanitizer/allocator_interface.h, which
+// the compiler's own headers do not carry here).
+extern "C" void __sanitizer_purge_allocator(void);
+#endif
 #endif
 #include <pwd.h>
 #include <sched.h>
@@ -166,7 +171,12 @@ uint64_t sysProcessResidentBytes()
 
 void sysReleaseFreeHeapPages(uint64_t keepTop)
 {
-#if defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator serves every block: its quarantine
+    // of freed blocks is emptied and its free pages go back.
+    (void)keepTop;
+    __sanitizer_purge_allocator();
+#elif defined(__GLIBC__)
     malloc_trim(static_cast<size_t>(keepTop));
 #else
     (void)keepTop;

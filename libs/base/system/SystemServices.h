@@ -51,7 +51,8 @@ uint64_t sysMemoryBudget(uint64_t physicalTotal);
 uint64_t sysProcessResidentBytes();
 // Hands the whole free pages inside the heap back to the system, keeping
 // keepTop bytes of free top for the next frames (the C library's
-// malloc_trim; nothing where it is missing). For a call now and then (the
+// malloc_trim; in the address sanitizer's build its allocator's purge, which
+// also empties the quarantine of freed blocks; nothing where neither is). For a call now and then (the
 // game's steps, and a frame that finds the resident set grown), not every
 // frame: the pages fault in again when used.
 void sysReleaseFreeHeapPages(uint64_t keepTop);

@@ -1695,13 +1695,13 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
     EXPECT_EQ(linesOf(log.lines, "KeepMod"), expected);
 }
 
-// The second half of the next test, run in a process of its own: reads the
+// The second half of the next test, run only by it in a process of its own
+// (disabled, so no other run takes it or counts it as skipped): reads the
 // saved entities into a new game with KeepMod and reports the crates.
-TEST_F(JavaRuntimeTest, ReadsTheSavedModCrates)
+TEST_F(JavaRuntimeTest, DISABLED_ReadsTheSavedModCrates)
 {
     const char* saved = std::getenv("ORB_JAVA_SAVED_GAME");
-    if (!saved)
-        GTEST_SKIP() << "run by AModItemSavedInOneProcessComesBackInTheNext";
+    ASSERT_TRUE(saved) << "run by AModItemSavedInOneProcessComesBackInTheNext";
     ASSERT_TRUE(started);
     testsupport::LogCapture log;
     KeepModGame game;
@@ -1737,7 +1737,8 @@ TEST_F(JavaRuntimeTest, AModItemSavedInOneProcessComesBackInTheNext)
     options.environment = environment;
     options.timeoutSeconds = 120;
     const testsupport::ProgramRun run = testsupport::runProcess(
-        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=JavaRuntimeTest.ReadsTheSavedModCrates"},
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+         "--gtest_filter=JavaRuntimeTest.DISABLED_ReadsTheSavedModCrates"},
         options);
     ASSERT_TRUE(run.exited) << run.output;
 #if defined(__SANITIZE_THREAD__)

@@ -1,5 +1,6 @@
-// Mod parts attached to stand-ins of the game's server and client, which call
-// the hooks the way the game does; and the access objects.
+// The mod parts' base classes and the access objects. The order in which the
+// game calls the hooks is held by the game's own server and client tests
+// (ServerTest, ClientTest).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,99 +17,6 @@ using namespace Orbendal;
 namespace {
 
 using Journal = std::vector<std::string>;
-
-// The game server's side of the mod parts: attaching, then the hook calls in
-// the order the server makes them.
-class FakeServer {
-public:
-    ~FakeServer()
-    {
-        for (auto& m : mods)
-            m->beforeDestroy(nullptr);
-        for (auto& m : mods)
-            m->afterDestroy(nullptr);
-    }
-    void addModServer(CModServer* part)
-    {
-        if (!part)
-            return;
-        mods.emplace_back(part);
-        part->init(nullptr);
-    }
-    void tick(double seconds)
-    {
-        for (auto& m : mods)
-            m->think(seconds, nullptr);
-    }
-    void defineContent()
-    {
-        for (auto& m : mods)
-            m->loadNormalEntities(nullptr);
-        for (auto& m : mods)
-            m->loadGlobalMaterials(nullptr);
-        for (auto& m : mods)
-            m->loadGenerateEntities(nullptr, nullptr);
-        for (auto& m : mods)
-            m->loadOzeEntities(nullptr);
-    }
-    void playerJoinsAndLeaves()
-    {
-        for (auto& m : mods)
-            m->insertPlayer(nullptr, nullptr, nullptr);
-        for (auto& m : mods)
-            m->savePlayer(nullptr, nullptr, nullptr);
-        for (auto& m : mods)
-            m->loadPlayer(nullptr, nullptr, nullptr);
-        for (auto& m : mods)
-            m->disconnectPlayer(nullptr, nullptr, nullptr);
-    }
-    std::vector<qel_refptr<CModServer>> mods;
-};
-
-class FakeClient {
-public:
-    ~FakeClient()
-    {
-        for (auto& m : mods)
-            m->beforeDestroy(nullptr);
-        for (auto& m : mods)
-            m->afterDestroy(nullptr);
-    }
-    void addModClient(CModClient* part)
-    {
-        if (!part)
-            return;
-        mods.emplace_back(part);
-        part->init(nullptr);
-    }
-    void frame(double seconds)
-    {
-        for (auto& m : mods)
-            m->think(seconds, nullptr);
-        for (auto& m : mods)
-            m->predraw(seconds, nullptr);
-        for (auto& m : mods)
-            m->draw(seconds, nullptr);
-    }
-    void input(int key, char16_t typed, uint64_t keys)
-    {
-        for (auto& m : mods)
-            m->mouseWheel(nullptr);
-        for (auto& m : mods)
-            m->mouseDown(nullptr);
-        for (auto& m : mods)
-            m->mouseUp(nullptr);
-        for (auto& m : mods)
-            m->keyDown(key, nullptr);
-        for (auto& m : mods)
-            m->keyUp(key, nullptr);
-        for (auto& m : mods)
-            m->keyPress(typed, nullptr);
-        for (auto& m : mods)
-            m->sendKeys(keys);
-    }
-    std::vector<qel_refptr<CModClient>> mods;
-};
 
 class RecordingServer : public CModServer {
 public:
@@ -183,58 +91,24 @@ TEST(ModHooks, BaseClassesCreateNothing)
     EXPECT_EQ(mod->createClient(nullptr, nullptr), nullptr);
     EXPECT_EQ(mod->createGUI(nullptr, nullptr), nullptr);
     EXPECT_EQ(mod->createEngine(nullptr, nullptr), nullptr);
-    FakeServer server;
-    server.addModServer(mod->createServer(nullptr, nullptr));
-    EXPECT_TRUE(server.mods.empty());
 }
 
-TEST(ModHooks, TwoModsReceiveEveryHookInListOrder)
-{
-    Journal journal;
-    {
-        qel_refptr<CModInterface> mods[] = {new RecordingMod("A", journal, true),
-                                            new RecordingMod("B", journal, false)};
-        FakeServer server;
-        FakeClient client;
-        for (auto& m : mods)
-            server.addModServer(m->createServer(nullptr, nullptr));
-        server.defineContent();
-        server.tick(0.5);
-        server.playerJoinsAndLeaves();
-        for (auto& m : mods)
-            client.addModClient(m->createClient(nullptr, nullptr));
-        client.frame(0.25);
-        client.input(65, u'\u20AC', 0x8000000000000001ull);
-    }
-    const Journal expected = {
-        "A server init", "A server loadNormalEntities", "A server loadGlobalMaterials",
-        "A server loadGenerateEntities", "A server loadOzeEntities", "A server think 0.500000",
-        "A server insertPlayer", "A server savePlayer", "A server loadPlayer", "A server disconnectPlayer",
-        "A client init", "B client init",
-        "A client think 0.250000", "B client think 0.250000", "A client predraw", "B client predraw",
-        "A client draw", "B client draw",
-        "A client mouseWheel", "B client mouseWheel", "A client mouseDown", "B client mouseDown",
-        "A client mouseUp", "B client mouseUp", "A client keyDown 65", "B client keyDown 65",
-        "A client keyUp 65", "B client keyUp 65", "A client keyPress 8364", "B client keyPress 8364",
-        "A client sendKeys 9223372036854775809", "B client sendKeys 9223372036854775809",
-        "A client beforeDestroy", "B client beforeDestroy", "A client afterDestroy", "B client afterDestroy",
-        "A server beforeDestroy", "A server afterDestroy"};
-    EXPECT_EQ(journal, expected);
-}
-
+// The game's server and client call the hooks of their mod parts in the
+// order ServerTest and ClientTest hold; here only what a part owes to its
+// holder: it outlives the mod object that made it.
 TEST(ModHooks, PartOutlivesItsCreatorWhileAttached)
 {
     Journal journal;
-    FakeServer server;
+    std::vector<qel_refptr<CModServer>> attached;
     {
         qel_refptr<CModInterface> mod(new RecordingMod("A", journal, true));
         qel_refptr<CModServer> part(mod->createServer(nullptr, nullptr));
-        server.addModServer(part.get());
+        attached.emplace_back(part.get());
         EXPECT_EQ(part->getRefCount(), 2);
     }
-    ASSERT_EQ(server.mods.size(), 1u);
-    EXPECT_EQ(server.mods[0]->getRefCount(), 1);
-    server.tick(1.0);
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_EQ(attached[0]->getRefCount(), 1);
+    attached[0]->think(1.0, nullptr);
     EXPECT_EQ(journal.back(), "A server think 1.000000");
 }
 

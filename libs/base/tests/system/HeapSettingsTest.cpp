@@ -11,7 +11,7 @@
 
 namespace {
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
+#if !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
 uint64_t residentAnonymous()
 {
     SysProcessMemoryParts parts;
@@ -28,8 +28,8 @@ uint64_t residentAnonymous()
 // settings are made before any thread starts, as the game's main makes them.
 TEST(HeapSettings, AWorkersFreedBurstGoesBackWithTheHandBack)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
-    GTEST_SKIP() << "the C library's heap is not the one in use";
+#if defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the thread sanitizer's heap keeps what is freed";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

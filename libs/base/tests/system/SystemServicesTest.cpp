@@ -387,12 +387,13 @@ TEST(ProcessorCount, MatchesTheAffinityMask)
     ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
 }
 
-// Run by the test below in a child process started as "taskset -c 0 <this
-// program> --gtest_filter=ProcessorCount.ChildUnderTaskset".
-TEST(ProcessorCount, ChildUnderTaskset)
+// Run only by the test below, in a child process started as "taskset -c 0
+// <this program> --gtest_also_run_disabled_tests
+// --gtest_filter=ProcessorCount.DISABLED_ChildUnderTaskset" (disabled, so no
+// other run takes it or counts it as skipped).
+TEST(ProcessorCount, DISABLED_ChildUnderTaskset)
 {
-    if (!std::getenv("ORB_EXPECT_ONE_PROCESSOR"))
-        GTEST_SKIP() << "runs only as the child of UnderTasksetIsOne";
+    ASSERT_TRUE(std::getenv("ORB_EXPECT_ONE_PROCESSOR")) << "runs only as the child of UnderTasksetIsOne";
     EXPECT_EQ(getProcessorCount(), 1);
 }
 
@@ -403,7 +404,9 @@ TEST(ProcessorCount, UnderTasksetIsOne)
     options.environment = testsupport::environmentWith({}, {"ORB_EXPECT_ONE_PROCESSOR=1"});
     options.errors = testsupport::RunOptions::Errors::inherited;
     const testsupport::ProgramRun run =
-        testsupport::runProcess({"taskset", "-c", "0", self, "--gtest_filter=ProcessorCount.ChildUnderTaskset"}, options);
+        testsupport::runProcess({"taskset", "-c", "0", self, "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=ProcessorCount.DISABLED_ChildUnderTaskset"},
+                                options);
     ASSERT_TRUE(run.started) << "taskset (util-linux) is needed";
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitStatus, 0) << "getProcessorCount() under taskset -c 0 is not 1";
