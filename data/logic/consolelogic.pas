@@ -70,7 +70,7 @@ begin
   command(PARAM_IWANTTOGOTOTHESURFACE, '', vec(0, 0, 0), 0);
 end;
 
-{ The position as a line of path code, on the console and to the player. }
+{ The position: three numbers to the player, a line of camera-path code in the log. }
 procedure whereami;
 begin
   command(PARAM_PRINTCURRENTPOSITION, '', vec(0, 0, 0), 0);

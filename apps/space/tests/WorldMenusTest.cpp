@@ -138,6 +138,8 @@ TEST_F(WorldMenus, TheSeedFormProposesAFreeName)
         bool handled = false;
         gui.receiveEvent(gui.findButton(CQelString(u"Create World")), 0, 0, nullptr, &handled);
         EXPECT_TRUE(create->isShown());
+        // Its own caption: the height-map form is the one "from Heightmap".
+        EXPECT_EQ(toUtf8(create->getForm()->getCaption()), "Create New World");
         EXPECT_EQ(toUtf8(create->getMapNameEdit()->getCaption()), "NewWorld1");
         EXPECT_EQ(toUtf8(create->getPlayerNameEdit()->getCaption()), "Tovak");
         // The test's seed, then the game folder's own.

@@ -77,6 +77,12 @@ void CConsole::exit()
     CAppLayer::exit();
 }
 
+void CConsole::deactivate()
+{
+    CAppLayer::deactivate();
+    m_dataConsole->expireRecentLines(sysGetTime());
+}
+
 void CConsole::paint(CQelCanvas* canvas)
 {
     if (!canvas)

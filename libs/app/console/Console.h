@@ -77,6 +77,10 @@ public:
     void init() override;
     // Deletes the command line.
     void exit() override;
+    // Starts the fade-out; what was shown as recent output while the panel
+    // was open (the typed lines and their answers) leaves the overlay with
+    // it, so that nothing of it stays over the layer that comes next.
+    void deactivate() override;
     CQelString getClassName() override { return CQelString(u"CConsole"); }
 
     // Draws overlay, panel, command line and history, then takes the keys.

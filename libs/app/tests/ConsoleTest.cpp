@@ -350,6 +350,30 @@ TEST_F(ConsoleLayer, OverlayShowsRecentOutputAtItsPlace)
     EXPECT_TRUE(canvas.find("note"));
 }
 
+// What the open console showed as recent output (the typed line, its
+// answer) leaves the overlay when the console closes; the history keeps it,
+// and output written after the close shows as before.
+TEST_F(ConsoleLayer, ClosingTakesTheRecentEchoOffTheOverlay)
+{
+    open();
+    typeText("good");
+    type({press(QelKey::Enter, u'\r')});
+    canvas.clearJournal();
+    console->drawConsole(&canvas);
+    ASSERT_TRUE(canvas.find("> good"));
+    console->deactivate();
+    console->think(0.5);
+    ASSERT_EQ(console->getState(), CAppLayer::StateHidden);
+    canvas.clearJournal();
+    console->drawConsole(&canvas);
+    EXPECT_FALSE(canvas.find("> good")) << "the echo stays over the next layer";
+    EXPECT_EQ(history(), (std::vector<std::string>{"> good"}));
+    console->getStream()->writeString(CQelString(u"later\n"));
+    canvas.clearJournal();
+    console->drawConsole(&canvas);
+    EXPECT_TRUE(canvas.find("later"));
+}
+
 #ifdef ORB_GAME_DIR
 TEST_F(ConsoleLayer, BackgroundSlidesDownWithThePanel)
 {

@@ -231,6 +231,13 @@ void CDataConsole::drawRecentLines(CLineCallBack* callback, int count, int mode,
             drawRecord(callback, collected[i], mode);
 }
 
+void CDataConsole::expireRecentLines(double now)
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].expiry > now)
+            m_lines[i].expiry = now;
+}
+
 // --- console stream
 
 void CDataConsoleStream::write(const char16_t* text, int length)

@@ -92,6 +92,9 @@ public:
     // Draws the recent ones (expiry > now) of up to count records, oldest
     // first; at most MaxRecentLines. A kind-4 line is used up when collected.
     void drawRecentLines(CLineCallBack* callback, int count, int mode, double now, bool showAll);
+    // Every line recent at now stops being recent (the lines stay in the
+    // history).
+    void expireRecentLines(double now);
 
     // Copies text (and a line break) to the ring from position on, wrapping;
     // returns the position after it.

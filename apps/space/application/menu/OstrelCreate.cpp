@@ -75,7 +75,7 @@ void COstrelCreate::buildForm()
     auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 0.9f, CQelString(), CQelString()));
     m_form = form;
     form->setBounds(265, 252, 677, 364);
-    form->setCaption(seedFormText(u"Create New World from Image"));
+    form->setCaption(seedFormText(u"Create New World"));
     form->setSizeable(false);
     form->keyHandler = this;
     form->eventReceiver = this;

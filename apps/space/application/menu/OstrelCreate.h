@@ -1,4 +1,4 @@
-// COstrelCreate: the dialog "Create New World from Image" of the start
+// COstrelCreate: the seed form "Create New World" of the start
 // screen. Every opening reads the seed descriptions again and proposes a
 // free world name ("NewWorld<n>"); Start copies the pregenerated world of
 // the seed "0" in world size 4 into the user map folder under the typed

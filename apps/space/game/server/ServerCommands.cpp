@@ -153,10 +153,14 @@ void Server::executePlayerCommand(NetPlayer* player, int command, const CQelStri
         break;
     case cmdPrintPosition:
         if (EntityInstance* first = getPlayer(0)) {
+            // The player reads the three numbers; the log keeps the line
+            // of camera-path code (a path is made by pasting such lines).
             const CVector3 at = first->ei_getPosition();
             const CQelString line = CQelString(u"nurbsgenerator.addPosition(setVector(") + at.x + CQelString(u"f, ") +
                                     at.y + CQelString(u"f, ") + at.z + CQelString(u"f), 0.0);");
-            p->sendMessageString(0, 0, line);
+            tellPlayer(p, u"Your position: ",
+                       fromFloatReadable(at.x, 1) + CQelString(u", ") + fromFloatReadable(at.y, 1) +
+                           CQelString(u", ") + fromFloatReadable(at.z, 1));
             qelLogLine(line);
         }
         break;

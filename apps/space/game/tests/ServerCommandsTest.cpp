@@ -123,13 +123,12 @@ TEST_F(ServerCommandsTest, CommandsNeedAPlayerEntityAndDoNothingWithoutItsModule
     EXPECT_EQ(plain->ei_getPosition(), CVector3(0, 0, 0));
 }
 
-TEST_F(ServerCommandsTest, ThePositionLineGoesToThePlayerAndTheConsoleAndTheClockMovesToTheHour)
+TEST_F(ServerCommandsTest, ThePositionGoesToThePlayerAsNumbersAndToTheLogAsPathCodeAndTheClockMovesToTheHour)
 {
     testsupport::LogCapture log;
     command(Server::cmdPrintPosition);
-    const std::string line = "nurbsgenerator.addPosition(setVector(1.500000f, 2.250000f, -3.000000f), 0.0);";
-    EXPECT_EQ(textsOf(player), std::vector<std::string>{line});
-    EXPECT_TRUE(log.contains(line));
+    EXPECT_EQ(textsOf(player), std::vector<std::string>{"Your position: 1.5, 2.2, -3"});
+    EXPECT_TRUE(log.contains("nurbsgenerator.addPosition(setVector(1.500000f, 2.250000f, -3.000000f), 0.0);"));
 
     net->dayTime = 36000.0;
     command(Server::cmdNewDay, CQelString(), CVector3(8, 0, 0));

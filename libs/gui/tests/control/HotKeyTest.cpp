@@ -28,8 +28,8 @@ TEST(HotKeyNames, EveryCodeOfTheTableAndNothingElse)
         {0x1002, ","}, {0xFFAE, "."}, {0x400D, "\xe2\x82\xac"}, {0x6001, "\""}, {0x6005, "'"}, {0x600B, "<"},
         {0x600C, ">"},
         // The table.
-        {0, "No Key"}, {1, "Mouse Left"}, {2, "Mouse Right"}, {3, "Mouse Middle"}, {4, "Mouse Middle Up"},
-        {5, "Mouse Right Down"}, {0x200, ", Keypad"}, {0x201, "/ Keypad"}, {0x202, "* Keypad"},
+        {0, "No Key"}, {1, "Mouse Left"}, {2, "Mouse Right"}, {3, "Mouse Middle"}, {4, "Mouse Wheel Up"},
+        {5, "Mouse Wheel Down"}, {0x200, ", Keypad"}, {0x201, "/ Keypad"}, {0x202, "* Keypad"},
         {0x203, "- Keypad"}, {0x204, "+ Keypad"}, {0x205, "Equal Keypad"}, {0x206, "Enter Keypad"},
         {0x230, "Num 0"}, {0x231, "Num 1"}, {0x232, "Num 2"}, {0x233, "Num 3"}, {0x234, "Num 4"},
         {0x235, "Num 5"}, {0x236, "Num 6"}, {0x237, "Num 7"}, {0x238, "Num 8"}, {0x239, "Num 9"},
