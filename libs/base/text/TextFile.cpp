@@ -117,30 +117,55 @@ CQelString decodeTextFileBytes(const char* bytes, long long size)
     return text;
 }
 
-bool loadFromFile(CQelString& text, const CQelString& fileName)
+namespace {
+
+enum class ByteLoad { Read, Missing, Failed };
+
+ByteLoad loadBytes(std::string& bytes, const CQelString& fileName)
 {
+    bytes.clear();
     std::string name = toUtf8(fileName);
     if (name.empty() || name.find('\0') != std::string::npos)
-        return false;
+        return ByteLoad::Missing;
     // One open descriptor serves the check and the read, so the file that is
     // read is the file that was checked.
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return false; // a missing file is silent and keeps the text
+            return ByteLoad::Missing; // silent
         reportLoadFailure(fileName);
-        text = CQelString();
-        return false;
+        return ByteLoad::Failed;
     }
     struct stat st {};
-    std::string bytes;
     bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size <= QEL_MAX_TEXT_FILE_BYTES &&
               readAll(fd, bytes);
     ::close(fd);
     if (!ok) {
+        bytes.clear();
         reportLoadFailure(fileName);
+        return ByteLoad::Failed;
+    }
+    return ByteLoad::Read;
+}
+
+} // namespace
+
+bool loadBytesFromFile(std::string& bytes, const CQelString& fileName)
+{
+    return loadBytes(bytes, fileName) == ByteLoad::Read;
+}
+
+bool loadFromFile(CQelString& text, const CQelString& fileName)
+{
+    std::string bytes;
+    switch (loadBytes(bytes, fileName)) {
+    case ByteLoad::Missing:
+        return false; // a missing file keeps the text
+    case ByteLoad::Failed:
         text = CQelString();
         return false;
+    case ByteLoad::Read:
+        break;
     }
     text = decodeTextFileBytes(bytes.data(), static_cast<long long>(bytes.size()));
     return true;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "text/QelString.h"
 
@@ -30,6 +31,10 @@ constexpr long long QEL_MAX_TEXT_FILE_BYTES = 256LL * 1024 * 1024;
 // false). The text ends at the first zero byte (UTF-16: zero unit).
 bool loadFromFile(CQelString& text, const CQelString& fileName);
 bool loadFromFile(CQelString& text, const char16_t* fileName);
+// The file's bytes undecoded, by the same rules (a missing file is silent, a
+// file that cannot be read or is larger than the limit is logged; false for
+// both, with the bytes emptied).
+bool loadBytesFromFile(std::string& bytes, const CQelString& fileName);
 // The same for a content name, read through the mounted file system
 // (CFileSystem: the first archive in mount order that holds it). The name
 // is normalised first; a name that would leave the mounted folders, like a

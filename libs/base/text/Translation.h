@@ -36,7 +36,10 @@ public:
     void setLocale(const std::locale& locale) { m_locale = locale; }
     // Enters the pair when the key is not there yet.
     void addText(const CQelString& key, const CQelString& text);
-    // Enters the "key$text" lines of the text file; false when it cannot be read.
+    // Enters the "key$text" lines of the text file; false when it cannot be
+    // read. In a UTF-8 table a damaged line (a zero byte, bytes that are not
+    // UTF-8) is skipped with a log line that names it, and the rest is used;
+    // a table in UTF-16, or in Windows-1252 throughout, is decoded whole.
     bool loadTextTable(const CQelString& fileName);
     // Empties the table (tests).
     void clearTexts() { m_texts.clear(); }
@@ -46,6 +49,8 @@ public:
 
 private:
     CLanguageSystem() = default;
+    // Enters one "key$text" line (none without a "$").
+    void addTableLine(const CQelString& line);
 
     std::map<CQelString, CQelString> m_texts;
     CQelString m_folder;
