@@ -79,7 +79,6 @@ void CMaterialIDCacheEntry::loadFromNode(CXNode* node)
     m_mapping.z = readInt(node, u"m_mapping_z", 8);
     m_mapping.w = readInt(node, u"m_mapping_w", 8);
     m_globalrepeat = readInt(node, u"globalrepeat", 8);
-    QEL_ASSERT(m_materialid != -1, u"Error Reading Voxel Material File");
 }
 
 void CMaterialIDCacheEntry::saveToNode(CXNode* node) const
@@ -99,13 +98,16 @@ int CMaterialIDCache::loadFromNode(CXNode* node, const ReadLimits& limits)
     if (!node)
         return 0;
     m_type = readInt(node, u"BlockType", -1);
-    QEL_ASSERT(m_type != -1, u"void CMaterialIDCache::loadFromNode(CXNode* node)");
-    if (m_type != -1 && (m_type < 0 || m_type >= limits.maxType)) {
+    if (m_type == -1)
+        qelLogLine("Material file: a cache names no block type; it is not filed");
+    else if (m_type < 0 || m_type >= limits.maxType) {
         qelLogLine("Material file: the block type " + std::to_string(m_type) + " lies outside 0 .. " +
                    std::to_string(limits.maxType - 1) + "; the cache is not filed");
         m_type = -1;
     }
-    int refused = 0;
+    // A damaged file comes from outside: its refused entries are counted and
+    // told in one line at the end, never asserted.
+    int refused = 0, withoutID = 0, outside = 0, twice = 0;
     const int count = node->getChildCount();
     for (int i = 0; i < count; ++i) {
         CXNode* child = node->getChild(i);
@@ -114,25 +116,28 @@ int CMaterialIDCache::loadFromNode(CXNode* node, const ReadLimits& limits)
         qel_refptr<CMaterialIDCacheEntry> mat(new CMaterialIDCacheEntry());
         mat->loadFromNode(child);
         if (mat->m_materialid == -1) {
-            ++refused;
+            ++withoutID;
             continue;
         }
         if (mat->m_materialid < limits.minID || mat->m_materialid >= limits.maxID) {
-            qelLogLine("Material file: the id " + std::to_string(mat->m_materialid) + " of " +
-                       toUtf8(mat->m_uniquename) + " lies outside " + std::to_string(limits.minID) + " .. " +
-                       std::to_string(limits.maxID - 1) +
-                       "; the entry is dropped");
-            ++refused;
+            ++outside;
             continue;
         }
-        if (!QEL_ASSERT(m_usedids.find(mat->m_materialid) == m_usedids.end(), u"No two materialids are allowed")) {
-            ++refused;
+        if (m_usedids.count(mat->m_materialid)) {
+            ++twice;
             continue;
         }
         m_usedids.insert(mat->m_materialid);
         // A name read twice keeps its first entry; the second id stays taken.
         m_entries.emplace(mat->m_uniquename, mat);
     }
+    refused = withoutID + outside + twice;
+    if (refused > 0)
+        qelLogLine("Material file: " + std::to_string(refused) + (refused == 1 ? " entry is" : " entries are") +
+                   " dropped (" +
+                   std::to_string(withoutID) + " without an id, " + std::to_string(outside) + " with an id outside " +
+                   std::to_string(limits.minID) + " .. " + std::to_string(limits.maxID - 1) + ", " +
+                   std::to_string(twice) + " with an id taken before)");
     return refused;
 }
 

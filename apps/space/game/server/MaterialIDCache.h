@@ -49,9 +49,10 @@ public:
         int32_t maxType = 0x7fffffff;
         int32_t minID = 0;
     };
-    // Fills the cache from a cache element. A damaged element is reported
-    // (an assertion report with a message, which returns) and read on
-    // without what is damaged: no entry with id -1 or an id outside the
+    // Fills the cache from a cache element. A damaged element is told in
+    // one log line (the count of dropped entries and why; never an
+    // assertion: the file comes from outside) and read on without what is
+    // damaged: no entry with id -1 or an id outside the
     // limits, no second entry with an id already taken. A missing or
     // unusable "BlockType" leaves the type -1, which the caller must not
     // file. Answers the number of entries refused.

@@ -4,6 +4,8 @@
 // Python's XML parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -165,37 +167,46 @@ TEST_F(MaterialIDFileTest, AFileKeepsItsIdsNewNamesFillTheGapsAndSavingWritesItB
     EXPECT_EQ(s->getAdditionalMaterialIDs(17)->getEntries().size(), 12u);
 }
 
+// A damaged file comes from outside: each part is told in one log line and
+// never as an assertion report, and the world goes on with whole caches.
 TEST_F(MaterialIDFileTest, DamagedFilesAreReportedAndTheWorldGoesOnWithWholeCaches)
 {
     struct Case {
         const char* name;
         std::string xml;
-        const char* box;
+        const char* logged;
     };
+    std::string many = "<root><allmat BlockType=\"0\">";
+    for (int i = 0; i < 97; ++i)
+        many += "<submaterial materialid=\"1030\" uniquename=\"m" + std::to_string(i) + "\"/>";
+    many += "</allmat></root>";
     const Case cases[] = {
         {"a cache without block type",
          "<root><allmat BlockType=\"0\"/><additionalmaterial><submaterial materialid=\"0\"/></additionalmaterial></root>",
-         "m_type != -1"},
+         "Material file: a cache names no block type; it is not filed"},
         {"an entry without id",
          "<root><allmat BlockType=\"0\"><submaterial uniquename=\"lost\"/><submaterial materialid=\"1024\" "
          "uniquename=\"kept\"/></allmat></root>",
-         "m_materialid != -1"},
+         "Material file: 1 entry is dropped (1 without an id, 0 with an id outside 0 .. 4095, 0 with an id taken "
+         "before)"},
+        {"97 entries with one id", many, "Material file: 96 entries are dropped (0 without an id, 0 with an id "
+                                         "outside 0 .. 4095, 96 with an id taken before)"},
         {"two entries with one id",
          "<root><allmat BlockType=\"0\"><submaterial materialid=\"1024\" uniquename=\"first\"/><submaterial "
          "materialid=\"1024\" uniquename=\"second\"/></allmat></root>",
-         "No two materialids are allowed"},
+         "1 with an id taken before"},
     };
-    const char* messages[] = {"void CMaterialIDCache::loadFromNode(CXNode* node)", "Error Reading Voxel Material File",
-                              "No two materialids are allowed"};
-    int i = 0;
     for (const Case& c : cases) {
         writeWorldFile(c.xml);
         BoxCapture boxes;
         testsupport::LogCapture log;
         gameServer()->loadMaterialIDs(world);
-        EXPECT_EQ(boxes.countContaining(c.box), 1) << c.name;
-        EXPECT_EQ(boxes.countContaining(messages[i++]), 1) << c.name;
-        EXPECT_EQ(boxes.countContaining("Error: "), 1) << c.name << ": titled \"Error\"";
+        EXPECT_EQ(boxes.countContaining(""), 0) << c.name << ": bad input is no programming fault";
+        EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                                [](const std::string& l) { return l.rfind("Material file: ", 0) == 0; }),
+                  1)
+            << c.name << ": one line";
         ASSERT_NE(gameServer()->getMaterialIDs(), nullptr) << c.name;
         ASSERT_NE(gameServer()->getBlockIDs(), nullptr) << c.name;
         for (const auto& [id, e] : gameServer()->getMaterialIDs()->getEntries())
@@ -227,22 +238,22 @@ TEST_F(MaterialIDFileTest, ForeignValuesAreCaughtAndNumbersOutsideTheTablesNever
          "'2x' of 'globalrepeat' is not a number", 1025},
         {"an id past the material table",
          "<root><allmat BlockType=\"0\"><submaterial materialid=\"4096\" uniquename=\"x\"/></allmat></root>",
-         "the id 4096 of x lies outside 0 .. 4095"},
+         "1 with an id outside 0 .. 4095"},
         {"a negative id", "<root><allmat BlockType=\"0\"><submaterial materialid=\"-5\" uniquename=\"x\"/></allmat></root>",
-         "the id -5 of x lies outside"},
+         "1 with an id outside 0 .. 4095"},
         {"a built-in block type",
          "<root><allblock BlockType=\"0\"><submaterial materialid=\"189\" uniquename=\"x\"/></allblock></root>",
-         "the id 189 of x lies outside 256 .. 1023"},
+         "1 with an id outside 256 .. 1023"},
         {"a block id past the block tables",
          "<root><allblock BlockType=\"0\"><submaterial materialid=\"1024\" uniquename=\"x\"/></allblock></root>",
-         "the id 1024 of x lies outside 256 .. 1023"},
+         "1 with an id outside 256 .. 1023"},
         {"a block type past the block tables",
          "<root><additionalmaterial BlockType=\"1024\"><submaterial materialid=\"0\"/></additionalmaterial></root>",
          "the block type 1024 lies outside 0 .. 1023"},
         {"a slot past the slots",
          "<root><additionalmaterial BlockType=\"5\"><submaterial materialid=\"256\" uniquename=\"x\"/>"
          "</additionalmaterial></root>",
-         "the id 256 of x lies outside 0 .. 255"},
+         "1 with an id outside 0 .. 255"},
         {"an id too large for any number",
          "<root><allmat BlockType=\"0\"><submaterial materialid=\"99999999999\" uniquename=\"x\"/></allmat></root>",
          "is not a number"},
