@@ -85,6 +85,21 @@ bool isText(const RgbImage& image, int x, int y) { return ink(image, x, y) > 60;
 
 using spacetest::Box;
 using spacetest::seedFormShown;
+
+// The share of the box's pixels that are dim colours: neither black (every
+// channel at most 3) nor brighter than 60 in a channel.
+double dimShare(const RgbImage& image, int x0, int y0, int x1, int y1)
+{
+    int dim = 0, all = 0;
+    for (int y = y0; y < y1 && y < image.height; ++y)
+        for (int x = x0; x < x1 && x < image.width; ++x) {
+            const uint8_t* p = image.at(x, y);
+            const int most = std::max({p[0], p[1], p[2]});
+            dim += most > 3 && most <= 60;
+            ++all;
+        }
+    return all ? static_cast<double>(dim) / all : 1.0;
+}
 using spacetest::startScreenShown;
 
 // The command line is the lowest text of the panel: "> 42 _". The box of
@@ -278,8 +293,17 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     EXPECT_FALSE(seedFormShown(before));
     ASSERT_TRUE(program.send({"mousemove", "--sync", "--window", program.windowId, "146", "262"}));
     ASSERT_TRUE(program.send({"click", "1"}));
-    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
+    const RgbImage form = testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+    // The form is opaque: inside it (desktop 265, 252, 677 x 364, less a
+    // margin) a pixel is its black, or a control's white and grey; the start
+    // screen's picture and tip would show through in dim colours.
+    testsupport::waitForWindow(program.windowId, 10, [&](const RgbImage& image) {
+        return dimShare(image, 221 + 8, 210 + 30, 785 - 8, 513 - 8) < 0.01;
+    });
+    const RgbImage settled = testsupport::readWindow(program.windowId);
+    EXPECT_LT(testsupport::reportMeasure("seed form dim share", dimShare(settled, 229, 240, 777, 505), 0.01), 0.01)
+        << "the start screen shows through the seed form";
 
     // A click on "Close" (desktop 100, 515, left of the seed form) ends the
     // program.

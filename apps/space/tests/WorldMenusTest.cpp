@@ -414,6 +414,12 @@ TEST_F(WorldMenus, RefusedStartsLeaveNothingBehind)
         EXPECT_FALSE(create->createWorld());
         EXPECT_EQ(messageLine(gui, 0), "Please enter a name for the new world.");
         EXPECT_FALSE(fs::exists(fs::path(maps) / ".ozemap"));
+        // A name the file system cannot hold in the terrain folder's name
+        // (240 letters and "_ozeterrain") is refused for its length.
+        create->getMapNameEdit()->setCaption(fromUtf8(std::string(240, 'L')));
+        EXPECT_FALSE(create->createWorld());
+        EXPECT_EQ(messageLine(gui, 0), "This name is too long for the world's files (at most 200 letters).");
+        EXPECT_TRUE(fs::is_empty(fs::path(maps))) << "nothing made";
         // A terrain folder without its document is not written over.
         fs::create_directories(fs::path(maps) / "Old.ozemap_ozeterrain");
         std::ofstream(fs::path(maps) / "Old.ozemap_ozeterrain" / "0_0.ozeterr") << "old";

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "bitmap/BitmapFile.h"
@@ -375,7 +377,35 @@ CQelString getBitmapFileExtension(int type)
     return CQelString(extensions[type]);
 }
 
-void initialiseImageLibrary() { FreeImage_Initialise(FALSE); }
+namespace {
+
+// What the image library says while this thread decodes a picture. The JPEG
+// reader's warnings (a file cut short, corrupt data) come with a picture
+// whose damaged part it filled in by itself: such a picture is refused.
+thread_local std::string* tl_decodeMessages = nullptr;
+
+void keepDecodeMessage(FREE_IMAGE_FORMAT, const char* message)
+{
+    if (!tl_decodeMessages || !message)
+        return;
+    if (!tl_decodeMessages->empty())
+        tl_decodeMessages->append("; ");
+    tl_decodeMessages->append(message);
+}
+
+void listenToDecodeMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_SetOutputMessage(keepDecodeMessage); });
+}
+
+} // namespace
+
+void initialiseImageLibrary()
+{
+    FreeImage_Initialise(FALSE);
+    listenToDecodeMessages();
+}
 
 void shutdownImageLibrary() { FreeImage_DeInitialise(); }
 
@@ -481,9 +511,19 @@ void CQelBitmap::decodeStream(CStream& stream, const CQelString& name, bool alph
         return;
     }
     FreeImageIO io = makeIO();
+    listenToDecodeMessages();
+    std::string messages;
+    tl_decodeMessages = &messages;
     FIBITMAP* image = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), 0);
+    tl_decodeMessages = nullptr;
     if (!image) {
         report(undecodableText(name));
+        setUndecodable();
+        return;
+    }
+    if (fif == FIF_JPEG && !messages.empty()) {
+        FreeImage_Unload(image);
+        report(u"The image " + name + u" is damaged (" + fromUtf8(messages) + u"); it is not used.");
         setUndecodable();
         return;
     }

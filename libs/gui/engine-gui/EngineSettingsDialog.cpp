@@ -50,7 +50,7 @@ void CEngineSettingsDialog::create()
     CEDesktop* desktop = m_desktop ? m_desktop->get() : nullptr;
     if (!desktop)
         return;
-    auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 0.85f, CQelString(), CQelString()));
+    auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 1.0f, CQelString(), CQelString()));
     m_form = form;
     form->setCaption(translated(u"Settings"));
     form->setBounds(CIntRect(0, 0, desktop->getWidth(), desktop->getHeight()));

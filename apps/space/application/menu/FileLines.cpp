@@ -93,7 +93,7 @@ void CLoadPanel::open()
     if (m_parentWindow) {
         m_container = new CEPanel(m_desktop, m_parentWindow, new CEStdPanelPainter());
     } else {
-        auto* form = new CEForm(m_desktop, nullptr, new CEBlackFormPainter(0, 0.5, 0.8f, CQelString(), CQelString()));
+        auto* form = new CEForm(m_desktop, nullptr, new CEBlackFormPainter(0, 0.5, 1.0f, CQelString(), CQelString()));
         form->setSizeable(false);
         form->setCaptionBar(false);
         m_container = form;

@@ -80,7 +80,7 @@ void CLoadOstrel::buildForm()
     CEDesktop* desktop = m_desktop ? m_desktop->get() : nullptr;
     if (m_form || !desktop)
         return;
-    auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 0.9f, CQelString(), CQelString()));
+    auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 1.0f, CQelString(), CQelString()));
     m_form = form;
     form->setBounds(265, 252, 677, 364);
     form->setCaption(CQelString(u"Load World"));

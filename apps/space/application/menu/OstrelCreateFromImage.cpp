@@ -199,7 +199,7 @@ void COstrelCreateFromImage::buildForm()
     CEDesktop* desktop = m_desktop ? m_desktop->get() : nullptr;
     if (m_form || !desktop)
         return;
-    auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 0.9f, CQelString(), CQelString()));
+    auto* form = new CEForm(desktop, nullptr, new CEBlackFormPainter(0, 0.3, 1.0f, CQelString(), CQelString()));
     m_form = form;
     form->setBounds(265, 252, 877, 364);
     form->setCaption(imageFormText(u"Create New World from Heightmap"));
@@ -288,15 +288,12 @@ bool COstrelCreateFromImage::createWorld()
     const CQelString player = m_playerNameEdit ? m_playerNameEdit->getCaption() : CQelString();
     const bool peaceful = m_peaceful && m_peaceful->isChecked();
     const CQelString safe = makeSafeFileName(typed);
-    if (safe.isEmpty()) {
-        showMessage(CQelString(u"Please enter a name for the new world."));
+    const CQelString refusal = newWorldNameRefusal(safe, m_app->m_usermappath);
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
         return false;
     }
     const CQelString world = m_app->m_usermappath + u"/" + safe + u".ozemap";
-    if (sysFileExists(world)) {
-        showMessage(u"A world with the filename '" + safe + u"' already exists.\n Can not create world.");
-        return false;
-    }
     const CQelString heightPath = m_heightMap->getFileName();
     const CQelString vegetationPath = m_vegetation->getFileName();
     const CQelString climatePath = m_climate->getFileName();

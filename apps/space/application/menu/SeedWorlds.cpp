@@ -10,6 +10,7 @@
 #include "io/FileSystem.h"
 #include "io/ValueText.h"
 #include "io/XmlDocument.h"
+#include "system/SystemServices.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 #include "voxel/world/WorldInfo.h"
@@ -21,6 +22,18 @@ bool isAsciiLetterOrDigit(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >=
 std::filesystem::path diskPath(const CQelString& path) { return std::filesystem::path(toUtf8(path)); }
 
 } // namespace
+
+CQelString newWorldNameRefusal(const CQelString& safe, const CQelString& mapFolder)
+{
+    if (safe.isEmpty())
+        return CQelString(u"Please enter a name for the new world.");
+    if (safe.length() > kMaxWorldNameLength)
+        return u"This name is too long for the world's files (at most " +
+               fromUtf8(std::to_string(kMaxWorldNameLength)) + u" letters).";
+    if (sysFileExists(mapFolder + u"/" + safe + u".ozemap"))
+        return u"A world with the filename '" + safe + u"' already exists.\n Can not create world.";
+    return CQelString();
+}
 
 CQelString makeSafeFileName(const CQelString& text)
 {

@@ -55,6 +55,14 @@ CSeedPredefined* searchPredefined(const CSeedList& seeds, const CQelString& seed
 
 // ASCII letters and digits stay, every other unit becomes "_".
 CQelString makeSafeFileName(const CQelString& text);
+// The longest safe name a new world takes: its terrain folder and the save's
+// staged and backup files add up to 50 characters to it, and the file
+// system holds 255 in a name.
+constexpr int kMaxWorldNameLength = 200;
+// Why a new world may not take the safe name in the map folder, as the
+// player reads it: none given, too long for the world's files, or a world
+// of that name exists. Empty when it may.
+CQelString newWorldNameRefusal(const CQelString& safe, const CQelString& mapFolder);
 // All decimal digits (also the empty text): the value (as a 32-bit signed
 // number, larger ones counting as 2147483647) modulo 65536; else the
 // wrapping 16-bit sum of the units, those at odd positions shifted left by 8.

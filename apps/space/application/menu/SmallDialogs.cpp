@@ -71,7 +71,7 @@ bool CMenuDialog::isShown() const { return m_form && m_form->isVisible(); }
 CEForm* CMenuDialog::makeForm(CEDesktop* d, bool black, int x, int y, int width, int height,
                               const CQelString& caption)
 {
-    CEBasePainter* painter = black ? static_cast<CEBasePainter*>(new CEBlackFormPainter(0, 0.2, 0.9f, CQelString(),
+    CEBasePainter* painter = black ? static_cast<CEBasePainter*>(new CEBlackFormPainter(0, 0.2, 1.0f, CQelString(),
                                                                                           CQelString()))
                                    : static_cast<CEBasePainter*>(new CEStdFormPainter());
     auto* form = new CEForm(d, nullptr, painter);

@@ -798,6 +798,27 @@ TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
     }
 }
 
+// A JPEG cut short (half of ImageMagick's file, as a download that broke
+// off) decodes in the image library with its missing rows filled in and a
+// warning: it is refused and told, never used as a picture; the whole file
+// loads without a word.
+TEST_F(BitmapFiles, AJpegCutShortIsRefusedAndTold)
+{
+    convert({"-size", "64x64", "plasma:fractal", "-seed", "3", "-quality", "90", tmp.file("whole.jpg")});
+    const std::vector<uint8_t> whole = readBytes(tmp.file("whole.jpg"));
+    ASSERT_GT(whole.size(), 1000u);
+    writeBytes(tmp.file("half.jpg"), std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    expectLoads("whole.jpg", 64, 64);
+    LogCapture log;
+    CBinBitmap b;
+    b.loadFromFile(u"half.jpg", true, true, 0);
+    EXPECT_TRUE(b.getLoadFailed());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("The image half.jpg is damaged ("), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("it is not used."), std::string::npos) << log.lines[0];
+    expectCheckerboard(b);
+}
+
 // A stream that, like any stream may, leaves the caller's buffer beyond the
 // bytes it returns undefined: here it writes the rest of a PNG signature
 // there.

@@ -104,6 +104,24 @@ int32_t wholeInt(CXNode* node, const char16_t* key, int32_t fallback)
 
 int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
 {
+    // A world description is a few hundred bytes: a larger file, or one that
+    // is no plain file (a pipe would block the reader), is refused before a
+    // byte of it is read, so that it cannot hold up the world list.
+    std::error_code error;
+    const std::filesystem::path file(toUtf8(path));
+    const auto status = std::filesystem::status(file, error);
+    if (!error && status.type() != std::filesystem::file_type::not_found &&
+        status.type() != std::filesystem::file_type::regular) {
+        logRefusal(path, u"refused", u"it is not a plain file");
+        return kWorldInfoUnreadable;
+    }
+    const uintmax_t size = error ? 0 : std::filesystem::file_size(file, error);
+    if (!error && size > kWorldInfoMaxBytes) {
+        logRefusal(path, u"refused",
+                   u"it holds " + number(int64_t(size)) + u" bytes, more than a world description (at most " +
+                       number(kWorldInfoMaxBytes) + u")");
+        return kWorldInfoUnreadable;
+    }
     auto document = std::make_unique<CXMLDocument>();
     if (document->loadFromFile(path) != XDOC_OK || !document->getRoot()) {
         logRefusal(path, u"refused", u"it cannot be read");

@@ -110,7 +110,10 @@ CQelString checkWorldSettings(const SWorldSettings& settings);
 // "mapfile_landscapestart" (128); the mods become the document's "mod"
 // children. kWorldInfoOk, or kWorldInfoUnreadable (also for a missing file)
 // or kWorldInfoInvalid with one log line naming the path and the reason;
-// settings are changed only on success.
+// settings are changed only on success. A file larger than
+// kWorldInfoMaxBytes, or one that is no plain file, is unreadable without a
+// byte of it read.
+constexpr int64_t kWorldInfoMaxBytes = int64_t(1) << 20;
 int readWorldInfoDocument(const CQelString& path, SWorldSettings& settings);
 
 // The settings as the document's text (empty, with a log line naming path,

@@ -6,10 +6,13 @@
 // damaged and oversized images, and a map made by ImageMagick against a
 // reference computed by a script).
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,6 +233,31 @@ TEST_F(WorldInfoTest, HostileDocumentsAreRefusedAndNothingIsWritten)
         expectSame(s, before);
         EXPECT_EQ(fileBytes("w.ozemap"), c.document);
         EXPECT_EQ(listing(), std::vector<std::string>{"w.ozemap"}) << "no folder made, no file written";
+    }
+}
+
+// A huge file (a sparse gigabyte) or a pipe named like a world is refused
+// from its size and kind alone: the world list never waits on it.
+TEST_F(WorldInfoTest, AHugeFileOrAPipeIsRefusedUnread)
+{
+    {
+        std::ofstream(dir / "huge.ozemap") << "<root seed=\"1\"/>";
+        fs::resize_file(dir / "huge.ozemap", uintmax_t(1) << 30);
+    }
+    ASSERT_EQ(mkfifo((dir / "pipe.ozemap").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"huge.ozemap", "it holds 1073741824 bytes, more than a world description (at most 1048576)"},
+                 {"pipe.ozemap", "it is not a plain file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SWorldSettings s = made();
+        testsupport::LogCapture log;
+        EXPECT_EQ(readWorldInfoDocument(path(c.name), s), kWorldInfoUnreadable);
+        EXPECT_TRUE(log.contains(c.reason)) << ::testing::PrintToString(log.lines);
+        qel_refptr<COrbendalInfo> info(new COrbendalInfo(path(c.name)));
+        EXPECT_FALSE(info->getLoaded());
     }
 }
 
