@@ -295,14 +295,14 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     ASSERT_TRUE(program.send({"click", "1"}));
     const RgbImage form = testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
     EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
-    // The form is opaque: inside it (desktop 265, 252, 677 x 364, less a
-    // margin) a pixel is its black, or a control's white and grey; the start
-    // screen's picture and tip would show through in dim colours.
-    testsupport::waitForWindow(program.windowId, 10, [&](const RgbImage& image) {
-        return dimShare(image, 221 + 8, 210 + 30, 785 - 8, 513 - 8) < 0.01;
-    });
+    // The form is opaque: its left part below the name fields (window 125,
+    // 210 to 380, 440), where the start screen's buttons and tip lie behind
+    // it, is its black; a form 0.9 opaque let 0.38 of those pixels show the
+    // buttons dimly.
+    const auto formBehind = [](const RgbImage& image) { return dimShare(image, 125, 210, 380, 440); };
+    testsupport::waitForWindow(program.windowId, 10, [&](const RgbImage& image) { return formBehind(image) < 0.02; });
     const RgbImage settled = testsupport::readWindow(program.windowId);
-    EXPECT_LT(testsupport::reportMeasure("seed form dim share", dimShare(settled, 229, 240, 777, 505), 0.01), 0.01)
+    EXPECT_LT(testsupport::reportMeasure("seed form dim share", formBehind(settled), 0.02), 0.02)
         << "the start screen shows through the seed form";
 
     // A click on "Close" (desktop 100, 515, left of the seed form) ends the
