@@ -716,10 +716,7 @@ public:
 %enddef
 ORB_CHECKED(ItemModul::getItemVisibility, arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(),
             SWIG_JavaIndexOutOfBoundsException, "list index out of range")
-ORB_CHECKED(ItemModul::deleteItemVisibility, arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(),
-            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
-ORB_CHECKED(ItemModul::insertItemVisibility, arg2 < 0 || arg2 > arg1->getItemVisibilityCount(),
-            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
+// ItemModul's changes: checked with their permission in Permissions.i.
 %nodefaultctor ItemModul;
 class ItemModul : public EntityModulContainer {
 public:

@@ -13,11 +13,11 @@
 
 %typemap(out) SWIGTYPE* angles, SWIGTYPE* rotation, SWIGTYPE* subRotation, SWIGTYPE* position, SWIGTYPE* velocity,
     SWIGTYPE* angularVelocity, SWIGTYPE* selfMove, SWIGTYPE* subPosition, SWIGTYPE* motorPosition, SWIGTYPE* normal,
-    SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox
+    SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox, SWIGTYPE* point
 %{ *($&1_ltype)&$result = new $*1_ltype(*$1); %}
 %typemap(javaout) SWIGTYPE* angles, SWIGTYPE* rotation, SWIGTYPE* subRotation, SWIGTYPE* position, SWIGTYPE* velocity,
     SWIGTYPE* angularVelocity, SWIGTYPE* selfMove, SWIGTYPE* subPosition, SWIGTYPE* motorPosition, SWIGTYPE* normal,
-    SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox {
+    SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox, SWIGTYPE* point {
     long cPtr = $jnicall;
     return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
   }
@@ -101,6 +101,43 @@ struct NetSoundDescription {
     NetSoundDescription();
 };
 
+// The record the Part calls TWaterLevel: where a world object is in
+// water (state 0 out, 1 wading, 2 swimming, 3 under water; the height of
+// its centre above the surface; the harm the fluid does).
+%rename(TWaterLevel) NetWaterLevel;
+struct NetWaterLevel {
+    int state;
+    float height;
+    float damage;
+    NetWaterLevel();
+};
+
+// TGroundInfo: a player controller's ground contact. Kept out: the contact's
+// material pointer (the record holds no reference to it).
+} // namespace QelGame
+%rename(TGroundInfo) SQelPHGroundInfo;
+struct SQelPHGroundInfo {
+    bool onGround;
+    int32_t stepsSinceGround;
+    bool inGroundContact;
+    CVector3 point;
+    CVector3 normal;
+    float contactValue;
+    SQelPHGroundInfo();
+};
+namespace QelGame {
+
+// An electronic node's answer to command 100, decoded: its on/off state and
+// whether a signal drives one of its inputs or leaves one of its outputs.
+struct NetElectronicState {
+    int32_t state;
+    bool hasInputConnection;
+    bool hasOutputConnection;
+    static NetElectronicState decode(uint64_t answer);
+    uint64_t encode() const;
+    NetElectronicState();
+};
+
 // The members of the world object and the net system over these records
 // (the classes are declared with the game, BindGame.i). The changes are
 // gated like the world object's other motion (Permissions.i); the sounds are
@@ -115,6 +152,38 @@ ORB_NET_ENTITIES(addChild)
 ORB_NET_ENTITIES(removeChild)
 ORB_NEEDS(MOD_PERMISSION_ENGINE, NetSystem::playSound)
 ORB_NEEDS(MOD_PERMISSION_ENGINE, NetSystem::stopSound)
+// The rest of the net system: the client's engine (day, loading, sounds,
+// precaching, the debug figures) as engine, waking bodies as entities, the
+// wire network's changes as low-level access.
+%define ORB_NET_ENGINE(Member)
+ORB_NEEDS(MOD_PERMISSION_ENGINE, NetSystem::Member)
+%enddef
+ORB_NET_ENGINE(setCurrentDay)
+ORB_NET_ENGINE(loadVoxelArea)
+ORB_NET_ENGINE(updatePlayerVoxelArea)
+ORB_NET_ENGINE(precacheSkelet)
+ORB_NET_ENGINE(precacheModelData)
+ORB_NET_ENGINE(precacheMaterial)
+ORB_NET_ENGINE(setSoundPosition)
+ORB_NET_ENGINE(setSoundParameter)
+ORB_NET_ENGINE(setSoundPositionPlayer)
+ORB_NET_ENGINE(debug_Line)
+ORB_NET_ENGINE(debug_Ray)
+ORB_NET_ENGINE(debug_Box)
+ORB_NET_ENGINE(debug_Point)
+ORB_NET_ENGINE(debug_Text)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::wakeUp)
+%define ORB_NET_WIRES(Member)
+ORB_NEEDS(MOD_PERMISSION_LOWLEVELENGINEACCESS, NetSystem::Member)
+%enddef
+ORB_NET_WIRES(electronic_addNode)
+ORB_NET_WIRES(electronic_removeNode)
+ORB_NET_WIRES(electronic_addWireNode)
+ORB_NET_WIRES(electronic_removeWireWithCheck)
+ORB_NET_WIRES(electronic_sendCommand)
+ORB_NET_WIRES(electronic_addWire)
+ORB_NET_WIRES(electronic_removeWire)
+ORB_NET_WIRES(electronic_writeWire)
 %extend NetEntity {
     QelGame::NetRotation getRotation() { return $self->getRotation(); }
     void setRotation(const QelGame::NetRotation& rotation) { $self->setRotation(rotation); }
@@ -141,13 +210,146 @@ ORB_NEEDS(MOD_PERMISSION_ENGINE, NetSystem::stopSound)
                          modulation, description);
     }
     void stopSound(int channel) { $self->stopSound(channel); }
+
+    QelGame::NetWaterLevel getWaterLevel(QelGame::NetEntity* net) { return $self->getWaterLevel(net); }
+    QelGame::NetWaterLevel getWaterLevel(const CBox& box) { return $self->getWaterLevel(box); }
+    // A random voxel of the loaded world of the kind (0 any, 2 on the dry
+    // ground, 3 on the water surface, 4 under water) written into the
+    // vector; false when none is found.
+    bool voxel_getRandomPosition(int kind, CIVector3& voxel) { return $self->voxel_getRandomPosition(kind, voxel); }
+    float getNearestLightDistance(const CVector3& position) { return $self->getNearestLightDistance(position); }
+    CVector3 getSunDirection() { return $self->getSunDirection(); }
+    float getSunVisibility(QelGame::NetEntity* except, const CVector3& position, float offset)
+    {
+        return $self->getSunVisibility(except, position, offset);
+    }
+    float getDistanceToLight(const CVector3& position) { return $self->getDistanceToLight(position); }
+    CBox getWorldBox() { return $self->getWorldBox(); }
+    TOstrelData getVoxel(const CIVector3& voxel) { return $self->getVoxel(voxel); }
+    TOstrelData getVoxelMaterialInfo(const CVector3& position) { return $self->getVoxelMaterialInfo(position); }
+    void getVoxelTerrainSize(CIntBox& box) { $self->getVoxelTerrainSize(box); }
+    CBox voxelIntRectToPosition(const CIntBox& box) { return $self->voxelIntRectToPosition(box); }
+    double getDayTimeFactor(double seconds) { return $self->getDayTimeFactor(seconds); }
+    void setCurrentDay(int day) { $self->setCurrentDay(day); }
+    CQelString getFirstSoundName() { return $self->getFirstSoundName(); }
+    bool isFreeBox(const CBox& box, const QelGame::NetRotation& rotation, int groupMask)
+    {
+        return $self->isFreeBox(box, rotation, groupMask);
+    }
+    bool isFreeBoxExcept(const CBox& box, const QelGame::NetRotation& rotation, int groupMask,
+                         QelGame::NetEntity* except)
+    {
+        return $self->isFreeBoxExcept(box, rotation, groupMask, except);
+    }
+    bool isFreeSphere(const CVector3& centre, float radius, int groupMask)
+    {
+        return $self->isFreeSphere(centre, radius, groupMask);
+    }
+    bool isFreeCapsule(const CVector3& centre, const CVector3& angles, float radius, float height, int groupMask)
+    {
+        return $self->isFreeCapsule(centre, angles, radius, height, groupMask);
+    }
+    bool isFreeCylinder(const CVector3& centre, const CVector3& angles, float radius, float height, int groupMask)
+    {
+        return $self->isFreeCylinder(centre, angles, radius, height, groupMask);
+    }
+    void wakeUp(const CVector3& centre, const CVector3& angles, const CVector3& size, int mask)
+    {
+        $self->wakeUp(centre, angles, size, mask);
+    }
+    void loadVoxelArea(const CBox& box, int flag) { $self->loadVoxelArea(box, flag); }
+    void updatePlayerVoxelArea(const CIVector3& unused) { $self->updatePlayerVoxelArea(unused); }
+    void precacheSkelet(const CQelString& file) { $self->precacheSkelet(file); }
+    void precacheModelData(const CQelString& file) { $self->precacheModelData(file); }
+    void precacheMaterial(const CQelString& file) { $self->precacheMaterial(file); }
+    void setSoundPosition(int channel, const CVector3& position, float priority)
+    {
+        $self->setSoundPosition(channel, position, priority);
+    }
+    void setSoundParameter(int channel, int modulation, const QelGame::NetSoundDescription& description)
+    {
+        $self->setSoundParameter(channel, modulation, description);
+    }
+    void setSoundPositionPlayer(int channel, const CVector3& position, float priority)
+    {
+        $self->setSoundPositionPlayer(channel, position, priority);
+    }
+    void debug_Line(const CVector3& from, const CVector3& to, const CVector3& colour, float seconds)
+    {
+        $self->debug_Line(from, to, colour, seconds);
+    }
+    void debug_Ray(const CVector3& origin, const CVector3& direction, const CVector3& colour, float seconds)
+    {
+        $self->debug_Ray(origin, direction, colour, seconds);
+    }
+    void debug_Box(const CBox& box, const CVector3& colour, float seconds) { $self->debug_Box(box, colour, seconds); }
+    void debug_Point(const CVector3& point, const CVector3& colour, float seconds)
+    {
+        $self->debug_Point(point, colour, seconds);
+    }
+    void debug_Text(const CVector3& point, const CVector3& colour, float seconds, const CQelString& label)
+    {
+        $self->debug_Text(point, colour, seconds, label);
+    }
+    // The map groups entities are placed from (Entity.getNetGroup).
+    CVector3 getNetGroupPosition(CQelOB* group) { return $self->getNetGroupPosition(group); }
+    QelGame::NetRotation getNetGroupRotation(CQelOB* group) { return $self->getNetGroupRotation(group); }
+    CQelString getNetGroupClassName(CQelOB* group) { return $self->getNetGroupClassName(group); }
+    CQelString getNetGroupName(CQelOB* group) { return $self->getNetGroupName(group); }
+    CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText)
+    {
+        return $self->getNetGroupProperty(group, name, defaultText);
+    }
+    int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue)
+    {
+        return $self->getNetGroupPropertyInt(group, name, defaultValue);
+    }
+    float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue)
+    {
+        return $self->getNetGroupPropertyFloat(group, name, defaultValue);
+    }
+    double getNetGroupPropertyTime(CQelOB* group, const CQelString& name, double defaultValue)
+    {
+        return $self->getNetGroupPropertyTime(group, name, defaultValue);
+    }
+    // The wire network: reading, and (low-level access) its changes.
+    bool electronic_isLocked(const CIntBox& box) { return $self->electronic_isLocked(box); }
+    uint64_t electronic_getState(const CIVector3& voxel, int command, int flag)
+    {
+        return $self->electronic_getState(voxel, command, flag);
+    }
+    bool electronic_hasWire(const CIVector3& voxel, bool flag) { return $self->electronic_hasWire(voxel, flag); }
+    void electronic_addNode(const CIVector3& voxel, int kind) { $self->electronic_addNode(voxel, kind); }
+    void electronic_removeNode(const CIVector3& voxel) { $self->electronic_removeNode(voxel); }
+    void electronic_addWireNode(const CIntBox& box, const CIVector3& node, int tag, int flag)
+    {
+        $self->electronic_addWireNode(box, node, tag, flag);
+    }
+    void electronic_removeWireWithCheck(const CIntBox& box, const CIVector3& node, int tag, int flag)
+    {
+        $self->electronic_removeWireWithCheck(box, node, tag, flag);
+    }
+    void electronic_sendCommand(const CIVector3& voxel, int command, int value, int flag)
+    {
+        $self->electronic_sendCommand(voxel, command, value, flag);
+    }
+    void electronic_addWire(const CIntBox& box, int value) { $self->electronic_addWire(box, value); }
+    void electronic_removeWire(const CIntBox& box) { $self->electronic_removeWire(box); }
+    void electronic_writeWire(const CIntBox& box, const CIVector3& offset, const Array3DYContainer<TOstrelData>& voxels,
+                              bool flag)
+    {
+        $self->electronic_writeWire(box, offset, voxels, flag);
+    }
+}
+%extend NetEntity {
+    SQelPHGroundInfo getGround() { return $self->getGround(); }
 }
 
 } // namespace QelGame
 
 %typemap(out) SWIGTYPE* angles, SWIGTYPE* rotation, SWIGTYPE* subRotation, SWIGTYPE* position, SWIGTYPE* velocity,
     SWIGTYPE* angularVelocity, SWIGTYPE* selfMove, SWIGTYPE* subPosition, SWIGTYPE* motorPosition, SWIGTYPE* normal,
-    SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox;
+    SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox, SWIGTYPE* point;
 %typemap(javaout) SWIGTYPE* angles, SWIGTYPE* rotation, SWIGTYPE* subRotation, SWIGTYPE* position,
     SWIGTYPE* velocity, SWIGTYPE* angularVelocity, SWIGTYPE* selfMove, SWIGTYPE* subPosition, SWIGTYPE* motorPosition,
-    SWIGTYPE* normal, SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox;
+    SWIGTYPE* normal, SWIGTYPE* voxelPosition, SWIGTYPE* worldBox, SWIGTYPE* voxelBox, SWIGTYPE* point;

@@ -1839,11 +1839,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 254u);
-    EXPECT_EQ(count, 2904);
+    EXPECT_EQ(classes.size(), 258u);
+    EXPECT_EQ(count, 3132);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 188}, {"destructor", 244}, {"director", 10}, {"explicit", 37},
-        {"field", 373},   {"free", 81},         {"method", 1687},    {"upcast", 202},
+        {"constant", 199}, {"constructor", 192}, {"destructor", 248}, {"director", 10}, {"explicit", 37},
+        {"field", 419},    {"free", 81},         {"method", 1744},    {"upcast", 202},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1883,7 +1883,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
      {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent", "NetRotationInfo", "NetPositionData",
       "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
       "NetSoundDescription", "NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
-      "NetParticleMaterial", "NetParticleEffectData"}},
+      "NetParticleMaterial", "NetParticleEffectData", "TPositionInfo", "NetElectronicState"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
@@ -1909,7 +1909,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
       "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo",
-      "TMeshDescription"}},
+      "TMeshDescription", "TGroundInfo", "TWaterLevel"}},
     {"world generation and vegetation",
      {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
       "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
@@ -2057,7 +2057,7 @@ TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
             unchecked.push_back(natives[i].first);
     }
     EXPECT_EQ(unchecked, std::vector<std::string>());
-    EXPECT_EQ(constants.size(), 82u);
+    EXPECT_EQ(constants.size(), 199u);
 
     // Every hook of a Java part runs as the mod that made the part.
     const auto count = [&wrapper](const std::string& text) {
@@ -2143,7 +2143,16 @@ const std::map<std::string, std::string>& permissionTable()
               "Server_createEntity", "CInventoryDataItem_setItem", "CInventoryDataItem_setCount",
               "CInventoryDataItems_clearItemList", "CInventoryDataItems_deleteItemList",
               "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
-              "EntityClass_precache", "InventoryModul_addItems", "Server_addOnGameStart",
+              "EntityClass_precache", "InventoryModul_addItems", "InventoryModul_addItem",
+              "InventoryModul_removeItem", "InventoryModul_deleteItems", "InventoryModul_dropItem",
+              "InventoryModul_moveItemTo", "NetPlayer_sendMessageString", "NetPlayer_updatePlayerPosition",
+              "NetPlayer_setEyePos", "NetPlayer_setViewMode", "NetPlayer_changeToMenu", "Entity_sendMessageString",
+              "ItemModul_addItemVisibility", "ItemModul_insertItemVisibility", "ItemModul_deleteItemVisibility",
+              "ItemModul_removeItemVisibility", "ItemModul_clearItemVisibility",
+              "CAutomaticMonsterSpawnSystem_addEntityClasses", "CAutomaticMonsterSpawnSystem_insertEntityClasses",
+              "CAutomaticMonsterSpawnSystem_removeEntityClasses", "CAutomaticMonsterSpawnSystem_deleteEntityClasses",
+              "CAutomaticMonsterSpawnSystem_clearEntityClasses", "CAutomaticMonsterSpawnSystem_setNextSpawnTime",
+              "NetSystem_wakeUp", "Server_addOnGameStart",
               "Server_addUserEntityClasses", "Server_createDefaultMonster", "Server_createInfoEntity",
               "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem", "NetEntity_setRotation",
               "NetEntity_setPositionData", "NetEntity_setSelfMoveInfo", "NetEntity_addChild", "NetEntity_removeChild",
@@ -2154,6 +2163,12 @@ const std::map<std::string, std::string>& permissionTable()
               "ModelModul_swapVisible", "ModelModul_playItemAnimation", "ModelModul_resetItemAnimation",
               "ModelModul_playFirstPersonAnimation", "ModelModul_resetFirstPersonAnimation", "GameEntity_setModel"})
             t[n] = "permission_entities";
+        for (const char* n : {"UseType", "OzeBlockType", "PickUpTime", "DropTime", "EquipTime", "UnEquipTime",
+                              "UseTime", "UnUseTime", "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode",
+                              "Cost", "Weight", "GroupAble", "ListPosition", "ItemName", "ItemDescription",
+                              "ItemIsBook", "ItemBookText", "HelpString", "InventoryTool", "InventoryMode", "UseAble",
+                              "Priority"})
+            t[std::string("ItemModul_set") + n] = "permission_entities";
         for (const char* kind : {"Int", "Float", "Double", "Bool", "String", "Vector3", "Vector4", "EntityOwn",
                                  "EntityNoOwn"})
             for (const std::string prefix : {"new_", ""})
@@ -2161,14 +2176,24 @@ const std::map<std::string, std::string>& permissionTable()
                     "permission_entities";
         for (const char* n : {"Server_ostrel_createBlock", "Server_ostrel_addAdditionalVoxelMaterial",
                               "Server_ostrel_addEntity", "Server_ostrel_createGlobalMaterial",
-                              "Server_ostrel_createMaterial"})
+                              "Server_ostrel_createMaterial", "Server_getMaterialID", "Server_getGlobalMaterialID"})
             t[n] = "permission_generationsystem_voxeltypes_entities";
+        for (const char* n : {"NetSystem_electronic_addNode", "NetSystem_electronic_removeNode",
+                              "NetSystem_electronic_addWireNode", "NetSystem_electronic_removeWireWithCheck",
+                              "NetSystem_electronic_sendCommand", "NetSystem_electronic_addWire",
+                              "NetSystem_electronic_removeWire", "NetSystem_electronic_writeWire"})
+            t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setVoxelArray", "Server_ostrel_addToVoxelStructure", "Server_ostrel_detonation",
                               "Server_ostrel_removeFromVoxelStructure", "Server_ostrel_setVoxelArray"})
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
-                              "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
+                              "NetSystem_playSound", "NetSystem_stopSound", "NetSystem_setCurrentDay",
+                              "NetSystem_loadVoxelArea", "NetSystem_updatePlayerVoxelArea", "NetSystem_precacheSkelet",
+                              "NetSystem_precacheModelData", "NetSystem_precacheMaterial", "NetSystem_setSoundPosition",
+                              "NetSystem_setSoundParameter", "NetSystem_setSoundPositionPlayer", "NetSystem_debug_Line",
+                              "NetSystem_debug_Ray", "NetSystem_debug_Box", "NetSystem_debug_Point",
+                              "NetSystem_debug_Text", "new_ItemModel", "ItemModel_setModel",
                               "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
                               "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox",
                               "new_SkeletModelModul",
@@ -2251,6 +2276,104 @@ const std::map<std::string, std::string>& permissionTable()
         return t;
     }();
     return table;
+}
+
+// Every native either only reads, belongs to a record a mod makes and owns
+// (changing it changes nothing of the game until a checked native takes
+// it), or checks the permission its change needs: a native that changes
+// the world, an entity, an inventory, a file or the engine without a check
+// fails here.
+TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
+{
+    const std::string wrapper = readText(ORB_JAVA_BINDING_WRAPPER);
+    const std::regex head(R"(JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+)\()");
+    std::set<std::string> natives;
+    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), head); it != std::sregex_iterator(); ++it)
+        natives.insert(Orbendal::javaNativeName((*it)[1]));
+    ASSERT_GT(natives.size(), 2900u);
+    std::set<std::string> classes;
+    for (const auto& file : std::filesystem::directory_iterator(ORB_JAVA_BINDING_FOLDER))
+        if (file.path().extension() == ".java")
+            classes.insert(file.path().stem().string());
+    // Records and descriptions a mod builds and owns, and the mod's own parts
+    // and description.
+    static const std::set<std::string> ownRecords = {
+        "Array_int", "Array_float", "Array_CVector2", "Array_CVector3", "Array_CVector4",
+        "Array3DYContainer_OstrelData", "TOstrelData", "TOstrelOneElement", "CVector2", "CVector3", "CVector4",
+        "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect", "CIntRect", "CBox", "CIntBox", "CValueRect",
+        "CValueDefinition", "CVectorDefinition", "CAnimatedSpline", "DrawInfo", "TPenInfo", "CXNode", "CXDocument",
+        "CXMLDocument", "CXQelDocument", "NetParticleEffectData", "NetParticleMaterial", "NetRayResult",
+        "NetRayControl", "NetPositionData", "NetChildType", "NetRotationInfo", "NetSoundDescription",
+        "NetVoxelStatistics", "NetMouseEvent", "TSelfMoveInfo", "TMeshDescription", "TOstrelBlockInfo",
+        "TOstrelItemInfo", "TOstrelRecipeInfo", "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo",
+        "TOstrelClimateRange", "COstrelRecipe", "COstrelToolInfo", "SToolInfo", "COstrelNodeInfo",
+        "CAdditionalVoxelMaterial", "CBaseEntityDescription", "CVoxelToolDescription", "CVoxelSolidInfo",
+        "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "CAutomaticMonsterSpawn", "CDefaultMonster",
+        "CDefaultMonster_AnimationData", "CDefaultMonster_Content", "CQelPHMaterial", "LevelGameAbilityName",
+        "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam", "ForeignStringParam", "vector_Entity",
+        "vector_CInventoryDataItems", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
+        "HUDLayerLayoutInfo", "HUDTextLayout", "HUDNoLayoutInfo", "HUDLayoutInfo", "CAdvBaseMesh", "CAdvModel",
+        "CAdvMaterialReplace", "CAdvancedMeshController", "CModInterface", "CModServer", "CModClient", "CModGUI",
+        "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState",
+        "SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COstrelEntity",
+        "COstrelRock", "COstrelStoneRing", "COstrelPlantEntity", "COstrelTreeEntity", "COstrelSimplePlantEntity",
+        "CALElement", "CALSingleElement", "CALExtrusion", "CALRingElement", "CALPlant", "CSmallPlantInfo",
+        "CSmallPlantItem", "CSmallPlantColor", "CSmallPlantRotation", "CSmallPlantStem", "CSmallPlantFern",
+        "CSmallPlantLeafCloud", "CSmallPlantLayer", "CSmallPlantRectangle", "CSmallPlantRhombus", "CLeaf2NodeInfo",
+        "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade", "ItemAbilitiesCheck",
+        "PlantLifeCycle", "PlantOneLifeCycle"};
+    // Natives of the game's objects that change nothing of it, with why.
+    static const std::map<std::string, const char*> readsOnly = {
+        {"NetSystem_throwRay", "casts a ray: writes the mod's result record"},
+        {"NetSystem_voxel_fillStatistics", "writes the mod's statistics record"},
+        {"NetSystem_getVoxelArray", "copies voxels into the mod's container"},
+        {"Server_describeBuiltInMonster", "fills the mod's monster description"},
+        {"Server_ostrel_searchInVoxelStructure", "a search"},
+        {"Server_ostrel_getGenerationID", "hands out the next number of a run-time series"},
+        {"COzeBaseCondition_check", "asks a condition about the mod's place record"},
+        {"CQelOB_xread", "needs a CWriteReadInterface, which nothing hands a mod"},
+        {"CQelOB_xwrite", "the same"},
+        {"printConsole", "a line on the console"},
+        {"setModInterface", "the mod's own interface, in its init"},
+        {"findSubElement", "a document query"},
+        {"findSubElementByProperty", "a document query"},
+        {"getElementCount", "a document query"},
+    };
+    // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
+    // prefixes), and the free functions of values: the vector operators and
+    // the drawing-info combiners answer new values.
+    static const std::regex reading("^(?:ostrel_|ei_|voxel_|electronic_)?(get|is|has|find|count|indexOf|cast|allow|reaches|"
+                                    "trunkHeightAt|hitsObject|propExists|inventoryOf|voxelTo|voxelIntRectTo)");
+    static const std::regex values("^(add|sub|mul|div|equal|nequal|dot|umin|umax|normalize|length|sign|distance|"
+                                   "linear|di_[a-z_]+)$");
+    std::vector<std::string> unchecked;
+    for (const std::string& native : natives) {
+        const std::string base = std::regex_replace(native, std::regex("__SWIG_[0-9]+$"), "");
+        if (permissionTable().count(base) || readsOnly.count(base))
+            continue;
+        if (base.rfind("delete_", 0) == 0 || base.rfind("new_", 0) == 0 || base == "swig_module_init")
+            continue;
+        static const std::regex plumbing("(_SWIGUpcast|SwigExplicit[A-Za-z]+|_director_connect|_change_ownership|_get)$");
+        if (std::regex_search(base, plumbing))
+            continue;
+        // The longest proxy class the name starts with.
+        std::string cls;
+        for (const std::string& c : classes)
+            if (base.size() > c.size() && base.compare(0, c.size(), c) == 0 && base[c.size()] == '_' && c.size() > cls.size())
+                cls = c;
+        if (ownRecords.count(cls) || cls.rfind("CVoxelMeshDescription", 0) == 0)
+            continue;
+        if (cls.empty() && std::regex_match(base, values))
+            continue;
+        const std::string member = cls.empty() ? base : base.substr(cls.size() + 1);
+        if (std::regex_search(member, reading))
+            continue;
+        unchecked.push_back(native);
+    }
+    std::string list;
+    for (const std::string& n : unchecked)
+        list += " " + n;
+    EXPECT_TRUE(unchecked.empty()) << unchecked.size() << " natives change the game and are not in the permission table:" << list;
 }
 
 // Each native of the table checks exactly its permission (after the thread
