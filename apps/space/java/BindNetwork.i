@@ -138,6 +138,42 @@ struct NetElectronicState {
     NetElectronicState();
 };
 
+// A model file's polygons as the net system hands them out
+// (createMeshFromFile): counted, each proxy holds one reference, the mesh
+// holds its polygons. A corner outside a polygon, or a polygon outside the
+// mesh, answers null.
+%{
+#include "server/NetModelRecords.h"
+%}
+ORB_COUNTED(NetPolygon)
+ORB_COUNTED(NetMesh)
+%nodefaultctor NetPolygon;
+class NetPolygon : public ReferenceQelOB {
+};
+ORB_CHECKED(QelGame::NetPolygon::getCornerPosition, arg2 < 0 || arg2 >= int(arg1->m_p.size()),
+            SWIG_JavaIndexOutOfBoundsException, "corner index out of range")
+ORB_CHECKED(QelGame::NetPolygon::getCornerNormal, arg2 < 0 || arg2 >= int(arg1->m_p.size()),
+            SWIG_JavaIndexOutOfBoundsException, "corner index out of range")
+ORB_CHECKED(QelGame::NetPolygon::getCornerTexture, arg2 < 0 || arg2 >= int(arg1->m_p.size()),
+            SWIG_JavaIndexOutOfBoundsException, "corner index out of range")
+%extend NetPolygon {
+    int getCornerCount() const { return static_cast<int>($self->m_p.size()); }
+    CVector3 getCornerPosition(int corner) const { return $self->m_p[static_cast<size_t>(corner)].position(); }
+    CVector3 getCornerNormal(int corner) const { return $self->m_p[static_cast<size_t>(corner)].normal(); }
+    // The corner's three interpolated values (texture coordinates).
+    CVector3 getCornerTexture(int corner) const
+    {
+        const S3DPoint& p = $self->m_p[static_cast<size_t>(corner)];
+        return CVector3(p.u, p.v, p.w);
+    }
+}
+%nodefaultctor NetMesh;
+class NetMesh : public ReferenceQelOB {
+public:
+    int getPolygonCount() const;
+    NetPolygon* getPolygon(int index) const;
+};
+
 // The members of the world object and the net system over these records
 // (the classes are declared with the game, BindGame.i). The changes are
 // gated like the world object's other motion (Permissions.i); the sounds are
@@ -172,6 +208,7 @@ ORB_NET_ENGINE(debug_Ray)
 ORB_NET_ENGINE(debug_Box)
 ORB_NET_ENGINE(debug_Point)
 ORB_NET_ENGINE(debug_Text)
+ORB_NET_ENGINE(precacheModel)
 ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::wakeUp)
 %define ORB_NET_WIRES(Member)
 ORB_NEEDS(MOD_PERMISSION_LOWLEVELENGINEACCESS, NetSystem::Member)
@@ -313,6 +350,14 @@ ORB_NET_WIRES(electronic_writeWire)
         return $self->getNetGroupPropertyTime(group, name, defaultValue);
     }
     // The wire network: reading, and (low-level access) its changes.
+    // A model file's polygons (an empty mesh for a file without any; null
+    // without a client).
+    QelGame::NetMesh* createMeshFromFile(const CQelString& model) { return $self->createMeshFromFile(model); }
+    // Slots without a meaning: they do nothing (those with a result answer 0).
+    void reservedHookA(int32_t a, int32_t b, int32_t c) { $self->reservedHookA(a, b, c); }
+    void reservedHookB(int32_t a, int32_t b) { $self->reservedHookB(a, b); }
+    int reservedHookC(int32_t a, int32_t b, int32_t c) { return $self->reservedHookC(a, b, c); }
+    int reservedHookD(int32_t a, int32_t b) { return $self->reservedHookD(a, b); }
     bool electronic_isLocked(const CIntBox& box) { return $self->electronic_isLocked(box); }
     uint64_t electronic_getState(const CIVector3& voxel, int command, int flag)
     {

@@ -1839,11 +1839,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 258u);
-    EXPECT_EQ(count, 3132);
+    EXPECT_EQ(classes.size(), 261u);
+    EXPECT_EQ(count, 3157);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 192}, {"destructor", 248}, {"director", 10}, {"explicit", 37},
-        {"field", 419},    {"free", 81},         {"method", 1744},    {"upcast", 202},
+        {"constant", 199}, {"constructor", 193}, {"destructor", 251}, {"director", 10}, {"explicit", 37},
+        {"field", 425},    {"free", 81},         {"method", 1757},    {"upcast", 204},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1883,7 +1883,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
      {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent", "NetRotationInfo", "NetPositionData",
       "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
       "NetSoundDescription", "NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
-      "NetParticleMaterial", "NetParticleEffectData", "TPositionInfo", "NetElectronicState"}},
+      "NetParticleMaterial", "NetParticleEffectData", "TPositionInfo", "NetElectronicState", "NetMesh",
+      "NetPolygon"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
@@ -1900,7 +1901,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CDefaultMonster_Content", "CAutomaticMonsterSpawn", "CAutomaticMonsterSpawnSystem", "CQelPHMaterial",
       "ItemModul", "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade",
       "ItemAbilitiesCheck", "LevelGameAbilityName", "CheckAbilitiyModul", "AbilitiyToFloatModul", "ModelModul",
-      "ItemModel", "SkeletModelModul", "StaticModel"}},
+      "ItemModel", "SkeletModelModul", "StaticModel", "ItemEnvironment"}},
     {"voxel data, block types and placeable objects",
      {"TOstrelData", "TOstrelOneElement", "TOstrelItemInfo", "TOstrelBlockInfo", "TOstrelRecipeInfo",
       "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo", "COstrelToolInfo", "SToolInfo", "COstrelRecipe",
@@ -2193,7 +2194,7 @@ const std::map<std::string, std::string>& permissionTable()
                               "NetSystem_precacheModelData", "NetSystem_precacheMaterial", "NetSystem_setSoundPosition",
                               "NetSystem_setSoundParameter", "NetSystem_setSoundPositionPlayer", "NetSystem_debug_Line",
                               "NetSystem_debug_Ray", "NetSystem_debug_Box", "NetSystem_debug_Point",
-                              "NetSystem_debug_Text", "new_ItemModel", "ItemModel_setModel",
+                              "NetSystem_debug_Text", "NetSystem_precacheModel", "new_ItemModel", "ItemModel_setModel",
                               "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
                               "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox",
                               "new_SkeletModelModul",
@@ -2314,7 +2315,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "vector_CInventoryDataItems", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
         "HUDLayerLayoutInfo", "HUDTextLayout", "HUDNoLayoutInfo", "HUDLayoutInfo", "CAdvBaseMesh", "CAdvModel",
         "CAdvMaterialReplace", "CAdvancedMeshController", "CModInterface", "CModServer", "CModClient", "CModGUI",
-        "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState",
+        "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState", "NetMesh", "NetPolygon", "ItemEnvironment",
         "SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COstrelEntity",
         "COstrelRock", "COstrelStoneRing", "COstrelPlantEntity", "COstrelTreeEntity", "COstrelSimplePlantEntity",
         "CALElement", "CALSingleElement", "CALExtrusion", "CALRingElement", "CALPlant", "CSmallPlantInfo",
@@ -2331,6 +2332,11 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"Server_ostrel_searchInVoxelStructure", "a search"},
         {"Server_ostrel_getGenerationID", "hands out the next number of a run-time series"},
         {"COzeBaseCondition_check", "asks a condition about the mod's place record"},
+        {"NetSystem_createMeshFromFile", "reads a model file into a new mesh the mod owns"},
+        {"NetSystem_reservedHookA", "a slot without a meaning: does nothing"},
+        {"NetSystem_reservedHookB", "a slot without a meaning: does nothing"},
+        {"NetSystem_reservedHookC", "a slot without a meaning: answers 0"},
+        {"NetSystem_reservedHookD", "a slot without a meaning: answers 0"},
         {"CQelOB_xread", "needs a CWriteReadInterface, which nothing hands a mod"},
         {"CQelOB_xwrite", "the same"},
         {"printConsole", "a line on the console"},
