@@ -138,13 +138,111 @@ struct NetElectronicState {
     NetElectronicState();
 };
 
+} // namespace QelGame
+
+// SCode: a 16-byte code naming a class or an object (a marker's, a map
+// group's): word 0, words 1 and 2, then bytes 0..7. A value record: Java
+// owns its copies. createCode makes a new one unique within the run.
+%{
+#include "server/Markers.h"
+#include "server/NetModelRecords.h"
+%}
+%rename(Word0) SCode::word0;
+%rename(Word1) SCode::word1;
+%rename(Word2) SCode::word2;
+ORB_CHECKED(SCode::getByte, arg2 < 0 || arg2 > 7, SWIG_JavaIndexOutOfBoundsException, "code byte out of range")
+ORB_CHECKED(SCode::setByte, arg2 < 0 || arg2 > 7, SWIG_JavaIndexOutOfBoundsException, "code byte out of range")
+struct SCode {
+    int32_t word0;
+    uint16_t word1;
+    uint16_t word2;
+    SCode();
+    bool isNull() const;
+};
+%extend SCode {
+    int getByte(int index) const { return $self->bytes[index]; }
+    void setByte(int index, int value) { $self->bytes[index] = static_cast<uint8_t>(value); }
+}
+SCode createCode();
+bool compareCode(const SCode& a, const SCode& b);
+
+namespace QelGame {
+
+// A landscape marker as announced to the net system (addMarker): its code,
+// the code of a marker whose position it takes (all zero: none), its marker
+// class's name, its type (0 global, 1 at a world object, 2 global on the
+// map only), text and position. The codes read out as copies.
+%typemap(out) SCode* code, SCode* sourceCode %{ *($&1_ltype)&$result = new $*1_ltype(*$1); %}
+%typemap(javaout) SCode* code, SCode* sourceCode {
+    long cPtr = $jnicall;
+    return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
+  }
+struct NetMarkerInfo {
+    SCode code;
+    SCode sourceCode;
+    CQelString className;
+    int type;
+    CQelString text;
+    CVector3 position;
+    NetMarkerInfo();
+};
+%typemap(out) SCode* code, SCode* sourceCode;
+%typemap(javaout) SCode* code, SCode* sourceCode;
+
+// A marker class (createMarkerClass): its name, text, icons with their
+// rectangles (left, top, right, bottom in the bitmap) and scales, how far
+// it shows, where (map, view) and whether it may be taken as a goal.
+%extend NetMarkerClassDescription {
+    float getMapIconRect(int index) const { return $self->MapIconRect[index & 3]; }
+    void setMapIconRect(int index, float value) { $self->MapIconRect[index & 3] = value; }
+    float getViewIconRect(int index) const { return $self->ViewIconRect[index & 3]; }
+    void setViewIconRect(int index, float value) { $self->ViewIconRect[index & 3] = value; }
+    float getPulseIconRect(int index) const { return $self->PulseIconRect[index & 3]; }
+    void setPulseIconRect(int index, float value) { $self->PulseIconRect[index & 3] = value; }
+}
+struct NetMarkerClassDescription {
+    CQelString Name;
+    CQelString Description;
+    CQelString MapIconFile;
+    CQelString ViewIconFile;
+    CQelString PulseIconFile;
+    float ViewDistance;
+    float MapIconScale;
+    float ViewIconScale;
+    bool ShowOnMap;
+    bool ShowInView;
+    bool ShowDistance;
+    bool UseClassDescription;
+    bool Clickable;
+    bool Pulse;
+    NetMarkerClassDescription();
+};
+
+// What a model file holds (loadModelGroup): its kind (0 a plain group, 1 a
+// group of groups, 2 a skeleton with skin data, 3 one without, 4 no name
+// given), the seconds it took to read, and its animations or leaf groups.
+struct NetModelGroupInfo {
+    int32_t kind;
+    double loadTime;
+    NetModelGroupInfo();
+};
+ORB_CHECKED(QelGame::NetModelGroupInfo::getEntryName, arg2 < 0 || arg2 >= int(arg1->entries.size()),
+            SWIG_JavaIndexOutOfBoundsException, "entry index out of range")
+ORB_CHECKED(QelGame::NetModelGroupInfo::getEntryLength, arg2 < 0 || arg2 >= int(arg1->entries.size()),
+            SWIG_JavaIndexOutOfBoundsException, "entry index out of range")
+ORB_CHECKED(QelGame::NetModelGroupInfo::getEntryLoop, arg2 < 0 || arg2 >= int(arg1->entries.size()),
+            SWIG_JavaIndexOutOfBoundsException, "entry index out of range")
+%extend NetModelGroupInfo {
+    int getEntryCount() const { return static_cast<int>($self->entries.size()); }
+    CQelString getEntryName(int index) const { return $self->entries[static_cast<size_t>(index)].name; }
+    double getEntryLength(int index) const { return $self->entries[static_cast<size_t>(index)].length; }
+    bool getEntryLoop(int index) const { return $self->entries[static_cast<size_t>(index)].loop; }
+}
+
 // A model file's polygons as the net system hands them out
 // (createMeshFromFile): counted, each proxy holds one reference, the mesh
 // holds its polygons. A corner outside a polygon, or a polygon outside the
 // mesh, answers null.
-%{
-#include "server/NetModelRecords.h"
-%}
 ORB_COUNTED(NetPolygon)
 ORB_COUNTED(NetMesh)
 %nodefaultctor NetPolygon;
@@ -210,6 +308,11 @@ ORB_NET_ENGINE(debug_Point)
 ORB_NET_ENGINE(debug_Text)
 ORB_NET_ENGINE(precacheModel)
 ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::wakeUp)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::addMarker)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::removeMarker)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::setMarkerPosition)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::setMarkerText)
+ORB_NEEDS(MOD_PERMISSION_ENTITIES, NetSystem::createMarkerClass)
 %define ORB_NET_WIRES(Member)
 ORB_NEEDS(MOD_PERMISSION_LOWLEVELENGINEACCESS, NetSystem::Member)
 %enddef
@@ -349,6 +452,21 @@ ORB_NET_WIRES(electronic_writeWire)
     {
         return $self->getNetGroupPropertyTime(group, name, defaultValue);
     }
+    // Landscape markers (entities: they belong to the entity modules that
+    // announce them) and the map groups' codes.
+    void addMarker(const QelGame::NetMarkerInfo& info, QelGame::NetEntity* attachTo) { $self->addMarker(info, attachTo); }
+    void removeMarker(const SCode& code) { $self->removeMarker(code); }
+    void setMarkerPosition(const SCode& code, const CVector3& position) { $self->setMarkerPosition(code, position); }
+    void setMarkerText(const SCode& code, const CQelString& text) { $self->setMarkerText(code, text); }
+    bool hasMarker(const SCode& code) { return $self->hasMarker(code); }
+    CVector3 getMarkerPosition(const SCode& code) { return $self->getMarkerPosition(code); }
+    void createMarkerClass(const QelGame::NetMarkerClassDescription& description)
+    {
+        $self->createMarkerClass(description);
+    }
+    SCode getNetGroupCode(CQelOB* group) { return $self->getNetGroupCode(group); }
+    CQelOB* getNetGroupByCode(const SCode& code) { return $self->getNetGroupByCode(code); }
+    void loadModelGroup(const CQelString& model, QelGame::NetModelGroupInfo& info) { $self->loadModelGroup(model, info); }
     // The wire network: reading, and (low-level access) its changes.
     // A model file's polygons (an empty mesh for a file without any; null
     // without a client).
@@ -388,6 +506,11 @@ ORB_NET_WIRES(electronic_writeWire)
 }
 %extend NetEntity {
     SQelPHGroundInfo getGround() { return $self->getGround(); }
+}
+// The map group the entity was placed from (none for one not placed from a
+// map); borrowed: it lives as long as the map.
+%extend Entity {
+    CQelOB* getNetGroup() { return $self->getNetGroup(); }
 }
 
 } // namespace QelGame

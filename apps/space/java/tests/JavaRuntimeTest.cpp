@@ -1186,6 +1186,19 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     auto* model = dynamic_cast<QelGame::ItemModel*>(static_cast<QelGame::GameEntity*>(lamp)->getModel());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(toUtf8(model->getModel()), "models/items/lamp.qel3d");
+
+    // The net system's markers under a code of the mod's, the game day, and
+    // the queries a world without water, loaded voxels or models answers.
+    log.lines.clear();
+    part->think(7, nullptr);
+    const std::vector<std::string> marked = {
+        "marker true at 1.0,2.0,3.0 same code true new code false null false rect 64.0",
+        "moved 4.0,5.0,6.0 byte java.lang.IndexOutOfBoundsException: code byte out of range",
+        "removed true",
+        "day 3 water 0 random false 7,7,7 mesh none",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), marked);
+    EXPECT_EQ(world.net->currentDay, 3);
     part = nullptr;
     processDeferredReleases();
     world.server.reset();
@@ -1839,11 +1852,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 261u);
-    EXPECT_EQ(count, 3157);
+    EXPECT_EQ(classes.size(), 265u);
+    EXPECT_EQ(count, 3241);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 193}, {"destructor", 251}, {"director", 10}, {"explicit", 37},
-        {"field", 425},    {"free", 81},         {"method", 1757},    {"upcast", 204},
+        {"constant", 199}, {"constructor", 197}, {"destructor", 255}, {"director", 10}, {"explicit", 37},
+        {"field", 475},    {"free", 83},         {"method", 1781},    {"upcast", 204},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1862,7 +1875,7 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 // docs/decisions.md).
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
-     {"CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
+     {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
       "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
@@ -1884,7 +1897,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
       "NetSoundDescription", "NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
       "NetParticleMaterial", "NetParticleEffectData", "TPositionInfo", "NetElectronicState", "NetMesh",
-      "NetPolygon"}},
+      "NetPolygon", "NetMarkerInfo", "NetMarkerClassDescription", "NetModelGroupInfo"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
@@ -2153,7 +2166,8 @@ const std::map<std::string, std::string>& permissionTable()
               "CAutomaticMonsterSpawnSystem_addEntityClasses", "CAutomaticMonsterSpawnSystem_insertEntityClasses",
               "CAutomaticMonsterSpawnSystem_removeEntityClasses", "CAutomaticMonsterSpawnSystem_deleteEntityClasses",
               "CAutomaticMonsterSpawnSystem_clearEntityClasses", "CAutomaticMonsterSpawnSystem_setNextSpawnTime",
-              "NetSystem_wakeUp", "Server_addOnGameStart",
+              "NetSystem_wakeUp", "NetSystem_addMarker", "NetSystem_removeMarker", "NetSystem_setMarkerPosition",
+              "NetSystem_setMarkerText", "NetSystem_createMarkerClass", "Server_addOnGameStart",
               "Server_addUserEntityClasses", "Server_createDefaultMonster", "Server_createInfoEntity",
               "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem", "NetEntity_setRotation",
               "NetEntity_setPositionData", "NetEntity_setSelfMoveInfo", "NetEntity_addChild", "NetEntity_removeChild",
@@ -2316,6 +2330,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "HUDLayerLayoutInfo", "HUDTextLayout", "HUDNoLayoutInfo", "HUDLayoutInfo", "CAdvBaseMesh", "CAdvModel",
         "CAdvMaterialReplace", "CAdvancedMeshController", "CModInterface", "CModServer", "CModClient", "CModGUI",
         "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState", "NetMesh", "NetPolygon", "ItemEnvironment",
+        "SCode", "NetMarkerInfo", "NetMarkerClassDescription", "NetModelGroupInfo",
         "SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COstrelEntity",
         "COstrelRock", "COstrelStoneRing", "COstrelPlantEntity", "COstrelTreeEntity", "COstrelSimplePlantEntity",
         "CALElement", "CALSingleElement", "CALExtrusion", "CALRingElement", "CALPlant", "CSmallPlantInfo",
@@ -2333,6 +2348,9 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"Server_ostrel_getGenerationID", "hands out the next number of a run-time series"},
         {"COzeBaseCondition_check", "asks a condition about the mod's place record"},
         {"NetSystem_createMeshFromFile", "reads a model file into a new mesh the mod owns"},
+        {"NetSystem_loadModelGroup", "reads a model file into the mod's record"},
+        {"createCode", "a new code, unique within the run"},
+        {"compareCode", "compares two codes"},
         {"NetSystem_reservedHookA", "a slot without a meaning: does nothing"},
         {"NetSystem_reservedHookB", "a slot without a meaning: does nothing"},
         {"NetSystem_reservedHookC", "a slot without a meaning: answers 0"},
