@@ -1852,11 +1852,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 265u);
-    EXPECT_EQ(count, 3241);
+    EXPECT_EQ(classes.size(), 267u);
+    EXPECT_EQ(count, 3290);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 197}, {"destructor", 255}, {"director", 10}, {"explicit", 37},
-        {"field", 475},    {"free", 83},         {"method", 1781},    {"upcast", 204},
+        {"constant", 199}, {"constructor", 197}, {"destructor", 257}, {"director", 10}, {"explicit", 37},
+        {"field", 475},    {"free", 83},         {"method", 1828},    {"upcast", 204},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1897,7 +1897,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
       "NetSoundDescription", "NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
       "NetParticleMaterial", "NetParticleEffectData", "TPositionInfo", "NetElectronicState", "NetMesh",
-      "NetPolygon", "NetMarkerInfo", "NetMarkerClassDescription", "NetModelGroupInfo"}},
+      "NetPolygon", "NetMarkerInfo", "NetMarkerClassDescription", "NetModelGroupInfo", "NetDynamicMaterial",
+      "NetSimpleGraphicObject"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
@@ -2256,12 +2257,14 @@ const std::map<std::string, std::string>& permissionTable()
         // The client's objects: made, changed and destroyed (reading needs
         // none), and a HUD inventory's set-up.
         for (const std::string& name :
-             javaNativesOf({"NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject"}))
+             javaNativesOf({"NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
+                            "NetDynamicMaterial", "NetSimpleGraphicObject"}))
             if (name.rfind("delete_", 0) != 0 && name.find("_get") == std::string::npos)
                 t[name] = "permission_engine";
         for (const char* n : {"NetSystem_createJoint", "NetSystem_createLight", "NetSystem_createParticleEffect",
                               "NetSystem_createDecalEffect", "NetSystem_createSpriteEffect",
                               "NetSystem_createFree_ParticleController", "NetSystem_createEffectInstance",
+                              "NetSystem_createDynamicMaterial", "NetSystem_createSimpleGraphicObject",
                               "NetPlayer_createBox"})
             t[n] = "permission_engine";
         for (const char* n : {"HUDInventory_setInventoryModul", "HUDInventory_setOtherHUDInventory"})
