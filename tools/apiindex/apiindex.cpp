@@ -25,6 +25,7 @@
 namespace {
 
 struct Method {
+    std::string name;
     std::string declaration;
     std::set<std::string> permissions;
 };
@@ -34,11 +35,11 @@ struct JavaClass {
     std::string declaration; // "public class X extends Y"
     bool extendable = false; // a director class: a mod's subclass gets its hooks called
     std::vector<Method> methods;
-    std::vector<std::string> constants;
+    std::vector<std::string> constants; // "name" or "name = value"
 };
 
 struct Description {
-    std::string pattern; // a class name, or a prefix ending in '*'
+    std::string pattern; // a class name, a prefix ending in '*', or "Class.method"
     std::string text;
 };
 
@@ -77,14 +78,57 @@ std::string elementOf(const std::string& constant)
     return element;
 }
 
-// The native (its EngineJNI name) -> the permissions its wrapper checks.
+// A native's EngineJNI name from its exported JNI name: "_1" stands for
+// '_' ("NetSystem_1createEffectInstance_1_1SWIG_10" ->
+// "NetSystem_createEffectInstance__SWIG_0").
+std::string unmangle(const std::string& jni)
+{
+    std::string out;
+    for (size_t i = 0; i < jni.size(); ++i) {
+        if (jni[i] == '_' && i + 1 < jni.size() && jni[i + 1] == '1') {
+            out += '_';
+            ++i;
+        } else {
+            out += jni[i];
+        }
+    }
+    return out;
+}
+
+// The native (its EngineJNI name, overloads with their "__SWIG_<n>") -> the
+// permissions its wrapper function checks.
 std::map<std::string, std::set<std::string>> nativePermissions(const std::string& wrapper)
 {
     std::map<std::string, std::set<std::string>> out;
-    static const std::regex check(
-        R"re(javaPermitted\(jenv, Orbendal::(MOD_PERMISSION_[A-Z_]+), "([A-Za-z0-9_]+)"\))re");
-    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), check); it != std::sregex_iterator(); ++it)
-        out[(*it)[2].str()].insert(elementOf((*it)[1].str()));
+    static const std::string kExport = "Java_com_quorvanta_orbendal_EngineJNI_";
+    static const std::regex check(R"re(javaPermitted\(jenv, Orbendal::(MOD_PERMISSION_[A-Z_]+), ")re");
+    size_t at = wrapper.find("SWIGEXPORT ");
+    while (at != std::string::npos) {
+        const size_t next = wrapper.find("\nSWIGEXPORT ", at + 1);
+        const size_t name = wrapper.find(kExport, at);
+        if (name != std::string::npos && (next == std::string::npos || name < next)) {
+            const size_t start = name + kExport.size();
+            const std::string native = unmangle(wrapper.substr(start, wrapper.find('(', start) - start));
+            auto& permissions = out[native];
+            const auto end = next == std::string::npos ? wrapper.end() : wrapper.begin() + long(next);
+            for (auto it = std::sregex_iterator(wrapper.begin() + long(start), end, check);
+                 it != std::sregex_iterator(); ++it)
+                permissions.insert(elementOf((*it)[1].str()));
+        }
+        at = next == std::string::npos ? next : next + 1;
+    }
+    return out;
+}
+
+// The constant natives whose wrapper answers a literal number ("meGranite_get"
+// -> "8"); a constant read from an engine name has none.
+std::map<std::string, std::string> constantValues(const std::string& wrapper)
+{
+    std::map<std::string, std::string> out;
+    static const std::regex literal(
+        R"re(EngineJNI_([A-Za-z0-9_]+_1get)\(JNIEnv \*jenv, jclass jcls\) \{[^}]*?result = \([a-z ]+\)\((-?[0-9]+)L*\);)re");
+    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), literal); it != std::sregex_iterator(); ++it)
+        out[unmangle((*it)[1].str())] = (*it)[2].str();
     return out;
 }
 
@@ -98,13 +142,13 @@ bool plumbing(const std::string& name)
 }
 
 bool parseClass(const std::string& text, const std::map<std::string, std::set<std::string>>& permitted,
-                JavaClass& cls)
+                const std::map<std::string, std::string>& values, JavaClass& cls)
 {
     static const std::regex header(R"(^public (?:abstract |final )*(?:class|interface) ([A-Za-z0-9_]+)[^{]*)");
     // A method's declaration line; a director's one-line methods hold their
     // body on it.
     static const std::regex method(R"(^  public ((?:[^(]*[ ])?([A-Za-z0-9_]+)\([^)]*\))(?: throws [^{]*)? \{(.*\})?$)");
-    static const std::regex constant(R"(^  public final static [^=]* ([A-Za-z0-9_]+) = )");
+    static const std::regex constant(R"(^  public final static [^=]* ([A-Za-z0-9_]+) = (?:EngineJNI\.([A-Za-z0-9_]+)\(\))?)");
     static const std::regex native(R"(EngineJNI\.([A-Za-z0-9_]+)\()");
     const std::vector<std::string> all = lines(text);
     size_t i = 0;
@@ -121,7 +165,8 @@ bool parseClass(const std::string& text, const std::map<std::string, std::set<st
     for (; i < all.size(); ++i) {
         const std::string& line = all[i];
         if (std::regex_search(line, m, constant)) {
-            cls.constants.push_back(m[1].str());
+            const auto value = m[2].matched ? values.find(m[2].str()) : values.end();
+            cls.constants.push_back(m[1].str() + (value != values.end() ? " = " + value->second : ""));
             continue;
         }
         // SWIG gives a class a mod may derive from (a director) this method.
@@ -130,7 +175,7 @@ bool parseClass(const std::string& text, const std::map<std::string, std::set<st
         if (!std::regex_match(line, m, method))
             continue;
         const std::string name = m[2].str();
-        Method entry{m[1].str(), {}};
+        Method entry{name, m[1].str(), {}};
         const auto calls = [&](const std::string& body) {
             for (auto it = std::sregex_iterator(body.begin(), body.end(), native); it != std::sregex_iterator(); ++it)
                 if (auto found = permitted.find((*it)[1].str()); found != permitted.end())
@@ -173,6 +218,8 @@ const Description* describe(const std::vector<Description>& table, const std::st
     for (const Description& d : table)
         if (d.pattern == name)
             return &d;
+    if (name.find('.') != std::string::npos)
+        return nullptr; // a method's note is its own line or none
     for (const Description& d : table)
         if (!d.pattern.empty() && d.pattern.back() == '*' &&
             startsWith(name, d.pattern.substr(0, d.pattern.size() - 1)))
@@ -206,7 +253,9 @@ std::string indexText(const std::vector<JavaClass>& classes, const std::vector<D
     out += "A method marked \"needs `permission_...`\" answers only a mod whose `modinfo.xml` holds that "
            "element (for example `<permission_entities/>`); any other caller gets a `SecurityException` and the "
            "game is not changed. Every method may be called on the game's main thread only (from `init` and the "
-           "hooks). A class marked \"extend it\" is one a mod derives from: the game calls its hooks.\n\n";
+           "hooks). A class marked \"extend it\" is one a mod derives from: the game calls its hooks. A note after "
+           "a method (after \u2014) says what its numbers mean, naming the constants of `EngineConstants` to pass; "
+           "`SWIGTYPE_p_void` is an opaque value the game passes as null.\n\n";
     out += "## Classes\n\n";
     for (const JavaClass& c : classes) {
         const Description* d = describe(table, c.name);
@@ -229,6 +278,8 @@ std::string indexText(const std::vector<JavaClass>& classes, const std::vector<D
                     first = false;
                 }
             }
+            if (const Description* note = describe(table, c.name + "." + m.name))
+                out += " \u2014 " + note->text;
             out += "\n";
         }
         if (!c.constants.empty()) {
@@ -258,6 +309,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto permitted = nativePermissions(wrapper);
+    const auto values = constantValues(wrapper);
     std::vector<Description> table;
     if (!readDescriptions(argv[3], table)) {
         std::fprintf(stderr, "apiindex: cannot read the descriptions %s\n", argv[3]);
@@ -281,7 +333,7 @@ int main(int argc, char** argv)
     for (const std::string& file : files) {
         std::string text;
         JavaClass cls;
-        if (!readFile(folder + "/" + file, text) || !parseClass(text, permitted, cls)) {
+        if (!readFile(folder + "/" + file, text) || !parseClass(text, permitted, values, cls)) {
             std::fprintf(stderr, "apiindex: %s/%s is no Java class\n", folder.c_str(), file.c_str());
             return 1;
         }

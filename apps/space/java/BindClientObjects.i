@@ -111,8 +111,12 @@ class NetLight;
 class NetEffect;
 class NetEffectInstance;
 class NetGraphicObject;
+class NetDynamicMaterial;
+class NetSimpleGraphicObject;
 }
 ORB_COUNTED(QelGame::NetEntity)
+ORB_COUNTED(QelGame::NetSimpleGraphicObject)
+ORB_NET_HANDLE(NetDynamicMaterial)
 ORB_NET_HANDLE(NetJoint)
 ORB_NET_HANDLE(NetLight)
 ORB_NET_HANDLE(NetEffect)
@@ -136,6 +140,40 @@ ORB_CLIENT_OBJECT(QelGame::NetSystem::createSpriteEffect)
 ORB_CLIENT_OBJECT(QelGame::NetSystem::createFree_ParticleController)
 ORB_CLIENT_OBJECT(QelGame::NetSystem::createEffectInstance)
 ORB_CLIENT_OBJECT(QelGame::NetPlayer::createBox)
+ORB_CLIENT_OBJECT(QelGame::NetSystem::createDynamicMaterial)
+ORB_CLIENT_OBJECT(QelGame::NetSystem::createSimpleGraphicObject)
+ORB_CLIENT_OBJECT(QelGame::NetDynamicMaterial::setLayer)
+ORB_CLIENT_OBJECT(QelGame::NetDynamicMaterial::Destroy)
+%define ORB_GRAPHIC_CHANGE(Member)
+ORB_CLIENT_OBJECT(QelGame::NetSimpleGraphicObject::Member)
+%enddef
+ORB_GRAPHIC_CHANGE(setPosition)
+ORB_GRAPHIC_CHANGE(setRotation)
+ORB_GRAPHIC_CHANGE(setScale)
+ORB_GRAPHIC_CHANGE(setRect)
+ORB_GRAPHIC_CHANGE(addChild)
+ORB_GRAPHIC_CHANGE(removeChild)
+ORB_GRAPHIC_CHANGE(removeAllChildren)
+ORB_GRAPHIC_CHANGE(removeChildAt)
+ORB_GRAPHIC_CHANGE(setText)
+ORB_GRAPHIC_CHANGE(setBrushColor)
+ORB_GRAPHIC_CHANGE(setPenColor)
+ORB_GRAPHIC_CHANGE(setPenWidth)
+ORB_GRAPHIC_CHANGE(setBitmap)
+ORB_GRAPHIC_CHANGE(setReference)
+ORB_GRAPHIC_CHANGE(addPoint)
+// A point outside the object's list is refused before the client is reached.
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENGINE, QelGame::NetSimpleGraphicObject::setPoint,
+                  arg2 < 0 || arg2 >= arg1->getPointCount(), SWIG_JavaIndexOutOfBoundsException,
+                  "point index out of range")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENGINE, QelGame::NetSimpleGraphicObject::removePoint,
+                  arg2 < 0 || arg2 >= arg1->getPointCount(), SWIG_JavaIndexOutOfBoundsException,
+                  "point index out of range")
+ORB_GRAPHIC_CHANGE(clearPoints)
+ORB_GRAPHIC_CHANGE(setCornerRadius)
+ORB_GRAPHIC_CHANGE(setStartAngle)
+ORB_GRAPHIC_CHANGE(setEndAngle)
+ORB_GRAPHIC_CHANGE(setPie)
 ORB_CLIENT_OBJECT(QelGame::NetJoint::setJointType)
 ORB_CLIENT_OBJECT(QelGame::NetJoint::setEntity1)
 ORB_CLIENT_OBJECT(QelGame::NetJoint::setEntity1Position)
@@ -383,6 +421,67 @@ public:
     virtual int getFlags();
 };
 
+// A material of the client whose texture is drawn from a tree of graphic
+// objects (createDynamicMaterial): a checked handle like the objects above,
+// since Destroy frees it; and the graphic objects themselves
+// (createSimpleGraphicObject: 0 a layer, 1 a text, further kinds), counted
+// records each proxy holds a reference to, a parent holding its children.
+%nodefaultctor NetDynamicMaterial;
+class NetDynamicMaterial {
+public:
+    virtual int getWidth();
+    virtual int getHeight();
+    virtual void setLayer(NetSimpleGraphicObject* layer);
+};
+%extend NetDynamicMaterial {
+    void Destroy() { QelGame::destroyNetObject($self); }
+}
+%nodefaultctor NetSimpleGraphicObject;
+class NetSimpleGraphicObject {
+public:
+    virtual int getType() const;
+    virtual void setPosition(const CVector2& position);
+    virtual void setRotation(float degrees);
+    virtual void setScale(const CVector2& scale);
+    virtual CVector2 getPosition() const;
+    virtual float getRotation() const;
+    virtual CVector2 getScale() const;
+    virtual void setRect(const CRect& rect);
+    virtual CRect getRect() const;
+    virtual void addChild(NetSimpleGraphicObject* child);
+    virtual void removeChild(NetSimpleGraphicObject* child);
+    virtual void removeAllChildren();
+    virtual int getChildCount() const;
+    virtual NetSimpleGraphicObject* getChild(int index) const;
+    virtual void removeChildAt(int index);
+    virtual void setText(const CQelString& text);
+    virtual CQelString getText() const;
+    virtual void setBrushColor(const CVector4& colour);
+    virtual CVector4 getBrushColor() const;
+    virtual void setPenColor(const CVector4& colour);
+    virtual CVector4 getPenColor() const;
+    virtual void setPenWidth(float width);
+    virtual float getPenWidth() const;
+    virtual void setBitmap(const CQelString& name);
+    virtual CQelString getBitmap() const;
+    virtual void setReference(NetSimpleGraphicObject* object);
+    virtual NetSimpleGraphicObject* getReference() const;
+    virtual void addPoint(const CVector2& point);
+    virtual int getPointCount() const;
+    virtual void setPoint(int index, const CVector2& point);
+    virtual CVector2 getPoint(int index) const;
+    virtual void removePoint(int index);
+    virtual void clearPoints();
+    virtual void setCornerRadius(const CVector2& radius);
+    virtual CVector2 getCornerRadius() const;
+    virtual void setStartAngle(float degrees);
+    virtual void setEndAngle(float degrees);
+    virtual float getStartAngle() const;
+    virtual float getEndAngle() const;
+    virtual void setPie(bool pie);
+    virtual bool getPie() const;
+};
+
 // Destroy through the handles: every proxy of the object goes stale first,
 // so none reaches it afterwards, whatever the client does with it.
 %extend NetJoint {
@@ -469,6 +568,18 @@ public:
                                                      int image, float rotation)
     {
         return $self->createEffectInstance(effect, position, direction, sizeX, sizeY, image, rotation);
+    }
+}
+%extend NetSystem {
+    // A material registered under the name with a texture of the size and
+    // bitmap format code; null when none can be made.
+    QelGame::NetDynamicMaterial* createDynamicMaterial(const CQelString& name, int width, int height, int format)
+    {
+        return $self->createDynamicMaterial(name, width, height, format);
+    }
+    QelGame::NetSimpleGraphicObject* createSimpleGraphicObject(int kind)
+    {
+        return $self->createSimpleGraphicObject(kind);
     }
 }
 %extend NetPlayer {

@@ -686,11 +686,28 @@ ORB_COUNTED(ItemCheckInventoryMode)
 ORB_COUNTED(ItemNoTrade)
 ORB_COUNTED(ItemAbilitiesCheck)
 
+class ItemModul;
+
+// What an inventory view shows, as a visibility check is asked with it:
+// whether a trade goes on, the crafting tool in use (empty: none) and the
+// category (0: all). Kept out: its entity and HUD pointers (the record
+// holds no reference to them); a check asked from Java sees no player.
+%nodefaultctor ItemEnvironment;
+struct ItemEnvironment {
+    bool Trade;
+    CQelString InventoryTool;
+    int InventoryMode;
+};
+%extend ItemEnvironment {
+    ItemEnvironment() { return new QelGame::ItemEnvironment(); }
+}
+
 // Visible always (the base), with the inventory's tool, in the inventory's
 // mode, outside trades, or from the player's ability value on.
 class ItemVisible : public ReferenceADR {
 public:
     ItemVisible();
+    virtual bool isVisible(Entity* entity, ItemModul* item, const ItemEnvironment& environment);
 };
 class ItemCheckInventoryTool : public ItemVisible {
 public:
@@ -716,10 +733,7 @@ public:
 %enddef
 ORB_CHECKED(ItemModul::getItemVisibility, arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(),
             SWIG_JavaIndexOutOfBoundsException, "list index out of range")
-ORB_CHECKED(ItemModul::deleteItemVisibility, arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(),
-            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
-ORB_CHECKED(ItemModul::insertItemVisibility, arg2 < 0 || arg2 > arg1->getItemVisibilityCount(),
-            SWIG_JavaIndexOutOfBoundsException, "list index out of range")
+// ItemModul's changes: checked with their permission in Permissions.i.
 %nodefaultctor ItemModul;
 class ItemModul : public EntityModulContainer {
 public:

@@ -44,5 +44,10 @@ ORB_NEEDS(MOD_PERMISSION_ENGINE, ItemModel::setMeshDescription)
     void setMeshDescription(const TMeshDescription& mesh) { $self->setMeshDescription(mesh); }
     TMeshDescription getMeshDescription() const { return $self->getMeshDescription(); }
 }
+// Loads a model with its mesh description ahead of its use (engine, like
+// the net system's other precaching; BindNetwork.i).
+%extend NetSystem {
+    void precacheModel(const CQelString& model, const TMeshDescription& mesh) { $self->precacheModel(model, mesh); }
+}
 
 } // namespace QelGame

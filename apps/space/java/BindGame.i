@@ -29,6 +29,133 @@
 %constant int btLimestone = btLimestone;
 %constant int btSulfur = btSulfur;
 
+// The game's own block types (a voxel's type, TOstrelData.getType) and the
+// materials its blocks are painted with (TOstrelBlockInfo.setMaterial), by
+// the name the game gives them; the values are those of the voxel content
+// (JavaApiIndex checks them against its table).
+%constant int btBrick = 17;
+%constant int btBrickStone = 48;
+%constant int btBrickRound = 47;
+%constant int btPlanks = 46;
+%constant int btGlass = 210;
+%constant int btGrid = 132;
+%constant int btGridCoarse = 216;
+%constant int btGrate = 213;
+%constant int btGrateCoarse = 217;
+%constant int btRailing = 214;
+%constant int btConcrete = 18;
+%constant int btStones = 44;
+%constant int btStreet = 4;
+%constant int btRedSand = 206;
+%constant int btIce = 8;
+%constant int btCobbleStone = 16;
+%constant int btSteelConcrete = 19;
+%constant int btNeutronium = 7;
+%constant int btRedColor = 136;
+%constant int btGreenColor = 137;
+%constant int btBlueColor = 138;
+%constant int btBlackColor = 139;
+%constant int btIndigo = 166;
+%constant int btCotton = 168;
+%constant int btLime = 144;
+%constant int btIron = 149;
+%constant int btGold = 150;
+%constant int btCopper = 151;
+%constant int btTitan = 152;
+%constant int btCarbon = 153;
+%constant int btLithiumOre = 26;
+%constant int btChromOre = 27;
+%constant int btCopperOre = 28;
+%constant int btAluOre = 29;
+%constant int btTitanOre = 31;
+%constant int btSandwall = 32;
+%constant int btGraniteWall = 207;
+%constant int btSandstone = 34;
+%constant int btSandstoneWall = 205;
+%constant int btBarkdust = 10;
+%constant int btStoneWall = 45;
+%constant int btClayWall = 20;
+%constant int btIvy = 51;
+%constant int btMetalFloor = 49;
+%constant int btTiles = 50;
+%constant int btFence = 215;
+%constant int btWoodUser = 95;
+%constant int btCactus = 53;
+%constant int meBrick = 10;
+%constant int meBrickStone = 90;
+%constant int meBrickRound = 89;
+%constant int mePlanks = 91;
+%constant int meGlass = 204;
+%constant int meGrid = 212;
+%constant int meGridCoarse = 210;
+%constant int meGrate = 207;
+%constant int meGrateCoarse = 211;
+%constant int meRailing = 208;
+%constant int meConcrete = 11;
+%constant int meStones = 87;
+%constant int meStreet = 75;
+%constant int meSand = 2;
+%constant int meRedSand = 203;
+%constant int meIce = 74;
+%constant int meGravel = 5;
+%constant int meClay = 4;
+%constant int meCobbleStone = 9;
+%constant int meSteelConcrete = 12;
+%constant int meCoal = 6;
+%constant int meRedColor = 157;
+%constant int meGreenColor = 158;
+%constant int meBlueColor = 159;
+%constant int meBlackColor = 160;
+%constant int meIndigo = 170;
+%constant int meCotton = 171;
+%constant int meLime = 161;
+%constant int meLimestone = 162;
+%constant int meSulfur = 163;
+%constant int meIron = 164;
+%constant int meGold = 165;
+%constant int meCopper = 166;
+%constant int meTitan = 167;
+%constant int meCarbon = 168;
+%constant int meIronOre = 7;
+%constant int meGoldOre = 73;
+%constant int meDiamondOre = 78;
+%constant int mePetroleum = 82;
+%constant int meLithiumOre = 83;
+%constant int meChromOre = 85;
+%constant int meCopperOre = 79;
+%constant int meAluOre = 81;
+%constant int meSiliconOre = 84;
+%constant int meTitanOre = 80;
+%constant int meSandwall = 77;
+%constant int meGranite = 8;
+%constant int meBarkdust = 72;
+%constant int meIvy = 94;
+%constant int meMetalFloor = 92;
+%constant int meTiles = 93;
+%constant int meFence = 209;
+%constant int meSnow = 97;
+%constant int meCactus = 96;
+// The tool kinds: the entry of a block type's tool table a voxel tool digs
+// with (CVoxelToolDescription.setOstrelTool); 9 and 10 collect every dug
+// voxel, respectively water, without the table.
+%constant int tkEarth = 0;
+%constant int tkUniversal = 1;
+%constant int tkPlant = 3;
+%constant int tkStone = 4;
+%constant int tkCollect = 9;
+%constant int tkWater = 10;
+// A block description's kind (TOstrelBlockInfo.setType).
+%constant int bkSolid = 0;
+%constant int bkVoxel = 1;
+%constant int bkPlant = 2;
+%constant int bkLeaf = 3;
+// An item's icon mode (TOstrelItemInfo.setIconMode, CBaseEntityDescription.setIconMode).
+%constant int icNormal = 0;
+%constant int icNormal64 = 1;
+%constant int icRecipe = 2;
+%constant int icSeed = 3;
+%constant int icTool = 4;
+
 // Class.cast(base) of a game class: the object as that class (a checked
 // dynamic_cast); null when it is of another kind.
 %define ORB_GAME_CAST(Class, Base)

@@ -92,11 +92,45 @@ ORB_COUNTED(COstrelEntity)
 ORB_COUNTED(COstrelRock)
 ORB_COUNTED(COstrelStoneRing)
 
+// TPositionInfo: the place a population condition is asked about (the
+// engine's SPlacementInfo): position (y the terrain height), height,
+// temperature (-50..50), base height, light, water depth, ground block type,
+// the climate's sun position and vegetation level (0..1), landscape level
+// and slope angle (degrees). A mod fills one to ask its conditions.
+%rename(TPositionInfo) SPlacementInfo;
+// Its position reads out as a copy (the record may go first).
+%typemap(out) CVector3* position %{ *($&1_ltype)&$result = new $*1_ltype(*$1); %}
+%typemap(javaout) CVector3* position {
+    long cPtr = $jnicall;
+    return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
+  }
+struct SPlacementInfo {
+    CVector3 position;
+    float height;
+    float temperature;
+    float baseHeight;
+    float light;
+    float waterDepth;
+    int groundType;
+    float sunPosition;
+    float vegetationLevel;
+    float landscapeLevel;
+    float slopeAngle;
+    SPlacementInfo();
+};
+%typemap(out) CVector3* position;
+%typemap(javaout) CVector3* position;
+
 %nodefaultctor COzeBaseCondition;
 class COzeBaseCondition : public ReferenceADR {
 public:
     bool isFrozen() const;
 };
+// Whether the condition holds at the place; the counter is the placement
+// draw's (each random condition advances it), handed in and not kept.
+%extend COzeBaseCondition {
+    bool check(const SPlacementInfo& info, int counter) const { return $self->check(&info, &counter); }
+}
 
 ORB_POPULATION(COzeRangeCondition, setData)
 ORB_POPULATION(COzeRangeCondition, setStart)

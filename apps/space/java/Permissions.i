@@ -93,8 +93,65 @@ ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::CInventoryDataItems::addItem
     }
     ORB_CALL
 }
+ORB_ENTITIES(QelGame::InventoryModul::addItem)
+ORB_ENTITIES(QelGame::InventoryModul::removeItem)
 ORB_ENTITIES(QelGame::InventoryModul::addItems)
-ORB_ENTITIES(QelGame::InventoryModul::removeItems)
+ORB_ENTITIES(QelGame::InventoryModul::deleteItems)
+ORB_ENTITIES(QelGame::InventoryModul::dropItem)
+ORB_ENTITIES(QelGame::InventoryModul::moveItemTo)
+// The player: its messages, view and place.
+ORB_ENTITIES(QelGame::NetPlayer::sendMessageString)
+ORB_ENTITIES(QelGame::NetPlayer::updatePlayerPosition)
+ORB_ENTITIES(QelGame::NetPlayer::setEyePos)
+ORB_ENTITIES(QelGame::NetPlayer::setViewMode)
+ORB_ENTITIES(QelGame::NetPlayer::changeToMenu)
+ORB_ENTITIES(QelGame::Entity::sendMessageString)
+// The item module of a class (any class's, the game's own too): what its
+// items cost, weigh, show and when they are visible.
+%define ORB_ITEM_NEEDS(Name)
+ORB_ENTITIES(QelGame::ItemModul::set##Name)
+%enddef
+ORB_ITEM_NEEDS(UseType)
+ORB_ITEM_NEEDS(OzeBlockType)
+ORB_ITEM_NEEDS(PickUpTime)
+ORB_ITEM_NEEDS(DropTime)
+ORB_ITEM_NEEDS(EquipTime)
+ORB_ITEM_NEEDS(UnEquipTime)
+ORB_ITEM_NEEDS(UseTime)
+ORB_ITEM_NEEDS(UnUseTime)
+ORB_ITEM_NEEDS(Item_Icon_Primary)
+ORB_ITEM_NEEDS(Item_Icon_Secondary)
+ORB_ITEM_NEEDS(Item_Icon_Mode)
+ORB_ITEM_NEEDS(Cost)
+ORB_ITEM_NEEDS(Weight)
+ORB_ITEM_NEEDS(GroupAble)
+ORB_ITEM_NEEDS(ListPosition)
+ORB_ITEM_NEEDS(ItemName)
+ORB_ITEM_NEEDS(ItemDescription)
+ORB_ITEM_NEEDS(ItemIsBook)
+ORB_ITEM_NEEDS(ItemBookText)
+ORB_ITEM_NEEDS(HelpString)
+ORB_ITEM_NEEDS(InventoryTool)
+ORB_ITEM_NEEDS(InventoryMode)
+ORB_ITEM_NEEDS(UseAble)
+ORB_ITEM_NEEDS(Priority)
+ORB_ENTITIES(QelGame::ItemModul::addItemVisibility)
+ORB_ENTITIES(QelGame::ItemModul::removeItemVisibility)
+ORB_ENTITIES(QelGame::ItemModul::clearItemVisibility)
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::ItemModul::deleteItemVisibility,
+                  arg2 < 0 || arg2 >= arg1->getItemVisibilityCount(), SWIG_JavaIndexOutOfBoundsException,
+                  "list index out of range")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, QelGame::ItemModul::insertItemVisibility,
+                  arg2 < 0 || arg2 > arg1->getItemVisibilityCount(), SWIG_JavaIndexOutOfBoundsException,
+                  "list index out of range")
+// The world's monster spawn system (reached through the checked
+// Server.ostrel_getAutomaticSpawnSystem).
+ORB_ENTITIES(QelGame::CAutomaticMonsterSpawnSystem::addEntityClasses)
+ORB_ENTITIES(QelGame::CAutomaticMonsterSpawnSystem::insertEntityClasses)
+ORB_ENTITIES(QelGame::CAutomaticMonsterSpawnSystem::removeEntityClasses)
+ORB_ENTITIES(QelGame::CAutomaticMonsterSpawnSystem::deleteEntityClasses)
+ORB_ENTITIES(QelGame::CAutomaticMonsterSpawnSystem::clearEntityClasses)
+ORB_ENTITIES(QelGame::CAutomaticMonsterSpawnSystem::setNextSpawnTime)
 
 // ---- permission_generationsystem_voxeltypes_entities: block types,
 // materials, small plants and leaf infos, the world population
@@ -107,6 +164,9 @@ ORB_GENERATION(QelGame::Server::ostrel_createMaterial)
 ORB_GENERATION(QelGame::Server::ostrel_createGlobalMaterial)
 ORB_GENERATION(QelGame::Server::ostrel_createSmallPlantInfo)
 ORB_GENERATION(QelGame::Server::ostrel_createLeaf2Info)
+// A name the world does not know is given a new id in its material file.
+ORB_GENERATION(QelGame::Server::getMaterialID)
+ORB_GENERATION(QelGame::Server::getGlobalMaterialID)
 // Server::ostrel_addEntity: checked with its freeze in BindWorld.i.
 // The changes of plant models and of a tree's model list, and those of a
 // mod's small plants and leaf cards: checked with their freeze in

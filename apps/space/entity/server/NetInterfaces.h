@@ -707,7 +707,7 @@ public:
 // of graphic objects; registered under its name until Destroy.
 class NetDynamicMaterial : public ReferenceADR {
 public:
-    ~NetDynamicMaterial() override = default;
+    ~NetDynamicMaterial() override { netObjectEnds(this); }
     // The material goes; nothing uses it afterwards.
     virtual void Destroy() {}
     virtual int getWidth() { return 0; }

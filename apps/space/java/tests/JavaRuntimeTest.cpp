@@ -1186,6 +1186,19 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     auto* model = dynamic_cast<QelGame::ItemModel*>(static_cast<QelGame::GameEntity*>(lamp)->getModel());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(toUtf8(model->getModel()), "models/items/lamp.qel3d");
+
+    // The net system's markers under a code of the mod's, the game day, and
+    // the queries a world without water, loaded voxels or models answers.
+    log.lines.clear();
+    part->think(7, nullptr);
+    const std::vector<std::string> marked = {
+        "marker true at 1.0,2.0,3.0 same code true new code false null false rect 64.0",
+        "moved 4.0,5.0,6.0 byte java.lang.IndexOutOfBoundsException: code byte out of range",
+        "removed true",
+        "day 3 water 0 random false 7,7,7 mesh none",
+    };
+    EXPECT_EQ(linesOf(log.lines, "NetMod"), marked);
+    EXPECT_EQ(world.net->currentDay, 3);
     part = nullptr;
     processDeferredReleases();
     world.server.reset();
@@ -1840,11 +1853,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 254u);
-    EXPECT_EQ(count, 2904);
+    EXPECT_EQ(classes.size(), 267u);
+    EXPECT_EQ(count, 3290);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 82}, {"constructor", 188}, {"destructor", 244}, {"director", 10}, {"explicit", 37},
-        {"field", 373},   {"free", 81},         {"method", 1687},    {"upcast", 202},
+        {"constant", 199}, {"constructor", 197}, {"destructor", 257}, {"director", 10}, {"explicit", 37},
+        {"field", 475},    {"free", 83},         {"method", 1828},    {"upcast", 204},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1863,7 +1876,7 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 // docs/decisions.md).
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
-     {"CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
+     {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
       "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
@@ -1884,7 +1897,9 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
      {"Server", "NetSystem", "NetEntity", "NetPlayer", "NetMouseEvent", "NetRotationInfo", "NetPositionData",
       "NetChildType", "TSelfMoveInfo", "NetRayControl", "NetRayResult", "NetVoxelStatistics",
       "NetSoundDescription", "NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
-      "NetParticleMaterial", "NetParticleEffectData"}},
+      "NetParticleMaterial", "NetParticleEffectData", "TPositionInfo", "NetElectronicState", "NetMesh",
+      "NetPolygon", "NetMarkerInfo", "NetMarkerClassDescription", "NetModelGroupInfo", "NetDynamicMaterial",
+      "NetSimpleGraphicObject"}},
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
@@ -1901,7 +1916,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CDefaultMonster_Content", "CAutomaticMonsterSpawn", "CAutomaticMonsterSpawnSystem", "CQelPHMaterial",
       "ItemModul", "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade",
       "ItemAbilitiesCheck", "LevelGameAbilityName", "CheckAbilitiyModul", "AbilitiyToFloatModul", "ModelModul",
-      "ItemModel", "SkeletModelModul", "StaticModel"}},
+      "ItemModel", "SkeletModelModul", "StaticModel", "ItemEnvironment"}},
     {"voxel data, block types and placeable objects",
      {"TOstrelData", "TOstrelOneElement", "TOstrelItemInfo", "TOstrelBlockInfo", "TOstrelRecipeInfo",
       "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo", "COstrelToolInfo", "SToolInfo", "COstrelRecipe",
@@ -1910,7 +1925,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "CVoxelMeshDescription_Sign", "CVoxelMeshDescription_ConstructionSet", "CVoxelMeshDescription_Detonator",
       "CVoxelMeshDescription_Ladder", "CVoxelMeshDescription_Boat", "CVoxelMeshDescription_Chest",
       "CVoxelMeshDescription_Light", "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "COstrelNodeInfo",
-      "TMeshDescription"}},
+      "TMeshDescription", "TGroundInfo", "TWaterLevel"}},
     {"world generation and vegetation",
      {"SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COzeBaseCondition",
       "COzeProbabilityCondition", "COzeVegetationLevelPropability", "COzeRangeCondition", "COzeHeightCondition",
@@ -2058,7 +2073,7 @@ TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
             unchecked.push_back(natives[i].first);
     }
     EXPECT_EQ(unchecked, std::vector<std::string>());
-    EXPECT_EQ(constants.size(), 82u);
+    EXPECT_EQ(constants.size(), 199u);
 
     // Every hook of a Java part runs as the mod that made the part.
     const auto count = [&wrapper](const std::string& text) {
@@ -2144,7 +2159,17 @@ const std::map<std::string, std::string>& permissionTable()
               "Server_createEntity", "CInventoryDataItem_setItem", "CInventoryDataItem_setCount",
               "CInventoryDataItems_clearItemList", "CInventoryDataItems_deleteItemList",
               "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
-              "EntityClass_precache", "InventoryModul_addItems", "Server_addOnGameStart",
+              "EntityClass_precache", "InventoryModul_addItems", "InventoryModul_addItem",
+              "InventoryModul_removeItem", "InventoryModul_deleteItems", "InventoryModul_dropItem",
+              "InventoryModul_moveItemTo", "NetPlayer_sendMessageString", "NetPlayer_updatePlayerPosition",
+              "NetPlayer_setEyePos", "NetPlayer_setViewMode", "NetPlayer_changeToMenu", "Entity_sendMessageString",
+              "ItemModul_addItemVisibility", "ItemModul_insertItemVisibility", "ItemModul_deleteItemVisibility",
+              "ItemModul_removeItemVisibility", "ItemModul_clearItemVisibility",
+              "CAutomaticMonsterSpawnSystem_addEntityClasses", "CAutomaticMonsterSpawnSystem_insertEntityClasses",
+              "CAutomaticMonsterSpawnSystem_removeEntityClasses", "CAutomaticMonsterSpawnSystem_deleteEntityClasses",
+              "CAutomaticMonsterSpawnSystem_clearEntityClasses", "CAutomaticMonsterSpawnSystem_setNextSpawnTime",
+              "NetSystem_wakeUp", "NetSystem_addMarker", "NetSystem_removeMarker", "NetSystem_setMarkerPosition",
+              "NetSystem_setMarkerText", "NetSystem_createMarkerClass", "Server_addOnGameStart",
               "Server_addUserEntityClasses", "Server_createDefaultMonster", "Server_createInfoEntity",
               "Server_createVoxelToolClass", "Server_ostrel_getAutomaticSpawnSystem", "NetEntity_setRotation",
               "NetEntity_setPositionData", "NetEntity_setSelfMoveInfo", "NetEntity_addChild", "NetEntity_removeChild",
@@ -2155,6 +2180,12 @@ const std::map<std::string, std::string>& permissionTable()
               "ModelModul_swapVisible", "ModelModul_playItemAnimation", "ModelModul_resetItemAnimation",
               "ModelModul_playFirstPersonAnimation", "ModelModul_resetFirstPersonAnimation", "GameEntity_setModel"})
             t[n] = "permission_entities";
+        for (const char* n : {"UseType", "OzeBlockType", "PickUpTime", "DropTime", "EquipTime", "UnEquipTime",
+                              "UseTime", "UnUseTime", "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode",
+                              "Cost", "Weight", "GroupAble", "ListPosition", "ItemName", "ItemDescription",
+                              "ItemIsBook", "ItemBookText", "HelpString", "InventoryTool", "InventoryMode", "UseAble",
+                              "Priority"})
+            t[std::string("ItemModul_set") + n] = "permission_entities";
         for (const char* kind : {"Int", "Float", "Double", "Bool", "String", "Vector3", "Vector4", "EntityOwn",
                                  "EntityNoOwn"})
             for (const std::string prefix : {"new_", ""})
@@ -2162,14 +2193,24 @@ const std::map<std::string, std::string>& permissionTable()
                     "permission_entities";
         for (const char* n : {"Server_ostrel_createBlock", "Server_ostrel_addAdditionalVoxelMaterial",
                               "Server_ostrel_addEntity", "Server_ostrel_createGlobalMaterial",
-                              "Server_ostrel_createMaterial"})
+                              "Server_ostrel_createMaterial", "Server_getMaterialID", "Server_getGlobalMaterialID"})
             t[n] = "permission_generationsystem_voxeltypes_entities";
+        for (const char* n : {"NetSystem_electronic_addNode", "NetSystem_electronic_removeNode",
+                              "NetSystem_electronic_addWireNode", "NetSystem_electronic_removeWireWithCheck",
+                              "NetSystem_electronic_sendCommand", "NetSystem_electronic_addWire",
+                              "NetSystem_electronic_removeWire", "NetSystem_electronic_writeWire"})
+            t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setVoxelArray", "Server_ostrel_addToVoxelStructure", "Server_ostrel_detonation",
                               "Server_ostrel_removeFromVoxelStructure", "Server_ostrel_setVoxelArray"})
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
-                              "NetSystem_playSound", "NetSystem_stopSound", "new_ItemModel", "ItemModel_setModel",
+                              "NetSystem_playSound", "NetSystem_stopSound", "NetSystem_setCurrentDay",
+                              "NetSystem_loadVoxelArea", "NetSystem_updatePlayerVoxelArea", "NetSystem_precacheSkelet",
+                              "NetSystem_precacheModelData", "NetSystem_precacheMaterial", "NetSystem_setSoundPosition",
+                              "NetSystem_setSoundParameter", "NetSystem_setSoundPositionPlayer", "NetSystem_debug_Line",
+                              "NetSystem_debug_Ray", "NetSystem_debug_Box", "NetSystem_debug_Point",
+                              "NetSystem_debug_Text", "NetSystem_precacheModel", "new_ItemModel", "ItemModel_setModel",
                               "ItemModel_addPrecacheModel", "ItemModel_addPrecacheSkelet", "ItemModel_setUseVisible",
                               "ItemModel_setUseBBox", "ItemModel_setMeshDescription", "ItemModel_setBoundingBox",
                               "new_SkeletModelModul",
@@ -2217,12 +2258,14 @@ const std::map<std::string, std::string>& permissionTable()
         // The client's objects: made, changed and destroyed (reading needs
         // none), and a HUD inventory's set-up.
         for (const std::string& name :
-             javaNativesOf({"NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject"}))
+             javaNativesOf({"NetJoint", "NetLight", "NetEffect", "NetEffectInstance", "NetGraphicObject",
+                            "NetDynamicMaterial", "NetSimpleGraphicObject"}))
             if (name.rfind("delete_", 0) != 0 && name.find("_get") == std::string::npos)
                 t[name] = "permission_engine";
         for (const char* n : {"NetSystem_createJoint", "NetSystem_createLight", "NetSystem_createParticleEffect",
                               "NetSystem_createDecalEffect", "NetSystem_createSpriteEffect",
                               "NetSystem_createFree_ParticleController", "NetSystem_createEffectInstance",
+                              "NetSystem_createDynamicMaterial", "NetSystem_createSimpleGraphicObject",
                               "NetPlayer_createBox"})
             t[n] = "permission_engine";
         for (const char* n : {"HUDInventory_setInventoryModul", "HUDInventory_setOtherHUDInventory"})
@@ -2252,6 +2295,113 @@ const std::map<std::string, std::string>& permissionTable()
         return t;
     }();
     return table;
+}
+
+// Every native either only reads, belongs to a record a mod makes and owns
+// (changing it changes nothing of the game until a checked native takes
+// it), or checks the permission its change needs: a native that changes
+// the world, an entity, an inventory, a file or the engine without a check
+// fails here.
+TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
+{
+    const std::string wrapper = readText(ORB_JAVA_BINDING_WRAPPER);
+    const std::regex head(R"(JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+)\()");
+    std::set<std::string> natives;
+    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), head); it != std::sregex_iterator(); ++it)
+        natives.insert(Orbendal::javaNativeName((*it)[1]));
+    ASSERT_GT(natives.size(), 2900u);
+    std::set<std::string> classes;
+    for (const auto& file : std::filesystem::directory_iterator(ORB_JAVA_BINDING_FOLDER))
+        if (file.path().extension() == ".java")
+            classes.insert(file.path().stem().string());
+    // Records and descriptions a mod builds and owns, and the mod's own parts
+    // and description.
+    static const std::set<std::string> ownRecords = {
+        "Array_int", "Array_float", "Array_CVector2", "Array_CVector3", "Array_CVector4",
+        "Array3DYContainer_OstrelData", "TOstrelData", "TOstrelOneElement", "CVector2", "CVector3", "CVector4",
+        "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect", "CIntRect", "CBox", "CIntBox", "CValueRect",
+        "CValueDefinition", "CVectorDefinition", "CAnimatedSpline", "DrawInfo", "TPenInfo", "CXNode", "CXDocument",
+        "CXMLDocument", "CXQelDocument", "NetParticleEffectData", "NetParticleMaterial", "NetRayResult",
+        "NetRayControl", "NetPositionData", "NetChildType", "NetRotationInfo", "NetSoundDescription",
+        "NetVoxelStatistics", "NetMouseEvent", "TSelfMoveInfo", "TMeshDescription", "TOstrelBlockInfo",
+        "TOstrelItemInfo", "TOstrelRecipeInfo", "TOstrelMaterialInfo", "TOstrelGlobalMaterialInfo",
+        "TOstrelClimateRange", "COstrelRecipe", "COstrelToolInfo", "SToolInfo", "COstrelNodeInfo",
+        "CAdditionalVoxelMaterial", "CBaseEntityDescription", "CVoxelToolDescription", "CVoxelSolidInfo",
+        "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "CAutomaticMonsterSpawn", "CDefaultMonster",
+        "CDefaultMonster_AnimationData", "CDefaultMonster_Content", "CQelPHMaterial", "LevelGameAbilityName",
+        "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam", "ForeignStringParam", "vector_Entity",
+        "vector_CInventoryDataItems", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
+        "HUDLayerLayoutInfo", "HUDTextLayout", "HUDNoLayoutInfo", "HUDLayoutInfo", "CAdvBaseMesh", "CAdvModel",
+        "CAdvMaterialReplace", "CAdvancedMeshController", "CModInterface", "CModServer", "CModClient", "CModGUI",
+        "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState", "NetMesh", "NetPolygon", "ItemEnvironment",
+        "SCode", "NetMarkerInfo", "NetMarkerClassDescription", "NetModelGroupInfo",
+        "SOstrelDistributionInfo", "CDistributionType", "CPoisonDiskDistribution", "COstrelEntity",
+        "COstrelRock", "COstrelStoneRing", "COstrelPlantEntity", "COstrelTreeEntity", "COstrelSimplePlantEntity",
+        "CALElement", "CALSingleElement", "CALExtrusion", "CALRingElement", "CALPlant", "CSmallPlantInfo",
+        "CSmallPlantItem", "CSmallPlantColor", "CSmallPlantRotation", "CSmallPlantStem", "CSmallPlantFern",
+        "CSmallPlantLeafCloud", "CSmallPlantLayer", "CSmallPlantRectangle", "CSmallPlantRhombus", "CLeaf2NodeInfo",
+        "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade", "ItemAbilitiesCheck",
+        "PlantLifeCycle", "PlantOneLifeCycle"};
+    // Natives of the game's objects that change nothing of it, with why.
+    static const std::map<std::string, const char*> readsOnly = {
+        {"NetSystem_throwRay", "casts a ray: writes the mod's result record"},
+        {"NetSystem_voxel_fillStatistics", "writes the mod's statistics record"},
+        {"NetSystem_getVoxelArray", "copies voxels into the mod's container"},
+        {"Server_describeBuiltInMonster", "fills the mod's monster description"},
+        {"Server_ostrel_searchInVoxelStructure", "a search"},
+        {"Server_ostrel_getGenerationID", "hands out the next number of a run-time series"},
+        {"COzeBaseCondition_check", "asks a condition about the mod's place record"},
+        {"NetSystem_createMeshFromFile", "reads a model file into a new mesh the mod owns"},
+        {"NetSystem_loadModelGroup", "reads a model file into the mod's record"},
+        {"createCode", "a new code, unique within the run"},
+        {"compareCode", "compares two codes"},
+        {"NetSystem_reservedHookA", "a slot without a meaning: does nothing"},
+        {"NetSystem_reservedHookB", "a slot without a meaning: does nothing"},
+        {"NetSystem_reservedHookC", "a slot without a meaning: answers 0"},
+        {"NetSystem_reservedHookD", "a slot without a meaning: answers 0"},
+        {"CQelOB_xread", "needs a CWriteReadInterface, which nothing hands a mod"},
+        {"CQelOB_xwrite", "the same"},
+        {"printConsole", "a line on the console"},
+        {"setModInterface", "the mod's own interface, in its init"},
+        {"findSubElement", "a document query"},
+        {"findSubElementByProperty", "a document query"},
+        {"getElementCount", "a document query"},
+    };
+    // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
+    // prefixes), and the free functions of values: the vector operators and
+    // the drawing-info combiners answer new values.
+    static const std::regex reading("^(?:ostrel_|ei_|voxel_|electronic_)?(get|is|has|find|count|indexOf|cast|allow|reaches|"
+                                    "trunkHeightAt|hitsObject|propExists|inventoryOf|voxelTo|voxelIntRectTo)");
+    static const std::regex values("^(add|sub|mul|div|equal|nequal|dot|umin|umax|normalize|length|sign|distance|"
+                                   "linear|di_[a-z_]+)$");
+    std::vector<std::string> unchecked;
+    for (const std::string& native : natives) {
+        const std::string base = std::regex_replace(native, std::regex("__SWIG_[0-9]+$"), "");
+        if (permissionTable().count(base) || readsOnly.count(base))
+            continue;
+        if (base.rfind("delete_", 0) == 0 || base.rfind("new_", 0) == 0 || base == "swig_module_init")
+            continue;
+        static const std::regex plumbing("(_SWIGUpcast|SwigExplicit[A-Za-z]+|_director_connect|_change_ownership|_get)$");
+        if (std::regex_search(base, plumbing))
+            continue;
+        // The longest proxy class the name starts with.
+        std::string cls;
+        for (const std::string& c : classes)
+            if (base.size() > c.size() && base.compare(0, c.size(), c) == 0 && base[c.size()] == '_' && c.size() > cls.size())
+                cls = c;
+        if (ownRecords.count(cls) || cls.rfind("CVoxelMeshDescription", 0) == 0)
+            continue;
+        if (cls.empty() && std::regex_match(base, values))
+            continue;
+        const std::string member = cls.empty() ? base : base.substr(cls.size() + 1);
+        if (std::regex_search(member, reading))
+            continue;
+        unchecked.push_back(native);
+    }
+    std::string list;
+    for (const std::string& n : unchecked)
+        list += " " + n;
+    EXPECT_TRUE(unchecked.empty()) << unchecked.size() << " natives change the game and are not in the permission table:" << list;
 }
 
 // Each native of the table checks exactly its permission (after the thread

@@ -210,6 +210,8 @@ TEST_F(JavaClientSession, TheClientsOwnObjectsRefuseEveryCallOnceDestroyed)
         "client effect java.lang.IllegalStateException: NetEffect was destroyed / its instance allowed",
         "client joint java.lang.IllegalStateException: NetJoint was destroyed",
         "client flash allowed",
+        "client paint 64x32 children 1 Hi type 1 point java.lang.IndexOutOfBoundsException: point index out of range",
+        "client paint destroyed java.lang.IllegalStateException: NetDynamicMaterial was destroyed",
         "client flash after a tick java.lang.IllegalStateException: NetEffectInstance was destroyed",
         "after the game allowed",
         "after the game destroyed java.lang.IllegalStateException: NetLight was destroyed",

@@ -94,6 +94,17 @@ public class ClientObjectMod {
             flash = net.createSpriteEffect(new NetParticleMaterial(), new CVector4(0, 0, 1, 1), 0.5f, 0);
             flashed = net.createEffectInstance(flash, new CVector3(0, 0, 0));
             print("client flash " + refused(() -> flashed.setRotation(2)));
+            NetDynamicMaterial paint = net.createDynamicMaterial("clientobjectpaint", 64, 32, 1);
+            NetSimpleGraphicObject layer = net.createSimpleGraphicObject(0);
+            NetSimpleGraphicObject label = net.createSimpleGraphicObject(1);
+            label.setText("Hi");
+            layer.addChild(label);
+            paint.setLayer(layer);
+            print("client paint " + paint.getWidth() + "x" + paint.getHeight() + " children " + layer.getChildCount()
+                  + " " + layer.getChild(0).getText() + " type " + label.getType() + " point "
+                  + refused(() -> label.setPoint(3, new CVector2(1, 1))));
+            paint.Destroy();
+            print("client paint destroyed " + refused(() -> paint.getWidth()));
         }
 
         void afterTheGame() {

@@ -13,7 +13,9 @@ import com.quorvanta.orbendal.*;
 // the population is frozen, tries to change them; step 5 gives a class of
 // its own typed instance properties and uses them on an entity of it;
 // step 6 gives a class of its own an item model and shows and hides an
-// entity of it.
+// entity of it; step 7 makes a marker class and a marker under a new code,
+// moves, renames and removes it, sets the game day and asks the net system
+// for water, a random voxel and a model's polygons.
 public class NetMod {
     static CModInterface modInterface;
 
@@ -50,6 +52,8 @@ public class NetMod {
                 properties(server);
             else if (step == 6)
                 models(server);
+            else if (step == 7)
+                markers(net);
         }
 
         void records(NetSystem net) {
@@ -207,6 +211,37 @@ public class NetMod {
             skeleton.setSkelet("models/monsters/toad.skel");
             skeleton.setInternScal(new CVector3(2, 2, 2));
             print("skeleton " + skeleton.getSkelet() + " scale " + text(skeleton.getInternScal()));
+        }
+
+        void markers(NetSystem net) {
+            NetMarkerClassDescription goal = new NetMarkerClassDescription();
+            goal.setName("netmodgoal");
+            goal.setDescription("The mod's goal");
+            goal.setMapIconRect(2, 64);
+            net.createMarkerClass(goal);
+            NetMarkerInfo info = new NetMarkerInfo();
+            SCode code = Engine.createCode();
+            info.setCode(code);
+            info.setClassName("netmodgoal");
+            info.setType(0);
+            info.setText("Here");
+            info.setPosition(new CVector3(1, 2, 3));
+            net.addMarker(info, null);
+            SCode copy = info.getCode();
+            print("marker " + net.hasMarker(code) + " at " + text(net.getMarkerPosition(code)) + " same code "
+                  + Engine.compareCode(copy, code) + " new code " + Engine.compareCode(Engine.createCode(), code)
+                  + " null " + code.isNull() + " rect " + goal.getMapIconRect(2));
+            net.setMarkerPosition(code, new CVector3(4, 5, 6));
+            net.setMarkerText(code, "There");
+            print("moved " + text(net.getMarkerPosition(code)) + " byte " + refused(() -> code.getByte(8)));
+            net.removeMarker(code);
+            print("removed " + !net.hasMarker(code));
+            net.setCurrentDay(3);
+            TWaterLevel water = net.getWaterLevel(new CBox(0, 0, 0, 1, 1, 1));
+            CIVector3 voxel = new CIVector3(7, 7, 7);
+            NetMesh mesh = net.createMeshFromFile("models/none.qel3d");
+            print("day " + net.getCurrentDay() + " water " + water.getState() + " random " + net.voxel_getRandomPosition(2, voxel)
+                  + " " + voxel(voxel) + " mesh " + (mesh == null ? "none" : mesh.getPolygonCount() + " polygons"));
         }
 
         void frozen() {
