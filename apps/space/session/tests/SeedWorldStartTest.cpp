@@ -43,6 +43,7 @@
 #include "item/ItemModul.h"
 #include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
+#include "mirror/LocalEntity.h"
 #include "player/LocalPlayer.h"
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
@@ -223,15 +224,19 @@ TEST_F(SeedWorldStart, CreaturesComeOutAndWanderNearTheStartAndNoneThatRefusesTh
         if (inside.empty())
             inside = refusingNear(server, player, start, Server::kSafeZoneRadius);
     }
-    int near = 0;
+    int near = 0, shown = 0;
     std::string kinds;
     for (int i = 0; i < server->getEntityCount(); ++i) {
         Entity* e = server->getEntity(i);
         if (isCreature(server, e) && e->ei_getPosition().distanceTo(player->ei_getPosition()) < 64.0f) {
             ++near;
             kinds += " " + toUtf8(e->getEntityClass()->getEntityName());
+            // Mirrored on the client with its model in the scene.
+            auto* mirrored = dynamic_cast<LocalEntity*>(e->getEntity());
+            shown += mirrored && mirrored->getVisualModel() && mirrored->getNode();
         }
     }
+    EXPECT_EQ(shown, near) << "creatures near the player without a model in the scene:" << kinds;
     EXPECT_GE(near, 2) << "creatures within 64 units of the player after four minutes:" << kinds;
     EXPECT_GT(farthestWalk, 1.0f) << "no creature walked from where it came out";
     EXPECT_EQ(inside, std::vector<std::string>{}) << "inside the safe zone";
