@@ -1,5 +1,6 @@
-// The game's sprite pictures: the crosshairs of the HUD and the particle
-// sheets of the flames and the ambient particles. spritegen draws them; the
+// The game's sprite pictures: the crosshairs of the HUD, the particle
+// sheets of the flames and the ambient particles, and the sprite materials
+// of the effects. spritegen draws them; the
 // HUD and particle tests read the same cells from here.
 //
 // A particle sheet is a square grid of equal frames (the effect's images
@@ -37,5 +38,25 @@ inline constexpr Sheet kBasicParticles = {"material/sprites/basic.png", nullptr,
 inline constexpr Sheet kLeaves = {"material/sprites/envsprites3.png", nullptr, 256, 2};
 
 inline constexpr Sheet kSheets[] = {kFlames, kBasicParticles, kLeaves};
+
+// The sprite materials the effects ask for by file name (the content writes
+// "sprite\\glow.qelmat"; the file layer turns the mark into "/"): one
+// material file each, its picture embedded as one texture "TEXTURE" with an
+// alpha channel, a soft shape centred in the picture that fades to nothing
+// before its border.
+enum class SpriteShape { glow, point, hole };
+struct SpriteMaterial {
+    const char* file;
+    const char* name; // the material's own name
+    int size;         // pixels per side
+    SpriteShape shape;
+    float r, g, b;    // the colour at the centre
+};
+inline constexpr SpriteMaterial kSpriteMaterials[] = {
+    {"sprite/glow.qelmat", "glow", 32, SpriteShape::glow, 1.0f, 0.95f, 0.75f},
+    {"sprite/redpoint.qelmat", "redpoint", 16, SpriteShape::point, 0.75f, 0.05f, 0.04f},
+    {"sprite/blackpoint.qelmat", "blackpoint", 16, SpriteShape::point, 0.08f, 0.07f, 0.06f},
+    {"sprite/shotfertig.qelmat", "shotfertig", 32, SpriteShape::hole, 0.05f, 0.05f, 0.05f},
+};
 
 } // namespace spritegen

@@ -2,13 +2,26 @@
 //
 //   spritegen <game folder>
 //
-// writes "hud/crosshairs1.png" and the sheets below "material/sprites/" of
-// the game folder, each through a temporary file; the same on every run.
+// writes "hud/crosshairs1.png", the sheets below "material/sprites/" and the
+// sprite materials below "sprite/" of the game folder, each through a
+// temporary file; the same on every run. The materials are written by the
+// engine's own material writer (CMaterial::write), so the game reads them
+// as it reads every material file.
 #include "SpriteLayout.h"
+#include "common/FileReplace.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
 
 #include <FreeImage.h>
+
+#include "bitmap/QelBitmap.h"
+#include "core/QelOB.h"
+#include "engine/Engine3D.h"
+#include "engine/Material.h"
+#include "engine/Texture.h"
+#include "io/MemoryStream.h"
+#include "resource/BitmapReference.h"
+#include "text/TextConvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +176,86 @@ Rgba leaf(int k, float u, float v)
     return Rgba{byte(c[0] * rib), byte(c[1] * rib), byte(c[2] * rib), byte(edge)};
 }
 
+// The colour and cover of a sprite material at (u, v), both -1 .. 1 from
+// the centre.
+Rgba spriteTexel(const spritegen::SpriteMaterial& m, float u, float v)
+{
+    const float d = std::sqrt(u * u + v * v);
+    float a = 0, light = 1;
+    switch (m.shape) {
+    case spritegen::SpriteShape::glow: {
+        const float i = std::clamp(1 - d / 0.9f, 0.0f, 1.0f);
+        a = i * i;
+        break;
+    }
+    case spritegen::SpriteShape::point: {
+        const float i = std::clamp((0.8f - d) / 0.3f, 0.0f, 1.0f);
+        a = i * i * (3 - 2 * i);
+        break;
+    }
+    case spritegen::SpriteShape::hole: {
+        // A dark core in a grey, torn ring.
+        const float ring = std::clamp((0.85f - d) / 0.15f, 0.0f, 1.0f);
+        a = ring * ring * (3 - 2 * ring);
+        light = d < 0.35f ? 1.0f : 4.0f + 2.0f * std::sin(std::atan2(v, u) * 7.0f);
+        break;
+    }
+    }
+    return Rgba{byte(m.r * light), byte(m.g * light), byte(m.b * light), byte(a)};
+}
+
+// The material's id: from its name, so two runs write the same bytes.
+SCode spriteMaterialCode(const char* name)
+{
+    uint8_t bytes[16] = {0x53, 0x50, 0x52, 0x54}; // "SPRT"
+    uint32_t h = 2166136261u;
+    for (const char* c = name; *c; ++c)
+        h = (h ^ uint8_t(*c)) * 16777619u;
+    for (int i = 4; i < 16; ++i) {
+        h = h * 1103515245u + 12345u;
+        bytes[i] = uint8_t(h >> 24);
+    }
+    return SCode::fromBytes(bytes);
+}
+
+bool writeSpriteMaterial(C3DEngine* engine, const spritegen::SpriteMaterial& m, const std::string& path)
+{
+    qel_refptr<CMaterial> material(engine->createMaterial());
+    if (!material)
+        return false;
+    material->setName(fromUtf8(m.name));
+    material->setId(spriteMaterialCode(m.name));
+    material->flags = 1 | CMaterial::FlagEmbeddedPixels;
+    CSimpleTexture* texture = material->getOrCreateTexture(CQelString(u"TEXTURE"));
+    texture->format = 5; // with alpha
+    texture->widthTexels = m.size;
+    texture->heightTexels = m.size;
+    texture->wrapS = texture->wrapT = false;
+    material->createTextureBitmap(texture);
+    CQelBitmap* bitmap = texture->getBitmap() ? texture->getBitmap()->getBitmap() : nullptr;
+    if (!bitmap)
+        return false;
+    CBitmapLock lock;
+    bitmap->lock(lock);
+    if (!lock.data)
+        return false;
+    for (int y = 0; y < m.size; ++y)
+        for (int x = 0; x < m.size; ++x) {
+            const float u = (float(x) + 0.5f) / float(m.size) * 2 - 1, v = (float(y) + 0.5f) / float(m.size) * 2 - 1;
+            const Rgba c = spriteTexel(m, u, v);
+            lock.setPixel(x, y, CVector4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
+        }
+    bitmap->unlock(lock);
+    material->updateTransparency();
+    qel_refptr<CMemoryStream> out(new CMemoryStream());
+    out->writeInt(CMaterial::kNewestVersion);
+    if (material->write(out.get(), 0, CMaterial::kNewestVersion) != 0)
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    return writeFileReplacing(path, out->getData(), size_t(out->getSize()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,5 +284,13 @@ int main(int argc, char** argv)
             rc = 1;
         }
     FreeImage_DeInitialise();
+    {
+        qel_refptr<C3DEngine> engine(new C3DEngine(nullptr));
+        for (const spritegen::SpriteMaterial& m : spritegen::kSpriteMaterials)
+            if (!writeSpriteMaterial(engine.get(), m, folder + "/" + m.file)) {
+                std::fprintf(stderr, "spritegen: cannot write %s/%s\n", folder.c_str(), m.file);
+                rc = 1;
+            }
+    }
     return rc;
 }

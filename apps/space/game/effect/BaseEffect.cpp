@@ -64,7 +64,9 @@ void BaseEffect::precache()
     NetSystem* net = getNetSystem();
     if (!net)
         return;
-    net->precacheMaterial(description.materialName);
+    // An effect without material (drawn untextured) has no file to load.
+    if (!description.materialName.isEmpty())
+        net->precacheMaterial(description.materialName);
     if (m_effect)
         return;
     createEffect();

@@ -408,6 +408,9 @@ Conditions with(Conditions c, COzeBaseCondition* last)
     return c;
 }
 
+// The class the "Fish" entry places.
+const char16_t* const kFishClass = u"Monster_BasicFish";
+
 // Sets the entry's level, name, conditions in order and distribution.
 template <class E>
 E* entry(E* e, int32_t level, const char16_t* name, const Conditions& conditions, CDistributionType* distribution)
@@ -519,12 +522,19 @@ void Server::populateWorld()
                u"Monster_Spider");
     }
     {
-        // No builder makes this class: the entry is kept (the table's order
-        // is content) and a placed fish only logs the unknown class.
-        COstrelGameEntity* fish = entry(new COstrelGameEntity(), 4, u"Fish", {new COzeWaterCondition()},
-                                        distribution(dFrog));
-        fish->setEntityClass(CQelString(u"Monster_BasicFish"));
-        add(fish, 604);
+        // No built-in builder makes the fish's class; a mod may register
+        // one before the world is populated. Without it the entry is left
+        // out, so the generation parks no record that nothing can recreate
+        // (the frogs of the shared group stay where they were: the fish
+        // only ever takes deep water, the frogs dry ground).
+        qel_refptr<COstrelGameEntity> fish(
+            entry(new COstrelGameEntity(), 4, u"Fish", {new COzeWaterCondition()}, distribution(dFrog)));
+        fish->setEntityClass(CQelString(kFishClass));
+        if (getEntityFactory()->isEntity(CQelString(kFishClass)))
+            add(fish.get(), 604);
+        else
+            qelLogLine("populateWorld: no entity class is registered as Monster_BasicFish; the entry \"Fish\" "
+                       "is left out");
     }
     rock(u"Group of Rocks", 2, dRockGroup, {vegetation(0, 0, 0.75f, 0.85f)}, 1, 2, true);
     rock(u"Group of Rocks SandStone", 175, dRockGroup, {vegetation(0.75f, 0.85f, 1, 1)}, 1, 34, true);

@@ -2,8 +2,9 @@
 // population table in order with unique object IDs, the game-type rule,
 // the distribution groups per level, the cached trees shared with the
 // plant cycles, the record handed to the mods once, and the animal entries
-// whose class is missing (reported and left out) or not looked up (the
-// fish).
+// whose class is missing (reported and left out); every creature an
+// entry or a spawn rule names is a registered class, and the fish is
+// placed only once a class of its name is registered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "plant/PlantCycles.h"
+#include "server/AutomaticMonsterSpawn.h"
+#include "server/EntityFactory.h"
 #include "support/ContentWorld.h"
 #include "support/ServerWorld.h"
 #include "text/TextConvert.h"
@@ -66,11 +69,13 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
     testsupport::LogCapture log;
     content()->populateWorld();
     const std::vector<std::string> names = entryNames();
-    ASSERT_EQ(names.size(), 55u);
+    // No built-in class is a fish: its entry is left out with a line.
+    ASSERT_EQ(names.size(), 54u);
+    EXPECT_TRUE(log.contains("no entity class is registered as Monster_BasicFish; the entry \"Fish\" is left out"));
     const std::vector<std::string> head{"BaseRock", "BaseRockMultilayer", "SandStoneRock", "IceRock", "Frog",
                                         "RedFrog",  "BlueFrog",           "SnowSpider",    "SmallSpider",
-                                        "SmallSpider2", "Spider", "Fish", "Group of Rocks"};
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), head);
+                                        "SmallSpider2", "Spider", "Group of Rocks"};
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 12), head);
     const std::vector<std::string> tail{"ShrubDead", "Kaktus", "Simple Tree", "Buche", "Buche Big", "Eiche",
                                         "Eiche Big", "BigRoots", "Fir", "Palm Tree", "Small Palm Tree"};
     EXPECT_EQ(std::vector<std::string>(names.end() - 11, names.end()), tail);
@@ -78,7 +83,7 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
     std::set<int> ids;
     for (int i = 0; i < voxels()->getEntitiesCount(); ++i)
         ids.insert(voxels()->getEntities(i)->getObjectID());
-    EXPECT_EQ(ids.size(), 55u);
+    EXPECT_EQ(ids.size(), 54u);
     // Levels 1 to 4: rocks, ring, ocean and groups; trees, cactus, roots;
     // flowers, bone corn, ferns; frogs and the other animals.
     EXPECT_EQ(groupsOfLevel(1), 4);
@@ -89,6 +94,9 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
 
 TEST_F(PopulationTest, AnotherGameTypeLeavesTheAnimalsOutButKeepsFrogAndFish)
 {
+    // A fish class of a mod, registered before the world is populated.
+    content()->getEntityFactory()->addEntityClass(CQelString(u"Monster_BasicFish"),
+                                                  content()->getMonsterClass(Server::monsterFrog));
     content()->setGameType(1);
     content()->populateWorld();
     const std::vector<std::string> names = entryNames();
@@ -96,8 +104,40 @@ TEST_F(PopulationTest, AnotherGameTypeLeavesTheAnimalsOutButKeepsFrogAndFish)
     for (const std::string& animal : kAnimals)
         EXPECT_EQ(std::count(names.begin(), names.end(), animal), 0) << animal;
     EXPECT_NE(entryNamed("Frog"), nullptr);
-    EXPECT_NE(entryNamed("Fish"), nullptr);
+    ASSERT_NE(entryNamed("Fish"), nullptr);
+    EXPECT_EQ(names[5], "Fish") << "in its place of the table";
+    EXPECT_EQ(entryNamed("Fish")->getObjectID(), 604);
+    EXPECT_EQ(entryNamed("Fish")->getDistributionType(), entryNamed("Frog")->getDistributionType());
+    EXPECT_EQ(text(dynamic_cast<COstrelGameEntity*>(entryNamed("Fish"))->getEntityClass()), "Monster_BasicFish");
     EXPECT_EQ(groupsOfLevel(4), 1);
+}
+
+// Every creature the content names, where the world places it or the
+// spawn system brings it, is a class the factory knows by that name; the
+// game-type rule's spider among them.
+TEST_F(PopulationTest, EveryCreatureTheContentNamesIsARegisteredClass)
+{
+    for (int type : {0, 1}) {
+        content()->setGameType(type);
+        voxels()->clearEntities();
+        content()->populateWorld();
+        std::vector<std::string> named, unknown;
+        for (int i = 0; i < voxels()->getEntitiesCount(); ++i)
+            if (auto* g = dynamic_cast<COstrelGameEntity*>(voxels()->getEntities(i))) {
+                named.push_back(text(g->getEntityClass()));
+                if (!content()->getEntityFactory()->isEntity(g->getEntityClass()))
+                    unknown.push_back(named.back());
+            }
+        EXPECT_EQ(named.size(), type == 0 ? 7u : 1u) << type;
+        EXPECT_EQ(unknown, std::vector<std::string>{}) << type;
+    }
+    // The spawn rule of game type 1.
+    content()->createMonsterSpawnSystem();
+    CAutomaticMonsterSpawnSystem* spawns = content()->ostrel_getAutomaticSpawnSystem();
+    ASSERT_EQ(spawns->getEntityClassesCount(), 1);
+    EXPECT_TRUE(content()->getEntityFactory()->isEntity(spawns->getEntityClasses(0)->getEntityClass()->getEntityName()));
+    for (int slot = 0; slot < Server::kMonsterClassCount; ++slot)
+        EXPECT_TRUE(content()->getEntityFactory()->isEntity(content()->getMonsterClass(slot)->getEntityName())) << slot;
 }
 
 TEST_F(PopulationTest, EntriesCarryTheirKindLevelDistributionAndSettings)
@@ -111,8 +151,6 @@ TEST_F(PopulationTest, EntriesCarryTheirKindLevelDistributionAndSettings)
     ASSERT_NE(frogs, nullptr);
     EXPECT_FALSE(frogs->getSinglePlacement());
     EXPECT_FLOAT_EQ(frogs->getGridSize().x, 64.0f);
-    EXPECT_EQ(entryNamed("Fish")->getDistributionType(), frogs);
-    EXPECT_EQ(text(dynamic_cast<COstrelGameEntity*>(entryNamed("Fish"))->getEntityClass()), "Monster_BasicFish");
 
     auto* ocean = dynamic_cast<COstrelRock*>(entryNamed("Rock Ocean"));
     ASSERT_NE(ocean, nullptr);

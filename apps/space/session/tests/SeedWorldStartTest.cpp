@@ -1,6 +1,7 @@
 // The first minutes of a new game on the game folder's pregenerated world,
 // copied as the menus copy it: no monster whose rules refuse the safe zone
-// waits near the player start, standing there at noon hurts nobody, a held
+// waits near the player start, standing there at noon hurts nobody, the
+// world's creatures come out and wander near the start, a held
 // block places the size the HUD shows, the inventory's recipe list shows
 // the recipes of the station in use out of all a new player holds, one
 // click on "Craft" crafts the chosen recipe, a player holding forward
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <map>
 #include <vector>
 
 #include "bullet/BulletEngine.h"
@@ -41,6 +43,7 @@
 #include "item/ItemModul.h"
 #include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
+#include "mirror/LocalEntity.h"
 #include "player/LocalPlayer.h"
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
@@ -179,6 +182,67 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsAtTheStartOrHurtsTheP
     EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
     EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
                                                << ::testing::PrintToString(near);
+}
+
+// Whether the entity is one of the server's creatures: a built-in monster
+// or the default frog.
+bool isCreature(Server* server, Entity* entity)
+{
+    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
+    for (int slot = 0; cls && slot < Server::kMonsterClassCount; ++slot)
+        if (cls == server->getMonsterClass(slot))
+            return true;
+    return cls && cls == server->getDefaultFrogClass();
+}
+
+// Four minutes of the new world, the player standing at the start: the
+// creatures the generation placed come out as their area is restored,
+// dropped onto the ground, and wander; those whose rules refuse the safe
+// zone stay out of it all the time.
+TEST_F(SeedWorldStart, CreaturesComeOutAndWanderNearTheStartAndNoneThatRefusesTheSafeZoneIsInside)
+{
+    testsupport::LogCapture log;
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    const CVector3 start = player->ei_getPosition();
+    std::map<Entity*, CVector3> firstSeen;
+    float farthestWalk = 0;
+    std::vector<std::string> inside;
+    for (int frame = 0; frame < 4 * 60 * 4; ++frame) {
+        frames->frame(0.25);
+        if (frame % 20 != 0)
+            continue;
+        for (int i = 0; i < server->getEntityCount(); ++i) {
+            Entity* e = server->getEntity(i);
+            if (!isCreature(server, e))
+                continue;
+            const CVector3 at = e->ei_getPosition();
+            const auto seen = firstSeen.emplace(e, at).first;
+            farthestWalk = std::max(farthestWalk, at.distanceTo(seen->second));
+        }
+        if (inside.empty())
+            inside = refusingNear(server, player, start, Server::kSafeZoneRadius);
+    }
+    int near = 0, shown = 0;
+    std::string kinds;
+    for (int i = 0; i < server->getEntityCount(); ++i) {
+        Entity* e = server->getEntity(i);
+        if (isCreature(server, e) && e->ei_getPosition().distanceTo(player->ei_getPosition()) < 64.0f) {
+            ++near;
+            kinds += " " + toUtf8(e->getEntityClass()->getEntityName());
+            // Mirrored on the client with its model in the scene.
+            auto* mirrored = dynamic_cast<LocalEntity*>(e->getEntity());
+            shown += mirrored && mirrored->getVisualModel() && mirrored->getNode();
+        }
+    }
+    EXPECT_EQ(shown, near) << "creatures near the player without a model in the scene:" << kinds;
+    EXPECT_GE(near, 2) << "creatures within 64 units of the player after four minutes:" << kinds;
+    EXPECT_GT(farthestWalk, 1.0f) << "no creature walked from where it came out";
+    EXPECT_EQ(inside, std::vector<std::string>{}) << "inside the safe zone";
+    EXPECT_EQ(log.countContaining("has no voxel placement"), 0) << "a creature kept its generated place";
+    EXPECT_EQ(log.countContaining("Monster_BasicFish"), log.countContaining("the entry \"Fish\" is left out"))
+        << "a fish was placed for a class nobody registered";
 }
 
 // The settings file as the dialog's presets leave it ("Low" 0, the

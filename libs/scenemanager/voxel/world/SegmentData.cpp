@@ -582,6 +582,13 @@ void COstrelSegmentData128::appendEntities(const std::vector<TCreateGameEntity>&
         placement.rotationNumber = spawn.rotation[4];
         placement.boxMin = spawn.boxMin;
         placement.boxMax = spawn.boxMax;
+        // The record's last five words: a creature has no voxel placement
+        // (-1), so the game drops it onto the ground where it is recreated.
+        placement.voxelDirection = spawn.entityId;
+        placement.voxelPosition[0] = spawn.reserved[0];
+        placement.voxelPosition[1] = spawn.reserved[1];
+        placement.voxelPosition[2] = spawn.reserved[2];
+        placement.placeMode = spawn.reserved[3];
         addPlacement(placement);
     }
 }

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "io/BinaryDocument.h"
+#include "io/MemoryStream.h"
+#include "text/TextConvert.h"
 #include "core/NoiseSeedScope.h"
 #include "support/RecordingPlacedObject.h"
 #include "support/VoxelWorldFixture.h"
@@ -644,6 +647,20 @@ TEST_F(PlaceObjectsTest, ObjectsAndSpawnsReachTheirColumnRecordsAndADamagedListI
             EXPECT_EQ(record->getSegment(s)->getSavedEntitiesCount(), s == 3 ? 1 : 0) << s;
         const CVector3 p = record->getSegment(3)->getSavedEntities(0)->getPosition();
         EXPECT_EQ(p, CVector3(float(at.x) * 32.0f + 16.0f, 51.5f, float(at.y) * 32.0f + 16.0f));
+        // The placed record, inflated by zlib itself: a creature has no
+        // voxel placement and is dropped onto the ground (place mode 0).
+        CMemoryStream* packedRecord = record->getSegment(3)->getSavedEntities(0)->getDescription();
+        std::vector<unsigned char> plain(1 << 16);
+        uLongf plainSize = uLongf(plain.size());
+        ASSERT_EQ(uncompress(plain.data(), &plainSize, packedRecord->getData(), uLong(packedRecord->getLength())), Z_OK);
+        qel_refptr<CMemoryStream> plainStream(new CMemoryStream(plain.data(), int(plainSize), false));
+        qel_refptr<CXQelDocument> document(new CXQelDocument());
+        ASSERT_EQ(document->loadFromStream(plainStream.get()), 0);
+        CXNode* root = document->getRoot();
+        EXPECT_EQ(toUtf8(root->getPropString(CQelString(u"entityclass"), CQelString())), "Wolf");
+        EXPECT_TRUE(root->getPropBool(CQelString(u"__special_createentity"), false));
+        EXPECT_EQ(root->getPropInt(CQelString(u"entityvoxeldirection"), 99), -1);
+        EXPECT_EQ(root->getPropInt(CQelString(u"placemode"), 99), 0);
     }
 }
 
