@@ -120,6 +120,10 @@ AIMS = [
 # server's think of 500 entities over the session's world objects with the
 # physics step beside it.
 AIMS += [
+    Aim("voxel work standing in a settled area: background walker steps per second",
+        r"^voxel_working_set/BM_SettledAreaStanding", "walk_steps_per_s", at_most=0,
+        beside=(("busy ticks per s", "busy_ticks_per_s"), ("blocks meshed per s", "blocks_per_s"),
+                ("settled after, s", "settle_s"))),
     Aim("edit to the screen: dig to the frame that draws it, in default frames",
         r"^session_dig/BM_DigToScreen", "frames", at_most=3),
     # think_us is the entities' think alone; the whole tick and Bullet's step
