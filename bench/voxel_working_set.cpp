@@ -256,6 +256,16 @@ std::unique_ptr<World> madeWorld(benchmark::State& state)
     return nullptr;
 }
 
+// A made world after its start-up; null (the error set) when it could not
+// be made.
+std::unique_ptr<World> startedWorld(benchmark::State& state)
+{
+    auto world = madeWorld(state);
+    if (world)
+        world->startUp();
+    return world;
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     QuietLog quiet;
@@ -334,10 +344,9 @@ void BM_SettledAreaStanding(benchmark::State& state)
     std::vector<uint8_t> flags(16 * 16 * 16, 0);
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = madeWorld(state);
+        auto world = startedWorld(state);
         if (!world)
             return;
-        world->startUp();
         COstrelController* c = world->controller.get();
         int idleTicks = 0, ticks = 0;
         while (idleTicks < 30 && ticks < kSettleTicks) {
@@ -956,10 +965,9 @@ void BM_Walk(benchmark::State& state)
     double wallS = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = madeWorld(state);
+        auto world = startedWorld(state);
         if (!world)
             return;
-        world->startUp();
         const int before = world->controller->getMeshedSegmentCount();
         state.ResumeTiming();
         ticks.clear();
