@@ -63,6 +63,8 @@
 //                the plain loop's on as many threads
 //   walk         after the start-up, 600 ticks of a player walking along +x
 //                (see BM_Walk); no reference
+//   settled      the area settled, 10 s of game time standing: the voxel
+//                work per second still done (see BM_SettledAreaStanding)
 // Every benchmark but the walk reports ours_ns, ref_ns and ratio = ref /
 // ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -254,6 +256,16 @@ std::unique_ptr<World> madeWorld(benchmark::State& state)
     return nullptr;
 }
 
+// A made world after its start-up; null (the error set) when it could not
+// be made.
+std::unique_ptr<World> startedWorld(benchmark::State& state)
+{
+    auto world = madeWorld(state);
+    if (world)
+        world->startUp();
+    return world;
+}
+
 void BM_StartUp(benchmark::State& state)
 {
     QuietLog quiet;
@@ -304,6 +316,82 @@ void BM_StartUp(benchmark::State& state)
     state.counters["triangles"] = double(triangles);
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A settled area, the player standing: after the start-up the controller
+// ticks (1/30 s of game time each) until its working set has been idle for
+// a second of game time (settle_s: the game seconds that took, at most 200),
+// then 10 s of game time standing. Counters walk_steps_per_s (the
+// background walker's steps: recalculation, reduction, meshing and writes
+// on the main thread), busy_ticks_per_s (ticks whose working set was not
+// idle) and blocks_per_s (blocks meshed); each 0 when nothing is redone.
+// Ratio: a plain tick that reads the state of each of the area's 16 x 16 x 16
+// blocks from a flat array, against the controller's tick. Under
+// AddressSanitizer (the smoke run) it waits at most 10 s of game time for
+// the area and stands for one.
+void BM_SettledAreaStanding(benchmark::State& state)
+{
+    QuietLog quiet;
+    PairTimer timer;
+    constexpr double kTick = 1.0 / 30.0;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kStandingTicks = 30, kSettleTicks = 300;
+    constexpr bool kMustSettle = false;
+#else
+    constexpr int kStandingTicks = 300, kSettleTicks = 6000;
+    constexpr bool kMustSettle = true;
+#endif
+    double settle = 0, steps = 0, busy = 0, blocks = 0;
+    std::vector<uint8_t> flags(16 * 16 * 16, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = startedWorld(state);
+        if (!world)
+            return;
+        COstrelController* c = world->controller.get();
+        int idleTicks = 0, ticks = 0;
+        while (idleTicks < 30 && ticks < kSettleTicks) {
+            c->tick(kTick);
+            ++ticks;
+            idleTicks = c->isWorkingSetIdle() ? idleTicks + 1 : 0;
+        }
+        settle = ticks * kTick;
+        if (kMustSettle && idleTicks < 30) {
+            state.SkipWithError("the area did not settle within 200 s of game time");
+            return;
+        }
+        const int64_t steps0 = c->getStorage()->getBackgroundStepCount();
+        const int meshed0 = c->getMeshedSegmentCount();
+        int busyTicks = 0;
+        state.ResumeTiming();
+        timer.ours += PairTimer::time([&] {
+            for (int i = 0; i < kStandingTicks; ++i) {
+                c->tick(kTick);
+                busyTicks += !c->isWorkingSetIdle();
+            }
+        });
+        const double seconds = kStandingTicks * kTick;
+        steps = double(c->getStorage()->getBackgroundStepCount() - steps0) / seconds;
+        busy = busyTicks / seconds;
+        blocks = (c->getMeshedSegmentCount() - meshed0) / seconds;
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+        timer.ref += PairTimer::time([&] {
+            for (int i = 0; i < kStandingTicks; ++i) {
+                int busyBlocks = 0;
+                for (uint8_t& f : flags)
+                    busyBlocks += f != 0;
+                benchmark::DoNotOptimize(busyBlocks);
+            }
+        });
+    }
+    timer.report(state, 1);
+    state.counters["settle_s"] = settle;
+    state.counters["walk_steps_per_s"] = steps;
+    state.counters["busy_ticks_per_s"] = busy;
+    state.counters["blocks_per_s"] = blocks;
+}
+BENCHMARK(BM_SettledAreaStanding)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EditToMesh(benchmark::State& state)
 {
@@ -877,10 +965,9 @@ void BM_Walk(benchmark::State& state)
     double wallS = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = madeWorld(state);
+        auto world = startedWorld(state);
         if (!world)
             return;
-        world->startUp();
         const int before = world->controller->getMeshedSegmentCount();
         state.ResumeTiming();
         ticks.clear();

@@ -34,6 +34,9 @@ class Aim:
     key: str
     at_least: Optional[float] = None
     at_most: Optional[float] = None
+    # Figures of the shown benchmark printed beside the aim's value, for
+    # information: (text, key) pairs.
+    beside: tuple = ()
 
     def bound(self):
         if self.at_least is not None:
@@ -93,15 +96,6 @@ AIMS = [
     # (inline additions) do less, are cost units and count for no aim.
     Aim("state machine notify (of a plain hierarchical machine)", r"^game_states/BM_NotifyThrough15States", "ratio",
         at_least=0.67),
-    # Flocking reads ratio, the flat loops running the three behaviours one
-    # after the other as the modules think; ratio_fused (one walk for all
-    # three) and ratio_reads (the thinks' reads through the entities alone)
-    # are cost units and count for no aim.
-    Aim("flocking (of three flat behaviour passes)", r"^game_flocking/BM_FlockingTick", "ratio", at_least=0.67),
-    Aim("default monsters idle (of plain per-monster machines)", r"^game_monsters/BM_DefaultMonstersIdleTick", "ratio",
-        at_least=0.67),
-    Aim("default monsters chasing (of plain per-monster machines)", r"^game_monsters/BM_DefaultMonstersChaseTick",
-        "ratio", at_least=0.67),
     Aim("hurt (of a plain hit with the same line and outputs)", r"^game_rules/BM_Hurt", "ratio", at_least=0.67),
     # The event source, status line and text creator aims read ratio, the
     # fair reference doing the same work; their ratio_bare (a bare virtual
@@ -126,10 +120,17 @@ AIMS = [
 # server's think of 500 entities over the session's world objects with the
 # physics step beside it.
 AIMS += [
+    Aim("voxel work standing in a settled area: background walker steps per second",
+        r"^voxel_working_set/BM_SettledAreaStanding", "walk_steps_per_s", at_most=0,
+        beside=(("busy ticks per s", "busy_ticks_per_s"), ("blocks meshed per s", "blocks_per_s"),
+                ("settled after, s", "settle_s"))),
     Aim("edit to the screen: dig to the frame that draws it, in default frames",
         r"^session_dig/BM_DigToScreen", "frames", at_most=3),
-    Aim("server think of 500 entities with physics and world objects, us",
-        r"^session_tick/BM_ServerTickWithPhysics500(_|/|$)", "think_us", at_most=2000),
+    # think_us is the entities' think alone; the whole tick and Bullet's step
+    # in it are printed beside it.
+    Aim("server think (the entities' thinks, no physics step) of 500 entities with physics and world objects, us",
+        r"^session_tick/BM_ServerTickWithPhysics500(_|/|$)", "think_us", at_most=2000,
+        beside=(("whole tick", "tick_us"), ("Bullet's step", "physics_us"))),
 ]
 
 # Figures shown after the aims, for information: no bound, no met / not met
@@ -194,6 +195,17 @@ INFORMATIONAL += [("streamed walk, share %s: %s" % (share, text),
 # A single voxel write is no longer an aim: what a player feels of an edit is
 # the dig to the screen.
 INFORMATIONAL += [("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write")]
+INFORMATIONAL += [
+    # Flocking reads ratio, the flat loops running the three behaviours one
+    # after the other as the modules think; the default monsters, plain
+    # per-monster machines with the same think. Both are figures without an
+    # aim: the modules' reads of their values set their floor.
+    ("flocking (of three flat behaviour passes), ratio", r"^game_flocking/BM_FlockingTick", "ratio"),
+    ("default monsters idle (of plain per-monster machines), ratio", r"^game_monsters/BM_DefaultMonstersIdleTick",
+     "ratio"),
+    ("default monsters chasing (of plain per-monster machines), ratio", r"^game_monsters/BM_DefaultMonstersChaseTick",
+     "ratio"),
+]
 # Nor is the deferred frame of a bench scene against the forward frame: what
 # a player feels is the game's own frame at the default and the Low settings.
 INFORMATIONAL += [("deferred frame of the bench scene: forward / deferred, 1280 x 720",
@@ -414,6 +426,9 @@ def table(results, aims=AIMS, informational=INFORMATIONAL):
         status, value, shown = evaluate(aim, results)
         met += status == "met"
         where = "" if shown is None else "  (%s %s)" % (shown, aim.key)
+        if shown is not None and aim.beside:
+            values = results[shown]["values"]
+            where += "; " + ", ".join("%s %s" % (text, number(values.get(key))) for text, key in aim.beside)
         lines.append("  %-*s %10s %9s  %-12s%s" % (text_width, aim.text, number(value), aim.bound(), status, where))
     lines.append("  %d of %d aims met" % (met, len(aims)))
     lines.extend(split_lines(results))

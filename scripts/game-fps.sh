@@ -4,36 +4,42 @@
 # rasteriser (llvmpipe with its own choice of threads, as a player without a
 # graphics card gets it), pinned to two cores, in the game's 800 x 600
 # window, on a world made by "Create World", the player standing at the
-# start view. It runs twice: at the settings of a fresh configuration
-# ("default") and after the settings dialog's "Low" on every page ("Low",
-# which OK writes to config.cfg at once, so the program starts again
-# on them). Each run prints the look the game started with (its "game
-# look: " log line: render mode, HDR, grass distance, far resolution, LOD
-# scale, texture size; a Low run whose look is not Low's fails) and the
-# game's own "frame rate: " log lines, one
-# beside each memory report (once a game minute), each over the frames of
-# the last ten seconds; the console's "fps" shows the same figure in a game.
+# start view, then after a walk. It runs twice: at the settings of a fresh
+# configuration ("default": no config.cfg, so the program picks its first
+# start's settings for the renderer it finds) and after the settings
+# dialog's "Low" on every page ("Low", which OK writes to config.cfg at
+# once, so the program starts again on them). Each run prints the render
+# mode it started with (with the program's "first start: " line when it
+# chose one), the look (its "game look: " log line: render mode, HDR, grass
+# distance, far resolution, LOD scale, texture size; a Low run whose look is
+# not Low's fails) and two of the game's own "frame rate: " log lines, which
+# come beside each memory report (once a game minute), each over the frames
+# of the last ten seconds: the first at the start view, the player standing;
+# then the player walks forward (W held, a jump every two seconds) for the
+# walk's seconds and stands again, and the next report is "after the walk".
+# The console's "fps" shows the same figure in a game.
 #
-#   scripts/game-fps.sh [--build build/release] [--cores 13,14] [--display 61] [--reports 2]
+#   scripts/game-fps.sh [--build build/release] [--cores 13,14] [--display 61] [--walk 45]
 #                       [--grabs <folder>]
 #
 # Build the program first (cmake --build build/release --target space).
-# --reports is how many memory reports each run waits for (the first one
-# comes a game minute after the world starts); --grabs keeps a screenshot of
-# each run's last frame there. Exit status 1 when a run shows no figure.
+# --walk is the walk's seconds (at most 50, so that the walk ends before the
+# second report's ten seconds begin); --grabs keeps a screenshot of each
+# run's start view and last frame there. Exit status 1 when a run shows no
+# figure.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 cores=13,14
 display=61
-reports=2
+walk=45
 grabs=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
-    --reports) reports=$2; shift 2 ;;
+    --walk) walk=$2; shift 2 ;;
     --grabs) grabs=$2; mkdir -p "$grabs"; shift 2 ;;
     *) echo "game-fps.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -145,12 +151,31 @@ for preset in default Low; do
   click "${create[@]}"
   wait_log "$log" "control button/Create New World from Image/Start" 1 30
   click "${seed_start[@]}"
-  if wait_log "$log" "frame rate: " "$reports" $((reports * 150 + 120)); then
+  walked=""
+  if wait_log "$log" "frame rate: " 1 270; then
+    [ -n "$grabs" ] && import -window root "$grabs/game-fps-$preset-start.png" 2> /dev/null
+    xdotool keydown w
+    for _ in $(seq $((walk / 2))); do
+      xdotool key space
+      sleep 2
+    done
+    xdotool keyup w
+    walked=1
+  fi
+  if [ -n "$walked" ] && wait_log "$log" "frame rate: " 2 150; then
     echo "$preset ($(grep -F 'OpenGL Renderer: ' "$log" | head -1 | sed 's/^OpenGL Renderer: //')," \
       "cores $cores, load $(cut -d' ' -f1-3 /proc/loadavg)):"
     look=$(grep -F "game look: " "$log" | head -1)
+    case "$look" in
+      "game look: multitexture"*) mode="multitexture (RM_NOSHADER)" ;;
+      "game look: deferred"*) mode="deferred (RM_HIGHEND)" ;;
+      *) mode="unknown" ;;
+    esac
+    echo "  render mode: $mode"
+    grep -F "first start: " "$log" | head -1 | sed 's/^/  /'
     echo "  $look"
-    grep -F "frame rate: " "$log" | sed 's/^/  /'
+    grep -F "frame rate: " "$log" | head -2 |
+      sed -e '1s/^/  start view: /' -e '2s/^/  after the walk: /'
     # A click the settings dialog missed (a busy machine) leaves the
     # default look: its figures are not Low's.
     if [ "$preset" = Low ] && [ "${look#game look: multitexture, HDR off, grass distance 0,}" = "$look" ]; then

@@ -148,6 +148,7 @@ void CGUILayer::recordOpenGLStrings()
     settings->setOpenGLVersion(fromUtf8(strings.version));
     settings->setOpenGLShader(strings.hasShader ? fromUtf8(strings.shader) : CQelString(kNoGLSL));
     settings->setOpenGLExtensions(fromUtf8(strings.extensions));
+    m_app->fitFirstStartToRenderer(strings.renderer);
     // The labels were made from the strings of the last start (none on a
     // first start): they show this start's driver now.
     showDriverStrings();

@@ -33,6 +33,7 @@
 #include "demo/GameDemo.h"
 #include "font/BitmapFont.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLDriverStrings.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "io/XNode.h"
@@ -307,12 +308,24 @@ void CGameApplication::loadConfiguration()
         m_startNotices.push_back(translatedWith(kSettingsReset, CQelString(name)));
     };
     bool reset = false;
+    m_storedEngineSettings = sysFileExists(m_configpath + u"config.cfg");
     m_enginedata = loadRootOrDefault<CEngineData>(m_configpath + u"config.cfg", &reset);
     keepDamaged(u"config.cfg", reset);
     m_displaymode = 0;
     m_gamedata = loadRootOrDefault<CGameData>(m_configpath + u"game.cfg", &reset);
     keepDamaged(u"game.cfg", reset);
     CQelBitmapPeakStoreContainer::getInstance()->load(m_configpath + u"bitmapprecache.cfg");
+}
+
+bool CGameApplication::fitFirstStartToRenderer(std::string_view renderer)
+{
+    if (m_storedEngineSettings || !m_enginedata || !rendererSamplesInSoftware(renderer) ||
+        m_enginedata->getRenderMode() == IRenderSettings::kRenderModeNoShader)
+        return false;
+    m_enginedata->setRenderMode(IRenderSettings::kRenderModeNoShader);
+    qelLogLine("first start: the renderer \"" + std::string(renderer) +
+               "\" draws on the processor, so the new settings take the multitexture render mode (RM_NOSHADER)");
+    return true;
 }
 
 void CGameApplication::saveConfiguration()

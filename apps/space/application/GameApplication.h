@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "application/StateApplication.h"
@@ -89,6 +90,17 @@ public:
         u"The settings file %s could not be read, so its settings are back to their defaults. The damaged "
         u"file is kept as %s.damaged.";
     void saveConfiguration();
+    // A first start (no "config.cfg" was there to load) on a renderer that
+    // draws on the processor (rendererSamplesInSoftware) starts in the
+    // multitexture render mode: there the deferred mode's fixed cost per
+    // pixel and pass leaves a fraction of the frames. Every other setting
+    // keeps its default; a stored configuration, even one that could not be
+    // read, and any other renderer are left as they are. The start screen
+    // calls it with the renderer string it records; the choice is one
+    // "first start: " log line. True when it changed the render mode.
+    bool fitFirstStartToRenderer(std::string_view renderer);
+    // Whether "config.cfg" was there when the configuration was loaded.
+    bool hadStoredEngineSettings() const { return m_storedEngineSettings; }
     // Writes the engine settings to "config.cfg" at once (OK of the
     // settings dialog), through a temporary file like every save, so that
     // a crash or a kill afterwards keeps them; false (and logged) when the
@@ -131,6 +143,9 @@ public:
     bool m_javaenabled = true;
     int32_t m_displaymode = 0;
     qel_refptr<CEngineData> m_enginedata;
+    // Set by loadConfiguration; true until then, so that settings a caller
+    // put in place are never taken for a first start's.
+    bool m_storedEngineSettings = true;
     qel_refptr<CGameData> m_gamedata;
     bool m_keylatch[8] = {};
     CQelString m_configpath;

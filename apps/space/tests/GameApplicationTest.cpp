@@ -123,6 +123,67 @@ TEST_F(GameStart, FirstStartUsesDefaultsAndTheNextReadsBackWhatTheExitWrote)
     });
 }
 
+// A first start on a renderer that draws on the processor takes the
+// multitexture mode and keeps every other default; a graphics card's
+// renderer keeps the deferred default; a stored configuration is never
+// changed, whatever the renderer.
+TEST_F(GameStart, AFirstStartFitsTheRenderModeToTheRendererOnly)
+{
+    const auto bytesOf = [&](CEngineData& data) {
+        const std::string file = (dir / "compare.cfg").string();
+        EXPECT_EQ(saveObjectToBinaryFile(fromUtf8(file), &data), 0);
+        return testsupport::readFile(file);
+    };
+    qel_refptr<CEngineData> defaults = new CEngineData();
+    const std::string defaultBytes = bytesOf(*defaults);
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+        {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "c");
+        startAndEnd({}, [&](CGameApplication& app) {
+            ASSERT_FALSE(app.hadStoredEngineSettings());
+            testsupport::LogCapture log;
+            EXPECT_EQ(app.fitFirstStartToRenderer(c.renderer), c.software) << c.renderer;
+            EXPECT_EQ(app.m_enginedata->getRenderMode(), c.software ? 1 : 0) << c.renderer;
+            EXPECT_EQ(log.countStartingWith("first start: the renderer \"" + std::string(c.renderer) + "\""),
+                      c.software ? 1 : 0)
+                << c.renderer;
+            // Nothing but the render mode moved.
+            const int32_t chosen = app.m_enginedata->getRenderMode();
+            app.m_enginedata->setRenderMode(defaults->getRenderMode());
+            EXPECT_TRUE(bytesOf(*app.m_enginedata) == defaultBytes) << c.renderer << ": another setting moved";
+            app.m_enginedata->setRenderMode(chosen);
+        });
+    }
+
+    // The last choice (llvmpipe's) is stored at exit, and the next start
+    // keeps what is stored; so does a start on settings the player chose.
+    startAndEnd({}, [&](CGameApplication& app) {
+        EXPECT_TRUE(app.hadStoredEngineSettings());
+        EXPECT_EQ(app.m_enginedata->getRenderMode(), 1);
+        EXPECT_FALSE(app.fitFirstStartToRenderer("NVIDIA GeForce GTX 1080/PCIe/SSE2"));
+        EXPECT_EQ(app.m_enginedata->getRenderMode(), 1);
+    });
+    saveSettings([](CEngineData& data) { data.setMouseSpeed(2.5f); });
+    const std::string stored = testsupport::readFile(configFile("config.cfg"));
+    startAndEnd({}, [&](CGameApplication& app) {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(app.fitFirstStartToRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+        EXPECT_EQ(app.m_enginedata->getRenderMode(), 0);
+        EXPECT_EQ(log.countStartingWith("first start: "), 0);
+    });
+    EXPECT_TRUE(testsupport::readFile(configFile("config.cfg")) == stored) << "the stored settings changed";
+}
+
 // A configuration folder that goes away during the run: the three failed
 // saves at the end are told in one box, and the previous files stay.
 TEST_F(GameStart, SavesThatFailAtTheEndAreToldInOneBox)

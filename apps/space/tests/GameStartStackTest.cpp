@@ -148,4 +148,27 @@ TEST_F(GLGameStartStack, TheStartScreenLogsAndStoresTheDriverStrings)
     expectNoGLError("after the strings");
 }
 
+// The start screen hands the renderer it records to the first start's
+// choice: the test window's renderer (llvmpipe under the tests' software
+// rasteriser) gives a configuration that nothing stored the multitexture
+// mode; settings the application holds from a file stay as they are.
+TEST_F(GLGameStartStack, TheStartScreenFitsAFirstStartToItsRenderer)
+{
+    const SGLDriverStrings strings = readGLDriverStrings();
+    const bool software = rendererSamplesInSoftware(strings.renderer);
+    for (const bool stored : {true, false}) {
+        app.m_enginedata = new CEngineData();
+        app.m_storedEngineSettings = stored;
+        CGUILayer gui(&app);
+        gui.setCanvas(canvas.get());
+        testsupport::LogCapture log;
+        gui.init();
+        const bool chosen = software && !stored;
+        EXPECT_EQ(app.m_enginedata->getRenderMode(), chosen ? 1 : 0) << strings.renderer << " stored " << stored;
+        EXPECT_EQ(log.countStartingWith("first start: "), chosen ? 1 : 0) << strings.renderer;
+        gui.exit();
+    }
+    expectNoGLError("after the starts");
+}
+
 } // namespace

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "GameApplication.h"
 #include "control/HotKey.h"
+#include "core/LogCapture.h"
+#include "gl/GLDriverStrings.h"
 #include "gui-description/GUICreator.h"
 #include "settings/EngineData.h"
 #include "support/SpaceRun.h"
@@ -189,5 +192,46 @@ TEST(ReadmeFacts, TheFolderTableIsWhatTheProgramLogs)
     EXPECT_EQ(told, expected) << run.output;
     // The game folder of the log is the program's folder's "ombry".
     EXPECT_EQ(expected.at("game folder"), program + "/ombry");
+}
+// The README's settings text names the first start's choice as the
+// program makes it: every renderer name that counts as drawing on the
+// processor, the row and the value it takes, and the log line that says so.
+TEST(ReadmeFacts, TheSettingsTextTellsTheFirstStartsRenderMode)
+{
+    std::ifstream in(ORB_README);
+    std::string paragraph, line;
+    while (std::getline(in, line) && line.rfind("Settings:", 0) != 0) {
+    }
+    for (; in && !line.empty(); std::getline(in, line))
+        paragraph += line + " ";
+    ASSERT_FALSE(paragraph.empty()) << "no \"Settings:\" paragraph";
+    for (std::string_view name : kSoftwareRendererNames)
+        EXPECT_NE(paragraph.find("\"" + std::string(name) + "\""), std::string::npos) << name;
+    EXPECT_NE(paragraph.find("takes \"RM_NOSHADER\" for \"RenderMode\" on the \"Game\" page"), std::string::npos);
+
+    CGameApplication app;
+    app.m_enginedata = new CEngineData();
+    app.m_storedEngineSettings = false;
+    testsupport::LogCapture log;
+    ASSERT_TRUE(app.fitFirstStartToRenderer(kSoftwareRendererNames[0]));
+    ASSERT_EQ(log.countStartingWith("first start: "), 1);
+    EXPECT_NE(paragraph.find("\"first start: \" line"), std::string::npos);
+
+    // The row and the item the settings now hold are the settings
+    // description's.
+    struct RenderModeRow : CGUICreator {
+        CEnumDesc* addEnum(const CQelString& name, CEnumeration* items, CIntSource* source, CQelOB* owner) override
+        {
+            if (name == CQelString(u"RenderMode"))
+                for (int i = 0; i < items->getItemCount(); ++i)
+                    if (items->getItemValue(i) == source->getValue(TSourceAccess()))
+                        item = toUtf8(items->getItemName(i));
+            return CGUICreator::addEnum(name, items, source, owner);
+        }
+        using CGUICreator::addEnum;
+        std::string item;
+    } creator;
+    app.m_enginedata->createGUI(&creator, nullptr, 0);
+    EXPECT_EQ(creator.item, "RM_NOSHADER");
 }
 #endif

@@ -8,7 +8,9 @@
 #include "control/Button.h"
 #include "control/HotKey.h"
 #include "control/ScrollBar.h"
+#include "control/Label.h"
 #include "engine-gui/EngineGUI.h"
+#include "engine-gui/EngineGUIRows.h"
 #include "engine-gui/EngineSettingsDialog.h"
 #include "form/Form.h"
 #include "gui-description/Description.h"
@@ -129,6 +131,26 @@ TEST_F(SettingsDialog, OkWritesTheConfigurationAtOnceAndShowsTheNewDefaults)
         EXPECT_EQ(app.m_enginedata->getKeyNextWeapon().key, QelKey::letter('M'));
         EXPECT_TRUE(std::filesystem::is_directory(file + "/taken"));
         std::filesystem::remove_all(file);
+    });
+}
+
+// The render mode a first start chose for a renderer that draws on the
+// processor is what the dialog shows, and OK keeps it.
+TEST_F(SettingsDialog, ShowsTheRenderModeAFirstStartChose)
+{
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        ASSERT_FALSE(app.hadStoredEngineSettings());
+        ASSERT_TRUE(app.fitFirstStartToRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Configure")), 0, 0, nullptr, &handled);
+        CEngineSettingsDialog* dialog = gui.getSettingsDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* mode = dynamic_cast<CEngineGUILabel*>(row(*dialog, "Game", "RenderMode"));
+        ASSERT_NE(mode, nullptr);
+        ASSERT_NE(mode->getValueLabel(), nullptr);
+        EXPECT_EQ(toUtf8(mode->getValueLabel()->getText()), "RM_NOSHADER");
+        dialog->ok();
+        EXPECT_EQ(app.m_enginedata->getRenderMode(), 1);
     });
 }
 

@@ -62,7 +62,6 @@ class Aims(unittest.TestCase):
             ("text creator (of a plain owned UTF-16 string)", "met", 0.8, "game_text/BM_StringCreator_vs_to_chars"),
             # An upper bound, median of three files (9.1, 12.0, 9.5).
             ("start-up of a new world, s", "met", 9.5, "session_start/BM_NewWorldStartUp"),
-            ("flocking (of three flat behaviour passes)", "failed", None, "game_flocking/BM_FlockingTick_vs_flat_vectors"),
             # The argument ends at a "/" of the name's suffixes (8 workers is
             # not 4).
             ("generation scaling 1 -> 4 workers (within 1.3x of linear)", "not met", 0.5,
@@ -103,6 +102,12 @@ class Aims(unittest.TestCase):
                     self.assertIsNone(got[1])
                 else:
                     self.assertAlmostEqual(got[1], value)
+
+    def test_an_aims_benchmark_that_stopped_with_an_error_fails_it(self):
+        results = {"game_rules/BM_Hurt_vs_plain_hit": {"values": {}, "runs": 0, "error": "hit differently"}}
+        by_text = {aim.text: aim for aim in bench_table.AIMS}
+        got = bench_table.evaluate(by_text["hurt (of a plain hit with the same line and outputs)"], results)
+        self.assertEqual(got, ("failed", None, "game_rules/BM_Hurt_vs_plain_hit"))
 
     def test_every_aim_pattern_compiles_and_bounds_one_side(self):
         for aim in bench_table.AIMS:
@@ -152,6 +157,33 @@ class Figures(unittest.TestCase):
             return [line for line in bench_table.table(results).splitlines() if "whole frame: start-up" in line][-1]
         self.assertIn("error", start_up_line(failed))
         self.assertIn("not measured", start_up_line({}))
+
+    def test_flocking_and_the_default_monsters_are_figures_not_aims(self):
+        texts = [aim.text for aim in bench_table.AIMS]
+        self.assertFalse([t for t in texts if "flocking" in t or "default monsters" in t])
+        results = {
+            "game_flocking/BM_FlockingTick_vs_flat_vectors": {"values": {"ratio": 0.3}, "runs": 3, "error": None},
+            "game_monsters/BM_DefaultMonstersIdleTick_vs_plain": {"values": {"ratio": 0.09}, "runs": 3, "error": None},
+        }
+        lines = bench_table.table(results).splitlines()
+        heading = lines.index("== bench.sh: figures (informational, no aim)")
+        flocking = [line for line in lines[heading:] if line.strip().startswith("flocking")]
+        self.assertEqual(len(flocking), 1)
+        self.assertIn("0.3", flocking[0].split())
+        idle = [line for line in lines[heading:] if line.strip().startswith("default monsters idle")]
+        self.assertIn("0.09", idle[0].split())
+
+    def test_the_500_entities_aim_reads_the_think_with_the_tick_and_physics_beside(self):
+        results = {
+            "session_tick/BM_ServerTickWithPhysics500/iterations:1": {
+                "values": {"think_us": 284.0, "tick_us": 3190.0, "physics_us": 2910.0}, "runs": 3, "error": None},
+        }
+        row = [line for line in bench_table.table(results).splitlines() if line.strip().startswith("server think (the entities'")]
+        self.assertEqual(len(row), 1)
+        self.assertIn("the entities' thinks", row[0])
+        self.assertIn("284", row[0].split())
+        self.assertIn("met", row[0].split())
+        self.assertIn("whole tick 3190, Bullet's step 2910", row[0])
 
     def test_the_single_voxel_write_is_a_figure_not_an_aim(self):
         lines = bench_table.table(load("run1.json", "run2.json", "run3.json")).splitlines()

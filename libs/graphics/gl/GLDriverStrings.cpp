@@ -27,7 +27,7 @@ SGLDriverStrings readGLDriverStrings()
 
 bool rendererSamplesInSoftware(std::string_view renderer)
 {
-    for (std::string_view name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    for (std::string_view name : kSoftwareRendererNames)
         if (renderer.find(name) != std::string_view::npos)
             return true;
     return false;

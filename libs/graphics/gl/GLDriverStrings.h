@@ -22,3 +22,5 @@ SGLDriverStrings readGLDriverStrings();
 // there a compressed texture is decoded again on every read, which costs
 // far more than reading the uncompressed texels it saves memory for.
 bool rendererSamplesInSoftware(std::string_view renderer);
+// The names that mark such a renderer, as GL_RENDERER contains them.
+inline constexpr std::string_view kSoftwareRendererNames[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
