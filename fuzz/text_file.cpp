@@ -55,11 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     getKeyValue(text, u"", value, nullptr);
 
     // The same file as a translation table: every key found gives its text.
+    // The table reads each line on its own (past a zero byte too), so it
+    // holds at most one key a line of the bytes.
     CLanguageSystem* language = CLanguageSystem::getInstance();
     language->clearTexts();
     if (!language->loadTextTable(fromUtf8(path)))
         __builtin_trap();
-    if (language->getTextCount() > text.length())
+    if (language->getTextCount() > static_cast<int>(size))
         __builtin_trap();
     for (int i = 0; i < lines && i < 16; ++i) {
         const CQelString line = getLineCopy(text, i);
