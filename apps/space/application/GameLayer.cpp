@@ -334,13 +334,14 @@ void CGameLayer::advanceClocks(double dt)
         tellPlayer(damagedTerrainText(unread));
     }
     CEngineData* settings = m_app->m_enginedata.get();
-    if (settings && settings->getAutoSave() &&
-        m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
-        controller->saveWorld(false, true, false);
-        controller->setSaveCounter(0);
-        m_autosaveClock = 0.0;
-        // The save built every segment's file in memory (tens of MiB) and
-        // freed it again: those pages go back now, not at the next check.
+    const int autosave =
+        stepAutosave(*controller, m_autosaveClock, settings && settings->getAutoSave(),
+                     settings ? static_cast<double>(settings->getAutoSaveInterval()) * 60.0 : 0.0);
+    if (autosave == kAutosaveFailed)
+        tellPlayer(autosaveFailureText(settings ? settings->getAutoSaveInterval() : 0));
+    if (autosave == kAutosaveSaved || autosave == kAutosaveFailed) {
+        // The save held every big segment's stream in memory (tens of MiB)
+        // and freed it again: those pages go back now, not at the next check.
         releaseFreeHeap();
     }
     const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);
@@ -940,6 +941,39 @@ bool CGameLayer::askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegment
                               endGameWithoutSaving();
                               gui->openWorldList();
                           });
+}
+
+int CGameLayer::stepAutosave(COstrelController& controller, double& clock, bool on, double intervalSeconds)
+{
+    // The save runs beside the frames: the world is taken in this frame, and
+    // a later one puts the files in place once the save thread has staged
+    // them. The console's "Saving ..." notice stays up meanwhile.
+    int result = 0;
+    if (controller.finishWorldSave(false, &result)) {
+        controller.setSaveCounter(0);
+        return result == 0 ? kAutosaveSaved : kAutosaveFailed;
+    }
+    if (controller.isWorldSaveRunning())
+        return kAutosaveRunning;
+    if (!on || clock <= intervalSeconds)
+        return kAutosaveNone;
+    // A failed save is tried again a whole interval later.
+    clock = 0.0;
+    if (controller.beginWorldSave())
+        return kAutosaveRunning;
+    controller.setSaveCounter(0);
+    return kAutosaveNone;
+}
+
+CQelString CGameLayer::autosaveFailureText(int intervalMinutes) const
+{
+    CQelString files;
+    if (COstrelController* controller = getVoxelController())
+        files = nameList(controller->getUnsavedFiles(), kListedFiles);
+    if (files.isEmpty())
+        files = CQelString(u"a file");
+    return translatedWith(kAutosaveFailedText, files) + u" " +
+           translatedWith(kAutosaveRetryText, fromUtf8(std::to_string(intervalMinutes)));
 }
 
 bool CGameLayer::saveWorldNow()
