@@ -3124,25 +3124,43 @@ struct StreamedWalk {
     double wallSeconds = 0, walkedMetres = 0;
 };
 
+// The seed world's session at the game's window size and default settings,
+// started as "Create World" starts it and its start area settled (the
+// first fault in error, else empty).
+struct SettledSeedGame {
+    explicit SettledSeedGame(const std::string& gameFolder)
+        : renderSettings(data.get()), f(kGameWidth, kGameHeight, &renderSettings, data.get())
+    {
+        error = startSeedSession(f, *driver, gameFolder, server);
+        QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
+        controller = system ? system->getVoxelController() : nullptr;
+        if (error.empty() && !controller)
+            error = "the session has no voxel world";
+        if (error.empty())
+            settleArea(f, server, settled, tick);
+    }
+    qel_refptr<CGameTestDriver> driver{new CGameTestDriver()};
+    qel_refptr<CEngineData> data{new CEngineData()};
+    CEngineRenderSettings renderSettings;
+    PlayerFrame f;
+    QelGame::Server* server = nullptr;
+    COstrelController* controller = nullptr;
+    PresetFrames settled;
+    double tick = 0;
+    std::string error;
+};
+
 StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
 {
     StreamedWalk r;
-    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
-    qel_refptr<CEngineData> data(new CEngineData());
-    CEngineRenderSettings renderSettings(data.get());
-    PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
-    QelGame::Server* server = nullptr;
-    r.error = startSeedSession(f, *driver, gameFolder, server);
-    QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
-    COstrelController* controller = system ? system->getVoxelController() : nullptr;
-    if (r.error.empty() && !controller)
-        r.error = "the session has no voxel world";
+    SettledSeedGame game(gameFolder);
+    r.error = game.error;
     if (!r.error.empty())
         return r;
-    PresetFrames settled;
-    double tick = 0;
-    settleArea(f, server, settled, tick);
-    QelGame::EntityInstance* player = driver->getPlayer();
+    PlayerFrame& f = game.f;
+    COstrelController* controller = game.controller;
+    double& tick = game.tick;
+    QelGame::EntityInstance* player = game.driver->getPlayer();
     SysMemoryStatus status;
     sysGetMemoryStatus(status);
     const uint64_t limit = status.memoryBudget;
@@ -3337,22 +3355,15 @@ double stagedBytesIn(const std::filesystem::path& folder, std::filesystem::file_
 AutosaveRun runAutosaveAfterWalk(const std::string& gameFolder)
 {
     AutosaveRun r;
-    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
-    qel_refptr<CEngineData> data(new CEngineData());
-    CEngineRenderSettings renderSettings(data.get());
-    PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
-    QelGame::Server* server = nullptr;
-    r.error = startSeedSession(f, *driver, gameFolder, server);
-    QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
-    COstrelController* controller = system ? system->getVoxelController() : nullptr;
-    if (r.error.empty() && !controller)
-        r.error = "the session has no voxel world";
+    SettledSeedGame game(gameFolder);
+    r.error = game.error;
     if (!r.error.empty())
         return r;
-    PresetFrames settled;
-    double tick = 0;
-    settleArea(f, server, settled, tick);
-    QelGame::EntityInstance* player = driver->getPlayer();
+    PlayerFrame& f = game.f;
+    COstrelController* controller = game.controller;
+    double& tick = game.tick;
+    CEngineData* data = game.data.get();
+    QelGame::EntityInstance* player = game.driver->getPlayer();
     QelGame::NetRotation facing = player->ei_getRotation();
     facing.angles = CVector3(0.0f, 270.0f, 0.0f); // west, along -x
     CVector3 at = player->ei_getPosition();

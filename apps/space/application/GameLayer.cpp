@@ -873,12 +873,37 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     return running;
 }
 
+std::vector<CQelString> CGameLayer::hudLines(const CQelString& text)
+{
+    // Broken at spaces only, so a line never splits a character.
+    const std::string all = toUtf8(text);
+    std::vector<CQelString> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < all.size()) {
+        const size_t space = all.find(' ', at);
+        const std::string word = all.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? all.size() : space + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > size_t(kHudLineLength)) {
+            lines.push_back(fromUtf8(line));
+            line.clear();
+        }
+        line += line.empty() ? word : " " + word;
+    }
+    if (!line.empty())
+        lines.push_back(fromUtf8(line));
+    return lines;
+}
+
 void CGameLayer::tellPlayer(const CQelString& text)
 {
     qelLogLine(text);
     m_lastPlayerNotice = text;
+    // The HUD shows each message on one line across the middle of the
+    // screen: a long one goes in lines that fit.
     if (QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr)
-        player->sendMessageString(0, 0, text);
+        for (const CQelString& line : hudLines(text))
+            player->sendMessageString(0, 0, line);
     else if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
         gui->showMessage(text);
 }

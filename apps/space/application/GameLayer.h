@@ -197,6 +197,11 @@ public:
     // Tells the player in the game (the HUD's player message; the message
     // box when no player is there) and logs it.
     void tellPlayer(const CQelString& text);
+    // The lines of at most kHudLineLength bytes (broken at spaces; a longer
+    // word stands alone) in which the HUD shows a message: its message line
+    // is not wrapped, and at 800 pixels holds about 140 characters.
+    static std::vector<CQelString> hudLines(const CQelString& text);
+    static constexpr int kHudLineLength = 90;
     // The last text tellPlayer gave.
     const CQelString& getLastPlayerNotice() const { return m_lastPlayerNotice; }
     // What the player is told of big segments that could not be read while
@@ -224,7 +229,7 @@ public:
         u"The autosave could not save the world: %s could not be written (is the disk full?). The previous save "
         u"is kept whole.";
     static constexpr const char16_t* kAutosaveRetryText =
-        u"The next autosave tries again in %s minutes; Close Game tries at once.";
+        u"The autosave tries again at its next interval (%s min); Close Game tries at once.";
     // Big segments found unreadable within this many seconds of a world's
     // start are asked about (play on or go back); later ones are told in
     // the HUD.

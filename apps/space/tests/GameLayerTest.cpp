@@ -663,7 +663,16 @@ TEST_F(GameConsoleOverlay, AnAutosaveThatCannotWriteAFileIsToldAndTriedAgainAtTh
     const std::string told = toUtf8(game->getLastPlayerNotice());
     EXPECT_EQ(told.rfind("The autosave could not save the world: player.xqel could not be written", 0), 0u) << told;
     EXPECT_NE(told.find("The previous save is kept whole."), std::string::npos) << told;
-    EXPECT_NE(told.find("The next autosave tries again in 10 minutes"), std::string::npos) << told;
+    EXPECT_NE(told.find("The autosave tries again at its next interval (10 min)"), std::string::npos) << told;
+    // The HUD shows it in lines that fit its message line.
+    const std::vector<CQelString> lines = CGameLayer::hudLines(game->getLastPlayerNotice());
+    std::string joined;
+    for (const CQelString& line : lines) {
+        EXPECT_LE(toUtf8(line).size(), size_t(CGameLayer::kHudLineLength)) << toUtf8(line);
+        joined += (joined.empty() ? "" : " ") + toUtf8(line);
+    }
+    EXPECT_GT(lines.size(), 1u);
+    EXPECT_EQ(joined, told);
     EXPECT_FALSE(std::filesystem::exists(terrain / "player.xqel"));
     EXPECT_EQ(game->controller->getSaveCounter(), 0);
     std::filesystem::remove_all(terrain / "player.xqel.staged");
