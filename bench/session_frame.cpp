@@ -42,6 +42,8 @@
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "BenchSupport.h"
 #include "SessionBenchSupport.h"
@@ -89,6 +91,7 @@
 #include "gui-description/SettingsUpdate.h"
 #include "entity/EntityInstance.h"
 #include "io/FolderMountScope.h"
+#include "io/MemoryStream.h"
 #include "key/NetKeys.h"
 #include "menu/SeedWorlds.h"
 #include "port/GameSceneStart.h"
@@ -116,6 +119,7 @@
 #include "text/TextConvert.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
@@ -3120,25 +3124,43 @@ struct StreamedWalk {
     double wallSeconds = 0, walkedMetres = 0;
 };
 
+// The seed world's session at the game's window size and default settings,
+// started as "Create World" starts it and its start area settled (the
+// first fault in error, else empty).
+struct SettledSeedGame {
+    explicit SettledSeedGame(const std::string& gameFolder)
+        : renderSettings(data.get()), f(kGameWidth, kGameHeight, &renderSettings, data.get())
+    {
+        error = startSeedSession(f, *driver, gameFolder, server);
+        QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
+        controller = system ? system->getVoxelController() : nullptr;
+        if (error.empty() && !controller)
+            error = "the session has no voxel world";
+        if (error.empty())
+            settleArea(f, server, settled, tick);
+    }
+    qel_refptr<CGameTestDriver> driver{new CGameTestDriver()};
+    qel_refptr<CEngineData> data{new CEngineData()};
+    CEngineRenderSettings renderSettings;
+    PlayerFrame f;
+    QelGame::Server* server = nullptr;
+    COstrelController* controller = nullptr;
+    PresetFrames settled;
+    double tick = 0;
+    std::string error;
+};
+
 StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
 {
     StreamedWalk r;
-    qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
-    qel_refptr<CEngineData> data(new CEngineData());
-    CEngineRenderSettings renderSettings(data.get());
-    PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
-    QelGame::Server* server = nullptr;
-    r.error = startSeedSession(f, *driver, gameFolder, server);
-    QelGame::NetSystem* system = server ? server->getNetSystem() : nullptr;
-    COstrelController* controller = system ? system->getVoxelController() : nullptr;
-    if (r.error.empty() && !controller)
-        r.error = "the session has no voxel world";
+    SettledSeedGame game(gameFolder);
+    r.error = game.error;
     if (!r.error.empty())
         return r;
-    PresetFrames settled;
-    double tick = 0;
-    settleArea(f, server, settled, tick);
-    QelGame::EntityInstance* player = driver->getPlayer();
+    PlayerFrame& f = game.f;
+    COstrelController* controller = game.controller;
+    double& tick = game.tick;
+    QelGame::EntityInstance* player = game.driver->getPlayer();
     SysMemoryStatus status;
     sysGetMemoryStatus(status);
     const uint64_t limit = status.memoryBudget;
@@ -3212,22 +3234,43 @@ StreamedWalk runStreamedWalk(const std::string& gameFolder, double share)
     return r;
 }
 
+// What a benchmark of the player's game needs around it: the window opened
+// with the player's rasteriser, the log quiet, the game folder mounted and
+// the game's geometry budget; ready false (the benchmark skipped with the
+// reason) when one of them failed.
+struct PlayerGameBench {
+    explicit PlayerGameBench(benchmark::State& state)
+    {
+        if (!openBenchGLWindow(state))
+            return;
+        player.emplace();
+        if (!player->error.empty()) {
+            state.SkipWithError(("the window could not be opened again: " + player->error).c_str());
+            return;
+        }
+        quiet.emplace();
+        rememberMainThread();
+        gameFolder = benchGameFolder();
+        game.emplace(gameFolder);
+        if (!gameFolderMounted(state, *game))
+            return;
+        budget.emplace();
+        ready = true;
+    }
+    std::optional<PlayerRasteriser> player;
+    std::optional<QuietLog> quiet;
+    std::string gameFolder;
+    std::optional<testsupport::FolderMountScope> game;
+    std::optional<GameGeometryBudget> budget;
+    bool ready = false;
+};
+
 void BM_StreamedWalkUnderBudget(benchmark::State& state)
 {
-    if (!openBenchGLWindow(state))
+    const PlayerGameBench bench(state);
+    if (!bench.ready)
         return;
-    const PlayerRasteriser player;
-    if (!player.error.empty()) {
-        state.SkipWithError(("the window could not be opened again: " + player.error).c_str());
-        return;
-    }
-    QuietLog quiet;
-    rememberMainThread();
-    const std::string gameFolder = benchGameFolder();
-    testsupport::FolderMountScope game(gameFolder);
-    if (!gameFolderMounted(state, game))
-        return;
-    const GameGeometryBudget budget;
+    const std::string& gameFolder = bench.gameFolder;
     const double share = double(state.range(0)) / 100.0;
     StreamedWalk r;
     for (auto _ : state) {
@@ -3261,5 +3304,181 @@ void BM_StreamedWalkUnderBudget(benchmark::State& state)
     state.counters["walked_m"] = r.walkedMetres;
 }
 BENCHMARK(BM_StreamedWalkUnderBudget)->Arg(55)->Arg(70)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+namespace {
+
+// The autosave of a world after a walk, at the default settings, through
+// the game layer's own autosave step (CGameLayer::stepAutosave, which the
+// game layer's frame runs): the seed world's start area loaded as at the
+// start view, a straight walk west of kSaveWalkMetres at a walker's speed
+// (the working set streaming the ground in as the game's does), a small
+// dig (4 x 4 x 4 voxels) in every loaded big segment so that each one has
+// changes to write, then the autosave's interval run out and the frames
+// played on until the save has ended. Counters: longest_frame_ms (the
+// longest frame from the one that begins the save to the one that ends it;
+// the aim), step_ms (the longest of those frames' autosave steps: the frame
+// that takes the world, or one that puts it in place), save_s (the save's wall time, begun to ended), frame_ms (the
+// median frame of the walk's last second, before the save), big_segments
+// (those written), staged_mib (the bytes the save staged), saved (1 when
+// the save was put in place), and the reference: plain_ms, the same big
+// segments' streams deflated by zlib at its default level and written to
+// a file with fsync at once on the main thread (what a plain save stalls
+// the frame for); ratio = plain_ms / longest_frame_ms.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr float kSaveWalkMetres = 4.0f;
+#else
+constexpr float kSaveWalkMetres = 160.0f;
+#endif
+
+struct AutosaveRun {
+    std::string error;
+    double longestFrameMs = 0, saveSeconds = 0, frameMs = 0, plainMs = 0, stepMs = 0;
+    int bigSegments = 0, frames = 0;
+    double stagedBytes = 0;
+    bool saved = false;
+};
+
+// The bytes of the files in the folder named *.staged or *.ozeterr that
+// changed since before (by modification time and size).
+double stagedBytesIn(const std::filesystem::path& folder, std::filesystem::file_time_type since)
+{
+    double bytes = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file() && e.last_write_time() > since)
+            bytes += double(e.file_size());
+    return bytes;
+}
+
+AutosaveRun runAutosaveAfterWalk(const std::string& gameFolder)
+{
+    AutosaveRun r;
+    SettledSeedGame game(gameFolder);
+    r.error = game.error;
+    if (!r.error.empty())
+        return r;
+    PlayerFrame& f = game.f;
+    COstrelController* controller = game.controller;
+    double& tick = game.tick;
+    CEngineData* data = game.data.get();
+    QelGame::EntityInstance* player = game.driver->getPlayer();
+    QelGame::NetRotation facing = player->ei_getRotation();
+    facing.angles = CVector3(0.0f, 270.0f, 0.0f); // west, along -x
+    CVector3 at = player->ei_getPosition();
+    f.asPlayed = true;
+    auto last = Clock::now();
+    std::vector<double> walkFrames;
+    const auto frame = [&] {
+        holdAt(player, at, facing);
+        f.frame(tick);
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        f.step = std::clamp(elapsed, CGameLayer::kMinFrameTime, CGameLayer::kMaxFrameTime);
+        return elapsed * 1000.0;
+    };
+    const float endX = at.x - kSaveWalkMetres;
+    while (at.x > endX) {
+        walkFrames.push_back(frame());
+        at.x = std::max(endX, at.x - kStreamSpeed * float(f.step));
+    }
+    // The walk's last second of frames.
+    std::vector<double> lastSecond;
+    for (double sum = 0; !walkFrames.empty() && sum < 1000.0; walkFrames.pop_back()) {
+        sum += walkFrames.back();
+        lastSecond.push_back(walkFrames.back());
+    }
+    r.frameMs = medianOf(lastSecond);
+    // A dig in every loaded big segment, at its middle, below the feet's
+    // height.
+    std::vector<CIVector2> bigSegments;
+    CVoxelStorage* storage = controller->getStorage();
+    storage->listBigSegments(bigSegments);
+    const int edge = storage->getBigSegmentEdge();
+    const int y = controller->positionToVoxel(at).y - 8;
+    for (const CIVector2& b : bigSegments)
+        for (int dz = 0; dz < 4; ++dz)
+            for (int dy = 0; dy < 4; ++dy)
+                for (int dx = 0; dx < 4; ++dx)
+                    storage->setData(CIVector3(b.x * edge + edge / 2 + dx, y + dy, b.y * edge + edge / 2 + dz),
+                                     TOstrelData(0, 0, 0), false, true);
+    const std::filesystem::path terrain(toUtf8(controller->getTerrainFolder()));
+    const auto before = std::filesystem::file_time_type::clock::now();
+    // The interval run out: the next frame's autosave step begins the save.
+    double clock = double(data->getAutoSaveInterval()) * 60.0 + 1.0;
+    const auto began = Clock::now();
+    int step = CGameLayer::kAutosaveNone;
+    for (int n = 0; n < 100000; ++n) {
+        const auto t0 = Clock::now();
+        step = CGameLayer::stepAutosave(*controller, clock, true, double(data->getAutoSaveInterval()) * 60.0);
+        r.stepMs = std::max(r.stepMs, msSince(t0));
+        frame();
+        r.longestFrameMs = std::max(r.longestFrameMs, msSince(t0));
+        ++r.frames;
+        if (step == CGameLayer::kAutosaveSaved || step == CGameLayer::kAutosaveFailed)
+            break;
+    }
+    r.saveSeconds = msSince(began) / 1000.0;
+    r.saved = step == CGameLayer::kAutosaveSaved;
+    r.bigSegments = int(bigSegments.size());
+    r.stagedBytes = stagedBytesIn(terrain, before);
+    glFinish();
+    f.asPlayed = false;
+    // The reference: the same streams deflated and written at once.
+    const std::string plainFile = (terrain / "plain-reference").string();
+    const auto plain = Clock::now();
+    for (const CIVector2& b : bigSegments) {
+        qel_refptr<CMemoryStream> raw(new CMemoryStream);
+        if (storage->writeSegment(b, raw.get()) != 0)
+            continue;
+        uLongf size = compressBound(uLong(raw->getLength()));
+        std::vector<uint8_t> packed(size);
+        compress2(packed.data(), &size, static_cast<const Bytef*>(raw->getData()), uLong(raw->getLength()),
+                  Z_DEFAULT_COMPRESSION);
+        if (FILE* out = std::fopen(plainFile.c_str(), "wb")) {
+            std::fwrite(packed.data(), 1, size, out);
+            std::fflush(out);
+            fsync(fileno(out));
+            std::fclose(out);
+        }
+    }
+    r.plainMs = msSince(plain);
+    std::filesystem::remove(plainFile);
+    return r;
+}
+
+void BM_AutosaveAfterWalk(benchmark::State& state)
+{
+    const PlayerGameBench bench(state);
+    if (!bench.ready)
+        return;
+    const std::string& gameFolder = bench.gameFolder;
+    AutosaveRun r;
+    for (auto _ : state) {
+        r = runAutosaveAfterWalk(gameFolder);
+        state.SetIterationTime(std::max(r.longestFrameMs / 1000.0, 1e-6));
+    }
+    if (!r.error.empty()) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    if (!r.saved) {
+        state.SkipWithError("the autosave was not put in place");
+        return;
+    }
+    state.counters["longest_frame_ms"] = r.longestFrameMs;
+    state.counters["save_s"] = r.saveSeconds;
+    state.counters["step_ms"] = r.stepMs;
+    state.counters["frame_ms"] = r.frameMs;
+    state.counters["frames"] = r.frames;
+    state.counters["big_segments"] = r.bigSegments;
+    state.counters["staged_mib"] = r.stagedBytes / 1048576.0;
+    state.counters["plain_ms"] = r.plainMs;
+    state.counters["ratio"] = r.longestFrameMs > 0 ? r.plainMs / r.longestFrameMs : 0.0;
+    state.counters["cores"] = allowedCores();
+}
+BENCHMARK(BM_AutosaveAfterWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -133,6 +133,15 @@ AIMS += [
         beside=(("whole tick", "tick_us"), ("Bullet's step", "physics_us"))),
 ]
 
+# The autosave of the seed world after a walk with a dig in every loaded big
+# segment, at the default settings: no frame from the one that begins it to
+# the one that puts it in place may be longer than 250 ms (the save runs
+# beside the frames).
+AIMS += [
+    Aim("autosave after a walk: longest frame, ms", r"^session_frame/BM_AutosaveAfterWalk", "longest_frame_ms",
+        at_most=250),
+]
+
 # Figures shown after the aims, for information: no bound, no met / not met
 # (text, the benchmark's pattern, the value read). The first matching
 # benchmark is shown.
@@ -192,6 +201,11 @@ INFORMATIONAL += [("streamed walk, share %s: %s" % (share, text),
                       ("jobs that waited for the budget", "budget_waits"),
                       ("resident set at most, MiB", "resident_peak_mib"),
                       ("lowest budget a frame set, MiB", "lowest_budget_mib"))]
+INFORMATIONAL += [
+    ("autosave after a walk: the save's wall time, s", r"^session_frame/BM_AutosaveAfterWalk", "save_s"),
+    ("autosave after a walk: the same streams deflated and written at once, ms",
+     r"^session_frame/BM_AutosaveAfterWalk", "plain_ms"),
+]
 # A single voxel write is no longer an aim: what a player feels of an edit is
 # the dig to the screen.
 INFORMATIONAL += [("voxel edits: single write, us", r"^voxel_storage/BM_SingleWrite", "us_per_write")]

@@ -332,13 +332,14 @@ void CGameLayer::advanceClocks(double dt)
         tellPlayer(damagedTerrainText(unread));
     }
     CEngineData* settings = m_app->m_enginedata.get();
-    if (settings && settings->getAutoSave() &&
-        m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
-        controller->saveWorld(false, true, false);
-        controller->setSaveCounter(0);
-        m_autosaveClock = 0.0;
-        // The save built every segment's file in memory (tens of MiB) and
-        // freed it again: those pages go back now, not at the next check.
+    const int autosave =
+        stepAutosave(*controller, m_autosaveClock, settings && settings->getAutoSave(),
+                     settings ? static_cast<double>(settings->getAutoSaveInterval()) * 60.0 : 0.0);
+    if (autosave == kAutosaveFailed)
+        tellPlayer(autosaveFailureText(settings ? settings->getAutoSaveInterval() : 0));
+    if (autosave == kAutosaveSaved || autosave == kAutosaveFailed) {
+        // The save held every big segment's stream in memory (tens of MiB)
+        // and freed it again: those pages go back now, not at the next check.
         releaseFreeHeap();
     }
     const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);
@@ -870,12 +871,37 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
     return running;
 }
 
+std::vector<CQelString> CGameLayer::hudLines(const CQelString& text)
+{
+    // Broken at spaces only, so a line never splits a character.
+    const std::string all = toUtf8(text);
+    std::vector<CQelString> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < all.size()) {
+        const size_t space = all.find(' ', at);
+        const std::string word = all.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? all.size() : space + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > size_t(kHudLineLength)) {
+            lines.push_back(fromUtf8(line));
+            line.clear();
+        }
+        line += line.empty() ? word : " " + word;
+    }
+    if (!line.empty())
+        lines.push_back(fromUtf8(line));
+    return lines;
+}
+
 void CGameLayer::tellPlayer(const CQelString& text)
 {
     qelLogLine(text);
     m_lastPlayerNotice = text;
+    // The HUD shows each message on one line across the middle of the
+    // screen: a long one goes in lines that fit.
     if (QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr)
-        player->sendMessageString(0, 0, text);
+        for (const CQelString& line : hudLines(text))
+            player->sendMessageString(0, 0, line);
     else if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
         gui->showMessage(text);
 }
@@ -938,6 +964,39 @@ bool CGameLayer::askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegment
                               endGameWithoutSaving();
                               gui->openWorldList();
                           });
+}
+
+int CGameLayer::stepAutosave(COstrelController& controller, double& clock, bool on, double intervalSeconds)
+{
+    // The save runs beside the frames: the world is taken in this frame, and
+    // a later one puts the files in place once the save thread has staged
+    // them. The console's "Saving ..." notice stays up meanwhile.
+    int result = 0;
+    if (controller.finishWorldSave(false, &result)) {
+        controller.setSaveCounter(0);
+        return result == 0 ? kAutosaveSaved : kAutosaveFailed;
+    }
+    if (controller.isWorldSaveRunning())
+        return kAutosaveRunning;
+    if (!on || clock <= intervalSeconds)
+        return kAutosaveNone;
+    // A failed save is tried again a whole interval later.
+    clock = 0.0;
+    if (controller.beginWorldSave())
+        return kAutosaveRunning;
+    controller.setSaveCounter(0);
+    return kAutosaveNone;
+}
+
+CQelString CGameLayer::autosaveFailureText(int intervalMinutes) const
+{
+    CQelString files;
+    if (COstrelController* controller = getVoxelController())
+        files = nameList(controller->getUnsavedFiles(), kListedFiles);
+    if (files.isEmpty())
+        files = CQelString(u"a file");
+    return translatedWith(kAutosaveFailedText, files) + u" " +
+           translatedWith(kAutosaveRetryText, fromUtf8(std::to_string(intervalMinutes)));
 }
 
 bool CGameLayer::saveWorldNow()

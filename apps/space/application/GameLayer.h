@@ -178,12 +178,30 @@ public:
     // true when it was saved (or there is no voxel world); false when a
     // file could not be written, and saveFailureText tells which.
     bool saveWorldNow();
+    // The autosave's step of a frame: with saving on and the clock past the
+    // interval (seconds), a save of the world beside the frames begins
+    // (COstrelController::beginWorldSave) and the clock starts again, so a
+    // save that fails is tried again one interval later; a save that has
+    // ended is put in place here (COstrelController::finishWorldSave).
+    // kAutosaveNone (nothing due), kAutosaveRunning (a save runs beside the
+    // frames), or how a save ended: kAutosaveSaved, kAutosaveFailed.
+    enum : int { kAutosaveNone = 0, kAutosaveRunning = 1, kAutosaveSaved = 2, kAutosaveFailed = 3 };
+    static int stepAutosave(COstrelController& controller, double& clock, bool on, double intervalSeconds);
     // What the player is told after saveWorldNow failed (translated): the
     // files not written, that the previous save is kept, and how to retry.
     CQelString saveFailureText() const;
+    // What the player is told when an autosave failed (translated): the
+    // files not written, that the previous save is kept, and when the next
+    // autosave tries again (the interval in minutes).
+    CQelString autosaveFailureText(int intervalMinutes) const;
     // Tells the player in the game (the HUD's player message; the message
     // box when no player is there) and logs it.
     void tellPlayer(const CQelString& text);
+    // The lines of at most kHudLineLength bytes (broken at spaces; a longer
+    // word stands alone) in which the HUD shows a message: its message line
+    // is not wrapped, and at 800 pixels holds about 140 characters.
+    static std::vector<CQelString> hudLines(const CQelString& text);
+    static constexpr int kHudLineLength = 90;
     // The last text tellPlayer gave.
     const CQelString& getLastPlayerNotice() const { return m_lastPlayerNotice; }
     // What the player is told of big segments that could not be read while
@@ -207,6 +225,11 @@ public:
         u"The world could not be saved: %s could not be written (is the disk full?). The previous save is kept "
         u"whole. Make room and press Retry, or Quit Without Saving to close the game with the previous save.";
     static constexpr const char16_t* kMoreNames = u"and %s more";
+    static constexpr const char16_t* kAutosaveFailedText =
+        u"The autosave could not save the world: %s could not be written (is the disk full?). The previous save "
+        u"is kept whole.";
+    static constexpr const char16_t* kAutosaveRetryText =
+        u"The autosave tries again at its next interval (%s min); Close Game tries at once.";
     // Big segments found unreadable within this many seconds of a world's
     // start are asked about (play on or go back); later ones are told in
     // the HUD.

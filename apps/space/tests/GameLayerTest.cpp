@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameApplication.h"
@@ -573,6 +575,16 @@ protected:
         canvas->clearJournal();
         overlay->paint(canvas.get());
     }
+    // Frames that take no game time until the autosave running beside them
+    // has ended (the frame that ends it included).
+    void framesUntilTheSaveEnds()
+    {
+        for (int i = 0; i < 20000 && game->controller->isWorldSaveRunning(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame(0.0);
+        }
+        ASSERT_FALSE(game->controller->isWorldSaveRunning()) << "the autosave did not end";
+    }
 
     testsupport::FixedTestFontInstall font;
     scenetest::RecordingEntityControl* entities = nullptr;
@@ -623,12 +635,53 @@ TEST_F(GameConsoleOverlay, TheAutosaveComesAfterMoreThanTheIntervalAndCountsAgai
     frame(0.5);
     EXPECT_EQ(saves(), 1);
     EXPECT_EQ(log.countContaining("writeAllSegments: Save World"), 1);
+    // The save runs beside the frames; a later frame puts it in place.
+    EXPECT_TRUE(game->controller->isWorldSaveRunning());
+    framesUntilTheSaveEnds();
     EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
     EXPECT_EQ(game->controller->getSaveCounter(), 0) << "the notice starts again";
     frame(600.0);
     EXPECT_EQ(saves(), 1) << "the clock counts from the save";
     frame(0.5);
     EXPECT_EQ(saves(), 2);
+}
+
+// An autosave that cannot write a file is told (which file, that the
+// previous save is kept, when the next one tries), and the next interval's
+// autosave puts the world in place.
+TEST_F(GameConsoleOverlay, AnAutosaveThatCannotWriteAFileIsToldAndTriedAgainAtTheNextInterval)
+{
+    app.m_enginedata->setAutoSave(true);
+    app.m_enginedata->setAutoSaveInterval(10);
+    const std::filesystem::path terrain = dir / "w.ozemap_ozeterrain";
+    std::filesystem::create_directories(terrain);
+    game->controller->setWorldInfoPath(path("w.ozemap"));
+    start();
+    std::filesystem::create_directories(terrain / "player.xqel.staged" / "x"); // as a full disk refuses it
+    frame(600.5);
+    framesUntilTheSaveEnds();
+    const std::string told = toUtf8(game->getLastPlayerNotice());
+    EXPECT_EQ(told.rfind("The autosave could not save the world: player.xqel could not be written", 0), 0u) << told;
+    EXPECT_NE(told.find("The previous save is kept whole."), std::string::npos) << told;
+    EXPECT_NE(told.find("The autosave tries again at its next interval (10 min)"), std::string::npos) << told;
+    // The HUD shows it in lines that fit its message line.
+    const std::vector<CQelString> lines = CGameLayer::hudLines(game->getLastPlayerNotice());
+    std::string joined;
+    for (const CQelString& line : lines) {
+        EXPECT_LE(toUtf8(line).size(), size_t(CGameLayer::kHudLineLength)) << toUtf8(line);
+        joined += (joined.empty() ? "" : " ") + toUtf8(line);
+    }
+    EXPECT_GT(lines.size(), 1u);
+    EXPECT_EQ(joined, told);
+    EXPECT_FALSE(std::filesystem::exists(terrain / "player.xqel"));
+    EXPECT_EQ(game->controller->getSaveCounter(), 0);
+    std::filesystem::remove_all(terrain / "player.xqel.staged");
+    frame(599.0);
+    EXPECT_FALSE(game->controller->isWorldSaveRunning()) << "the next try is an interval later";
+    frame(1.5);
+    framesUntilTheSaveEnds();
+    EXPECT_TRUE(std::filesystem::exists(terrain / "player.xqel"));
+    EXPECT_EQ(toUtf8(game->getLastPlayerNotice()), told) << "a save that worked tells nothing";
 }
 
 // A save that cannot write a file says which, keeps the previous save whole,

@@ -405,7 +405,7 @@ int CSaveSet::stage(const CQelString& path, const CMemoryStream& bytes)
     return CMemoryStream::ResultOk;
 }
 
-void CSaveSet::keepStaged(const SSaveSetEntry& entry, const std::string& path)
+void CSaveSet::keepEntry(const SSaveSetEntry& entry)
 {
     auto it = std::find_if(m_files.begin(), m_files.end(),
                            [&](const SSaveSetEntry& e) { return e.name == entry.name && e.beside == entry.beside; });
@@ -413,6 +413,11 @@ void CSaveSet::keepStaged(const SSaveSetEntry& entry, const std::string& path)
         *it = entry;
     else
         m_files.push_back(entry);
+}
+
+void CSaveSet::keepStaged(const SSaveSetEntry& entry, const std::string& path)
+{
+    keepEntry(entry);
     stopPoint(path + kStagedSuffix);
 }
 
@@ -460,6 +465,12 @@ bool CSaveSet::isStaged(const CQelString& path) const
         return false;
     return std::any_of(m_files.begin(), m_files.end(),
                        [&](const SSaveSetEntry& e) { return e.name == name && e.beside == beside; });
+}
+
+void CSaveSet::adoptStaged(const CSaveSet& other)
+{
+    for (const SSaveSetEntry& entry : other.m_files)
+        keepEntry(entry);
 }
 
 std::vector<std::string> CSaveSet::stagedNames() const

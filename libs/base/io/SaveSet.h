@@ -97,6 +97,10 @@ public:
     // Names of the staged files (in the folder, or beside it), in staging
     // order.
     std::vector<std::string> stagedNames() const;
+    // Takes over the files another set of the same folder staged (its
+    // entries replace those of the same names here; other stays as it is):
+    // a save staged on another thread joins the step of this set.
+    void adoptStaged(const CSaveSet& other);
 
     // Writes the record of the next generation and rotates every staged file
     // in: 0; 1004 when the record cannot be written (the staged files are
@@ -132,6 +136,8 @@ private:
     // Keeps the entry of a file just staged at path (replacing one of the
     // same name).
     void keepStaged(const SSaveSetEntry& entry, const std::string& path);
+    // Keeps the entry (replacing one of the same name).
+    void keepEntry(const SSaveSetEntry& entry);
 
     std::string m_folder; // with the trailing "/"
     std::string m_parent; // the folder that holds it, with "/" (or empty)

@@ -1,4 +1,5 @@
 #include "voxel/world/OstrelController.h"
+#include "voxel/world/WorldSave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +115,8 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
 
 COstrelController::~COstrelController()
 {
+    // A save beside the frames is put in place before anything goes.
+    finishWorldSave(true);
     // The players outlive nothing of the controller's.
     for (COstrelPlayer* p = m_playerFirst; p;) {
         COstrelPlayer* next = p->getNext();
@@ -624,6 +627,7 @@ int COstrelController::lockWorld(const CQelString& path)
 
 int COstrelController::loadWorld(const CQelString& path)
 {
+    finishWorldSave(true);
     // Everything is read and checked before anything of the controller
     // changes: a refused document leaves the running settings alone.
     // One program at a time: the lock is taken before anything of the

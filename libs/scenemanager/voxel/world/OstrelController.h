@@ -570,6 +570,24 @@ public:
     // for the next try, and getUnsavedFiles names the files. 0 or the first
     // failure.
     int saveWorld(bool saveFarView, bool silent, bool stopWorking);
+    // The save of the whole world that runs beside the frames (the
+    // autosave): what saveWorld (false, true, false) saves is taken at once
+    // on this thread (every loaded big segment's stream, not yet deflated,
+    // the player file and the world documents, as they are in this frame),
+    // and the save thread deflates and stages the files; finishWorldSave
+    // then puts them in place as one step, or nothing when a file could not
+    // be written (the previous save stays whole). Meanwhile no big segment
+    // is unloaded, and everything else that writes the world (saveWorld,
+    // writeAllSegments, writeTerrainSegment, destroyTerrainSegment,
+    // dropBigSegments, loadWorld, the controller's end) finishes it first.
+    // False when one runs already or there is no world to save.
+    bool beginWorldSave();
+    bool isWorldSaveRunning() const { return m_worldSave != nullptr; }
+    // The save begun by beginWorldSave, put in place once its thread is
+    // done (waiting for it with wait): true when it ended here, with its
+    // result (0, or the first failure; getUnsavedFiles names the files)
+    // in *result. False while it runs or when none was begun.
+    bool finishWorldSave(bool wait, int* result = nullptr);
     // The files (names in the terrain folder, or beside it) the last save
     // could not write; empty after a save that was put in place.
     const std::vector<CQelString>& getUnsavedFiles() const { return m_unsavedFiles; }
@@ -893,6 +911,15 @@ private:
     // The save being made: big segments unloaded since the last save wait
     // here for the next one.
     std::unique_ptr<CSaveSet> m_pendingSave;
+    // The save beside the frames (beginWorldSave), and while it is taken,
+    // where the files go instead of being staged.
+    struct SWorldSave;
+    std::unique_ptr<SWorldSave> m_worldSave;
+    SWorldSave* m_takingSave = nullptr;
+    // Big segments kept in memory because their file could not be staged
+    // when they were to be unloaded: they hold edits that are nowhere else,
+    // so they are not unloaded again until a save was put in place.
+    std::set<std::pair<int, int>> m_keptUnstaged;
     // The lock of the open world's terrain folder.
     std::unique_ptr<CFolderLock> m_worldLock;
     // Takes the lock of the world at the document path (its terrain folder

@@ -9,6 +9,7 @@
 #include "io/BinaryDocument.h"
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
+#include "io/ZipMemoryStream.h"
 #include "port/SystemPort.h"
 #include "resource/ResourceManager.h"
 #include "system/JobQueue.h"
@@ -26,6 +27,7 @@
 #include "voxel/world/SegmentData.h"
 #include "voxel/world/SegmentListener.h"
 #include "voxel/world/WorldInfo.h"
+#include "voxel/world/WorldSave.h"
 
 namespace {
 
@@ -118,6 +120,9 @@ CQelString COstrelController::terrainSegmentReadPath(const CIVector2& bigSegment
 
 void COstrelController::beginSaveStep()
 {
+    // A save beside the frames ends first: the two never stage at once.
+    if (m_saveDepth == 0)
+        finishWorldSave(true);
     if (m_saveDepth++ == 0)
         m_saveStageFailed = false;
 }
@@ -126,6 +131,13 @@ int COstrelController::stageFile(const CQelString& path, const CMemoryStream& by
 {
     if (!m_pendingSave)
         m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    if (m_takingSave) {
+        // Taken for the save beside the frames: its thread stages a copy.
+        qel_refptr<CMemoryStream> copy(new CMemoryStream(false, bytes.getLength() + 16));
+        copy->write(bytes.getData(), bytes.getLength());
+        m_takingSave->files.push_back({toUtf8(path), copy, false, m_pendingSave->isStaged(path)});
+        return 0;
+    }
     // A file that holds these bytes keeps its backups (a second save right
     // after the first would otherwise leave old1 a copy of the file and push
     // the previous version out); one staged before is always staged again.
@@ -161,6 +173,15 @@ int COstrelController::stageSegmentFile(const CIVector2& bigSegment, const CQelS
     // behind) was most of a save's climb. A big segment nothing changed
     // keeps its file and its backups; one staged before is always staged
     // again.
+    if (m_takingSave) {
+        // Taken for the save beside the frames: the stream as it is now;
+        // its thread deflates and stages it.
+        qel_refptr<CMemoryStream> stream(new CMemoryStream);
+        const int written = m_storage->writeSegment(bigSegment, stream.get());
+        if (written == 0)
+            m_takingSave->files.push_back({toUtf8(path), stream, true, m_pendingSave->isStaged(path)});
+        return written;
+    }
     const CQelString compareWith = m_pendingSave->isStaged(path) ? CQelString() : path;
     bool notWritten = false;
     const int result = m_pendingSave->stageWritten(
@@ -196,6 +217,9 @@ int COstrelController::endSaveStep(int result)
     }
     m_unsavedFiles.clear();
     const int committed = m_pendingSave ? m_pendingSave->commit() : 0;
+    // What was kept in memory for want of room is on disk now.
+    if (committed == 0)
+        m_keptUnstaged.clear();
     return result != 0 ? result : committed;
 }
 
@@ -225,9 +249,21 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
 {
     if (!m_storage || !m_storage->hasBigSegment(bigSegment))
         return 0;
+    finishWorldSave(true);
+    const TBigSegmentState* state = m_storage->getBigSegmentData(bigSegment);
+    const bool neverWritten = state && state->unreadable;
     // Staged for the next save, so that the files on disk stay one whole
     // save; it is read back from there when it is loaded again meanwhile.
     const int result = stageTerrainSegment(bigSegment, true);
+    if (result != 0 && !neverWritten) {
+        // Its edits are here alone: it stays loaded, and the next save
+        // writes it with the rest of the world, or fails as a whole.
+        m_keptUnstaged.insert({bigSegment.x, bigSegment.y});
+        qelLogLine("Big segment " + indexText(bigSegment) + " stays loaded: its file could not be staged (result " +
+                   std::to_string(result) + "); the next save writes it");
+        return result;
+    }
+    m_keptUnstaged.erase({bigSegment.x, bigSegment.y});
     if (m_terrainListener) {
         std::vector<CIVector2> columns;
         m_storage->listColumns(bigSegment, columns);
@@ -359,6 +395,109 @@ int COstrelController::saveWorld(bool saveFarView, bool silent, bool stopWorking
     const int player = savePlayerFile();
     const int documents = stageWorldDocuments() != 0 ? int(CMemoryStream::ResultSaveFailed) : 0;
     return step.end(segments != 0 ? segments : player != 0 ? player : documents);
+}
+
+// ---------------------------------------------------------------------------
+// The save beside the frames
+
+namespace {
+
+// A big segment's stream deflated into its file's bytes, as
+// CVoxelStorage::encodeSegmentFile deflates it while it is written (the
+// deflater's output does not depend on how its input is cut).
+int deflateSegmentStream(CStream& out, const CMemoryStream& stream)
+{
+    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(&out));
+    constexpr int kPiece = 1 << 20;
+    const uint8_t* data = stream.getData();
+    for (int done = 0; done < stream.getLength();) {
+        const int n = std::min(kPiece, stream.getLength() - done);
+        zip->write(data + done, n);
+        done += n;
+    }
+    return zip->endDeflate() ? 0 : int(CMemoryStream::ResultSaveFailed);
+}
+
+} // namespace
+
+void COstrelController::SWorldSave::run()
+{
+    for (SFile& file : files) {
+        const CQelString path = fromUtf8(file.path);
+        if (file.segment) {
+            bool notStaged = false;
+            staged->stageWritten(
+                path, [&](CStream& out) { return deflateSegmentStream(out, *file.bytes); },
+                file.stagedBefore ? CQelString() : path, nullptr, &notStaged);
+            if (notStaged)
+                notWritten.push_back(file.path);
+        } else if ((file.stagedBefore || !file.bytes->isContentOf(path)) && staged->stage(path, *file.bytes) != 0) {
+            notWritten.push_back(file.path);
+        }
+        // Its bytes are on disk now (or could not be): they go at once.
+        file.bytes = nullptr;
+    }
+    done.store(true);
+}
+
+bool COstrelController::beginWorldSave()
+{
+    if (m_worldSave || m_takingSave || m_terrainFolder.isEmpty())
+        return false;
+    qelLogLine("writeAllSegments: Save World (beside the game)");
+    const double takeStart = sysGetTime();
+    if (!m_pendingSave)
+        m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    auto save = std::make_unique<SWorldSave>();
+    save->staged = std::make_unique<CSaveSet>(m_terrainFolder);
+    // The steps inside (the player file's) are parts of this one: nothing
+    // is put in place before the thread has staged every file.
+    ++m_saveDepth;
+    m_takingSave = save.get();
+    std::vector<CIVector2> bigSegments;
+    if (m_storage)
+        m_storage->listBigSegments(bigSegments);
+    for (const CIVector2& b : bigSegments) {
+        const int result = stageTerrainSegment(b, false);
+        if (result == 0)
+            continue;
+        qelLogLine("writeAllSegments: big segment " + indexText(b) + " could not be saved (result " +
+                   std::to_string(result) + "); its previous file is kept");
+        if (save->firstFailure == 0)
+            save->firstFailure = result;
+    }
+    const int player = savePlayerFile();
+    const int documents = stageWorldDocuments() != 0 ? int(CMemoryStream::ResultSaveFailed) : 0;
+    if (save->firstFailure == 0)
+        save->firstFailure = player != 0 ? player : documents;
+    m_takingSave = nullptr;
+    --m_saveDepth;
+    // The frame's share of the save (the rest runs beside the game).
+    qelLogLine("writeAllSegments: the world was taken in " +
+               std::to_string(int((sysGetTime() - takeStart) * 1000.0 + 0.5)) + " ms; its files are written beside "
+               "the game");
+    SWorldSave* running = save.get();
+    m_worldSave = std::move(save);
+    m_worldSave->thread = std::thread([running] { running->run(); });
+    return true;
+}
+
+bool COstrelController::finishWorldSave(bool wait, int* result)
+{
+    if (!m_worldSave || (!wait && !m_worldSave->done.load()))
+        return false;
+    if (m_worldSave->thread.joinable())
+        m_worldSave->thread.join();
+    const std::unique_ptr<SWorldSave> save = std::move(m_worldSave);
+    CSaveStep step(*this);
+    m_pendingSave->adoptStaged(*save->staged);
+    for (const std::string& path : save->notWritten)
+        noteUnsavedFile(fromUtf8(path));
+    const int put = step.end(save->firstFailure);
+    qelLogLine("writeAllSegments finished");
+    if (result)
+        *result = put;
+    return true;
 }
 
 int COstrelController::stageWorldDocuments()

@@ -1055,6 +1055,7 @@ void COstrelController::finishAllWork()
 
 void COstrelController::dropBigSegments()
 {
+    finishWorldSave(true);
     finishAllWork();
     m_phase = 3;
     if (!m_storage)
@@ -1165,7 +1166,9 @@ void COstrelController::loadArea(const CBox& box)
 
 void COstrelController::unloadIdleBigSegments()
 {
-    if (!m_storage)
+    // A save beside the frames holds what it took of the loaded big
+    // segments: they stay until it has ended.
+    if (!m_storage || m_worldSave)
         return;
     const int k = std::max(1, m_storage->getBigSegmentEdge() / kColumnEdge);
     std::vector<CIVector2> bigSegments;
@@ -1185,7 +1188,8 @@ void COstrelController::unloadIdleBigSegments()
                     record->getViewerCount() > 0 || !record->getViewers().empty() || !record->getViewerIds().empty())
                     idle = false;
             }
-        if (!idle)
+        // One whose file could not be staged stays until a save is in place.
+        if (!idle || m_keptUnstaged.count({bs.x, bs.y}))
             continue;
         anyIdle = true;
         ++m_unloadTries;

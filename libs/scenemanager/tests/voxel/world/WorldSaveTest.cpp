@@ -8,14 +8,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/LogCapture.h"
+#include "io/FileStream.h"
 #include "io/FolderLock.h"
 #include "io/SaveSet.h"
 #include "support/VoxelWorldFixture.h"
@@ -32,6 +35,26 @@ const CIVector3 kNearVoxel(5, 7, 5), kFarVoxel(1024 + 5, 7, 5);
 
 int g_stopAfter = 0;
 int g_stops = 0;
+
+// The write check of a full disk for the files whose temporary's path holds
+// the text (none while empty).
+std::string g_fullFor;
+bool fullDisk(const std::string& temporary, int64_t)
+{
+    return g_fullFor.empty() || temporary.find(g_fullFor) == std::string::npos;
+}
+struct FullDisk {
+    explicit FullDisk(const std::string& forFiles)
+    {
+        g_fullFor = forFiles;
+        CReplacingFile::setWriteCheck(fullDisk);
+    }
+    ~FullDisk()
+    {
+        CReplacingFile::setWriteCheck(nullptr);
+        g_fullFor.clear();
+    }
+};
 
 void stopHere(const std::string&)
 {
@@ -97,7 +120,16 @@ TEST_F(WorldSaveTest, DISABLED_ChildPlaysTheSecondSave)
     g_stopAfter = std::atoi(stop);
     CSaveSet::setStopPoint(stopHere);
     play(2, true);
-    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    if (std::getenv("ORB_TEST_SAVE_BESIDE")) {
+        // The autosave's way: taken at once, staged on the save thread, put
+        // in place afterwards.
+        ASSERT_TRUE(controller->beginWorldSave());
+        int result = -1;
+        ASSERT_TRUE(controller->finishWorldSave(true, &result));
+        ASSERT_EQ(result, 0);
+    } else {
+        ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    }
     CSaveSet::setStopPoint(nullptr);
 }
 
@@ -111,14 +143,20 @@ TEST_F(WorldSaveTest, KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave)
     fs::copy(world, pristine, fs::copy_options::recursive);
 
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+    // Saved at once (Close Game) and beside the frames (the autosave).
+    for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "saved beside the frames" : "saved at once");
     bool finished = false;
     for (int stop = 1; stop < 24 && !finished; ++stop) {
         SCOPED_TRACE("killed after file " + std::to_string(stop));
         fs::remove_all(world);
         fs::copy(pristine, world, fs::copy_options::recursive);
         testsupport::RunOptions options;
-        options.environment = testsupport::environmentWith(
-            {}, {"ORB_TEST_SAVE_WORLD=" + toUtf8(path("maps/W.ozemap")), "ORB_TEST_SAVE_STOP=" + std::to_string(stop)});
+        std::vector<std::string> added{"ORB_TEST_SAVE_WORLD=" + toUtf8(path("maps/W.ozemap")),
+                                       "ORB_TEST_SAVE_STOP=" + std::to_string(stop)};
+        if (beside)
+            added.push_back("ORB_TEST_SAVE_BESIDE=1");
+        options.environment = testsupport::environmentWith({}, added);
         options.timeoutSeconds = 120;
         const testsupport::ProgramRun run =
             testsupport::runProcess({self, "--gtest_filter=WorldSaveTest.DISABLED_ChildPlaysTheSecondSave",
@@ -156,6 +194,7 @@ TEST_F(WorldSaveTest, KilledAfterAnyFileOfASaveTheWorldLoadsAsOneWholeSave)
         controller = nullptr;
     }
     EXPECT_TRUE(finished) << "the save ended without every stop";
+    }
 }
 
 TEST_F(WorldSaveTest, AWorldSavedBeforeRecordsExistedLoadsAsItIsAndItsNextSaveIsRecorded)
@@ -187,6 +226,58 @@ TEST_F(WorldSaveTest, AFileThatCannotBeWrittenLeavesThePreviousSaveWholeAndTheNe
     EXPECT_EQ(toUtf8(controller->getUnsavedFiles()[0]), "player.xqel");
     fs::remove_all(staged);
     EXPECT_EQ(controller->saveWorld(false, true, false), 0);
+    EXPECT_TRUE(controller->getUnsavedFiles().empty());
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 2);
+}
+
+// A big segment whose file cannot be staged when it is unloaded (a full
+// disk) stays loaded with its edits: the next save puts the whole world in
+// place, never the other files with its previous version.
+TEST_F(WorldSaveTest, ABigSegmentThatCannotBeStagedWhenUnloadedStaysForTheNextSave)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    play(2, false);
+    {
+        FullDisk full("segmentp1xp0");
+        EXPECT_NE(controller->destroyTerrainSegment(kFar), 0);
+    }
+    EXPECT_TRUE(storage()->hasBigSegment(kFar)) << "its edits are nowhere else";
+    EXPECT_EQ(storage()->getData(kFarVoxel).getType(), 2);
+    EXPECT_EQ(controller->saveWorld(false, true, false), 0);
+    EXPECT_TRUE(controller->getUnsavedFiles().empty());
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 2);
+}
+
+// The autosave's save beside the frames holds the world as it was when it
+// began, whatever the frames change meanwhile; one that cannot write a file
+// names it and puts nothing in place, and the next one puts its save in
+// place whole.
+TEST_F(WorldSaveTest, ASaveBesideTheFramesIsTheWorldOfItsBeginningAndFailsAsAWhole)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    play(2, true);
+    int result = 0;
+    {
+        FullDisk full("player.xqel");
+        ASSERT_TRUE(controller->beginWorldSave());
+        EXPECT_FALSE(controller->beginWorldSave()) << "one at a time";
+        ASSERT_TRUE(controller->finishWorldSave(true, &result));
+    }
+    EXPECT_NE(result, 0);
+    ASSERT_EQ(controller->getUnsavedFiles().size(), 1u);
+    EXPECT_EQ(toUtf8(controller->getUnsavedFiles()[0]), "player.xqel");
+    EXPECT_FALSE(controller->finishWorldSave(true, &result)) << "it ended";
+
+    ASSERT_TRUE(controller->beginWorldSave());
+    // The frames play on while the save thread stages: save 3 is not in it.
+    play(3, false);
+    while (!controller->finishWorldSave(false, &result))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(controller->getUnsavedFiles().empty());
     controller = nullptr;
     EXPECT_EQ(loadedSave(), 2);

@@ -1,0 +1,42 @@
+// The save of a whole world that runs beside the frames
+// (COstrelController::beginWorldSave): the files as they were taken on the
+// main thread, and the thread that deflates and stages them into a save set
+// of its own. The thread touches nothing but this record; the main thread
+// reads its results once `done` is set and the thread is joined.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
+#include "io/SaveSet.h"
+
+struct COstrelController::SWorldSave {
+    struct SFile {
+        std::string path; // UTF-8, the full path
+        // The bytes: a big segment's stream still to be deflated (segment),
+        // else the file's bytes. Owned by this record alone.
+        qel_refptr<CMemoryStream> bytes;
+        bool segment = false;
+        // The file was staged before (an unloaded big segment, an earlier
+        // try): it is staged again even when the file on disk holds the
+        // bytes.
+        bool stagedBefore = false;
+    };
+    std::vector<SFile> files;
+    std::unique_ptr<CSaveSet> staged;
+    // Filled by the thread: the paths that could not be staged.
+    std::vector<std::string> notWritten;
+    // The first failure met while the files were taken (a big segment that
+    // could not be encoded or is never written), 0 when none.
+    int firstFailure = 0;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    // The thread's work: every file deflated (big segments) and staged.
+    void run();
+};
