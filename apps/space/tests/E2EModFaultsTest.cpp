@@ -120,14 +120,7 @@ protected:
         if (withArchive)
             fs::copy_file(ORB_JAVA_TEST_MODS, mod + "/mod.jar");
     }
-    void keep(const std::string& name, const RgbImage& image)
-    {
-        const char* folder = std::getenv("ORB_E2E_GRABS");
-        if (!folder || image.empty())
-            return;
-        fs::create_directories(folder);
-        testsupport::writePpm(std::string(folder) + "/" + name + ".ppm", image);
-    }
+    void keep(const std::string& name, const RgbImage& image) { spacetest::KeptGrabs().keep(image, name); }
 
     testsupport::TempFolder home;
 };

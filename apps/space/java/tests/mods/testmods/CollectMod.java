@@ -1,5 +1,7 @@
 package testmods;
 
+import static testmods.Checks.*;
+
 import com.quorvanta.orbendal.*;
 
 // A mod written as the guide's example is: it keeps nothing in a static
@@ -9,13 +11,6 @@ import com.quorvanta.orbendal.*;
 public class CollectMod {
     static void print(String text) {
         Engine.printConsole("CollectMod " + text);
-    }
-
-    static void collect() {
-        for (int i = 0; i < 3; ++i) {
-            System.gc();
-            System.runFinalization();
-        }
     }
 
     static class Server extends CModServer {
