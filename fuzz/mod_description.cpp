@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (memoryResult != fileResult)
         __builtin_trap();
+    // The permission elements it does not know are the same either way.
+    if (fromMemory->getWarnings().size() != fromFile->getWarnings().size())
+        __builtin_trap();
     for (CModControl* mod : {fromMemory.get(), fromFile.get()}) {
         if (memoryResult != MOD_DESCRIPTION_OK &&
             (mod->getPermissionsCount() != 0 || mod->getModName().length() != 0 || mod->getLibrary().length() != 0))

@@ -258,7 +258,7 @@ void CGameApplication::init(int argc, char** argv)
     // when no player is there).
     Orbendal::installModFaultTeller([this](const CQelString& text) {
         if (CGameLayer* game = getGameLayer())
-            game->tellPlayer(text);
+            game->tellPlayer(text, CGameLayer::kModFaultSeconds);
         else
             showMessageBox(text, CQelString(u"Orbendal"));
     });
@@ -363,6 +363,10 @@ void CGameApplication::readMods()
     m_modcontrols.clear();
     m_modcontrolmap.clear();
     for (const Orbendal::SInstalledMod& found : installed->getMods()) {
+        // A mod whose code did not start (told on the start screen) is no
+        // mod new worlds get.
+        if (!found.fault.isEmpty())
+            continue;
         qel_refptr<CGameMod> mod = new CGameMod();
         mod->setModName(found.name);
         mod->setModDir(found.folder);

@@ -33,6 +33,7 @@
 #include "io/FileSystem.h"
 #include "io/FreeFileName.h"
 #include "menu/LoadOstrel.h"
+#include "menu/SmallDialogs.h"
 #include "key/NetKeys.h"
 #include "manager/LocalEntityManager.h"
 #include "math/Numeric.h"
@@ -864,6 +865,7 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
             });
     }
     showGameButtons(running);
+    tellWaitingNotices();
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");
     m_offerTerrainChoice = running && voxel;
@@ -873,37 +875,57 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
 
 std::vector<CQelString> CGameLayer::hudLines(const CQelString& text)
 {
-    // Broken at spaces only, so a line never splits a character.
-    const std::string all = toUtf8(text);
-    std::vector<CQelString> lines;
-    std::string line;
-    size_t at = 0;
-    while (at < all.size()) {
-        const size_t space = all.find(' ', at);
-        const std::string word = all.substr(at, space == std::string::npos ? std::string::npos : space - at);
-        at = space == std::string::npos ? all.size() : space + 1;
-        if (!line.empty() && line.size() + 1 + word.size() > size_t(kHudLineLength)) {
-            lines.push_back(fromUtf8(line));
-            line.clear();
-        }
-        line += line.empty() ? word : " " + word;
-    }
-    if (!line.empty())
-        lines.push_back(fromUtf8(line));
-    return lines;
+    // The HUD's message line is not wrapped: a long text goes in lines that
+    // fit the view's width, broken at blanks.
+    return CMessageBox::wrapLines(text, kHudLineLength, kMessageLines);
 }
 
-void CGameLayer::tellPlayer(const CQelString& text)
+void CGameLayer::tellPlayer(const CQelString& text, double seconds)
 {
     qelLogLine(text);
     m_lastPlayerNotice = text;
-    // The HUD shows each message on one line across the middle of the
-    // screen: a long one goes in lines that fit.
-    if (QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr)
-        for (const CQelString& line : hudLines(text))
-            player->sendMessageString(0, 0, line);
+    if (m_session && !m_session->isRunning())
+        // A game that is starting (its mods are set up before the player
+        // joins, and its first ticks run behind the loading page): told
+        // when the start is over.
+        m_waitingNotices.push_back(text);
+    else if (QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr)
+        sendToPlayer(player, text, seconds);
     else if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
         gui->showMessage(text);
+}
+
+void CGameLayer::sendToPlayer(QelGame::NetPlayer* player, const CQelString& text, double seconds)
+{
+    // A message line is centred on the view: a long text goes as lines
+    // that fit the view's width.
+    CDataConsoleStream* messages = getConsoleStream();
+    const double kept = messages ? messages->getDuration() : 0.0;
+    if (messages && seconds > 0.0)
+        messages->setDuration(seconds);
+    for (const CQelString& line : hudLines(text))
+        player->sendMessageString(0, 0, line);
+    if (messages)
+        messages->setDuration(kept);
+}
+
+void CGameLayer::tellWaitingNotices()
+{
+    const std::vector<CQelString> waiting = std::move(m_waitingNotices);
+    m_waitingNotices.clear();
+    QelGame::NetPlayer* player = m_session ? m_session->getPlayer() : nullptr;
+    auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer);
+    CQelString unheard;
+    for (const CQelString& text : waiting) {
+        // Told as the start's own notices are: longer than a game's
+        // messages, while the first seconds of the game fade in from dark.
+        if (player)
+            sendToPlayer(player, text, QelGame::LocalClientServer::kStartMessageSeconds);
+        else
+            unheard = unheard.isEmpty() ? text : unheard + u"\n" + text;
+    }
+    if (!unheard.isEmpty() && gui)
+        gui->showMessage(unheard);
 }
 
 namespace {

@@ -59,6 +59,7 @@ struct TKeyEvent;
 namespace QelGame {
 class LocalClientServer;
 class NetGame;
+class NetPlayer;
 } // namespace QelGame
 
 // The world's paint callback of a game: the session draws its 3D overlays
@@ -196,12 +197,20 @@ public:
     CQelString autosaveFailureText(int intervalMinutes) const;
     // Tells the player in the game (the HUD's player message; the message
     // box when no player is there) and logs it.
-    void tellPlayer(const CQelString& text);
-    // The lines of at most kHudLineLength bytes (broken at spaces; a longer
-    // word stands alone) in which the HUD shows a message: its message line
-    // is not wrapped, and at 800 pixels holds about 140 characters.
+    // (While a game starts and its player is not there yet, the text waits
+    // and is told as soon as the start ends: to the player, or in the
+    // start screen's box when the game did not start.)
+    // A text longer than a message line goes as several lines; seconds > 0
+    // keeps it on screen that long (else as long as the game's messages).
+    void tellPlayer(const CQelString& text, double seconds = 0.0);
+    // How long a mod's fault stays on screen (seconds): it often comes in
+    // the first seconds of a game, while the view fades in.
+    static constexpr double kModFaultSeconds = 20.0;
+    // The lines (at most kHudLineLength characters, broken at blanks; at
+    // most six) in which the HUD shows a message: its message line is not
+    // wrapped, and at 800 pixels holds about 140 characters.
     static std::vector<CQelString> hudLines(const CQelString& text);
-    static constexpr int kHudLineLength = 90;
+    static constexpr int kHudLineLength = 100;
     // The last text tellPlayer gave.
     const CQelString& getLastPlayerNotice() const { return m_lastPlayerNotice; }
     // What the player is told of big segments that could not be read while
@@ -396,6 +405,12 @@ protected:
     qel_refptr<QelGame::NetGame> m_game;
     qel_refptr<QelGame::LocalClientServer> m_session;
     CQelString m_lastPlayerNotice;
+    // What tellPlayer was given while a game started without its player.
+    std::vector<CQelString> m_waitingNotices;
+    void tellWaitingNotices();
+    // The most lines of the player's message of one text.
+    static constexpr int kMessageLines = 6;
+    static void sendToPlayer(QelGame::NetPlayer* player, const CQelString& text, double seconds);
     // A voxel world was entered and its unreadable big segments are still
     // asked about; the game's time since the start.
     bool m_offerTerrainChoice = false;

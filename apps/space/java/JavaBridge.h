@@ -38,6 +38,17 @@ bool javaRefuseDeletedReceiver(JNIEnv* env, const char* native, const char* cppC
 void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* hook);
 // Notes which mod's interface made a part (for those reports).
 void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy);
+// The engine keeps an object that Java made (a part a factory handed back,
+// the interface an init registered): from now on the engine's references
+// decide how long it lives, and its Java object lives as long (held by a
+// global reference, never collected while the engine holds the object):
+// the proxy's own reference passes to the engine and is dropped at the
+// next release of the main thread, by then the caller holds its own. When
+// the engine lets go of the last reference, the Java object is
+// disconnected (its handle zero) and may be collected. Anything but a
+// Java object of a mod class, or one the engine keeps already, is left as
+// it is. Defined with the generated directors.
+void javaEngineKeeps(JNIEnv* env, ReferenceADR* object);
 
 class CJavaRuntimeMod;
 

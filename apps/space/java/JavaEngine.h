@@ -35,10 +35,10 @@ CBitmapReference* loadBitmapResourceColorMask(const CQelString& file);
 CBitmapReference* loadBitmapResourceMask(const CQelString& file);
 CBitmapReference* loadBitmapResourceAlpha(const CQelString& file);
 
-// The "-Djava.class.path=" option: the game archive, then the entries, then
-// the mods' archives, joined by ":" (UTF-8). gameFolder ends with a separator.
-std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<CQelString>& entries,
-                                const std::vector<CQelString>& modJars);
+// The "-Djava.class.path=" option: the game archive, then the entries,
+// joined by ":" (UTF-8). gameFolder ends with a separator. The mods'
+// archives are not on it: each mod loads from a class loader of its own.
+std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<CQelString>& entries);
 // The JVM library to open: $JAVA_HOME/lib/server/libjvm.so when JAVA_HOME is
 // set, else Debian's default JDK.
 CQelString javaVMLibraryPath();
@@ -77,10 +77,13 @@ public:
     void addMod(CJavaRuntimeMod* mod) override;
     void addClassPath(const CQelString& path) override;
     // Creates the VM (once per process), registers the natives and runs the
-    // init of every mod added since the last start. False, with a log line,
-    // when Java cannot run (no JVM library, no game archive, no VM, natives
-    // not registered): the game goes on without mods. A mod that fails its
-    // init is logged and skipped; the others go on.
+    // init of every mod added since the last start, each from a class
+    // loader of its own archives (over the game's archive). False, with a
+    // log line, when Java cannot run (no JVM library, no game archive, no
+    // VM, natives not registered): the game goes on without mods. A mod
+    // whose archive is missing, or that fails its init, is logged, keeps
+    // the reason for the player (CJavaRuntimeMod::getFault) and is skipped;
+    // the others go on.
     bool start() override;
     void clearVM() override;
     // The VM's own figures of its memory (main thread; all -1 while it does
@@ -107,6 +110,8 @@ private:
     CQelString m_gameFolder;
     std::vector<CQelString> m_entries;
     std::vector<qel_refptr<CJavaRuntimeMod>> m_mods;
+    // The mods' class loaders (global references, kept with the VM).
+    std::vector<void*> m_loaders;
     size_t m_firstNew = 0;
     JavaVM_* m_vm = nullptr;
     JNIEnv_* m_env = nullptr;

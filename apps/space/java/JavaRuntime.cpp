@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -86,6 +87,9 @@ std::unordered_map<const void*, CJavaRuntimeMod*>& partMods()
 }
 
 CJavaRuntimeMod* callingMod = nullptr;
+
+// The longest exception text the player reads (the log has all of it).
+constexpr size_t kShownExceptionBytes = 90;
 
 // The refusals already logged, by mod and native.
 std::set<std::pair<const CJavaRuntimeMod*, std::string>>& loggedRefusals()
@@ -288,13 +292,29 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
     const auto found = mods.find(part);
     const std::string mod = found != mods.end() ? toUtf8(found->second->getName()) : std::string("(unknown)");
     qelLogLine("Java mod '" + mod + "': " + kind + "." + hook + " threw " + text);
-    // The player is told once a session: a mod that needs more keeps
-    // running out on every step.
-    static bool told = false;
-    if (outOfMemory && !told) {
-        told = true;
-        tellModFault(translatedWith(kJavaOutOfMemory, fromUtf8(mod)));
+    // The player is told once a session, and once for each hook: a hook
+    // that throws mostly throws on every tick or frame, and a mod that
+    // needs more memory keeps running out on every step.
+    static bool toldOutOfMemory = false;
+    if (outOfMemory) {
+        if (!toldOutOfMemory) {
+            toldOutOfMemory = true;
+            tellModFault(translatedWith(kJavaOutOfMemory, fromUtf8(mod)));
+        }
+        return;
     }
+    static auto* toldHooks = new std::set<std::string>();
+    if (!toldHooks->insert(mod + "\n" + kind + "." + hook).second)
+        return;
+    std::string shown = text;
+    if (shown.size() > kShownExceptionBytes) {
+        size_t cut = kShownExceptionBytes;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            --cut;
+        shown = shown.substr(0, cut) + "...";
+    }
+    tellModFault(translated(u"The mod '") + fromUtf8(mod) + translated(u"' failed in ") + fromUtf8(kind + "." + hook) +
+                 u": " + fromUtf8(shown) + translated(u". The game goes on without that step; the log has the details."));
 }
 
 // ---------------------------------------------------------------------------
@@ -312,8 +332,12 @@ void setModInterface(CModInterface* modInterface)
         return;
     }
     mod->setInterface(modInterface);
-    if (modInterface)
+    if (modInterface) {
         partMods()[modInterface] = mod;
+        // The runtime holds it for the life of the process, whether or not
+        // the mod keeps it in a field.
+        javaEngineKeeps(CJavaRuntime::getInstance().getEnvironment(), modInterface);
+    }
 }
 
 CBitmapReference* loadBitmapResource(const CQelString& file) { return loadBitmap(1, file, CQelString()); }
@@ -328,8 +352,7 @@ CBitmapReference* loadBitmapResourceAlpha(const CQelString& file) { return loadB
 // ---------------------------------------------------------------------------
 // The runtime
 
-std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<CQelString>& entries,
-                                const std::vector<CQelString>& modJars)
+std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<CQelString>& entries)
 {
     std::string game = toUtf8(gameFolder);
     for (char& c : game)
@@ -338,8 +361,6 @@ std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<
     std::string option = "-Djava.class.path=" + game + "java/orbendal.jar";
     for (const CQelString& entry : entries)
         option.append(":").append(toUtf8(entry));
-    for (const CQelString& jar : modJars)
-        option.append(":").append(toUtf8(jar));
     return option;
 }
 
@@ -405,10 +426,7 @@ void CJavaRuntime::addClassPath(const CQelString& path) { m_entries.push_back(pa
 
 bool CJavaRuntime::createVM()
 {
-    std::vector<CQelString> jars;
-    for (const auto& mod : m_mods)
-        jars.push_back(mod->getJarPath());
-    const std::string classPath = javaClassPathOption(m_gameFolder, m_entries, jars);
+    const std::string classPath = javaClassPathOption(m_gameFolder, m_entries);
     qelLogLine(classPath);
 
     const CQelString archive = m_gameFolder + u"java/orbendal.jar";
@@ -513,42 +531,174 @@ bool CJavaRuntime::registerNatives()
     return true;
 }
 
+namespace {
+
+// Deletes the local references it is given when it goes.
+class CLocalRefs {
+public:
+    explicit CLocalRefs(JNIEnv* env) : m_env(env) {}
+    ~CLocalRefs()
+    {
+        for (jobject object : m_objects)
+            if (object)
+                m_env->DeleteLocalRef(object);
+    }
+    CLocalRefs(const CLocalRefs&) = delete;
+    CLocalRefs& operator=(const CLocalRefs&) = delete;
+    template <class T>
+    T keep(T object)
+    {
+        m_objects.push_back(object);
+        return object;
+    }
+
+private:
+    JNIEnv* m_env;
+    std::vector<jobject> m_objects;
+};
+
+// A new class loader of the mod's own archives (its archive first, then
+// its further archives) over the system loader that holds the game's
+// archive, named after the mod; null with the exception's text in fault.
+jobject newModLoader(JNIEnv* env, const CJavaRuntimeMod& mod, std::string& fault)
+{
+    CLocalRefs refs(env);
+    std::vector<CQelString> paths{mod.getJarPath()};
+    paths.insert(paths.end(), mod.getLibraries().begin(), mod.getLibraries().end());
+    jclass file = refs.keep(env->FindClass("java/io/File"));
+    jclass uri = refs.keep(env->FindClass("java/net/URI"));
+    jclass url = refs.keep(env->FindClass("java/net/URL"));
+    jclass loaders = refs.keep(env->FindClass("java/lang/ClassLoader"));
+    jclass urlLoader = refs.keep(env->FindClass("java/net/URLClassLoader"));
+    jmethodID newFile = file ? env->GetMethodID(file, "<init>", "(Ljava/lang/String;)V") : nullptr;
+    jmethodID toUri = file ? env->GetMethodID(file, "toURI", "()Ljava/net/URI;") : nullptr;
+    jmethodID toUrl = uri ? env->GetMethodID(uri, "toURL", "()Ljava/net/URL;") : nullptr;
+    jmethodID system =
+        loaders ? env->GetStaticMethodID(loaders, "getSystemClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
+    jmethodID newLoader =
+        urlLoader ? env->GetMethodID(urlLoader, "<init>", "(Ljava/lang/String;[Ljava/net/URL;Ljava/lang/ClassLoader;)V")
+                  : nullptr;
+    if (!newFile || !toUri || !toUrl || !system || !newLoader || env->ExceptionCheck()) {
+        fault = env->ExceptionCheck() ? takeException(env) : std::string("no class loader");
+        return nullptr;
+    }
+    jobjectArray urls = refs.keep(env->NewObjectArray(static_cast<jsize>(paths.size()), url, nullptr));
+    for (size_t i = 0; urls && i < paths.size() && !env->ExceptionCheck(); ++i) {
+        jstring path = refs.keep(toJavaString(env, paths[i]));
+        jobject made = refs.keep(env->NewObject(file, newFile, path));
+        jobject asUri = made ? refs.keep(env->CallObjectMethod(made, toUri)) : nullptr;
+        jobject asUrl = asUri ? refs.keep(env->CallObjectMethod(asUri, toUrl)) : nullptr;
+        if (asUrl)
+            env->SetObjectArrayElement(urls, static_cast<jsize>(i), asUrl);
+    }
+    jobject parent = env->ExceptionCheck() ? nullptr : refs.keep(env->CallStaticObjectMethod(loaders, system));
+    jobject loader = nullptr;
+    if (urls && parent && !env->ExceptionCheck())
+        loader = refs.keep(env->NewObject(urlLoader, newLoader, refs.keep(toJavaString(env, mod.getName())), urls,
+                                          parent));
+    if (!loader || env->ExceptionCheck()) {
+        fault = env->ExceptionCheck() ? takeException(env) : std::string("no class loader");
+        return nullptr;
+    }
+    return env->NewGlobalRef(loader);
+}
+
+// The class of that name (with dots) from the loader, initialised; null
+// with an exception pending when it is not there or its initialiser threw.
+jclass loadModClass(JNIEnv* env, jobject loader, const std::string& dotted)
+{
+    jclass classes = env->FindClass("java/lang/Class");
+    jmethodID forName = classes ? env->GetStaticMethodID(classes, "forName",
+                                                         "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;")
+                                : nullptr;
+    jclass found = nullptr;
+    if (forName) {
+        jstring name = toJavaString(env, fromUtf8(dotted));
+        found = static_cast<jclass>(env->CallStaticObjectMethod(classes, forName, name, JNI_TRUE, loader));
+        env->DeleteLocalRef(name);
+    }
+    if (classes)
+        env->DeleteLocalRef(classes);
+    return env->ExceptionCheck() ? nullptr : found;
+}
+
+bool isRegularFile(const CQelString& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(toUtf8(path), error);
+}
+
+} // namespace
+
 void CJavaRuntime::initMods()
 {
     JNIEnv* env = m_env;
     for (; m_firstNew < m_mods.size(); ++m_firstNew) {
         CJavaRuntimeMod* mod = m_mods[m_firstNew].get();
-        std::string className = toUtf8(mod->getInitClass());
-        for (char& c : className)
-            if (c == '.')
-                c = '/';
+        const std::string dotted = toUtf8(mod->getInitClass());
         const std::string name = toUtf8(mod->getName());
+        const CQelString shownName = mod->getName();
         mod->setInterface(nullptr);
-        jclass initClass = className.empty() ? nullptr : env->FindClass(className.c_str());
-        jmethodID init = initClass ? env->GetStaticMethodID(initClass, "init", "(I)V") : nullptr;
-        if (!init) {
-            if (env->ExceptionCheck())
-                takeException(env);
-            if (initClass)
-                env->DeleteLocalRef(initClass);
-            qelLogLine("Could not init the mod: " + name);
+        mod->setFault(CQelString());
+        // A mod's classes come from its own archive only: without it the
+        // mod is refused, whatever another mod's archive holds.
+        if (!isRegularFile(mod->getJarPath())) {
+            mod->setFault(translated(u"The mod '") + shownName + translated(u"' is not loaded: its archive '") +
+                          mod->getJarPath() + translated(u"' is missing."));
+            qelLogLine("Could not init the mod: " + name + " (its archive " + toUtf8(mod->getJarPath()) +
+                       " is missing)");
             continue;
         }
+        for (const CQelString& library : mod->getLibraries())
+            if (!isRegularFile(library))
+                qelLogLine("Mod '" + name + "': its further archive " + toUtf8(library) + " is missing.");
+        std::string why;
+        jobject loader = newModLoader(env, *mod, why);
+        if (!loader) {
+            mod->setFault(translated(u"The mod '") + shownName + translated(u"' did not start: ") + fromUtf8(why));
+            qelLogLine("Could not init the mod: " + name + " (" + why + ")");
+            continue;
+        }
+        m_loaders.push_back(loader);
+        qelLogLine("Mod '" + name + "' loads from " + toUtf8(mod->getJarPath()));
         m_initialising = mod;
+        jclass initClass = nullptr;
+        jmethodID init = nullptr;
         {
+            // Its static initialiser runs as the mod, as its init does.
             CJavaCallingMod calling(mod);
-            env->CallStaticVoidMethod(initClass, init, static_cast<jint>(100));
+            initClass = dotted.empty() ? nullptr : loadModClass(env, loader, dotted);
+            init = initClass ? env->GetStaticMethodID(initClass, "init", "(I)V") : nullptr;
+            if (init && !env->ExceptionCheck())
+                env->CallStaticVoidMethod(initClass, init, static_cast<jint>(100));
         }
         m_initialising = nullptr;
-        env->DeleteLocalRef(initClass);
-        if (env->ExceptionCheck()) {
-            takeException(env);
+        if (initClass)
+            env->DeleteLocalRef(initClass);
+        if (!init || env->ExceptionCheck()) {
+            const std::string thrown = env->ExceptionCheck() ? takeException(env) : std::string();
             mod->setInterface(nullptr);
+            CQelString reason;
+            if (!initClass)
+                reason = translated(u"its init class '") + mod->getInitClass() +
+                         translated(u"' is not in its archive or could not be loaded");
+            else if (!init)
+                reason = translated(u"its init class '") + mod->getInitClass() +
+                         translated(u"' has no static init(int)");
+            else
+                reason = translated(u"its init threw ") + fromUtf8(thrown);
+            if (!initClass && !thrown.empty() && thrown.find("ClassNotFoundException") == std::string::npos)
+                reason = translated(u"its init class threw ") + fromUtf8(thrown);
+            mod->setFault(translated(u"The mod '") + shownName + translated(u"' did not start: ") + reason +
+                          u".");
             qelLogLine("Could not init the mod: " + name);
             continue;
         }
-        if (!mod->getInterface())
+        if (!mod->getInterface()) {
+            mod->setFault(translated(u"The mod '") + shownName +
+                          translated(u"' did not start: its init registered no mod interface."));
             qelLogLine("No ModInterface: " + name);
+        }
     }
 }
 

@@ -111,6 +111,35 @@ void throwJavaForEngineException(JNIEnv* jenv)
 }
 
 } // namespace
+
+namespace Orbendal {
+
+void javaEngineKeeps(JNIEnv* jenv, ReferenceADR* object)
+{
+    auto* director = dynamic_cast<Swig::Director*>(object);
+    if (!director || !jenv)
+        return;
+    jobject self = director->swig_get_self(jenv);
+    if (!self)
+        return;
+    static jfieldID owns = nullptr;
+    if (!owns) {
+        jclass base = jenv->FindClass("com/quorvanta/orbendal/CQelOB");
+        owns = base ? jenv->GetFieldID(base, "swigCMemOwn", "Z") : nullptr;
+        if (base)
+            jenv->DeleteLocalRef(base);
+        if (jenv->ExceptionCheck())
+            jenv->ExceptionClear();
+    }
+    if (owns && jenv->IsSameObject(self, nullptr) == JNI_FALSE && jenv->GetBooleanField(self, owns)) {
+        jenv->SetBooleanField(self, owns, JNI_FALSE);
+        director->swig_java_change_ownership(jenv, self, false);
+        object->asyn_decRef();
+    }
+    jenv->DeleteLocalRef(self);
+}
+
+} // namespace Orbendal
 %}
 
 %include <stdint.i>
@@ -241,10 +270,12 @@ void throwJavaForEngineException(JNIEnv* jenv)
 %apply long long { uint64_t };
 
 // A factory's part, noted with the mod whose interface made it (for the
-// reports of its hooks).
+// reports of its hooks), and kept by the engine with its Java object: a
+// part that only the engine holds lives on through every collection.
 %typemap(directorout) Orbendal::CModServer*, Orbendal::CModClient*, Orbendal::CModGUI*, Orbendal::CModEngine* %{
     $result = *($&1_ltype)&$input;
     Orbendal::noteJavaPart($result, this);
+    Orbendal::javaEngineKeeps(jenv, $result);
 %}
 
 // What a proxy owns is let go through javaRelease, from any thread (the

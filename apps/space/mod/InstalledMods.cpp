@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "io/FileSystem.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace Orbendal {
 
@@ -73,14 +74,15 @@ void CInstalledMods::read(CFileSystem* files, CModRuntime* runtime, const CQelSt
         const CQelString modFolder = u"mods/" + folder;
         const CQelString path = modFolder + u"/modinfo.xml";
         if (!files->fileExists(path)) {
-            problem(u"The mod folder '" + modFolder + u"' has no modinfo.xml; it is not loaded.");
+            problem(translated(u"The mod folder '") + modFolder + translated(u"' has no modinfo.xml; it is not loaded."));
             continue;
         }
         qelLogLine(u"Load Mod '" + path + u"'");
         std::string diskPath;
         if (!files->findDiskPath(path, diskPath)) {
-            problem(u"The mod '" + modFolder + u"' is not loaded: its folder lies inside a package, and mod code " +
-                    u"runs only from a folder on disk.");
+            problem(translated(u"The mod '") + modFolder +
+                    translated(u"' is not loaded: its folder lies inside a package, and mod code runs only from a "
+                               u"folder on disk."));
             continue;
         }
         SInstalledMod mod;
@@ -91,16 +93,21 @@ void CInstalledMods::read(CFileSystem* files, CModRuntime* runtime, const CQelSt
         if (mod.control->readDescription(mod.diskFolder + u"modinfo.xml") != MOD_DESCRIPTION_OK) {
             const CQelString reason = mod.control->getRefusal().length()
                                           ? mod.control->getRefusal()
-                                          : CQelString(u"its modinfo.xml cannot be read");
-            problem(u"The mod '" + modFolder + u"' is not loaded: " + reason + u".");
+                                          : translated(u"its modinfo.xml cannot be read");
+            problem(translated(u"The mod '") + modFolder + translated(u"' is not loaded: ") + reason + u".");
             continue;
         }
+        for (const CQelString& warning : mod.control->getWarnings())
+            m_problems.push_back(warning);
         mod.name = mod.control->getModName();
         mod.version = mod.control->getModVersion();
         mod.ignore = mod.control->getIgnore();
 
         qel_refptr<CJavaRuntimeMod> runtimeMod = new CJavaRuntimeMod();
         runtimeMod->setJarPath(mod.diskFolder + mod.control->getLibrary());
+        for (const CQelString& library : mod.control->getRelativeLibraries())
+            if (!library.isEmpty())
+                runtimeMod->addLibrary(mod.diskFolder + library);
         runtimeMod->setInitClass(mod.control->getInitClass());
         runtimeMod->setName(mod.name);
         // The description's permissions decide which natives answer the mod.
@@ -115,9 +122,6 @@ void CInstalledMods::read(CFileSystem* files, CModRuntime* runtime, const CQelSt
         if (!runtime)
             continue;
         runtime->addMod(runtimeMod.get());
-        for (const CQelString& library : mod.control->getRelativeLibraries())
-            if (!library.isEmpty())
-                runtime->addClassPath(mod.diskFolder + library);
     }
     if (!runtime)
         qelLogLine(std::string_view("Mods are off: this build has no Java runtime."));
@@ -125,6 +129,16 @@ void CInstalledMods::read(CFileSystem* files, CModRuntime* runtime, const CQelSt
         if (runtime)
             qelLogLine(std::string_view("The Java runtime did not start; no mod runs."));
         m_mods.clear();
+        return;
+    }
+    // A mod the runtime refused or whose init failed is told on the start
+    // screen and runs nowhere; new worlds leave it out.
+    for (SInstalledMod& mod : m_mods) {
+        CJavaRuntimeMod* code = mod.control->getRuntimeMod();
+        if (mod.ignore || !code || code->getFault().isEmpty())
+            continue;
+        mod.fault = code->getFault();
+        problem(mod.fault);
     }
 }
 

@@ -34,6 +34,9 @@ struct SInstalledMod {
     // The folder on disk, absolute, with "/" and a closing "/".
     CQelString diskFolder;
     qel_refptr<CModControl> control;
+    // Why the mod's code does not run (the player's text); empty for a mod
+    // that runs or is ignored.
+    CQelString fault;
 };
 
 class CInstalledMods {
@@ -52,7 +55,8 @@ public:
     // The mod of a description path; null when no mod runs with it.
     CModControl* find(const CQelString& descriptionPath) const;
     const std::vector<SInstalledMod>& getMods() const { return m_mods; }
-    // One English text for each mod folder that could not be used.
+    // One English text for each mod folder that could not be used, each
+    // unknown permission element and each mod that did not start.
     const std::vector<CQelString>& getProblems() const { return m_problems; }
 
 private:

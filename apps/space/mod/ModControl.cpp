@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ModRuntime.h"
 #include "core/Log.h"
 #include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace Orbendal {
 
@@ -59,6 +61,22 @@ CPermission_Base* newPermission(const CQelString& element)
     if (element == CQelString(u"permission_engine"))
         return new CPermission_Engine();
     return nullptr;
+}
+
+// An element named like a permission ("permission_...", in any case).
+bool looksLikePermission(const CQelString& element)
+{
+    const char16_t* prefix = u"permission";
+    for (int i = 0; prefix[i]; ++i) {
+        if (i >= element.length())
+            return false;
+        char16_t c = element.c_str()[i];
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 bool alwaysExclusive(CPermission_Base* p)
@@ -196,6 +214,7 @@ void CModControl::reset()
     m_permissionEntities = m_permissionLowLevelEngineAccess = m_permissionGUI = m_permissionEngine = false;
     m_permissionGenerationVoxelTypesEntities = m_permissionGenerationGenerator = false;
     m_refusal = CQelString();
+    m_warnings.clear();
 }
 
 int CModControl::refuse(const CQelString& path, const CQelString& reason)
@@ -266,8 +285,16 @@ int CModControl::readRoot(CXNode* root, const CQelString& folder, const CQelStri
                 continue;
             }
             CPermission_Base* permission = newPermission(element);
-            if (!permission)
+            if (!permission) {
+                if (looksLikePermission(element)) {
+                    const CQelString mod = m_name.length() ? m_name : path;
+                    m_warnings.push_back(translated(u"The mod '") + mod +
+                                         translated(u"' asks for the unknown permission '") + element +
+                                         translated(u"'; it is ignored. Check its spelling in the mod's modinfo.xml."));
+                    qelLogLine(m_warnings.back());
+                }
                 continue;
+            }
             permission->setName(element);
             if (alwaysExclusive(permission))
                 permission->setCooperationLevel(MOD_COOPERATION_EXCLUSIVE);
@@ -342,6 +369,11 @@ bool CInternModControl::addMod(CModControl* description)
         line.append(other->getOwner() ? other->getOwner()->getModName() : CQelString());
         line.append(CQelString(u"'"));
         qelLogLine(line);
+        const CQelString otherName = other->getOwner() ? other->getOwner()->getModName() : CQelString();
+        tellModFault(translated(u"The mod '") + description->getModName() +
+                     translated(u"' does not run in this world: its ") + p->getName() +
+                     translated(u" conflicts with the mod '") + otherName +
+                     translated(u"' (one of the two asks for it exclusively)."));
         return false;
     }
     m_mods.emplace_back(description);

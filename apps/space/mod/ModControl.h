@@ -64,18 +64,30 @@ public:
     // The six flags of the description (set by its permission elements).
     void grantPermissionsOf(const CModControl& description);
 
+    // The mod's archive (a disk path): the mod's classes load from it and
+    // from its further archives only, each mod in a loader of its own.
     const CQelString& getJarPath() const { return m_jarPath; }
     void setJarPath(const CQelString& path) { m_jarPath = path; }
+    // The further archives ("libraryrelativ"), disk paths, in file order.
+    const std::vector<CQelString>& getLibraries() const { return m_libraries; }
+    void addLibrary(const CQelString& path) { m_libraries.push_back(path); }
     const CQelString& getInitClass() const { return m_initClass; }
     void setInitClass(const CQelString& name) { m_initClass = name; }
     CModInterface* getInterface() const { return m_interface.get(); }
     void setInterface(CModInterface* modInterface) { m_interface = modInterface; }
     const CQelString& getName() const { return m_name; }
     void setName(const CQelString& name) { m_name = name; }
+    // Why the runtime did not start the mod (its archive missing, its init
+    // failed or registered no interface), as the player reads it; empty
+    // while nothing went wrong.
+    const CQelString& getFault() const { return m_fault; }
+    void setFault(const CQelString& fault) { m_fault = fault; }
     CQelString getClassName() override;
 
 private:
     CQelString m_jarPath;
+    std::vector<CQelString> m_libraries;
+    CQelString m_fault;
     CQelString m_initClass;
     qel_refptr<CModInterface> m_interface;
     CQelString m_name;
@@ -186,6 +198,10 @@ public:
 
     // Why the last read refused the description; empty when it did not.
     const CQelString& getRefusal() const { return m_refusal; }
+    // What the last read passed over that the mod's author should hear of
+    // (an element named like a permission that is none of the six: a typo
+    // that would leave the mod without it), as the player reads it.
+    const std::vector<CQelString>& getWarnings() const { return m_warnings; }
 
 private:
     void reset();
@@ -203,6 +219,7 @@ private:
     CPermissionList m_permissions;
     qel_refptr<CJavaRuntimeMod> m_runtimeMod;
     CQelString m_refusal;
+    std::vector<CQelString> m_warnings;
 };
 
 // A path named by a mod description, checked against the mod's folder on

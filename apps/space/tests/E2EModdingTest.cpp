@@ -10,7 +10,11 @@
 // the same way is crafted in the HUD's inventory (two gems make the mod's
 // pick), the pick is held and digs, and the mod's block given through the
 // console is held and placed; the missing mod is told once and the world
-// starts without it.
+// starts without it. A second mod in the world runs full collections of the
+// Java heap every few seconds from its server part, as any mod may: the
+// example, which keeps its parts and access objects in no static field,
+// goes on through all of it (its badge after the collections, its server
+// counting the gems and the crafted pick afterwards, no hook refused).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -147,13 +151,20 @@ protected:
         fs::create_directories(mod);
         fs::copy_file(std::string(ORB_JAVA_EXAMPLE_MOD_DIR) + "/modinfo.xml", mod + "/modinfo.xml");
         fs::copy_file(ORB_JAVA_EXAMPLE_MOD, mod + "/m5content.jar");
+        // The mod that collects the heap (one of the test mods).
+        const std::string collector = user + "/mods/collector";
+        fs::create_directories(collector);
+        testsupport::writeFile(collector + "/modinfo.xml",
+                               R"(<mod name="Collector" library="testmods.jar" initclass="testmods.Collector"/>)");
+        fs::copy_file(ORB_JAVA_TEST_MODS, collector + "/testmods.jar");
         // A small world that lists it, and a mod nobody installed.
         fs::create_directories(user + "/maps");
         SWorldSettings settings;
         settings.halfWidth = settings.halfHeight = 8;
         settings.seed = 7;
         settings.worldName = CQelString(u"Modded");
-        settings.mods = {CQelString(u"mods/m5content/modinfo.xml"), CQelString(u"mods/absent/modinfo.xml")};
+        settings.mods = {CQelString(u"mods/m5content/modinfo.xml"), CQelString(u"mods/absent/modinfo.xml"),
+                         CQelString(u"mods/collector/modinfo.xml")};
         ASSERT_EQ(writeWorldInfoDocument(fromUtf8(user + "/maps/Modded.ozemap"), settings), kWorldInfoOk);
     }
     // A click at window pixels.
@@ -280,8 +291,9 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
     ASSERT_TRUE(program.waitForLog("OpenGL Renderer: ", 120)) << program.log();
     const std::string started = program.log();
     EXPECT_NE(started.find("Load Mod 'mods/m5content/modinfo.xml'"), std::string::npos) << started;
-    EXPECT_NE(started.find(home.file("data/orbendal/ombry/mods/m5content/m5content.jar")), std::string::npos)
-        << "the class path does not name the archive in the user data folder:\n"
+    EXPECT_NE(started.find("Mod 'M5 Content' loads from " + home.file("data/orbendal/ombry/mods/m5content/m5content.jar")),
+              std::string::npos)
+        << "the mod does not load from its archive in the user data folder:\n"
         << started;
     EXPECT_NE(started.find("M5Content init 100"), std::string::npos) << started;
 
@@ -329,6 +341,15 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
     keep("modding-01-badge", view);
     ASSERT_TRUE(seen) << "the mod's client part drew no badge:\n" << program.log().substr(program.log().rfind("M5Content"));
     EXPECT_EQ(gemSquares(view), 0);
+
+    // Full collections of the Java heap between the hooks: the badge is
+    // still drawn after them (the client part's canvas through its access).
+    const size_t collections = program.logLines("Collector collected ").size();
+    ASSERT_TRUE(program.waitForLog("Collector collected ", 60, collections + 2)) << program.log();
+    pauseScaled(1.0);
+    view = testsupport::waitForWindow(program.windowId, 30, badgeShown, &seen);
+    keep("modding-01b-badge-after-collections", view);
+    EXPECT_TRUE(seen) << "the badge is gone after full collections";
 
     // Three gems through the console: the server part counts them and the
     // badge shows three squares.
@@ -425,5 +446,12 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
     keep("modding-11-placed", view);
     EXPECT_TRUE(seen) << "placing changed only " << spacetest::centreChangedShare(hole, view)
                       << " of the centre (two still frames: " << stillNoise << ")";
+
+    // The collections went on all along, and no hook of the example met a
+    // part or an access object the collector had taken.
+    const std::string log = program.log();
+    EXPECT_GE(program.logLines("Collector collected ").size(), collections + 5);
+    for (const char* refused : {"was deleted", "null upcall object", "Java mod 'M5 Content'"})
+        EXPECT_EQ(log.find(refused), std::string::npos) << refused << ":\n" << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
 }
 #endif

@@ -266,7 +266,7 @@ TEST_F(StartScreen, AModFolderThatCannotBeUsedIsShown)
     });
 }
 
-TEST_F(StartScreen, TheMessageBoxShowsFourLines)
+TEST_F(StartScreen, TheMessageBoxShowsFourLinesAPage)
 {
     run({}, 800, 600, [&](CGameApplication&, CGUILayer& gui) {
         auto lines = [&] {
@@ -277,6 +277,14 @@ TEST_F(StartScreen, TheMessageBoxShowsFourLines)
         };
         gui.showMessage(CQelString(u"one\ntwo\nthree\nfour\nfive\nsix"));
         EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "three", "four"}));
+        // The lines after the fourth are the next page: OK shows them, and
+        // OK on the last page closes the box.
+        bool paged = false;
+        gui.getMessageBox()->receiveEvent(gui.getMessageBox()->getOkButton(), 0, 0, nullptr, &paged);
+        EXPECT_TRUE(paged);
+        EXPECT_TRUE(gui.getMessageBox()->isShown());
+        EXPECT_EQ(lines(), (std::vector<std::string>{"five", "six", "", ""}));
+        gui.showMessage(CQelString(u"one\ntwo\nthree\nfour\nfive\nsix"));
         gui.showMessage(CQelString(u"alone"));
         EXPECT_EQ(lines(), (std::vector<std::string>{"alone", "", "", ""}));
         const CIntRect box = gui.getMessageBox()->getForm()->getWindowRect();

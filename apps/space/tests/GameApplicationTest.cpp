@@ -595,6 +595,31 @@ TEST_F(GameMods, ReadInNameOrderOnceEachFromBothFoldersAndHandedToTheRuntime)
     EXPECT_EQ(app.m_modcontrols.getCount(), 4);
 }
 
+// A mod the runtime could not start (its archive missing, its init failed)
+// is told with the runtime's reason and is no mod new worlds get; a
+// permission element with a typo is told and the mod runs without it.
+TEST_F(GameMods, AModThatDidNotStartIsToldAndLeftOutOfNewWorlds)
+{
+    mod("user", "broken", R"(<mod name="Broken" library="b.jar" initclass="b.Init"/>)");
+    mod("user", "typo", R"(<mod name="Typo" library="t.jar" initclass="t.Init"><permission_gu/></mod>)");
+    runtime.faults["b.Init"] = "The mod 'Broken' did not start: its init threw java.lang.Error.";
+    RuntimeScope scope(&runtime);
+    app.readMods();
+    ASSERT_EQ(app.m_mods.getCount(), 1);
+    EXPECT_EQ(toUtf8(app.m_mods.get(0)->getModName()), "Typo");
+    EXPECT_EQ(app.getModControl(CQelString(u"mods/broken/modinfo.xml")), nullptr);
+    // A world that lists it finds it installed (it is not told as missing).
+    EXPECT_NE(Orbendal::findInstalledMod(CQelString(u"mods/broken/modinfo.xml")), nullptr);
+    std::vector<std::string> problems;
+    for (const CQelString& problem : Orbendal::CInstalledMods::getInstance()->getProblems())
+        problems.push_back(toUtf8(problem));
+    const std::vector<std::string> expected = {
+        "The mod 'Typo' asks for the unknown permission 'permission_gu'; it is ignored. Check its spelling in the "
+        "mod's modinfo.xml.",
+        "The mod 'Broken' did not start: its init threw java.lang.Error."};
+    EXPECT_EQ(problems, expected);
+}
+
 // A description that does not read is refused with its reason (for XML,
 // the line), and the mods after it are read on.
 TEST_F(GameMods, AnUnreadableDescriptionIsToldWithItsReason)

@@ -109,10 +109,10 @@ void CMessageBox::build(CEDesktop* d)
     }
 }
 
-std::vector<CQelString> CMessageBox::wrapLines(const CQelString& text, int columns)
+std::vector<CQelString> CMessageBox::wrapLines(const CQelString& text, int columns, int most)
 {
     std::vector<CQelString> lines;
-    for (int n = 0; static_cast<int>(lines.size()) < kLines; ++n) {
+    for (int n = 0; static_cast<int>(lines.size()) < most; ++n) {
         const CQelString paragraph = getLineCopy(text, n);
         if (paragraph.isEmpty() && n >= getLineCount(text))
             break;
@@ -143,17 +143,26 @@ std::vector<CQelString> CMessageBox::wrapLines(const CQelString& text, int colum
         }
         lines.push_back(line);
     }
-    if (static_cast<int>(lines.size()) > kLines)
-        lines.resize(kLines);
+    if (static_cast<int>(lines.size()) > most)
+        lines.resize(size_t(most));
     return lines;
 }
 
 void CMessageBox::setLines(const CQelString& text)
 {
-    const std::vector<CQelString> lines = wrapLines(text, kColumns);
+    // A text far longer than anyone reads in a box is cut at some pages.
+    constexpr int kMostPages = 16;
+    showPage(wrapLines(text, kColumns, kLines * kMostPages));
+}
+
+void CMessageBox::showPage(std::vector<CQelString> lines)
+{
     for (int i = 0; i < kLines; ++i)
         if (m_lines[i])
             m_lines[i]->setText(i < static_cast<int>(lines.size()) ? lines[size_t(i)] : CQelString());
+    m_laterLines.clear();
+    if (static_cast<int>(lines.size()) > kLines)
+        m_laterLines.assign(lines.begin() + kLines, lines.end());
 }
 
 void CMessageBox::showAnswers(bool choice)
@@ -200,7 +209,10 @@ int CMessageBox::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* hand
     if (!sender || type != 0)
         return 0;
     if (sender == m_ok) {
-        hide();
+        if (m_laterLines.empty())
+            hide();
+        else
+            showPage(m_laterLines);
         if (handled)
             *handled = true;
         return 0;

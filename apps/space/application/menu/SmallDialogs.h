@@ -58,7 +58,9 @@ public:
     explicit CMessageBox(CEDesktop* desktop) : CMenuDialog(desktop) {}
     // Line n of the text (0..3) into label n; an empty label where the text
     // has fewer lines. A line wider than the box is wrapped at its blanks.
-    // Builds and shows the box.
+    // Builds and shows the box. A text of more lines than the box holds is
+    // shown a page of kLines at a time: OK shows the next page, and hides
+    // the box after the last.
     void showText(const CQelString& text);
     // The text as a question: two buttons with the captions given (already
     // translated) stand in place of OK. A click on either hides the box,
@@ -73,9 +75,11 @@ public:
     void dropQuestion();
     // The answer buttons (0, 1): hidden unless a question is shown.
     CEButton* getChoiceButton(int n) const { return n == 0 || n == 1 ? m_choice[n] : nullptr; }
-    // The lines of the text (at most kLines), each paragraph wrapped at
-    // its blanks to at most the columns.
-    static std::vector<CQelString> wrapLines(const CQelString& text, int columns);
+    // The lines of the text (at most kLines, or at most most), each
+    // paragraph wrapped at its blanks to at most the columns.
+    static std::vector<CQelString> wrapLines(const CQelString& text, int columns, int most = kLines);
+    // The lines of the text's pages after the one shown.
+    const std::vector<CQelString>& getLaterLines() const { return m_laterLines; }
     CELabel* getLabel(int n) const { return n >= 0 && n < kLines ? m_lines[n] : nullptr; }
     CEButton* getOkButton() const { return m_ok; }
     int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
@@ -84,7 +88,12 @@ protected:
     void build(CEDesktop* desktop) override;
 
     void setLines(const CQelString& text);
+    // The next kLines of the lines into the labels (empty ones after the
+    // last); what is left stays for OK.
+    void showPage(std::vector<CQelString> lines);
     void showAnswers(bool choice);
+
+    std::vector<CQelString> m_laterLines;
 
     CELabel* m_lines[kLines] = {};
     CEButton* m_ok = nullptr;

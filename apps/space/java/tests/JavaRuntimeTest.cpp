@@ -92,24 +92,22 @@ std::string readText(const std::string& path)
     return text.str();
 }
 
-TEST(JavaClassPath, ListsTheGameArchiveThenTheEntriesThenTheModsJoinedByColons)
+TEST(JavaClassPath, ListsTheGameArchiveThenTheEntriesJoinedByColons)
 {
     struct Case {
         const char* game;
         std::vector<CQelString> entries;
-        std::vector<CQelString> jars;
         std::string expected;
     };
     const Case cases[] = {
-        {"/g/ombry/", {}, {}, "-Djava.class.path=/g/ombry/java/orbendal.jar"},
-        {"C:\\g\\", {}, {}, "-Djava.class.path=C:/g/java/orbendal.jar"},
+        {"/g/ombry/", {}, "-Djava.class.path=/g/ombry/java/orbendal.jar"},
+        {"C:\\g\\", {}, "-Djava.class.path=C:/g/java/orbendal.jar"},
         {"/g/",
-         {CQelString(u"/g/mods/a/x.jar"), CQelString(u"/g/mods/a/y.jar")},
-         {CQelString(u"/g/mods/a/a.jar"), CQelString(u"/g/mods/b/b\u00e4.jar")},
-         "-Djava.class.path=/g/java/orbendal.jar:/g/mods/a/x.jar:/g/mods/a/y.jar:/g/mods/a/a.jar:/g/mods/b/b\xc3\xa4.jar"},
+         {CQelString(u"/g/lib/x.jar"), CQelString(u"/g/lib/y\u00e4.jar")},
+         "-Djava.class.path=/g/java/orbendal.jar:/g/lib/x.jar:/g/lib/y\xc3\xa4.jar"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Orbendal::javaClassPathOption(fromUtf8(c.game), c.entries, c.jars), c.expected);
+        EXPECT_EQ(Orbendal::javaClassPathOption(fromUtf8(c.game), c.entries), c.expected);
 }
 
 // The mods, in the order they are started, with the permissions their
@@ -151,6 +149,7 @@ const TestMod kMods[] = {
     {"NodeMod", "testmods.NodeMod", kContent},
     {"ClientObjectMod", "testmods.ClientObjectMod", kEntities | Orbendal::MOD_PERMISSION_ENGINE},
     {"ClientObjectRefused", "testmods.ClientObjectMod$Refused"},
+    {"CollectMod", "testmods.CollectMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -195,7 +194,10 @@ protected:
 TEST_F(JavaRuntimeTest, StartsWithTheGoodModsAndSkipsEachBrokenOneWithItsMessage)
 {
     ASSERT_TRUE(started) << ::testing::PrintToString(*startLog);
-    EXPECT_TRUE(logged("-Djava.class.path=" + std::string(ORB_GAME_DIR) + "/java/orbendal.jar:" + ORB_JAVA_TEST_MODS));
+    // The mods' archives are not on the class path: each mod loads from its own.
+    EXPECT_TRUE(logged("-Djava.class.path=" + std::string(ORB_GAME_DIR) + "/java/orbendal.jar"));
+    EXPECT_FALSE(logged(std::string("-Djava.class.path=") + ORB_GAME_DIR + "/java/orbendal.jar:"));
+    EXPECT_TRUE(logged(std::string("Mod 'GoodMod' loads from ") + ORB_JAVA_TEST_MODS));
     EXPECT_TRUE(logged("GoodMod init 100"));
     EXPECT_TRUE(logged("DottedMod init 100"));
     EXPECT_TRUE(logged("No ModInterface: NoInterface")) << "also after a mod that registered one";
@@ -208,13 +210,71 @@ TEST_F(JavaRuntimeTest, StartsWithTheGoodModsAndSkipsEachBrokenOneWithItsMessage
     for (const char* name : {"GoodMod", "Dotted", "ThinkThrows"}) {
         Orbendal::CModInterface* registered = interfaceOf(name);
         ASSERT_NE(registered, nullptr) << name;
-        EXPECT_GE(registered->getRefCount(), 2) << name << ": the mod's reference and the Java proxy's";
+        EXPECT_GE(registered->getRefCount(), 1) << name << ": the mod's reference (the proxy handed its own over)";
         interfaces.insert(registered);
     }
     EXPECT_EQ(interfaces.size(), 3u) << "each mod keeps its own interface";
     for (const char* name : {"NoInterface", "NoInit", "Missing", "InitThrows"})
         EXPECT_EQ(interfaceOf(name), nullptr) << name;
+    // Each keeps why, in the player's words.
+    const std::map<std::string, std::string> faults = {
+        {"NoInterface", "The mod 'NoInterface' did not start: its init registered no mod interface."},
+        {"NoInit", "The mod 'NoInit' did not start: its init class 'testmods.NoInit' has no static init(int)."},
+        {"Missing", "The mod 'Missing' did not start: its init class 'testmods.NotThere' is not in its archive or "
+                    "could not be loaded."},
+        {"InitThrows", "The mod 'InitThrows' did not start: its init threw java.lang."},
+        {"GoodMod", ""}};
+    for (const auto& mod : CJavaRuntime::getInstance().getMods()) {
+        const auto expected = faults.find(toUtf8(mod->getName()));
+        if (expected != faults.end()) {
+            EXPECT_EQ(toUtf8(mod->getFault()).substr(0, expected->second.size()), expected->second);
+        }
+    }
 }
+
+// Two mods added to the running VM: one whose archive is not there and
+// whose init class lies in the test mods' archive (which the VM has loaded
+// for other mods), one whose archive is the guide's example. Each mod sees
+// its own archive only: the first is refused and named, the second's init
+// runs; a mod naming a class of another mod's archive does not start.
+TEST_F(JavaRuntimeTest, EachModLoadsFromItsOwnArchiveAndOneWithoutIsRefusedAndNamed)
+{
+    ASSERT_TRUE(started);
+    testsupport::TempFolder folder;
+    const std::string gone = folder.file("gone/gone.jar");
+    struct Added {
+        const char* name;
+        std::string jar;
+        const char* initClass;
+        std::string fault;
+    };
+    const Added added[] = {
+        {"Gone", gone, "testmods.GoodMod", "The mod 'Gone' is not loaded: its archive '" + gone + "' is missing."},
+        {"Example", ORB_JAVA_EXAMPLE_MOD, "m5content.M5Content", ""},
+        {"Borrower", ORB_JAVA_EXAMPLE_MOD, "testmods.GoodMod",
+         "The mod 'Borrower' did not start: its init class 'testmods.GoodMod' is not in its archive"},
+    };
+    CJavaRuntime& runtime = CJavaRuntime::getInstance();
+    std::vector<qel_refptr<CJavaRuntimeMod>> mods;
+    for (const Added& a : added) {
+        mods.emplace_back(new CJavaRuntimeMod());
+        mods.back()->setName(fromUtf8(a.name));
+        mods.back()->setJarPath(fromUtf8(a.jar));
+        mods.back()->setInitClass(fromUtf8(a.initClass));
+        runtime.addMod(mods.back().get());
+    }
+    testsupport::LogCapture log;
+    ASSERT_TRUE(runtime.start());
+    for (size_t i = 0; i < mods.size(); ++i) {
+        EXPECT_EQ(toUtf8(mods[i]->getFault()).substr(0, added[i].fault.size()), added[i].fault) << added[i].name;
+        EXPECT_EQ(mods[i]->getInterface() != nullptr, added[i].fault.empty()) << added[i].name;
+    }
+    EXPECT_TRUE(log.contains("Could not init the mod: Gone"));
+    EXPECT_FALSE(log.contains("GoodMod init 100")) << "the missing archive's init class came from another archive";
+    EXPECT_EQ(log.countContaining("M5Content init 100"), 1);
+    EXPECT_TRUE(log.contains(std::string("Mod 'Example' loads from ") + ORB_JAVA_EXAMPLE_MOD));
+}
+
 
 TEST_F(JavaRuntimeTest, TheEngineCallsAnswerJava)
 {
@@ -332,11 +392,17 @@ TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
     qel_refptr<Orbendal::CModServer> failing = interfaceOf("ThinkThrows")->createServer(nullptr, nullptr);
     qel_refptr<Orbendal::CModServer> good = interfaceOf("GoodMod")->createServer(nullptr, nullptr);
     ASSERT_TRUE(failing && good);
+    testsupport::MessageBoxCapture shown;
     testsupport::LogCapture log;
     for (int frame = 0; frame < 3; ++frame) {
         failing->think(frame, nullptr);
         good->think(frame, nullptr);
     }
+    // The player is told once for the hook, with the mod's name.
+    ASSERT_EQ(shown.boxes, 1) << ::testing::PrintToString(shown.texts);
+    EXPECT_TRUE(shown.contains("The mod 'ThinkThrows' failed in CModServer.think: java.lang.RuntimeException: "
+                               "ThinkThrows at 0.0. The game goes on"))
+        << shown.texts[0];
     EXPECT_EQ(log.countContaining("Java mod 'ThinkThrows': CModServer.think threw java.lang.RuntimeException: "
                                   "ThinkThrows at"),
               3)
@@ -392,6 +458,53 @@ ModServerPart addServerPart(gametest::ServerWorld& world, Orbendal::CModInterfac
     if (made.part)
         world.server->addModServer(made.part.get());
     return made;
+}
+
+// The guide's way of writing a mod: no static field holds its interface
+// or its parts, and a part keeps the access it was handed in a field. Full
+// collections between hooks leave all of it working, and once the engine
+// lets go of a part, its Java object goes and the access is released.
+TEST_F(JavaRuntimeTest, APartThatOnlyTheEngineHoldsLivesThroughFullCollections)
+{
+    ASSERT_TRUE(started);
+    Orbendal::CModInterface* modInterface = interfaceOf("CollectMod");
+    ASSERT_NE(modInterface, nullptr) << "collected after its init";
+    qel_refptr<TestServerAccess> serverAccess(new TestServerAccess(nullptr, nullptr));
+    qel_refptr<Orbendal::CClientAccess> clientAccess(new Orbendal::CClientAccess());
+    qel_refptr<Orbendal::CModServer> server = modInterface->createServer(serverAccess.get(), nullptr);
+    qel_refptr<Orbendal::CModClient> client = modInterface->createClient(clientAccess.get(), nullptr);
+    ASSERT_TRUE(server && client);
+    testsupport::LogCapture log;
+    for (int step = 1; step <= 3; ++step) {
+        // Each hook collects at its end; the releases its finalisers queued
+        // are carried out between the hooks, as the game's loop does.
+        server->think(step, nullptr);
+        client->draw(step, nullptr);
+        processDeferredReleases();
+    }
+    const std::vector<std::string> expected = {
+        "CollectMod server 1.0 detached false", "CollectMod client 1.0 time 0.0",
+        "CollectMod server 2.0 detached false", "CollectMod client 2.0 time 0.0",
+        "CollectMod server 3.0 detached false", "CollectMod client 3.0 time 0.0"};
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(server->getRefCount(), 1) << "the engine's alone: the proxy handed its reference over";
+
+    // The engine lets go: the parts and their Java objects go, and the
+    // access objects get the references the parts' proxies held back.
+    server = nullptr;
+    client = nullptr;
+    processDeferredReleases();
+    JNIEnv* env = CJavaRuntime::getInstance().getEnvironment();
+    jclass system = env->FindClass("java/lang/System");
+    ASSERT_NE(system, nullptr);
+    for (int i = 0; i < 3 && (serverAccess->getRefCount() > 1 || clientAccess->getRefCount() > 1); ++i) {
+        env->CallStaticVoidMethod(system, env->GetStaticMethodID(system, "gc", "()V"));
+        env->CallStaticVoidMethod(system, env->GetStaticMethodID(system, "runFinalization", "()V"));
+        processDeferredReleases();
+    }
+    env->DeleteLocalRef(system);
+    EXPECT_EQ(serverAccess->getRefCount(), 1);
+    EXPECT_EQ(clientAccess->getRefCount(), 1);
 }
 
 // A float as Java writes it (shortest form, at least one decimal).

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ModControl.h"
+#include "ModRuntime.h"
 #include "core/LogCapture.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
@@ -52,6 +54,12 @@ TEST_F(ModDescription, RootAttributesAndPermissionsInFileOrder)
     EXPECT_TRUE(mod->getIgnore());
     ASSERT_EQ(mod->getRelativeLibraries().size(), 1u);
     EXPECT_EQ(toUtf8(mod->getRelativeLibraries()[0]), "extra/x.jar");
+    // The element that looks like a permission but is none (its case) is
+    // told as a warning naming it; <other/> is not.
+    ASSERT_EQ(mod->getWarnings().size(), 1u);
+    EXPECT_NE(toUtf8(mod->getWarnings()[0]).find("The mod 'Tools' asks for the unknown permission 'Permission_engine'"),
+              std::string::npos)
+        << toUtf8(mod->getWarnings()[0]);
 
     ASSERT_EQ(mod->getPermissionsCount(), 4);
     struct Expect {
@@ -224,6 +232,8 @@ TEST_F(ModDescription, GameModListRefusesConflictingMods)
     auto painter = read(R"(<m name="painter"><permission_gui/></m>)", 0, "d");
 
     qel_refptr<CInternModControl> game(new CInternModControl());
+    std::vector<std::string> told;
+    installModFaultTeller([&told](const CQelString& text) { told.push_back(toUtf8(text)); });
     testsupport::LogCapture log;
     EXPECT_TRUE(game->addMod(first.get()));
     EXPECT_TRUE(game->addMod(shared.get()));
@@ -234,6 +244,14 @@ TEST_F(ModDescription, GameModListRefusesConflictingMods)
     EXPECT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(log.countContaining("'greedy' refused"), 1);
     EXPECT_EQ(log.countContaining("'painter' refused: its permission_gui conflicts with mod 'first'"), 1);
+    installModFaultTeller({});
+    // The player hears of each conflict; a mod listed twice is only logged.
+    const std::vector<std::string> expectedTold = {
+        "The mod 'greedy' does not run in this world: its permission_entities conflicts with the mod 'first' (one "
+        "of the two asks for it exclusively).",
+        "The mod 'painter' does not run in this world: its permission_gui conflicts with the mod 'first' (one of "
+        "the two asks for it exclusively)."};
+    EXPECT_EQ(told, expectedTold);
 
     ASSERT_EQ(game->getModCount(), 2);
     EXPECT_EQ(game->getMod(0), first.get());

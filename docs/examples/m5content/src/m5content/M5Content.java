@@ -8,8 +8,8 @@ import com.quorvanta.orbendal.*;
 // joins and counts the player's gems; its client part draws a badge with
 // one square per gem at the left of the screen, below the help panel.
 public class M5Content {
-    // The interface must stay referenced from Java: the game keeps only the
-    // engine side of it.
+    // The interface the mod registered (the game keeps it too, with its
+    // Java object, so the field is only for the mod's own use).
     static CModInterface modInterface;
     // What the server part counted, for the client part (both run on the
     // game's main thread).

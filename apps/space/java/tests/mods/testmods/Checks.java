@@ -33,6 +33,14 @@ final class Checks {
         return modInterface;
     }
 
+    // Full collections of the heap, with the finalisers they leave run.
+    static void collect() {
+        for (int i = 0; i < 3; ++i) {
+            System.gc();
+            System.runFinalization();
+        }
+    }
+
     static String text(CVector3 v) {
         return v.getX() + "," + v.getY() + "," + v.getZ();
     }

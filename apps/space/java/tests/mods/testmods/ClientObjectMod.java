@@ -17,8 +17,10 @@ import com.quorvanta.orbendal.*;
 public class ClientObjectMod {
     static CModInterface permitted;
     static CModInterface refused;
-    // The light of the permitted mod, for the refused one to try.
-    static NetLight shared;
+    // The light of the permitted mod, for the refused one to try: each mod
+    // has a class loader of its own, so it is handed over where both see it
+    // (the system properties, a map of the loader they share).
+    static final String kShared = "testmods.ClientObjectMod.light";
 
     static void print(String text) {
         Engine.printConsole("ClientObjectMod " + text);
@@ -129,7 +131,7 @@ public class ClientObjectMod {
             light.setSpotCutoff(45);
             light.setParentFollow(body);
             light.setAppearance("mmnmmommommnonmmonqnmmo");
-            shared = light;
+            System.getProperties().put(kShared, light);
 
             NetParticleMaterial material = new NetParticleMaterial();
             print("material defaults " + material.getBitmapType() + " " + material.getAlphaValue() + " "
@@ -195,7 +197,7 @@ public class ClientObjectMod {
         @Override
         public void think(double step, ReferenceADR context) {
             print("refused make " + refused(() -> access.getNetSystem().createLight(new CVector3(0, 0, 0)))
-                  + " / change " + refused(() -> shared.setFactor(3)));
+                  + " / change " + refused(() -> ((NetLight) System.getProperties().get(kShared)).setFactor(3)));
         }
     }
 

@@ -25,13 +25,6 @@ public class OwnMod {
         }
     }
 
-    static void collect() {
-        for (int i = 0; i < 3; ++i) {
-            System.gc();
-            System.runFinalization();
-        }
-    }
-
     static class Server extends CModServer {
         final CServerAccess access;
         COstrelToolInfo keptTool;
