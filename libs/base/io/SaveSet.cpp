@@ -653,6 +653,17 @@ SSaveSetReport CSaveSet::recover(const CQelString& folderText, const std::vector
     for (const std::string& name : beside)
         staged.push_back(parent + name + kStagedSuffix);
     int dropped = 0;
+    // A save killed while it wrote a staged file left that file's
+    // temporary (name + ".staged.tmp<pid>_<n>"): that save did not finish
+    // either, even when it was the first file it staged.
+    std::vector<std::string> temporaries;
+    removeStaleTemporariesInFolder(fromUtf8(folder), &temporaries);
+    for (const std::string& name : beside)
+        removeStaleTemporaries(fromUtf8(parent + name + kStagedSuffix), &temporaries);
+    const std::string stagedTemp = std::string(kStagedSuffix) + ".tmp";
+    for (const std::string& name : temporaries)
+        if (name.find(stagedTemp) != std::string::npos)
+            ++dropped;
     for (const std::string& path : staged) {
         if (!regularFile(path) || std::find(kept.begin(), kept.end(), path) != kept.end())
             continue;

@@ -1127,6 +1127,23 @@ TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItW
     EXPECT_TRUE(log.contains("did not finish; the world is as it was saved before"));
     EXPECT_DOUBLE_EQ(session->getTime(), 5.0) << "the saved player file is read";
     EXPECT_EQ(worldFiles(maps), saved) << "the staged files go, the saved ones stay as they were";
+    endGame();
+    COzeCreateVoxelArray::releaseShared();
+    makeSession();
+
+    // A save killed inside the first file it staged: only that file's
+    // temporary is there, and the start says the same.
+    const std::string partial = "maps/W.ozemap_ozeterrain/player.xqel.staged.tmp" +
+                                std::to_string(testsupport::endedProcessId()) + "_1";
+    testsupport::writeFile(dir / partial, "half a player fi");
+    const auto savedAgain = worldFiles(maps);
+    PlayerMessages again;
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_EQ(toUtf8(session->getStartNotice()), told);
+    EXPECT_EQ(again.newest(), told) << "the player's message";
+    EXPECT_FALSE(std::filesystem::exists(dir / partial)) << "the temporary goes";
+    EXPECT_EQ(worldFiles(maps).size(), savedAgain.size() - 1) << "only the temporary goes";
 }
 
 TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxelTree)
