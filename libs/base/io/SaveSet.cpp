@@ -119,10 +119,17 @@ bool sameFile(const std::string& a, const std::string& b)
 bool rotateIn(const std::string& path)
 {
     const std::string staged = path + CSaveSet::kStagedSuffix;
-    if (regularFile(path)) {
+    // A file that is a symbolic link (one that stays in the world's folder:
+    // the world refuses the others when it is opened) is backed up as the
+    // link, which still leads to the previous version.
+    const auto present = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    };
+    if (present(path)) {
         const std::string old1 = path + "old1", old2 = path + "old2";
         if (!sameFile(path, old1)) {
-            if (regularFile(old1)) {
+            if (present(old1)) {
                 ::unlink(old2.c_str());
                 if (::rename(old1.c_str(), old2.c_str()) != 0)
                     return false;
