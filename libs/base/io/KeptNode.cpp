@@ -1,12 +1,15 @@
 #include "io/KeptNode.h"
 
 #include <map>
+#include <string>
 
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "io/BinaryDocument.h"
 #include "io/ClassRegistry.h"
 #include "io/ObjectArchive.h"
 #include "io/XmlDocument.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -76,7 +79,29 @@ void CKeptNode::writeInto(CXNode& target, CWriteReadInterface* context) const
     const SCode type = target.getPropCode(kKeptTypeKey, SCode()), code = target.getPropCode(kKeptCodeKey, SCode());
     const bool mark = target.getPropBool(kKeptReferenceKey, false);
     const int firstChild = target.getChildCount();
-    kept->copyContentTo(target);
+    // The object keys the writer set go while the kept ones are copied (a
+    // binary node refuses a value of another kind under a name it holds)
+    // and come back in place of the kept ones.
+    const auto dropKeys = [&] {
+        for (const char16_t* key : {kKeptTypeKey, kKeptCodeKey, kKeptReferenceKey})
+            target.removeProperty(key);
+    };
+    // Nothing of a kept node stops a save: a value that does not go into
+    // the target (a binary node's refusal, an XML value that does not
+    // convert) leaves the copy as far as it came, and is logged.
+    const auto logged = [](const std::string& why) {
+        qelLogLine("A kept entry could not be written back whole: " + why);
+    };
+    dropKeys();
+    try {
+        kept->copyContentTo(target);
+    } catch (CQelException* e) {
+        logged(toUtf8(e->getMessage()));
+        delete e;
+    } catch (const CQelException& e) {
+        logged(toUtf8(e.getMessage()));
+    }
+    dropKeys();
     if (hadType)
         target.setPropCode(kKeptTypeKey, type);
     if (hadCode)

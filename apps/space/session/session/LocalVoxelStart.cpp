@@ -296,12 +296,12 @@ CQelString LocalClientServer::keptAsideText(const std::vector<std::pair<CQelStri
 {
     // One count a class, in the order first stored.
     std::vector<std::pair<CQelString, int64_t>> tally;
-    for (const auto& [name, count] : kept) {
-        auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == name; });
+    for (const auto& entry : kept) {
+        auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == entry.first; });
         if (it == tally.end())
-            tally.emplace_back(name, count);
+            tally.emplace_back(entry.first, entry.second);
         else
-            it->second += count;
+            it->second += entry.second;
     }
     CQelString list;
     for (const auto& [name, count] : tally)
