@@ -8,13 +8,15 @@
 // count outside 1..maxCount, no entity of another class than its list's and
 // never its owner, its weight is finite, and nothing else alive was made of
 // another entity's record than the items the inventories hold.
-// The entity is then written and read back into a second entity, and
-// everything is destroyed.
+// The entity is then written and read back into a second entity, which
+// (from a binary document) keeps aside what the first kept aside (entries of
+// classes that are not there), and everything is destroyed.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -106,6 +108,14 @@ void check(QelGame::ServerCore& server, QelGame::Entity* entity)
         __builtin_trap();
 }
 
+// The entries the entity's inventory keeps aside.
+std::vector<std::pair<CQelString, int>> keptAside(QelGame::Entity* owner)
+{
+    auto* inventory = dynamic_cast<QelGame::ComplexInventoryModul*>(QelGame::InventoryModul::inventoryOf(owner));
+    QelGame::CInventoryData* data = inventory ? inventory->getInventoryData(owner) : nullptr;
+    return data ? data->getKeptAside() : std::vector<std::pair<CQelString, int>>();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -114,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qel_refptr<CXDocument> document = fuzzNodeDocument("entity.bin", data, size);
     if (!document)
         return 0;
+    const bool binary = dynamic_cast<CXQelDocument*>(document.get()) != nullptr;
     CXNode* node = document->getRoot();
     if (CXNode* child = node->getNodeByName(u"Entity"))
         node = child;
@@ -145,10 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         coins->compile();
 
         qel_refptr<CXQelDocument> written(new CXQelDocument());
+        std::vector<std::pair<CQelString, int>> kept;
         {
             qel_refptr<QelGame::EntityInstance> entity(new QelGame::EntityInstance(&server, cls.get()));
             readInto(entity.get(), node);
             check(server, entity.get());
+            kept = keptAside(entity.get());
             server.applyMovementRestores();
             qel_refptr<CWriteInfo> write(new CWriteInfo());
             entity->xwrite(written->getRoot(), write.get());
@@ -158,6 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             qel_refptr<QelGame::EntityInstance> again(new QelGame::EntityInstance(&server, cls.get()));
             readInto(again.get(), written->getRoot());
             check(server, again.get());
+            // Kept nodes go back exactly into a document of their kind (the
+            // target writes binary documents; an XML one's values would
+            // reach it as text).
+            if (binary && keptAside(again.get()) != kept)
+                __builtin_trap();
             again->setEntityState(QelGame::esNone);
         }
         server.getEventDeliver()->clear();

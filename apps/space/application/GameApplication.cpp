@@ -45,7 +45,9 @@
 #include "settings/EngineRenderSettings.h"
 #include "system/LoadTimer.h"
 #include "system/SystemServices.h"
+#include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+#include "text/TextFile.h"
 #include "text/Translation.h"
 
 namespace {
@@ -291,6 +293,22 @@ void CGameApplication::mountFileSystems()
     m_mounted = true;
 }
 
+CQelString CGameApplication::damagedFileName(const CQelString& path)
+{
+    const CQelString first = path + u".damaged";
+    if (!sysFileExists(first))
+        return first;
+    for (int n = 2; n < kDamagedFilesKept; ++n) {
+        const CQelString numbered = first + fromInt(n);
+        if (!sysFileExists(numbered))
+            return numbered;
+    }
+    // So many damaged copies: the newest one takes the last number's place.
+    const CQelString last = first + fromInt(kDamagedFilesKept);
+    qelLogLine(u"The damaged settings file '" + last + u"' is replaced by a newer damaged copy");
+    return last;
+}
+
 void CGameApplication::loadConfiguration()
 {
     // A file that cannot be read is moved aside before the defaults are
@@ -299,13 +317,16 @@ void CGameApplication::loadConfiguration()
         if (!reset)
             return;
         const CQelString path = m_configpath + name;
-        const CQelString aside = path + u".damaged";
-        sysDeleteFile(aside);
+        // An earlier damaged file stays: this one goes beside it, numbered.
+        const CQelString aside = damagedFileName(path);
         if (!sysRenameFile(path, aside))
             qelLogLine(u"The damaged settings file '" + path + u"' could not be kept as '" + aside + u"'");
         qelLogLine(u"The settings file '" + path + u"' could not be read; its settings are reset and it is kept as '" +
                    aside + u"'");
-        m_startNotices.push_back(translatedWith(kSettingsReset, CQelString(name)));
+        CQelString keptName = aside;
+        extractFileName(keptName);
+        m_startNotices.push_back(translatedWith(kSettingsReset, CQelString(name)) + u" " +
+                                 translatedWith(kSettingsKept, keptName));
     };
     bool reset = false;
     m_storedEngineSettings = sysFileExists(m_configpath + u"config.cfg");

@@ -87,8 +87,14 @@ public:
     // (a settings file that could not be read and was reset), translated.
     const std::vector<CQelString>& getStartNotices() const { return m_startNotices; }
     static constexpr const char16_t* kSettingsReset =
-        u"The settings file %s could not be read, so its settings are back to their defaults. The damaged "
-        u"file is kept as %s.damaged.";
+        u"The settings file %s could not be read, so its settings are back to their defaults.";
+    static constexpr const char16_t* kSettingsKept = u"The damaged file is kept as %s.";
+    // Where a damaged settings file at path is kept: path + ".damaged", or,
+    // when that exists (an earlier one), the first free of ".damaged2",
+    // ".damaged3" ... up to kDamagedFilesKept, whose copy a later one
+    // replaces.
+    static constexpr int kDamagedFilesKept = 100;
+    static CQelString damagedFileName(const CQelString& path);
     void saveConfiguration();
     // A first start (no "config.cfg" was there to load) on a renderer that
     // draws on the processor (rendererSamplesInSoftware) starts in the

@@ -431,19 +431,33 @@ TEST_F(GameConfiguration, DamagedOrForeignFilesGiveTheDefaults)
         EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
         EXPECT_TRUE(app.m_gamedata->getPlayerName().isEmpty());
     }
+    // Every damaged file is kept: each one beside the earlier ones, numbered.
+    const auto keptCopies = [&](const std::string& name) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(name + ".damaged", 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const size_t engineCopies = keptCopies("config.cfg").size(), gameCopies = keptCopies("game.cfg").size();
+    ASSERT_GE(engineCopies, 2u) << "the damaged loads above";
+    const std::string firstKept = fileBytes("config.cfg.damaged");
     putFile("config.cfg", noise);
     putFile("game.cfg", noise);
     app.loadConfiguration();
     EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
     EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
-    // Each reset is told, and the damaged bytes are kept beside.
-    EXPECT_EQ(fileBytes("config.cfg.damaged"), noise);
-    EXPECT_EQ(fileBytes("game.cfg.damaged"), noise);
+    // Each reset is told, and the damaged bytes are kept beside the earlier
+    // copies, which stay as they were.
+    EXPECT_EQ(keptCopies("config.cfg").size(), engineCopies + 1);
+    EXPECT_EQ(fileBytes("config.cfg.damaged" + std::to_string(engineCopies + 1)), noise);
+    EXPECT_EQ(fileBytes("game.cfg.damaged" + std::to_string(gameCopies + 1)), noise);
+    EXPECT_EQ(fileBytes("config.cfg.damaged"), firstKept);
     EXPECT_FALSE(fs::exists(dir / "config.cfg"));
     ASSERT_FALSE(app.getStartNotices().empty());
     EXPECT_EQ(toUtf8(app.getStartNotices().back()),
               "The settings file game.cfg could not be read, so its settings are back to their defaults. The damaged "
-              "file is kept as game.cfg.damaged.");
+              "file is kept as game.cfg.damaged" + std::to_string(gameCopies + 1) + ".");
 
     // No file at all is no reset.
     CGameApplication fresh;

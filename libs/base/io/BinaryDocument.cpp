@@ -502,6 +502,48 @@ bool CXQelNode::propExists(const CQelString& name)
     return lookup(name) != nullptr;
 }
 
+void CXQelNode::copyContentTo(CXNode& target)
+{
+    for (const std::unique_ptr<CBaseProp>& prop : m_properties) {
+        const CQelString name = doc()->getNameAt(prop->m_nameIndex);
+        switch (prop->getTag()) {
+        case XPROP_STRING:
+            target.setPropString(name, static_cast<CStringProp*>(prop.get())->m_value);
+            break;
+        case XPROP_DATA: {
+            const std::vector<uint8_t>& bytes = static_cast<CDataProp*>(prop.get())->m_value;
+            target.setPropBinary(name, bytes.data(), static_cast<int>(bytes.size()));
+            break;
+        }
+        case XPROP_BOOL:
+            target.setPropBool(name, static_cast<CBoolProp*>(prop.get())->m_value);
+            break;
+        case XPROP_CODE:
+            target.setPropCode(name, static_cast<CCodeProp*>(prop.get())->m_value);
+            break;
+        case XPROP_VECTOR4:
+            target.setPropVector4(name, static_cast<CVector4Prop*>(prop.get())->m_value);
+            break;
+        case XPROP_INT:
+            target.setPropInt(name, static_cast<CIntProp*>(prop.get())->m_value);
+            break;
+        case XPROP_DOUBLE:
+            target.setPropDouble(name, static_cast<CDoubleProp*>(prop.get())->m_value);
+            break;
+        case XPROP_FLOAT:
+            target.setPropFloat(name, static_cast<CFloatProp*>(prop.get())->m_value);
+            break;
+        case XPROP_VECTOR:
+            target.setPropVector(name, static_cast<CVectorProp*>(prop.get())->m_value);
+            break;
+        default:
+            break;
+        }
+    }
+    for (const std::unique_ptr<CXQelNode>& child : m_children)
+        child->copyContentTo(*target.addNode(child->getName()));
+}
+
 CXNode* CXQelNode::addNode(const CQelString& name)
 {
     auto child = std::make_unique<CXQelNode>(doc(), this);

@@ -101,6 +101,7 @@ public:
     CXNode* getChild(int index) override;
     void clearNodes() override;
     void clearProperties() override;
+    void copyContentTo(CXNode& target) override;
 
     CBaseProp* findProperty(int32_t nameIndex) const;
     int32_t getNameIndex() const { return m_nameIndex; }

@@ -328,7 +328,7 @@ bool tempIsStale(const std::string& name, long pid)
 
 // Removes the stale temporaries in folder (a disk path, "" for the working
 // folder) of the file named base, or of every file when base is empty.
-int sweepTemporaries(const std::string& folder, const std::string& base)
+int sweepTemporaries(const std::string& folder, const std::string& base, std::vector<std::string>* removedNames = nullptr)
 {
     const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
     DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
@@ -351,6 +351,8 @@ int sweepTemporaries(const std::string& folder, const std::string& base)
             continue;
         if (::unlink(path.c_str()) == 0) {
             ++removed;
+            if (removedNames)
+                removedNames->push_back(name);
             qelLogLine("Removed '" + path + "', left behind by a save that did not finish");
         }
     }
@@ -522,20 +524,20 @@ bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
     return file.isOpen() && file.write(data, size) && file.commit();
 }
 
-int removeStaleTemporaries(const CQelString& path)
+int removeStaleTemporaries(const CQelString& path, std::vector<std::string>* removed)
 {
     const std::string target = toUtf8(path);
     if (target.empty() || target.back() == '/' || target.find('\0') != std::string::npos)
         return 0;
     const size_t slash = target.find_last_of('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    return sweepTemporaries(target.substr(0, target.size() - base.size()), base);
+    return sweepTemporaries(target.substr(0, target.size() - base.size()), base, removed);
 }
 
-int removeStaleTemporariesInFolder(const CQelString& folder)
+int removeStaleTemporariesInFolder(const CQelString& folder, std::vector<std::string>* removed)
 {
     const std::string name = toUtf8(folder);
     if (name.find('\0') != std::string::npos)
         return 0;
-    return sweepTemporaries(name, std::string());
+    return sweepTemporaries(name, std::string(), removed);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "io/Stream.h"
 #include "text/QelString.h"
@@ -153,9 +155,10 @@ private:
 // Removes the temporaries of writeFileReplacing that no running save owns:
 // those of a process that has ended, and those of this process that none of
 // its saves is writing. A temporary of another running process is left
-// alone. Each removal is logged. The number of files removed.
+// alone. Each removal is logged. The number of files removed; removed
+// (optional) gets the names of the files removed.
 // ...of the file at path:
-int removeStaleTemporaries(const CQelString& path);
+int removeStaleTemporaries(const CQelString& path, std::vector<std::string>* removed = nullptr);
 // ...of every file in the folder (a disk folder, with or without the
 // trailing "/"):
-int removeStaleTemporariesInFolder(const CQelString& folder);
+int removeStaleTemporariesInFolder(const CQelString& folder, std::vector<std::string>* removed = nullptr);

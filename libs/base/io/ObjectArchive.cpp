@@ -93,10 +93,7 @@ void CWriteInfo::registerObject(CQelOB* object, const SCode& code)
     if (taken != m_codes.end() && taken->second != object) {
         // Two objects claiming one code would make references resolve to the
         // wrong object: the later one gets a code of its own.
-        const uint8_t mark[8] = {'q', 'e', 'l', 'f', 'r', 'e', 's', 'h'};
-        do {
-            use = SCode(static_cast<int32_t>(m_nextCode++), 0xFFFF, 0xFFFF, mark);
-        } while (m_codes.count(use));
+        use = freshCode();
     }
     if (object && use == object->CQelOB::getObjectCode()) {
         // An address says nothing beyond this run: number it instead.
@@ -107,6 +104,25 @@ void CWriteInfo::registerObject(CQelOB* object, const SCode& code)
     }
     m_written[object] = use;
     m_codes[use] = object;
+}
+
+SCode CWriteInfo::freshCode()
+{
+    const uint8_t mark[8] = {'q', 'e', 'l', 'f', 'r', 'e', 's', 'h'};
+    SCode use;
+    do {
+        use = SCode(static_cast<int32_t>(m_nextCode++), 0xFFFF, 0xFFFF, mark);
+    } while (m_codes.count(use));
+    return use;
+}
+
+SCode CWriteInfo::reserveCode(const SCode& stored)
+{
+    SCode use = stored;
+    if (m_codes.count(use))
+        use = freshCode();
+    m_codes[use] = nullptr;
+    return use;
 }
 
 SCode CWriteInfo::getObjectCode(CQelOB* object)

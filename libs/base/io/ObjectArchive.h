@@ -27,8 +27,15 @@ public:
     virtual bool isNew(CQelOB* object);
     virtual void registerObject(CQelOB* object, const SCode& code);
     virtual SCode getObjectCode(CQelOB* object);
+    // Takes a code that a stored piece written back as it is holds (an
+    // object inside it): the code itself when no object of this save has
+    // it, else a fresh one; no object written afterwards gets it.
+    SCode reserveCode(const SCode& stored);
 
 protected:
+    // A code of the kind handed to an object whose code is taken, free in
+    // this save.
+    SCode freshCode();
     std::map<CQelOB*, SCode> m_written;
     // Codes handed out in this save; an object whose own code is already
     // taken by another object gets a fresh one, so no two objects share one.

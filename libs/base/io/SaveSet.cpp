@@ -119,10 +119,17 @@ bool sameFile(const std::string& a, const std::string& b)
 bool rotateIn(const std::string& path)
 {
     const std::string staged = path + CSaveSet::kStagedSuffix;
-    if (regularFile(path)) {
+    // A file that is a symbolic link (one that stays in the world's folder:
+    // the world refuses the others when it is opened) is backed up as the
+    // link, which still leads to the previous version.
+    const auto present = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    };
+    if (present(path)) {
         const std::string old1 = path + "old1", old2 = path + "old2";
         if (!sameFile(path, old1)) {
-            if (regularFile(old1)) {
+            if (present(old1)) {
                 ::unlink(old2.c_str());
                 if (::rename(old1.c_str(), old2.c_str()) != 0)
                     return false;
@@ -664,6 +671,17 @@ SSaveSetReport CSaveSet::recover(const CQelString& folderText, const std::vector
     for (const std::string& name : beside)
         staged.push_back(parent + name + kStagedSuffix);
     int dropped = 0;
+    // A save killed while it wrote a staged file left that file's
+    // temporary (name + ".staged.tmp<pid>_<n>"): that save did not finish
+    // either, even when it was the first file it staged.
+    std::vector<std::string> temporaries;
+    removeStaleTemporariesInFolder(fromUtf8(folder), &temporaries);
+    for (const std::string& name : beside)
+        removeStaleTemporaries(fromUtf8(parent + name + kStagedSuffix), &temporaries);
+    const std::string stagedTemp = std::string(kStagedSuffix) + ".tmp";
+    for (const std::string& name : temporaries)
+        if (name.find(stagedTemp) != std::string::npos)
+            ++dropped;
     for (const std::string& path : staged) {
         if (!regularFile(path) || std::find(kept.begin(), kept.end(), path) != kept.end())
             continue;

@@ -83,6 +83,12 @@ public:
     virtual CXNode* getChild(int index) = 0;
     virtual void clearNodes() = 0;
     virtual void clearProperties() = 0;
+    // Adds this node's properties (in their order, each of its kind) and a
+    // copy of each child (in order, recursively) to target, which may be of
+    // another document. Into a node of the same kind the copy is exact; a
+    // binary node's values reach an XML node as their text, an XML node's
+    // values reach a binary node as text properties.
+    virtual void copyContentTo(CXNode& target) = 0;
 
     CXDocument* getDocument() const { return m_document; }
     CXNode* getParentNode() const { return m_parent; }

@@ -459,6 +459,20 @@ bool CXMLNode::propExists(const CQelString& name)
     return attribute(name) != nullptr;
 }
 
+void CXMLNode::copyContentTo(CXNode& target)
+{
+    auto* xml = dynamic_cast<CXMLNode*>(&target);
+    for (const TiXmlAttribute* a = m_element->FirstAttribute(); a; a = a->Next()) {
+        const CQelString name = fromUtf8(a->Name());
+        if (xml)
+            xml->setAttribute(name, a->Value());
+        else
+            target.setPropString(name, xmlUnescapeText(fromUtf8(a->Value())));
+    }
+    for (const std::unique_ptr<CXMLNode>& child : m_children)
+        child->copyContentTo(*target.addNode(child->getName()));
+}
+
 CXNode* CXMLNode::addNode(const CQelString& name)
 {
     TiXmlElement element(narrow(name).c_str());

@@ -71,6 +71,7 @@ public:
     CXNode* getChild(int index) override;
     void clearNodes() override;
     void clearProperties() override;
+    void copyContentTo(CXNode& target) override;
     virtual CQelString getText();
 
     TiXmlElement* getElement() const { return m_element; }

@@ -11,6 +11,7 @@
 #include "entity/EntityPointerArchive.h"
 #include "event/EventSource.h"
 #include "io/ClassRegistry.h"
+#include "io/KeptNode.h"
 #include "io/ObjectArchive.h"
 #include "io/TypedArchive.h"
 #include "item/ItemModul.h"
@@ -83,12 +84,19 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
         qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
         xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
     }
+    m_kept = nullptr;
     if (m_entity && !m_entity->getEntityClass()) {
-        // A stored entity of a class that is not there (an unknown or
-        // damaged class name): no entity without a class outlives the read.
-        qelLogLine("CInventoryData: an entry whose entity has no class was dropped");
+        // A stored entity of a class that is not there (a mod of the world
+        // that is not installed, or an unknown class name): no entity
+        // without a class outlives the read, and the entry is kept aside as
+        // it was stored, to come back when its class is there again.
         forgetDropped(info, m_entity.get());
         m_entity = nullptr;
+        xreadInt(m_count, node, info, CQelString(u"count"), 0);
+        m_kept = CKeptNode::keep(*node);
+        qelLogLine("CInventoryData: an entry of class \"" + toUtf8(getKeptClassName()) +
+                   "\", which is not there, is kept aside as it was stored");
+        return;
     }
     if (m_entity) {
         // The entity was made by this read (reading creates it, as a loaded
@@ -102,8 +110,19 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
     xreadInt(m_count, node, info, CQelString(u"count"), 0);
 }
 
+CQelString CInventoryDataItem::getKeptClassName() const
+{
+    CXNode* kept = m_kept ? m_kept->getNode() : nullptr;
+    CXNode* entity = kept ? kept->getNodeByName(u"entity") : nullptr;
+    return entity ? entity->getPropString(u"entityclass", CQelString()) : CQelString();
+}
+
 void CInventoryDataItem::xwrite(CXNode* node, CWriteReadInterface* info)
 {
+    if (m_kept) {
+        m_kept->writeInto(*node, info);
+        return;
+    }
     ReferenceADR::xwrite(node, info);
     qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
     xwriteReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
@@ -252,6 +271,7 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
         throw;
     }
     m_lists.clear();
+    m_keptLists.clear();
     for (int i = 0; i < read.getCount(); ++i) {
         CInventoryDataItems* stored = read.get(i);
         if (!stored || stored->getItemListCount() == 0) {
@@ -261,8 +281,17 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
         // The classes this stored list brought; a class an earlier list
         // brought is dropped here.
         std::set<EntityClass*> mine;
+        qel_refptr<CInventoryDataItems> aside;
         for (int j = 0; j < stored->getItemListCount(); ++j) {
             qel_refptr<CInventoryDataItem> item(stored->getItemList(j));
+            if (item && item->isKeptAside()) {
+                if (!aside) {
+                    aside = new CInventoryDataItems();
+                    m_keptLists.pushBack(aside.get());
+                }
+                aside->addItemList(item.get());
+                continue;
+            }
             EntityClass* cls = item && item->getEntity() ? item->getEntity()->getEntityClass() : nullptr;
             if (!cls) {
                 logRepair("an entry without entity or class was dropped");
@@ -291,6 +320,7 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
     // context resolves later finds no slot and changes nothing.
     read.clear();
     m_useItems = nullptr;
+    m_keptUse.clear();
     try {
         // The use list is always stored whole. As a reference it would be
         // filled (or emptied) by the link pass after this read, sharing
@@ -313,10 +343,14 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
     }
     if (!m_useItems)
         m_useItems = new CInventoryDataItems();
-    // Use items are single items of any class: entries without entity go.
+    // Use items are single items of any class: entries without entity go,
+    // those whose class is not there are kept aside.
     for (int j = m_useItems->getItemListCount() - 1; j >= 0; --j) {
         CInventoryDataItem* item = m_useItems->getItemList(j);
-        if (!item || !item->getEntity() || !item->getEntity()->getEntityClass()) {
+        if (item && item->isKeptAside()) {
+            m_keptUse.insertAt(0, item);
+            m_useItems->deleteItemList(j);
+        } else if (!item || !item->getEntity() || !item->getEntity()->getEntityClass()) {
             logRepair("a use entry without entity or class was dropped");
             if (item)
                 forgetDropped(info, item->getEntity());
@@ -336,14 +370,39 @@ void CInventoryData::xwrite(CXNode* node, CWriteReadInterface* info)
     CReferenceList<CInventoryDataItems> lists;
     for (auto& entry : m_lists)
         lists.pushBack(entry.second.get());
+    for (int i = 0; i < m_keptLists.getCount(); ++i)
+        lists.pushBack(m_keptLists.get(i));
     {
         qel_refptr<CListReferenceAdapter<CInventoryDataItems>> adapter(
             new CListReferenceAdapter<CInventoryDataItems>(&lists));
         xwriteReferenceList(adapter.get(), node, info, CQelString(u"items"));
     }
-    qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
-        new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
+    // The use entries kept aside go back into the stored use list.
+    qel_refptr<CInventoryDataItems> use = m_useItems;
+    if (m_keptUse.getCount() > 0) {
+        use = new CInventoryDataItems();
+        for (int i = 0; m_useItems && i < m_useItems->getItemListCount(); ++i)
+            use->addItemList(m_useItems->getItemList(i));
+        for (int i = 0; i < m_keptUse.getCount(); ++i)
+            use->addItemList(m_keptUse.get(i));
+    }
+    qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(new CReferenceAdapter<CInventoryDataItems>(&use));
     xwriteReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+}
+
+std::vector<std::pair<CQelString, int>> CInventoryData::getKeptAside() const
+{
+    std::vector<std::pair<CQelString, int>> out;
+    const auto add = [&](CInventoryDataItem* item) {
+        if (item)
+            out.emplace_back(item->getKeptClassName(), item->getCount());
+    };
+    for (int i = 0; i < m_keptLists.getCount(); ++i)
+        for (int j = 0; m_keptLists.get(i) && j < m_keptLists.get(i)->getItemListCount(); ++j)
+            add(m_keptLists.get(i)->getItemList(j));
+    for (int i = 0; i < m_keptUse.getCount(); ++i)
+        add(m_keptUse.get(i));
+    return out;
 }
 
 QEL_REGISTER_CLASS(CInventoryData, plainClassCode(CInventoryData::classNumber));

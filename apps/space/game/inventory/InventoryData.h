@@ -6,11 +6,13 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
 #include "core/QelOB.h"
+#include "io/KeptNode.h"
 #include "text/QelString.h"
 
 class CXNode;
@@ -47,12 +49,20 @@ public:
     float getWeight();
 
     // "entity", "count". The entity read here (always in full) runs its
-    // after-create step with its loaded flag set.
+    // after-create step with its loaded flag set. An entity whose class is
+    // not there (a mod of the world that is not installed) makes nothing:
+    // the entry is kept aside as it was stored (no entity, its count read)
+    // and written back as it was, so it comes back once its class is there.
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
+    bool isKeptAside() const { return m_kept != nullptr; }
+    // The stored class name of an entry kept aside (empty otherwise).
+    CQelString getKeptClassName() const;
+
 private:
     qel_refptr<Entity> m_entity;
+    qel_refptr<CKeptNode> m_kept;
     int m_count = 0;
 };
 
@@ -118,13 +128,22 @@ public:
     // class from its entries: entries without entity are dropped, an entry
     // goes under its own entity's class, a class met again in a later list
     // is dropped, counts are kept within 1..maxCount; each repair is logged.
+    // Entries whose class is not there are kept aside, apart from the
+    // inventory's lists (nothing counts, weighs or shows them), and written
+    // back as they were stored: each stored list's after the lists, the use
+    // list's after the use entries.
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+
+    // The entries kept aside: (stored class name, count), in stored order.
+    std::vector<std::pair<CQelString, int>> getKeptAside() const;
 
 private:
     std::map<EntityClass*, qel_refptr<CInventoryDataItems>> m_lists;
     qel_refptr<CInventoryDataItems> m_useItems;
     CReferenceList<CInventoryDataItems> m_readLists; // the stored lists while they are read
+    CReferenceList<CInventoryDataItems> m_keptLists; // per stored list, its entries kept aside
+    CReferenceList<CInventoryDataItem> m_keptUse;    // use entries kept aside
     int m_changeId = 0;
     unsigned char m_weightDirty = 1;
     float m_weight = 0;

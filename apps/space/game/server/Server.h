@@ -241,6 +241,11 @@ public:
     Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation) override;
     void savePlayer(CXNode& node) override;
     void loadPlayer(CXNode& node) override;
+    // The entries of player 0's inventory that are kept aside because their
+    // classes are not there (a mod of the world that is not installed), as
+    // (stored class name, count) in stored order; empty without a player or
+    // a complex inventory.
+    std::vector<std::pair<CQelString, int>> playerKeptAside() const;
     // Entities without a world object, of no map group, not players and of
     // serialised classes whose world box meets the box (minimum inclusive,
     // maximum exclusive on the query's side), appended in list order.

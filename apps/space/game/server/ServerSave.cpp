@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModHooks.h"
@@ -13,6 +14,8 @@
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "inventory/ComplexInventoryModul.h"
+#include "inventory/InventoryData.h"
 #include "io/NodeItem.h"
 #include "io/ObjectArchive.h"
 #include "io/XNode.h"
@@ -312,6 +315,17 @@ void Server::loadPlayer(CXNode& node)
     giveStartItems(player.get());
     for (int i = 0; i < getModServerCount(); ++i)
         getModServer(i)->loadPlayer(player.get(), &node, nullptr);
+}
+
+std::vector<std::pair<CQelString, int>> Server::playerKeptAside() const
+{
+    EntityInstance* player = getPlayer(0);
+    EntityModul* inventory = nullptr;
+    if (!player || !player->queryInventory(nullptr, &inventory))
+        return {};
+    auto* complex = dynamic_cast<ComplexInventoryModul*>(inventory);
+    CInventoryData* data = complex ? complex->getInventoryData(player) : nullptr;
+    return data ? data->getKeptAside() : std::vector<std::pair<CQelString, int>>();
 }
 
 void Server::saveEntities(CXNode& node)

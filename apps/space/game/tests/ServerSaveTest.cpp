@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "inventory/ComplexInventoryModul.h"
+#include "inventory/InventoryData.h"
+#include "io/BinaryDocument.h"
+#include "io/MemoryStream.h"
 #include "io/XmlDocument.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/EntityFactory.h"
@@ -496,3 +503,123 @@ TEST_F(ServerSaveTest, MovementStatesNeverReachAnEntityThatWentBeforeAfterLoad)
 }
 
 } // namespace
+
+namespace {
+
+// One game of the player with a bag, the classes it has made known, and the
+// player file as the game writes and reads it (a binary document's bytes).
+struct BagGame {
+    gametest::ServerWorld world;
+    ComplexInventoryModul* bag = nullptr;
+    EntityInstance* player = nullptr;
+
+    explicit BagGame(std::initializer_list<const char16_t*> classes)
+    {
+        for (const char16_t* name : classes)
+            world.registerClass(name);
+        world.registerClass(u"Player", u"", nullptr, nullptr, [&](GameEntity* cls) {
+            bag = new ComplexInventoryModul(cls);
+            cls->setInventory(bag);
+        });
+        world.server->insertPlayer(world.netPlayer(), false);
+        player = world.server->getPlayer(0);
+    }
+    ~BagGame() { world.server.reset(); }
+    int count(const char16_t* name)
+    {
+        EntityClass* cls = world.server->getEntityClassByName(CQelString(name, false));
+        return cls ? int(bag->getItemCount(player, cls, true)) : 0;
+    }
+    CInventoryData* data() { return bag->getInventoryData(player); }
+    std::string save()
+    {
+        qel_refptr<CXQelDocument> document(new CXQelDocument());
+        world.server->savePlayer(*document->getRoot());
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream());
+        EXPECT_EQ(document->saveToStream(bytes.get()), 0);
+        return std::string(reinterpret_cast<const char*>(bytes->getData()), size_t(bytes->getLength()));
+    }
+    void load(const std::string& file)
+    {
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream(const_cast<char*>(file.data()), int(file.size()), false));
+        qel_refptr<CXQelDocument> document(new CXQelDocument());
+        ASSERT_EQ(document->loadFromStream(bytes.get()), 0);
+        world.server->loadPlayer(*document->getRoot());
+    }
+};
+
+// The stored inventory entries (nodes holding an "entity" of the class) of
+// a player file, each as XML text without the archive's object codes.
+std::vector<std::string> storedEntries(const std::string& file, const char16_t* name)
+{
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream(const_cast<char*>(file.data()), int(file.size()), false));
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    EXPECT_EQ(document->loadFromStream(bytes.get()), 0);
+    std::vector<std::string> found;
+    const std::function<void(CXNode&)> walk = [&](CXNode& node) {
+        CXNode* entity = node.getNodeByName(u"entity");
+        if (entity && entity->getPropString(u"entityclass", CQelString()) == CQelString(name, false)) {
+            qel_refptr<CXMLDocument> text(new CXMLDocument());
+            node.copyContentTo(*text->getRoot());
+            found.push_back(std::regex_replace(text->saveToText(), std::regex(" qelreserved_objectcode=\"[^\"]*\""), ""));
+        }
+        for (int i = 0; i < node.getChildCount(); ++i)
+            walk(*node.getChild(i));
+    };
+    walk(*document->getRoot());
+    return found;
+}
+
+} // namespace
+
+// A world opened once without the mod that made some of the player's items:
+// their entries (in the bag's lists and out for use) are kept aside as they
+// were stored, nothing counts them, the save without the mod writes them
+// back unchanged, and the next game with the mod has them again.
+TEST(ServerSaveKeptAside, InventoryEntriesOfAClassThatIsNotThereAreKeptAsStoredAndComeBackWithIt)
+{
+    std::string withMod;
+    {
+        BagGame game({u"Stone", u"Gem"});
+        ASSERT_NE(game.player, nullptr);
+        game.bag->addItems(game.player, game.world.server->getEntityClassByName(u"Gem"), 5);
+        game.bag->addItems(game.player, game.world.server->getEntityClassByName(u"Stone"), 7);
+        qel_refptr<CInventoryDataItem> use(new CInventoryDataItem(game.world.spawn(u"Gem", CVector3(0, 0, 0)), 1));
+        game.data()->getUseItems()->addItemList(use.get());
+        ASSERT_EQ(game.count(u"Gem"), 6) << "five in the bag, one out for use";
+        withMod = game.save();
+    }
+    const std::vector<std::string> stored = storedEntries(withMod, u"Gem");
+    ASSERT_EQ(stored.size(), 6u) << "an entry for each of the bag's gems (not group-able) and the one out for use";
+
+    std::string without;
+    {
+        BagGame game({u"Stone"});
+        testsupport::LogCapture log;
+        game.load(withMod);
+        EXPECT_EQ(game.count(u"Stone"), 7) << "the other items stay";
+        EXPECT_EQ(game.data()->getListCount(), 1) << "nothing shows the kept entries";
+        EXPECT_EQ(game.data()->getUseItems()->getItemListCount(), 0);
+        const std::vector<std::pair<CQelString, int>> kept(6, {CQelString(u"Gem"), 1});
+        EXPECT_EQ(game.data()->getKeptAside(), kept);
+        EXPECT_EQ(game.world.server->playerKeptAside(), game.data()->getKeptAside());
+        EXPECT_EQ(log.countContaining("an entry of class \"Gem\", which is not there, is kept aside as it was stored"),
+                  6);
+        EXPECT_EQ(log.countContaining("dropped"), 0) << ::testing::PrintToString(log.lines);
+        game.bag->addItems(game.player, game.world.server->getEntityClassByName(u"Stone"), 1);
+        without = game.save();
+    }
+    EXPECT_EQ(storedEntries(without, u"Gem"), stored) << "written back as they were stored";
+
+    BagGame game({u"Stone", u"Gem"});
+    testsupport::LogCapture log;
+    game.load(without);
+    EXPECT_EQ(game.count(u"Gem"), 6);
+    EXPECT_EQ(game.count(u"Stone"), 8);
+    ASSERT_EQ(game.data()->getUseItems()->getItemListCount(), 1);
+    EXPECT_EQ(game.data()->getUseItems()->getItemList(0)->getEntity()->getEntityClass()->getEntityName(),
+              CQelString(u"Gem"));
+    EXPECT_TRUE(game.data()->getKeptAside().empty());
+    EXPECT_EQ(log.countContaining("kept aside"), 0);
+    EXPECT_EQ(log.countContaining("Link nicht gefunden"), 0);
+}

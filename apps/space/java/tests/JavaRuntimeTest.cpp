@@ -2860,8 +2860,9 @@ TEST_F(JavaRuntimeTest, ASavedGameWithAModsItemsReadsThemBackOnlyWithTheMod)
 // The player's inventory in a saved game (savePlayer writes it within
 // player 0's node): the mod's block item, tool, item and recipe item come
 // back with their counts when the mod is there; without the mod each of
-// them is dropped with its log lines and the other items stay.
-TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLosesOnlyThemWithout)
+// them is kept aside with its log lines, the other items stay, and a save
+// without the mod keeps them for the next game with it.
+TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndKeepsThemAsideWithout)
 {
     ASSERT_TRUE(started);
     const char16_t* modClasses[] = {u"Own_Block", u"Own_Tool", u"Own_Item", u"Own_Recipe"};
@@ -2924,6 +2925,7 @@ TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLoses
         EXPECT_EQ(game.count(u"Stone"), 7);
         EXPECT_EQ(log.countContaining("dropped"), 0) << ::testing::PrintToString(log.lines);
     }
+    CXMLDocument savedWithout;
     {
         Player game(&JavaRuntimeTest::interfaceOf, false);
         testsupport::LogCapture log;
@@ -2933,9 +2935,24 @@ TEST_F(JavaRuntimeTest, APlayersInventoryWithModItemsComesBackWithTheModAndLoses
             EXPECT_EQ(game.cls(name), nullptr);
             EXPECT_EQ(log.countContaining("Missing Entityclass: " + toUtf8(CQelString(name))), 1)
                 << ::testing::PrintToString(log.lines);
+            EXPECT_EQ(log.countContaining("an entry of class \"" + toUtf8(CQelString(name)) +
+                                          "\", which is not there, is kept aside as it was stored"),
+                      1)
+                << ::testing::PrintToString(log.lines);
         }
-        EXPECT_EQ(log.countContaining("CInventoryData: an entry whose entity has no class was dropped"), 4)
-            << ::testing::PrintToString(log.lines);
+        EXPECT_EQ(log.countContaining("dropped"), 0) << ::testing::PrintToString(log.lines);
+        EXPECT_EQ(game.world.server->playerKeptAside().size(), 4u);
+        game.world.server->savePlayer(*savedWithout.getRoot());
+    }
+    {
+        Player game(&JavaRuntimeTest::interfaceOf, true);
+        testsupport::LogCapture log;
+        game.world.server->loadPlayer(*savedWithout.getRoot());
+        int count = 1;
+        for (const char16_t* name : modClasses)
+            EXPECT_EQ(game.count(name), count++) << toUtf8(CQelString(name)) << ": back with the mod";
+        EXPECT_EQ(game.count(u"Stone"), 7);
+        EXPECT_TRUE(game.world.server->playerKeptAside().empty());
     }
 }
 

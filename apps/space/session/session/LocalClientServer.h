@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "client/HelpTextUsage.h"
@@ -253,6 +254,9 @@ public:
     // What the player is told when a world's start is refused or falls back.
     static constexpr const char16_t* kWorldOpenElsewhere =
         u"This world is open in another running game. Nothing of it was read or changed; close it there first.";
+    static constexpr const char16_t* kWorldLinkOut =
+        u"A file of this world is a link to a place outside the world's folder, so the world was not opened. "
+        u"Nothing of it was read or changed; put the file itself in place of the link.";
     static constexpr const char16_t* kPlayerFileReset =
         u"Your player file in this world could not be read: you start at the world's start with a new "
         u"inventory. The damaged file is kept as it is.";
@@ -304,6 +308,9 @@ public:
     // The text a player is shown, once a start, for a mod the world lists
     // that is not among the installed mods (the world starts without it).
     static CQelString missingModText(const CQelString& name);
+    // What the start tells of the entries of the player's inventory kept
+    // aside (stored class name, count): each class once with its total.
+    static CQelString keptAsideText(const std::vector<std::pair<CQelString, int>>& kept);
     // The mods of the running voxel game and their access objects (null
     // before a voxel start and after shutdown, which detaches the accesses).
     Orbendal::CInternModControl* getModControl() const { return m_modControl.get(); }

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Access.h"
 #include "InstalledMods.h"
@@ -35,6 +38,7 @@
 #include "scenegraph/World.h"
 #include "server/NetGame.h"
 #include "server/NetServer.h"
+#include "server/Server.h"
 #include "session/LocalClientServer.h"
 #include "session/MapInfo.h"
 #include "session/NetEntityControl.h"
@@ -138,6 +142,8 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
                    " could not be opened (" + std::to_string(opened) + ")");
         if (opened == kWorldInfoLocked)
             m_startRefusal = translated(kWorldOpenElsewhere);
+        else if (opened == kWorldInfoLinkOut)
+            m_startRefusal = translated(kWorldLinkOut);
         abandonStart();
     };
     // The world's files are one whole save before the first of them (the
@@ -250,6 +256,14 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
         if (told)
             m_startNotice = m_startNotice.isEmpty() ? translated(told) : m_startNotice + u" " + translated(told);
     }
+    // What the player file holds of classes that are not there (a mod that
+    // is not installed) is kept aside, and the player is told what.
+    if (auto* game = dynamic_cast<Server*>(m_server))
+        if (const auto kept = game->playerKeptAside(); !kept.empty()) {
+            const CQelString told = keptAsideText(kept);
+            qelLogLine(told);
+            m_startNotice = m_startNotice.isEmpty() ? told : m_startNotice + u" " + told;
+        }
     runStartUpWork(controller.get(), worldName);
     if (generated || !controller->hasPlayerFile())
         m_server->placePlayerAtStart();
@@ -273,7 +287,26 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
 
 CQelString LocalClientServer::missingModText(const CQelString& name)
 {
-    return translated(u"Mod ") + name + translated(u" of this world is not installed; the world starts without it.");
+    return translated(u"Mod ") + name +
+           translated(u" of this world is not installed; the world starts without it, and what it made is kept "
+                      u"aside until it is installed again.");
+}
+
+CQelString LocalClientServer::keptAsideText(const std::vector<std::pair<CQelString, int>>& kept)
+{
+    // One count a class, in the order first stored.
+    std::vector<std::pair<CQelString, int64_t>> tally;
+    for (const auto& entry : kept) {
+        auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == entry.first; });
+        if (it == tally.end())
+            tally.emplace_back(entry.first, entry.second);
+        else
+            it->second += entry.second;
+    }
+    CQelString list;
+    for (const auto& [name, count] : tally)
+        list = list + (list.isEmpty() ? CQelString() : CQelString(u", ")) + fromUtf8(std::to_string(count)) + u" " + name;
+    return translated(u"Kept aside in your inventory until their mod is installed again: ") + list + u".";
 }
 
 void LocalClientServer::runStartUpWork(COstrelController* controller, const CQelString& worldName)

@@ -756,7 +756,8 @@ TEST_F(SessionLife, WorldModsGetTheirPartsAndAMissingModIsToldAndSkipped)
     ASSERT_TRUE(session->isRunning());
 
     EXPECT_TRUE(boxes.empty()) << boxes[0];
-    const std::string told = "Mod mods/missing/modinfo.xml of this world is not installed; the world starts without it.";
+    const std::string told = "Mod mods/missing/modinfo.xml of this world is not installed; the world starts without it, "
+                             "and what it made is kept aside until it is installed again.";
     EXPECT_EQ(log.countContaining(told), 1) << "told once in the log";
     ASSERT_NE(session->getModControl(), nullptr);
     ASSERT_EQ(session->getModControl()->getModCount(), 1);
@@ -1127,6 +1128,41 @@ TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItW
     EXPECT_TRUE(log.contains("did not finish; the world is as it was saved before"));
     EXPECT_DOUBLE_EQ(session->getTime(), 5.0) << "the saved player file is read";
     EXPECT_EQ(worldFiles(maps), saved) << "the staged files go, the saved ones stay as they were";
+    endGame();
+    COzeCreateVoxelArray::releaseShared();
+    makeSession();
+
+    // A save killed inside the first file it staged: only that file's
+    // temporary is there, and the start says the same.
+    const std::string partial = "maps/W.ozemap_ozeterrain/player.xqel.staged.tmp" +
+                                std::to_string(testsupport::endedProcessId()) + "_1";
+    testsupport::writeFile(dir / partial, "half a player fi");
+    const auto savedAgain = worldFiles(maps);
+    PlayerMessages again;
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_EQ(toUtf8(session->getStartNotice()), told);
+    EXPECT_EQ(again.newest(), told) << "the player's message";
+    EXPECT_FALSE(std::filesystem::exists(dir / partial)) << "the temporary goes";
+    EXPECT_EQ(worldFiles(maps).size(), savedAgain.size() - 1) << "only the temporary goes";
+}
+
+// A world whose player file is a link out of its folder is not opened: the
+// player is told why, and nothing of the world changes.
+TEST_F(SessionLife, AWorldFileLinkedOutOfItsFolderIsRefusedAndThePlayerIsToldWhy)
+{
+    copyGeneratedWorld();
+    const std::filesystem::path player = dir / "maps/W.ozemap_ozeterrain/player.xqel", outside = dir / "player.xqel";
+    std::filesystem::rename(player, outside);
+    std::filesystem::create_symlink(outside, player);
+    const auto before = worldFiles(dir / "maps");
+    startWorld(false);
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_EQ(toUtf8(session->getStartRefusal()),
+              "A file of this world is a link to a place outside the world's folder, so the world was not opened. "
+              "Nothing of it was read or changed; put the file itself in place of the link.");
+    EXPECT_EQ(worldFiles(dir / "maps"), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(player));
 }
 
 TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxelTree)
@@ -1273,6 +1309,84 @@ TEST_F(SessionLife, TheRealGameKeepsThePlayersPlaceItemsAndHealthAndAPlacedEntit
     EXPECT_EQ(session->getEntityManager()->getCurrentDay(), 3);
     EXPECT_EQ(placedNear(server), 1) << "the apple comes back exactly once";
     EXPECT_EQ(log.countContaining("Double Entity!"), 0);
+    session->shutdown();
+    session->setGame(game.get());
+}
+
+namespace {
+
+// Renames every stored entity of one class in a binary document file (the
+// player file); the number renamed.
+int renameStoredClass(const std::filesystem::path& file, const char16_t* from, const char16_t* to)
+{
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    EXPECT_EQ(document->loadFromFile(fromUtf8(file.string())), 0);
+    int renamed = 0;
+    const std::function<void(CXNode&)> walk = [&](CXNode& node) {
+        if (node.getPropString(u"entityclass", CQelString()) == CQelString(from, false)) {
+            node.setPropString(u"entityclass", CQelString(to, false));
+            ++renamed;
+        }
+        for (int i = 0; i < node.getChildCount(); ++i)
+            walk(*node.getChild(i));
+    };
+    walk(*document->getRoot());
+    EXPECT_EQ(document->saveToFile(fromUtf8(file.string())), 0);
+    return renamed;
+}
+
+} // namespace
+
+// The player's items of a class that is not there this time (a mod's, say)
+// are kept aside: the start tells which, the save of that game keeps them in
+// the player file, and once the class is there again they are back.
+TEST_F(SessionLife, ThePlayersItemsOfAClassThatIsNotThereAreToldKeptAsideAndComeBackWithIt)
+{
+    copyGeneratedWorld();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    const auto carried = [&](const char16_t* name) {
+        auto* server = dynamic_cast<Server*>(session->getServer());
+        EntityInstance* player = server ? server->getPlayer(0) : nullptr;
+        EntityClass* cls = server ? server->getEntityClassByName(CQelString(name, false)) : nullptr;
+        return player && cls ? int(gameClassOf(player)->getInventory()->getItemCount(player, cls, true)) : -1;
+    };
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    const int before = carried(u"Item_Apple");
+    {
+        auto* server = dynamic_cast<Server*>(session->getServer());
+        EntityInstance* player = server->getPlayer(0);
+        gameClassOf(player)->getInventory()->addItems(player, server->getEntityClassByName(u"Item_Apple"), 5);
+    }
+    endGame();
+    COzeCreateVoxelArray::releaseShared();
+    const std::filesystem::path playerFile = dir / "maps/W.ozemap_ozeterrain/player.xqel";
+    const int entries = renameStoredClass(playerFile, u"Item_Apple", u"Own_Gem");
+    ASSERT_GE(entries, 1);
+
+    makeSession();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    PlayerMessages messages;
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    const std::string told =
+        "Kept aside in your inventory until their mod is installed again: " + std::to_string(before + 5) + " Own_Gem.";
+    EXPECT_EQ(toUtf8(session->getStartNotice()), told);
+    EXPECT_EQ(messages.newest(), told) << "the player's message";
+    EXPECT_EQ(carried(u"Item_Apple"), 0);
+    endGame();
+    COzeCreateVoxelArray::releaseShared();
+    EXPECT_EQ(renameStoredClass(playerFile, u"Own_Gem", u"Item_Apple"), entries) << "the save kept them";
+
+    makeSession();
+    realGame = new NewGame();
+    session->setGame(realGame.get());
+    startWorld(false);
+    ASSERT_TRUE(session->isRunning());
+    EXPECT_EQ(carried(u"Item_Apple"), before + 5) << "back with their class";
+    EXPECT_TRUE(session->getStartNotice().isEmpty());
     session->shutdown();
     session->setGame(game.get());
 }

@@ -165,6 +165,45 @@ bool killPastTheMark(const std::string&, int64_t written)
 
 } // namespace
 
+// A save killed while it writes a staged file, the first one or a later
+// one: opening the folder drops what it staged (its temporary among it),
+// the files are the previous save and the report says it fell back.
+TEST(SaveSetRecord, ASaveKilledInsideAnyOfItsStagedFilesFallsBackAndSaysSo)
+{
+    for (int killedIn : {0, 1}) {
+        SCOPED_TRACE(killedIn == 0 ? "inside the first staged file" : "inside the second staged file");
+        testsupport::TempFolder dir;
+        const std::string folder = dir.file("T/");
+        std::filesystem::create_directories(folder);
+        const std::string first = folder + "a.bin", second = folder + "b.bin";
+        testsupport::writeFile(first, "old a");
+        testsupport::writeFile(second, "old b");
+        const std::string next = deflatedBytes(5, 1 << 20);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CSaveSet set(fromUtf8(folder));
+            if (killedIn == 1)
+                set.stageWritten(fromUtf8(first), writerOf(next), CQelString());
+            g_failAt = int64_t(next.size() / 2);
+            CReplacingFile::setWriteCheck(killPastTheMark);
+            set.stageWritten(fromUtf8(killedIn == 0 ? first : second), writerOf(next), CQelString());
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(leftovers(folder, {"a.bin", "b.bin"}).size(), size_t(killedIn + 1));
+        testsupport::LogCapture log;
+        const SSaveSetReport report = CSaveSet::recover(fromUtf8(folder));
+        EXPECT_TRUE(report.fellBack);
+        EXPECT_TRUE(log.contains("did not finish; the world is as it was saved before"));
+        EXPECT_EQ(leftovers(folder, {"a.bin", "b.bin"}), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::readFile(first), "old a");
+        EXPECT_EQ(testsupport::readFile(second), "old b");
+    }
+}
+
 // Streamed staging writes exactly the bytes (the record's size and checksum
 // are theirs), and a file that already holds them is neither staged nor
 // touched; a difference anywhere (first byte, middle, end, a longer or a

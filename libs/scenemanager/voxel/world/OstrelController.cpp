@@ -584,6 +584,11 @@ int COstrelController::openWorldFiles(const CQelString& path)
 {
     std::error_code error;
     const bool hadFolder = std::filesystem::is_directory(std::filesystem::path(toUtf8(worldTerrainFolder(path))), error);
+    // A save replaces a link by the file it writes: a link that leads out
+    // of the world's folder (a name that escapes it) is refused before
+    // anything of the world is read or written.
+    if (const int links = checkWorldLinks(path); links != kWorldInfoOk)
+        return links;
     const int locked = lockWorld(path);
     if (locked != kWorldInfoOk)
         return locked;

@@ -1,9 +1,12 @@
 #include "voxel/world/WorldInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/Exception.h"
@@ -54,6 +57,62 @@ std::vector<std::string> worldFilesBeside(const CQelString& documentPath)
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
     return {name, toUtf8(worldMaterialIDPath(fromUtf8(name)))};
+}
+
+namespace {
+
+// False when the entry at path is a symbolic link whose target, all links
+// followed, lies outside the folder (a canonical path); *target names it.
+bool linkStaysIn(const std::filesystem::path& path, const std::filesystem::path& folder, std::string* target)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+        return true;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    *target = error ? std::string("?") : resolved.string();
+    if (error)
+        return false;
+    const auto [end, at] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+    return end == folder.end() && at != resolved.end();
+}
+
+} // namespace
+
+int checkWorldLinks(const CQelString& documentPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // A path with the disk mark names the same disk file.
+    const auto diskPath = [](const CQelString& text) {
+        std::string narrow = toUtf8(text);
+        if (narrow.rfind("\xC2\xA7", 0) == 0)
+            narrow.erase(0, 2);
+        return fs::path(narrow);
+    };
+    const fs::path document = diskPath(documentPath);
+    const fs::path terrain = diskPath(worldTerrainFolder(documentPath)).parent_path();
+    const fs::path beside = fs::weakly_canonical(fs::absolute(document, error).parent_path(), error);
+    std::vector<fs::path> checked;
+    for (const std::string& name : worldFilesBeside(documentPath))
+        checked.push_back(beside / name);
+    checked.push_back(terrain); // the terrain folder itself
+    std::string target;
+    for (const fs::path& path : checked)
+        if (!linkStaysIn(path, beside, &target)) {
+            qelLogLine("The world " + toUtf8(documentPath) + " is refused: '" + path.string() +
+                       "' is a link to '" + target + "', outside the world's folder; nothing of it is read or written");
+            return kWorldInfoLinkOut;
+        }
+    const fs::path inside = fs::weakly_canonical(terrain, error);
+    if (error)
+        return kWorldInfoOk; // no terrain folder yet
+    for (fs::directory_iterator it(terrain, error), end; !error && it != end; it.increment(error))
+        if (!linkStaysIn(it->path(), inside, &target)) {
+            qelLogLine("The world " + toUtf8(documentPath) + " is refused: '" + it->path().string() +
+                       "' is a link to '" + target + "', outside its terrain folder; nothing of it is read or written");
+            return kWorldInfoLinkOut;
+        }
+    return kWorldInfoOk;
 }
 
 CQelString checkWorldSettings(const SWorldSettings& s)

@@ -67,6 +67,10 @@ enum : int {
     // Another running program has the world open (its lock is in the
     // terrain folder): nothing was read or written.
     kWorldInfoLocked = -6,
+    // A file of the world (its document, a file beside it or in its terrain
+    // folder, or the terrain folder itself) is a symbolic link to a place
+    // outside the folder it lies in: nothing was read or written.
+    kWorldInfoLinkOut = -7,
 };
 
 // Document keys, in the order of writing.
@@ -95,6 +99,10 @@ CQelString worldMaterialIDPath(const CQelString& documentPath);
 // The names of the files beside the terrain folder that a world's saves
 // hold: the document and its material ids.
 std::vector<std::string> worldFilesBeside(const CQelString& documentPath);
+// kWorldInfoOk, or kWorldInfoLinkOut (logged, the link and its target named)
+// when a file of the world is a symbolic link that leads out of the folder
+// it lies in. A link that stays inside is a file like any other.
+int checkWorldLinks(const CQelString& documentPath);
 
 // Empty when the settings can be run; else a text naming the first value
 // that cannot: the voxel height meter x worldHeight must be the storage's

@@ -380,3 +380,55 @@ TEST(FolderLock, ReadsWhatItWritesAndRefusesEverythingElse)
                             "orbendal world lock 1\npid 1\nstarted 1\nmore"})
         EXPECT_FALSE(CFolderLock::parseLock(bad, pid, started)) << bad;
 }
+
+// A save puts a regular file in place of each file it writes. A world file
+// that is a symbolic link out of the world's folder (its document, a file
+// beside it, the terrain folder or a file in it) makes the world refused
+// when it is opened, with nothing read or written; a link that stays in the
+// folder is a file like any other and keeps its backup (the link itself,
+// which still leads to the previous version).
+TEST_F(WorldSaveTest, AWorldFileLinkedOutOfTheFolderIsRefusedAndOneThatStaysInKeepsItsBackup)
+{
+    play(1, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    const fs::path maps = dir / "maps", terrain = maps / "W.ozemap_ozeterrain", outside = dir / "elsewhere";
+    fs::create_directories(outside);
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            files[e.path().string()] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string()
+                                       : e.is_regular_file() ? testsupport::readFile(e.path().string())
+                                                             : std::string();
+        return files;
+    };
+    const fs::path linked[] = {terrain / "player.xqel", maps / "W.ozemap", maps / "W.ozemap.mat.xml", terrain};
+    for (const fs::path& file : linked) {
+        SCOPED_TRACE(file.string());
+        fs::rename(file, outside / file.filename());
+        fs::create_symlink(outside / file.filename(), file);
+        const auto before = snapshot();
+        {
+            testsupport::LogCapture log;
+            EXPECT_EQ(openWorldAt(path("maps/W.ozemap")), kWorldInfoLinkOut);
+            EXPECT_EQ(log.countContaining("' is a link to '" + (outside / file.filename()).string()), 1)
+                << ::testing::PrintToString(log.lines);
+            controller = nullptr;
+        }
+        EXPECT_EQ(snapshot(), before) << "nothing read or written, no lock taken";
+        fs::remove(file);
+        fs::rename(outside / file.filename(), file);
+    }
+
+    // A link in the terrain folder to a file beside it in that folder.
+    fs::rename(terrain / "player.xqel", terrain / "player.real");
+    fs::create_symlink("player.real", terrain / "player.xqel");
+    const std::string first = testsupport::readFile((terrain / "player.real").string());
+    EXPECT_EQ(loadedSave(), 1);
+    play(2, false);
+    ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+    EXPECT_FALSE(fs::is_symlink(terrain / "player.xqel"));
+    EXPECT_TRUE(fs::is_symlink(terrain / "player.xqelold1"));
+    EXPECT_EQ(testsupport::readFile((terrain / "player.xqelold1").string()), first) << "the previous version";
+    EXPECT_EQ(loadedSave(), 2);
+}
