@@ -747,8 +747,10 @@ void CGameLayer::draw(CQelCanvas* canvas)
     if (!m_session)
         return;
     ++m_paintCount;
+    // A frozen frame (the game paused) leaves the world's clock where it
+    // stands: the water's waves and the plants' sway keep still with it.
     if (m_world)
-        m_world->paint(m_frameTime);
+        m_world->paint(m_frozen ? 0.0 : m_frameTime);
     if (canvas)
         canvas->setDrawMode(3);
     // A flight shows the world alone (in mode 1 the player's own view with

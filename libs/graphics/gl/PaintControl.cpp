@@ -50,6 +50,11 @@ void CSDLBinPaintControl::beginFrame()
     if (surface->mustLock() && m_window->lockScreenSurface() < 0) {
         const char* error = m_window->getLastError();
         std::fprintf(stderr, "Can't lock screen: %s\n", error ? error : "");
+        // The pixels of the previous lock are no longer the surface's once
+        // it was unlocked: the canvas draws nothing in this frame rather
+        // than write through them.
+        if (CBinCanvas* canvas = m_window->getSoftwareCanvas())
+            canvas->setSurface(nullptr, 0, 0, 0, 0, 0);
         return;
     }
     m_locked = 1;

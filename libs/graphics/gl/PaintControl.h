@@ -96,9 +96,10 @@ public:
     explicit CSDLBinPaintControl(CPaintControlWindow* window) : m_window(window) {}
 
     // Locks the surface when it must be locked (a failure prints "Can't lock
-    // screen: <error>" on standard error and leaves the canvas on its
-    // previous surface), sets the locked flag and points the window's
-    // software canvas at the surface's pixels.
+    // screen: <error>" on standard error, keeps the locked flag and leaves
+    // the canvas without a surface for the frame: the pixels of an earlier
+    // lock are not the surface's any more), sets the locked flag and points
+    // the window's software canvas at the surface's pixels.
     virtual void beginFrame();
     // Unlocks when the surface must be locked, clears the locked flag and
     // flips the surface.

@@ -1,8 +1,9 @@
 // The editor declaration text of the server's game entity classes, a
 // listing of every class with its published properties in header syntax,
 // and the one place that writes it to a file. Nothing in the game reads the
-// file; it is written only when someone asks for it (a developer who wants
-// the listing), never as a side effect of starting a server.
+// file; a server with its classes writes it at every start, into the user
+// data folder (never into the folder the program was started from, whose
+// own "game.h" it would replace).
 #pragma once
 
 #include "text/QelString.h"

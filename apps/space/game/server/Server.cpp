@@ -300,6 +300,10 @@ void Server::createEntityClasses()
     // are added (giveMissedContentHooks).
     for (size_t i = 0; i < m_modServers.size(); ++i)
         giveMissedContentHooks(m_modServers[i].get());
+    // The listing of every class registered so far, written anew at each
+    // start (for a developer; nothing in the game reads it). A failure is
+    // logged and the start goes on.
+    writeEditorDeclarationFile();
 }
 
 void Server::createDefaultFrog()

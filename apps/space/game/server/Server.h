@@ -640,7 +640,8 @@ public:
     void addEntityClass(EntityClass* entityClass, const CQelString& group) override;
     CQelString& getEditorDeclarationText() { return m_editorDeclarations; }
     // Writes the editor declaration text as "game.h" into the user data
-    // folder (only on request); false, logged, when it cannot.
+    // folder (the class building's last step does, at every start of a
+    // server with its classes); false, logged, when it cannot.
     bool writeEditorDeclarationFile() const;
 
     // ---- the map classes (mapclass/): each builder makes one class, named

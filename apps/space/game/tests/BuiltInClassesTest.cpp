@@ -36,6 +36,7 @@
 #include "support/GameFixture.h"
 #include "support/ItemClassWorld.h"
 #include "support/RecordingNet.h"
+#include "system/EnvironmentScope.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
@@ -64,6 +65,9 @@ struct BuiltInClassesTest : ::testing::Test {
         return dynamic_cast<M*>(cls->getEntityModulByName(CQelString(name, false)));
     }
 
+    // The user data folder, where the server's start writes "game.h".
+    testsupport::TempFolder home;
+    testsupport::EnvironmentScope data{"XDG_DATA_HOME", home.file("share").c_str()};
     gametest::ItemGameFolder folder;
     gametest::NetHolder net;
     std::unique_ptr<Server> server =

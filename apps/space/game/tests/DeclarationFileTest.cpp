@@ -1,5 +1,5 @@
-// The declaration text of the server's game entity classes, and its file,
-// written only on request into the user data folder.
+// The declaration text of the server's game entity classes, and its file in
+// the user data folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,12 +42,12 @@ TEST_F(DeclarationFileTest, EveryGameClassWithANameIsDeclaredInServerOrder)
     EXPECT_EQ(toUtf8(serverDeclarationText(nullptr)), "//Editordeklaration\n\n");
 }
 
-TEST_F(DeclarationFileTest, OnRequestTheTextGoesToTheUserDataFolderAsUTF8)
+TEST_F(DeclarationFileTest, TheTextGoesToTheUserDataFolderAsUTF8)
 {
     makeGameClass(u"Sign")->getEditor()->declare(u"Text", u"string Text=\"Grüße\";\n");
     testsupport::EnvironmentScope data("XDG_DATA_HOME", temp.file("share").c_str());
     const fs::path file = temp.file("share/orbendal/game.h");
-    EXPECT_FALSE(fs::exists(file)); // nothing writes it unasked
+    EXPECT_FALSE(fs::exists(file)); // a server without its classes writes none
 
     ASSERT_TRUE(writeServerDeclarationFile(server.get()));
     const std::string expected = "//Editordeklaration\n\nclass Sign\n{\npublic:\nstring name;\nstring Text=\"Gr\xC3\xBC\xC3\x9F"

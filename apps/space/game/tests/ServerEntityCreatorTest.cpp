@@ -190,17 +190,26 @@ TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistr
     EXPECT_NE(utf8.find("class PointInfo\n{\npublic:\nstring name;\n};\n"), std::string::npos);
 }
 
-TEST(EditorDeclarationFile, AServerWithItsClassesWritesTheTextOnlyWhenAsked)
+// Each start of a server with its classes replaces the file of the last one
+// with the text of the classes it built (the test's own classes, registered
+// later, are not in it).
+TEST(EditorDeclarationFile, AServerWithItsClassesWritesTheTextAtItsStart)
 {
     testsupport::QuietLog quiet;
     testsupport::TempFolder temp;
     testsupport::EnvironmentScope data("XDG_DATA_HOME", temp.file("share").c_str());
     const std::filesystem::path file = temp.file("share/orbendal/game.h");
+    std::filesystem::create_directories(file.parent_path());
+    testsupport::writeFile(file, "//Editordeklaration\n\nclass Stale\n{\npublic:\n};\n");
     gametest::MapWorld world;
-    EXPECT_FALSE(std::filesystem::exists(file));
-
-    ASSERT_TRUE(world.server->writeEditorDeclarationFile());
-    EXPECT_EQ(testsupport::readFile(file), toUtf8(world.server->getEditorDeclarationText()));
+    const std::string text = toUtf8(world.server->getEditorDeclarationText());
+    const std::string written = testsupport::readFile(file);
+    EXPECT_NE(written.find("class SwapRelay\n"), std::string::npos);
+    EXPECT_TRUE(written.ends_with("class IPSTART\n{\npublic:\nstring name;\nbool FindGround=false;\n};\n"));
+    EXPECT_EQ(text.substr(0, written.size()), written);
+    EXPECT_EQ(written.find("class Stale"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path().filename(), "game.h"); // no temporary file left
 }
 
 } // namespace

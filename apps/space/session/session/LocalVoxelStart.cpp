@@ -48,6 +48,7 @@
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
+#include "voxel/far/Root2DInterface.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/Landscape.h"
 #include "voxel/world/OstrelController.h"
@@ -336,6 +337,11 @@ void LocalClientServer::generateWorld(const CQelString& worldName, CMapInfo* set
     if (!controller->getFarViewController(0))
         controller->createFarViewManagers();
     C2DResourceController* map = controller->getFarViewController(0);
+    // The map tiles the world map lets go while the world is made are not
+    // kept: the map shows only what it looks at, and a large world's tiles
+    // would otherwise all stay in memory.
+    if (auto* tiles = map ? dynamic_cast<COzeRoot2DInterface*>(map->getInterface()) : nullptr)
+        tiles->setFreeOnRelease(true);
     if (m_desktop && m_canvas && map) {
         m_worldMap = new CLandscape(m_desktop.get(), nullptr, m_canvas->getWidth(), m_canvas->getHeight(), map,
                                     controller->getFarViewController(1), controller->getFarViewController(2),

@@ -45,6 +45,7 @@
 #include "scenegraph/Camera.h"
 #include "scene/SceneCore.h"
 #include "scene/VoxelTree.h"
+#include "voxel/far/Root2DInterface.h"
 #include "desktop/Desktop.h"
 #include "html/Landscape.h"
 #include "server/Server.h"
@@ -1172,15 +1173,26 @@ TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxel
     settings.waitForMap = true;
     session->pressAt = 1000000; // set below, once the levels are polled
     // The levels poll too; the button is pressed 5 polls into the wait.
+    // While the world is made, the world map's tiles are dropped as the map
+    // lets them go.
     struct Pressing : CSessionProgress {
         TableSession* session = nullptr;
         sessiontest::ProgressRecorder* inner = nullptr;
+        bool tilesFreed = false;
+        static bool freesTiles(COstrelController* controller)
+        {
+            C2DResourceController* map = controller ? controller->getFarViewController(0) : nullptr;
+            auto* tiles = map ? dynamic_cast<COzeRoot2DInterface*>(map->getInterface()) : nullptr;
+            return tiles && tiles->getFreeOnRelease();
+        }
         void showProgress(CQelCanvas* c, const CQelString& caption, const CQelString& detail, float f, bool g,
                           const CQelString& tip) override
         {
             inner->showProgress(c, caption, detail, f, g, tip);
-            if (toUtf8(detail) == "Finishing (this will take some time)")
+            if (toUtf8(detail) == "Finishing (this will take some time)") {
                 session->pressAt = session->polls + 5;
+                tilesFreed = freesTiles(session->made.get());
+            }
         }
         void setProgress(CQelCanvas* c, const CQelString& caption, const CQelString& detail, float f) override
         {
@@ -1194,6 +1206,8 @@ TEST_F(SessionLife, AGenerationWaitsForTheWorldMapsButtonAndTheSceneGetsItsVoxel
     ASSERT_TRUE(session->isRunning());
     EXPECT_TRUE(session->sawWorldMap);
     EXPECT_EQ(session->polls, session->pressAt) << "the wait ends at the press";
+    EXPECT_TRUE(pressing.tilesFreed) << "the generation's world map keeps every tile it let go";
+    EXPECT_FALSE(Pressing::freesTiles(session->made.get())) << "the game's own map region keeps its tiles";
     EXPECT_EQ(session->getWorldMap(), nullptr) << "the map goes before the terrain is built";
     EXPECT_EQ(session->getDesktop()->painter.get(), nullptr) << "no cloud background after the generation";
     EXPECT_TRUE(world.searchFolders().empty());

@@ -310,14 +310,7 @@ const SPaintSurface* CSDLRenderWindow::getScreenSurface()
 int CSDLRenderWindow::lockScreenSurface()
 {
     SDL_Surface* surface = drawSurface();
-    const int result = surface ? SDL_LockSurface(surface) : -1;
-    if (result < 0) {
-        // Nothing is drawn in this frame: the canvas must not keep writing
-        // to the pixels of an earlier lock.
-        if (CBinCanvas* canvas = getSoftwareCanvas())
-            canvas->setSurface(nullptr, 0, 0, 0, 0, 0);
-    }
-    return result;
+    return surface ? SDL_LockSurface(surface) : -1;
 }
 
 void CSDLRenderWindow::unlockScreenSurface()

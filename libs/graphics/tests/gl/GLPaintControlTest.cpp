@@ -104,7 +104,10 @@ TEST(PaintControl, SoftwareSurfacesAreLockedOnlyWhenTheyMustBe)
     }
 }
 
-TEST(PaintControl, AFailedLockKeepsThePreviousSurfaceAndStillFlips)
+// The pixels of the previous lock are not the surface's once it was
+// unlocked: after a failed lock the canvas has no surface for the frame and
+// what it draws goes nowhere.
+TEST(PaintControl, AFailedLockLeavesTheCanvasWithoutASurfaceAndStillFlips)
 {
     std::vector<uint8_t> pixels(16 * 8 * 4, 0);
     qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
@@ -118,7 +121,11 @@ TEST(PaintControl, AFailedLockKeepsThePreviousSurfaceAndStillFlips)
     control->beginFrame();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't lock screen: surface lost\n");
     EXPECT_EQ(control->getLocked(), 0);
-    EXPECT_EQ(canvas->getWidth(), 4);
+    EXPECT_EQ(canvas->getWidth(), 0);
+    const std::vector<uint8_t> before = pixels;
+    canvas->setClearColor(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
+    canvas->clear();
+    EXPECT_EQ(pixels, before) << "the canvas wrote into the pixels of the previous lock";
     control->presentFrame();
     EXPECT_EQ(window.calls, (std::vector<std::string>{"lock", "unlock", "flip"}));
 

@@ -5,7 +5,11 @@
 // the fog's end shows the fog colour, what lies before its start shows the
 // same pixels as without the fog.
 //
-// ORB_SAVE_PICTURES=1 writes the fogged frames to far-fog-<mode>.ppm.
+// Its water, with the render mode's water material as the controller's far
+// water, shows over the ground and ends in the fog the same way.
+//
+// ORB_SAVE_PICTURES=1 writes the fogged frames to far-fog-<mode>.ppm and
+// the frames with water to far-water-<mode>.ppm.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -221,6 +225,61 @@ TEST_P(GLFarMeshFog, FarTerrainBeyondTheFogsEndShowsTheFogColourAndNearTerrainKe
         } else {
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(int(with[c]), int(without[c]), 4);
+        }
+    }
+}
+
+// The tile under water: with the render mode's water material as the
+// controller's far water, the water surface over the tile (at the sea
+// level, 10 m, 8 m over the ground) shows where the ground showed without
+// it, and beyond the fog's end it takes the fog colour as the ground does.
+TEST_P(GLFarMeshFog, FarWaterOverTheTileShowsInPlaceOfItsGroundAndEndsInTheFog)
+{
+    struct WaterController : CWorldControllerStandIn {
+        float getSeaLevel() const override { return 10.0f; }
+        ReferenceQelOB* getFarWaterMaterial() const override { return water.get(); }
+        qel_refptr<scenemanager::PixelMaterial> water;
+    } watered;
+    SVoxelMaterialDesc desc;
+    watered.water = port->getRenderModeObject()->createWaterMaterial(desc);
+    ASSERT_NE(watered.water, nullptr);
+    // The far mesh made again by the same job kind over the water controller.
+    auto rebuild = [&](CVoxelWorldController* over) {
+        qel_refptr<COzeCreateMeshJob> job(new COzeCreateMeshJob(far, nullptr, nullptr, nullptr, nullptr, over, port));
+        job->executeJob(0, 0);
+        job->finishJob();
+        return job->getWaterMaterial();
+    };
+    rebuild(&controller);
+    frame(false);
+    const Pixels dry = frame(false);
+    ASSERT_EQ(rebuild(&watered), watered.water.get());
+    frame(false);
+    const Pixels wet = frame(false);
+    const Pixels fogged = frame(true);
+    expectNoGLError("frames of the far water");
+    save(wet, GetParam() == IRenderSettings::kRenderModeHighEnd ? "far-water-deferred.ppm" : "far-water-forward.ppm");
+
+    for (float distance : {30.0f, 45.0f, 180.0f, 200.0f}) {
+        const auto [x, y] = pixelOf(CVector3(eye.x, 10.25f, eye.z + distance));
+        ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << distance;
+        const uint8_t *ground = dry.at(x, y), *water = wet.at(x, y), *fog = fogged.at(x, y);
+        SCOPED_TRACE(testing::Message() << "water " << distance << " m ahead at pixel (" << x << ", " << y
+                                        << "): ground " << int(ground[0]) << "," << int(ground[1]) << ","
+                                        << int(ground[2]) << ", water " << int(water[0]) << "," << int(water[1])
+                                        << "," << int(water[2]) << ", fogged " << int(fog[0]) << "," << int(fog[1])
+                                        << "," << int(fog[2]));
+        if (distance < 100.0f) {
+            // The water over the ground's colour: the deferred water's blue
+            // (the forward mode's water takes the colour of its texture,
+            // none here).
+            if (GetParam() == IRenderSettings::kRenderModeHighEnd)
+                EXPECT_GT(int(water[2]), int(water[0]) + 20);
+            EXPECT_GT(std::abs(int(water[2]) - int(ground[2])) + std::abs(int(water[0]) - int(ground[0])), 20);
+        } else {
+            EXPECT_LE(int(fog[0]), 12);
+            EXPECT_GE(int(fog[1]), 235);
+            EXPECT_LE(int(fog[2]), 12);
         }
     }
 }

@@ -474,7 +474,7 @@ TEST_F(FarDataTest, TheAreaInterfaceLoadsBuildsHandsOutAndReleases)
     job = nullptr;
     EXPECT_EQ(texture->getResource(f), f->m_meshTexture.get());
 
-    map->m_releaseData = true;
+    map->setFreeOnRelease(true);
     EXPECT_EQ(map->createFreeJob(f), nullptr);
     EXPECT_FALSE(f->m_mapPresent);
     EXPECT_EQ(info->createFreeJob(f), nullptr);

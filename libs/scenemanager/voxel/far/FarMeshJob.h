@@ -80,6 +80,8 @@ public:
     int getColumns() const { return m_columns; }
     float getLayerHeight() const { return m_layerHeight; }
     int getWaterLevel() const { return m_waterLevel; }
+    // The controller's far water material the job draws its water with.
+    scenemanager::PixelMaterial* getWaterMaterial() const { return m_waterMaterial.get(); }
     CVector3 getOrigin() const { return CVector3(m_originX, m_originY, m_originZ); }
     const std::vector<qel_refptr<CHeightMapCreator>>& getLevels() const { return m_levels; }
     bool isOccupied(int column, int layer, int row) const;

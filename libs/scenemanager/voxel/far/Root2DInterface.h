@@ -30,7 +30,7 @@ public:
     // loads the information at once and answers null.
     CBaseJob* createLoadJob(TResourceKey key) override;
     CQelOB* getResource(TResourceKey key) override;
-    // Releases at once (see releaseData) and answers null.
+    // Releases at once (see setFreeOnRelease) and answers null.
     CBaseJob* createFreeJob(TResourceKey key) override;
     void markUpToDate(TResourceKey key) override;
     bool isUpToDate(TResourceKey key) override;
@@ -42,8 +42,11 @@ public:
     scenemanager::SystemPort* getPort() const { return m_port; }
     int getKind() const { return m_kind; }
 
-    // Free jobs also drop the images and meshes, not only the instance.
-    bool m_releaseData = false;
+    // With true, a far data this interface releases also drops its cached
+    // image (the map or the mesh texture) and its far mesh, not only the
+    // mesh's place in the scene; they are built again when it comes back.
+    void setFreeOnRelease(bool free) { m_releaseData = free; }
+    bool getFreeOnRelease() const { return m_releaseData; }
 
 private:
     COzeFarData* entry(TResourceKey key) const;
@@ -54,4 +57,5 @@ private:
     int m_kind;
     COzeRootNode* m_root;
     scenemanager::SystemPort* m_port;
+    bool m_releaseData = false;
 };

@@ -836,7 +836,17 @@ uint32_t COstrelController::getFarMaterialOf(const TOstrelData& cell) const
     return farMaterialOfTop(getFarMaterialCode(int32_t(cell.getType())), cell);
 }
 
-// The far mesh draws no water: the near water's material animates with the
-// renderer's clock, which runs on while a game is paused, so far water all
-// over the view keeps a paused game's view moving.
-ReferenceQelOB* COstrelController::getFarWaterMaterial() const { return nullptr; }
+ReferenceQelOB* COstrelController::getFarWaterMaterial() const
+{
+    // The far water is drawn with the material of the near water, so it
+    // shades, animates and ends in the fog as the near water does: the first
+    // global material of the water shader the server made.
+    if (!m_tables)
+        return nullptr;
+    for (int32_t i = 0; i < m_tables->getGlobalMaterialCount(); ++i) {
+        const SGlobalMaterial* g = m_tables->getGlobalMaterial(i);
+        if (g->shader == COstrelTables::kWaterShader && g->renderMaterial)
+            return g->renderMaterial.get();
+    }
+    return nullptr;
+}

@@ -2,7 +2,8 @@
 // boxes through the block's painters) and drawn by the system port through
 // the multitexture render mode on the test window: a cube of a flat-coloured
 // material covers its screen rectangle in its colour, its water mesh shows
-// apart from it in the water colour, and an empty block draws nothing.
+// apart from it in the water colour (the far view's water takes its
+// material), and an empty block draws nothing.
 // Through the game's deferred mode a block's pools hand their buffers the
 // compact layout and draw the cube as the decoded layout does.
 #include <gtest/gtest.h>
@@ -376,6 +377,11 @@ TEST_F(GLVoxelBlock, TheWaterMeshShowsBesideTheSolidCubeInTheWaterColour)
     expectColour(screen.at((solid.x0 + solid.x1) / 2, (solid.y0 + solid.y1) / 2), pooled(kSolidColour), "solid");
     // Between the two cubes the background stays.
     EXPECT_TRUE(screen.background((water.x1 + solid.x0) / 2, (solid.y0 + solid.y1) / 2));
+    // The far view's water is drawn with the near water's material.
+    COstrelTables* t = controller->getTables();
+    const SGlobalMaterial* near = t->getGlobalMaterial(t->getMaterialInfo(kWaterMaterial)->globalMaterial);
+    ASSERT_NE(near->renderMaterial, nullptr);
+    EXPECT_EQ(controller->getFarWaterMaterial(), near->renderMaterial.get());
 }
 
 // Every block's mesh sits at the identity, so the camera is equally far
