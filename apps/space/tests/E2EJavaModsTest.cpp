@@ -89,9 +89,13 @@ TEST(E2EJavaMods, TheGameRunsItsModsAndSkipsTheBrokenOnes)
     EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
     const std::string& out = run.output;
     EXPECT_TRUE(holds(out, "Load Mod 'mods/a_good/modinfo.xml'")) << out;
-    EXPECT_TRUE(holds(out, "-Djava.class.path=" + game + "/java/orbendal.jar:" + game + "/mods/a_good/mod.jar:" + game +
-                               "/mods/b_noinit/mod.jar:" + game + "/mods/d_nointerface/mod.jar\n"))
-        << out;
+    // The class path holds the game's archive; each mod loads from its own.
+    EXPECT_TRUE(holds(out, "-Djava.class.path=" + game + "/java/orbendal.jar\n")) << out;
+    for (const char* mod : {"a_good", "b_noinit", "d_nointerface"})
+        EXPECT_TRUE(holds(out, std::string("Mod '") + mod + "' loads from " + game + "/mods/" + mod + "/mod.jar\n"))
+            << mod << "\n"
+            << out;
+    EXPECT_FALSE(holds(out, "Mod 'c_ignored' loads from")) << out;
     EXPECT_TRUE(holds(out, "GoodMod init 100")) << out;
     EXPECT_TRUE(holds(out, "GoodMod world check 1052")) << out;
     EXPECT_TRUE(holds(out, "GoodMod versions [Quorvanta's Orbendal Beta 1.2.5] [QelEngine Build 1066]")) << out;
