@@ -186,9 +186,31 @@ void refreshChangedColumns(CVoxelStorage* storage, const CIVector2& bigSegment)
     std::vector<CIVector2> columns;
     storage->listColumns(bigSegment, columns);
     for (const CIVector2& c : columns)
-        if (CVoxelColumnRecord* record = storage->getSegmentData(c))
-            if (record->isChanged())
+        if (CVoxelColumnRecord* record = storage->getSegmentData(c); record && record->isChanged()) {
+            // A column whose blocks keep their stored form keeps its stored
+            // surface records: what changed there is derived.
+            if (record->hasEditedBlock() || !record->getHeightSegment(0) ||
+                !record->getHeightSegment(0)->hasStoredForm())
+                // Edited, or made here: the surface follows the voxels.
                 storage->updateFarData(c);
+            else
+                record->clearChanged();
+        }
+}
+
+bool storedFormChanges(CVoxelStorage* storage, const CIVector2& bigSegment)
+{
+    std::vector<CIVector2> columns;
+    storage->listColumns(bigSegment, columns);
+    for (const CIVector2& c : columns) {
+        const CVoxelColumnRecord* record = storage->getSegmentData(c);
+        if (!record)
+            return true;
+        for (int by = 0; by < 16; ++by)
+            if (const CVoxelHeightSegment* block = record->getHeightSegment(by); !block || !block->keepsStoredForm())
+                return true;
+    }
+    return false;
 }
 
 int rebuildAndSaveFarData(COzeFarData* far)
