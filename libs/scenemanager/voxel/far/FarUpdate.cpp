@@ -187,11 +187,11 @@ void refreshChangedColumns(CVoxelStorage* storage, const CIVector2& bigSegment)
     storage->listColumns(bigSegment, columns);
     for (const CIVector2& c : columns)
         if (CVoxelColumnRecord* record = storage->getSegmentData(c); record && record->isChanged()) {
-            // A column whose blocks keep their stored form keeps its stored
-            // surface records: what changed there is derived.
-            if (record->hasEditedBlock() || !record->getHeightSegment(0) ||
-                !record->getHeightSegment(0)->hasStoredForm())
-                // Edited, or made here: the surface follows the voxels.
+            // A column read from a file keeps the surface records it was
+            // read with, edited or not: they are what its blocks stored "to
+            // be generated" are generated from, and what changed is derived
+            // from them (or an edit, stored in its cubes).
+            if (!record->getHeightSegment(0) || !record->getHeightSegment(0)->hasStoredForm())
                 storage->updateFarData(c);
             else
                 record->clearChanged();

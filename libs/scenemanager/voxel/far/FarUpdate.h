@@ -51,8 +51,9 @@ private:
 bool updateFarData(COzeRootNode* root, const CIVector2& column);
 
 // What the world controller does around writing a big segment: refreshes
-// every changed column of it that holds an edited block (the others keep
-// their stored surface records), calls write (the segment file), and then,
+// every changed column of it that was not read from a file (one that was
+// keeps its stored surface records, the input of its blocks' generation),
+// calls write (the segment file), and then,
 // when far data is wanted, the stored form changes (storedFormChanges) and
 // the far data is loaded, runs the map job,
 // the mesh-texture job and saves the far data, in this order. Answers the

@@ -101,11 +101,10 @@ COzeOctreeStream::EMerged sourceOfCube(const COzeBigSegment* segment, const CInt
     if (stored && segment->isEditedWithin(cube))
         live = true;
     if (stored && live) {
-        // A cube of edited cubes' size or a block's height and below is not
-        // split: it is written live (the live voxels of a block with a
-        // stored form are what deriving that form gives again).
-        const int edge = cube.m_max.x - cube.m_min.x;
-        return edge > COzeBigSegment::kEditedCube && edge > blockHeight ? EMerged::Mixed : EMerged::Live;
+        // A cube of the edited cubes' size and below is not split: it is
+        // written live (the live voxels of a block with a stored form are
+        // what deriving that form gives again).
+        return cube.m_max.x - cube.m_min.x > COzeBigSegment::kEditedCube ? EMerged::Mixed : EMerged::Live;
     }
     return stored ? EMerged::Stored : EMerged::Live;
 }

@@ -173,14 +173,6 @@ public:
     virtual CIVector2 getBigSegment() const = 0;
     // by in 0 .. 15; null outside.
     virtual CVoxelHeightSegment* getHeightSegment(int by) const = 0;
-    // Whether an edit reached one of its blocks since it was read.
-    bool hasEditedBlock() const
-    {
-        for (int by = 0; by < 16; ++by)
-            if (const CVoxelHeightSegment* segment = getHeightSegment(by); segment && segment->isEdited())
-                return true;
-        return false;
-    }
     // The four heights in stream order (heightMin, heightMax, heightMin2,
     // heightMax2); the first is negative while the column is not generated.
     int32_t getStateWord(int i) const

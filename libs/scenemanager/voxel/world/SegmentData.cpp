@@ -395,9 +395,9 @@ int COstrelSegmentData128::write(CStream* stream, int version) const
 {
     for (const auto& segment : m_heightSegments)
         segment->write(stream, version);
-    // A column none of whose blocks was edited keeps the heights it was
-    // read with (the far view's refresh of derived voxels is not stored).
-    const bool stored = m_hasStoredHeights && !hasEditedBlock();
+    // A column read from a file keeps the heights it was read with (the far
+    // view's refresh, which alone changes them, leaves such a column alone).
+    const bool stored = m_hasStoredHeights;
     stream->writeInt(stored ? m_storedHeights[0] : m_heightMin);
     stream->writeInt(stored ? m_storedHeights[1] : m_heightMax);
     stream->writeInt(stored ? m_storedHeights[2] : m_heightMin2);
