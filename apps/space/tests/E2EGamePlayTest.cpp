@@ -1183,12 +1183,10 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             segments += entry.path().filename().string() != "player.xqel";
     EXPECT_GT(segments, 0u);
     // On disk: the seed world holds the columns' generation records and
-    // hardly any voxels; the first session generates the voxels of the big
-    // segments it meshes and stores them (the column's state says they are
-    // generated), so those files grow by the generated terrain, not by the
-    // few boxes dug and placed (what an edit adds is checked by the voxel
-    // storage's tests). A big segment the session did not generate keeps
-    // the seed's file.
+    // hardly any voxels; the first session generates the voxels of the
+    // blocks it meshes but stores only the cubes its edits reached (the
+    // blocks stay "to be generated"; E2EWorldFiles checks the sizes). A big
+    // segment the session did not change keeps the seed's file.
     const std::map<std::string, std::string> seed =
         segmentFiles(spacetest::programFolder() + "/ombry/seeds/start.ozemap_ozeterrain");
     const std::map<std::string, std::string> firstSave = segmentFiles(terrain);
