@@ -7,7 +7,9 @@
 // The column records are the world controller's (made by the stand-in
 // controller without a controller behind them, so no live entities are
 // captured); reading turns meshed height segments into state 3, so an
-// accepted stream is compared from its first rewrite on.
+// accepted stream is compared from its first rewrite on. An edit after that
+// writes the edited cube from the live tree and the rest from the stored
+// section the read kept, and must read back with both.
 //
 // The storage (its root, grid, far-data entries and walkers) is made once per
 // process: making it per input cost more than most inputs. Each input starts
@@ -53,6 +55,18 @@ void check(COzeVoxelStorage* storage, CStream* stream)
     const std::string first = written(storage);
     qel_refptr<CMemoryStream> in(new CMemoryStream(const_cast<char*>(first.data()), static_cast<int>(first.size()), false));
     if (storage->readSegment(kSegment, in.get()) != 0 || written(storage) != first)
+        __builtin_trap();
+    // An edit: the big segment is written with the edited cube as it is now
+    // and the rest as it was read (the stored section split where they
+    // meet), and reads back with both.
+    const CIVector3 at(300, 70, 300), away(700, 700, 700);
+    const TOstrelData kept = storage->getData(away);
+    storage->setData(at, TOstrelData(3, 0, 0), false, true);
+    const std::string edited = written(storage);
+    qel_refptr<CMemoryStream> back(
+        new CMemoryStream(const_cast<char*>(edited.data()), static_cast<int>(edited.size()), false));
+    if (storage->readSegment(kSegment, back.get()) != 0 || storage->getData(at).getType() != 3 ||
+        !(storage->getData(away) == kept))
         __builtin_trap();
 }
 

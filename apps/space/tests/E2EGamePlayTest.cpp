@@ -37,11 +37,14 @@
 #include <vector>
 
 #include "bitmap/MagickPicture.h"
+#include "core/Endian.h"
 #include "core/QelOB.h"
 #include "ItemAtlasLayout.h"
 #include "e2e/ScreenCheck.h"
 #include "io/BinaryDocument.h"
+#include "io/MemoryStream.h"
 #include "io/ObjectFile.h"
+#include "io/ZipMemoryStream.h"
 #include "platform/XWindowImage.h"
 #include "settings/EngineData.h"
 #include "support/RecordingEntityControl.h"
@@ -598,18 +601,25 @@ protected:
         settings->setWindow(true);
         settings->setRenderMode(1);
         settings->setMusic(false);
+        if (autoSaveMinutes > 0)
+            settings->setAutoSaveInterval(autoSaveMinutes);
         ASSERT_EQ(saveObjectToBinaryFile(fromUtf8(configFolder + "/config.cfg"), settings.get()), 0);
         mapFolder = home.path() + "/u/orbendal/ombry/maps";
     }
 
-    std::unique_ptr<testsupport::BackgroundProgram> start(const std::string& name)
+    std::unique_ptr<testsupport::BackgroundProgram> start(const std::string& name,
+                                                          const std::vector<std::string>& options = {})
     {
         const char* lsan = std::getenv("LSAN_OPTIONS");
         const std::string leakOptions =
             std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
         auto program = std::make_unique<testsupport::BackgroundProgram>(
-            std::vector<std::string>{ORB_SPACE_PROGRAM, "--nojava", "--log-keys", "--configdir", home.path() + "/c",
-                                     "--userdatadir", home.path() + "/u"},
+            [&] {
+                std::vector<std::string> args{ORB_SPACE_PROGRAM, "--nojava", "--log-keys", "--configdir", home.path() + "/c",
+                                              "--userdatadir", home.path() + "/u"};
+                args.insert(args.end(), options.begin(), options.end());
+                return args;
+            }(),
             spacetest::environmentIn(home.path(), {"LSAN_OPTIONS"}, {leakOptions}), spacetest::programFolder(),
             home.path() + "/" + name + ".log");
         return program;
@@ -745,6 +755,8 @@ protected:
     }
 
     testsupport::TempFolder home;
+    // "AutoSaveInterval" in the settings SetUp writes (0: the default).
+    int autoSaveMinutes = 0;
     std::string configFolder;
     std::string mapFolder;
     spacetest::KeptGrabs grabs;
@@ -1187,12 +1199,10 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
             segments += entry.path().filename().string() != "player.xqel";
     EXPECT_GT(segments, 0u);
     // On disk: the seed world holds the columns' generation records and
-    // hardly any voxels; the first session generates the voxels of the big
-    // segments it meshes and stores them (the column's state says they are
-    // generated), so those files grow by the generated terrain, not by the
-    // few boxes dug and placed (what an edit adds is checked by the voxel
-    // storage's tests). A big segment the session did not generate keeps
-    // the seed's file.
+    // hardly any voxels; the first session generates the voxels of the
+    // blocks it meshes but stores only the cubes its edits reached (the
+    // blocks stay "to be generated"; E2EWorldFiles checks the sizes). A big
+    // segment the session did not change keeps the seed's file.
     const std::map<std::string, std::string> seed =
         segmentFiles(spacetest::programFolder() + "/ombry/seeds/start.ozemap_ozeterrain");
     const std::map<std::string, std::string> firstSave = segmentFiles(terrain);
@@ -1339,5 +1349,241 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         EXPECT_EQ(savedEntitiesAround(mapFolder + "/" + kWorld + ".ozemap", dugBoxes[i], why), firstSaveEntities[i])
             << "the entities around a dug box changed across the load and the second save " << why;
     }
+}
+
+// A save stores only what changed. The seed world is played without an
+// edit (the turning random walk) for two minutes of game time with the
+// autosave every minute, then closing the window saves it again: every file of the
+// world's folder is the one the seed shipped, byte for byte, but the player
+// file, the save's record ("save.generation") and the big segments in which
+// an entity (a creature) moved, which hold the seed's bytes but for their
+// entity records. A second world is dug into with the shovel: only the big
+// segments of the dug boxes (and their far view's files) change, by the
+// cubes of 32 voxels the digs reached.
+namespace {
+
+// A big segment file's stream (inflated), empty when it does not inflate.
+std::string inflatedSegment(const std::string& bytes)
+{
+    qel_refptr<CMemoryStream> file(new CMemoryStream(const_cast<char*>(bytes.data()), int(bytes.size()), false));
+    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createInflateStream(file.get()));
+    std::string out;
+    char piece[65536];
+    for (int n; (n = zip->read(piece, int(sizeof piece))) > 0;)
+        out.append(piece, size_t(n));
+    zip->endInflate();
+    return out;
+}
+
+// The stream of a big segment file without the saved entity records of its
+// height segments (their counts stay out too), read by the stored form's
+// layout: magic and version, 64 column records of 16 height-segment records
+// (flags, state, int32 count, count x (int32, 9 floats, uint32 n, n bytes)),
+// four int32 heights, uint32 n and n bytes, the object count, uint32 n and
+// n bytes; then the circuits and the octree as they are. entities counts the
+// records; empty when the stream breaks the layout.
+std::string withoutEntities(const std::string& stream, size_t* entities = nullptr)
+{
+    std::string out;
+    size_t at = 0;
+    const auto take = [&](size_t n, bool keep) {
+        if (at + n > stream.size())
+            return false;
+        if (keep)
+            out.append(stream, at, n);
+        at += n;
+        return true;
+    };
+    const auto u32 = [&](size_t from) { return qel_le::get<uint32_t>(reinterpret_cast<const uint8_t*>(stream.data()) + from); };
+    if (!take(8, true))
+        return {};
+    for (int column = 0; column < 64; ++column) {
+        for (int segment = 0; segment < 16; ++segment) {
+            if (!take(2, true) || at + 4 > stream.size())
+                return {};
+            const uint32_t count = u32(at);
+            take(4, false);
+            for (uint32_t e = 0; e < count; ++e) {
+                if (at + 44 > stream.size() || !take(44 + u32(at + 40), false))
+                    return {};
+                if (entities)
+                    ++*entities;
+            }
+        }
+        if (at + 20 > stream.size() || !take(20 + u32(at + 16), true))
+            return {};
+        if (at + 8 > stream.size() || !take(8 + u32(at + 4), true))
+            return {};
+    }
+    take(stream.size() - at, true);
+    return out;
+}
+
+// The files of a world's terrain folder with their bytes.
+std::map<std::string, std::string> folderFiles(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = testsupport::readFile(entry.path().string());
+    return files;
+}
+
+class E2EWorldFiles : public E2EGamePlay {
+protected:
+    // The autosave every game minute.
+    E2EWorldFiles() { autoSaveMinutes = 1; }
+
+    // The terrain folder of the world "Create World" made (the only one).
+    std::string terrainFolder() const
+    {
+        if (fs::is_directory(mapFolder))
+            for (const auto& entry : fs::directory_iterator(mapFolder))
+                if (entry.path().string().ends_with(".ozemap_ozeterrain"))
+                    return entry.path().string();
+        return {};
+    }
+    // Escape, "Close Game" (which saves), "Close"; the program ends cleanly.
+    void closeGame(testsupport::BackgroundProgram& program)
+    {
+        bool shown = false;
+        const size_t saves = program.logLines("writeAllSegments finished").size();
+        holdKey(program, "Escape");
+        waitFor(program, 30, spacetest::startScreenWithGame, shown, "menu");
+        ASSERT_TRUE(shown) << "Escape in the game does not show the start screen with the game's buttons";
+        const spacetest::Box closeGame = spacetest::buttonBox(50, 420);
+        ASSERT_TRUE(program.clickAt((closeGame.x0 + closeGame.x1) / 2, (closeGame.y0 + closeGame.y1) / 2));
+        EXPECT_TRUE(program.waitForLog("writeAllSegments finished", 180, saves + 1));
+        waitFor(program, 120, spacetest::startScreenShown, shown, "closed-game");
+        EXPECT_TRUE(shown) << "after \"Close Game\" the start screen still shows the game's buttons";
+        const spacetest::Box close = spacetest::buttonBox(50, 500);
+        ASSERT_TRUE(program.clickAt((close.x0 + close.x1) / 2, (close.y0 + close.y1) / 2));
+        expectCleanEnd(program);
+    }
+    // Every file of the played world against the seed's: the player file
+    // and the save's record aside, each is the seed's, byte for byte, or (a
+    // big segment named in changed) differs from it in at most maxGrowth
+    // bytes; a big segment not named there may differ only in its entity
+    // records. No backup is left beside a file the seed's bytes. Prints
+    // what differs.
+    void expectSeedFiles(const std::string& terrain, const std::set<std::string>& changed, long maxGrowth)
+    {
+        const std::map<std::string, std::string> seed =
+            folderFiles(spacetest::programFolder() + "/ombry/seeds/start.ozemap_ozeterrain");
+        const std::map<std::string, std::string> saved = folderFiles(terrain);
+        ASSERT_FALSE(seed.empty());
+        size_t same = 0;
+        for (const auto& [name, bytes] : seed) {
+            if (name == "player.xqel" || name == "save.generation")
+                continue;
+            const auto found = saved.find(name);
+            ASSERT_NE(found, saved.end()) << name << " is missing";
+            const std::string& now = found->second;
+            if (now == bytes) {
+                ++same;
+                EXPECT_EQ(saved.count(name + "old1"), 0u) << name << " keeps the seed's bytes beside a backup";
+                continue;
+            }
+            const long grown = long(now.size()) - long(bytes.size());
+            std::printf("%s: seed %zu bytes, saved %zu (%+ld)\n", name.c_str(), bytes.size(), now.size(), grown);
+            if (changed.count(name)) {
+                EXPECT_LE(grown, maxGrowth) << name << " grew by more than the edits";
+                continue;
+            }
+            ASSERT_TRUE(name.starts_with("segment")) << name << " changed without an edit";
+            size_t seedEntities = 0, savedEntities = 0;
+            const std::string before = withoutEntities(inflatedSegment(bytes), &seedEntities);
+            const std::string after = withoutEntities(inflatedSegment(now), &savedEntities);
+            ASSERT_FALSE(before.empty() || after.empty()) << name << " does not read as a big segment";
+            EXPECT_TRUE(before == after) << name << " changed without an edit beyond its entity records ("
+                                         << before.size() << " bytes without them, now " << after.size() << ")";
+            std::printf("%s: the same but for its entity records (%zu in the seed, %zu saved)\n", name.c_str(),
+                        seedEntities, savedEntities);
+        }
+        std::printf("files left byte for byte as the seed shipped them: %zu of %zu\n", same, seed.size());
+        for (const auto& [name, bytes] : saved)
+            if (!seed.count(name) && !name.ends_with("old1") && !name.ends_with("old2"))
+                EXPECT_TRUE(name == "player.xqel" || name == "world.lock") << name << " was added";
+    }
+};
+
+} // namespace
+
+TEST_F(E2EWorldFiles, AWalkWithoutAnEditLeavesEveryFileOfTheSeedWorld)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    auto program = start("walk", {"--test", "randomwalk:turn"});
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
+    spacetest::createWorldFromStartScreen(*program);
+    // Two autosaves (one a game minute) while the walk goes on; then the
+    // window is closed, which saves the world again.
+    ASSERT_TRUE(program->waitForLog("RandomWalkTest: mode 1 ", 120)) << "the walk did not begin";
+    const size_t before = program->logLines("writeAllSegments finished").size();
+    EXPECT_TRUE(program->waitForLog("writeAllSegments finished", 900, before + 2)) << "no autosave came";
+    EXPECT_GT(program->logLines("RandomWalkTest: at ").size(), 20u) << "the walk logged few places";
+    const size_t saves = program->logLines("writeAllSegments finished").size();
+    ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+    EXPECT_TRUE(program->waitForLog("writeAllSegments finished", 180, saves + 1)) << "closing did not save";
+    expectCleanEnd(*program);
+    const std::string terrain = terrainFolder();
+    ASSERT_FALSE(terrain.empty()) << "no world was made";
+    expectSeedFiles(terrain, {}, 0);
+}
+
+TEST_F(E2EWorldFiles, ADigChangesOnlyTheBigSegmentsItReached)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    std::set<std::string> dugSegments;
+    size_t boxes = 0;
+    {
+        // The view turned down, the shovel (quick slot 2) held on the
+        // primary button for a few digs, then "Close Game".
+        auto program = start("dig");
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
+        spacetest::createWorldFromStartScreen(*program);
+        bool shown = false;
+        waitFor(*program, 400, gameHudShown, shown, "dig-game");
+        ASSERT_TRUE(shown) << "the game's HUD never showed";
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(program->send({"mousemove_relative", "--", "0", "40"}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        holdKey(*program, "2");
+        steadyView(*program, "dig-turned");
+        {
+            testsupport::HeldButton dig(1);
+            EXPECT_TRUE(program->waitForLog(kEditLine, 60, 2)) << "holding the shovel dug nothing";
+        }
+        for (const std::string& line : program->logLines(kEditLine)) {
+            VoxelBox box;
+            ASSERT_TRUE(parseEditedBox(line, box)) << line;
+            for (int x : {box.x0, box.x1 - 1})
+                for (int z : {box.z0, box.z1 - 1})
+                    dugSegments.insert(
+                        toUtf8(COstrelController::terrainSegmentName(CIVector2(floorDiv(x, 1024), floorDiv(z, 1024)))));
+        }
+        boxes = program->logLines(kEditLine).size();
+        std::printf("%zu boxes dug\n", boxes);
+        closeGame(*program);
+    }
+    const std::string dug = terrainFolder();
+    ASSERT_FALSE(dug.empty()) << "no world was made";
+    ASSERT_FALSE(dugSegments.empty());
+    // The far view's files of a dug big segment follow its voxels.
+    std::set<std::string> changed = dugSegments;
+    for (const std::string& segment : dugSegments) {
+        const std::string far = "fardata" + segment.substr(7, segment.size() - 7 - 8);
+        for (const char* ending : {".info", "_map.jpg", "_mesh.jpg"})
+            changed.insert(far + ending);
+    }
+    // A dug box of 4 x 4 x 4 voxels (grown by one for the write) reaches up
+    // to eight cubes of 32 voxels, each stored with the terrain generated in
+    // it (2-5 KB packed).
+    expectSeedFiles(dug, changed, long(boxes) * 20480);
 }
 #endif

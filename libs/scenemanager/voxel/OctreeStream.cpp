@@ -4,6 +4,7 @@
 
 #include "core/Endian.h"
 #include "core/Log.h"
+#include "io/MemoryStream.h"
 #include "io/Stream.h"
 
 namespace {
@@ -106,6 +107,123 @@ bool COzeOctreeStream::writeRecord(COzeOctreeNode* node, bool top)
     if (node->writeNode(m_context) != 0)
         return fail("a node could not be written");
     return true;
+}
+
+namespace {
+
+// A copy of the part of a single leaf that fills box (a cube inside the
+// leaf's, of a power-of-two edge): the leaf's record read back into a new
+// leaf, split down to the edge of box. Null when the copy fails.
+qel_refptr<COzeOctreeNode> partOfSingle(COzeSingleNode* leaf, const CIntBox& box)
+{
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream());
+    SOctreeStreamContext write;
+    write.stream = bytes.get();
+    write.version = kOctreeStreamVersion;
+    if (leaf->writeNode(write) != 0)
+        return nullptr;
+    bytes->seek(0, CStream::SeekSet);
+    qel_refptr<COzeSingleNode> part(new COzeSingleNode(leaf->getEdge(), nullptr));
+    SOctreeStreamContext read;
+    read.stream = bytes.get();
+    read.version = kOctreeStreamVersion;
+    if (part->readNode(read) != 0)
+        return nullptr;
+    const int edge = edgeOf(box);
+    qel_refptr<COzeInnerNode> holder;
+    while (part->getEdge() > edge) {
+        holder = part->split();
+        const int half = part->getEdge() / 2;
+        const int i = (box.m_min.x >= part->m_originX + half ? 1 : 0) | (box.m_min.y >= part->m_originY + half ? 2 : 0) |
+                      (box.m_min.z >= part->m_originZ + half ? 4 : 0);
+        COzeOctreeNode* child = holder ? holder->m_children[i].get() : nullptr;
+        if (!child || child->m_kind != COzeOctreeNode::KindSingle)
+            return nullptr;
+        part = static_cast<COzeSingleNode*>(child);
+    }
+    return qel_refptr<COzeOctreeNode>(part.get());
+}
+
+// The node of a tree that stands for child i of a cube whose node is node:
+// the inner node's child, or the leaf itself when it is larger.
+COzeOctreeNode* childFor(COzeOctreeNode* node, int i)
+{
+    if (!node)
+        return nullptr;
+    if (node->m_kind == COzeOctreeNode::KindInner)
+        return static_cast<COzeInnerNode*>(node)->m_children[i].get();
+    return node->m_kind == COzeOctreeNode::KindSingle ? node : nullptr;
+}
+
+} // namespace
+
+bool COzeOctreeStream::writeMerged(CStream* stream, COzeOctreeNode* live, COzeOctreeNode* stored, const CIntBox& box,
+                                   const std::function<EMerged(const CIntBox&)>& source, int version)
+{
+    struct SCube {
+        CIntBox box;
+        qel_refptr<COzeOctreeNode> live, stored;
+        EMerged from;
+        bool top = false;
+    };
+    m_context = SOctreeStreamContext();
+    m_context.stream = stream;
+    m_context.version = version;
+    m_writing = true;
+    m_failed = false;
+    m_failure = "";
+    // Breadth first as beginWrite and step write: a cube's record, then
+    // (in the order the records were written) the eight records of every
+    // cube that has children.
+    std::deque<SCube> cubes;
+    cubes.push_back({box, live, stored, source(box), true});
+    while (!cubes.empty() && !m_failed) {
+        SCube cube = std::move(cubes.front());
+        cubes.pop_front();
+        if (cube.from == EMerged::Mixed) {
+            if (!cube.live || !cube.stored || edgeOf(cube.box) < 16)
+                return fail("a mixed cube without both trees");
+            const SPropertyRecord* liveSummary = summaryOfNode(cube.live.get());
+            const SPropertyRecord* storedSummary = summaryOfNode(cube.stored.get());
+            SPropertyRecord summary = liveSummary ? *liveSummary : SPropertyRecord();
+            if (storedSummary)
+                summary.m_updateFlags0 |= storedSummary->m_updateFlags0;
+            stream->writeUChar(kRecordInner);
+            writeSummary(stream, summary);
+            for (int i = 0; i < 8; ++i) {
+                const CIntBox part = childBox(cube.box, i);
+                cubes.push_back({part, childFor(cube.live.get(), i), childFor(cube.stored.get(), i), source(part)});
+            }
+            continue;
+        }
+        qel_refptr<COzeOctreeNode> node = cube.from == EMerged::Live ? cube.live : cube.stored;
+        if (!node)
+            return fail("a cube without a node");
+        if (node->m_kind == COzeOctreeNode::KindSingle &&
+            static_cast<COzeSingleNode*>(node.get())->getEdge() > edgeOf(cube.box))
+            node = partOfSingle(static_cast<COzeSingleNode*>(node.get()), cube.box);
+        if (!node)
+            return fail("a leaf could not be split");
+        if (!writeRecord(node.get(), cube.top))
+            return false;
+        // An inner node written queued itself: its children follow from
+        // the same tree.
+        while (!m_context.queue.empty()) {
+            qel_refptr<COzeInnerNode> inner(m_context.queue.front());
+            m_context.queue.pop_front();
+            for (int i = 0; i < 8; ++i) {
+                COzeOctreeNode* child = inner->m_children[i].get();
+                if (!child)
+                    return fail("an inner node lacks a child");
+                const bool fromLive = cube.from == EMerged::Live;
+                cubes.push_back({childBox(cube.box, i), fromLive ? child : nullptr, fromLive ? nullptr : child,
+                                 cube.from});
+            }
+        }
+    }
+    if (!m_failed && stream->hasError())
+        fail("the stream did not take the bytes");
+    return !m_failed;
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "core/RefPtr.h"
 #include "math/Box.h"
@@ -66,6 +67,20 @@ public:
     // Whether the reader checks the packed bytes of compressed records by
     // unpacking them (on by default).
     void setCheckPacked(bool check) { m_checkPacked = check; }
+
+    // Where a cube of a merged section comes from.
+    enum class EMerged { Live, Stored, Mixed };
+    // Writes the whole section of two trees of the same cube box: every
+    // cube that source answers Live or Stored for is written from that tree
+    // (its whole sub-tree, as beginWrite writes it); a Mixed cube becomes an
+    // inner record whose eight children are asked in turn (its summary the
+    // live node's, with the update flags of both). A single leaf that
+    // stands for a larger cube than the one written is split (a copy; the
+    // trees are not changed). source must answer Live or Stored for every
+    // cube of edge 32 and below. False when a node could not be written or
+    // the stream failed.
+    bool writeMerged(CStream* stream, COzeOctreeNode* live, COzeOctreeNode* stored, const CIntBox& box,
+                     const std::function<EMerged(const CIntBox&)>& source, int version = kOctreeStreamVersion);
 
 private:
     bool fail(const char* why);

@@ -94,10 +94,18 @@ TEST_F(SegmentStreamTest, FreshBigSegmentIsSixtyFourColumnsAndOneSingleLeafRecor
     EXPECT_EQ(qel_le::get<uint32_t>(r + 31), 0u);
     EXPECT_EQ(qel_le::get<uint32_t>(r + 35), 0u);
 
-    // Read back, the meshed height segments (state 0) must be meshed again:
-    // they are written with state 3.
+    // Read back, the meshed height segments (state 0) must be meshed again
+    // (state 3); written without an edit, the big segment is the stream it
+    // was read from. Without their stored form, its blocks are written as
+    // they are now.
     qel_refptr<CMemoryStream> in = streamOf(bytes);
     ASSERT_EQ(storage->readSegment(CIVector2(1, -1), in.get()), kVoxelStreamOk);
+    EXPECT_EQ(storage->getHeightSegment(CIVector3(8, 0, -8))->getState(), 3);
+    EXPECT_EQ(written(CIVector2(1, -1)), bytes);
+    for (int cz = -8; cz < 0; ++cz)
+        for (int cx = 8; cx < 16; ++cx)
+            for (int by = 0; by < 16; ++by)
+                storage->getHeightSegment(CIVector3(cx, by, cz))->dropStoredForm();
     std::vector<uint8_t> again = bytes;
     for (size_t i = 0; i < 64; ++i)
         for (size_t j = 0; j < 16; ++j) {

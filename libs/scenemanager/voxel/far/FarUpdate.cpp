@@ -186,9 +186,31 @@ void refreshChangedColumns(CVoxelStorage* storage, const CIVector2& bigSegment)
     std::vector<CIVector2> columns;
     storage->listColumns(bigSegment, columns);
     for (const CIVector2& c : columns)
-        if (CVoxelColumnRecord* record = storage->getSegmentData(c))
-            if (record->isChanged())
+        if (CVoxelColumnRecord* record = storage->getSegmentData(c); record && record->isChanged()) {
+            // A column read from a file keeps the surface records it was
+            // read with, edited or not: they are what its blocks stored "to
+            // be generated" are generated from, and what changed is derived
+            // from them (or an edit, stored in its cubes).
+            if (!record->getHeightSegment(0) || !record->getHeightSegment(0)->hasStoredForm())
                 storage->updateFarData(c);
+            else
+                record->clearChanged();
+        }
+}
+
+bool storedFormChanges(CVoxelStorage* storage, const CIVector2& bigSegment)
+{
+    std::vector<CIVector2> columns;
+    storage->listColumns(bigSegment, columns);
+    for (const CIVector2& c : columns) {
+        const CVoxelColumnRecord* record = storage->getSegmentData(c);
+        if (!record)
+            return true;
+        for (int by = 0; by < 16; ++by)
+            if (const CVoxelHeightSegment* block = record->getHeightSegment(by); !block || !block->keepsStoredForm())
+                return true;
+    }
+    return false;
 }
 
 int rebuildAndSaveFarData(COzeFarData* far)

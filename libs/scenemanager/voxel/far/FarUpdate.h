@@ -51,14 +51,22 @@ private:
 bool updateFarData(COzeRootNode* root, const CIVector2& column);
 
 // What the world controller does around writing a big segment: refreshes
-// every changed column of it, calls write (the segment file), and then,
-// when far data is wanted and the far data is loaded, runs the map job,
+// every changed column of it that was not read from a file (one that was
+// keeps its stored surface records, the input of its blocks' generation),
+// calls write (the segment file), and then,
+// when far data is wanted, the stored form changes (storedFormChanges) and
+// the far data is loaded, runs the map job,
 // the mesh-texture job and saves the far data, in this order. Answers the
 // write's result, or the far-data save's when the write succeeded.
 template <class Write>
 int writeBigSegmentWithFarView(CVoxelStorage* storage, COzeRootNode* root, const CIVector2& bigSegment,
                                bool farWanted, Write write);
 void refreshChangedColumns(CVoxelStorage* storage, const CIVector2& bigSegment);
+// Whether the big segment's stored form changes when it is written: a block
+// of it was edited since it was read, or one has no stored form (a block of
+// a new world). The far data of one that does not is derived from its
+// stored form and stays as it is on disk.
+bool storedFormChanges(CVoxelStorage* storage, const CIVector2& bigSegment);
 int rebuildAndSaveFarData(COzeFarData* far);
 // rebuildAndSaveFarData of the big segment's far data.
 int rebuildAndSaveFarData(COzeRootNode* root, const CIVector2& bigSegment);
@@ -69,7 +77,7 @@ int writeBigSegmentWithFarView(CVoxelStorage* storage, COzeRootNode* root, const
 {
     refreshChangedColumns(storage, bigSegment);
     const int written = write();
-    if (written != 0 || !farWanted)
+    if (written != 0 || !farWanted || !storedFormChanges(storage, bigSegment))
         return written;
     return rebuildAndSaveFarData(root, bigSegment);
 }

@@ -679,8 +679,15 @@ bool CGenerateDataJob::writeVoxels()
             m_speedUp = runSuperSpeedRecalc(m_controller->getBlockTypeTable(), m_container.get(), kRecalcLevels,
                                             grown(m_box, 1));
         }
+        // The block's voxels come from its column's records: they are not an
+        // edit, and a save keeps the block's stored form. A block whose
+        // stored form holds edited cubes keeps them: only the cells that
+        // wait for generation (type 7) are written there too.
+        const CDerivedVoxelWrites derived(storage);
+        const CVoxelHeightSegment* segment = storage->getHeightSegment(m_block);
+        const CIntBox direct = segment && segment->holdsEdits() ? CIntBox() : m_blockBox;
         m_writeHolder = storage->setVoxelArray(m_box, m_box.m_min.sub(m_origin), m_container.get(), true, false,
-                                               false, m_blockBox, 5, false, m_speedUp.get());
+                                               false, direct, 5, false, m_speedUp.get());
         if (!m_writeHolder)
             return true;
         m_writeStorage = storage;

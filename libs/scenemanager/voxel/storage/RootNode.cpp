@@ -8,10 +8,12 @@
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "core/Report.h"
+#include "io/MemoryStream.h"
 #include "io/ScratchFile.h"
 #include "system/SystemServices.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/PropertyTree.h"
+#include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/SegmentStream.h"
 #include "voxel/query/WaterDepthCalculator.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -279,6 +281,86 @@ COzeBigSegment* COzeRootNode::getBigSegment(const CIVector2& index) const
     if (!isInGrid(index))
         return nullptr;
     return m_segmentGrid[size_t(linearIndex(index))].get();
+}
+
+namespace {
+
+// The cube range of kEditedCube voxels that box meets inside the segment's
+// box, half-open; false when it meets none.
+bool editedCubeRange(const COzeBigSegment& segment, const CIntBox& box, CIVector3& lo, CIVector3& hi, CIVector3& n)
+{
+    const CIntBox& s = segment.m_box;
+    const int e = COzeBigSegment::kEditedCube;
+    n = CIVector3((s.m_max.x - s.m_min.x + e - 1) / e, (s.m_max.y - s.m_min.y + e - 1) / e,
+                  (s.m_max.z - s.m_min.z + e - 1) / e);
+    const int x0 = std::max(box.m_min.x, s.m_min.x) - s.m_min.x, x1 = std::min(box.m_max.x, s.m_max.x) - s.m_min.x;
+    const int y0 = std::max(box.m_min.y, s.m_min.y) - s.m_min.y, y1 = std::min(box.m_max.y, s.m_max.y) - s.m_min.y;
+    const int z0 = std::max(box.m_min.z, s.m_min.z) - s.m_min.z, z1 = std::min(box.m_max.z, s.m_max.z) - s.m_min.z;
+    if (x0 >= x1 || y0 >= y1 || z0 >= z1)
+        return false;
+    lo = CIVector3(x0 / e, y0 / e, z0 / e);
+    hi = CIVector3((x1 - 1) / e + 1, (y1 - 1) / e + 1, (z1 - 1) / e + 1);
+    return true;
+}
+
+} // namespace
+
+void COzeBigSegment::markEditedCubes(const CIntBox& box)
+{
+    CIVector3 lo, hi, n;
+    if (!editedCubeRange(*this, box, lo, hi, n))
+        return;
+    m_editedCubes.resize(size_t(n.x) * size_t(n.y) * size_t(n.z), false);
+    for (int y = lo.y; y < hi.y; ++y)
+        for (int z = lo.z; z < hi.z; ++z)
+            for (int x = lo.x; x < hi.x; ++x)
+                m_editedCubes[(size_t(y) * size_t(n.z) + size_t(z)) * size_t(n.x) + size_t(x)] = true;
+}
+
+bool COzeBigSegment::isEditedWithin(const CIntBox& box) const
+{
+    CIVector3 lo, hi, n;
+    if (m_editedCubes.empty() || !editedCubeRange(*this, box, lo, hi, n))
+        return false;
+    for (int y = lo.y; y < hi.y; ++y)
+        for (int z = lo.z; z < hi.z; ++z)
+            for (int x = lo.x; x < hi.x; ++x)
+                if (m_editedCubes[(size_t(y) * size_t(n.z) + size_t(z)) * size_t(n.x) + size_t(x)])
+                    return true;
+    return false;
+}
+
+void COzeRootNode::markEdited(const CIntBox& box)
+{
+    if (m_storage && m_storage->m_derivedWrites > 0)
+        return;
+    const int y0 = std::max(box.m_min.y, 0), y1 = std::min(box.m_max.y, m_segmentEdge.y);
+    if (y0 >= y1 || box.m_min.x >= box.m_max.x || box.m_min.z >= box.m_max.z)
+        return;
+    const int blockHeight = std::max(1, m_segmentEdge.y / 16);
+    CIVector2 lower, upper;
+    boxToSegmentRange(box, &lower, &upper);
+    for (int sz = lower.y; sz < upper.y; ++sz)
+        for (int sx = lower.x; sx < upper.x; ++sx) {
+            COzeBigSegment* segment = getBigSegment(CIVector2(sx, sz));
+            if (!segment || segment->getColumnWidth() <= 0 || segment->getColumnDepth() <= 0)
+                continue;
+            const CIntBox& s = segment->m_box;
+            const int columnEdge = (s.m_max.x - s.m_min.x) / segment->getColumnWidth();
+            if (columnEdge <= 0)
+                continue;
+            const int x0 = std::max(box.m_min.x, s.m_min.x) - s.m_min.x;
+            const int x1 = std::min(box.m_max.x, s.m_max.x) - s.m_min.x;
+            const int z0 = std::max(box.m_min.z, s.m_min.z) - s.m_min.z;
+            const int z1 = std::min(box.m_max.z, s.m_max.z) - s.m_min.z;
+            segment->markEditedCubes(box);
+            for (int cz = z0 / columnEdge; z0 < z1 && cz <= (z1 - 1) / columnEdge; ++cz)
+                for (int cx = x0 / columnEdge; x0 < x1 && cx <= (x1 - 1) / columnEdge; ++cx)
+                    if (CVoxelColumnRecord* column = segment->getColumn(cx, cz))
+                        for (int by = y0 / blockHeight; by <= (y1 - 1) / blockHeight; ++by)
+                            if (CVoxelHeightSegment* block = column->getHeightSegment(by))
+                                block->markEdited();
+        }
 }
 
 COzeOctreeNode* COzeRootNode::getSegmentOctree(const CIVector2& index) const

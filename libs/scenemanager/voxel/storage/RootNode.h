@@ -36,6 +36,7 @@
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
+class CMemoryStream;
 class COzeRootNode;
 class COzeVoxelStorage;
 class CScratchFile;
@@ -91,6 +92,18 @@ public:
     int m_columnDepth = 0;
     qel_refptr<COzeOctreeNode> m_octree;
     qel_refptr<CVoxelLocalElectronics> m_electronics;
+    // The octree section as the big segment was read (null for one made
+    // here): the blocks with a stored form are written from it, but for the
+    // cubes edits reached.
+    qel_refptr<CMemoryStream> m_storedOctree;
+    // The cubes of kEditedCube voxels (local x fastest, then z, then y)
+    // that an edit reached since the big segment was read.
+    static constexpr int kEditedCube = 32;
+    std::vector<bool> m_editedCubes;
+    void markEditedCubes(const CIntBox& box);
+    // Whether an edit reached a cube that the box (inside m_box) meets.
+    bool isEditedWithin(const CIntBox& box) const;
+    void clearEditedCubes() { m_editedCubes.assign(m_editedCubes.size(), false); }
 };
 
 // The manager of compressed sub-trees as the root uses it; the segment stream
@@ -258,6 +271,12 @@ public:
     qel_refptr<COzeOctreeTraverse> setData(const CIVector3& position, const TOstrelData& value,
                                            bool replaceOnlyType7, bool immediate);
     void setSingleData(const CIntBox& box, const TOstrelData& value);
+    // The blocks of the loaded big segments that the box meets are edited
+    // (CVoxelHeightSegment::markEdited), unless the writes are derived
+    // (CVoxelStorage::m_derivedWrites). setVoxelArray, setData and
+    // setSingleData mark the box they write; what their recalculation and
+    // reduction passes change around it is derived.
+    void markEdited(const CIntBox& box);
     qel_refptr<COzeOctreeTraverse> recalcBox(const CIntBox& box, bool immediate, bool markForDeletion,
                                              CVoxelUpdateList* updateList);
     qel_refptr<COzeOctreeTraverse> eraseUpdateArray(const CIntBox& box, bool immediate);

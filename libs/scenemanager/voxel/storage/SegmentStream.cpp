@@ -1,11 +1,13 @@
 #include "voxel/storage/SegmentStream.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Endian.h"
 #include "core/Log.h"
+#include "io/MemoryStream.h"
 #include "io/Stream.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/OctreeStream.h"
@@ -54,6 +56,95 @@ public:
 private:
     CCompressedManager* m_list;
 };
+
+// Reads through to another stream and keeps a copy of what it read.
+class CCopyingReader : public CStream {
+public:
+    CCopyingReader(CStream* from, CMemoryStream* copy) : m_from(from), m_copy(copy) {}
+    int read(void* buffer, int count) override
+    {
+        const int n = m_from->read(buffer, count);
+        if (n > 0)
+            m_copy->write(buffer, n);
+        return n;
+    }
+    bool eof() override { return m_from->eof(); }
+    bool hasError() override { return m_from->hasError(); }
+    int getSize() override { return m_from->getSize(); }
+    int64_t tell() override { return m_from->tell(); }
+    int64_t tellRead() override { return m_from->tellRead(); }
+
+private:
+    CStream* m_from;
+    CMemoryStream* m_copy;
+};
+
+// Where a cube of the big segment's octree is written from: the live tree
+// where an edit reached it or a block it meets has no stored form
+// (CVoxelHeightSegment::hasStoredForm), else the stored section.
+COzeOctreeStream::EMerged sourceOfCube(const COzeBigSegment* segment, const CIntBox& cube, int blockHeight)
+{
+    using EMerged = COzeOctreeStream::EMerged;
+    const CIntBox& s = segment->m_box;
+    const int columnEdge = std::max(1, (s.m_max.x - s.m_min.x) / std::max(1, segment->getColumnWidth()));
+    bool stored = false, live = false;
+    for (int cz = (cube.m_min.z - s.m_min.z) / columnEdge; cz <= (cube.m_max.z - 1 - s.m_min.z) / columnEdge; ++cz)
+        for (int cx = (cube.m_min.x - s.m_min.x) / columnEdge; cx <= (cube.m_max.x - 1 - s.m_min.x) / columnEdge;
+             ++cx) {
+            const CVoxelColumnRecord* column = segment->getColumn(cx, cz);
+            for (int by = (cube.m_min.y - s.m_min.y) / blockHeight; by <= (cube.m_max.y - 1 - s.m_min.y) / blockHeight;
+                 ++by) {
+                const CVoxelHeightSegment* block = column ? column->getHeightSegment(by) : nullptr;
+                (block && block->hasStoredForm() ? stored : live) = true;
+            }
+        }
+    if (stored && segment->isEditedWithin(cube))
+        live = true;
+    if (stored && live) {
+        // A cube of the edited cubes' size and below is not split: it is
+        // written live (the live voxels of a block with a stored form are
+        // what deriving that form gives again).
+        return cube.m_max.x - cube.m_min.x > COzeBigSegment::kEditedCube ? EMerged::Mixed : EMerged::Live;
+    }
+    return stored ? EMerged::Stored : EMerged::Live;
+}
+
+// The octree section: the stored bytes as they were read when every block
+// keeps its stored form, the live tree when none does, else the two merged.
+bool writeOctreeOfSegment(COzeRootNode* root, COzeBigSegment* segment, CStream* stream)
+{
+    using EMerged = COzeOctreeStream::EMerged;
+    const int blockHeight = std::max(1, root->getSegmentEdgeY() / 16);
+    CMemoryStream* stored = segment->m_storedOctree.get();
+    const auto source = [&](const CIntBox& cube) { return sourceOfCube(segment, cube, blockHeight); };
+    const EMerged whole = stored ? source(segment->m_box) : EMerged::Live;
+    if (whole == EMerged::Stored)
+        return stream->write(stored->getData(), stored->getLength()) == stored->getLength() && !stream->hasError();
+    if (whole == EMerged::Mixed) {
+        qel_refptr<CMemoryStream> bytes(new CMemoryStream(stored->getData(), stored->getLength(), false));
+        COzeOctreeStream reader;
+        reader.setCheckPacked(false); // checked when they were read
+        reader.beginRead(bytes.get(), 0, kSegmentStreamVersion, segment->m_box, nullptr);
+        while (reader.step()) {
+        }
+        if (qel_refptr<COzeOctreeNode> storedTop = reader.takeRoot()) {
+            COzeOctreeStream writer;
+            return writer.writeMerged(stream, segment->m_octree.get(), storedTop.get(), segment->m_box, source);
+        }
+        logLine(std::string("keeps a stored octree that does not read (") + reader.failure() +
+                "); the live one is written");
+    }
+    return writeOctreeSection(stream, segment->m_octree.get(), kSegmentStreamVersion);
+}
+
+// Every block of the big segment is stored as it is now.
+void dropStoredForms(COzeBigSegment* segment)
+{
+    for (const qel_refptr<CVoxelColumnRecord>& column : segment->m_columns)
+        for (int by = 0; column && by < 16; ++by)
+            if (CVoxelHeightSegment* block = column->getHeightSegment(by))
+                block->dropStoredForm();
+}
 
 } // namespace
 
@@ -121,8 +212,12 @@ int readSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stre
     }
 
     const char* failure = "";
+    // A copy of the section's bytes is the stored form of the blocks that
+    // no edit reaches (written back as they are; see writeOctreeOfSegment).
+    qel_refptr<CMemoryStream> storedOctree(new CMemoryStream());
+    CCopyingReader copying(stream, storedOctree.get());
     qel_refptr<COzeOctreeNode> top =
-        readOctreeSection(stream, 0, version, segment->m_box, root->getExpandedSubtrees(), &failure);
+        readOctreeSection(&copying, 0, version, segment->m_box, root->getExpandedSubtrees(), &failure);
     if (!top) {
         if (circuits)
             circuits->detach();
@@ -148,6 +243,16 @@ int readSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stre
         segment->m_electronics = circuits;
     }
     root->installOctree(segment, top.get());
+    segment->clearEditedCubes();
+    if (version == kSegmentStreamVersion && !storedOctree->hasError()) {
+        storedOctree->shrinkToFit();
+        segment->m_storedOctree = storedOctree;
+    } else {
+        // A section of another version is not copied into this one: the
+        // big segment is stored as it is now.
+        segment->m_storedOctree = nullptr;
+        dropStoredForms(segment);
+    }
     return kVoxelStreamOk;
 }
 
@@ -175,7 +280,7 @@ int writeSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* str
         for (int i = 0; i < 4; ++i)
             stream->writeInt(0);
     }
-    if (!writeOctreeSection(stream, segment->m_octree.get(), kSegmentStreamVersion) || stream->hasError()) {
+    if (!writeOctreeOfSegment(root, segment, stream) || stream->hasError()) {
         logLine("could not write the octree");
         return kVoxelStreamMalformed;
     }

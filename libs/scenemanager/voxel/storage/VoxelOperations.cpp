@@ -806,6 +806,7 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, c
         if (b.m_min.y >= hs)
             return nullptr;
     }
+    markEdited(b);
     if (updateElectronics && m_electronics) {
         m_electronics->removeWire(box, 1);
         m_electronics->addWiresFromBox(box, sourceOffset, source, 0);
@@ -934,6 +935,7 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setData(const CIVector3& position, 
 
 void COzeRootNode::setSingleData(const CIntBox& box, const TOstrelData& value)
 {
+    markEdited(box);
     qel_refptr<COzeOctreeTraverse> visitor(new COzeSetSingleVoxelArray(value, box));
     runVisitor(visitor.get(), true);
 }

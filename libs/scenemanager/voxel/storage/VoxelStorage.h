@@ -192,10 +192,36 @@ public:
     bool getVoxelsWritten() const { return m_voxelsWritten != 0; }
     void clearVoxelsWritten() { m_voxelsWritten = 0; }
 
+    // While above 0 the voxel writes are derived (the generation of a block
+    // from its column's records): they mark no block edited. See
+    // CDerivedVoxelWrites.
+    int32_t m_derivedWrites = 0;
+
     int32_t m_halfwidth = 0;
     int32_t m_height = 0;
     int32_t m_halfheight = 0;
     float m_voxelSize = 0.25f;
     int32_t m_voxelsWritten = 0;
     qel_refptr<ReferenceQelOB> m_sharedObject;
+};
+
+// The writes made while one exists are derived, not edits (the storage
+// keeps the stored form of the blocks they reach).
+class CDerivedVoxelWrites {
+public:
+    explicit CDerivedVoxelWrites(CVoxelStorage* storage) : m_storage(storage)
+    {
+        if (m_storage)
+            ++m_storage->m_derivedWrites;
+    }
+    ~CDerivedVoxelWrites()
+    {
+        if (m_storage)
+            --m_storage->m_derivedWrites;
+    }
+    CDerivedVoxelWrites(const CDerivedVoxelWrites&) = delete;
+    CDerivedVoxelWrites& operator=(const CDerivedVoxelWrites&) = delete;
+
+private:
+    CVoxelStorage* m_storage;
 };

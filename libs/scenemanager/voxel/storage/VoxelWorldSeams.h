@@ -62,6 +62,32 @@ public:
     // that many saved entities.
     virtual int write(CStream* stream, int version) const = 0;
     virtual int read(CStream* stream, int version) = 0;
+
+    // A save stores only what changed: a block read from a file keeps the
+    // form it was read in (its record's flags and state, its voxels in the
+    // big segment's octree as read) but for the cubes of 32 voxels that
+    // edits reached, which are stored as they are now (their voxels hold
+    // what deriving the stored form gives again, so the record stays). What
+    // the session derives from the stored form (generation, recalculation,
+    // the far view's refresh) is not an edit: the next load derives it
+    // again. The storage marks the blocks and cubes its writes reach
+    // (voxel/storage/RootNode.h, COzeRootNode::markEdited); reading the
+    // block clears the mark.
+    void markEdited() { m_edited = true; }
+    bool isEdited() const { return m_edited; }
+    // Whether the block has a form read from a file (a block made by a new
+    // world's landscape creation has none and is stored as it is).
+    virtual bool hasStoredForm() const { return false; }
+    // The block is stored as it is now from here on.
+    virtual void dropStoredForm() { m_edited = true; }
+    // Its stored form holds cubes that edits reached: generating the block
+    // writes only the cells that wait for it (type 7) and keeps those.
+    virtual bool holdsEdits() const { return false; }
+    // Stored as it was read: a stored form and no edit since.
+    bool keepsStoredForm() const { return hasStoredForm() && !m_edited; }
+
+protected:
+    bool m_edited = false;
 };
 
 // The build states of a height segment in which nothing works on its voxels.

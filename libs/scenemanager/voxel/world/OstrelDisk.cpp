@@ -344,7 +344,9 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
         // leaves free heap that the next one does not reuse, and no frame
         // hands it back while the save runs: it goes back after each one.
         sysReleaseFreeHeapPages(kSaveHeapKeepTop);
-        if (!writable || results[i] != 0 || !saveFarView || !root)
+        // The far view of a big segment whose stored form did not change is
+        // derived from that form: its files stay as they are.
+        if (!writable || results[i] != 0 || !saveFarView || !root || !storedFormChanges(m_storage.get(), b))
             continue;
         COzeFarData* far = root->getFarDataEntry(b);
         if (!far || !far->m_infoLoaded)

@@ -130,9 +130,14 @@ COzeSavedEntity* COstrelHeightSegment::getSavedEntities(int index) const
 
 int COstrelHeightSegment::write(CStream* stream, int version) const
 {
-    const uint8_t flags = uint8_t((m_generated ? 1 : 0) | (m_recalculated ? 2 : 0) | (m_prebuilt ? 4 : 0));
-    stream->writeUChar(flags);
-    stream->writeUChar(uint8_t(m_state == 4 ? 0 : m_state));
+    if (m_hasStored) {
+        stream->writeUChar(uint8_t(m_storedFlags | (m_edited ? kHoldsEditsFlag : 0)));
+        stream->writeUChar(m_storedState);
+    } else {
+        const uint8_t flags = uint8_t((m_generated ? 1 : 0) | (m_recalculated ? 2 : 0) | (m_prebuilt ? 4 : 0));
+        stream->writeUChar(flags);
+        stream->writeUChar(uint8_t(m_state == 4 ? 0 : m_state));
+    }
     // The parked entities, then a snapshot of every live one standing here.
     std::vector<qel_refptr<COzeSavedEntity>> live;
     captureAll(live, false);
@@ -146,8 +151,21 @@ int COstrelHeightSegment::write(CStream* stream, int version) const
 
 namespace {
 
+} // namespace
+
+void COstrelHeightSegment::takeRecord(uint8_t flags, uint8_t state)
+{
+    m_hasStored = true;
+    m_storedFlags = flags;
+    m_storedState = state;
+    m_edited = false;
+}
+
+namespace {
+
 void takeHeightRecord(COstrelHeightSegment& segment, SHeightRecord& record)
 {
+    segment.takeRecord(record.flags, record.state);
     segment.setGenerated((record.flags & 1) != 0);
     segment.setRecalculated((record.flags & 2) != 0);
     segment.setPrebuilt((record.flags & 4) != 0);
@@ -377,10 +395,13 @@ int COstrelSegmentData128::write(CStream* stream, int version) const
 {
     for (const auto& segment : m_heightSegments)
         segment->write(stream, version);
-    stream->writeInt(m_heightMin);
-    stream->writeInt(m_heightMax);
-    stream->writeInt(m_heightMin2);
-    stream->writeInt(m_heightMax2);
+    // A column read from a file keeps the heights it was read with (the far
+    // view's refresh, which alone changes them, leaves such a column alone).
+    const bool stored = m_hasStoredHeights;
+    stream->writeInt(stored ? m_storedHeights[0] : m_heightMin);
+    stream->writeInt(stored ? m_storedHeights[1] : m_heightMax);
+    stream->writeInt(stored ? m_storedHeights[2] : m_heightMin2);
+    stream->writeInt(stored ? m_storedHeights[3] : m_heightMax2);
     std::vector<uint8_t> bytes;
     packedBytesOf(m_cells, m_cells.getData(), size_t(m_cells.width()) * size_t(m_cells.height()) * sizeof(TGenerationInfo),
                   bytes);
@@ -425,6 +446,11 @@ int COstrelSegmentData128::read(CStream* stream, int version)
     m_heightMax = qel_le::get<int32_t>(words + 4);
     m_heightMin2 = qel_le::get<int32_t>(words + 8);
     m_heightMax2 = qel_le::get<int32_t>(words + 12);
+    m_hasStoredHeights = true;
+    m_storedHeights[0] = m_heightMin;
+    m_storedHeights[1] = m_heightMax;
+    m_storedHeights[2] = m_heightMin2;
+    m_storedHeights[3] = m_heightMax2;
     // Taken over packed; a block that does not inflate to the grid's size
     // becomes a zeroed grid (with a log line) when it is first opened.
     m_cells.takeCompressed(kCellEdge, kCellEdge, generation.data(), generation.size());
@@ -438,6 +464,10 @@ void COstrelHeightSegment::takeStoredFrom(const COstrelHeightSegment& read)
     m_recalculated = read.m_recalculated;
     m_prebuilt = read.m_prebuilt;
     m_state = read.m_state;
+    m_hasStored = read.m_hasStored;
+    m_storedFlags = read.m_storedFlags;
+    m_storedState = read.m_storedState;
+    m_edited = read.m_edited;
     m_workStep = 0;
     m_savedEntities.clear();
     for (int i = 0; i < read.getSavedEntitiesCount(); ++i)
@@ -459,6 +489,9 @@ bool COstrelSegmentData128::takeStored(CVoxelColumnRecord& read)
     m_heightMax = from->m_heightMax;
     m_heightMin2 = from->m_heightMin2;
     m_heightMax2 = from->m_heightMax2;
+    m_hasStoredHeights = from->m_hasStoredHeights;
+    for (int i = 0; i < 4; ++i)
+        m_storedHeights[i] = from->m_storedHeights[i];
     m_cells.copyFrom(from->m_cells);
     m_objectInfo.copyFrom(from->m_objectInfo);
     return true;

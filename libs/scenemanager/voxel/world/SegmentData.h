@@ -73,7 +73,23 @@ public:
     int getState() const override { return m_state; }
     // Meshed and taking part in the game.
     bool isReady() const override { return m_active; }
+    // A block with a stored form is written with the flags and state it was
+    // read with: what the session derived (generated, recalculated,
+    // meshed) is derived again when it is read next, and the cubes edits
+    // reached hold voxels that deriving leaves as they are. Its entities
+    // are written as they are now.
     int write(CStream* stream, int version) const override;
+    bool hasStoredForm() const override { return m_hasStored; }
+    // Flag bit 3 of a stored record: the block holds edited cubes
+    // (holdsEdits). Written for a block with a stored form once an edit
+    // reached it; a reader that knows only bits 0-2 generates over them.
+    static constexpr uint8_t kHoldsEditsFlag = 8;
+    bool holdsEdits() const override { return m_hasStored && (m_edited || (m_storedFlags & kHoldsEditsFlag) != 0); }
+    void dropStoredForm() override
+    {
+        m_hasStored = false;
+        m_edited = true;
+    }
     int read(CStream* stream, int version) override;
 
     // --- fields
@@ -134,6 +150,9 @@ public:
     // tried again later.
     void restoreReady();
     void addPlacement(const SPlacementRecord& placement);
+    // The record's flags and state bytes as read: the block's stored form,
+    // and no edit since.
+    void takeRecord(uint8_t flags, uint8_t state);
 
 private:
     friend class COstrelSegmentData128;
@@ -161,6 +180,10 @@ private:
     COstrelHeightSegment* m_newer = nullptr;
     COstrelHeightSegment* m_older = nullptr;
     bool m_linked = false;
+    // The flags and state bytes as read (m_hasStored: the block was read).
+    bool m_hasStored = false;
+    uint8_t m_storedFlags = 0;
+    uint8_t m_storedState = 1;
 };
 
 class COstrelSegmentData128 : public CVoxelColumnRecord {
@@ -264,4 +287,7 @@ private:
     COstrelSegmentData128* m_next = nullptr;
     COstrelSegmentData128* m_prev = nullptr;
     bool m_linked = false;
+    // The four heights as read, in stream order.
+    bool m_hasStoredHeights = false;
+    int32_t m_storedHeights[4] = {};
 };

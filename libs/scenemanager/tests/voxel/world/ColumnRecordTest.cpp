@@ -206,8 +206,12 @@ TEST_F(ColumnRecordTest, ARecordOfAnIndependentWriterReadsBackFieldByField)
     EXPECT_EQ(record->objectInfo().get(1).x, 127);
     record->objectInfo().end();
 
-    // Written again, the record differs from the script's only in the
+    // Written again, the record is the script's (its blocks keep the form
+    // they were read in); without their stored form it differs only in the
     // states it reads differently (4 and 9 became 3).
+    EXPECT_EQ(bytesOf(*record), bytes);
+    for (int by = 0; by < COstrelSegmentData128::kSegmentCount; ++by)
+        record->getSegment(by)->dropStoredForm();
     std::vector<uint8_t> expected = bytes;
     const size_t entityBytes = 44 + qel_le::get<uint32_t>(&bytes[6 + 40]);
     expected[6 + entityBytes + 1] = 3;

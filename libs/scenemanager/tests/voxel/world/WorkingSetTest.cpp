@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -1248,6 +1249,80 @@ TEST_F(WorkingSetTest, ASavedBigSegmentIsReadInTheBackgroundAndAnUnreadableOneIs
         EXPECT_FALSE(segment(1, y, 1)->getGenerated()) << y;
     EXPECT_TRUE(log.contains("is not loaded!"));
     EXPECT_EQ(fileBytes(file), "not a segment");
+}
+
+// A save stores only what changed. A world stored as the seed world ships
+// (every block to be generated) is loaded, generated and meshed around a
+// player and saved: every big segment's file is the one it was loaded from
+// and no backup is made. A 4 x 4 x 4 box dug out then changes only its big
+// segment's file, by the cubes of 32 voxels the dig reached; loaded again,
+// the blocks are generated around the hole, the record of the dug block
+// still says "to be generated".
+TEST_F(WorkingSetTest, ASaveStoresOnlyWhatAnEditChangedAndTheRestInTheFormItWasLoadedIn)
+{
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    openWorld(8, "maps/Small.ozemap");
+    const std::vector<CIVector2> bigSegments = {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)};
+    for (const CIVector2& b : bigSegments)
+        controller->createTerrainSegment(b);
+    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+    const auto fileOf = [](const CIVector2& b) {
+        return "maps/Small.ozemap_ozeterrain/" + toUtf8(COstrelController::terrainSegmentName(b));
+    };
+    const auto files = [&] {
+        std::map<std::string, std::string> bytes;
+        for (const CIVector2& b : bigSegments)
+            bytes[fileOf(b)] = fileBytes(fileOf(b));
+        return bytes;
+    };
+    const std::map<std::string, std::string> shipped = files();
+    const auto reopen = [&] {
+        ASSERT_EQ(openWorldAt(path("maps/Small.ozemap")), 0);
+        controller->setTerrainGenerator(generator.get());
+    };
+
+    reopen();
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(0.5f, 30.0f, 16.0f)); // block (0, 1, 0)
+    startUp();
+    controller->finishAllWork();
+    ASSERT_TRUE(segment(0, 1, 0)->getGenerated());
+    ASSERT_EQ(controller->getVoxel(CIVector3(5, kInnerSurface - 1, 7)).getType(), 2u);
+    ASSERT_EQ(controller->writeAllSegments(false, true, false), 0);
+    EXPECT_EQ(files(), shipped) << "a save without an edit rewrote a big segment";
+    for (const CIVector2& b : bigSegments)
+        EXPECT_FALSE(std::filesystem::exists(dir / (fileOf(b) + "old1"))) << "a backup of an unchanged file";
+
+    // The dig: the big segment (0, 0) changes by the cubes it reached.
+    for (int y = kInnerSurface - 4; y < kInnerSurface; ++y)
+        for (int z = 68; z < 72; ++z)
+            for (int x = 3; x < 7; ++x)
+                controller->setVoxel(CIVector3(x, y, z), TOstrelData());
+    ASSERT_EQ(controller->writeAllSegments(false, true, false), 0);
+    const std::map<std::string, std::string> dug = files();
+    for (const CIVector2& b : bigSegments) {
+        const std::string name = fileOf(b);
+        if (b == CIVector2(0, 0)) {
+            EXPECT_NE(dug.at(name), shipped.at(name));
+            const long added = long(dug.at(name).size()) - long(shipped.at(name).size());
+            std::printf("a 4 x 4 x 4 dig: %s %zu -> %zu bytes (%+ld)\n", name.c_str(), shipped.at(name).size(),
+                        dug.at(name).size(), added);
+            EXPECT_LT(added, 8192) << "the dig stored more than the cubes it reached";
+        } else {
+            EXPECT_EQ(dug.at(name), shipped.at(name)) << name << " changed without an edit";
+        }
+    }
+
+    reopen();
+    player = playerAt(CVector3(0.5f, 30.0f, 16.0f));
+    EXPECT_EQ(segment(0, 1, 0)->getState(), 1) << "the dug block's record is the stored one";
+    startUp();
+    controller->finishAllWork();
+    for (const CIVector3 v : {CIVector3(3, kInnerSurface - 4, 68), CIVector3(6, kInnerSurface - 1, 71)})
+        EXPECT_EQ(controller->getVoxel(v).getType(), 0u) << "the loaded world holds the dug box";
+    for (const CIVector3 v : {CIVector3(7, kInnerSurface - 1, 71), CIVector3(3, kInnerSurface - 5, 68),
+                              CIVector3(40, kInnerSurface - 1, 100), CIVector3(5, kInnerSurface - 1, 7)})
+        EXPECT_EQ(controller->getVoxel(v).getType(), 2u) << "the ground around the hole is generated again";
+    EXPECT_EQ(controller->getVoxel(CIVector3(5, kInnerSurface, 7)).getType(), 0u);
 }
 
 TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
