@@ -718,8 +718,8 @@ struct HeldFrame {
 };
 
 // Holding Space lifts the player within half a second and lets
-// him down again, wherever he stands: at the start (his body asleep after
-// standing a while), after a walk down the slope towards the lake, and
+// him down again, wherever he stands: at the start after standing a
+// while, after a walk down the slope towards the lake, and
 // while walking up the slope ahead with W held. (The jump's impulse is the
 // body's mass times the take-off speed; a mirror that answered no mass made
 // it nothing.)
