@@ -22,6 +22,8 @@ constexpr int kOnGroundSteps = 20;
 constexpr float kFlyingGain = 3.3333333f;
 constexpr float kGroundGain = 6.6666665f;
 constexpr float kAirGain = 1.0f;
+// A walk faster than this keeps the body awake.
+constexpr float kAwakeWalkSpeed = 0.01f;
 
 } // namespace
 
@@ -84,6 +86,7 @@ void CQelBulletPlayerController::rebuild()
     }
     for (int j = 0; j < m_compound->getGeomCount(); ++j)
         enableStanceChild(j, j == m_stance);
+    keepAwakeWhileWalking();
 }
 
 void CQelBulletPlayerController::enableStanceChild(int stance, bool on)
@@ -142,8 +145,23 @@ void CQelBulletPlayerController::setWalkVelocity(const CVector3& velocity)
     m_walkDirection = m_walkSpeed < 0.00001f ? velocity : velocity * (1.0f / m_walkSpeed);
     if (m_walkDirection.length() < 0.01f)
         m_walkDirection = CVector3(0.0f, 0.0f, 1.0f);
-    if (btRigidBody* rigid = getRigidBody())
-        rigid->activate(false);
+    keepAwakeWhileWalking();
+}
+
+void CQelBulletPlayerController::keepAwakeWhileWalking()
+{
+    btRigidBody* rigid = getRigidBody();
+    if (!rigid)
+        return;
+    if (m_walkSpeed > kAwakeWalkSpeed) {
+        rigid->forceActivationState(DISABLE_DEACTIVATION);
+        return;
+    }
+    if (rigid->getActivationState() == DISABLE_DEACTIVATION) {
+        rigid->forceActivationState(ACTIVE_TAG);
+        rigid->setDeactivationTime(0);
+    }
+    rigid->activate(false);
 }
 
 void CQelBulletPlayerController::updateBeforeStep()

@@ -35,7 +35,8 @@ public:
     bool canChangeStance(int stance) override { return canChangeStance(stance, 0); }
     // Mask 0 takes the world's row of the player's group.
     bool canChangeStance(int stance, int mask);
-    // Changes under 0.01 are ignored (and wake nothing).
+    // Changes under 0.01 are ignored (and wake nothing); a walk keeps the
+    // body awake until the walk velocity is about zero again.
     void setWalkVelocity(const CVector3& velocity) override;
     SQelPHGroundInfo getGroundInfo() override { return m_ground; }
     void setCharacterSize(const CVector3& size) override;
@@ -57,6 +58,12 @@ public:
 
 private:
     void enableStanceChild(int stance, bool on);
+    // While the walk velocity is not about zero the body never falls
+    // asleep: held against a wall that goes away later (a loading block's
+    // stand-in box, a dug block) while the walk stays the same, nothing
+    // would wake it, and a player holding forward would stand there for
+    // good. A body told to stand may sleep again.
+    void keepAwakeWhileWalking();
     void scanGround();
     void applyMotion();
 

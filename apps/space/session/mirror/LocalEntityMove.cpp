@@ -565,6 +565,8 @@ CVector4 LocalEntityMove_Physic::getRotationQuaternion()
     return m_body ? m_body->getRotation() : m_rotation.toQuaternion();
 }
 
+float LocalEntityMove_Physic::getMass() { return m_body ? m_body->getMass() : 0.0f; }
+
 void LocalEntityMove_Physic::addLinearImpulse(const CVector3& impulse)
 {
     const float step = fixedStep();

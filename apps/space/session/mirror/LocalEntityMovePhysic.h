@@ -56,6 +56,8 @@ public:
     CVector4 getRotationQuaternion() override;
     void setSelfMove(const CVector3& velocity) override { m_selfMove = velocity; }
     CVector3 getSelfMove() override { return m_selfMove; }
+    // The body's mass; 0 without a body.
+    float getMass() override;
     // Impulses act over one fixed step of the physics world (force =
     // impulse / step); without a body or world they do nothing.
     void addLinearImpulse(const CVector3& impulse) override;

@@ -5,7 +5,8 @@
 // block places the size the HUD shows, the inventory's recipe list shows
 // the recipes of the station in use out of all a new player holds, one
 // click on "Craft" crafts the chosen recipe, a player holding forward
-// walks on through the forest ahead, the stored grass distance reaches
+// walks on through the forest ahead and down into the lake, holding Space
+// lifts him and lets him down again, the stored grass distance reaches
 // the world's block meshing and the stored far resolution its far meshes.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@
 #include "rules/PlayerCommandMenuControl.h"
 #include "manager/LocalEntityManager.h"
 #include "mirror/LocalEntity.h"
+#include "mirror/LocalEntityMove.h"
 #include "player/LocalPlayer.h"
 #include "movement/MovementModul.h"
 #include "rules/FirstPersonGameRules.h"
@@ -97,6 +99,24 @@ protected:
         server->setPlayerNameAndMode(session->getPlayer(), CQelString(u"Tovak"), false);
         session->getEntityManager()->setDayTime(43200.0);
         return server;
+    }
+    // The started world's player with his client side and his movement;
+    // null members when a part is missing.
+    struct Walker {
+        EntityInstance* player = nullptr;
+        LocalPlayer* local = nullptr;
+        MovementModul* movement = nullptr;
+        explicit operator bool() const { return player && local && local->getLocalEntity() && movement; }
+    };
+    Walker startWalker()
+    {
+        Walker w;
+        if (Server* server = start()) {
+            w.player = server->getPlayer(0);
+            w.local = dynamic_cast<LocalPlayer*>(session->getPlayer());
+            w.movement = MovementModul::movementOf(w.player);
+        }
+        return w;
     }
     // Frames of a tenth of a second for the time.
     void run(double seconds)
@@ -751,6 +771,127 @@ TEST_F(SeedWorldStart, ItemsTakenOrGivenWhileTheInventoryIsClosedLeaveTheSelecti
         EXPECT_EQ(toUtf8(hud->getSelectionClass(player)), chosen) << "first class " << step.what;
         EXPECT_EQ(hud->getValue(player), box->getSelected()) << "first class " << step.what;
     }
+}
+
+
+// Frames of the game's pace with the keys held; per frame the eye's height
+// and whether the player's body stands on ground.
+struct HeldFrame {
+    float eye;
+    bool standing;
+};
+
+// Holding Space lifts the player within half a second and lets
+// him down again, wherever he stands: at the start after standing a
+// while, after a walk down the slope towards the lake, and
+// while walking up the slope ahead with W held. (The jump's impulse is the
+// body's mass times the take-off speed; a mirror that answered no mass made
+// it nothing.)
+TEST_F(SeedWorldStart, HoldingJumpLiftsThePlayerAndLetsHimDownAgain)
+{
+    const Walker w = startWalker();
+    ASSERT_TRUE(w);
+    EntityInstance* player = w.player;
+    LocalPlayer* local = w.local;
+    MovementModul* movement = w.movement;
+    constexpr double kFrame = 0.05;
+    auto hold = [&](uint64_t keys, double seconds) {
+        std::vector<HeldFrame> seen;
+        for (double t = 0; t < seconds - 1e-9; t += kFrame) {
+            session->sendKeys(uint32_t(keys), 0);
+            frames->frame(kFrame);
+            seen.push_back({local->getEyePoint().y, local->getLocalEntity()->getGround().inGroundContact});
+        }
+        return seen;
+    };
+    struct Case {
+        const char* what;
+        float turn;         // degrees of yaw before the case
+        uint64_t before;    // keys held for two and a half seconds, then none for one
+        uint64_t withJump;  // held with Space
+    };
+    const Case cases[] = {
+        {"standing at the start", 0.0f, 0, 0},
+        {"after a walk down the slope towards the lake", 90.0f, NetKey::FORWARD, 0},
+        {"walking up the slope ahead", -90.0f, 0, NetKey::FORWARD},
+    };
+    hold(0, 3.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        movement->addLook(player, 0, c.turn);
+        hold(c.before, 2.5);
+        hold(0, 1.0);
+        const float eye = local->getEyePoint().y;
+        // Space for a third of a second, as a tap; then nothing.
+        std::vector<HeldFrame> jump = hold(NetKey::JUMP | c.withJump, 0.3);
+        const std::vector<HeldFrame> after = hold(c.withJump, 2.0);
+        jump.insert(jump.end(), after.begin(), after.end());
+        const auto top = std::max_element(jump.begin(), jump.end(),
+                                          [](const HeldFrame& a, const HeldFrame& b) { return a.eye < b.eye; });
+        const size_t topFrame = size_t(top - jump.begin());
+        // Held, the jump is tried again every 0.2 s while the body has no
+        // ground contact (on a slope it may lose it for a step).
+        EXPECT_GT(jump[9].eye - eye, 0.8f) << "half a second after the key";
+        EXPECT_GT(top->eye - eye, 1.2f) << "the top of the jump";
+        EXPECT_LT(double(topFrame) * kFrame, 0.9) << "the top reached";
+        EXPECT_FALSE(jump[topFrame].standing) << "in the air at the top";
+        EXPECT_TRUE(jump.back().standing) << "on the ground again";
+        EXPECT_LT(jump.back().eye, top->eye - 1.0f) << "down again";
+        if (c.withJump == 0)
+            EXPECT_NEAR(jump.back().eye, eye, 0.3f) << "where he jumped";
+    }
+}
+
+// Holding forward from the start towards the lake for a minute of game
+// time, at the slowest frames the game runs (a quarter second): the walk
+// waits at the edge of a block that is still loading, pressed against its
+// stand-in box, for longer than the physics lets a body rest before it
+// sleeps. His body must stay awake (asleep, it waits for whatever wakes it
+// next, while the walk it was given stays the same), and once the block's
+// ground is in he walks on down the slope and into the lake.
+TEST_F(SeedWorldStart, APlayerHoldingForwardTowardsTheLakeWalksIntoIt)
+{
+    const Walker w = startWalker();
+    ASSERT_TRUE(w);
+    EntityInstance* player = w.player;
+    LocalPlayer* local = w.local;
+    MovementModul* movement = w.movement;
+    run(1.0);
+    // The lake lies east of the start.
+    movement->addLook(player, 0, 90.0f);
+    const float startX = player->ei_getPosition().x;
+    constexpr double kFrame = 0.25;
+    // The longest time the player stood within a decimetre of one place
+    // before he swam.
+    double longestStand = 0, standSince = 0, time = 0;
+    CVector3 standAt = player->ei_getPosition();
+    bool swum = false;
+    // Frames in which the player's body slept with forward held.
+    int asleep = 0;
+    CQelPHBody* body = local->getLocalEntity()->getMoveModel()->getBody();
+    ASSERT_NE(body, nullptr);
+    // A minute of game time; the block ahead loads on the working set's
+    // threads, so a slow machine gets more time on the wall clock.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (time < 60.0 || (!swum && std::chrono::steady_clock::now() < until)) {
+        session->sendKeys(uint32_t(NetKey::FORWARD), 0);
+        frames->frame(kFrame);
+        time += kFrame;
+        swum = swum || local->getLocalEntity()->getWaterLevel().state >= 2;
+        asleep += body->isSleeping();
+        const CVector3 at = player->ei_getPosition();
+        if (at.distanceTo(standAt) > 0.1f) {
+            standAt = at;
+            standSince = time;
+        }
+        if (!swum)
+            longestStand = std::max(longestStand, time - standSince);
+    }
+    const CVector3 at = player->ei_getPosition();
+    std::printf("the longest stand with forward held: %.2f s of game time\n", longestStand);
+    EXPECT_EQ(asleep, 0) << "frames with the body asleep";
+    EXPECT_TRUE(swum) << "the player stopped at (" << at.x << ", " << at.y << ", " << at.z << ") after "
+                      << at.x - startX << " m, standing at most " << longestStand << " s";
 }
 
 } // namespace

@@ -215,16 +215,19 @@ TEST_F(BulletPlayer, WalkVelocityKeepsDirectionAndSpeed)
     EXPECT_FLOAT_EQ(player->getWalkSpeed(), 0.0f);
     EXPECT_EQ(player->getWalkDirection(), CVector3(0, 0, 1));
 
-    // A change under 0.01 is ignored and wakes nothing; a real one wakes.
+    // A change under 0.01 is ignored and wakes nothing; a real one wakes
+    // the body and keeps it from sleeping until the walk stops.
     btRigidBody* rigid = player->getRigidBody();
     rigid->setActivationState(ISLAND_SLEEPING);
     player->setWalkVelocity({0.005f, 0, 0.005f});
     EXPECT_EQ(player->getWalkVelocity(), CVector3(0, 0, 0));
     EXPECT_EQ(rigid->getActivationState(), ISLAND_SLEEPING);
     player->setWalkVelocity({0, 0, -2});
-    EXPECT_EQ(rigid->getActivationState(), ACTIVE_TAG);
+    EXPECT_EQ(rigid->getActivationState(), DISABLE_DEACTIVATION);
     EXPECT_FLOAT_EQ(player->getWalkSpeed(), 2.0f);
     EXPECT_EQ(player->getWalkDirection(), CVector3(0, 0, -1));
+    player->setWalkVelocity({0, 0, 0});
+    EXPECT_EQ(rigid->getActivationState(), ACTIVE_TAG);
 }
 
 // A drop onto the floor lands once per gain of ground contact (a bounce
@@ -311,6 +314,32 @@ TEST_F(BulletPlayer, ANewContactWakesASleepingPlayer)
     EXPECT_EQ(player->getCurrentList(), 4);
     EXPECT_EQ(player->getRigidBody()->getActivationState(), ACTIVE_TAG);
     gContactDestroyedCallback(cp.m_userPersistentData);
+}
+
+// A player walking against a wall for longer than a body may rest before
+// it sleeps stays awake, and walks on once the wall is gone (nothing else
+// would wake him while his walk stays the same); told to stand, he may
+// sleep again.
+TEST_F(BulletPlayer, AWalkingPlayerStaysAwakeAgainstAWallThatGoesAway)
+{
+    buildWorld();
+    qel_refptr<CQelBulletBody> floor = floorAt(-1.0f);
+    qel_refptr<CQelBulletBody> wall = boxBody({1, 4, 4}, {1.5f, 1, 0}, QELPH_BODY_STATIC);
+    qel_refptr<CQelBulletPlayerController> player = newPlayer();
+    steps(20);
+    player->setWalkVelocity({4, 0, 0});
+    steps(4 * 60);
+    EXPECT_LT(player->getPosition().x, 0.6f) << "held by the wall";
+    EXPECT_FALSE(player->isSleeping());
+    EXPECT_EQ(player->getCurrentList(), 4);
+    wall = nullptr;
+    steps(60);
+    EXPECT_GT(player->getPosition().x, 2.0f) << "walked on";
+
+    player->setWalkVelocity({0, 0, 0});
+    steps(4 * 60);
+    EXPECT_TRUE(player->isSleeping());
+    EXPECT_EQ(player->getCurrentList(), 2);
 }
 
 // Walking at 4 on flat ground reaches the speed within a second (damping
