@@ -281,8 +281,18 @@ TEST_F(HtmlRendering, TheHelpIndexMarksEveryItemAlike)
     const std::string page = testsupport::readFile(std::string(ORB_SOURCE_ROOT) + "/data/manual/basics/index.html");
     ASSERT_FALSE(page.empty());
     std::vector<std::string> items;
-    for (size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1))
-        items.push_back(page.substr(at + 4, page.find('<', at + 4) - at - 4));
+    for (size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1)) {
+        // The item's text, tags left out.
+        std::string text;
+        bool inTag = false;
+        for (size_t i = at + 4; i < page.size() && page.compare(i, 5, "</li>") != 0; ++i) {
+            if (page[i] == '<' || page[i] == '>')
+                inTag = page[i] == '<';
+            else if (!inTag)
+                text += page[i];
+        }
+        items.push_back(text);
+    }
     ASSERT_EQ(items.size(), 4u);
     render(page, 600);
     const std::vector<CRect> bounds = fillBounds();
