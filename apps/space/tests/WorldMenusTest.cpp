@@ -200,7 +200,8 @@ TEST_F(WorldMenus, TheSeedFormsNameEditsShowAWholeLineOfText)
 
 // The preview box shows the seed Start copies: without preview images of
 // its own, its pregenerated world's far-view map, tile by tile (pictures made
-// by ImageMagick), as squares in the box's middle, x across and z down.
+// by ImageMagick), as squares in the box's middle, x across and z up as on
+// the world map (the rows the other way round met at a seam).
 TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
 {
     const fs::path terrain = game / "seeds" / "pre.ozemap_ozeterrain";
@@ -228,7 +229,8 @@ TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
             screen->clearJournal();
             gui.getDesktop()->paint(0.5);
         }
-        // The stretches of the map's pictures, in the order of z, then x.
+        // The stretches of the map's pictures, in the order of z, then x:
+        // z 0 is the lower row, z 1 the upper.
         std::vector<const testsupport::Record*> drawn;
         for (const testsupport::Record& r : screen->journal().records)
             if (r.kind == testsupport::Record::Stretch && r.source == CRect(0, 0, 32, 32) &&
@@ -237,10 +239,10 @@ TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
         ASSERT_EQ(drawn.size(), 4u) << "the preview box shows no map";
         // Squares of 120 (the box's 240 high over two rows), centred in its 427.
         const float left = std::floor((427.0f - 240.0f) / 2);
-        const CRect cells[] = {{left, 0, left + 120, 120},
-                               {left + 120, 0, left + 240, 120},
-                               {left, 120, left + 120, 240},
-                               {left + 120, 120, left + 240, 240}};
+        const CRect cells[] = {{left, 120, left + 120, 240},
+                               {left + 120, 120, left + 240, 240},
+                               {left, 0, left + 120, 120},
+                               {left + 120, 0, left + 240, 120}};
         for (size_t k = 0; k < 4; ++k) {
             SCOPED_TRACE(tiles[k].file);
             EXPECT_EQ(drawn[k]->destination, cells[k]);

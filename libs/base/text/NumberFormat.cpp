@@ -532,6 +532,8 @@ CQelString fromFloatReadable(float value, int decimals)
     return s;
 }
 
+CQelString fromItemFigure(float value) { return fromFloatReadable(value, 3); }
+
 // ---------------------------------------------------------------------------
 // Code text
 

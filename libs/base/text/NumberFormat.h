@@ -71,6 +71,10 @@ CQelString fromFloat(float value, int width, int precision);
 // point dropped, never "-0". 440 gives "440", 1.5 "1.5", 1/64 at three
 // decimals "0.016".
 CQelString fromFloatReadable(float value, int decimals);
+// An item's cost or weight as every inventory view shows it: readable with
+// three decimals, so the share of a single voxel (1/64 of a block's) stays
+// apart from 0 and a list row reads what the item's detail reads.
+CQelString fromItemFigure(float value);
 
 // --- shortest form with six significant digits (narrow text)
 // The form of "%g": at most six significant digits, trailing zeros and a

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "canvas/Canvas.h"
 #include "canvas/PenBrush.h"
@@ -20,6 +23,7 @@
 #include "painter/BlackPainters.h"
 #include "painter/StdButtonPainters.h"
 #include "painter/StdPainters.h"
+#include "text/TextConvert.h"
 #include "text/TextFile.h"
 #include "text/Translation.h"
 #include "window/Window.h"
@@ -48,7 +52,58 @@ CQelString loadPage(const CQelString& name)
     return decodeTextFileBytes(reinterpret_cast<const char*>(bytes.getData()), bytes.getSize());
 }
 
+// The text between the first opening tag named `name` and its closing tag,
+// inner tags left out and white space joined; empty when there is none.
+std::string textOfFirst(const std::string& html, const std::string& lower, const std::string& name)
+{
+    const size_t open = lower.find("<" + name);
+    if (open == std::string::npos)
+        return {};
+    const size_t begin = lower.find('>', open);
+    const size_t end = begin == std::string::npos ? begin : lower.find("</" + name, begin);
+    if (end == std::string::npos)
+        return {};
+    std::string text;
+    bool inTag = false, space = false;
+    for (size_t i = begin + 1; i < end; ++i) {
+        const char c = html[i];
+        if (c == '<' || c == '>') {
+            inTag = c == '<';
+            continue;
+        }
+        if (inTag)
+            continue;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = !text.empty();
+            continue;
+        }
+        if (space)
+            text += ' ';
+        space = false;
+        text += c;
+    }
+    for (const auto& [entity, plain] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"},
+                                        {"&quot;", "\""}, {"&nbsp;", " "}, {"&amp;", "&"}})
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::char_traits<char>::length(entity), plain);
+    return text;
+}
+
 } // namespace
+
+CQelString htmlPageTitle(const CQelString& page, const CQelString& fallback)
+{
+    const std::string html = toUtf8(page);
+    std::string lower = html;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    for (const char* name : {"title", "h1", "h2", "h3", "h4", "h5", "h6"}) {
+        const std::string text = textOfFirst(html, lower, name);
+        if (!text.empty())
+            return fromUtf8(text);
+    }
+    return fallback;
+}
 
 float prepareControlCanvas(CQelCanvas* canvas, CEBaseWindow* root)
 {
@@ -155,8 +210,17 @@ void CHtmlView::buildWindows()
         m_pageList->setBounds(0, 0, 200, 400);
         CFileInfoMap names;
         CFileSystem::getInstance()->findFiles(m_folder, CQelString(u".html"), names, true, false);
+        // The folder's "index.html" first, then the others in name order;
+        // each is listed by its page's title, a file name only without one.
+        std::vector<CQelString> files;
         for (const auto& entry : names)
-            m_pageList->addItem(entry.first);
+            files.push_back(entry.first);
+        std::stable_partition(files.begin(), files.end(),
+                              [](const CQelString& name) { return toUtf8(name) == "index.html"; });
+        for (const CQelString& file : files) {
+            m_pageFiles.push_back(file);
+            m_pageList->addItem(htmlPageTitle(loadPage(m_folder + CQelString(u"/") + file), file));
+        }
     }
 
     m_scrollBar = new CEScrollBar(m_desktop, m_window.get(), new CEBlackScrollBarPainter(CVector3(0.5f, 0.5f, 0.5f)));
@@ -250,8 +314,8 @@ int CHtmlView::receiveEvent(CQelOB* sender, int type, int param, CQelOB* object,
     }
     if (m_pageList && sender == m_pageList.get() && type == GuiEventAction) {
         const int index = m_pageList->getSelectedIndex();
-        if (index >= 0)
-            setHtml(loadPage(m_folder + CQelString(u"/") + m_pageList->getItemText(index)));
+        if (index >= 0 && static_cast<size_t>(index) < m_pageFiles.size())
+            setHtml(loadPage(m_folder + CQelString(u"/") + m_pageFiles[static_cast<size_t>(index)]));
         if (handled)
             *handled = true;
         return 0;

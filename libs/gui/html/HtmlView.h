@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "core/RefPtr.h"
 #include "math/Box.h"
@@ -50,6 +51,10 @@ public:
 // black brush, the font's alpha the opacity of the black form holding root
 // (1 for other forms); gives that opacity.
 float prepareControlCanvas(CQelCanvas* canvas, CEBaseWindow* root);
+// The title a page list gives a page: the text of its "title" element, else
+// of its first heading ("h1" to "h6"), inner tags left out; the fallback
+// when the page has neither.
+CQelString htmlPageTitle(const CQelString& page, const CQelString& fallback);
 
 // The live counterpart of a "callback" tag.
 class CHtmlGUIElement : public ReferenceQelOB {
@@ -102,6 +107,8 @@ private:
     qel_refptr<CLandscapePaintCallback> m_callback;
     int32_t m_width, m_height;
     CQelString m_folder;
+    // The files of the page list's items, in the list's order.
+    std::vector<CQelString> m_pageFiles;
     CIntRect m_inner;
     CEBaseWindow* m_parent;
     int32_t m_dragX = 0, m_dragY = 0;

@@ -537,7 +537,7 @@ void CEInventoryBox::paint()
                     const float weight = e->getWeight();
                     if (weight != 0.0f) {
                         CQelString line(u"Weight: ");
-                        line.append(fromFloatReadable(weight * static_cast<float>(e->getCount()), 2));
+                        line.append(fromItemFigure(weight * static_cast<float>(e->getCount())));
                         canvas->TextOutXY(q.m_max.x + 5.0f, q.m_min.y + 2.0f + static_cast<float>(lh), line);
                     }
                 }

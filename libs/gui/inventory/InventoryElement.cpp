@@ -1,5 +1,7 @@
 #include "inventory/InventoryElement.h"
 
+#include <algorithm>
+
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
 #include "canvas/DrawInfo.h"
@@ -86,9 +88,12 @@ void CEInventoryBoxBase::paint(CEBaseWindow* window, CQelCanvas* canvas, const C
         canvas->Brush()->setColor(CVector3(1.0f, 1.0f, 1.0f));
         const float tw = canvas->TextWidth(text), th = canvas->TextHeight();
         canvas->Brush()->setAlpha(a * 0.5f);
-        canvas->RectangleFill(x1, y1, x1 + tw, y1 + th, di_normal());
+        // In the cell's lower right corner: at its left edge the count stood
+        // beside the cell before and read as that one's.
+        const float tx = std::max(x1, x1 + w - tw - 1.0f), ty = std::max(y1, y1 + h - th - 1.0f);
+        canvas->RectangleFill(tx, ty, tx + tw, ty + th, di_normal());
         canvas->Brush()->setAlpha(a);
-        canvas->TextOutXY(x1, y1, text);
+        canvas->TextOutXY(tx, ty, text);
     }
     if (!b)
         canvas->TextOutXY(x1, y1 + 15.0f, getItemName());

@@ -272,8 +272,8 @@ void COstrelCreate::loadWorldMap(const CSeedPredefined& world)
     }
 }
 
-// The preview image stretched over the box; the world map as square tiles,
-// as large as the box allows, in its middle. Both fade with the form.
+// The preview image stretched over the box; the world map as square tiles
+// (x across, z up), as large as the box allows, in its middle. Both fade with the form.
 void COstrelCreate::paintPreview(CQelCanvas* canvas)
 {
     float opacity = 1.0f;
@@ -298,7 +298,9 @@ void COstrelCreate::paintPreview(CQelCanvas* canvas)
     const float side = std::floor(std::min(kWidth / columns, kHeight / rows));
     const float left = std::floor((kWidth - side * columns) / 2), top = std::floor((kHeight - side * rows) / 2);
     for (const SMapTile& t : m_mapTiles) {
-        const float x = left + side * static_cast<float>(t.x - x0), y = top + side * static_cast<float>(t.z - z0);
+        // North up, as the world map has it: the largest z is the top row
+        // (rows the other way round met at a seam).
+        const float x = left + side * static_cast<float>(t.x - x0), y = top + side * static_cast<float>(z1 - t.z);
         canvas->DrawStretch(CRect(x, y, x + side, y + side),
                             CRect(0, 0, static_cast<float>(t.bitmap->getWidth()),
                                   static_cast<float>(t.bitmap->getHeight())),

@@ -170,7 +170,12 @@ void HUDInventory::updateDescription(Entity* entity)
     ItemModul* itemModul = itemClass->getItemModul();
     if (!itemModul)
         return;
-    const ItemDescriptionTexts texts = describeItem(*itemModul);
+    // The held stack's cost and weight, the figures the list rows give.
+    const InventoryData shown = getInventoryData(entity);
+    auto* complex = dynamic_cast<ComplexInventoryModul*>(shown.modul);
+    const int count =
+        complex ? complex->getCountOfClass(shown.owner, getSelectionClass(entity), getSelectionIndex(entity)) : 1;
+    const ItemDescriptionTexts texts = describeItem(*itemModul, std::max(count, 1));
     setNameDesc(entity, texts.name);
     setCostDesc(entity, texts.cost);
     setWeightDesc(entity, texts.weight);

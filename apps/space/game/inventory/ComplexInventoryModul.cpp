@@ -103,15 +103,30 @@ void ComplexInventoryModul::markChanged(Entity* owner)
         data->addChangeId();
 }
 
-Entity* ComplexInventoryModul::getItemOfClass(Entity* owner, const CQelString& className, int index)
+namespace {
+
+CInventoryDataItem* entryOfClass(CInventoryData* data, Entity* owner, const CQelString& className, int index)
 {
-    CInventoryData* data = getInventoryData(owner);
     if (!data || index < 0 || !owner->getServer())
         return nullptr;
     CInventoryDataItems* list = data->getItemByEntityClass(owner->getServer()->getEntityClassByName(className));
     if (!list || index >= list->getItemListCount())
         return nullptr;
-    return list->getItemList(index)->getEntity();
+    return list->getItemList(index);
+}
+
+} // namespace
+
+Entity* ComplexInventoryModul::getItemOfClass(Entity* owner, const CQelString& className, int index)
+{
+    CInventoryDataItem* entry = entryOfClass(getInventoryData(owner), owner, className, index);
+    return entry ? entry->getEntity() : nullptr;
+}
+
+int ComplexInventoryModul::getCountOfClass(Entity* owner, const CQelString& className, int index)
+{
+    CInventoryDataItem* entry = entryOfClass(getInventoryData(owner), owner, className, index);
+    return entry ? entry->getCount() : 0;
 }
 
 int ComplexInventoryModul::getUseItemIndex(Entity* owner, Entity* item)

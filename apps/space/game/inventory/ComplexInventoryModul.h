@@ -16,6 +16,7 @@ class CReferenceItem;
 namespace QelGame {
 
 class CInventoryData;
+class CInventoryDataItem;
 class CInventoryDataItems;
 
 class ComplexInventoryModul : public InventoryModul {
@@ -57,6 +58,8 @@ public:
     // The entity of entry index of the named class's list; null when there
     // is none.
     Entity* getItemOfClass(Entity* owner, const CQelString& className, int index);
+    // The count of that entry (the stack's size); 0 when there is none.
+    int getCountOfClass(Entity* owner, const CQelString& className, int index);
     // The position of the item among the use items, or -1.
     int getUseItemIndex(Entity* owner, Entity* item);
 

@@ -10,10 +10,6 @@ namespace QelGame {
 
 namespace {
 
-// Three decimals keep the cost and weight of a single voxel (1/64 of a
-// block's) apart from zero.
-CQelString readable(float value) { return fromFloatReadable(value, 3); }
-
 void appendOrdinary(CQelString& page, const ItemDescriptionTexts& texts)
 {
     appendEscapedHtml(page, texts.name);
@@ -39,9 +35,11 @@ void appendBook(CQelString& page, const ItemDescriptionTexts& texts, const CQelS
 
 } // namespace
 
-ItemDescriptionTexts describeItem(const ItemModul& item)
+ItemDescriptionTexts describeItem(const ItemModul& item, int count)
 {
-    return {item.getItemName(), readable(item.getCost()), readable(item.getWeight()), item.getItemDescription()};
+    const float n = static_cast<float>(count);
+    return {item.getItemName(), fromItemFigure(item.getCost() * n), fromItemFigure(item.getWeight() * n),
+            item.getItemDescription()};
 }
 
 ItemDescriptionTexts describeItem(Entity* item)

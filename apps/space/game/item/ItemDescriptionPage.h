@@ -27,8 +27,10 @@ struct ItemDescriptionTexts {
 // The page without a selected item.
 inline constexpr const char16_t* nothingSelectedPage = u"Nothing selected.";
 
-// The item module's name, cost, weight and description.
-ItemDescriptionTexts describeItem(const ItemModul& item);
+// The item module's name, cost, weight and description; cost and weight are
+// those of count items (a stack's, as the inventory's list rows give its
+// weight), written as every inventory view writes them (fromItemFigure).
+ItemDescriptionTexts describeItem(const ItemModul& item, int count = 1);
 // The same of the item module of the entity's class; all empty without one.
 ItemDescriptionTexts describeItem(Entity* item);
 

@@ -140,6 +140,49 @@ TEST_F(InventoryBridgeTest, TheSelectionFollowsItsStackAndFallsBackWhenTheStackG
     EXPECT_EQ(box()->getElement(0), kept);
 }
 
+// The list view's weight line and the selected item's detail give the same
+// figure for every item: the held stack's weight, a block's counted in
+// voxels (1/64 of the block's weight each) as much as a single torch's.
+TEST_F(InventoryBridgeTest, TheListRowsAndTheDetailGiveEveryItemTheSameWeight)
+{
+    RecordingHUDInventory* inv = inventoryElement(u"mine");
+    const struct {
+        const char16_t* name;
+        int iconMode;
+        float weight;
+        int count;
+        const char* shown;
+    } items[] = {{u"Dirt", QelGame::ItemModul::icNormal64, 0.5f / 64.0f, 181, "1.414"},
+                 {u"Planks", QelGame::ItemModul::icNormal, 0.003f, 3, "0.009"},
+                 {u"Torch", QelGame::ItemModul::icNormal, 0.5f, 1, "0.5"},
+                 {u"Stone", QelGame::ItemModul::icNormal, 2.25f, 7, "15.75"}};
+    int position = 0;
+    for (const auto& item : items) {
+        GameEntity* c = goods(item.name, position++);
+        c->getItemModul()->setItem_Icon_Mode(item.iconMode);
+        c->getItemModul()->setWeight(item.weight);
+        give(c, item.count);
+    }
+    EntityInstance* e = bind();
+    client->think(0.1);
+    ASSERT_EQ(box()->getElementCount(), 4);
+    box()->setViewMode(1);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(toUtf8(CQelString(items[k].name)));
+        click(k, -1);
+        const std::string detail = toUtf8(inv->getWeightDesc(e));
+        EXPECT_EQ(detail, items[k].shown);
+        canvas.clearJournal();
+        box()->paint();
+        std::vector<std::string> lines;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            if (r.text.rfind("Weight: ", 0) == 0)
+                lines.push_back(r.text.substr(8));
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[static_cast<size_t>(k)], detail);
+    }
+}
+
 TEST_F(InventoryBridgeTest, TabsSitInTheirColumnAndFilterByCategory)
 {
     inventoryElement(u"mine", 10, 20);

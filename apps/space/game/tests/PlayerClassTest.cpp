@@ -636,15 +636,20 @@ TEST_F(PlayerClassTest, TheManualPageOfTheInventoryFormIsInTheGameFolder)
     EXPECT_EQ(toUtf8(manual->getPageSource()->getValue(player)), "manual/basics");
     const std::string index = testsupport::readFile(std::string(ORB_GAME_DIR) + "/manual/basics/index.html");
     ASSERT_FALSE(index.empty());
-    // Every page it links to is there too.
-    int links = 0;
-    for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1)) {
-        const size_t start = at + 6;
-        const std::string page = index.substr(start, index.find('"', start) - start);
-        EXPECT_FALSE(testsupport::readFile(std::string(ORB_GAME_DIR) + "/" + page).empty()) << page;
-        ++links;
+    // Every page it lists is there too, under the title the viewer's page
+    // list gives it (the page's heading).
+    const std::string folder = std::string(ORB_GAME_DIR) + "/manual/basics/";
+    int listed = 0;
+    for (size_t at = index.find("<li>"); at != std::string::npos; at = index.find("<li>", at + 1)) {
+        const size_t start = at + 4;
+        const std::string title = index.substr(start, index.find("</li>", start) - start);
+        bool found = false;
+        for (const char* page : {"moving.html", "using.html", "inventory.html", "health.html"})
+            found = found || testsupport::readFile(folder + page).find("<h2>" + title + "</h2>") != std::string::npos;
+        EXPECT_TRUE(found) << title;
+        ++listed;
     }
-    EXPECT_GE(links, 3);
+    EXPECT_EQ(listed, 4);
 }
 
 TEST_F(PlayerClassTest, WhatBothPickUpAndPushTakeIsPickedUpFirstAndPushedSecond)

@@ -10,6 +10,7 @@
 #include "core/RefPtr.h"
 #include "font/FixedTestFont.h"
 #include "font/QelFont.h"
+#include "system/TempFolder.h"
 #include "html/HtmlDisplayList.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlRenderer.h"
@@ -269,6 +270,46 @@ TEST_F(HtmlRendering, NestedUnorderedListsChangeTheirMarker)
     const Record& square = chosen[static_cast<size_t>(second - places.begin())];
     EXPECT_EQ(square.points.size(), 4u);
     EXPECT_EQ(square.brush.x, 0.0f);
+}
+
+// The help index shipped with the game draws its list alike: every item on
+// its own line, indented and marked the same. (The dialect has no links: a
+// closing "</a>" ended the item around it and the next item's end the
+// list, so only the first item of a list of links kept its marker.)
+TEST_F(HtmlRendering, TheHelpIndexMarksEveryItemAlike)
+{
+    const std::string page = testsupport::readFile(std::string(ORB_SOURCE_ROOT) + "/data/manual/basics/index.html");
+    ASSERT_FALSE(page.empty());
+    std::vector<std::string> items;
+    for (size_t at = page.find("<li>"); at != std::string::npos; at = page.find("<li>", at + 1)) {
+        // The item's text, tags left out.
+        std::string text;
+        bool inTag = false;
+        for (size_t i = at + 4; i < page.size() && page.compare(i, 5, "</li>") != 0; ++i) {
+            if (page[i] == '<' || page[i] == '>')
+                inTag = page[i] == '<';
+            else if (!inTag)
+                text += page[i];
+        }
+        items.push_back(text);
+    }
+    ASSERT_EQ(items.size(), 4u);
+    render(page, 600);
+    const std::vector<CRect> bounds = fillBounds();
+    for (const std::string& item : items) {
+        SCOPED_TRACE(item);
+        const std::vector<Record> runs = canvas.journal().all(Record::Text);
+        const auto first = std::find_if(runs.begin(), runs.end(), [&](const Record& r) {
+            return !item.empty() && item.compare(0, r.text.size(), r.text) == 0 && r.text.size() > 1;
+        });
+        ASSERT_NE(first, runs.end()) << ::testing::PrintToString(texts());
+        const float y = first->points[0].y;
+        EXPECT_EQ(first->points[0].x, 20.0f) << "indented by the list";
+        const auto marker = std::find_if(bounds.begin(), bounds.end(), [y](const CRect& b) {
+            return b.m_max.x < 10.0f && b.m_min.y >= y && b.m_max.y <= y + 10.0f;
+        });
+        EXPECT_NE(marker, bounds.end()) << "no marker on its line";
+    }
 }
 
 TEST_F(HtmlRendering, RulesAndBorders)

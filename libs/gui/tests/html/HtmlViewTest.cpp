@@ -209,4 +209,50 @@ TEST_F(HtmlViewControl, AChosenPageOfTheListIsLoaded)
     EXPECT_TRUE(paintedTexts(none.get()).empty());
 }
 
+// The page list names each page by its title (its "title" element, else
+// its first heading) and a page without either by its file; the folder's
+// index comes first. The list draws those names, and an entry loads its own
+// file.
+TEST_F(HtmlViewControl, ThePageListShowsThePagesTitlesWithTheIndexFirst)
+{
+    testsupport::TempFolder content;
+    ASSERT_EQ(testsupport::runTool({"mkdir", "-p", content.file("help")}), 0);
+    testsupport::writeFile(content.file("help/health.html"),
+                           "<html><head><title>Health &amp; air</title></head><body><h2>Other</h2>Bars</body></html>");
+    testsupport::writeFile(content.file("help/index.html"), "<html><body>\n<h2>The basics</h2><p>Welcome</p></body>");
+    testsupport::writeFile(content.file("help/moving.html"), "<H1>Moving\n  <i>around</i></H1>Walk with W");
+    testsupport::writeFile(content.file("help/plain.html"), "No heading here");
+    testsupport::FolderMountScope mount(content.path());
+    ASSERT_TRUE(mount.mounted());
+
+    qel_refptr<CHtmlView> help = new CHtmlView(desktop.get(), form, 390, 290, CQelString(u"help"));
+    help->getWindow()->setVisible(true);
+    CEListBox* list = help->getPageList();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> items;
+    for (int i = 0; i < list->getItemCount(); ++i)
+        items.push_back(toUtf8(list->getItemText(i)));
+    EXPECT_EQ(items, (std::vector<std::string>{"The basics", "Health & air", "Moving around", "plain.html"}));
+
+    // What the list draws: the titles, no file name of a titled page.
+    canvas.clearJournal();
+    paint();
+    std::vector<std::string> drawn;
+    for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+        drawn.push_back(r.text);
+    for (const std::string& title : items)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), title), drawn.end()) << title;
+    for (const char* file : {"index.html", "health.html", "moving.html"})
+        EXPECT_EQ(std::find(drawn.begin(), drawn.end(), file), drawn.end()) << file;
+
+    const CIntRect area = list->getItemArea();
+    const int line = list->getLineHeight();
+    click(list, area.m_min.x + 4, area.m_min.y + 2 * line + line / 2);
+    ASSERT_EQ(list->getSelectedIndex(), 2);
+    const std::vector<std::string> texts = paintedTexts(help.get());
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.find("Walk") != std::string::npos; }),
+              texts.end());
+}
+
 } // namespace

@@ -57,7 +57,9 @@ TEST_F(InventoryEntry, DefaultsOfANewEntry)
 }
 
 // What a cell shows, as one table: the texts in order, where the first one
-// stands, and the count box when there is one.
+// stands, and the count box when there is one: in the cell's lower right
+// corner, one unit in from its edges, so it reads as this cell's count and
+// not as the one beside it.
 TEST_F(InventoryEntry, CellTextsByCountModeAndBitmap)
 {
     struct Case {
@@ -65,11 +67,11 @@ TEST_F(InventoryEntry, CellTextsByCountModeAndBitmap)
         std::function<void(CEInventoryBoxString*)> set;
         std::vector<std::string> texts;
         CVector2 firstAt;
-        float boxRight; // 0: no count box
+        float countWidth; // 0: no count box
     };
     const Case cases[] = {
         {"default: the name 15 below the top, no number", [](CEInventoryBoxString*) {}, {"NoName"}, {10, 35}, 0},
-        {"count 2 on a box, then the name", [](CEInventoryBoxString* e) { e->count = 2; }, {"2", "NoName"}, {10, 20}, 16},
+        {"count 2 on a box, then the name", [](CEInventoryBoxString* e) { e->count = 2; }, {"2", "NoName"}, {51, 55}, 6},
         {"count 0 shows no number", [](CEInventoryBoxString* e) { e->count = 0; }, {"NoName"}, {10, 35}, 0},
         {"mode 1 (voxels of a block): 130 is 130, as a recipe counts them",
          [](CEInventoryBoxString* e) {
@@ -77,13 +79,13 @@ TEST_F(InventoryEntry, CellTextsByCountModeAndBitmap)
              e->count = 130;
          },
          {"130", "NoName"},
-         {10, 20},
-         28},
+         {39, 55},
+         18},
         {"mode 0: 130 is 130",
          [](CEInventoryBoxString* e) { e->count = 130; },
          {"130", "NoName"},
-         {10, 20},
-         28},
+         {39, 55},
+         18},
         {"a bitmap replaces the name", [this](CEInventoryBoxString* e) { e->bitmapOverride = icon; }, {}, {0, 0}, 0},
         {"mode 3 with only an override: the name once",
          [this](CEInventoryBoxString* e) {
@@ -107,11 +109,12 @@ TEST_F(InventoryEntry, CellTextsByCountModeAndBitmap)
             EXPECT_EQ(text[0].points[0], c.firstAt);
         }
         const std::vector<Record> boxes = drawn(Record::RectangleFill);
-        if (c.boxRight == 0) {
+        if (c.countWidth == 0) {
             EXPECT_TRUE(boxes.empty());
         } else {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].destination, CRect(10, 20, c.boxRight, 32));
+            // The cell is (10, 20)-(58, 68); the count's text is 12 high.
+            EXPECT_EQ(boxes[0].destination, CRect(57 - c.countWidth, 55, 57, 67));
             EXPECT_EQ(boxes[0].brush, CVector4(1, 1, 1, 0.5f));
             EXPECT_TRUE(guitest::isNormal(boxes[0].info));
         }
