@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bitmap/PixelFormat.h"
 #include "bitmap/QelBitmap.h"
@@ -136,6 +137,46 @@ float hdrFocusFactor(int32_t speed, float dt)
 float hdrLuminanceMultiplier(int32_t luminance)
 {
     return static_cast<float>(std::exp2(-(static_cast<double>(luminance) - 3.0)));
+}
+
+SHDRToneFigures hdrToneFigures(float frameLuminance, float adaptedLuminance, float pixel, float luminanceMultiplier,
+                               float white, const CVector3& colourTransform, float threshold, float glareWeight,
+                               float starWeight)
+{
+    SHDRToneFigures f;
+    f.frameLuminance = frameLuminance;
+    f.adaptedLuminance = adaptedLuminance;
+    f.luminanceMultiplier = luminanceMultiplier;
+    f.white = white;
+    f.colourTransform = colourTransform;
+    f.threshold = threshold;
+    f.glareWeight = glareWeight;
+    f.starWeight = starWeight;
+    // The final stage's vertex stage, then its fragment stage for a grey
+    // pixel whose blur and glare images are as bright as the pixel.
+    f.lumavg = adaptedLuminance * luminanceMultiplier;
+    f.middleGrey = 1.03f - 2.0f / (2.0f + std::log(f.lumavg + 1.0f) / std::log(10.0f));
+    const auto scale = [&](float c) { return c * f.middleGrey / (f.lumavg + 0.001f); };
+    f.scaled = scale(pixel);
+    f.toneMapped = f.scaled * (1.0f + f.scaled / white) / (0.5f + f.scaled);
+    const float b = scale(pixel * (glareWeight + starWeight));
+    const float t = std::max(b * (1.0f + b / white) - threshold, 0.0f);
+    f.brightPass = t / (1.0f + t);
+    f.shown = std::clamp((f.toneMapped + f.brightPass) * colourTransform.x + colourTransform.y, 0.0f, 1.0f);
+    return f;
+}
+
+std::string hdrToneFiguresLine(const SHDRToneFigures& f)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "HDR luminance: frame %.4f, adapted %.4f, times %.3f gives %.4f; middle grey %.4f, white %.2f; "
+                  "sky: colour gain %.3f, offset %.3f, saturation %.3f, bright-pass threshold %.3f; a pixel of the "
+                  "adapted luminance: scaled %.4f, tone mapped %.4f, bright pass %.4f, shown %.4f (grey %d of 255)",
+                  f.frameLuminance, f.adaptedLuminance, f.luminanceMultiplier, f.lumavg, f.middleGrey, f.white,
+                  f.colourTransform.x, f.colourTransform.y, f.colourTransform.z, f.threshold, f.scaled,
+                  f.toneMapped, f.brightPass, f.shown, static_cast<int>(std::lround(f.shown * 255.0f)));
+    return text;
 }
 
 // --- ShaderAndMaterial
@@ -704,12 +745,38 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
         reportFinalFallback(chosen, drawn);
     v.finalStage = drawn;
     v.finalOnCanvas = drawn && v.finalOnCanvas;
+    if (std::isfinite(now)) {
+        if (m_toneFiguresTime < 0.0)
+            m_toneFiguresTime = now + kToneFiguresFirst;
+        SHDRToneFigures figures;
+        if (now >= m_toneFiguresTime) {
+            m_toneFiguresTime = now + kToneFiguresInterval;
+            if (measureToneFigures(figures))
+                qelLogLine(hdrToneFiguresLine(figures));
+        }
+    }
     canvas->end2D();
     m_setup.manager->setMaterialState(nullptr, true);
     ++m_frameCounter;
     if (!drawn)
         return frame;
     return v.finalOnCanvas ? nullptr : m_output.get();
+}
+
+bool CHDRChain::measureToneFigures(SHDRToneFigures& figures)
+{
+    CVector4 texels[2];
+    const ShaderAndMaterial* stage = m_values.finalStage;
+    if (!stage || !stage->getMaterial() || !m_renderer || !m_lum2x1 || !m_renderer->readTexels(m_lum2x1.get(), 2, texels))
+        return false;
+    const CPostMaterial* fm = stage->getMaterial();
+    const CVector4 transform = fm->getValue(postfinal::kFinalColorTransform);
+    const CVector4 brightPass = fm->getValue(postfinal::kBrightPass);
+    const float adapted = texels[1].x;
+    figures = hdrToneFigures(texels[0].x, adapted, adapted, fm->getValue(postfinal::kLuminanceMul).x,
+                             fm->getValue(postfinal::kWhite).x, CVector3(transform.x, transform.y, transform.z),
+                             fm->getValue(postfinal::kThreshold).x, brightPass.z, brightPass.w);
+    return true;
 }
 
 void CHDRChain::reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn)

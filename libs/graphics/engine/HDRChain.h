@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,16 @@ public:
         (void)height;
         (void)rectangle;
         (void)name;
+        return false;
+    }
+    // The first `count` texels of the bottom row of a target (RGBA floats),
+    // read back from the GPU. False when the renderer cannot read targets
+    // or the target's texture is narrower than `count`.
+    virtual bool readTexels(CQelBitmap* target, int count, CVector4* out)
+    {
+        (void)target;
+        (void)count;
+        (void)out;
         return false;
     }
 };
@@ -238,6 +249,34 @@ struct SHDRFrameValues {
     bool finalOnCanvas = false;
 };
 
+// The brightness the chain gives a grey pixel whose luminance is the
+// adapted average: the measured and adapted luminances read back from the
+// 2 x 1 buffer, the values the final stage received, and what its vertex
+// and fragment stages compute from them for that pixel.
+struct SHDRToneFigures {
+    float frameLuminance = 0.0f;   // texel 0: exp of the frame's mean log luminance
+    float adaptedLuminance = 0.0f; // texel 1: the adapted luminance
+    float luminanceMultiplier = 1.0f;
+    float lumavg = 0.0f;     // adapted luminance times the multiplier
+    float middleGrey = 0.0f; // 1.03 - 2 / (2 + log10(lumavg + 1))
+    float white = 4.0f;
+    CVector3 colourTransform{1.0f, 0.0f, 1.0f}; // gain, offset, saturation
+    float threshold = 2.5f;
+    float glareWeight = 0.0f; // the bright-pass weights of the two glare images
+    float starWeight = 0.0f;
+    float scaled = 0.0f;      // the pixel's luminance times middle grey / (lumavg + 0.001)
+    float toneMapped = 0.0f;  // scaled (1 + scaled / white) / (0.5 + scaled)
+    float brightPass = 0.0f;  // the bright-pass branch, glare images as bright as the pixel
+    float shown = 0.0f;       // after the colour transform, 0..1
+};
+// The final stage's formulas for a grey pixel of luminance `pixel` (in the
+// frame's units) under the given values.
+SHDRToneFigures hdrToneFigures(float frameLuminance, float adaptedLuminance, float pixel, float luminanceMultiplier,
+                               float white, const CVector3& colourTransform, float threshold, float glareWeight,
+                               float starWeight);
+// "HDR luminance: frame ..., adapted ..." with every figure of the struct.
+std::string hdrToneFiguresLine(const SHDRToneFigures& figures);
+
 // The per-frame factors of the chain, finite for any input (a non-finite dt
 // counts as the first frame's 0.25; a negative one as 0).
 float hdrFrameDt(double now, double lastTime);
@@ -320,6 +359,14 @@ public:
     CQelBitmap* getLuminance2x1() const { return m_lum2x1.get(); }
     CQelBitmap* getAdaptedLuminance() const { return m_lum1x1.get(); }
     CQelBitmap* getFocus2x1() const { return m_focus2x1.get(); }
+    // The last frame's luminances read back and the tone mapping of a pixel
+    // of the adapted luminance; false when the renderer cannot read them
+    // back or no final stage drew.
+    bool measureToneFigures(SHDRToneFigures& figures);
+    // The chain logs hdrToneFiguresLine once ten seconds of scene time after
+    // its first frame (the start view, adapted) and then once a minute.
+    static constexpr double kToneFiguresFirst = 10.0;
+    static constexpr double kToneFiguresInterval = 60.0;
 
     // --- the stages, in building order
     ShaderAndMaterial m_scaldown;
@@ -414,6 +461,9 @@ private:
     qel_refptr<CQelBitmap> m_temporary;
     double m_lastTime = 0.0;
     int m_frameCounter = 0;
+    // Scene time of the next logged tone figures; negative before the
+    // first frame.
+    double m_toneFiguresTime = -1.0;
     // Final-stage fallbacks already logged (chosen, drawn or null).
     std::vector<std::pair<const ShaderAndMaterial*, const ShaderAndMaterial*>> m_reportedFinalStages;
     SHDRFrameValues m_values;

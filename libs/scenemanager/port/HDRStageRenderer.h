@@ -19,6 +19,9 @@ public:
                                      const SStageRect& nearest, CQelBitmap* source) override;
     bool renderToCanvas(SceneManager* manager, PixelMaterial* material, int width, int height,
                         const SStageRect& rectangle, const CQelString& name) override;
+    // glGetTexImage of the target's 2D texture into a buffer of the size
+    // the texture has; false for a bitmap that is no 2D OpenGL texture.
+    bool readTexels(CQelBitmap* target, int count, CVector4* out) override;
 };
 
 // Makes one process-wide CSystemPortStageRenderer the chain's default renderer.

@@ -10,6 +10,7 @@
 #include "engine/IntLight.h"
 #include "engine/Material.h"
 #include "engine/OpenGLEngine.h"
+#include "engine/RenderMode.h"
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
 #include "io/FileSystem.h"
@@ -640,3 +641,12 @@ void CWorld::setSceneManager(scenemanager::SceneManager* sceneManager)
 CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }
 
 CSkyLight* CWorld::getSkyLight() { return m_sunLight; }
+
+const IRenderSettings* CWorld::getRenderSettings()
+{
+    if (m_skyRenderSettings)
+        return m_skyRenderSettings;
+    scenemanager::SceneManager* manager = getSceneManager();
+    ::RenderMode* mode = manager ? manager->getRenderMode() : nullptr;
+    return mode ? mode->getEngineSettings() : nullptr;
+}

@@ -445,12 +445,13 @@ public:
     // --- the sky's world (CSkyWorld): the scene manager when it is the
     // system port, the OpenGL engine's sky shaders (none with another
     // engine), the sun light, the active camera's position and the render
-    // settings the game hands in (not owned; none: the sky's defaults).
+    // settings handed in (not owned), else those of the scene manager's
+    // render mode (none: the settings' defaults).
     scenemanager::SystemPort* getSkyPort() override;
     CSkyShaders getSkyShaders() override;
     CSkyLight* getSkyLight() override;
     CVector3 getCameraPosition() override { return cameraPosition(); }
-    const IRenderSettings* getRenderSettings() override { return m_skyRenderSettings; }
+    const IRenderSettings* getRenderSettings() override;
     void setSkyRenderSettings(const IRenderSettings* settings) { m_skyRenderSettings = settings; }
 
 private:

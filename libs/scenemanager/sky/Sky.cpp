@@ -560,8 +560,9 @@ void CSkyClass::setSun(float T, float azimuth, float elevation)
     const float ambient = 0.12f * m_daylight + 0.08f;
     light->setAmbient(CVector4(ambient, ambient, ambient, 1.0f));
     const IRenderSettings* settings = m_world->getRenderSettings();
-    const float brightness = settings ? settings->getHDRBrightness() : 0.0f;
-    const float colourfulness = settings ? settings->getHDRColorfullness() : 0.0f;
+    const float brightness = settings ? settings->getHDRBrightness() : SRenderSettingsDefaults::hdrBrightness;
+    const float colourfulness =
+        settings ? settings->getHDRColorfullness() : SRenderSettingsDefaults::hdrColorfullness;
     m_hdrParameters[0] = m_daylight * brightness + 1.0f;
     m_hdrParameters[1] = 0.0f;
     m_hdrParameters[2] = m_daylight * colourfulness + 1.0f;

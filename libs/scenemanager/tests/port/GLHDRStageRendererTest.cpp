@@ -133,6 +133,64 @@ TEST_F(GLHDRStageRenderer, ChainRunsThroughTheSystemPortAndAdapts)
     }
 }
 
+// A grey view of known luminance under the sky's daylight values: the
+// luminances read back are the view's (plus the log's delta), and the
+// shown grey in the view's middle is the final stage's formula for that
+// pixel; after ten seconds the chain logs the same figures.
+TEST_F(GLHDRStageRenderer, AGreyFrameIsShownAsTheToneMappingFormulaGives)
+{
+    installSystemPortStageRenderer();
+    SystemPort port(canvas.get(), mode.get(), nullptr);
+    struct Case {
+        float grey;
+        CVector4 sky;
+    };
+    // Noon (daylight 1) and dusk (daylight 0.25) over three luminances.
+    const Case cases[] = {{0.05f, {2.0f, 0.0f, 2.0f, 0.5f}},
+                          {0.3f, {2.0f, 0.0f, 2.0f, 0.5f}},
+                          {2.0f, {2.0f, 0.0f, 2.0f, 0.5f}},
+                          {0.3f, {1.25f, 0.0f, 1.25f, 2.0f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grey);
+        testsupport::LogCapture capture;
+        // Grey in the view (rows 0..719, columns 0..959), black in the
+        // padding, which the measurement leaves out.
+        std::vector<CVector4> texels(1024 * 1024, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 960; ++x)
+                texels[static_cast<size_t>(y * 1024 + x)] = CVector4(c.grey, c.grey, c.grey, 1.0f);
+        qel_refptr<CGLBitmap> grey = testsupport::makeFloatTexture(1024, 1024, texels, true);
+        CHDRChain chain;
+        ASSERT_TRUE(chain.build(setupFor(&port)));
+        SHDRFrameInput in;
+        in.hasSky = true;
+        in.skyHDR = c.sky;
+        in.time = 1.0;
+        CQelBitmap* out = nullptr;
+        for (int i = 0; i < 105; ++i, in.time += 0.1)
+            out = chain.postProcess(grey.get(), in);
+        ASSERT_EQ(out, chain.getOutput());
+        expectNoGLError("grey frame through the chain");
+
+        SHDRToneFigures f;
+        ASSERT_TRUE(chain.measureToneFigures(f));
+        EXPECT_NEAR(f.frameLuminance, c.grey + 0.01f, 0.02f * (c.grey + 0.01f));
+        EXPECT_NEAR(f.adaptedLuminance, f.frameLuminance, 0.01f * f.frameLuminance);
+        EXPECT_FLOAT_EQ(f.colourTransform.x, c.sky.x);
+        EXPECT_FLOAT_EQ(f.threshold, c.sky.w);
+        EXPECT_FLOAT_EQ(f.white, 4.0f);
+        // The formula for the frame's own grey (not the adapted value).
+        const SHDRToneFigures expected =
+            hdrToneFigures(f.frameLuminance, f.adaptedLuminance, c.grey, f.luminanceMultiplier, f.white,
+                           f.colourTransform, f.threshold, f.glareWeight, f.starWeight);
+        testsupport::FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+        const CVector4 middle = o.texel(480, 360);
+        EXPECT_NEAR(middle.x, expected.shown, 0.01f);
+        EXPECT_NEAR(middle.y, expected.shown, 0.01f);
+        EXPECT_EQ(capture.countStartingWith("HDR luminance: frame "), 1);
+    }
+}
+
 TEST_F(GLHDRStageRenderer, AManagerThatIsNoSystemPortDrawsNothing)
 {
     SceneManager plain(canvas.get());

@@ -684,6 +684,43 @@ TEST(Sky, OnlyTheLivePortItWasBuiltOnIsUsed)
     sky = nullptr;
 }
 
+// The game hands no settings to the world: the sky's HDR values come from
+// the render mode's engine settings, and with none from the settings'
+// defaults (full daylight: gain and saturation 2, threshold 0.5).
+TEST(Sky, OnARealWorldTheHDRValuesFollowTheRenderModesSettings)
+{
+    struct SettingsMode : testsupport::RecordingRenderMode {
+        using RecordingRenderMode::RecordingRenderMode;
+        const IRenderSettings* getEngineSettings() const override { return settings; }
+        const IRenderSettings* settings = nullptr;
+    };
+    RenderSettingsValues settings;
+    settings.hdrBrightness = 0.5f;
+    settings.hdrColorfullness = 1.5f;
+    for (const bool withSettings : {true, false}) {
+        SCOPED_TRACE(withSettings);
+        testsupport::RecordingCanvas canvas(320, 240);
+        qel_refptr<SettingsMode> mode = new SettingsMode(&canvas.journal());
+        mode->settings = withSettings ? &settings : nullptr;
+        SystemPort port(&canvas, mode.get(), nullptr);
+        qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+        CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+        auto* sun = new CLight(nullptr, &world);
+        sun->setGroup(world.getMainGroup());
+        world.setSunLight(sun);
+        qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+        sky->setTimeOfDay(28800.0); // 08:00, full daylight
+        sky->paint();
+        ASSERT_FLOAT_EQ(sky->getDaylight(), 1.0f);
+        const float* hdr = sky->getHDRParameters();
+        EXPECT_FLOAT_EQ(hdr[0], withSettings ? 1.5f : 2.0f);
+        EXPECT_FLOAT_EQ(hdr[1], 0.0f);
+        EXPECT_FLOAT_EQ(hdr[2], withSettings ? 2.5f : 2.0f);
+        EXPECT_FLOAT_EQ(hdr[3], 0.5f);
+        sky = nullptr;
+    }
+}
+
 TEST(Sky, OnARealWorldTheSunLightAndPortAreTheWorlds)
 {
     testsupport::RecordingCanvas canvas(320, 240);
