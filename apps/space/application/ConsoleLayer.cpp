@@ -345,7 +345,8 @@ void CQelConsole::drawBuildLine(CQelCanvas* canvas)
     canvas->setDrawMode(3);
     font->setSize(kBuildFontSize);
     font->setColor(CVector3(1.0f, 0.0f, 0.0f));
-    canvas->TextOutXY(static_cast<float>(canvas->getWidth()) - canvas->TextWidth(line), 0.0f, line);
+    canvas->TextOutXY(std::max(0.0f, static_cast<float>(canvas->getWidth()) - canvas->TextWidth(line) - kBuildMargin),
+                      0.0f, line);
     font->setColor(CVector3(0.0f, 0.0f, 0.0f));
     font->setSize(previous);
     canvas->setDrawMode(0);

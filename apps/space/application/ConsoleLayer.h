@@ -28,6 +28,9 @@ public:
     // The build line: this prefix, then the build text, in red at this size.
     static constexpr const char16_t* kBuildPrefix = u"Unstable - ";
     static constexpr float kBuildFontSize = 16.0f;
+    // The build line's distance from the right edge: flush against it, its
+    // last glyph's ink reached the window's last column and was cut there.
+    static constexpr float kBuildMargin = 4.0f;
 
     CQelConsole(CStateApplication* application, CCommandLineSystemInterface* commands)
         : CConsole(application, commands)

@@ -1,5 +1,6 @@
 #include "GUILayer.h"
 
+#include <algorithm>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -255,6 +256,13 @@ void CGUILayer::buildStartScreen()
     m_buttonCloseGame->setVisible(false);
     m_buttonConfigure = makeButton(u"Configure", 50, 460);
     m_buttonClose = makeButton(u"Close", 50, 500);
+    // The tip panel keeps right of every button of the screen.
+    int buttonsRight = 0;
+    for (CEButton* b : {m_buttonStartGame, m_buttonLocalMap, m_buttonLoadGame, m_buttonSaveGame, m_buttonCreateWorld,
+                        m_buttonLoadWorld, m_buttonResume, m_buttonCloseGame, m_buttonConfigure, m_buttonClose})
+        if (b)
+            buttonsRight = std::max(buttonsRight, b->getLeft() + b->width());
+    painter->setClearLeft(static_cast<float>(buttonsRight));
 
     buildMenu(developer);
 

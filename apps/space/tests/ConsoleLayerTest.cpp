@@ -98,7 +98,9 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
         ASSERT_TRUE(build);
         EXPECT_EQ(build->fontSize, 16.0f);
         EXPECT_EQ(build->colour, CVector4(1, 0, 0, 1));
-        EXPECT_FLOAT_EQ(build->points[0].x, 800.0f - 31 * 8.0f);
+        // Inside the window, a few pixels from its right edge.
+        EXPECT_FLOAT_EQ(build->points[0].x, 800.0f - 31 * 8.0f - CQelConsole::kBuildMargin);
+        EXPECT_LE(build->points[0].x + 31 * 8.0f, 800.0f - 2.0f) << "its last glyph clear of the right edge";
         EXPECT_FLOAT_EQ(build->points[0].y, 0.0f);
 
         // F1 opens the console; once it is open its panel covers 0.4 of the

@@ -20,6 +20,9 @@
 #include "canvas/RecordingCanvas.h"
 #include "control/Button.h"
 #include "control/Label.h"
+#include "desktop/BitmapDesktopPainter.h"
+#include "resource/BitmapReference.h"
+#include "canvas/Journal.h"
 #include "core/MessageBox.h"
 #include "desktop/Desktop.h"
 #include "font/FixedTestFont.h"
@@ -39,6 +42,8 @@
 
 #ifdef ORB_GAME_DIR
 namespace {
+
+using testsupport::Record;
 
 class StartScreen : public spacetest::GameStartFixture {
 protected:
@@ -111,6 +116,50 @@ TEST_F(StartScreen, DeveloperModeAddsFourButtonsAndTheMenu)
         for (int id : {20, 10, 11, 14, 21, 22, 19, 18, 7, 13, 101, 103, 102, 100})
             EXPECT_NE(gui.findMenuItem(id), nullptr) << id;
     });
+}
+
+// The tip panel as the start screen paints it: inside the window, below
+// the banner and right of every button, at the least window of 800 x 600
+// and at larger ones, with and without the developers' buttons. (It once
+// stood at fixed offsets from the right edge, over the banner's lower part
+// and the right column of buttons.)
+TEST_F(StartScreen, TheTipPanelStaysInsideTheWindowClearOfTheBannerAndTheButtons)
+{
+    struct Case {
+        std::vector<std::string> options;
+        int width, height;
+    };
+    for (const Case& c : {Case{{}, 800, 600}, Case{{"--dev"}, 800, 600}, Case{{"--dev"}, 1024, 768},
+                          Case{{}, 1280, 1024}, Case{{"--dev"}, 1920, 1080}})
+        run(c.options, c.width, c.height, [&](CGameApplication& app, CGUILayer& gui) {
+            const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                   (c.options.empty() ? "" : " " + c.options[0]);
+            auto* painter = dynamic_cast<CEBitmapDesktopPainter*>(gui.getDesktop()->painter.get());
+            ASSERT_NE(painter, nullptr);
+            ASSERT_NE(painter->getBanner(), nullptr) << "the game folder's banner";
+            canvas->clearJournal();
+            frame(app);
+            // The panel: the one half-white fill of the frame.
+            std::vector<CRect> panels;
+            for (const Record& r : canvas->journal().outer(Record::RectangleFill))
+                if (r.brush == CVector4(1, 1, 1, 0.5f))
+                    panels.push_back(r.destination);
+            ASSERT_EQ(panels.size(), 1u) << at;
+            const CRect panel = panels[0];
+            EXPECT_GE(panel.m_min.x, 0.0f) << at;
+            EXPECT_LE(panel.m_max.x, float(c.width)) << at;
+            EXPECT_LE(panel.m_max.y, float(c.height)) << at;
+            EXPECT_GT(panel.m_max.x - panel.m_min.x, 100.0f) << at << ": wide enough for a tip";
+            // The banner's drawn rectangle ends above the panel.
+            const std::vector<Record> banner = canvas->journal().withBitmap(painter->getBanner()->getBitmap());
+            ASSERT_FALSE(banner.empty()) << at;
+            EXPECT_GT(panel.m_min.y, banner[0].destination.m_max.y) << at;
+            for (const char16_t* caption : {u"Start Game", u"Local Map", u"Load Game", u"Save Game", u"Create World",
+                                            u"Load World", u"Configure", u"Close"})
+                if (CEButton* b = gui.findButton(CQelString(caption)))
+                    EXPECT_GT(panel.m_min.x, float(b->getLeft() + b->width()))
+                        << at << ": the panel covers \"" << toUtf8(CQelString(caption)) << "\"";
+        });
 }
 
 TEST_F(StartScreen, ASmallCanvasStillGivesTheLeastDesktop)

@@ -24,6 +24,11 @@ public:
     CHtmlText* asText() override { return this; }
     using CHtmlNode::asText;
     CQelString text;
+    // Whether the source had white space right before and after the text
+    // (which the lexer trims): a word of a following or preceding tag is
+    // set one space apart only then, as in "with <b>W</b>, <b>A</b>".
+    bool spaceBefore = false;
+    bool spaceAfter = false;
 };
 
 // One attribute of a tag; in memory like the nodes (html/Html.h).

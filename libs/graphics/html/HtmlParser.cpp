@@ -269,8 +269,15 @@ CHtmlTag* CHtmlParser::parse(const CQelString& text)
             open.close();
             break;
         case HtmlTokenText:
-            open.innermost().emplace_back(new CHtmlText(lexer.source(), lexer.tokenStart(), lexer.tokenLength()));
+        {
+            auto* text = new CHtmlText(lexer.source(), lexer.tokenStart(), lexer.tokenLength());
+            const char16_t* source = lexer.source().c_str();
+            const int32_t end = lexer.tokenStart() + lexer.tokenLength();
+            text->spaceBefore = lexer.tokenStart() > 0 && isHtmlSpace(source[lexer.tokenStart() - 1]);
+            text->spaceAfter = end < lexer.source().length() && isHtmlSpace(source[end]);
+            open.innermost().emplace_back(text);
             break;
+        }
         default:
             break; // left over from a skipped tag
         }

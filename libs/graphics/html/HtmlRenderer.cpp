@@ -49,6 +49,9 @@ struct SHtBox {
 struct SHtLayoutContext {
     explicit SHtLayoutContext(CQelCanvas* canvas) : group(new CMetaBitmap(canvas)) {}
     float x = 0, textEnd = 0, left = 0, y = 0, lineHeight = 0, right = 400, maxX = 0, lineStart = 0;
+    // The width of a space the last text had after it in the source (in
+    // that text's font); 0 when it had none.
+    float spaceOwed = 0;
     bool hasContent = false;
     bool itemPending = false;
     qel_refptr<CMetaBitmap> group;
@@ -433,7 +436,16 @@ void CHtmlPageRenderer::layoutChildren(CHtmlTag* tag, SHtLayoutContext& context)
         if (!child)
             continue;
         if (CHtmlText* text = child->asText()) {
+            // The white space the lexer trimmed between two runs becomes one
+            // space, in the font of the run it followed; none starts a line.
+            const int mode = m_ints[FWhiteSpace];
+            const float space = context.spaceOwed > 0.0f ? context.spaceOwed
+                                : text->spaceBefore     ? charAdvance(u' ')
+                                                        : 0.0f;
+            if (space > 0.0f && context.x != context.lineStart && (mode == 0 || mode == 2))
+                context.x = htmlBound(double(context.x) + space);
             layoutText(text->text, context);
+            context.spaceOwed = text->spaceAfter ? charAdvance(u' ') : 0.0f;
             continue;
         }
         CHtmlTag* inner = child->asTag();
@@ -502,11 +514,10 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
     const float lh = lineHeight();
     int start = 0;
     double pending = 0.0;
-    float w = 0.0f;
     int i = 0;
     while (i < n) {
         const char16_t ch = c[i];
-        w = charAdvance(ch);
+        const float w = charAdvance(ch);
         if (ch == u' ') {
             context.lineHeight = std::max(context.lineHeight, lh);
             emitText(context.x, context.y, text, context, start, i + 1 - start);
@@ -542,8 +553,12 @@ void CHtmlPageRenderer::layoutText(const CQelString& text, SHtLayoutContext& con
         context.lineHeight = std::max(context.lineHeight, lh);
         emitText(context.x, context.y, text, context, start, n - start);
     }
+    // The pen goes on where the text ends: pending already holds the last
+    // word's characters, and a closing space moved the pen past itself.
+    // (Adding the last character's advance once more opened a gap after
+    // every run that an inline tag ends, as in "<b>W</b>, ".)
     context.textEnd = htmlBound(context.x + pending);
-    context.x = htmlBound(context.x + pending + w);
+    context.x = context.textEnd;
     context.maxX = std::max(context.maxX, context.textEnd);
 }
 

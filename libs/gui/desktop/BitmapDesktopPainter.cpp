@@ -131,6 +131,33 @@ void CEBitmapDesktopPainter::paintClouds(CEDesktop* desktop, CQelCanvas* canvas,
     }
 }
 
+float CEBitmapDesktopPainter::bannerBottom(float canvasWidth) const
+{
+    if (!m_banner || m_banner->getWidth() <= 0 || m_banner->getHeight() <= 0)
+        return 0.0f;
+    return 100.0f + canvasWidth * 0.8f * static_cast<float>(m_banner->getHeight()) /
+                        static_cast<float>(m_banner->getWidth());
+}
+
+CRect CEBitmapDesktopPainter::getPanelRect(CQelCanvas* canvas) const
+{
+    const float wc = static_cast<float>(canvas->getWidth()), hc = static_cast<float>(canvas->getHeight());
+    // Pushed right of the buttons and below the banner, the panel narrows
+    // and shortens; it never reaches past the canvas's edges.
+    const float right = wc - kPanelRight, bottom = hc - kPanelBottom;
+    const float left = std::min(std::max(wc - kPanelLeft, m_clearLeft + kPanelGap), right);
+    const float top = std::min(std::max(kPanelTop, bannerBottom(wc) + kPanelGap), bottom);
+    return CRect(left, top, right, bottom);
+}
+
+CRect CEBitmapDesktopPainter::getPageRect(CQelCanvas* canvas) const
+{
+    const CRect panel = getPanelRect(canvas);
+    const float inset = kPanelLeft - kPageLeft;
+    return CRect(panel.m_min.x + inset, panel.m_min.y + inset, std::max(panel.m_min.x + inset, panel.m_max.x - inset),
+                 panel.m_max.y);
+}
+
 void CEBitmapDesktopPainter::paintBanner(CQelCanvas* canvas)
 {
     if (!m_banner)
@@ -157,11 +184,11 @@ void CEBitmapDesktopPainter::paintHelpPages(CQelCanvas* canvas, double time)
         m_pageIndex += getHelpPageCount();
     m_helpControl->setValue(m_pageIndex);
 
-    const float wc = static_cast<float>(canvas->getWidth()), hc = static_cast<float>(canvas->getHeight());
     if (CQelBrush* brush = canvas->Brush()) {
+        const CRect panel = getPanelRect(canvas);
         brush->setColor(CVector3(1.0f, 1.0f, 1.0f));
         brush->setAlpha(0.5f);
-        canvas->RectangleFill(wc - kPanelLeft, kPanelTop, wc - kPanelRight, hc - kPanelBottom, di_normal());
+        canvas->RectangleFill(panel.m_min.x, panel.m_min.y, panel.m_max.x, panel.m_max.y, di_normal());
         brush->setAlpha(1.0f);
     }
 
@@ -186,6 +213,6 @@ void CEBitmapDesktopPainter::paintPage(CQelCanvas* canvas, int index, float alph
         return;
     if (CQelFont* font = canvas->Font())
         font->setAlpha(alpha);
-    const float wc = static_cast<float>(canvas->getWidth());
-    page->paint(canvas, wc - kPageLeft, kPageTop, wc - kPageRight, alpha);
+    const CRect area = getPageRect(canvas);
+    page->paint(canvas, area.m_min.x, area.m_min.y, area.m_max.x, alpha);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "math/Box.h"
 #include "math/Vector.h"
 #include "painter/Painter.h"
 #include "text/QelString.h"
@@ -78,6 +79,20 @@ public:
     static constexpr float kPageLeft = 434.0f, kPageRight = 50.0f, kPageTop = 256.0f, kPageBottom = 16.0f;
     static constexpr float kPanelLeft = 450.0f, kPanelRight = 34.0f, kPanelTop = 240.0f, kPanelBottom = 48.0f;
     static constexpr double kPageTime = 7.5;
+    // The space the panel keeps from the banner above it and from the
+    // controls at its left.
+    static constexpr float kPanelGap = 16.0f;
+
+    // The panel keeps right of this x (where the screen's buttons end); 0 by
+    // default.
+    void setClearLeft(float x) { m_clearLeft = x; }
+    float getClearLeft() const { return m_clearLeft; }
+    // The panel on a canvas: at the offsets above from the right edge, moved
+    // right of the clear left and below the banner (with the gap) where
+    // those reach further; the page area lies 16 pixels inside it at the
+    // sides and the top.
+    CRect getPanelRect(CQelCanvas* canvas) const;
+    CRect getPageRect(CQelCanvas* canvas) const;
 
 private:
     void fillBackground(CEDesktop* desktop, CQelCanvas* canvas);
@@ -86,6 +101,10 @@ private:
     void paintHelpPages(CQelCanvas* canvas, double time);
     void paintPage(CQelCanvas* canvas, int index, float alpha);
 
+    // The banner's bottom edge on a canvas of the width; 0 without a banner.
+    float bannerBottom(float canvasWidth) const;
+
+    float m_clearLeft = 0.0f;
     CVector3 m_backgroundColour{0.0f, 0.0f, 0.0f};
     qel_refptr<CListTimeControl<int>> m_cloudControl;
     qel_refptr<CBitmapReference> m_backgroundPicture;

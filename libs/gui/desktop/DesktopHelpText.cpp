@@ -1,5 +1,7 @@
 #include "desktop/DesktopHelpText.h"
 
+#include <algorithm>
+
 #include "canvas/Canvas.h"
 #include "canvas/DrawInfo.h"
 #include "html/Html.h"
@@ -47,7 +49,10 @@ void CEDesktopHelpText::paint(CQelCanvas* canvas, float left, float top, float r
     if (m_icon) {
         const int w = m_icon->getWidth(), h = m_icon->getHeight();
         if (h > 0) {
-            const float s = kIconHeight / static_cast<float>(h);
+            // At its height, or narrower where the page area is.
+            float s = kIconHeight / static_cast<float>(h);
+            if (w > 0 && right > left)
+                s = std::min(s, (right - left) / static_cast<float>(w));
             const CRect destination(left, top, left + static_cast<float>(w) * s, top + static_cast<float>(h) * s);
             const CRect source(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
             canvas->DrawStretch(destination, source, m_icon->getBitmap(), di_alpha_combine(alpha));

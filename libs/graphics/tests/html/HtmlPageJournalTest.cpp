@@ -176,8 +176,8 @@ TEST(HtmlPageJournal, KeptAdvancesFollowTheFont)
         return out;
     };
     // The fixed test font: every character half the size wide.
-    EXPECT_EQ(positions(10.0f), (std::vector<std::string>{"aaa @0", "bbb@20", "ccc @40", "ddd@80", "eee@120"}));
-    EXPECT_EQ(positions(20.0f), (std::vector<std::string>{"aaa @0", "bbb@40", "ccc @80", "ddd@120", "eee@160"}));
+    EXPECT_EQ(positions(10.0f), (std::vector<std::string>{"aaa @0", "bbb@20", "ccc @40", "ddd@80", "eee@116"}));
+    EXPECT_EQ(positions(20.0f), (std::vector<std::string>{"aaa @0", "bbb@40", "ccc @80", "ddd@120", "eee@156"}));
 }
 
 } // namespace

@@ -139,7 +139,11 @@ TEST_F(HtmlRendering, InlineLayoutWrapsCutsAndAligns)
     render("<div align=\"right\">ab</div>", 100);
     EXPECT_EQ(texts(), (std::vector<std::string>{"ab@90,0"}));
     render("a<b>b</b>", 100);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"a@0,0", "b@10,0"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a@0,0", "b@5,0"}));
+    // Runs that tags end and begin are one space apart where the source has
+    // white space between them, and touch where it has none.
+    render("aa <b>b</b>, <i>c </i>d", 100);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"aa@0,0", "b@15,0", ",@20,0", "c@30,0", "d@40,0"}));
     EXPECT_EQ(render("abcdefgh", 20), 30);
     EXPECT_EQ(texts(), (std::vector<std::string>{"abc@0,0", "def@0,10", "gh@0,20"}));
     // "aa bb " fills the 30 exactly; the space that overflows stays.
@@ -174,9 +178,9 @@ TEST_F(HtmlRendering, CallbackAreasAreListedOnlyWhenPainted)
     render(page, 200, true, moved);
     ASSERT_EQ(renderer->getCallbackInfo()->getCount(), 1);
     const CCallbackInfoEntry* entry = renderer->getCallbackInfo()->getEntry(0);
-    EXPECT_EQ(entry->x1, 15.0f);
+    EXPECT_EQ(entry->x1, 10.0f);
     EXPECT_EQ(entry->y1, 100.0f);
-    EXPECT_EQ(entry->x2, 35.0f);
+    EXPECT_EQ(entry->x2, 30.0f);
     EXPECT_EQ(entry->y2, 110.0f);
     EXPECT_EQ(toUtf8(entry->id), "Go");
     EXPECT_EQ(toUtf8(entry->type), "button");
