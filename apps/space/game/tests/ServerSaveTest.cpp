@@ -3,6 +3,8 @@
 // zone around the player start and the movement states queued on load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -550,6 +552,31 @@ struct BagGame {
 
 // The stored inventory entries (nodes holding an "entity" of the class) of
 // a player file, each as XML text without the archive's object codes.
+// The XML text with each element's attributes in name order: a document
+// kind may keep a node's values in another order than it was given them.
+std::string sortedAttributes(const std::string& text)
+{
+    const std::regex element("<([A-Za-z_][A-Za-z0-9_]*)((?: [A-Za-z_][A-Za-z0-9_]*=\"[^\"]*\")*)( ?/?>)");
+    const std::regex attribute(" [A-Za-z_][A-Za-z0-9_]*=\"[^\"]*\"");
+    std::string out;
+    auto at = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), element), end; it != end; ++it) {
+        out.append(at, (*it)[0].first);
+        std::vector<std::string> values;
+        const std::string all = (*it)[2];
+        for (std::sregex_iterator a(all.begin(), all.end(), attribute); a != end; ++a)
+            values.push_back(a->str());
+        std::sort(values.begin(), values.end());
+        out += "<" + (*it)[1].str();
+        for (const std::string& v : values)
+            out += v;
+        out += (*it)[3].str();
+        at = (*it)[0].second;
+    }
+    out.append(at, text.cend());
+    return out;
+}
+
 std::vector<std::string> storedEntries(const std::string& file, const char16_t* name)
 {
     qel_refptr<CMemoryStream> bytes(new CMemoryStream(const_cast<char*>(file.data()), int(file.size()), false));
@@ -561,7 +588,8 @@ std::vector<std::string> storedEntries(const std::string& file, const char16_t* 
         if (entity && entity->getPropString(u"entityclass", CQelString()) == CQelString(name, false)) {
             qel_refptr<CXMLDocument> text(new CXMLDocument());
             node.copyContentTo(*text->getRoot());
-            found.push_back(std::regex_replace(text->saveToText(), std::regex(" qelreserved_objectcode=\"[^\"]*\""), ""));
+            found.push_back(sortedAttributes(
+                std::regex_replace(text->saveToText(), std::regex(" qelreserved_objectcode=\"[^\"]*\""), "")));
         }
         for (int i = 0; i < node.getChildCount(); ++i)
             walk(*node.getChild(i));
