@@ -104,11 +104,15 @@ FrameValues plainFrame(const std::vector<PlainEntry>& entries, int selected, flo
     v.under = v.weight <= maxWeight;
     v.over = v.weight > maxWeight;
     const PlainEntry& entry = entries[static_cast<size_t>(selected)];
-    v.name = entry.item.name;
-    benchpage::appendFixed(v.cost, entry.item.cost);
-    benchpage::appendFixed(v.weightText, entry.item.weight);
-    v.description = entry.item.description;
-    v.page = benchpage::plainPage(entry.item);
+    // The detail gives the held stack's cost and weight.
+    auto item = entry.item;
+    item.cost *= static_cast<float>(std::max(entry.count, 1));
+    item.weight *= static_cast<float>(std::max(entry.count, 1));
+    v.name = item.name;
+    benchpage::appendFixed(v.cost, item.cost);
+    benchpage::appendFixed(v.weightText, item.weight);
+    v.description = item.description;
+    v.page = benchpage::plainPage(item);
     v.blockType = -1;
     v.craft = v.autoCraft = maxCount > 0;
     v.craft10 = maxCount > 7;
