@@ -222,7 +222,9 @@ TEST_F(GLStartScreenPictures, CloudsBannerAndTheShownTipsPictureAppearOnScreen)
     const testsupport::MagickPicture shown =
         testsupport::readMagickPicture(std::string(ORB_GAME_DIR) + "/" + names[size_t(7 + index)]);
     ASSERT_TRUE(shown.valid());
-    const int left = W - int(CEBitmapDesktopPainter::kPageLeft), top = int(CEBitmapDesktopPainter::kPageTop);
+    // (The page stands where the painter places it: below the banner.)
+    const CRect page = painter->getPageRect(canvas.get());
+    const int left = int(page.m_min.x), top = int(page.m_min.y);
     int same = 0, all = 0, otherSame = 0;
     const testsupport::MagickPicture other =
         testsupport::readMagickPicture(std::string(ORB_GAME_DIR) + "/" + names[size_t(7 + (index + 1) % 30)]);
