@@ -101,7 +101,7 @@ struct NetSoundDescription {
     NetSoundDescription();
 };
 
-// The record the Part calls TWaterLevel: where a world object is in
+// The record mods know as TWaterLevel: where a world object is in
 // water (state 0 out, 1 wading, 2 swimming, 3 under water; the height of
 // its centre above the surface; the harm the fluid does).
 %rename(TWaterLevel) NetWaterLevel;
