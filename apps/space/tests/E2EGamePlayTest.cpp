@@ -1295,8 +1295,12 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         const double apart = viewDifference(loadedView, firstRunLastView);
         testsupport::reportMeasure("loaded view against the last one", apart, 8.0);
         EXPECT_LT(apart, 8.0) << "the loaded world's view is not the one the game was left with";
+        // (The body may settle by a centimetre or two onto the ground it
+        // stands on once the loaded world's physics runs; a start anywhere
+        // else would be metres away.)
         const Position at = whereami(*program, "14-whereami");
-        EXPECT_LT(distance(at, savedPosition), 0.01)
+        EXPECT_LT(testsupport::reportMeasure("loaded position from the saved one", distance(at, savedPosition), 0.05),
+                  0.05)
             << "loaded at " << at.x << "," << at.y << "," << at.z << ", saved at " << savedPosition.x << ","
             << savedPosition.y << "," << savedPosition.z;
         // Closing the window saves the game again and ends the program.
