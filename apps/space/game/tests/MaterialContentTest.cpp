@@ -24,6 +24,7 @@
 #include "resource/BitmapReference.h"
 #include "server/Server.h"
 #include "support/ContentWorld.h"
+#include "support/ContentManifest.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
@@ -33,18 +34,7 @@ using namespace QelGame;
 namespace {
 
 // "material:<name>" -> who asks for it.
-std::map<std::string, std::string> manifest()
-{
-    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/materials.txt");
-    std::map<std::string, std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t tab = line.find('\t');
-        out[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
-    return out;
-}
+std::map<std::string, std::string> manifest() { return gametest::contentManifest("materials.txt"); }
 
 struct MaterialContentWorld : gametest::ContentWorld {};
 

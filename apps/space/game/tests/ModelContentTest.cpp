@@ -22,6 +22,7 @@
 #include "rules/FirstPersonGameRules.h"
 #include "server/Server.h"
 #include "support/DefaultMonsterWorld.h"
+#include "support/ContentManifest.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
@@ -31,18 +32,7 @@ using namespace QelGame;
 namespace {
 
 // name -> who asks for it, one "kind:name" a line ("model:", "skelet:").
-std::map<std::string, std::string> manifest()
-{
-    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
-    std::map<std::string, std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t tab = line.find('\t');
-        out[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
-    return out;
-}
+std::map<std::string, std::string> manifest() { return gametest::contentManifest("models.txt"); }
 
 TEST(ModelContentTest, EveryPrecachedModelAndSkeletonIsListedAndEveryListedOneAskedFor)
 {

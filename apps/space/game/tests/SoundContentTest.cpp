@@ -35,6 +35,7 @@
 #include "server/Environment.h"
 #include "server/Server.h"
 #include "sound/SoundTestSupport.h"
+#include "support/ContentManifest.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "system/TempFolder.h"
@@ -58,18 +59,7 @@ const soundgen::SoundRow* rowOf(const std::string& name)
 std::string gameFile(const std::string& name) { return std::string(ORB_GAME_DIR) + "/" + name; }
 
 // The manifest: name -> who asks for it.
-std::map<std::string, std::string> manifest()
-{
-    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/sounds.txt");
-    std::map<std::string, std::string> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t tab = line.find('\t');
-        out[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
-    }
-    return out;
-}
+std::map<std::string, std::string> manifest() { return gametest::contentManifest("sounds.txt"); }
 
 // The decoded samples of a built file through the project's own sources.
 std::vector<int16_t> decode(const std::string& name)
