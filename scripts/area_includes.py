@@ -3,6 +3,11 @@
 few includes that run from a lower area back up to a higher one, and each
 such include. Also checks that no library includes a header of a higher one.
 
+The order of a library of up to 14 areas is the one with the fewest includes
+back up (a search over the sets of areas). A larger library starts from a
+greedy order and from 30 shuffled ones (fixed seed) and moves one area at a
+time while that lowers the count: a good order, not proven the best.
+
     scripts/area_includes.py            the list as Markdown
     scripts/area_includes.py --count    only the numbers
 """
@@ -17,32 +22,39 @@ LIBS = ['apps/space/entity', 'apps/space/mod', 'apps/space/game', 'apps/space/se
 
 # Why an area reaches up, by library and area.
 REASONS = {
-    ('apps/space/entity', 'entity'): 'an entity runs its modules, queues its events, registers with the sense manager and asks the server core; these are the parts an entity is made of',
-    ('apps/space/entity', 'event'): 'the framework events name the relay, remote and effect modules they carry',
-    ('apps/space/entity', 'modul'): 'a module sends events and reaches the server core and instance items',
-    ('apps/space/entity', 'server'): 'the server core owns the event queue, effects, senses, public properties and the game instance',
+    ('apps/space/entity', 'entity'): 'an entity runs its modules, queues its events and registers with the sense manager; these are the parts an entity is made of',
+    ('apps/space/entity', 'event'): "the framework events name the relay, remote and effect modules they carry, and event sources read their values through the store's accessors",
+    ('apps/space/entity', 'modul'): 'a module sends events and reaches instance items',
+    ('apps/space/entity', 'server'): 'the server core owns the entities, classes, event queue, effects, senses, public properties, the store and the game instance',
     ('apps/space/entity', 'store'): 'the accessors and the linker connect event sources',
     ('apps/space/game', 'action'): 'the sword controller drives the use-item module',
     ('apps/space/game', 'ai'): 'the AI catalogue builds the animation states and steering modules it combines',
     ('apps/space/game', 'client'): 'the client owns the HUD bridges',
     ('apps/space/game', 'content'): 'the voxel content defines the plants\' life cycles',
     ('apps/space/game', 'entity'): 'the game entity files its modules into its slots by kind, so it knows every slot\'s module type',
-    ('apps/space/game', 'hud'): 'the HUD shows and crafts from the inventories, and reads the server\'s block classes',
-    ('apps/space/game', 'inventory'): 'the inventory controller equips through the use-item module',
-    ('apps/space/game', 'item'): 'an item page reads the inventory data and the ability minimum',
+    ('apps/space/game', 'hud'): 'the HUD elements talk to their client bridges',
+    ('apps/space/game', 'inventory'): "the inventories keep the HUD's inventory lists current and equip through the use-item module",
+    ('apps/space/game', 'item'): 'an item page reads the inventory data',
     ('apps/space/game', 'itemclass'): 'the voxel tool classes read the content descriptions',
-    ('apps/space/game', 'logic'): 'modifiers and activators change inventories, abilities and tools',
+    ('apps/space/game', 'logic'): 'a modifier opens the HUD inventory and the status line reads the building tool',
     ('apps/space/game', 'mapclass'): 'the effect classes wire the monsters\' attack effects',
     ('apps/space/game', 'model'): 'the skeletal model drives the main animation state',
-    ('apps/space/game', 'movement'): 'the movement module reads the keys, the rules\' abilities, sensors and values',
-    ('apps/space/game', 'rules'): 'the rules tell the AI sensor about the player',
-    ('apps/space/game', 'server'): 'the server is the hub: it builds the content, plants, patterns and map classes, and hands keys, items and abilities to players',
-    ('apps/space/game', 'voxeltool'): 'the tools write through the server and fill the inventory',
+    ('apps/space/game', 'movement'): 'the movement module reads the keys, sensors, values and voxel meshes',
+    ('apps/space/game', 'rules'): 'the rules tell the AI sensor about the player, read the game entity, its instance and its movement, and ask the server to resurrect',
+    ('apps/space/game', 'server'): 'the server is the hub: it makes the client and builds the content, patterns and map classes',
+    ('apps/space/game', 'voxeltool'): 'the tools write through the server',
     ('apps/space/session', 'mirror'): 'a mirrored entity asks its manager for models, the voxel world and physics',
     ('apps/space/session', 'player'): 'the local player owns its view, debug panel and graphic objects',
     ('apps/space/editor', 'graph'): 'a class graph opens the sub-editors of its nodes',
     ('apps/space/editor', 'view'): 'the editor window hosts the game controls',
     ('apps/space/application', '.'): 'the GUI and game layers open the menus and dialogs',
+    ('apps/space/game', 'animation'): "the animation states are states of the AI's state machine",
+    ('apps/space/game', 'key'): 'the random tests drive the world through the server',
+    ('apps/space/game', 'plant'): "the plant cycles name the catalogue's plant blocks",
+    ('apps/space/game', 'terminal'): "the command terminal lists its lines through the HUD's list model",
+    ('apps/space/game', 'useitem'): 'the use-item module is an actuator',
+    ('apps/space/session', 'debug'): 'the debug panel reads the local player',
+    ('apps/space/session', 'graphic'): "a client graphic object is placed by the local player's view",
 }
 
 
@@ -61,6 +73,60 @@ def scan():
 def area(path, lib):
     rest = path[len(lib) + 1:]
     return rest.split('/')[0] if '/' in rest else '.'
+
+
+def back_count(order, w):
+    pos = {n: i for i, n in enumerate(order)}
+    return sum(n for (a, b), n in w.items() if pos[b] > pos[a])
+
+
+def exact(nodes, w):
+    """The order with the fewest back-up includes, by subset search (small libraries)."""
+    index = {n: i for i, n in enumerate(nodes)}
+    # cost[m][j]: includes from area j to the areas of set m, paid when j is placed
+    # above them, i.e. j placed after all of m (lowest first).
+    best = {0: (0, [])}
+    full = (1 << len(nodes)) - 1
+    for m in range(full + 1):
+        if m not in best:
+            continue
+        cost, order = best[m]
+        for n in nodes:
+            bit = 1 << index[n]
+            if m & bit:
+                continue
+            # n goes next (above everything in m): includes from areas in m to n run back up.
+            add = sum(w.get((a, n), 0) for a in nodes if m & (1 << index[a]))
+            cand = (cost + add, order + [n])
+            if m | bit not in best or cand[0] < best[m | bit][0]:
+                best[m | bit] = cand
+    return best[full][1]
+
+
+def improve(order, w):
+    """Lowers the count of an order by moving one area at a time, from several starts."""
+    if len(order) <= 14:
+        return exact(sorted(order), w)
+    import random
+    rng = random.Random(1)
+    best = list(order)
+    starts = [list(order)] + [rng.sample(order, len(order)) for _ in range(30)]
+    for start in starts:
+        cur, cost = start, back_count(start, w)
+        moved = True
+        while moved:
+            moved = False
+            for n in list(cur):
+                rest = [x for x in cur if x != n]
+                for i in range(len(rest) + 1):
+                    cand = rest[:i] + [n] + rest[i:]
+                    c = back_count(cand, w)
+                    if c < cost:
+                        cur, cost, moved = cand, c, True
+                        break
+        if cost < back_count(best, w):
+            best = cur
+    return best
 
 
 def main():
@@ -112,7 +178,7 @@ def main():
             if rest:
                 n = max(sorted(rest), key=lambda n: incoming(n) - outgoing(n))
                 low.append(n); rest.discard(n)
-        order = low + high
+        order = improve(low + high, w)
         pos = {n: i for i, n in enumerate(order)}
         back = sorted((a, b) for (a, b) in w if pos[b] > pos[a])
         count = sum(w[e] for e in back)

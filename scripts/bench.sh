@@ -26,7 +26,8 @@
 # ratio and the speed aims with met / not met, from the run's JSON output
 # (build/release/bench/bench-results.json, or the file of a
 # --benchmark_out=<file> given after --). `scripts/bench_table.py a.json
-# b.json c.json` gives the medians of several runs.
+# b.json c.json` gives the medians of several runs. The table is appended to
+# bench/results-log.md, the measurement history (ORB_BENCH_LOG=0: not).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -78,6 +79,20 @@ rc=0
 "${run[@]}" ./orb_bench "${filter[@]}" "${output[@]}" "$@" || rc=$?
 if [ -s "$out" ]; then
   echo
-  /usr/bin/env python3 "$root/scripts/bench_table.py" "$out" || rc=1
+  table=$(/usr/bin/env python3 "$root/scripts/bench_table.py" "$out") || rc=1
+  echo "$table"
+  # The run's closing table joins the history (ORB_BENCH_LOG=0: not).
+  if [ "${ORB_BENCH_LOG:-1}" = 1 ]; then
+    {
+      echo
+      echo "## Run of $(date -u '+%Y-%m-%d %H:%M') UTC, $(git -C "$root" rev-parse --short HEAD 2> /dev/null || echo "no commit"), ${build#"$root"/}"
+      echo
+      echo "Areas: ${names[*]:-all}; load $(cut -d' ' -f1-3 /proc/loadavg)."
+      echo
+      echo '```'
+      echo "$table"
+      echo '```'
+    } >> "$root/bench/results-log.md"
+  fi
 fi
 exit "$rc"

@@ -121,6 +121,8 @@ class Index:
         self.declarers = {}
         self.libraries = library_folders(root)
         self.all_text = '\n'.join(self.texts.values())
+        # Every Class::member the sources write.
+        self.qualified = {(c, m.lstrip('~')) for c, m in re.findall(r'\b([A-Z]\w*)::(~?\w+)', self.all_text)}
         self.members = {}
 
     def has_path(self, token, document):
@@ -141,7 +143,8 @@ class Index:
         key = (cls, member)
         if key not in self.members:
             word = re.compile(r'\b' + re.escape(member.lstrip('~')) + r'\b')
-            self.members[key] = (cls + '::' + member) in self.all_text or any(
+            # Whole names only: a prefix of a real member is no member.
+            self.members[key] = (cls, member.lstrip('~')) in self.qualified or any(
                 word.search(self.texts[p]) for p in self.declaring(cls))
         return self.members[key]
 
@@ -163,7 +166,13 @@ def check(root):
             tokens = TICKS.findall(line) + LINK.findall(line)
             for token in tokens:
                 token = token.strip()
-                for cls, member in MEMBER.findall(token):
+                for found in MEMBER.finditer(token):
+                    cls, member = found.group(1), found.group(2)
+                    # "Class::prefix..." names a family of members.
+                    if token[found.end():].startswith(('...', '\u2026')):
+                        if not any(c == cls and m.startswith(member) for c, m in index.qualified):
+                            missing.append(f'{shown}:{number}: {cls}::{member}...')
+                        continue
                     if not index.has_member(cls, member):
                         missing.append(f'{shown}:{number}: {cls}::{member}')
                 bare = token.split('#')[0].split(':')[0] if token.count(':') == 1 else token.split('#')[0]
