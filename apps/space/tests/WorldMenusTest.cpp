@@ -25,6 +25,9 @@
 #include "desktop/Desktop.h"
 #include "font/FixedTestFont.h"
 #include "form/Form.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestWindow.h"
+#include "e2e/ScreenCheck.h"
 #include "io/FolderMountScope.h"
 #include "io/XmlDocument.h"
 #include "menu/LoadOstrel.h"
@@ -107,12 +110,17 @@ protected:
     {
         canvas = new testsupport::RecordingCanvas(800, 600);
         canvas->Font()->setName(testsupport::kFixedTestFontName);
+        runOn(canvas.get(), test);
+    }
+    // The same on a canvas of the test's.
+    void runOn(CQelCanvas* screen, const std::function<void(CGameApplication&, CGUILayer&)>& test)
+    {
         startAndEnd({}, [&](CGameApplication& app) {
             testsupport::FolderMountScope seeds(game.string());
             ASSERT_TRUE(seeds.mounted());
             app.m_gamepath = fromUtf8(game.string() + "/");
             CGUILayer* gui = app.getGUILayer();
-            gui->setCanvas(canvas.get());
+            gui->setCanvas(screen);
             gui->buildStartScreen();
             maps = toUtf8(app.m_usermappath);
             test(app, *gui);
@@ -201,7 +209,8 @@ TEST_F(WorldMenus, TheSeedFormsNameEditsShowAWholeLineOfText)
 // The preview box shows the seed Start copies: without preview images of
 // its own, its pregenerated world's far-view map, tile by tile (pictures made
 // by ImageMagick), as squares in the box's middle, x across and z up as on
-// the world map (the rows the other way round met at a seam).
+// the world map (the rows the other way round met at a seam); only the
+// segments of the world, not the grey ones the far view writes around it.
 TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
 {
     const fs::path terrain = game / "seeds" / "pre.ozemap_ozeterrain";
@@ -214,6 +223,13 @@ TEST_F(WorldMenus, TheSeedFormsPreviewShowsTheSeedWorldsMap)
     for (const auto& t : tiles) {
         const testsupport::ProgramRun made = testsupport::runProcess(
             {"convert", "-size", "32x32", std::string("xc:") + t.colour, (terrain / t.file).string()});
+        ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
+    }
+    // The far view's grey segments around the world (16 columns each side:
+    // segments -2 .. 1) are left out.
+    for (const char* outside : {"fardatap2xp0_map.jpg", "fardatan3xp1_map.jpg", "fardatap0xn3_map.jpg"}) {
+        const testsupport::ProgramRun made =
+            testsupport::runProcess({"convert", "-size", "32x32", "xc:#999999", (terrain / outside).string()});
         ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
     }
     run([&](CGameApplication&, CGUILayer& gui) {
@@ -298,6 +314,68 @@ TEST_F(WorldMenus, SeveralWorldsThatCannotBeReadAreToldInOneLine)
                   "3 worlds could not be read: see the log. Their files are kept as they are. ");
         EXPECT_EQ(testsupport::readFile(maps + "/Meter.ozemap"), meter);
     });
+}
+
+// The same on the OpenGL test window.
+class GLWorldMenus : public WorldMenus {
+protected:
+    void SetUp() override
+    {
+        WorldMenus::SetUp();
+        ASSERT_EQ(testsupport::openGLTestContext(), "") << "no OpenGL context (is a display running?)";
+        testsupport::resetGLTestState();
+    }
+};
+
+// A world that cannot be read is told as the world list opens, so the box
+// is shown before the list: it stands in front of the list all the same,
+// each of its pixels as it is with the list hidden.
+TEST_F(GLWorldMenus, TheMessageBoxStandsInFrontOfTheWorldList)
+{
+    qel_refptr<CGLCanvas> screen = testsupport::makeGLTestCanvas();
+    runOn(screen.get(), [&](CGameApplication&, CGUILayer& gui) {
+        std::ofstream(maps + "/Empty.ozemap");
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Load World")), 0, 0, nullptr, &handled);
+        CEForm* list = gui.getLoadOstrel()->getForm();
+        CEForm* box = gui.getMessageBox()->getForm();
+        ASSERT_TRUE(list && list->isVisible());
+        ASSERT_TRUE(box && box->isVisible());
+        const CIntRect r = box->getWindowRect();
+        const CIntRect l = list->getWindowRect();
+        ASSERT_TRUE(l.contains(r.m_min) && l.contains(r.m_max)) << "the list lies under the whole box";
+        const int w = r.width() - 4, h = r.height() - 4;
+        auto boxPixels = [&] {
+            for (int frame = 0; frame < 6; ++frame) {
+                glDisable(GL_SCISSOR_TEST);
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                screen->setDrawMode(3);
+                gui.getDesktop()->paint(0.5);
+                screen->flushBatch();
+            }
+            glFinish();
+            std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(r.m_min.x + 2, testsupport::kGLTestHeight - (r.m_min.y + 2) - h, w, h, GL_RGBA,
+                         GL_UNSIGNED_BYTE, pixels.data());
+            return pixels;
+        };
+        const std::vector<uint8_t> over = boxPixels();
+        gui.getLoadOstrel()->hide();
+        ASSERT_TRUE(box->isVisible());
+        const std::vector<uint8_t> alone = boxPixels();
+        int differing = 0;
+        for (size_t i = 0; i < over.size(); i += 4)
+            differing += std::abs(over[i] - alone[i]) + std::abs(over[i + 1] - alone[i + 1]) +
+                             std::abs(over[i + 2] - alone[i + 2]) >
+                         24;
+        EXPECT_LT(testsupport::reportMeasure("message box pixels changed by the list", double(differing) / (w * h),
+                                             0.01),
+                  0.01);
+    });
+    for (const std::string& e : orb::gl::takeGLErrors())
+        ADD_FAILURE() << "OpenGL error: " << e;
 }
 
 TEST(MessageBoxLines, LongLinesWrapAtTheirBlanksAndShortOnesStayAsTheyAre)

@@ -67,6 +67,16 @@ bool metricsSane(const Metrics& metrics, Values&& values)
 // A - b for two values of a metric file, exact whatever the file holds.
 float difference(int32_t a, int32_t b) { return static_cast<float>(static_cast<int64_t>(a) - b); }
 
+// One pixel of the canvas's drawable in canvas units (1 without canvas).
+CVector2 drawablePixel(CQelCanvas* canvas)
+{
+    if (canvas && canvas->getPixelWidth() > 0 && canvas->getPixelHeight() > 0 && canvas->getWidth() > 0 &&
+        canvas->getHeight() > 0)
+        return CVector2(static_cast<float>(canvas->getWidth()) / static_cast<float>(canvas->getPixelWidth()),
+                        static_cast<float>(canvas->getHeight()) / static_cast<float>(canvas->getPixelHeight()));
+    return CVector2(1.0f, 1.0f);
+}
+
 // The style matrix applied to the pen.
 struct SPenTransform {
     float m00, m01, m03, m10, m11, m13;
@@ -318,17 +328,38 @@ void CBitmapFontInfo2::addType(CCanvasCreator* creator, const CQelString& pictur
 
 CBitmapFontType2* CBitmapFontInfo2::chooseType(const TFontStyle& style, float* scale)
 {
+    return chooseType(style, 1.0f, scale);
+}
+
+CBitmapFontType2* CBitmapFontInfo2::chooseType(const TFontStyle& style, float pixel, float* scale)
+{
     if (m_entries.empty())
         return nullptr;
+    if (!(pixel > 0.0f) || !std::isfinite(pixel))
+        pixel = 1.0f;
+    // The size in pixels of the drawable.
+    const float size = style.size / pixel;
     const SEntry* chosen = nullptr;
-    // A size prepared as such is drawn from its own picture, unscaled.
-    const float whole = std::trunc(style.size);
+    bool unscaled = false;
+    // The prepared size nearest to it is drawn from its own picture,
+    // pixel for pixel: whole-pixel advances keep the gaps between letters
+    // the font's own, where a picture scaled by a fraction put its glyphs
+    // at rounded positions a pixel apart or together.
+    const float nearest = std::round(size);
     for (const SEntry& e : m_entries)
-        if (static_cast<float>(e.size) == whole) {
+        if (static_cast<float>(e.size) == nearest) {
             chosen = &e;
+            unscaled = true;
             break;
         }
-    const float wanted = std::trunc(style.size - 1.0f);
+    const float whole = std::trunc(size);
+    for (const SEntry& e : m_entries) {
+        if (chosen)
+            break;
+        if (static_cast<float>(e.size) == whole)
+            chosen = &e;
+    }
+    const float wanted = std::trunc(size - 1.0f);
     for (const SEntry& e : m_entries) {
         if (chosen)
             break;
@@ -348,21 +379,16 @@ CBitmapFontType2* CBitmapFontInfo2::chooseType(const TFontStyle& style, float* s
     if (!type || chosen->size <= 0)
         return nullptr;
     if (scale)
-        *scale = style.size / static_cast<float>(chosen->size);
+        *scale = unscaled ? pixel : style.size / static_cast<float>(chosen->size);
     return type;
 }
 
 void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, float x, float y, const char16_t* text,
                                 int count)
 {
+    const CVector2 pixel = drawablePixel(canvas);
     float q = 1.0f;
-    CBitmapFontType2* type = chooseType(style, &q);
-    // One pixel of the drawable in canvas units.
-    CVector2 pixel(1.0f, 1.0f);
-    if (canvas && canvas->getPixelWidth() > 0 && canvas->getPixelHeight() > 0 && canvas->getWidth() > 0 &&
-        canvas->getHeight() > 0)
-        pixel = CVector2(static_cast<float>(canvas->getWidth()) / static_cast<float>(canvas->getPixelWidth()),
-                         static_cast<float>(canvas->getHeight()) / static_cast<float>(canvas->getPixelHeight()));
+    CBitmapFontType2* type = chooseType(style, pixel.x, &q);
     drawGlyphs(type, canvas, style, x, y, text, count, q,
                [&](const SBitmapGlyph2& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
         if (g.right > g.left && g.bottom > g.top) {
@@ -386,7 +412,7 @@ void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, flo
 float CBitmapFontInfo2::textWidth(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
 {
     float q = 1.0f;
-    CBitmapFontType2* type = chooseType(style, &q);
+    CBitmapFontType2* type = chooseType(style, drawablePixel(canvas).x, &q);
     if (!type || !text)
         return 0.0f;
     const int64_t sum = sumAdvances(type->getMetrics(), text, count, [](const SBitmapGlyph2& g) {
@@ -398,7 +424,7 @@ float CBitmapFontInfo2::textWidth(CQelCanvas* canvas, const TFontStyle& style, c
 float CBitmapFontInfo2::lineHeight(CQelCanvas* canvas, const TFontStyle& style)
 {
     float q = 1.0f;
-    CBitmapFontType2* type = chooseType(style, &q);
+    CBitmapFontType2* type = chooseType(style, drawablePixel(canvas).x, &q);
     return type ? static_cast<float>(type->getMetrics().lineHeight) * q : 0.0f;
 }
 
@@ -410,7 +436,7 @@ float CBitmapFontInfo2::textHeight(CQelCanvas* canvas, const TFontStyle& style, 
 int CBitmapFontInfo2::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, const CQelString& text, float x)
 {
     float q = 1.0f;
-    CBitmapFontType2* type = chooseType(style, &q);
+    CBitmapFontType2* type = chooseType(style, drawablePixel(canvas).x, &q);
     if (!type)
         return text.length();
     return cursorAt(type->getMetrics(), text, x,

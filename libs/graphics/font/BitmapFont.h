@@ -159,10 +159,15 @@ public:
     float lineHeight(CQelCanvas* canvas, const TFontStyle& style) override;
     int xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, const CQelString& text, float x) override;
 
-    // The picture a style draws with and its scale: the first entry whose
-    // prepared size is at least trunc(size - 1), or the largest entry when
-    // none is; its type of the style, else its normal type. Null without
-    // entries or without a type.
+    // The picture a style draws with and its scale (canvas units per pixel
+    // of the picture) on a canvas whose drawable pixel is pixel canvas units
+    // wide: the entry of the size in drawable pixels rounded, drawn pixel
+    // for pixel (scale = pixel); else the one of that size truncated, else
+    // the first whose prepared size is at least trunc(size - 1), or the
+    // largest entry when none is, each scaled to the size. Its type of the
+    // style, else its normal type. Null without entries or without a type.
+    CBitmapFontType2* chooseType(const TFontStyle& style, float pixel, float* scale);
+    // The same on a canvas of its drawable's size.
     CBitmapFontType2* chooseType(const TFontStyle& style, float* scale);
     int getEntryCount() const { return static_cast<int>(m_entries.size()); }
 

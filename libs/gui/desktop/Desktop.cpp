@@ -101,8 +101,16 @@ CGUISound* CEDesktop::createSound(const CQelString& name, const CQelString& defa
 
 void CEDesktop::addForm(CEForm* form)
 {
-    if (form)
-        m_forms.emplace_back(form);
+    if (!form)
+        return;
+    m_forms.emplace_back(form);
+    keepFrontFormsLast();
+}
+
+void CEDesktop::keepFrontFormsLast()
+{
+    std::stable_partition(m_forms.begin(), m_forms.end(),
+                          [](const qel_refptr<CEForm>& form) { return !form || !form->staysInFront(); });
 }
 
 void CEDesktop::removeForm(CEForm* form)
@@ -133,7 +141,7 @@ void CEDesktop::activateForm(CEForm* form)
         return;
     if (!m_activeForm)
         m_activeForm = form;
-    if (m_activeForm->isVisible() && m_activeForm->isModal() && !form->isModal())
+    if (m_activeForm->isVisible() && m_activeForm->isModal() && !form->isModal() && !form->staysInFront())
         return;
     m_activeForm = form;
     if (form->hasFixedOrder() || m_forms.empty())
@@ -142,9 +150,10 @@ void CEDesktop::activateForm(CEForm* form)
         if (m_forms[i].get() == form) {
             if (i + 1 != m_forms.size())
                 std::swap(m_forms[i], m_forms.back());
-            return;
+            break;
         }
     }
+    keepFrontFormsLast();
 }
 
 void CEDesktop::validateActiveForm()

@@ -88,7 +88,8 @@ public:
     const CQelString& getDefaultHoverSound() const { return m_defaultHoverSound; }
     const CQelString& getDefaultClickSound() const { return m_defaultClickSound; }
 
-    // The form list. Forms without parent add themselves when constructed.
+    // The form list, in paint order: forms that stay in front always last.
+    // Forms without parent add themselves when constructed.
     void addForm(CEForm* form);
     // Takes a top-level form out of the form list (its owner may still hold
     // it); the active form moves on when it was this one.
@@ -152,6 +153,9 @@ private:
     // handleInput's pointer step: the platform position (window pixels) in
     // canvas coordinates; a mouseMove when it differs from the last one.
     void pointerAt(const CVector3& windowPosition);
+    // Moves the forms that stay in front behind all others in the list,
+    // each group in its own order.
+    void keepFrontFormsLast();
 
     bool m_mouseWanted = true;
     std::unique_ptr<CEDesktopSkin> m_skin;

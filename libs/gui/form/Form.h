@@ -69,6 +69,12 @@ public:
     bool hasOpenAnimation() const { return m_openAnimation; }
     void setFixedOrder(bool on) { m_fixedOrder = on; }
     bool hasFixedOrder() const { return m_fixedOrder; }
+    // A form that stays in front (a message box) is drawn after, and hit
+    // before, every form that does not, whichever was shown last, and it
+    // takes the input even while a modal form is open. Takes effect at the
+    // form's next show.
+    void setStaysInFront(bool on) { m_staysInFront = on; }
+    bool staysInFront() const { return m_staysInFront; }
     void setShowsMouse(const bool& on) { m_showsMouse = on; }
     bool getShowsMouse() const { return m_showsMouse; }
     // Takes ownership; a previous menu is not deleted.
@@ -102,6 +108,7 @@ protected:
     bool m_captionBar = true;
     bool m_openAnimation = true;
     bool m_fixedOrder = false;
+    bool m_staysInFront = false;
     bool m_layoutPending = true;
     CEBaseControl* m_focusedControl = nullptr;
     CEMenu* m_menu = nullptr;

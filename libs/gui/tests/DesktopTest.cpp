@@ -163,6 +163,39 @@ TEST_F(DesktopForms, VisibleModalFormKeepsActivation)
     EXPECT_EQ(desktop->getActiveForm(), below);
 }
 
+// A message box shown before the form it tells about, then a form made
+// and shown after it, then a modal dialog: the box stays last in the paint
+// order, takes the press where it overlaps them, and a press on it is
+// its own even while the dialog is modal.
+TEST_F(DesktopForms, AFormThatStaysInFrontIsDrawnAndHitBeforeFormsShownLater)
+{
+    CEForm* box = new CEForm(desktop, nullptr, nullptr);
+    box->setBounds(100, 100, 200, 100);
+    box->setStaysInFront(true);
+    auto* boxChild = new CTestControl(desktop, box, {0, 0, 200, 100});
+    box->show(false);
+    CEForm* list = addForm({0, 0, 400, 400});
+    auto* listChild = new CTestControl(desktop, list, {0, 0, 400, 400});
+    ASSERT_EQ(desktop->getFormCount(), 2);
+    EXPECT_EQ(desktop->getForm(1), box) << "the list shown last stays behind the box";
+    CEForm* later = addForm({0, 0, 10, 10});
+    EXPECT_EQ(desktop->getForm(2), box) << "a form made later too";
+    EXPECT_EQ(desktop->getForm(1), later);
+
+    desktop->mouseDown(-1, 150, 150);
+    desktop->mouseUp(-1, 150, 150);
+    EXPECT_EQ(boxChild->hits.size(), 2u);
+    EXPECT_TRUE(listChild->hits.empty());
+
+    CEForm* dialog = addForm({0, 0, 400, 400});
+    dialog->showModal(false);
+    EXPECT_EQ(desktop->getForm(3), box);
+    desktop->mouseDown(-1, 150, 150);
+    EXPECT_EQ(desktop->getActiveForm(), box) << "a modal dialog does not hold the box's press";
+    EXPECT_EQ(boxChild->hits.size(), 3u);
+    desktop->mouseUp(-1, 150, 150);
+}
+
 TEST_F(DesktopForms, ValidationMovesActivationDownTheStack)
 {
     CEForm* f1 = addForm({0, 0, 10, 10});

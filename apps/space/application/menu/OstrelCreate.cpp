@@ -30,6 +30,7 @@
 #include "system/SystemServices.h"
 #include "text/NumberFormat.h"
 #include "text/TextFile.h"
+#include "voxel/world/WorldInfo.h"
 #include "text/Translation.h"
 
 namespace {
@@ -262,8 +263,14 @@ void COstrelCreate::loadWorldMap(const CSeedPredefined& world)
 {
     if (!m_app || !isRelativeContentName(world.mapname))
         return;
-    const CQelString folder = m_app->m_gamepath + u"seeds/" + world.mapname + u".ozemap_ozeterrain/";
-    for (const SFarMapTile& tile : findFarMapTiles(folder)) {
+    const CQelString document = m_app->m_gamepath + u"seeds/" + world.mapname + u".ozemap";
+    const CQelString folder = document + u"_ozeterrain/";
+    std::vector<SFarMapTile> tiles = findFarMapTiles(folder);
+    // Only the world's own segments: the grey ones around it are no part of it.
+    qel_refptr<COrbendalInfo> info(new COrbendalInfo(document));
+    if (info->getLoaded())
+        tiles = farMapTilesInWorld(std::move(tiles), info->getHalfWidth(), info->getHalfHeight());
+    for (const SFarMapTile& tile : tiles) {
         qel_refptr<CQelBitmap> bitmap(newBitmap());
         // The "§" mark opens the rest as a plain disk path.
         bitmap->loadFromFile(u"\u00a7" + tile.path, true, true, 0);

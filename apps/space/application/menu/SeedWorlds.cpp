@@ -258,3 +258,13 @@ std::vector<SFarMapTile> findFarMapTiles(const CQelString& terrainFolder)
               [](const SFarMapTile& a, const SFarMapTile& b) { return a.z != b.z ? a.z < b.z : a.x < b.x; });
     return tiles;
 }
+
+std::vector<SFarMapTile> farMapTilesInWorld(std::vector<SFarMapTile> tiles, int32_t halfWidth, int32_t halfHeight)
+{
+    const auto overlaps = [](int32_t segment, int32_t half) {
+        const int64_t first = int64_t(segment) * kFarMapTileColumns;
+        return first < half && first + kFarMapTileColumns > -int64_t(half);
+    };
+    std::erase_if(tiles, [&](const SFarMapTile& t) { return !overlaps(t.x, halfWidth) || !overlaps(t.z, halfHeight); });
+    return tiles;
+}

@@ -94,3 +94,10 @@ struct SFarMapTile {
 // The map pictures of the terrain folder (a disk path ending in "/"), by z
 // then x; files of other names are left out.
 std::vector<SFarMapTile> findFarMapTiles(const CQelString& terrainFolder);
+// Columns along a side of the big segment a map picture shows.
+inline constexpr int32_t kFarMapTileColumns = 8;
+// The pictures of those whose big segment lies at least partly inside a
+// world of halfWidth columns each side of x = 0 and halfHeight each side of
+// z = 0: the far view also writes the segments around the world, which
+// show nothing but their grey.
+std::vector<SFarMapTile> farMapTilesInWorld(std::vector<SFarMapTile> tiles, int32_t halfWidth, int32_t halfHeight);

@@ -89,6 +89,8 @@ CEForm* CMenuDialog::makeForm(CEDesktop* d, bool black, int x, int y, int width,
 void CMessageBox::build(CEDesktop* d)
 {
     CEForm* form = makeForm(d, true, 240, 428, 640, 153, CQelString(u"Orbendal"));
+    // In front of every other form, the world list and the open dialogs too.
+    form->setStaysInFront(true);
     static const char16_t* const placeholders[kLines] = {u"MessageLabel1", u"MessageLabel2", u"MessageLabel3",
                                                           u"MessageLabel4"};
     for (int i = 0; i < kLines; ++i) {

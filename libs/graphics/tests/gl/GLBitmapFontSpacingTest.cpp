@@ -3,7 +3,11 @@
 // write it: "<b>W</b>, <b>D</b>irt". The gaps between the glyphs' ink are
 // the ones FreeType's own advances and boxes of the same font file give. The
 // layout used to add the last character of every run a tag ends once more,
-// which read as "W  , D irt".
+// which read as "W  , D irt". On a canvas larger than its drawable (the
+// game's desktop in a smaller window) the words keep the ink columns
+// FreeType gives at their size in drawable pixels: glyphs scaled by a
+// fraction stood at rounded positions, a pixel apart or together, which
+// read as "W elcome" and "D irt".
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -155,6 +159,87 @@ TEST_F(GLBitmapFontSpacing, CapitalsAndCommasInAnHtmlLineStandAtTheFontFilesAdva
     };
     for (const SGap& gap : gaps)
         EXPECT_NEAR(gap.drawn, gap.expected, 1) << "gap between " << gap.between << " in " << columns;
+}
+
+// The inked columns of a word as FreeType places it at a pixel size: '#'
+// where a glyph of the word has ink, '.' elsewhere, from the first to the
+// last inked column.
+std::string freeTypeColumns(FT_Face face, const std::u32string& word)
+{
+    std::string columns(200, '.');
+    // The pen starts at column 10: a glyph may ink left of it.
+    int pen = 10, first = 200, end = 0;
+    for (char32_t c : word) {
+        const SInk ink = freeTypeInk(face, c);
+        for (int x = pen + ink.first; x < pen + ink.end; ++x)
+            if (x >= 0 && x < 200)
+                columns[size_t(x)] = '#';
+        first = std::min(first, pen + ink.first);
+        end = std::max(end, pen + ink.end);
+        pen += ink.advance;
+    }
+    return first < end ? columns.substr(size_t(first), size_t(end - first)) : std::string();
+}
+
+// The same of what the frame shows in the rows and columns given.
+std::string drawnColumns(const std::vector<uint8_t>& frame, int left, int top, int bottom)
+{
+    std::string columns;
+    for (int x = left; x < left + 200; ++x) {
+        bool inked = false;
+        for (int y = top; y < bottom && !inked; ++y)
+            inked = frame[(size_t(kGLTestHeight - 1 - y) * kGLTestWidth + x) * 4] > 0;
+        columns += inked ? '#' : '.';
+    }
+    const size_t first = columns.find('#'), last = columns.rfind('#');
+    return first == std::string::npos ? std::string() : columns.substr(first, last - first + 1);
+}
+
+TEST_F(GLBitmapFontSpacing, WordsOnACanvasLargerThanItsDrawableKeepTheFontFilesGaps)
+{
+    ASSERT_TRUE(game.mounted());
+    CQelFontManager manager;
+    CBitmapFontInfo2* arial = registerDefaultFonts(&manager);
+    ASSERT_NE(arial, nullptr);
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, (std::string(testsupport::kDejaVuFolder) + "DejaVuSans.ttf").c_str(), 0, &face), 0);
+    const std::pair<const char16_t*, const char32_t*> words[] = {{u"Welcome", U"Welcome"}, {u"Dirt", U"Dirt"}};
+    // The game's 12-unit texts on its desktop of 960 x 720 in windows of
+    // 800 x 600 and 750 x 562, and a canvas of its drawable's size; the
+    // pen starts between pixels.
+    const struct {
+        float scale, size, x;
+    } cases[] = {{1.2f, 12.0f, 20.3f}, {1.28f, 12.0f, 20.6f}, {1.2f, 9.6f, 20.5f}, {1.0f, 9.0f, 20.25f}};
+    std::vector<uint8_t> frame(size_t(kGLTestWidth) * kGLTestHeight * 4);
+    for (const auto& c : cases) {
+        qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+        canvas->setCanvasSize(int(kGLTestWidth * c.scale), int(kGLTestHeight * c.scale), kGLTestWidth, kGLTestHeight);
+        canvas->setDrawMode(3);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        TFontStyle style;
+        style.size = c.size;
+        style.color = CVector3(1, 1, 1);
+        for (size_t k = 0; k < std::size(words); ++k) {
+            const std::u16string text = words[k].first;
+            arial->drawText(canvas.get(), style, c.x, 20.0f + 40.0f * float(k) * c.scale, text.data(), int(text.size()));
+        }
+        canvas->setDrawMode(0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(c.size / c.scale)));
+        for (size_t k = 0; k < std::size(words); ++k) {
+            const int top = int((20.0f + 40.0f * float(k) * c.scale) / c.scale);
+            EXPECT_EQ(drawnColumns(frame, 0, top, top + 30), freeTypeColumns(face, words[k].second))
+                << "a canvas " << c.scale << " times its drawable, size " << c.size;
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 
 } // namespace

@@ -118,11 +118,15 @@ TEST_F(FarDataTest, NamesLockAndEmptyStartFollowTheIndex)
     // Outside the 5 x 5 grid there is no entry.
     EXPECT_EQ(far(3, 0), nullptr);
     EXPECT_EQ(storage->getFarDataEntry(CIVector2(-3, 0)), nullptr);
-    qel_refptr<COzeRoot2DInterface> area(new COzeRoot2DInterface(0, root()));
+    qel_refptr<COzeRoot2DInterface> area(new COzeRoot2DInterface(COzeRoot2DInterface::KindFarMesh, root()));
     EXPECT_EQ(area->keyAt(CIVector2(0, 7)), nullptr);
     EXPECT_EQ(area->keyAt(CIVector2(2, 2)), far(2, 2));
     EXPECT_EQ(area->getArea().m_min, CIVector2(-2, -2));
     EXPECT_EQ(area->getArea().m_max, CIVector2(3, 3));
+    // The map is the world's: its 16 columns each side of 0 end on segment
+    // 2's edge, so segment 2 (no column of the world) is not on it.
+    qel_refptr<COzeRoot2DInterface> map(new COzeRoot2DInterface(COzeRoot2DInterface::KindMap, root()));
+    EXPECT_EQ(map->getArea(), CIntRect(-2, -2, 2, 2));
 }
 
 TEST_F(FarDataTest, TheInformationFileInflatesToTheExactLayoutAndRotates)

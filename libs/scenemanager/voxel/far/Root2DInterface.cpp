@@ -1,5 +1,7 @@
 #include "voxel/far/Root2DInterface.h"
 
+#include <algorithm>
+
 #include "resource/BitmapReference.h"
 
 #include "voxel/far/FarImageJobs.h"
@@ -195,7 +197,17 @@ CIntRect COzeRoot2DInterface::getArea()
     if (!m_root)
         return CIntRect();
     const CIVector2 o = m_root->getGridOrigin();
-    return CIntRect(o, CIVector2(o.x + m_root->getGridWidth(), o.y + m_root->getGridDepth()));
+    CIntRect area(o, CIVector2(o.x + m_root->getGridWidth(), o.y + m_root->getGridDepth()));
+    if (m_kind != KindMap)
+        return area;
+    // The map shows the world: a world that ends on a big segment's edge
+    // has the segment past its end in the grid too, which holds no column
+    // and would show as a grey band.
+    const CIntBox& world = m_root->getLoadedBox();
+    const int e = m_root->getSegmentEdge().x;
+    area.m_max.x = std::min(area.m_max.x, ceilDiv(world.m_max.x, e));
+    area.m_max.y = std::min(area.m_max.y, ceilDiv(world.m_max.z, e));
+    return area;
 }
 
 TResourceKey COzeRoot2DInterface::keyAt(const CIVector2& position)

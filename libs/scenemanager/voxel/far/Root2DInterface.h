@@ -34,6 +34,8 @@ public:
     CBaseJob* createFreeJob(TResourceKey key) override;
     void markUpToDate(TResourceKey key) override;
     bool isUpToDate(TResourceKey key) override;
+    // The grid; for the map only the big segments the world's columns
+    // reach (the grid may hold one more past the world's end).
     CIntRect getArea() override;
     TResourceKey keyAt(const CIVector2& position) override;
 
