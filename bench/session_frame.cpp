@@ -587,12 +587,14 @@ constexpr int kGameWidth = 800, kGameHeight = 600;
 // The walk goes in stretches of 2 s of game time. Before each one, and
 // before the measured frames, the player is held for at least half a second
 // and then until the ground around it has settled, at most 60 s each time
-// (a second under AddressSanitizer).
+// (a second under AddressSanitizer). The smoke run under AddressSanitizer
+// never sees the area settle (each settle ran out of its time, 5 s then):
+// a second of its frames takes the settle's whole path.
 constexpr int kStretchSteps = 120;
 constexpr int kHoldSteps = 30;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSettleSteps = 60;
-constexpr double kAreaSettleSeconds = 5.0;
+constexpr double kAreaSettleSeconds = 1.0;
 constexpr int kAreaSettleFrames = 2;
 #else
 constexpr int kSettleSteps = 3600;

@@ -12,6 +12,8 @@
 #   ORB_TEST_GL_SHUFFLE_SEED the seed of the one run of all GL suites in one
 #                          process in shuffled order (label gl-shuffled)
 #   ORB_TEST_FRESH_PROCESS suites whose cases each run in a process of their own
+#   ORB_TEST_COSTS         suite, seconds, suite, seconds...: the COST of the
+#                          suites that run for minutes (started first)
 #   ORB_TEST_ENVIRONMENT   environment of every test
 #   ORB_TEST_LEAK_SUPPRESSIONS the leak checker's rules for what X11, Mesa and
 #                          SDL keep (scripts/lsan-gl.supp), added to the
@@ -38,6 +40,12 @@ function(orb_register test_name filter suite)
   endif()
   set_tests_properties("${test_name}" PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
                        ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
+  list(FIND ORB_TEST_COSTS "${suite}" at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET ORB_TEST_COSTS ${at} cost)
+    set_tests_properties("${test_name}" PROPERTIES COST ${cost})
+  endif()
   if(labels MATCHES "^(gl|e2e|long)$")
     orb_window_environment("${test_name}")
   endif()

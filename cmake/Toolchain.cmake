@@ -306,7 +306,8 @@ endfunction()
 set(ORB_GL_SHUFFLE_SEED 2 CACHE STRING "Seed of the shuffled run of the GL suites of each test program")
 
 # orb_add_tests(<name> <library> [GL_SUITES] [TEST_SUPPORT base]
-#               [LABELS <labels>] [FRESH_PROCESS <suites>] SOURCES <files>)
+#               [LABELS <labels>] [FRESH_PROCESS <suites>]
+#               [COSTS <suite> <seconds>...] SOURCES <files>)
 # One GoogleTest executable per library. Each test suite is a CTest test that
 # runs the suite's cases in one process (--gtest_filter=Suite.*); the suites
 # named in FRESH_PROCESS run every case in a process of its own. The list of
@@ -320,6 +321,11 @@ set(ORB_GL_SHUFFLE_SEED 2 CACHE STRING "Seed of the shuffled run of the GL suite
 # suites beginning with "E2E" drive a whole window with real input or
 # screenshots, are labelled e2e and run one at a time, because windows of
 # parallel tests would overlap on the one screen. The others keep LABELS.
+# COSTS gives the suites that run for minutes their CTest COST (about their
+# seconds on two cores), so that a parallel run with no timings of its own
+# yet (a fresh clone) starts them first instead of last, where one of them
+# alone would decide the end of the run; CTest's own timings take over
+# after the first run.
 # Every test program links the shared test support orb_test_support
 # (libs/testsupport). TEST_SUPPORT base links only its part on orb_base,
 # orb_test_support_base (temporary folders, log and box capture, processes,
@@ -329,7 +335,7 @@ set(ORB_GL_SHUFFLE_SEED 2 CACHE STRING "Seed of the shuffled run of the GL suite
 # under the sanitizers). Every test program is told ORB_SOURCE_ROOT and, with
 # tools/, ORB_GAME_DIR (see orb_test_path).
 function(orb_add_tests name lib)
-  cmake_parse_arguments(T "GL_SUITES" "TEST_SUPPORT" "LABELS;SOURCES;FRESH_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "GL_SUITES" "TEST_SUPPORT" "LABELS;SOURCES;FRESH_PROCESS;COSTS" ${ARGN})
   if(DEFINED T_TEST_SUPPORT AND NOT T_TEST_SUPPORT STREQUAL "base")
     message(FATAL_ERROR "orb_add_tests(${name}): TEST_SUPPORT takes only \"base\"")
   endif()
@@ -383,6 +389,7 @@ set(ORB_TEST_LABELS \"${labels}\")
 set(ORB_TEST_GL_SUITES ${T_GL_SUITES})
 set(ORB_TEST_GL_SHUFFLE_SEED ${ORB_GL_SHUFFLE_SEED})
 set(ORB_TEST_FRESH_PROCESS \"${fresh}\")
+set(ORB_TEST_COSTS \"${T_COSTS}\")
 set(ORB_TEST_ENVIRONMENT [==[ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data]==])
 set(ORB_TEST_LEAK_SUPPRESSIONS [==[${CMAKE_SOURCE_DIR}/scripts/lsan-gl.supp]==])
 include([==[${ORB_CMAKE_DIR}/TestSuites.cmake]==])

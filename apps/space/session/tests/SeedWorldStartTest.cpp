@@ -180,30 +180,6 @@ std::vector<std::string> refusingNear(Server* server, Entity* player, const CVec
     return out;
 }
 
-TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsAtTheStartOrHurtsThePlayerStandingThere)
-{
-    testsupport::LogCapture log;
-    Server* server = start();
-    ASSERT_NE(server, nullptr);
-    EntityInstance* player = server->getPlayer(0);
-    const CVector3 start = player->ei_getPosition();
-    EXPECT_EQ(refusingNear(server, player, start, Server::kSafeZoneRadius), std::vector<std::string>{})
-        << "placed at the start of a new world";
-
-    // Five minutes of frames of a quarter second, the player standing.
-    const std::string hurt = "EntityHurt(" + toUtf8(player->getEntityClass()->getEntityName()) + ")";
-    std::vector<std::string> near;
-    for (int frame = 0; frame < 5 * 60 * 4; ++frame) {
-        frames->frame(0.25);
-        if (near.empty() && log.countStartingWith(hurt) > 0)
-            near = refusingNear(server, player, player->ei_getPosition(), 8.0f);
-    }
-    EXPECT_TRUE(server->isDay());
-    EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
-    EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
-                                               << ::testing::PrintToString(near);
-}
-
 // Whether the entity is one of the server's creatures: a built-in monster
 // or the default frog.
 bool isCreature(Server* server, Entity* entity)
@@ -215,54 +191,71 @@ bool isCreature(Server* server, Entity* entity)
     return cls && cls == server->getDefaultFrogClass();
 }
 
-// Four minutes of the new world, the player standing at the start: the
-// creatures the generation placed come out as their area is restored,
-// dropped onto the ground, and wander; those whose rules refuse the safe
-// zone stay out of it all the time.
-TEST_F(SeedWorldStart, CreaturesComeOutAndWanderNearTheStartAndNoneThatRefusesTheSafeZoneIsInside)
+// Five minutes of the new world at noon, the player standing at the start
+// (one run for both, each minute of it costs seconds): no monster whose
+// rules refuse the safe zone waits there and none hurts him; over the
+// first four minutes the creatures the generation placed come out as their
+// area is restored, dropped onto the ground, and wander, and those whose
+// rules refuse the safe zone stay out of it all the time.
+TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsOrHurtsAndCreaturesComeOutAndWanderNearTheStart)
 {
     testsupport::LogCapture log;
     Server* server = start();
     ASSERT_NE(server, nullptr);
     EntityInstance* player = server->getPlayer(0);
     const CVector3 start = player->ei_getPosition();
+    EXPECT_EQ(refusingNear(server, player, start, Server::kSafeZoneRadius), std::vector<std::string>{})
+        << "placed at the start of a new world";
+
+    const std::string hurt = "EntityHurt(" + toUtf8(player->getEntityClass()->getEntityName()) + ")";
+    std::vector<std::string> near;
     std::map<Entity*, CVector3> firstSeen;
     float farthestWalk = 0;
     std::vector<std::string> inside;
-    for (int frame = 0; frame < 4 * 60 * 4; ++frame) {
-        frames->frame(0.25);
-        if (frame % 20 != 0)
-            continue;
-        for (int i = 0; i < server->getEntityCount(); ++i) {
-            Entity* e = server->getEntity(i);
-            if (!isCreature(server, e))
-                continue;
-            const CVector3 at = e->ei_getPosition();
-            const auto seen = firstSeen.emplace(e, at).first;
-            farthestWalk = std::max(farthestWalk, at.distanceTo(seen->second));
-        }
-        if (inside.empty())
-            inside = refusingNear(server, player, start, Server::kSafeZoneRadius);
-    }
-    int near = 0, shown = 0;
+    int creaturesNear = 0, shown = 0;
     std::string kinds;
-    for (int i = 0; i < server->getEntityCount(); ++i) {
-        Entity* e = server->getEntity(i);
-        if (isCreature(server, e) && e->ei_getPosition().distanceTo(player->ei_getPosition()) < 64.0f) {
-            ++near;
-            kinds += " " + toUtf8(e->getEntityClass()->getEntityName());
-            // Mirrored on the client with its model in the scene.
-            auto* mirrored = dynamic_cast<LocalEntity*>(e->getEntity());
-            shown += mirrored && mirrored->getVisualModel() && mirrored->getNode();
+    const int wanderFrames = 4 * 60 * 4;
+    // Frames of a quarter second.
+    for (int frame = 0; frame < 5 * 60 * 4; ++frame) {
+        frames->frame(0.25);
+        if (near.empty() && log.countStartingWith(hurt) > 0)
+            near = refusingNear(server, player, player->ei_getPosition(), 8.0f);
+        if (frame < wanderFrames && frame % 20 == 0) {
+            for (int i = 0; i < server->getEntityCount(); ++i) {
+                Entity* e = server->getEntity(i);
+                if (!isCreature(server, e))
+                    continue;
+                const CVector3 at = e->ei_getPosition();
+                const auto seen = firstSeen.emplace(e, at).first;
+                farthestWalk = std::max(farthestWalk, at.distanceTo(seen->second));
+            }
+            if (inside.empty())
+                inside = refusingNear(server, player, start, Server::kSafeZoneRadius);
         }
+        if (frame + 1 == wanderFrames)
+            for (int i = 0; i < server->getEntityCount(); ++i) {
+                Entity* e = server->getEntity(i);
+                if (isCreature(server, e) && e->ei_getPosition().distanceTo(player->ei_getPosition()) < 64.0f) {
+                    ++creaturesNear;
+                    kinds += " " + toUtf8(e->getEntityClass()->getEntityName());
+                    // Mirrored on the client with its model in the scene.
+                    auto* mirrored = dynamic_cast<LocalEntity*>(e->getEntity());
+                    shown += mirrored && mirrored->getVisualModel() && mirrored->getNode();
+                }
+            }
     }
-    EXPECT_EQ(shown, near) << "creatures near the player without a model in the scene:" << kinds;
-    EXPECT_GE(near, 2) << "creatures within 64 units of the player after four minutes:" << kinds;
+    EXPECT_EQ(shown, creaturesNear) << "creatures near the player without a model in the scene:" << kinds;
+    EXPECT_GE(creaturesNear, 2) << "creatures within 64 units of the player after four minutes:" << kinds;
     EXPECT_GT(farthestWalk, 1.0f) << "no creature walked from where it came out";
     EXPECT_EQ(inside, std::vector<std::string>{}) << "inside the safe zone";
     EXPECT_EQ(log.countContaining("has no voxel placement"), 0) << "a creature kept its generated place";
     EXPECT_EQ(log.countContaining("Monster_BasicFish"), log.countContaining("the entry \"Fish\" is left out"))
         << "a fish was placed for a class nobody registered";
+
+    EXPECT_TRUE(server->isDay());
+    EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
+    EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
+                                               << ::testing::PrintToString(near);
 }
 
 // The settings file as the dialog's presets leave it ("Low" 0, the

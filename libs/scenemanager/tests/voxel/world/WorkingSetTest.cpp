@@ -984,7 +984,20 @@ TEST_F(RealMeshWorkingSetTest, ABlockMeshedBeforeItsFileIsReadIsMeshedAgainFromT
     ASSERT_EQ(controller->readTerrainSegment(bs), 0);
     ASSERT_EQ(controller->getVoxel(kEdit).getType(), 2u);
     controller->setRefineEnabled(true);
-    for (int i = 0; i < 2000; ++i)
+    // The working set widens on for thousands of passes; the block is read
+    // again within a few. Once it shows the file's voxels and plant, a
+    // stale job of the generated voxels would land within as many passes
+    // again: 200 more give it room.
+    const auto fromTheFile = [&] {
+        return levelZero(block(kBlock)) == edited && controller->getHeightSegment(kBlock)->isActive() &&
+               entities->live.size() == 1 && entities->live.front()->name == "plant";
+    };
+    int passes = 0;
+    while (passes < 2000 && !fromTheFile()) {
+        controller->runWorkingSet(false);
+        ++passes;
+    }
+    for (const int end = passes + 200; passes < end; ++passes)
         controller->runWorkingSet(false);
     controller->finishAllWork();
     EXPECT_EQ(levelZero(block(kBlock)), edited) << "the block does not draw the file's voxels alone";
