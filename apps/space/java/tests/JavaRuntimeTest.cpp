@@ -386,7 +386,7 @@ TEST_F(JavaRuntimeTest, NativesCalledFromAnotherJavaThreadAreRefused)
         << ::testing::PrintToString(log.lines);
 }
 
-TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
+TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsLoggedAndToldOnceAndTheGameGoesOn)
 {
     ASSERT_TRUE(started);
     qel_refptr<Orbendal::CModServer> failing = interfaceOf("ThinkThrows")->createServer(nullptr, nullptr);
@@ -403,10 +403,13 @@ TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
     EXPECT_TRUE(shown.contains("The mod 'ThinkThrows' failed in CModServer.think: java.lang.RuntimeException: "
                                "ThinkThrows at 0.0. The game goes on"))
         << shown.texts[0];
+    // The log has it once too, with the mod's file and line.
     EXPECT_EQ(log.countContaining("Java mod 'ThinkThrows': CModServer.think threw java.lang.RuntimeException: "
-                                  "ThinkThrows at"),
-              3)
+                                  "ThinkThrows at 0.0 at testmods.ThinkThrows$Server.think(ThinkThrows.java:19)"),
+              1)
         << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.countContaining("CModServer.think threw"), 1) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.countContaining("ThinkThrows call "), 3) << "the hook is called on";
     EXPECT_EQ(log.countContaining("GoodMod think"), 3);
 }
 
@@ -422,7 +425,7 @@ TEST_F(JavaRuntimeTest, AModThatRunsOutOfHeapIsToldOnScreenOnceAndTheVMGoesOn)
         hog->think(frame, nullptr);
         good->think(frame, nullptr);
     }
-    EXPECT_EQ(log.countContaining("Java mod 'HeapMod': CModServer.think threw java.lang.OutOfMemoryError"), 2)
+    EXPECT_EQ(log.countContaining("Java mod 'HeapMod': CModServer.think threw java.lang.OutOfMemoryError"), 1)
         << ::testing::PrintToString(log.lines);
     EXPECT_EQ(log.countContaining("GoodMod think"), 2);
     ASSERT_EQ(shown.boxes, 1) << "once, not every frame";
@@ -2656,7 +2659,7 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
     // The refusal that leaves the hook is the hook's exception.
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': CModServer.think threw java.lang.SecurityException: "
                                   "NetSystem_setGravity needs permission_engine"),
-              2);
+              1);
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': NetSystem_setGravity refused"), 1);
 
     // Their client parts fill a rectangle in draw: neither holds
