@@ -377,6 +377,8 @@ public:
     virtual CXNode* getChild(int index);
     CXNode* getParentNode() const;
 };
+// A mod's own described data blocks, archived into document nodes.
+%include "BindNodes.i"
 
 %include "BindClientRefs.i"
 %include "BindOwnership.i"

@@ -150,6 +150,7 @@ const TestMod kMods[] = {
     {"ClientObjectMod", "testmods.ClientObjectMod", kEntities | Orbendal::MOD_PERMISSION_ENGINE},
     {"ClientObjectRefused", "testmods.ClientObjectMod$Refused"},
     {"CollectMod", "testmods.CollectMod"},
+    {"DataMod", "testmods.DataMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -1969,11 +1970,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 267u);
-    EXPECT_EQ(count, 3290);
+    EXPECT_EQ(classes.size(), 277u);
+    EXPECT_EQ(count, 3354);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 197}, {"destructor", 257}, {"director", 10}, {"explicit", 37},
-        {"field", 475},    {"free", 83},         {"method", 1828},    {"upcast", 204},
+        {"constant", 199}, {"constructor", 206}, {"destructor", 266}, {"director", 10}, {"explicit", 37},
+        {"field", 489},    {"free", 83},         {"method", 1850},    {"upcast", 214},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1994,7 +1995,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
      {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
-      "FixedModul_int", "FixedModul_float",
+      "CDefaultItem_int", "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
+      "CDefaultItem_CQelString", "CDefaultItem_CVector", "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
@@ -2002,7 +2004,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
                            "CIntRect", "CBox", "CIntBox"}},
     {"documents and resources",
-     {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument"}},
+     {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument", "CNode",
+      "CNodeDescription", "CNodeItem"}},
     {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo", "TPenInfo"}},
     {"mod hosting",
      {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
@@ -2457,7 +2460,9 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "CSmallPlantItem", "CSmallPlantColor", "CSmallPlantRotation", "CSmallPlantStem", "CSmallPlantFern",
         "CSmallPlantLeafCloud", "CSmallPlantLayer", "CSmallPlantRectangle", "CSmallPlantRhombus", "CLeaf2NodeInfo",
         "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade", "ItemAbilitiesCheck",
-        "PlantLifeCycle", "PlantOneLifeCycle"};
+        "PlantLifeCycle", "PlantOneLifeCycle", "CNode", "CNodeDescription", "CNodeItem", "CDefaultItem_int",
+        "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
+        "CDefaultItem_CQelString", "CDefaultItem_CVector"};
     // Natives of the game's objects that change nothing of it, with why.
     static const std::map<std::string, const char*> readsOnly = {
         {"NetSystem_throwRay", "casts a ray: writes the mod's result record"},
@@ -2573,6 +2578,36 @@ TEST(JavaPermissions, EveryNativeOfTheTableChecksItsPermissionAndNoOtherNativeCh
 std::vector<std::string> reportsOf(const testsupport::LogCapture& log, const std::string& tag)
 {
     return linesOf(log.lines, tag);
+}
+
+// A mod's own described data: every kind of member round trip through a
+// document node, wrong nodes and items refused, and a node that keeps its
+// description through full collections after the mod let go of it.
+TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
+{
+    ASSERT_TRUE(started);
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("DataMod")->createServer(nullptr, nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->think(1, nullptr);
+    processDeferredReleases();
+    part->think(2, nullptr);
+    processDeferredReleases();
+    const std::string other = "java.lang.IllegalArgumentException: null node or a node the item has no member in";
+    const std::vector<std::string> expected = {
+        "items 7 size 60 first count tag 7 parent true",
+        "defaults 3 0.5 true 1.25 0 none 1.0,2.0,3.0",
+        "written 42 Ferrous \xc3\xa9 false",
+        "read 42 0.25 false 90.5 1122334455667788 Ferrous \xc3\xa9 -4.0,5.5,6.0",
+        "other node " + other,
+        "null node " + other,
+        "second description java.lang.IllegalArgumentException: null item or an item of a description already",
+        "item index java.lang.IndexOutOfBoundsException: no item at that index",
+        "late item " + other + " new node 9",
+        "kept Ferrous \xc3\xa9 7 true",
+        "released",
+    };
+    EXPECT_EQ(reportsOf(log, "DataMod"), expected);
 }
 
 TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNothing)

@@ -1,0 +1,91 @@
+package testmods;
+
+import static testmods.Checks.*;
+
+import com.quorvanta.orbendal.*;
+
+// A mod without permissions that keeps data of its own in described blocks:
+// a description with one item of each kind, a node written into a document
+// node and read back into another node, the refusals of wrong calls, and a
+// node that outlives every Java reference to its description through full
+// collections.
+public class DataMod {
+    static CModInterface modInterface;
+
+    static void print(String text) {
+        Engine.printConsole("DataMod " + text);
+    }
+
+    static class Server extends CModServer {
+        CNode kept;
+        CDefaultItem_CQelString keptName;
+
+        @Override
+        public void think(double step, ReferenceADR context) {
+            if (step == 1) {
+                CNodeDescription layout = new CNodeDescription();
+                CDefaultItem_int count = new CDefaultItem_int("count", 7, 3);
+                CDefaultItem_float share = new CDefaultItem_float("share", 0, 0.5f);
+                CDefaultItem_bool open = new CDefaultItem_bool("open", 0, true);
+                CDefaultItem_TIME since = new CDefaultItem_TIME("since", 0, 1.25);
+                CDefaultItem_QEL_UINT64 bits = new CDefaultItem_QEL_UINT64("bits", 0, 0);
+                CDefaultItem_CQelString name = new CDefaultItem_CQelString("name", 0, "none");
+                CDefaultItem_CVector place = new CDefaultItem_CVector("place", 0, new CVector3(1, 2, 3));
+                for (CNodeItem item : new CNodeItem[] {count, share, open, since, bits, name, place})
+                    layout.addItem(item);
+                print("items " + layout.getItemCount() + " size " + layout.getDataSize() + " first "
+                      + layout.getItem(0).getName() + " tag " + layout.getItem(0).getTag() + " parent "
+                      + (count.getParent() == layout));
+                CNode node = new CNode(layout);
+                print("defaults " + count.get(node) + " " + share.get(node) + " " + open.get(node) + " "
+                      + since.get(node) + " " + bits.get(node) + " " + name.get(node) + " " + text(place.get(node)));
+                count.set(node, 42);
+                share.set(node, 0.25f);
+                open.set(node, false);
+                since.set(node, 90.5);
+                bits.set(node, 0x1122334455667788L);
+                name.set(node, "Ferrous \u00e9");
+                place.set(node, new CVector3(-4, 5.5f, 6));
+
+                CXMLDocument document = new CXMLDocument();
+                CXNode root = document.getRoot();
+                node.xwrite(root, null);
+                print("written " + root.getPropInt("count", 0) + " " + root.getPropString("name", "") + " "
+                      + root.getPropBool("open", true));
+                CNode back = new CNode(layout);
+                back.xread(root, null);
+                print("read " + count.get(back) + " " + share.get(back) + " " + open.get(back) + " " + since.get(back)
+                      + " " + Long.toHexString(bits.get(back)) + " " + name.get(back) + " " + text(place.get(back)));
+
+                CNodeDescription other = new CNodeDescription();
+                CNode stranger = new CNode(other);
+                print("other node " + refused(() -> count.get(stranger)));
+                print("null node " + refused(() -> count.set(null, 1)));
+                print("second description " + refused(() -> other.addItem(count)));
+                print("item index " + refused(() -> layout.getItem(7)));
+                CDefaultItem_int late = new CDefaultItem_int("late", 0, 9);
+                layout.addItem(late);
+                print("late item " + refused(() -> late.get(node)) + " new node " + late.get(new CNode(layout)));
+
+                // Only the node and one item stay reachable; the
+                // description goes out of reach of this code.
+                kept = back;
+                keptName = name;
+                layout.delete();
+            } else if (step == 2) {
+                collect();
+                print("kept " + keptName.get(kept) + " " + kept.getItemCount() + " "
+                      + (kept.getDescription() == keptName.getParent()));
+                keptName = null;
+                kept.delete();
+                kept = null;
+                collect();
+                print("released");
+            }
+        }
+    }
+
+    public static void init(int value) {
+        modInterface = registerServerMod(access -> new Server());
+    }
+}
