@@ -392,6 +392,7 @@ public:
 %include "BindPlantModels.i"
 %include "BindSmallPlants.i"
 %include "BindGame.i"
+%include "BindEvents.i"
 %include "BindContent.i"
 %include "BindClient.i"
 %include "BindDrawing.i"

@@ -560,7 +560,8 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod world check 1052 = 1052",
         "GameMod players 1 name Tovak at " + javaText(player->ei_getPosition()),
         "GameMod same player true",
-        "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
+        "GameMod health " + javaText(health + 45) + " -> " + javaText(health + 20) +
+            " dead false rules FirstPersonGameRules",
         "GameMod abilities Ana \xc3\xa4 strength 15 of 10 not a level true",
         "GameMod class named " + std::string(named ? "true" : "false") + " empty false other false",
         "GameMod local parts gamemod_anchor creator EntityLocalModul_Creator global EntityGlobalModul local "
@@ -583,6 +584,14 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "thread",
         "GameMod constant elsewhere allowed",
         "GameMod release elsewhere allowed",
+        "GameMod creator 2 amount type 1 0 outside '' 0 none true",
+        "GameMod event 176 recursive false hurt 10.0 then 10.0",
+        "GameMod event null target java.lang.NullPointerException: null target",
+        "GameMod event module without target java.lang.IllegalArgumentException: null target or a module of another "
+        "class",
+        "GameMod event delayed without sender java.lang.NullPointerException: a delayed event needs its sender and "
+        "its target",
+        "GameMod event null entity java.lang.NullPointerException: null entity",
     };
     std::vector<std::string> reported;
     for (const std::string& line : log.lines)
@@ -1970,11 +1979,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 277u);
-    EXPECT_EQ(count, 3354);
+    EXPECT_EQ(classes.size(), 280u);
+    EXPECT_EQ(count, 3373);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 206}, {"destructor", 266}, {"director", 10}, {"explicit", 37},
-        {"field", 489},    {"free", 83},         {"method", 1850},    {"upcast", 214},
+        {"constant", 199}, {"constructor", 206}, {"destructor", 268}, {"director", 10}, {"explicit", 37},
+        {"field", 489},    {"free", 83},         {"method", 1864},    {"upcast", 217},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2022,7 +2031,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
-      "EntityLocalModul", "BaseDeliverParam", "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
+      "EntityLocalModul", "Event", "EventCreator", "BaseParam", "BaseDeliverParam", "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
       "ForeignStringParam", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
       "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
       "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
@@ -2263,7 +2272,9 @@ const std::map<std::string, std::string>& permissionTable()
     static const std::map<std::string, std::string> table = [] {
         std::map<std::string, std::string> t;
         for (const char* n :
-             {"FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
+             {"Event_sendToEntity", "Event_sendToEntityDelayed", "Event_sendToModul", "Event_sendToModulDelayed",
+              "BaseParam_initParam", "BaseParam_loadParam",
+              "FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
               "GameRulesModul_fireGameEvent", "BoolGameAbility_setValue", "IntGameAbility_setValue",
               "LevelGameAbility_setValue", "StringGameAbility_setValue", "BaseGameAbility_addValueAsInt",
               "GameAbilities_addIntToAbility", "Entity_addIntToAbility", "Entity_ei_setPosition",
@@ -2462,7 +2473,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade", "ItemAbilitiesCheck",
         "PlantLifeCycle", "PlantOneLifeCycle", "CNode", "CNodeDescription", "CNodeItem", "CDefaultItem_int",
         "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
-        "CDefaultItem_CQelString", "CDefaultItem_CVector"};
+        "CDefaultItem_CQelString", "CDefaultItem_CVector", "EventCreator"};
     // Natives of the game's objects that change nothing of it, with why.
     static const std::map<std::string, const char*> readsOnly = {
         {"NetSystem_throwRay", "casts a ray: writes the mod's result record"},

@@ -110,6 +110,27 @@ public class GameMod {
                 record.delete();
                 counted.delete();
             }));
+
+            // An event of the rules made by its creator with its parameters'
+            // defaults, sent to the player and to the player's rules module.
+            EventCreator hurt = EventCreator.create("Event_FirstPersonGameRules_hurtNoSource");
+            print("creator " + hurt.getParamCount() + " " + hurt.getParamName(0) + " " + hurt.getParamName(1) + " "
+                  + hurt.getParamType(0) + " " + hurt.getParamType(1) + " outside '" + hurt.getParamName(2) + "' "
+                  + hurt.getParamType(2) + " none " + (EventCreator.create("NoSuchEvent") == null));
+            hurt.setParamSource(0, null);
+            hurt.setParamSource(5, rules);
+            Event event = hurt.createEvent(entity);
+            float healthBefore = firstPerson.getHealth(entity);
+            event.sendToEntity(entity, entity);
+            float toEntity = firstPerson.getHealth(entity);
+            hurt.createEvent(entity).sendToModul(null, entity, rules);
+            float toModule = firstPerson.getHealth(entity);
+            print("event " + event.getEventID() + " recursive " + event.isRecursive() + " hurt " + (healthBefore - toEntity)
+                  + " then " + (toEntity - toModule));
+            print("event null target " + refused(() -> event.sendToEntity(entity, null)));
+            print("event module without target " + refused(() -> event.sendToModul(entity, null, rules)));
+            print("event delayed without sender " + refused(() -> event.sendToEntityDelayed(null, entity, 1)));
+            print("event null entity " + refused(() -> hurt.createEvent(null)));
         }
 
         // Its own block textures and a block of its own, with what the
