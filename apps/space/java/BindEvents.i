@@ -93,3 +93,33 @@ public:
 };
 
 } // namespace QelGame
+
+// The description of an editable class of the viewer model (particle
+// descriptions, value generators and the other viewers), found by its
+// registered name and read only: its name, its parent and owner class and
+// where its properties stand. The game's descriptions live as long as the
+// process. Left out: making one (it would enter the registry of every
+// editor and document of the process under its name) and the members that
+// hand out or take property descriptions, properties, containers and
+// viewers, whose classes a mod cannot name.
+%{
+#include "viewer/ClassDescription.h"
+%}
+ORB_COUNTED(ClassDescription)
+%nodefaultctor ClassDescription;
+class ClassDescription : public ReferenceQelOB {
+public:
+    int getPropertyCount() const;
+    ClassDescription* getParent() const;
+    ClassDescription* getOwnerClass() const;
+    const CQelString& getName() const;
+    // The index of the first property of the name, or -1.
+    int findPropertyIndex(const CQelString& name) const;
+};
+%extend ClassDescription {
+    // The registered description of the name; null when there is none.
+    static ClassDescription* find(const CQelString& name)
+    {
+        return ClassDescriptionRegistry::getInstance()->findClass(name);
+    }
+}

@@ -25,6 +25,7 @@
 #include "Access.h"
 #include "canvas/RecordingCanvas.h"
 #include "JavaBridge.h"
+#include "viewer/ClassDescription.h"
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
@@ -78,6 +79,10 @@
 #include "voxel/world/OstrelController.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+
+
+// The value generators' viewer classes (the animation library's start-up).
+void initValueGeneratorDescriptions();
 
 namespace {
 
@@ -1979,11 +1984,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 280u);
-    EXPECT_EQ(count, 3373);
+    EXPECT_EQ(classes.size(), 281u);
+    EXPECT_EQ(count, 3381);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 206}, {"destructor", 268}, {"director", 10}, {"explicit", 37},
-        {"field", 489},    {"free", 83},         {"method", 1864},    {"upcast", 217},
+        {"constant", 199}, {"constructor", 206}, {"destructor", 269}, {"director", 10}, {"explicit", 37},
+        {"field", 489},    {"free", 83},         {"method", 1870},    {"upcast", 218},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2031,7 +2036,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
-      "EntityLocalModul", "Event", "EventCreator", "BaseParam", "BaseDeliverParam", "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
+      "EntityLocalModul", "ClassDescription", "Event", "EventCreator", "BaseParam", "BaseDeliverParam",
+      "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
       "ForeignStringParam", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
       "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
       "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
@@ -2593,7 +2599,8 @@ std::vector<std::string> reportsOf(const testsupport::LogCapture& log, const std
 
 // A mod's own described data: every kind of member round trip through a
 // document node, wrong nodes and items refused, and a node that keeps its
-// description through full collections after the mod let go of it.
+// description through full collections after the mod let go of it; and the
+// viewer classes' descriptions read by name.
 TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
 {
     ASSERT_TRUE(started);
@@ -2603,6 +2610,13 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
     part->think(1, nullptr);
     processDeferredReleases();
     part->think(2, nullptr);
+    processDeferredReleases();
+    // The viewer classes the game registers at start-up, read by name.
+    initValueGeneratorDescriptions();
+    const ClassDescription* source = ClassDescriptionRegistry::getInstance()->findClass(u"CAnimationSource_float");
+    ASSERT_NE(source, nullptr);
+    const int properties = source->getPropertyCount();
+    part->think(3, nullptr);
     processDeferredReleases();
     const std::string other = "java.lang.IllegalArgumentException: null node or a node the item has no member in";
     const std::vector<std::string> expected = {
@@ -2617,6 +2631,8 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
         "late item " + other + " new node 9",
         "kept Ferrous \xc3\xa9 7 true",
         "released",
+        "class CAnimationSource_float of CFloatGenerator properties " + std::to_string(properties) +
+            " value at 0 none -1 root true owner true unknown true",
     };
     EXPECT_EQ(reportsOf(log, "DataMod"), expected);
 }

@@ -81,6 +81,14 @@ public class DataMod {
                 kept = null;
                 collect();
                 print("released");
+            } else if (step == 3) {
+                ClassDescription source = ClassDescription.find("CAnimationSource_float");
+                ClassDescription generator = source.getParent();
+                print("class " + source.getName() + " of " + generator.getName() + " properties "
+                      + source.getPropertyCount() + " value at " + generator.findPropertyIndex("Value") + " none "
+                      + generator.findPropertyIndex("NoSuch") + " root " + (generator.getParent() == null)
+                      + " owner " + (source.getOwnerClass() == null) + " unknown "
+                      + (ClassDescription.find("NoSuchClass") == null));
             }
         }
     }
