@@ -1984,11 +1984,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 281u);
-    EXPECT_EQ(count, 3381);
+    EXPECT_EQ(classes.size(), 286u);
+    EXPECT_EQ(count, 3458);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 206}, {"destructor", 269}, {"director", 10}, {"explicit", 37},
-        {"field", 489},    {"free", 83},         {"method", 1870},    {"upcast", 218},
+        {"constant", 199}, {"constructor", 216}, {"destructor", 274}, {"director", 10}, {"explicit", 37},
+        {"field", 519},    {"free", 83},         {"method", 1898},    {"upcast", 222},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2007,7 +2007,8 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 // docs/decisions.md).
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
-     {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
+     {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_uint", "Array_S3DPoint",
+      "Array2D_float", "Array2D_CVector4", "Array_float", "Array_CVector2", "Array_CVector3",
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
       "CDefaultItem_int", "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
       "CDefaultItem_CQelString", "CDefaultItem_CVector", "FixedModul_int", "FixedModul_float",
@@ -2016,7 +2017,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
       "CValueRect", "CValueDefinition", "CVectorDefinition", "CAnimatedSpline"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
-                           "CIntRect", "CBox", "CIntBox"}},
+                           "CIntRect", "CBox", "CIntBox", "S3DPoint"}},
     {"documents and resources",
      {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument", "CNode",
       "CNodeDescription", "CNodeItem"}},
@@ -2453,7 +2454,8 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
     // Records and descriptions a mod builds and owns, and the mod's own parts
     // and description.
     static const std::set<std::string> ownRecords = {
-        "Array_int", "Array_float", "Array_CVector2", "Array_CVector3", "Array_CVector4",
+        "Array_int", "Array_uint", "Array_float", "Array_CVector2", "Array_CVector3", "Array_CVector4",
+        "Array_S3DPoint", "S3DPoint", "Array2D_float", "Array2D_CVector4",
         "Array3DYContainer_OstrelData", "TOstrelData", "TOstrelOneElement", "CVector2", "CVector3", "CVector4",
         "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect", "CIntRect", "CBox", "CIntBox", "CValueRect",
         "CValueDefinition", "CVectorDefinition", "CAnimatedSpline", "DrawInfo", "TPenInfo", "CXNode", "CXDocument",
@@ -2599,8 +2601,9 @@ std::vector<std::string> reportsOf(const testsupport::LogCapture& log, const std
 
 // A mod's own described data: every kind of member round trip through a
 // document node, wrong nodes and items refused, and a node that keeps its
-// description through full collections after the mod let go of it; and the
-// viewer classes' descriptions read by name.
+// description through full collections after the mod let go of it; the
+// viewer classes' descriptions read by name; and the grids and lists of
+// plain records with their checked cells.
 TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
 {
     ASSERT_TRUE(started);
@@ -2617,6 +2620,7 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
     ASSERT_NE(source, nullptr);
     const int properties = source->getPropertyCount();
     part->think(3, nullptr);
+    part->think(4, nullptr);
     processDeferredReleases();
     const std::string other = "java.lang.IllegalArgumentException: null node or a node the item has no member in";
     const std::vector<std::string> expected = {
@@ -2633,6 +2637,11 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
         "released",
         "class CAnimationSource_float of CFloatGenerator properties " + std::to_string(properties) +
             " value at 0 none -1 root true owner true unknown true",
+        "grid 4x2 0.5 7.25 outside java.lang.IndexOutOfBoundsException: array cell out of range below "
+        "java.lang.IndexOutOfBoundsException: array cell out of range huge java.lang.IllegalArgumentException: array "
+        "size negative or over 16777216 cells negative java.lang.IllegalArgumentException: array size negative or "
+        "over 16777216 cells",
+        "words 4000000000 corner 1.0,2.0,3.0 9 outside java.lang.IndexOutOfBoundsException: array index out of range",
     };
     EXPECT_EQ(reportsOf(log, "DataMod"), expected);
 }

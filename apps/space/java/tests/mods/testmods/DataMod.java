@@ -89,6 +89,26 @@ public class DataMod {
                       + generator.findPropertyIndex("NoSuch") + " root " + (generator.getParent() == null)
                       + " owner " + (source.getOwnerClass() == null) + " unknown "
                       + (ClassDescription.find("NoSuchClass") == null));
+            } else if (step == 4) {
+                Array2D_float heights = new Array2D_float(3, 2);
+                heights.fill(0.5f);
+                heights.set(2, 1, 7.25f);
+                heights.setSizeCopy(4, 2);
+                Array2D_float copy = new Array2D_float();
+                heights.copyToArray(copy);
+                print("grid " + copy.width() + "x" + copy.height() + " " + copy.get(0, 0) + " " + copy.get(2, 1)
+                      + " outside " + refused(() -> copy.get(4, 0)) + " below " + refused(() -> copy.set(0, -1, 1))
+                      + " huge " + refused(() -> new Array2D_CVector4(4097, 4097)) + " negative "
+                      + refused(() -> heights.setSize(-1, 2)));
+                Array_uint words = new Array_uint(1);
+                words.set(0, 4000000000L);
+                Array_S3DPoint corners = new Array_S3DPoint(2);
+                S3DPoint corner = new S3DPoint();
+                corner.setPosition(new CVector3(1, 2, 3));
+                corner.setValue(9);
+                corners.set(1, corner);
+                print("words " + words.get(0) + " corner " + text(corners.get(1).position()) + " "
+                      + corners.get(1).getValue() + " outside " + refused(() -> corners.get(2)));
             }
         }
     }
