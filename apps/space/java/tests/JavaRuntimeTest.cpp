@@ -582,6 +582,8 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod null vector java.lang.NullPointerException: CVector3 const & reference is null",
         "GameMod null text java.lang.NullPointerException: null CQelString",
         "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
+        "GameMod instances of class 1 the player Ana \xc3\xa4 java.lang.IndexOutOfBoundsException: vector index out of "
+        "range",
         "GameMod other thread java.lang.IllegalStateException: Server_getPlayersCount called off the game's main "
         "thread",
         "GameMod field elsewhere java.lang.IllegalStateException: CVector3_x_get called off the game's main thread",
@@ -963,6 +965,7 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: list index out of range",
         "class lists 1 first 3 outside java.lang.IndexOutOfBoundsException: vector index out of range null "
         "java.lang.NullPointerException: null list",
+        "item classes 1 first is the ore true lists 1 null java.lang.NullPointerException: null list",
         "after delete 2",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
@@ -1984,11 +1987,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 286u);
-    EXPECT_EQ(count, 3458);
+    EXPECT_EQ(classes.size(), 288u);
+    EXPECT_EQ(count, 3474);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 216}, {"destructor", 274}, {"director", 10}, {"explicit", 37},
-        {"field", 519},    {"free", 83},         {"method", 1898},    {"upcast", 222},
+        {"constant", 199}, {"constructor", 218}, {"destructor", 276}, {"director", 10}, {"explicit", 37},
+        {"field", 521},    {"free", 83},         {"method", 1908},    {"upcast", 222},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2009,7 +2012,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
      {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_uint", "Array_S3DPoint",
       "Array2D_float", "Array2D_CVector4", "Array_float", "Array_CVector2", "Array_CVector3",
-      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
+      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_EntityClass", "vector_EntityInstance",
+      "vector_CInventoryDataItems",
       "CDefaultItem_int", "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
       "CDefaultItem_CQelString", "CDefaultItem_CVector", "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
@@ -2468,7 +2472,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "CAutomaticMonsterSpawn", "CDefaultMonster",
         "CDefaultMonster_AnimationData", "CDefaultMonster_Content", "CQelPHMaterial", "LevelGameAbilityName",
         "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam", "ForeignStringParam", "vector_Entity",
-        "vector_CInventoryDataItems", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
+        "vector_CInventoryDataItems", "vector_EntityClass", "vector_EntityInstance", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
         "HUDLayerLayoutInfo", "HUDTextLayout", "HUDNoLayoutInfo", "HUDLayoutInfo", "CAdvBaseMesh", "CAdvModel",
         "CAdvMaterialReplace", "CAdvancedMeshController", "CModInterface", "CModServer", "CModClient", "CModGUI",
         "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState", "NetMesh", "NetPolygon", "ItemEnvironment",

@@ -220,6 +220,12 @@ public class ContentMod {
         data.getItemList(lists);
         print("class lists " + lists.size() + " first " + lists.get(0).getItemCount() + " outside "
               + refused(() -> lists.get(lists.size())) + " null " + refused(() -> data.getItemList(null)));
+        vector_EntityClass classes = new vector_EntityClass();
+        vector_CInventoryDataItems again = new vector_CInventoryDataItems();
+        data.getItemList(classes, again);
+        print("item classes " + classes.size() + " first is the ore " + (classes.get(0).getEntityName()
+              .equals(ore.getEntityName())) + " lists " + again.size() + " null "
+              + refused(() -> data.getItemList(classes, null)));
         inventory.deleteItems(player, ore, 1);
         print("after delete " + inventory.getItemCount(player, ore, false));
     }

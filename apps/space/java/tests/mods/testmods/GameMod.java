@@ -99,6 +99,11 @@ public class GameMod {
             vector_Entity ofClass = new vector_Entity();
             server.getEntitiesOfClass(instance.getGameEntityClass(), ofClass);
             print("of class " + ofClass.size() + " " + refused(() -> ofClass.get(ofClass.size())));
+            vector_EntityInstance instances = new vector_EntityInstance();
+            server.getEntitiesOfClass(instance.getGameEntityClass(), instances);
+            print("instances of class " + instances.size() + " the player "
+                  + instances.get(0).getAbilityAsString("gameabilities_name") + " "
+                  + refused(() -> instances.get(1)));
             print("other thread " + onOtherThread(() -> server.getPlayersCount()));
             CVector3 here = entity.ei_getPosition();
             print("field elsewhere " + onOtherThread(() -> here.getX()));
