@@ -335,6 +335,45 @@ ORB_NET_WIRES(electronic_writeWire)
     void removeChild(QelGame::NetEntity* child) { $self->removeChild(child); }
     QelGame::NetEntity* getParent() { return $self->getParent(); }
 }
+// A text a native finds: passed as an array of one String, whose element
+// the native sets when it answers true (an array of none is refused).
+%typemap(jni) CQelString& foundText "jobjectArray"
+%typemap(jtype) CQelString& foundText "String[]"
+%typemap(jstype) CQelString& foundText "String[]"
+%typemap(javain) CQelString& foundText "$javainput"
+%typemap(in) CQelString& foundText (CQelString found) %{
+    if (!$input || jenv->GetArrayLength($input) < 1) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException, "the text needs an array of one String");
+        return $null;
+    }
+    $1 = &found;
+%}
+%typemap(argout) CQelString& foundText %{
+    if (result) {
+        jstring text = Orbendal::toJavaString(jenv, found$argnum);
+        jenv->SetObjectArrayElement($input, 0, text);
+        jenv->DeleteLocalRef(text);
+    }
+%}
+} // namespace QelGame
+class COstrelController;
+class CEngineData;
+namespace QelGame {
+class MarkerStore;
+%extend NetSystem {
+    // The text of the group's property of the name in text[0]; false (and
+    // text[0] as it was) when the group has none.
+    bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& foundText)
+    {
+        return $self->findNetGroupProperty(group, name, foundText);
+    }
+    // The world's voxel controller, the engine's settings and the markers
+    // as the map reads them: engine objects a mod holds as opaque values
+    // (null where the world has none); no native takes them.
+    COstrelController* getVoxelController() { return $self->getVoxelController(); }
+    CEngineData* getEngineSettings() { return $self->getEngineSettings(); }
+    QelGame::MarkerStore* getMarkers() { return $self->getMarkers(); }
+}
 %extend NetSystem {
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result)

@@ -1988,10 +1988,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 288u);
-    EXPECT_EQ(count, 3474);
+    EXPECT_EQ(count, 3478);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 218}, {"destructor", 276}, {"director", 10}, {"explicit", 37},
-        {"field", 521},    {"free", 83},         {"method", 1908},    {"upcast", 222},
+        {"field", 521},    {"free", 83},         {"method", 1912},    {"upcast", 222},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2611,7 +2611,9 @@ std::vector<std::string> reportsOf(const testsupport::LogCapture& log, const std
 TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
 {
     ASSERT_TRUE(started);
-    qel_refptr<Orbendal::CModServer> part = interfaceOf("DataMod")->createServer(nullptr, nullptr);
+    gametest::ServerWorld world;
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("DataMod")->createServer(access.get(), nullptr);
     ASSERT_TRUE(part);
     testsupport::LogCapture log;
     part->think(1, nullptr);
@@ -2625,6 +2627,7 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
     const int properties = source->getPropertyCount();
     part->think(3, nullptr);
     part->think(4, nullptr);
+    part->think(5, nullptr);
     processDeferredReleases();
     const std::string other = "java.lang.IllegalArgumentException: null node or a node the item has no member in";
     const std::vector<std::string> expected = {
@@ -2646,7 +2649,11 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
         "size negative or over 16777216 cells negative java.lang.IllegalArgumentException: array size negative or "
         "over 16777216 cells",
         "words 4000000000 corner 1.0,2.0,3.0 9 outside java.lang.IndexOutOfBoundsException: array index out of range",
+        "group property false unchanged no room java.lang.IllegalArgumentException: the text needs an array of one "
+        "String opaque true true false",
     };
+    part = nullptr;
+    processDeferredReleases();
     EXPECT_EQ(reportsOf(log, "DataMod"), expected);
 }
 

@@ -17,8 +17,13 @@ public class DataMod {
     }
 
     static class Server extends CModServer {
+        final CServerAccess access;
         CNode kept;
         CDefaultItem_CQelString keptName;
+
+        Server(CServerAccess access) {
+            this.access = access;
+        }
 
         @Override
         public void think(double step, ReferenceADR context) {
@@ -109,11 +114,20 @@ public class DataMod {
                 corners.set(1, corner);
                 print("words " + words.get(0) + " corner " + text(corners.get(1).position()) + " "
                       + corners.get(1).getValue() + " outside " + refused(() -> corners.get(2)));
+            } else if (step == 5) {
+                // A text the net system finds comes back in the array's
+                // first element; none leaves it as it was.
+                NetSystem net = access.getNetSystem();
+                String[] text = {"unchanged"};
+                print("group property " + net.findNetGroupProperty(null, "name", text) + " " + text[0] + " no room "
+                      + refused(() -> net.findNetGroupProperty(null, "name", new String[0])) + " opaque "
+                      + (net.getVoxelController() == null) + " " + (net.getEngineSettings() == null) + " "
+                      + (net.getMarkers() == null));
             }
         }
     }
 
     public static void init(int value) {
-        modInterface = registerServerMod(access -> new Server());
+        modInterface = registerServerMod(access -> new Server(access));
     }
 }
