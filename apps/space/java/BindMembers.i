@@ -53,6 +53,31 @@ ORB_ENTITIES(EntityModul::setName)
 %extend EntityClass {
     void registerModul(QelGame::EntityModul* modul) { $self->registerModul(modul); }
 }
+// More of a class: its names, its modules in the order registered (the
+// class's own among them) and where it stands. Its shown name and whether
+// its entities are saved are permission_entities.
+ORB_ENTITIES(EntityClass::setVisibleName)
+ORB_ENTITIES(EntityClass::setSerialize)
+ORB_CHECKED(EntityClass::getClassModul, arg2 < 0 || arg2 >= arg1->getClassModulCount(),
+            SWIG_JavaIndexOutOfBoundsException, "module index out of range")
+ORB_CHECKED(EntityClass::getModul, arg2 < 0 || arg2 >= arg1->getModulCount(), SWIG_JavaIndexOutOfBoundsException,
+            "module index out of range")
+%extend EntityClass {
+    CQelString getCalcedVisibleName() { return $self->getCalcedVisibleName(); }
+    void setVisibleName(const CQelString& name) { $self->setVisibleName(name); }
+    // The name a module of the class takes for the name given.
+    CQelString makeModulName(const CQelString& modulName) { return $self->makeModulName(modulName); }
+    bool getSerialize() { return $self->getSerialize(); }
+    void setSerialize(bool serialize) { $self->setSerialize(serialize); }
+    bool needThink() { return $self->needThink(); }
+    bool isGameEntity() { return $self->isGameEntity(); }
+    bool isCompiling() const { return $self->isCompiling(); }
+    int getClassModulCount() const { return $self->getClassModulCount(); }
+    QelGame::EntityModul* getClassModul(int index) { return $self->getClassModul(index); }
+    int getModulCount() const { return $self->getModulCount(); }
+    QelGame::EntityModul* getModul(int index) const { return $self->getModul(index); }
+    QelGame::NetSystem* getNetSystem() { return $self->getNetSystem(); }
+}
 
 // A class's model (BindModels.i) and its movement: set like registerModul,
 // before the class is compiled and only its own (one registered already in

@@ -551,6 +551,43 @@ class MarkerStore;
 %extend Entity {
     CQelOB* getNetGroup() { return $self->getNetGroup(); }
 }
+// More of an entity as the server holds it: its codes, its boxes and
+// rotation, its radius and distance, the entity it is part of, and the
+// stages of its life. Turning it, bringing it back to life and marking it
+// for removal are permission_entities; its sounds are permission_engine,
+// as the net system's.
+ORB_ENTITIES(Entity::ei_setRotation)
+ORB_NEEDS(MOD_PERMISSION_ENGINE, Entity::playSound)
+ORB_NEEDS(MOD_PERMISSION_ENGINE, Entity::playSoundSimple)
+ORB_ENTITIES(Entity::resurrect)
+ORB_ENTITIES(Entity::setDeleteMe)
+%extend Entity {
+    SCode getObjectCode() { return $self->getObjectCode(); }
+    SCode getEntityCode() const { return $self->getEntityCode(); }
+    bool isGroupAble() { return $self->isGroupAble(); }
+    float getEntityRadius() { return $self->getEntityRadius(); }
+    CBox getPositionBoundingBox() { return $self->getPositionBoundingBox(); }
+    CBox ei_getBox() { return $self->ei_getBox(); }
+    CBox ei_getTransformedBox() { return $self->ei_getTransformedBox(); }
+    QelGame::NetRotation ei_getRotation() { return $self->ei_getRotation(); }
+    void ei_setRotation(const QelGame::NetRotation& rotation) { $self->ei_setRotation(rotation); }
+    CVector3 getKeptPosition() { return $self->getKeptPosition(); }
+    // The distance from the point, at most the maximum.
+    float distanceTo(const CVector3& origin, float maximum) { return $self->distanceTo(origin, maximum); }
+    QelGame::NetEntity* ei_getUseEntity() { return $self->ei_getUseEntity(); }
+    QelGame::Entity* getSubParent() { return $self->getSubParent(); }
+    int getSubId() { return $self->getSubId(); }
+    void playSound(int a, int b, int c, float value) { $self->playSound(a, b, c, value); }
+    void playSoundSimple(int a, int b, float value) { $self->playSoundSimple(a, b, value); }
+    void resurrect() { $self->resurrect(); }
+    bool isLoaded() const { return $self->isLoaded(); }
+    bool isInitialised() const { return $self->isInitialised(); }
+    bool isCreated() const { return $self->isCreated(); }
+    int getModifyFlags() const { return $self->getModifyFlags(); }
+    bool getDeleteMe() const { return $self->getDeleteMe(); }
+    // The server takes the entity out at its next step.
+    void setDeleteMe() { $self->setDeleteMe(); }
+}
 
 } // namespace QelGame
 

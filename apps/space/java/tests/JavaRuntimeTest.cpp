@@ -582,6 +582,9 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod null vector java.lang.NullPointerException: CVector3 const & reference is null",
         "GameMod null text java.lang.NullPointerException: null CQelString",
         "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
+        "GameMod player class modules true first true past java.lang.IndexOutOfBoundsException: module index out "
+        "of range own true serialize true compiled true compiling false game true net true",
+        "GameMod player code kept true loaded false created true delete false sub 0",
         "GameMod instances of class 1 the player Ana \xc3\xa4 java.lang.IndexOutOfBoundsException: vector index out of "
         "range",
         "GameMod other thread java.lang.IllegalStateException: Server_getPlayersCount called off the game's main "
@@ -1988,10 +1991,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 288u);
-    EXPECT_EQ(count, 3478);
+    EXPECT_EQ(count, 3514);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 218}, {"destructor", 276}, {"director", 10}, {"explicit", 37},
-        {"field", 521},    {"free", 83},         {"method", 1912},    {"upcast", 222},
+        {"field", 521},    {"free", 83},         {"method", 1948},    {"upcast", 222},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2283,7 +2286,8 @@ const std::map<std::string, std::string>& permissionTable()
     static const std::map<std::string, std::string> table = [] {
         std::map<std::string, std::string> t;
         for (const char* n :
-             {"Event_sendToEntity", "Event_sendToEntityDelayed", "Event_sendToModul", "Event_sendToModulDelayed",
+             {"Entity_ei_setRotation", "Entity_resurrect", "Entity_setDeleteMe", "EntityClass_setVisibleName", "EntityClass_setSerialize",
+              "Event_sendToEntity", "Event_sendToEntityDelayed", "Event_sendToModul", "Event_sendToModulDelayed",
               "BaseParam_initParam", "BaseParam_loadParam",
               "FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
               "GameRulesModul_fireGameEvent", "BoolGameAbility_setValue", "IntGameAbility_setValue",
@@ -2346,7 +2350,8 @@ const std::map<std::string, std::string>& permissionTable()
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
-                              "NetSystem_playSound", "NetSystem_stopSound", "NetSystem_setCurrentDay",
+                              "NetSystem_playSound", "NetSystem_stopSound", "Entity_playSound",
+                              "Entity_playSoundSimple", "NetSystem_setCurrentDay",
                               "NetSystem_loadVoxelArea", "NetSystem_updatePlayerVoxelArea", "NetSystem_precacheSkelet",
                               "NetSystem_precacheModelData", "NetSystem_precacheMaterial", "NetSystem_setSoundPosition",
                               "NetSystem_setSoundParameter", "NetSystem_setSoundPositionPlayer", "NetSystem_debug_Line",
@@ -2510,6 +2515,9 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"findSubElement", "a document query"},
         {"findSubElementByProperty", "a document query"},
         {"getElementCount", "a document query"},
+        {"EntityClass_makeModulName", "answers the name a module would take"},
+        {"EntityClass_needThink", "whether the class has modules that think"},
+        {"Entity_distanceTo", "a distance"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and

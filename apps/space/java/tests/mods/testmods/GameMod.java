@@ -99,6 +99,17 @@ public class GameMod {
             vector_Entity ofClass = new vector_Entity();
             server.getEntitiesOfClass(instance.getGameEntityClass(), ofClass);
             print("of class " + ofClass.size() + " " + refused(() -> ofClass.get(ofClass.size())));
+            EntityClass playerClass = instance.getGameEntityClass();
+            print("player class modules " + (playerClass.getModulCount() > 0) + " first "
+                  + (playerClass.getModul(0) != null) + " past " + refused(() -> playerClass.getModul(
+                      playerClass.getModulCount())) + " own " + (playerClass.getClassModulCount() >= 0)
+                  + " serialize " + playerClass.getSerialize() + " compiled " + playerClass.isCompiled()
+                  + " compiling " + playerClass.isCompiling() + " game " + playerClass.isGameEntity()
+                  + " net " + (playerClass.getNetSystem() != null));
+            SCode code = entity.getEntityCode();
+            print("player code kept " + Engine.compareCode(code, entity.getEntityCode()) + " loaded "
+                  + entity.isLoaded() + " created " + entity.isCreated() + " delete " + entity.getDeleteMe()
+                  + " sub " + entity.getSubId());
             vector_EntityInstance instances = new vector_EntityInstance();
             server.getEntitiesOfClass(instance.getGameEntityClass(), instances);
             print("instances of class " + instances.size() + " the player "
