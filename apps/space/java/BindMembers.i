@@ -109,6 +109,43 @@ ORB_OWN_SLOT(GameEntity::setMovement)
     QelGame::ModelModul* getModel() const { return $self->getModel(); }
     void setModel(QelGame::ModelModul* modul) { $self->setModel(modul); }
 }
+// A class's module slots by number (null outside them, or an empty slot)
+// and their names, and an entity's
+// place, rotation and box through the class's movement: the entity must be
+// one of the class (its movement reads the class's places in the entity's
+// block). Setting the place or rotation is permission_entities.
+%define ORB_OWN_ENTITY_READ(Member)
+ORB_CHECKED(GameEntity::Member, !arg2 || arg2->getEntityClass() != arg1, SWIG_JavaIllegalArgumentException,
+            "null entity or one of another class")
+%enddef
+%define ORB_OWN_ENTITY_SET(Member)
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, GameEntity::Member, !arg2 || arg2->getEntityClass() != arg1,
+                  SWIG_JavaIllegalArgumentException, "null entity or one of another class")
+%enddef
+ORB_OWN_ENTITY_READ(getEntityPosition)
+ORB_OWN_ENTITY_READ(getEntityRotation)
+ORB_OWN_ENTITY_READ(getEntityBoundingBox)
+ORB_OWN_ENTITY_SET(setEntityPosition)
+ORB_OWN_ENTITY_SET(setEntityRotation)
+%extend GameEntity {
+    QelGame::EntityModul* getSlot(int slot) const { return $self->getSlot(slot); }
+    // The name of a slot; empty outside them.
+    static CQelString slotName(int slot) { return CQelString(QelGame::GameEntity::slotName(slot)); }
+    CVector3 getEntityPosition(QelGame::EntityInterface* entity) { return $self->getEntityPosition(entity); }
+    QelGame::NetRotation getEntityRotation(QelGame::EntityInterface* entity)
+    {
+        return $self->getEntityRotation(entity);
+    }
+    CBox getEntityBoundingBox(QelGame::EntityInterface* entity) { return $self->getEntityBoundingBox(entity); }
+    void setEntityPosition(QelGame::EntityInterface* entity, const CVector3& position)
+    {
+        $self->setEntityPosition(entity, position);
+    }
+    void setEntityRotation(QelGame::EntityInterface* entity, const QelGame::NetRotation& rotation)
+    {
+        $self->setEntityRotation(entity, rotation);
+    }
+}
 
 } // namespace QelGame
 

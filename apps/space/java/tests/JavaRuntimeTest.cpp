@@ -584,6 +584,10 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
         "GameMod player class modules true first true past java.lang.IndexOutOfBoundsException: module index out "
         "of range own true serialize true compiled true compiling false game true net true",
+        "GameMod through the class " + javaText(player->ei_getPosition()) + " then " +
+            javaText(player->ei_getPosition() + CVector3(0, 1, 0)) +
+            " slot 0 model outside '' true null entity java.lang.IllegalArgumentException: null entity or one of "
+            "another class",
         "GameMod player code kept true loaded false created true delete false sub 0",
         "GameMod instances of class 1 the player Ana \xc3\xa4 java.lang.IndexOutOfBoundsException: vector index out of "
         "range",
@@ -1991,10 +1995,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 288u);
-    EXPECT_EQ(count, 3514);
+    EXPECT_EQ(count, 3521);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 218}, {"destructor", 276}, {"director", 10}, {"explicit", 37},
-        {"field", 521},    {"free", 83},         {"method", 1948},    {"upcast", 222},
+        {"field", 521},    {"free", 83},         {"method", 1955},    {"upcast", 222},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2286,7 +2290,8 @@ const std::map<std::string, std::string>& permissionTable()
     static const std::map<std::string, std::string> table = [] {
         std::map<std::string, std::string> t;
         for (const char* n :
-             {"Entity_ei_setRotation", "Entity_resurrect", "Entity_setDeleteMe", "EntityClass_setVisibleName", "EntityClass_setSerialize",
+             {"Entity_ei_setRotation", "Entity_resurrect", "Entity_setDeleteMe", "GameEntity_setEntityPosition",
+              "GameEntity_setEntityRotation", "EntityClass_setVisibleName", "EntityClass_setSerialize",
               "Event_sendToEntity", "Event_sendToEntityDelayed", "Event_sendToModul", "Event_sendToModulDelayed",
               "BaseParam_initParam", "BaseParam_loadParam",
               "FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
@@ -2518,6 +2523,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"EntityClass_makeModulName", "answers the name a module would take"},
         {"EntityClass_needThink", "whether the class has modules that think"},
         {"Entity_distanceTo", "a distance"},
+        {"GameEntity_slotName", "a slot's name"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and

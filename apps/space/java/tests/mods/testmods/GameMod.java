@@ -106,6 +106,14 @@ public class GameMod {
                   + " serialize " + playerClass.getSerialize() + " compiled " + playerClass.isCompiled()
                   + " compiling " + playerClass.isCompiling() + " game " + playerClass.isGameEntity()
                   + " net " + (playerClass.getNetSystem() != null));
+            GameEntity game = instance.getGameEntityClass();
+            CVector3 place = game.getEntityPosition(entity);
+            game.setEntityPosition(entity, new CVector3(place.getX(), place.getY() + 1, place.getZ()));
+            print("through the class " + text(place) + " then " + text(game.getEntityPosition(entity)) + " slot 0 "
+                  + GameEntity.slotName(0) + " outside '" + GameEntity.slotName(99) + "' " + (game.getSlot(99) == null)
+                  + " null entity "
+                  + refused(() -> game.getEntityPosition(null)));
+            game.setEntityPosition(entity, place);
             SCode code = entity.getEntityCode();
             print("player code kept " + Engine.compareCode(code, entity.getEntityCode()) + " loaded "
                   + entity.isLoaded() + " created " + entity.isCreated() + " delete " + entity.getDeleteMe()
