@@ -974,9 +974,11 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "java.lang.NullPointerException: null list",
         "item classes 1 first is the ore true lists 1 null java.lang.NullPointerException: null list",
         "after delete 2",
+        "stored true 2 under its weight true valid true",
+        "cleared 0",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
-    EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 2);
+    EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 0);
     processDeferredReleases();
 }
 
@@ -1995,10 +1997,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 288u);
-    EXPECT_EQ(count, 3521);
+    EXPECT_EQ(count, 3533);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 218}, {"destructor", 276}, {"director", 10}, {"explicit", 37},
-        {"field", 521},    {"free", 83},         {"method", 1955},    {"upcast", 222},
+        {"field", 521},    {"free", 83},         {"method", 1967},    {"upcast", 222},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2311,7 +2313,10 @@ const std::map<std::string, std::string>& permissionTable()
               "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
               "EntityClass_precache", "InventoryModul_addItems", "InventoryModul_addItem",
               "InventoryModul_removeItem", "InventoryModul_deleteItems", "InventoryModul_dropItem",
-              "InventoryModul_moveItemTo", "NetPlayer_sendMessageString", "NetPlayer_updatePlayerPosition",
+              "InventoryModul_moveItemTo", "InventoryModul_registerEntityClassLimit",
+              "InventoryModul_addItemFromWorld", "InventoryModul_addItemFromUse", "InventoryModul_markChanged",
+              "InventoryModul_clearInventory", "InventoryModul_validateInventory", "InventoryModul_storeItem",
+              "InventoryModul_unstoreItem", "NetPlayer_sendMessageString", "NetPlayer_updatePlayerPosition",
               "NetPlayer_setEyePos", "NetPlayer_setViewMode", "NetPlayer_changeToMenu", "Entity_sendMessageString",
               "ItemModul_addItemVisibility", "ItemModul_insertItemVisibility", "ItemModul_deleteItemVisibility",
               "ItemModul_removeItemVisibility", "ItemModul_clearItemVisibility",
@@ -2524,6 +2529,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"EntityClass_needThink", "whether the class has modules that think"},
         {"Entity_distanceTo", "a distance"},
         {"GameEntity_slotName", "a slot's name"},
+        {"InventoryModul_holdsItems", "whether the owner's storage holds an item"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and

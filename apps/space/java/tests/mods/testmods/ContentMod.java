@@ -205,7 +205,8 @@ public class ContentMod {
     }
 
     // Three of the mod's block items into the first player's inventory, read
-    // through the module and the inventory's lists, then one deleted.
+    // through the module and the inventory's lists, then one deleted and the
+    // inventory read and cleared.
     static void countItems(com.quorvanta.orbendal.Server server) {
         EntityInstance player = server.getPlayer(0);
         InventoryModul inventory = InventoryModul.inventoryOf(player);
@@ -228,6 +229,11 @@ public class ContentMod {
               + refused(() -> data.getItemList(classes, null)));
         inventory.deleteItems(player, ore, 1);
         print("after delete " + inventory.getItemCount(player, ore, false));
+        print("stored " + inventory.holdsItems(player) + " " + inventory.countStoredItems(player, ore, false)
+              + " under its weight " + inventory.isUnderMaxWeight(player) + " valid "
+              + inventory.validateInventory(player));
+        inventory.clearInventory(player);
+        print("cleared " + inventory.getItemCount(player, ore, false));
     }
 
     static String mesh(TMeshDescription d) {
