@@ -181,13 +181,13 @@ public:
 // A typed member with a default. get and set take a node laid out by the
 // item's description that has room for it; another node is refused.
 %define ORB_NODE_MEMBER_CHECK(Member)
-ORB_CHECKED(CDefaultItem::Member,
+ORB_CHECKED(Member,
             !arg2 || !arg1->getParent() || arg2->getDescription() != arg1->getParent() ||
                 arg1->getPosition() + arg1->getSize() > arg2->getSize(),
             SWIG_JavaIllegalArgumentException, "null node or a node the item has no member in")
 %enddef
-ORB_NODE_MEMBER_CHECK(get)
-ORB_NODE_MEMBER_CHECK(set)
+ORB_NODE_MEMBER_CHECK(CDefaultItem::get)
+ORB_NODE_MEMBER_CHECK(CDefaultItem::set)
 // 64-bit members are Java longs, as uint64_t everywhere in the binding.
 %apply long long { unsigned long, unsigned long long };
 %apply const long long& { const uint64_t&, const unsigned long&, const unsigned long long& };
@@ -208,3 +208,21 @@ public:
 %template(CDefaultItem_CQelString) CDefaultItem<CQelString>;
 %template(CDefaultItem_CVector) CDefaultItem<CVector3>;
 %clear unsigned long, unsigned long long, const uint64_t&, const unsigned long&, const unsigned long long&;
+
+// A member holding a counted object for the run (never saved, untouched by
+// xread): set takes a reference to the new object and gives back the old
+// one's; a node's end gives back its object's. Checked like the typed
+// items.
+%{
+#include "io/ReferenceItem.h"
+%}
+ORB_NODE_MEMBER_CHECK(CReferenceItemNull::get)
+ORB_NODE_MEMBER_CHECK(CReferenceItemNull::set)
+template <class T>
+class CReferenceItemNull : public CNodeItem {
+public:
+    CReferenceItemNull(const CQelString& name, int32_t tag);
+    T* get(CNode* node);
+    void set(CNode* node, T* object);
+};
+%template(CReferenceItemNull_ADR) CReferenceItemNull<ReferenceADR>;

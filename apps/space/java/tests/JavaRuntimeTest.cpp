@@ -1996,11 +1996,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 288u);
-    EXPECT_EQ(count, 3533);
+    EXPECT_EQ(classes.size(), 289u);
+    EXPECT_EQ(count, 3538);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 218}, {"destructor", 276}, {"director", 10}, {"explicit", 37},
-        {"field", 521},    {"free", 83},         {"method", 1967},    {"upcast", 222},
+        {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
+        {"field", 523},    {"free", 83},         {"method", 1967},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2024,7 +2024,7 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
       "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_EntityClass", "vector_EntityInstance",
       "vector_CInventoryDataItems",
       "CDefaultItem_int", "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
-      "CDefaultItem_CQelString", "CDefaultItem_CVector", "FixedModul_int", "FixedModul_float",
+      "CDefaultItem_CQelString", "CDefaultItem_CVector", "CReferenceItemNull_ADR", "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
@@ -2500,7 +2500,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade", "ItemAbilitiesCheck",
         "PlantLifeCycle", "PlantOneLifeCycle", "CNode", "CNodeDescription", "CNodeItem", "CDefaultItem_int",
         "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
-        "CDefaultItem_CQelString", "CDefaultItem_CVector", "EventCreator"};
+        "CDefaultItem_CQelString", "CDefaultItem_CVector", "CReferenceItemNull_ADR", "EventCreator"};
     // Natives of the game's objects that change nothing of it, with why.
     static const std::map<std::string, const char*> readsOnly = {
         {"NetSystem_throwRay", "casts a ray: writes the mod's result record"},
@@ -2668,6 +2668,8 @@ TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
         "java.lang.IndexOutOfBoundsException: array cell out of range huge java.lang.IllegalArgumentException: array "
         "size negative or over 16777216 cells negative java.lang.IllegalArgumentException: array size negative or "
         "over 16777216 cells",
+        "held true CModControl other node java.lang.IllegalArgumentException: null node or a node the item has no "
+        "member in",
         "words 4000000000 corner 1.0,2.0,3.0 9 outside java.lang.IndexOutOfBoundsException: array index out of range",
         "group property false unchanged no room java.lang.IllegalArgumentException: the text needs an array of one "
         "String opaque true true false",

@@ -112,6 +112,16 @@ public class DataMod {
                 corner.setPosition(new CVector3(1, 2, 3));
                 corner.setValue(9);
                 corners.set(1, corner);
+                CNodeDescription holder = new CNodeDescription();
+                CReferenceItemNull_ADR held = new CReferenceItemNull_ADR("held", 0);
+                holder.addItem(held);
+                CNode holding = new CNode(holder);
+                CModControl control = new CModControl();
+                boolean before = held.get(holding) == null;
+                held.set(holding, control);
+                print("held " + before + " " + held.get(holding).getClassName() + " other node "
+                      + refused(() -> held.get(new CNode(new CNodeDescription()))));
+                held.set(holding, null);
                 print("words " + words.get(0) + " corner " + text(corners.get(1).position()) + " "
                       + corners.get(1).getValue() + " outside " + refused(() -> corners.get(2)));
             } else if (step == 5) {
