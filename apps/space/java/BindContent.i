@@ -49,6 +49,21 @@ public:
     virtual void deleteItems(Entity* owner, EntityClass* itemClass, int count);
     virtual bool dropItem(Entity* owner, Entity* item);
     virtual bool moveItemTo(Entity* owner, EntityClass* itemClass, Entity* target, int count);
+    virtual bool isUnderMaxWeight(Entity* owner);
+    virtual bool holdsItems(Entity* owner);
+    virtual int countStoredItems(Entity* owner, EntityClass* itemClass, bool includeInUse);
+    // The most items of the class an inventory of this module takes.
+    virtual void registerEntityClassLimit(EntityClass* itemClass, int limit);
+    // An item picked up from the world (announced to the owner's player
+    // when asked) or handed over by a use.
+    virtual bool addItemFromWorld(Entity* owner, Entity* item, bool announce = false);
+    virtual bool addItemFromUse(Entity* owner, Entity* item);
+    virtual void markChanged(Entity* owner);
+    virtual void clearInventory(Entity* owner);
+    // Mends the owner's inventory; false when it had to.
+    virtual bool validateInventory(Entity* owner);
+    virtual bool storeItem(Entity* owner, Entity* item);
+    virtual bool unstoreItem(Entity* owner, Entity* item);
 };
 
 %nodefaultctor ComplexInventoryModul;

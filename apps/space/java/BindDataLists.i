@@ -20,9 +20,18 @@ public:
 namespace QelGame {
 
 // The lists are added to the mod's list (which it may have filled before).
-ORB_CHECKED(CInventoryData::getItemList, !arg2, SWIG_JavaNullPointerException, "null list")
+// With a class list, the class of each list is added to it, in the same
+// order.
+ORB_CHECKED(CInventoryData::getItemList(Orbendal::CJavaInventoryLists*), !arg2, SWIG_JavaNullPointerException,
+            "null list")
+ORB_CHECKED(CInventoryData::getItemList(Orbendal::CJavaEntityClassList*, Orbendal::CJavaInventoryLists*),
+            !arg2 || !arg3, SWIG_JavaNullPointerException, "null list")
 %extend CInventoryData {
     void getItemList(Orbendal::CJavaInventoryLists* lists) { lists->fillFrom(*$self); }
+    void getItemList(Orbendal::CJavaEntityClassList* classes, Orbendal::CJavaInventoryLists* lists)
+    {
+        lists->fillFrom(*$self, *classes);
+    }
 }
 
 } // namespace QelGame

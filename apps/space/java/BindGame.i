@@ -655,6 +655,26 @@ public:
     QelGame::Entity* get(int index) const;
 };
 } // namespace Orbendal
+// The same for entity classes (an inventory's item classes) and for entity
+// instances (the server's entities of a class).
+%define ORB_HELD_LIST(Name, List, Type)
+%rename(Name) Orbendal::List;
+ORB_CHECKED(Orbendal::List::get, arg2 < 0 || arg2 >= arg1->size(), SWIG_JavaIndexOutOfBoundsException,
+            "vector index out of range")
+namespace Orbendal {
+class List {
+public:
+    List();
+    int size() const;
+    bool isEmpty() const;
+    void clear();
+    void add(QelGame::Type* entry);
+    QelGame::Type* get(int index) const;
+};
+} // namespace Orbendal
+%enddef
+ORB_HELD_LIST(vector_EntityClass, CJavaEntityClassList, EntityClass)
+ORB_HELD_LIST(vector_EntityInstance, CJavaEntityInstanceList, EntityInstance)
 
 namespace QelGame {
 
@@ -920,6 +940,13 @@ public:
         $self->getEntitiesOfClass(entityClass, &found);
         if (list)
             list->append(found);
+    }
+    void getEntitiesOfClass(QelGame::EntityClass* entityClass, Orbendal::CJavaEntityInstanceList* list) const
+    {
+        std::vector<QelGame::Entity*> found;
+        $self->getEntitiesOfClass(entityClass, &found);
+        if (list)
+            list->appendInstances(found);
     }
 }
 

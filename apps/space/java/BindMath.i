@@ -153,6 +153,68 @@ ORB_ARRAY(Array_float, float)
 ORB_ARRAY(Array_CVector2, CVector2)
 ORB_ARRAY(Array_CVector3, CVector3)
 ORB_ARRAY(Array_CVector4, CVector4)
+ORB_ARRAY(Array_uint, uint32_t)
+
+// A vertex: position, normal, three interpolated values (texture
+// coordinates and the like), a word and an int; the corners of a polygon.
+%{
+#include "containers/Array2D.h"
+#include "math/Plane.h"
+%}
+struct S3DPoint {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v, w;
+    uint32_t word;
+    int32_t value;
+    S3DPoint();
+    S3DPoint(float x_, float y_, float z_, float nx_, float ny_, float nz_, float a, float b, float c, int i);
+    CVector3 position() const;
+    CVector3 normal() const;
+    void setPosition(const CVector3& p);
+    void setNormal(const CVector3& n);
+};
+ORB_ARRAY(Array_S3DPoint, S3DPoint)
+
+// Two-dimensional arrays (a height field, a colour map) of at most
+// 16777216 cells, x across and y down. Cells and sizes are checked like
+// the arrays'; a view over another block (setView, getData) and the vector
+// overloads of get and set (the same cells as x, y) are not bound.
+%define ORB_ARRAY2D(Name, T)
+ORB_CHECKED(Array2D<T>::Array2D(int, int), arg1 < 0 || arg2 < 0 || int64_t(arg1) * arg2 > 16777216,
+            SWIG_JavaIllegalArgumentException, "array size negative or over 16777216 cells")
+ORB_CHECKED(Array2D<T>::setSize, arg2 < 0 || arg3 < 0 || int64_t(arg2) * arg3 > 16777216,
+            SWIG_JavaIllegalArgumentException, "array size negative or over 16777216 cells")
+ORB_CHECKED(Array2D<T>::setSizeCopy, arg2 < 0 || arg3 < 0 || int64_t(arg2) * arg3 > 16777216,
+            SWIG_JavaIllegalArgumentException, "array size negative or over 16777216 cells")
+ORB_CHECKED(Array2D<T>::get, arg2 < 0 || arg3 < 0 || arg2 >= arg1->width() || arg3 >= arg1->height(),
+            SWIG_JavaIndexOutOfBoundsException, "array cell out of range")
+ORB_CHECKED(Array2D<T>::set, arg2 < 0 || arg3 < 0 || arg2 >= arg1->width() || arg3 >= arg1->height(),
+            SWIG_JavaIndexOutOfBoundsException, "array cell out of range")
+%template(Name) Array2D<T>;
+%enddef
+template <class T>
+class Array2D : public CQelOB {
+public:
+    Array2D();
+    Array2D(int w, int h);
+    int width() const;
+    int height() const;
+    int getLineLength() const;
+    bool isDynamic() const;
+    CIVector2 size() const;
+    // A new size: the cells are the element's default (setSize) or keep
+    // the overlapping contents (setSizeCopy).
+    void setSize(int w, int h);
+    void setSizeCopy(int w, int h);
+    T get(int x, int y) const;
+    void set(int x, int y, const T& value);
+    void fill(const T& value);
+    // The target becomes a copy of this array.
+    void copyToArray(Array2D<T>& target) const;
+};
+ORB_ARRAY2D(Array2D_float, float)
+ORB_ARRAY2D(Array2D_CVector4, CVector4)
 
 // One voxel cell: three words (type, material and shape, water).
 struct TOstrelData {

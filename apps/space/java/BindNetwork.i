@@ -335,6 +335,45 @@ ORB_NET_WIRES(electronic_writeWire)
     void removeChild(QelGame::NetEntity* child) { $self->removeChild(child); }
     QelGame::NetEntity* getParent() { return $self->getParent(); }
 }
+// A text a native finds: passed as an array of one String, whose element
+// the native sets when it answers true (an array of none is refused).
+%typemap(jni) CQelString& foundText "jobjectArray"
+%typemap(jtype) CQelString& foundText "String[]"
+%typemap(jstype) CQelString& foundText "String[]"
+%typemap(javain) CQelString& foundText "$javainput"
+%typemap(in) CQelString& foundText (CQelString found) %{
+    if (!$input || jenv->GetArrayLength($input) < 1) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException, "the text needs an array of one String");
+        return $null;
+    }
+    $1 = &found;
+%}
+%typemap(argout) CQelString& foundText %{
+    if (result) {
+        jstring text = Orbendal::toJavaString(jenv, found$argnum);
+        jenv->SetObjectArrayElement($input, 0, text);
+        jenv->DeleteLocalRef(text);
+    }
+%}
+} // namespace QelGame
+class COstrelController;
+class CEngineData;
+namespace QelGame {
+class MarkerStore;
+%extend NetSystem {
+    // The text of the group's property of the name in text[0]; false (and
+    // text[0] as it was) when the group has none.
+    bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& foundText)
+    {
+        return $self->findNetGroupProperty(group, name, foundText);
+    }
+    // The world's voxel controller, the engine's settings and the markers
+    // as the map reads them: engine objects a mod holds as opaque values
+    // (null where the world has none); no native takes them.
+    COstrelController* getVoxelController() { return $self->getVoxelController(); }
+    CEngineData* getEngineSettings() { return $self->getEngineSettings(); }
+    QelGame::MarkerStore* getMarkers() { return $self->getMarkers(); }
+}
 %extend NetSystem {
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result)
@@ -511,6 +550,43 @@ ORB_NET_WIRES(electronic_writeWire)
 // map); borrowed: it lives as long as the map.
 %extend Entity {
     CQelOB* getNetGroup() { return $self->getNetGroup(); }
+}
+// More of an entity as the server holds it: its codes, its boxes and
+// rotation, its radius and distance, the entity it is part of, and the
+// stages of its life. Turning it, bringing it back to life and marking it
+// for removal are permission_entities; its sounds are permission_engine,
+// as the net system's.
+ORB_ENTITIES(Entity::ei_setRotation)
+ORB_NEEDS(MOD_PERMISSION_ENGINE, Entity::playSound)
+ORB_NEEDS(MOD_PERMISSION_ENGINE, Entity::playSoundSimple)
+ORB_ENTITIES(Entity::resurrect)
+ORB_ENTITIES(Entity::setDeleteMe)
+%extend Entity {
+    SCode getObjectCode() { return $self->getObjectCode(); }
+    SCode getEntityCode() const { return $self->getEntityCode(); }
+    bool isGroupAble() { return $self->isGroupAble(); }
+    float getEntityRadius() { return $self->getEntityRadius(); }
+    CBox getPositionBoundingBox() { return $self->getPositionBoundingBox(); }
+    CBox ei_getBox() { return $self->ei_getBox(); }
+    CBox ei_getTransformedBox() { return $self->ei_getTransformedBox(); }
+    QelGame::NetRotation ei_getRotation() { return $self->ei_getRotation(); }
+    void ei_setRotation(const QelGame::NetRotation& rotation) { $self->ei_setRotation(rotation); }
+    CVector3 getKeptPosition() { return $self->getKeptPosition(); }
+    // The distance from the point, at most the maximum.
+    float distanceTo(const CVector3& origin, float maximum) { return $self->distanceTo(origin, maximum); }
+    QelGame::NetEntity* ei_getUseEntity() { return $self->ei_getUseEntity(); }
+    QelGame::Entity* getSubParent() { return $self->getSubParent(); }
+    int getSubId() { return $self->getSubId(); }
+    void playSound(int a, int b, int c, float value) { $self->playSound(a, b, c, value); }
+    void playSoundSimple(int a, int b, float value) { $self->playSoundSimple(a, b, value); }
+    void resurrect() { $self->resurrect(); }
+    bool isLoaded() const { return $self->isLoaded(); }
+    bool isInitialised() const { return $self->isInitialised(); }
+    bool isCreated() const { return $self->isCreated(); }
+    int getModifyFlags() const { return $self->getModifyFlags(); }
+    bool getDeleteMe() const { return $self->getDeleteMe(); }
+    // The server takes the entity out at its next step.
+    void setDeleteMe() { $self->setDeleteMe(); }
 }
 
 } // namespace QelGame

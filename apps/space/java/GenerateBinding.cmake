@@ -54,8 +54,10 @@ endif()
 
 set(header ${OUT}/include/com_quorvanta_orbendal_EngineJNI.h)
 file(READ ${header} text)
-# ";" (in signatures) separates CMake list items: carried as "@SEMI@".
+# ";" (in signatures) separates CMake list items: carried as "@SEMI@"; "["
+# (an array's signature) would keep the items after it together: "@LSQ@".
 string(REPLACE ";" "@SEMI@" text "${text}")
+string(REPLACE "[" "@LSQ@" text "${text}")
 string(REGEX MATCHALL " \\* Method:    [^\n]+\n \\* Signature: [^\n]+\n \\*/\nJNIEXPORT [^\n]+ JNICALL (Java_[A-Za-z0-9_]+)"
        entries "${text}")
 set(table "// Generated from ${header}: the natives of EngineJNI.\n")
@@ -65,5 +67,6 @@ foreach(entry IN LISTS entries)
   string(APPEND table "${line}")
 endforeach()
 string(REPLACE "@SEMI@" ";" table "${table}")
+string(REPLACE "@LSQ@" "[" table "${table}")
 file(WRITE ${OUT}/JavaNativeTable.inc.new "${table}")
 file(COPY_FILE ${OUT}/JavaNativeTable.inc.new ${OUT}/JavaNativeTable.inc ONLY_IF_DIFFERENT)

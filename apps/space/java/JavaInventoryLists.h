@@ -20,6 +20,15 @@ public:
         data.getItemList(classes, lists);
         append(lists);
     }
+    // The same, with the class of each list added to the classes.
+    void fillFrom(QelGame::CInventoryData& data, CJavaEntityClassList& classList)
+    {
+        std::vector<QelGame::EntityClass*> classes;
+        std::vector<QelGame::CInventoryDataItems*> lists;
+        data.getItemList(classes, lists);
+        classList.append(classes);
+        append(lists);
+    }
 };
 
 } // namespace Orbendal

@@ -8,6 +8,8 @@
 
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityInstance.h"
 
 namespace Orbendal {
 
@@ -37,5 +39,15 @@ private:
 };
 
 class CJavaEntityList : public CJavaHeldList<QelGame::Entity> {};
+class CJavaEntityClassList : public CJavaHeldList<QelGame::EntityClass> {};
+class CJavaEntityInstanceList : public CJavaHeldList<QelGame::EntityInstance> {
+public:
+    // The entity instances among the entities (the game's entities are).
+    void appendInstances(const std::vector<QelGame::Entity*>& entities)
+    {
+        for (QelGame::Entity* entity : entities)
+            add(dynamic_cast<QelGame::EntityInstance*>(entity));
+    }
+};
 
 } // namespace Orbendal

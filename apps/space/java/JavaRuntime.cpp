@@ -78,6 +78,59 @@ std::string takeException(JNIEnv* env)
     return text;
 }
 
+// Where a throwable was thrown in a mod's own code: the first frame of its
+// stack outside the binding and the Java library, as "Class.method(File:line)"
+// (the top frame when every frame is theirs; empty without a stack).
+std::string throwableWhere(JNIEnv* env, jthrowable thrown)
+{
+    jclass throwable = env->FindClass("java/lang/Throwable");
+    jclass element = env->FindClass("java/lang/StackTraceElement");
+    jmethodID stack = throwable ? env->GetMethodID(throwable, "getStackTrace", "()[Ljava/lang/StackTraceElement;") : nullptr;
+    jmethodID className = element ? env->GetMethodID(element, "getClassName", "()Ljava/lang/String;") : nullptr;
+    jmethodID methodName = element ? env->GetMethodID(element, "getMethodName", "()Ljava/lang/String;") : nullptr;
+    jmethodID fileName = element ? env->GetMethodID(element, "getFileName", "()Ljava/lang/String;") : nullptr;
+    jmethodID lineNumber = element ? env->GetMethodID(element, "getLineNumber", "()I") : nullptr;
+    std::string where;
+    auto frames = stack && className && methodName && fileName && lineNumber ? static_cast<jobjectArray>(env->CallObjectMethod(thrown, stack)) : nullptr;
+    if (env->ExceptionCheck())
+        env->ExceptionClear();
+    const auto textOf = [env](jobject object, jmethodID method) {
+        std::string text;
+        auto value = static_cast<jstring>(env->CallObjectMethod(object, method));
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+        } else if (value) {
+            const jchar* chars = env->GetStringChars(value, nullptr);
+            text = toUtf8(CQelString(reinterpret_cast<const char16_t*>(chars), env->GetStringLength(value)));
+            env->ReleaseStringChars(value, chars);
+            env->DeleteLocalRef(value);
+        }
+        return text;
+    };
+    const jsize count = frames ? env->GetArrayLength(frames) : 0;
+    for (jsize i = 0; i < count && where.empty(); ++i) {
+        jobject frame = env->GetObjectArrayElement(frames, i);
+        if (!frame)
+            continue;
+        const std::string name = textOf(frame, className);
+        const bool library = name.rfind("com.quorvanta.orbendal.", 0) == 0 || name.rfind("java.", 0) == 0 ||
+                             name.rfind("jdk.", 0) == 0 || name.rfind("sun.", 0) == 0;
+        if (!library || i + 1 == count) {
+            const std::string file = textOf(frame, fileName);
+            const jint line = env->CallIntMethod(frame, lineNumber);
+            if (env->ExceptionCheck())
+                env->ExceptionClear();
+            where = name + "." + textOf(frame, methodName) + "(" + (file.empty() ? "unknown file" : file) +
+                    (line > 0 ? ":" + std::to_string(line) : std::string()) + ")";
+        }
+        env->DeleteLocalRef(frame);
+    }
+    for (jobject local : {static_cast<jobject>(frames), static_cast<jobject>(throwable), static_cast<jobject>(element)})
+        if (local)
+            env->DeleteLocalRef(local);
+    return where;
+}
+
 // The mod behind an interface or a part (for reports and permissions). The
 // runtime keeps its mods for the life of the process.
 std::unordered_map<const void*, CJavaRuntimeMod*>& partMods()
@@ -263,19 +316,7 @@ void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy)
 void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* hook)
 {
     jthrowable thrown = env->ExceptionOccurred();
-    bool outOfMemory = false;
-    if (thrown) {
-        env->ExceptionClear();
-        if (jclass kind = env->FindClass("java/lang/OutOfMemoryError")) {
-            outOfMemory = env->IsInstanceOf(thrown, kind);
-            env->DeleteLocalRef(kind);
-        } else {
-            env->ExceptionClear();
-        }
-        env->Throw(thrown);
-        env->DeleteLocalRef(thrown);
-    }
-    const std::string text = takeException(env);
+    env->ExceptionClear();
     std::string kind = "a mod part";
     if (part) {
         int status = 0;
@@ -291,10 +332,35 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
     const auto& mods = partMods();
     const auto found = mods.find(part);
     const std::string mod = found != mods.end() ? toUtf8(found->second->getName()) : std::string("(unknown)");
-    qelLogLine("Java mod '" + mod + "': " + kind + "." + hook + " threw " + text);
-    // The player is told once a session, and once for each hook: a hook
-    // that throws mostly throws on every tick or frame, and a mod that
-    // needs more memory keeps running out on every step.
+    // A hook that throws mostly throws on every tick or frame: its first
+    // throw is logged, with where the mod threw it, and told; the later
+    // ones of the same mod and hook are dropped.
+    static auto* reportedHooks = new std::set<std::string>();
+    if (!reportedHooks->insert(mod + "\n" + kind + "." + hook).second) {
+        if (thrown)
+            env->DeleteLocalRef(thrown);
+        return;
+    }
+    const std::string text = throwableText(env, thrown);
+    std::string where;
+    bool outOfMemory = false;
+    if (thrown) {
+        if (jclass memory = env->FindClass("java/lang/OutOfMemoryError")) {
+            outOfMemory = env->IsInstanceOf(thrown, memory);
+            env->DeleteLocalRef(memory);
+        } else {
+            env->ExceptionClear();
+        }
+        where = throwableWhere(env, thrown);
+        env->Throw(thrown);
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        env->DeleteLocalRef(thrown);
+    }
+    qelLogLine("Java mod '" + mod + "': " + kind + "." + hook + " threw " + text + (where.empty() ? "" : " at " + where) +
+               " (logged once; its later throws are not)");
+    // The player is told once for each hook, and once a session that a mod
+    // ran out of memory (a mod that needs more keeps running out).
     static bool toldOutOfMemory = false;
     if (outOfMemory) {
         if (!toldOutOfMemory) {
@@ -303,9 +369,6 @@ void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* 
         }
         return;
     }
-    static auto* toldHooks = new std::set<std::string>();
-    if (!toldHooks->insert(mod + "\n" + kind + "." + hook).second)
-        return;
     std::string shown = text;
     if (shown.size() > kShownExceptionBytes) {
         size_t cut = kShownExceptionBytes;

@@ -377,6 +377,8 @@ public:
     virtual CXNode* getChild(int index);
     CXNode* getParentNode() const;
 };
+// A mod's own described data blocks, archived into document nodes.
+%include "BindNodes.i"
 
 %include "BindClientRefs.i"
 %include "BindOwnership.i"
@@ -390,6 +392,7 @@ public:
 %include "BindPlantModels.i"
 %include "BindSmallPlants.i"
 %include "BindGame.i"
+%include "BindEvents.i"
 %include "BindContent.i"
 %include "BindClient.i"
 %include "BindDrawing.i"

@@ -188,11 +188,13 @@ TEST_F(E2EModFaults, TheStartScreenAndTheHUDTellWhatWentWrongWithEachMod)
     EXPECT_TRUE(seen) << "no player message on the HUD (" << messagePixels(view) << " light pixels):\n"
                       << program.log().substr(program.log().size() > 20000 ? program.log().size() - 20000 : 0);
     ASSERT_TRUE(program.waitForLog(told, 60)) << program.log();
-    const size_t thrown = program.logLines("Java mod 'Hook Thrower': CModServer.think threw").size();
+    const size_t calls = program.logLines("ThinkThrows call ").size();
     pauseScaled(5.0);
     const std::string log = program.log();
-    EXPECT_GT(program.logLines("Java mod 'Hook Thrower': CModServer.think threw").size(), thrown)
-        << "the game does not go on calling the hook";
+    EXPECT_GT(program.logLines("ThinkThrows call ").size(), calls) << "the game does not go on calling the hook";
+    // The log has the throw once, with where the mod threw it.
+    EXPECT_EQ(program.logLines("Java mod 'Hook Thrower': CModServer.think threw").size(), 1u) << log;
+    EXPECT_EQ(spacetest::occurrences(log, " at testmods.ThinkThrows$Server.think(ThinkThrows.java:19)"), 1u) << log;
     EXPECT_EQ(spacetest::occurrences(log, told), 1u) << "told more than once:\n" << log;
     // The mod that did not start runs in the world without a word more; it
     // is installed, so it is not told as missing.

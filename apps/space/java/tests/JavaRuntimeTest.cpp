@@ -25,6 +25,7 @@
 #include "Access.h"
 #include "canvas/RecordingCanvas.h"
 #include "JavaBridge.h"
+#include "viewer/ClassDescription.h"
 #include "JavaEngine.h"
 #include "ModControl.h"
 #include "ModHooks.h"
@@ -78,6 +79,10 @@
 #include "voxel/world/OstrelController.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+
+
+// The value generators' viewer classes (the animation library's start-up).
+void initValueGeneratorDescriptions();
 
 namespace {
 
@@ -150,6 +155,7 @@ const TestMod kMods[] = {
     {"ClientObjectMod", "testmods.ClientObjectMod", kEntities | Orbendal::MOD_PERMISSION_ENGINE},
     {"ClientObjectRefused", "testmods.ClientObjectMod$Refused"},
     {"CollectMod", "testmods.CollectMod"},
+    {"DataMod", "testmods.DataMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -386,7 +392,7 @@ TEST_F(JavaRuntimeTest, NativesCalledFromAnotherJavaThreadAreRefused)
         << ::testing::PrintToString(log.lines);
 }
 
-TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
+TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsLoggedAndToldOnceAndTheGameGoesOn)
 {
     ASSERT_TRUE(started);
     qel_refptr<Orbendal::CModServer> failing = interfaceOf("ThinkThrows")->createServer(nullptr, nullptr);
@@ -403,10 +409,13 @@ TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
     EXPECT_TRUE(shown.contains("The mod 'ThinkThrows' failed in CModServer.think: java.lang.RuntimeException: "
                                "ThinkThrows at 0.0. The game goes on"))
         << shown.texts[0];
+    // The log has it once too, with the mod's file and line.
     EXPECT_EQ(log.countContaining("Java mod 'ThinkThrows': CModServer.think threw java.lang.RuntimeException: "
-                                  "ThinkThrows at"),
-              3)
+                                  "ThinkThrows at 0.0 at testmods.ThinkThrows$Server.think(ThinkThrows.java:19)"),
+              1)
         << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.countContaining("CModServer.think threw"), 1) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.countContaining("ThinkThrows call "), 3) << "the hook is called on";
     EXPECT_EQ(log.countContaining("GoodMod think"), 3);
 }
 
@@ -422,7 +431,7 @@ TEST_F(JavaRuntimeTest, AModThatRunsOutOfHeapIsToldOnScreenOnceAndTheVMGoesOn)
         hog->think(frame, nullptr);
         good->think(frame, nullptr);
     }
-    EXPECT_EQ(log.countContaining("Java mod 'HeapMod': CModServer.think threw java.lang.OutOfMemoryError"), 2)
+    EXPECT_EQ(log.countContaining("Java mod 'HeapMod': CModServer.think threw java.lang.OutOfMemoryError"), 1)
         << ::testing::PrintToString(log.lines);
     EXPECT_EQ(log.countContaining("GoodMod think"), 2);
     ASSERT_EQ(shown.boxes, 1) << "once, not every frame";
@@ -556,7 +565,8 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod world check 1052 = 1052",
         "GameMod players 1 name Tovak at " + javaText(player->ei_getPosition()),
         "GameMod same player true",
-        "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
+        "GameMod health " + javaText(health + 45) + " -> " + javaText(health + 20) +
+            " dead false rules FirstPersonGameRules",
         "GameMod abilities Ana \xc3\xa4 strength 15 of 10 not a level true",
         "GameMod class named " + std::string(named ? "true" : "false") + " empty false other false",
         "GameMod local parts gamemod_anchor creator EntityLocalModul_Creator global EntityGlobalModul local "
@@ -572,6 +582,15 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod null vector java.lang.NullPointerException: CVector3 const & reference is null",
         "GameMod null text java.lang.NullPointerException: null CQelString",
         "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
+        "GameMod player class modules true first true past java.lang.IndexOutOfBoundsException: module index out "
+        "of range own true serialize true compiled true compiling false game true net true",
+        "GameMod through the class " + javaText(player->ei_getPosition()) + " then " +
+            javaText(player->ei_getPosition() + CVector3(0, 1, 0)) +
+            " slot 0 model outside '' true null entity java.lang.IllegalArgumentException: null entity or one of "
+            "another class",
+        "GameMod player code kept true loaded false created true delete false sub 0",
+        "GameMod instances of class 1 the player Ana \xc3\xa4 java.lang.IndexOutOfBoundsException: vector index out of "
+        "range",
         "GameMod other thread java.lang.IllegalStateException: Server_getPlayersCount called off the game's main "
         "thread",
         "GameMod field elsewhere java.lang.IllegalStateException: CVector3_x_get called off the game's main thread",
@@ -579,6 +598,14 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "thread",
         "GameMod constant elsewhere allowed",
         "GameMod release elsewhere allowed",
+        "GameMod creator 2 amount type 1 0 outside '' 0 none true",
+        "GameMod event 176 recursive false hurt 10.0 then 10.0",
+        "GameMod event null target java.lang.NullPointerException: null target",
+        "GameMod event module without target java.lang.IllegalArgumentException: null target or a module of another "
+        "class",
+        "GameMod event delayed without sender java.lang.NullPointerException: a delayed event needs its sender and "
+        "its target",
+        "GameMod event null entity java.lang.NullPointerException: null entity",
     };
     std::vector<std::string> reported;
     for (const std::string& line : log.lines)
@@ -945,10 +972,13 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "inventory 3 list 3 outside java.lang.IndexOutOfBoundsException: list index out of range",
         "class lists 1 first 3 outside java.lang.IndexOutOfBoundsException: vector index out of range null "
         "java.lang.NullPointerException: null list",
+        "item classes 1 first is the ore true lists 1 null java.lang.NullPointerException: null list",
         "after delete 2",
+        "stored true 2 under its weight true valid true",
+        "cleared 0",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
-    EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 2);
+    EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 0);
     processDeferredReleases();
 }
 
@@ -1966,11 +1996,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 267u);
-    EXPECT_EQ(count, 3290);
+    EXPECT_EQ(classes.size(), 289u);
+    EXPECT_EQ(count, 3538);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 199}, {"constructor", 197}, {"destructor", 257}, {"director", 10}, {"explicit", 37},
-        {"field", 475},    {"free", 83},         {"method", 1828},    {"upcast", 204},
+        {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
+        {"field", 523},    {"free", 83},         {"method", 1967},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -1989,17 +2019,21 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 // docs/decisions.md).
 const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"framework objects and containers",
-     {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_float", "Array_CVector2", "Array_CVector3",
-      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_CInventoryDataItems",
-      "FixedModul_int", "FixedModul_float",
+     {"SCode", "CQelOB", "ReferenceADR", "ReferenceQelOB", "Array_int", "Array_uint", "Array_S3DPoint",
+      "Array2D_float", "Array2D_CVector4", "Array_float", "Array_CVector2", "Array_CVector3",
+      "Array_CVector4", "Array3DYContainer_OstrelData", "vector_Entity", "vector_EntityClass", "vector_EntityInstance",
+      "vector_CInventoryDataItems",
+      "CDefaultItem_int", "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
+      "CDefaultItem_CQelString", "CDefaultItem_CVector", "CReferenceItemNull_ADR", "FixedModul_int", "FixedModul_float",
       "FixedModul_double", "FixedModul_bool", "FixedModul_QEL_UINT64", "FixedModul_CQelString",
       "FixedModul_CVector3", "FixedModul_CVector4", "IValue_int", "IValue_float", "IValue_double", "IValue_bool",
       "IValue_QEL_UINT64", "IValue_CQelString", "IValue_CVector3", "IValue_CVector4", "IValue_Entity",
       "CValueRect", "CValueDefinition", "CVectorDefinition", "CAnimatedSpline"}},
     {"math and geometry", {"CVector2", "CVector3", "CVector4", "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect",
-                           "CIntRect", "CBox", "CIntBox"}},
+                           "CIntRect", "CBox", "CIntBox", "S3DPoint"}},
     {"documents and resources",
-     {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument"}},
+     {"CXNode", "CResourceReference", "CBitmapReference", "CXDocument", "CXMLDocument", "CXQelDocument", "CNode",
+      "CNodeDescription", "CNodeItem"}},
     {"2D drawing", {"CQelCanvas", "CQelBitmap", "CQelBrush", "CQelPen", "CQelFont", "DrawInfo", "TPenInfo"}},
     {"mod hosting",
      {"CModInterface", "CModServer", "CModClient", "CModGUI", "CModEngine", "CModControl", "CPermission_Base",
@@ -2016,7 +2050,8 @@ const std::map<std::string, std::vector<std::string>> kFamilies = {
     {"entities, classes, modules and events",
      {"BaseEntity", "Entity", "EntityInterface", "EntityInstance", "GameEntity", "EntityClass", "EntityModul",
       "EntityModulContainer", "ClassSystem", "EntityGlobalModul", "EntityLocalModul_Creator", "EntityLocalModulAnchor",
-      "EntityLocalModul", "BaseDeliverParam", "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
+      "EntityLocalModul", "ClassDescription", "Event", "EventCreator", "BaseParam", "BaseDeliverParam",
+      "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam",
       "ForeignStringParam", "CBaseEntityDescription", "EntityInstanceProperty", "EntityInstanceIntProperty",
       "EntityInstanceFloatProperty", "EntityInstanceDoubleProperty", "EntityInstanceBoolProperty",
       "EntityInstanceStringProperty", "EntityInstanceVector3Property", "EntityInstanceVector4Property",
@@ -2257,7 +2292,11 @@ const std::map<std::string, std::string>& permissionTable()
     static const std::map<std::string, std::string> table = [] {
         std::map<std::string, std::string> t;
         for (const char* n :
-             {"FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
+             {"Entity_ei_setRotation", "Entity_resurrect", "Entity_setDeleteMe", "GameEntity_setEntityPosition",
+              "GameEntity_setEntityRotation", "EntityClass_setVisibleName", "EntityClass_setSerialize",
+              "Event_sendToEntity", "Event_sendToEntityDelayed", "Event_sendToModul", "Event_sendToModulDelayed",
+              "BaseParam_initParam", "BaseParam_loadParam",
+              "FirstPersonGameRules_hurtNoSource", "FirstPersonGameRules_setHealth", "GameRulesModul_createGameEvent",
               "GameRulesModul_fireGameEvent", "BoolGameAbility_setValue", "IntGameAbility_setValue",
               "LevelGameAbility_setValue", "StringGameAbility_setValue", "BaseGameAbility_addValueAsInt",
               "GameAbilities_addIntToAbility", "Entity_addIntToAbility", "Entity_ei_setPosition",
@@ -2274,7 +2313,10 @@ const std::map<std::string, std::string>& permissionTable()
               "CInventoryDataItems_addItemList", "CInventoryDataItems_insertItemList", "EntityClass_compile",
               "EntityClass_precache", "InventoryModul_addItems", "InventoryModul_addItem",
               "InventoryModul_removeItem", "InventoryModul_deleteItems", "InventoryModul_dropItem",
-              "InventoryModul_moveItemTo", "NetPlayer_sendMessageString", "NetPlayer_updatePlayerPosition",
+              "InventoryModul_moveItemTo", "InventoryModul_registerEntityClassLimit",
+              "InventoryModul_addItemFromWorld", "InventoryModul_addItemFromUse", "InventoryModul_markChanged",
+              "InventoryModul_clearInventory", "InventoryModul_validateInventory", "InventoryModul_storeItem",
+              "InventoryModul_unstoreItem", "NetPlayer_sendMessageString", "NetPlayer_updatePlayerPosition",
               "NetPlayer_setEyePos", "NetPlayer_setViewMode", "NetPlayer_changeToMenu", "Entity_sendMessageString",
               "ItemModul_addItemVisibility", "ItemModul_insertItemVisibility", "ItemModul_deleteItemVisibility",
               "ItemModul_removeItemVisibility", "ItemModul_clearItemVisibility",
@@ -2318,7 +2360,8 @@ const std::map<std::string, std::string>& permissionTable()
             t[n] = "permission_lowlevelengineaccess";
         for (const char* n : {"NetSystem_setGravity", "NetSystem_setDayTime", "NetSystem_precacheSound",
                               "Server_setGodMode", "Server_setFlyMode", "Server_setNoTarget", "Server_setAuxValue",
-                              "NetSystem_playSound", "NetSystem_stopSound", "NetSystem_setCurrentDay",
+                              "NetSystem_playSound", "NetSystem_stopSound", "Entity_playSound",
+                              "Entity_playSoundSimple", "NetSystem_setCurrentDay",
                               "NetSystem_loadVoxelArea", "NetSystem_updatePlayerVoxelArea", "NetSystem_precacheSkelet",
                               "NetSystem_precacheModelData", "NetSystem_precacheMaterial", "NetSystem_setSoundPosition",
                               "NetSystem_setSoundParameter", "NetSystem_setSoundPositionPlayer", "NetSystem_debug_Line",
@@ -2430,7 +2473,8 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
     // Records and descriptions a mod builds and owns, and the mod's own parts
     // and description.
     static const std::set<std::string> ownRecords = {
-        "Array_int", "Array_float", "Array_CVector2", "Array_CVector3", "Array_CVector4",
+        "Array_int", "Array_uint", "Array_float", "Array_CVector2", "Array_CVector3", "Array_CVector4",
+        "Array_S3DPoint", "S3DPoint", "Array2D_float", "Array2D_CVector4",
         "Array3DYContainer_OstrelData", "TOstrelData", "TOstrelOneElement", "CVector2", "CVector3", "CVector4",
         "CIVector2", "CIVector3", "CIVector4", "CMatrix", "CRect", "CIntRect", "CBox", "CIntBox", "CValueRect",
         "CValueDefinition", "CVectorDefinition", "CAnimatedSpline", "DrawInfo", "TPenInfo", "CXNode", "CXDocument",
@@ -2443,7 +2487,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "CPlaceSystem", "CPlaceWall", "CPlaceGroundCeil", "CAutomaticMonsterSpawn", "CDefaultMonster",
         "CDefaultMonster_AnimationData", "CDefaultMonster_Content", "CQelPHMaterial", "LevelGameAbilityName",
         "ForeignIntParam", "ForeignFloatParam", "ForeignBoolParam", "ForeignStringParam", "vector_Entity",
-        "vector_CInventoryDataItems", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
+        "vector_CInventoryDataItems", "vector_EntityClass", "vector_EntityInstance", "HUDBorderLayout", "HUDBorderLayoutInfo", "HUDGridLayout", "HUDLayerLayout",
         "HUDLayerLayoutInfo", "HUDTextLayout", "HUDNoLayoutInfo", "HUDLayoutInfo", "CAdvBaseMesh", "CAdvModel",
         "CAdvMaterialReplace", "CAdvancedMeshController", "CModInterface", "CModServer", "CModClient", "CModGUI",
         "CModEngine", "CModControl", "TWaterLevel", "TGroundInfo", "TPositionInfo", "NetElectronicState", "NetMesh", "NetPolygon", "ItemEnvironment",
@@ -2454,7 +2498,9 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         "CSmallPlantItem", "CSmallPlantColor", "CSmallPlantRotation", "CSmallPlantStem", "CSmallPlantFern",
         "CSmallPlantLeafCloud", "CSmallPlantLayer", "CSmallPlantRectangle", "CSmallPlantRhombus", "CLeaf2NodeInfo",
         "ItemVisible", "ItemCheckInventoryTool", "ItemCheckInventoryMode", "ItemNoTrade", "ItemAbilitiesCheck",
-        "PlantLifeCycle", "PlantOneLifeCycle"};
+        "PlantLifeCycle", "PlantOneLifeCycle", "CNode", "CNodeDescription", "CNodeItem", "CDefaultItem_int",
+        "CDefaultItem_float", "CDefaultItem_bool", "CDefaultItem_TIME", "CDefaultItem_QEL_UINT64",
+        "CDefaultItem_CQelString", "CDefaultItem_CVector", "CReferenceItemNull_ADR", "EventCreator"};
     // Natives of the game's objects that change nothing of it, with why.
     static const std::map<std::string, const char*> readsOnly = {
         {"NetSystem_throwRay", "casts a ray: writes the mod's result record"},
@@ -2479,6 +2525,11 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"findSubElement", "a document query"},
         {"findSubElementByProperty", "a document query"},
         {"getElementCount", "a document query"},
+        {"EntityClass_makeModulName", "answers the name a module would take"},
+        {"EntityClass_needThink", "whether the class has modules that think"},
+        {"Entity_distanceTo", "a distance"},
+        {"GameEntity_slotName", "a slot's name"},
+        {"InventoryModul_holdsItems", "whether the owner's storage holds an item"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and
@@ -2572,6 +2623,62 @@ std::vector<std::string> reportsOf(const testsupport::LogCapture& log, const std
     return linesOf(log.lines, tag);
 }
 
+// A mod's own described data: every kind of member round trip through a
+// document node, wrong nodes and items refused, and a node that keeps its
+// description through full collections after the mod let go of it; the
+// viewer classes' descriptions read by name; and the grids and lists of
+// plain records with their checked cells.
+TEST_F(JavaRuntimeTest, AModKeepsItsOwnDataInDescribedBlocksAndArchivesThem)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("DataMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->think(1, nullptr);
+    processDeferredReleases();
+    part->think(2, nullptr);
+    processDeferredReleases();
+    // The viewer classes the game registers at start-up, read by name.
+    initValueGeneratorDescriptions();
+    const ClassDescription* source = ClassDescriptionRegistry::getInstance()->findClass(u"CAnimationSource_float");
+    ASSERT_NE(source, nullptr);
+    const int properties = source->getPropertyCount();
+    part->think(3, nullptr);
+    part->think(4, nullptr);
+    part->think(5, nullptr);
+    processDeferredReleases();
+    const std::string other = "java.lang.IllegalArgumentException: null node or a node the item has no member in";
+    const std::vector<std::string> expected = {
+        "items 7 size 60 first count tag 7 parent true",
+        "defaults 3 0.5 true 1.25 0 none 1.0,2.0,3.0",
+        "written 42 Ferrous \xc3\xa9 false",
+        "read 42 0.25 false 90.5 1122334455667788 Ferrous \xc3\xa9 -4.0,5.5,6.0",
+        "other node " + other,
+        "null node " + other,
+        "second description java.lang.IllegalArgumentException: null item or an item of a description already",
+        "item index java.lang.IndexOutOfBoundsException: no item at that index",
+        "late item " + other + " new node 9",
+        "kept Ferrous \xc3\xa9 7 true",
+        "released",
+        "class CAnimationSource_float of CFloatGenerator properties " + std::to_string(properties) +
+            " value at 0 none -1 root true owner true unknown true",
+        "grid 4x2 0.5 7.25 outside java.lang.IndexOutOfBoundsException: array cell out of range below "
+        "java.lang.IndexOutOfBoundsException: array cell out of range huge java.lang.IllegalArgumentException: array "
+        "size negative or over 16777216 cells negative java.lang.IllegalArgumentException: array size negative or "
+        "over 16777216 cells",
+        "held true CModControl other node java.lang.IllegalArgumentException: null node or a node the item has no "
+        "member in",
+        "words 4000000000 corner 1.0,2.0,3.0 9 outside java.lang.IndexOutOfBoundsException: array index out of range",
+        "group property false unchanged no room java.lang.IllegalArgumentException: the text needs an array of one "
+        "String opaque true true false",
+    };
+    part = nullptr;
+    processDeferredReleases();
+    EXPECT_EQ(reportsOf(log, "DataMod"), expected);
+}
+
 TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNothing)
 {
     ASSERT_TRUE(started);
@@ -2656,7 +2763,7 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
     // The refusal that leaves the hook is the hook's exception.
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': CModServer.think threw java.lang.SecurityException: "
                                   "NetSystem_setGravity needs permission_engine"),
-              2);
+              1);
     EXPECT_EQ(log.countContaining("Java mod 'RefuseMod': NetSystem_setGravity refused"), 1);
 
     // Their client parts fill a rectangle in draw: neither holds

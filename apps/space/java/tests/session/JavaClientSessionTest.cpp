@@ -172,7 +172,8 @@ TEST_F(JavaClientSession, AModWithoutTheGUIPermissionGetsNoAnswerFromTheCanvas)
     EXPECT_EQ(canvas->journal().size(), 0u) << "nothing drawn";
     EXPECT_EQ(log.countContaining("Java mod 'DrawNoGui': CModClient.draw threw java.lang.SecurityException: "
                                   "CQelCanvas_getWidth needs permission_gui"),
-              2);
+              1)
+        << "one line per mod and hook";
     EXPECT_EQ(log.countContaining("Java mod 'DrawNoGui': CQelCanvas_getWidth refused: needs permission_gui"), 1)
         << "one line per mod and native";
     access->detach();

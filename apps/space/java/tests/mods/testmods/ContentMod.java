@@ -205,7 +205,8 @@ public class ContentMod {
     }
 
     // Three of the mod's block items into the first player's inventory, read
-    // through the module and the inventory's lists, then one deleted.
+    // through the module and the inventory's lists, then one deleted and the
+    // inventory read and cleared.
     static void countItems(com.quorvanta.orbendal.Server server) {
         EntityInstance player = server.getPlayer(0);
         InventoryModul inventory = InventoryModul.inventoryOf(player);
@@ -220,8 +221,19 @@ public class ContentMod {
         data.getItemList(lists);
         print("class lists " + lists.size() + " first " + lists.get(0).getItemCount() + " outside "
               + refused(() -> lists.get(lists.size())) + " null " + refused(() -> data.getItemList(null)));
+        vector_EntityClass classes = new vector_EntityClass();
+        vector_CInventoryDataItems again = new vector_CInventoryDataItems();
+        data.getItemList(classes, again);
+        print("item classes " + classes.size() + " first is the ore " + (classes.get(0).getEntityName()
+              .equals(ore.getEntityName())) + " lists " + again.size() + " null "
+              + refused(() -> data.getItemList(classes, null)));
         inventory.deleteItems(player, ore, 1);
         print("after delete " + inventory.getItemCount(player, ore, false));
+        print("stored " + inventory.holdsItems(player) + " " + inventory.countStoredItems(player, ore, false)
+              + " under its weight " + inventory.isUnderMaxWeight(player) + " valid "
+              + inventory.validateInventory(player));
+        inventory.clearInventory(player);
+        print("cleared " + inventory.getItemCount(player, ore, false));
     }
 
     static String mesh(TMeshDescription d) {

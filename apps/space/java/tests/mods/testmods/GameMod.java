@@ -99,6 +99,30 @@ public class GameMod {
             vector_Entity ofClass = new vector_Entity();
             server.getEntitiesOfClass(instance.getGameEntityClass(), ofClass);
             print("of class " + ofClass.size() + " " + refused(() -> ofClass.get(ofClass.size())));
+            EntityClass playerClass = instance.getGameEntityClass();
+            print("player class modules " + (playerClass.getModulCount() > 0) + " first "
+                  + (playerClass.getModul(0) != null) + " past " + refused(() -> playerClass.getModul(
+                      playerClass.getModulCount())) + " own " + (playerClass.getClassModulCount() >= 0)
+                  + " serialize " + playerClass.getSerialize() + " compiled " + playerClass.isCompiled()
+                  + " compiling " + playerClass.isCompiling() + " game " + playerClass.isGameEntity()
+                  + " net " + (playerClass.getNetSystem() != null));
+            GameEntity game = instance.getGameEntityClass();
+            CVector3 place = game.getEntityPosition(entity);
+            game.setEntityPosition(entity, new CVector3(place.getX(), place.getY() + 1, place.getZ()));
+            print("through the class " + text(place) + " then " + text(game.getEntityPosition(entity)) + " slot 0 "
+                  + GameEntity.slotName(0) + " outside '" + GameEntity.slotName(99) + "' " + (game.getSlot(99) == null)
+                  + " null entity "
+                  + refused(() -> game.getEntityPosition(null)));
+            game.setEntityPosition(entity, place);
+            SCode code = entity.getEntityCode();
+            print("player code kept " + Engine.compareCode(code, entity.getEntityCode()) + " loaded "
+                  + entity.isLoaded() + " created " + entity.isCreated() + " delete " + entity.getDeleteMe()
+                  + " sub " + entity.getSubId());
+            vector_EntityInstance instances = new vector_EntityInstance();
+            server.getEntitiesOfClass(instance.getGameEntityClass(), instances);
+            print("instances of class " + instances.size() + " the player "
+                  + instances.get(0).getAbilityAsString("gameabilities_name") + " "
+                  + refused(() -> instances.get(1)));
             print("other thread " + onOtherThread(() -> server.getPlayersCount()));
             CVector3 here = entity.ei_getPosition();
             print("field elsewhere " + onOtherThread(() -> here.getX()));
@@ -110,6 +134,27 @@ public class GameMod {
                 record.delete();
                 counted.delete();
             }));
+
+            // An event of the rules made by its creator with its parameters'
+            // defaults, sent to the player and to the player's rules module.
+            EventCreator hurt = EventCreator.create("Event_FirstPersonGameRules_hurtNoSource");
+            print("creator " + hurt.getParamCount() + " " + hurt.getParamName(0) + " " + hurt.getParamName(1) + " "
+                  + hurt.getParamType(0) + " " + hurt.getParamType(1) + " outside '" + hurt.getParamName(2) + "' "
+                  + hurt.getParamType(2) + " none " + (EventCreator.create("NoSuchEvent") == null));
+            hurt.setParamSource(0, null);
+            hurt.setParamSource(5, rules);
+            Event event = hurt.createEvent(entity);
+            float healthBefore = firstPerson.getHealth(entity);
+            event.sendToEntity(entity, entity);
+            float toEntity = firstPerson.getHealth(entity);
+            hurt.createEvent(entity).sendToModul(null, entity, rules);
+            float toModule = firstPerson.getHealth(entity);
+            print("event " + event.getEventID() + " recursive " + event.isRecursive() + " hurt " + (healthBefore - toEntity)
+                  + " then " + (toEntity - toModule));
+            print("event null target " + refused(() -> event.sendToEntity(entity, null)));
+            print("event module without target " + refused(() -> event.sendToModul(entity, null, rules)));
+            print("event delayed without sender " + refused(() -> event.sendToEntityDelayed(null, entity, 1)));
+            print("event null entity " + refused(() -> hurt.createEvent(null)));
         }
 
         // Its own block textures and a block of its own, with what the
