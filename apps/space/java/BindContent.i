@@ -28,6 +28,17 @@ public:
     NoneMovementModul(EntityClass* owner);
 };
 
+// The owner handed to an inventory module must be an entity of the module's
+// class: the module reads its data where that class lays it out, so another
+// class's entity would have it read and write some other field.
+%typemap(check) Entity* owner {
+    if ($1 == nullptr || $1->getEntityClass() != arg1->getEntityClass()) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException,
+                                "the owner is no entity of the inventory module's class");
+        return $null;
+    }
+}
+
 // An entity's inventory module: counts, weights and places per item class,
 // and the items added, moved, dropped or deleted (an item class the
 // inventory cannot take changes nothing).
@@ -69,8 +80,9 @@ public:
 %nodefaultctor ComplexInventoryModul;
 class ComplexInventoryModul : public InventoryModul {
 public:
-    CInventoryData* getInventoryData(Entity* entity);
+    CInventoryData* getInventoryData(Entity* owner);
 };
+%clear Entity* owner;
 ORB_GAME_CAST(ComplexInventoryModul, InventoryModul)
 
 // One entry of an inventory list: an item entity and its count.

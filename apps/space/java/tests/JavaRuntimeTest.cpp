@@ -973,6 +973,9 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "class lists 1 first 3 outside java.lang.IndexOutOfBoundsException: vector index out of range null "
         "java.lang.NullPointerException: null list",
         "item classes 1 first is the ore true lists 1 null java.lang.NullPointerException: null list",
+        "another class's owner java.lang.IllegalArgumentException: the owner is no entity of the inventory "
+        "module's class null java.lang.IllegalArgumentException: the owner is no entity of the inventory module's "
+        "class data java.lang.IllegalArgumentException: the owner is no entity of the inventory module's class",
         "after delete 2",
         "stored true 2 under its weight true valid true",
         "cleared 0",

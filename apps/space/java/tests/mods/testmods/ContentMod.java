@@ -227,6 +227,12 @@ public class ContentMod {
         print("item classes " + classes.size() + " first is the ore " + (classes.get(0).getEntityName()
               .equals(ore.getEntityName())) + " lists " + again.size() + " null "
               + refused(() -> data.getItemList(classes, null)));
+        // An entity of another class (the listed item) is no owner: the
+        // module would read its data where the player's class keeps it.
+        Entity item = list.getItemList(0).getEntity();
+        print("another class's owner " + refused(() -> inventory.getItemCount(item, ore, false)) + " null "
+              + refused(() -> inventory.addItems(null, ore, 1, false)) + " data "
+              + refused(() -> ComplexInventoryModul.cast(inventory).getInventoryData(item)));
         inventory.deleteItems(player, ore, 1);
         print("after delete " + inventory.getItemCount(player, ore, false));
         print("stored " + inventory.holdsItems(player) + " " + inventory.countStoredItems(player, ore, false)
