@@ -1289,12 +1289,15 @@ TEST_F(E2EGamePlay, ANewWorldFromTheSeedIsPlayedSavedAndLoadedAgain)
         // The player stands where it was saved and sees what the first run
         // left: the dug hole and the plant beside it (while the blocks
         // around were drawn at their coarse levels, neither showed: 20-22
-        // per channel against 4 now; two grabs of one standing view differ
-        // by about 1).
+        // per channel against 4 then; two grabs of one standing view differ
+        // by about 1). Since the sky hands the final stage its daylight gain
+        // the picture is about twice as bright and so are its differences:
+        // 6.4-8.2 per channel over four runs on a loaded machine, still far
+        // from a view of other blocks.
         const RgbImage loadedView = steadyView(*program, "13-loaded-view");
         const double apart = viewDifference(loadedView, firstRunLastView);
-        testsupport::reportMeasure("loaded view against the last one", apart, 8.0);
-        EXPECT_LT(apart, 8.0) << "the loaded world's view is not the one the game was left with";
+        testsupport::reportMeasure("loaded view against the last one", apart, 12.0);
+        EXPECT_LT(apart, 12.0) << "the loaded world's view is not the one the game was left with";
         // (The body may settle by a centimetre or two onto the ground it
         // stands on once the loaded world's physics runs; a start anywhere
         // else would be metres away.)

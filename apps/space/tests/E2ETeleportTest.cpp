@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -126,15 +127,38 @@ protected:
 
     // In the open console: the teleport line typed and Return, the place
     // loaded under the loading page, the console back; then the position
-    // "whereami" logs there.
+    // "whereami" logs there. Typed keys can be lost while the world streams
+    // in, so the position decides: a player who is not within a few metres
+    // of the line's place (across) has the line cleared and typed again.
     bool teleport(testsupport::BackgroundProgram& program, const std::string& line, spacetest::Position& there)
     {
-        EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
-        EXPECT_TRUE(program.send({"key", "Return"}));
-        bool shown = false;
-        testsupport::waitForWindow(program.windowId, 30, spacetest::loadingPageShown, &shown);
-        testsupport::waitForWindow(program.windowId, 600, spacetest::consoleShown, &shown);
-        return shown && whereami(program, there);
+        double x = 0, z = 0;
+        if (std::sscanf(line.c_str(), "teleport(%lf, %*f, %lf)", &x, &z) != 2)
+            return false;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int i = 0; attempt > 0 && i < int(line.size()) + 4; ++i)
+                EXPECT_TRUE(program.send({"key", "BackSpace"}));
+            EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
+            EXPECT_TRUE(program.send({"key", "Return"}));
+            bool shown = false;
+            testsupport::waitForWindow(program.windowId, 30, spacetest::loadingPageShown, &shown);
+            testsupport::waitForWindow(program.windowId, 600, spacetest::consoleShown, &shown);
+            if (!shown || !whereami(program, there))
+                continue;
+            if (std::hypot(there.x - x, there.z - z) < 4.0)
+                return true;
+            std::printf("attempt %d: the player stands at (%.1f, %.1f, %.1f) after \"%s\": typed again\n", attempt + 1,
+                        there.x, there.y, there.z, line.c_str());
+        }
+        // What the program said last, to tell a lost key from a stuck load.
+        const std::string log = program.log();
+        size_t from = log.size();
+        for (int lines = 0; lines < 40 && from > 0; ++lines) {
+            const size_t newline = log.rfind('\n', from - 1);
+            from = newline == std::string::npos ? 0 : newline;
+        }
+        std::printf("the program's last log lines:\n%s\n", log.substr(from).c_str());
+        return false;
     }
     // The view once the exposure and the focus have followed it: 40 frames.
     RgbImage settledView(testsupport::BackgroundProgram& program)

@@ -110,6 +110,9 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
+        // The layer's frame runs on this thread, the program's main thread
+        // (the game's steps check it, the meshers' idle release among them).
+        rememberMainThread();
         ASSERT_TRUE(createComputer(CQelString(CHeadlessComputer::kName)));
         app.m_enginedata = new CEngineData();
         game = new TestGameLayer(&app);
@@ -859,7 +862,6 @@ TEST_F(GameConsoleOverlay, TheLevelBuffersKeepToTheGamesShareOfTheGLBuffersBound
 // meshes a real world (VoxelMesherTest checks its release).
 TEST_F(GameConsoleOverlay, TheMeshersKeptArraysStandInTheReportAndGoAfterAnIdleStep)
 {
-    rememberMainThread();
     constexpr int64_t MiB = SMemoryOwnerBounds::kMiB;
     struct HeldMesher : COzeCreateVoxelArray {
         int64_t held = 3 * MiB;
