@@ -509,12 +509,15 @@ bool COstrelController::finishWorldSave(bool wait, int* result)
     if (m_worldSave->thread.joinable())
         m_worldSave->thread.join();
     const std::unique_ptr<SWorldSave> save = std::move(m_worldSave);
+    const double putStart = sysGetTime();
     CSaveStep step(*this);
     m_pendingSave->adoptStaged(*save->staged);
     for (const std::string& path : save->notWritten)
         noteUnsavedFile(fromUtf8(path));
     const int put = step.end(save->firstFailure);
-    qelLogLine("writeAllSegments finished");
+    // The frame's second share: the files put in place (renamed and synced).
+    qelLogLine("writeAllSegments finished; put in place in " +
+               std::to_string(int((sysGetTime() - putStart) * 1000.0 + 0.5)) + " ms");
     if (result)
         *result = put;
     return true;
