@@ -3354,7 +3354,9 @@ double stagedBytesIn(const std::filesystem::path& folder, std::filesystem::file_
     return bytes;
 }
 
-AutosaveRun runAutosaveAfterWalk(const std::string& gameFolder)
+// digs: the 4 x 4 x 4 digs in each loaded big segment, one in each of as
+// many cubes of 32 voxels in a square around its middle.
+AutosaveRun runAutosaveAfterWalk(const std::string& gameFolder, int digs)
 {
     AutosaveRun r;
     SettledSeedGame game(gameFolder);
@@ -3400,12 +3402,18 @@ AutosaveRun runAutosaveAfterWalk(const std::string& gameFolder)
     storage->listBigSegments(bigSegments);
     const int edge = storage->getBigSegmentEdge();
     const int y = controller->positionToVoxel(at).y - 8;
+    int side = 1;
+    while (side * side < digs)
+        ++side;
     for (const CIVector2& b : bigSegments)
-        for (int dz = 0; dz < 4; ++dz)
-            for (int dy = 0; dy < 4; ++dy)
-                for (int dx = 0; dx < 4; ++dx)
-                    storage->setData(CIVector3(b.x * edge + edge / 2 + dx, y + dy, b.y * edge + edge / 2 + dz),
-                                     TOstrelData(0, 0, 0), false, true);
+        for (int d = 0; d < digs; ++d) {
+            const int x0 = b.x * edge + edge / 2 + (d % side - side / 2) * 32;
+            const int z0 = b.y * edge + edge / 2 + (d / side - side / 2) * 32;
+            for (int dz = 0; dz < 4; ++dz)
+                for (int dy = 0; dy < 4; ++dy)
+                    for (int dx = 0; dx < 4; ++dx)
+                        storage->setData(CIVector3(x0 + dx, y + dy, z0 + dz), TOstrelData(0, 0, 0), false, true);
+        }
     const std::filesystem::path terrain(toUtf8(controller->getTerrainFolder()));
     const auto before = std::filesystem::file_time_type::clock::now();
     // The interval run out: the next frame's autosave step begins the save.
@@ -3451,6 +3459,9 @@ AutosaveRun runAutosaveAfterWalk(const std::string& gameFolder)
     return r;
 }
 
+// The autosave after the walk; the argument is the digs in each big
+// segment (1: one edited cube each; 64: an evening's edits, whose sub-trees
+// the frame that takes the world would otherwise pack).
 void BM_AutosaveAfterWalk(benchmark::State& state)
 {
     const PlayerGameBench bench(state);
@@ -3459,7 +3470,7 @@ void BM_AutosaveAfterWalk(benchmark::State& state)
     const std::string& gameFolder = bench.gameFolder;
     AutosaveRun r;
     for (auto _ : state) {
-        r = runAutosaveAfterWalk(gameFolder);
+        r = runAutosaveAfterWalk(gameFolder, int(state.range(0)));
         state.SetIterationTime(std::max(r.longestFrameMs / 1000.0, 1e-6));
     }
     if (!r.error.empty()) {
@@ -3481,6 +3492,6 @@ void BM_AutosaveAfterWalk(benchmark::State& state)
     state.counters["ratio"] = r.longestFrameMs > 0 ? r.plainMs / r.longestFrameMs : 0.0;
     state.counters["cores"] = allowedCores();
 }
-BENCHMARK(BM_AutosaveAfterWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AutosaveAfterWalk)->Arg(1)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -134,12 +134,15 @@ AIMS += [
 ]
 
 # The autosave of the seed world after a walk with a dig in every loaded big
-# segment, at the default settings: no frame from the one that begins it to
-# the one that puts it in place may be longer than 250 ms (the save runs
-# beside the frames).
+# segment (and with 64 digs in each, in as many cubes of 32 voxels), at the
+# default settings: no frame from the one that begins it to the one that
+# puts it in place may be longer than 250 ms (the save runs beside the
+# frames).
 AIMS += [
-    Aim("autosave after a walk: longest frame, ms", r"^session_frame/BM_AutosaveAfterWalk", "longest_frame_ms",
+    Aim("autosave after a walk: longest frame, ms", r"^session_frame/BM_AutosaveAfterWalk/1/", "longest_frame_ms",
         at_most=250),
+    Aim("autosave after a walk and 64 digs a big segment: longest frame, ms",
+        r"^session_frame/BM_AutosaveAfterWalk/64/", "longest_frame_ms", at_most=250),
 ]
 
 # Figures shown after the aims, for information: no bound, no met / not met
@@ -202,9 +205,11 @@ INFORMATIONAL += [("streamed walk, share %s: %s" % (share, text),
                       ("resident set at most, MiB", "resident_peak_mib"),
                       ("lowest budget a frame set, MiB", "lowest_budget_mib"))]
 INFORMATIONAL += [
-    ("autosave after a walk: the save's wall time, s", r"^session_frame/BM_AutosaveAfterWalk", "save_s"),
+    ("autosave after a walk: the save's wall time, s", r"^session_frame/BM_AutosaveAfterWalk/1/", "save_s"),
     ("autosave after a walk: the same streams deflated and written at once, ms",
-     r"^session_frame/BM_AutosaveAfterWalk", "plain_ms"),
+     r"^session_frame/BM_AutosaveAfterWalk/1/", "plain_ms"),
+    ("autosave after a walk and 64 digs a big segment: the frame's take of the world, ms",
+     r"^session_frame/BM_AutosaveAfterWalk/64/", "step_ms"),
 ]
 # A single voxel write is no longer an aim: what a player feels of an edit is
 # the dig to the screen.

@@ -11,6 +11,7 @@
 #include "GameData.h"
 #include "GameLayer.h"
 #include "InstalledMods.h"
+#include "ProgressLayer.h"
 #include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
 #include "control/Button.h"
@@ -485,6 +486,17 @@ void CGUILayer::think(double dt)
     if (!m_desktop)
         buildStartScreen();
     CQelComputer* computer = getComputer();
+    if (m_closing) {
+        // Close Game's save runs: nothing is clicked or typed meanwhile.
+        CQelKeyboard* keys = computer ? computer->getKeyboard(0) : nullptr;
+        while (keys && keys->hasEvents())
+            keys->popEvent();
+        CQelMouse* mouse = computer ? computer->getMouse(0) : nullptr;
+        while (mouse && mouse->hasEvents())
+            mouse->popEvent();
+        stepClose();
+        return;
+    }
     CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr;
     // The keys go to the desktop one by one: F1 opens the console (the keys
     // after it are the console's), and an Escape tapped between two frames
@@ -536,6 +548,8 @@ void CGUILayer::paint(CQelCanvas* canvas)
         return;
     canvas->setDrawMode(3);
     m_desktop->paint(m_frameTime);
+    if (m_closing && m_app && m_app->m_progresslayer)
+        m_app->m_progresslayer->paint(canvas);
     if (m_controlLog)
         m_loggedControls.logChanged(describeControls());
 }
@@ -640,8 +654,22 @@ bool CGUILayer::askChoice(const CQelString& text, const CQelString& first, const
 
 void CGUILayer::closeGame()
 {
+    m_closing = true;
+    stepClose();
+}
+
+void CGUILayer::stepClose()
+{
     CGameLayer* game = gameLayerOf(m_app);
-    if (!game || game->saveWorldNow()) {
+    const int step = game ? game->stepCloseSave() : CGameLayer::kAutosaveSaved;
+    if (step == CGameLayer::kAutosaveRunning) {
+        if (m_app && m_app->m_progresslayer)
+            m_app->m_progresslayer->setProgress(m_canvas, menuText(kSavingWorld), menuText(kSavingBeside),
+                                                game->closeSaveProgress());
+        return;
+    }
+    m_closing = false;
+    if (step == CGameLayer::kAutosaveSaved) {
         if (game)
             game->endGame();
         return;

@@ -137,11 +137,14 @@ public:
     // exists. A question still open when the menus are left is dropped.
     bool askChoice(const CQelString& text, const CQelString& first, const CQelString& second,
                    std::function<void(int)> answer);
-    // "Close Game": the running world is saved, then the game ends. A save
-    // that fails keeps the game and asks: Retry saves again (and asks
-    // again when that fails too), Quit Without Saving ends the game and
-    // keeps the previous save.
+    // "Close Game": the running world is saved, then the game ends. The
+    // save runs beside the frames (CGameLayer::stepCloseSave, a step each
+    // think) with the loading page over the start screen showing how far
+    // it got; the buttons take no input meanwhile. A save that fails keeps
+    // the game and asks: Retry saves again (and asks again when that fails
+    // too), Quit Without Saving ends the game and keeps the previous save.
     void closeGame();
+    bool isClosingGame() const { return m_closing; }
     // The world list ("Load World"), filled anew.
     void openWorldList();
     // The game layer's start of a game from the menus: switches to the game
@@ -255,6 +258,11 @@ private:
     CSoundEngineInterface* m_soundEngine = nullptr;
     bool m_messageHandlerInstalled = false;
     bool m_controlLog = false;
+    // Close Game's save runs (closeGame, stepClose).
+    bool m_closing = false;
+    void stepClose();
+    static constexpr const char16_t* kSavingWorld = u"Saving the world";
+    static constexpr const char16_t* kSavingBeside = u"The game closes once its files are written.";
     CEControlLog m_loggedControls;
     // A message given before the message box existed.
     CQelString m_pendingMessage;

@@ -1029,6 +1029,40 @@ bool CGameLayer::saveWorldNow()
     return !controller || controller->saveWorld(true, false, false) == 0;
 }
 
+int CGameLayer::stepCloseSave()
+{
+    COstrelController* controller = getVoxelController();
+    if (!controller)
+        return kAutosaveSaved;
+    int result = 0;
+    if (!m_closeSaveBegun) {
+        // A running autosave ends first; this save holds everything since.
+        if (controller->isWorldSaveRunning()) {
+            if (controller->finishWorldSave(false, &result))
+                controller->setSaveCounter(0);
+            return kAutosaveRunning;
+        }
+        if (!controller->beginWorldSave())
+            return saveWorldNow() ? kAutosaveSaved : kAutosaveFailed;
+        m_closeSaveBegun = true;
+        return kAutosaveRunning;
+    }
+    if (!controller->finishWorldSave(false, &result))
+        return kAutosaveRunning;
+    m_closeSaveBegun = false;
+    if (result != 0)
+        return kAutosaveFailed;
+    if (m_session)
+        m_session->setWorldSavedBeside(true);
+    return kAutosaveSaved;
+}
+
+float CGameLayer::closeSaveProgress() const
+{
+    const COstrelController* controller = getVoxelController();
+    return m_closeSaveBegun && controller ? controller->worldSaveProgress() : 0.0f;
+}
+
 CQelString CGameLayer::saveFailureText() const
 {
     CQelString files;

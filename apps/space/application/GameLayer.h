@@ -179,6 +179,15 @@ public:
     // true when it was saved (or there is no voxel world); false when a
     // file could not be written, and saveFailureText tells which.
     bool saveWorldNow();
+    // Close Game's save of the running voxel world, one step a frame: it
+    // runs beside the frames (COstrelController::beginWorldSave; an autosave
+    // that runs ends first) while the caller shows its progress
+    // (closeSaveProgress). kAutosaveRunning while it runs, then
+    // kAutosaveSaved (the session's end then writes the far views alone) or
+    // kAutosaveFailed (saveFailureText tells which files). A world that
+    // cannot be saved beside the frames is saved at once, as saveWorldNow.
+    int stepCloseSave();
+    float closeSaveProgress() const;
     // The autosave's step of a frame: with saving on and the clock past the
     // interval (seconds), a save of the world beside the frames begins
     // (COstrelController::beginWorldSave) and the clock starts again, so a
@@ -364,6 +373,8 @@ protected:
     // The next frame's wall time spans a pause, another layer or a start:
     // the watch leaves it out.
     bool m_frameRateGap = true;
+    // Close Game's save runs beside the frames (stepCloseSave).
+    bool m_closeSaveBegun = false;
     int32_t m_paintCount = 0;
     double m_lastTime = 0.0;
     bool m_wheelUp = false;

@@ -10,15 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "GUILayer.h"
 #include "GameApplication.h"
 #include "GameLayer.h"
 #include "control/Button.h"
 #include "control/ListBox.h"
+#include "io/SaveSet.h"
 #include "menu/LoadOstrel.h"
 #include "menu/SmallDialogs.h"
 #include "platform/ScriptedInput.h"
@@ -50,14 +55,14 @@ class FaultChoices : public spacetest::MenuDialogFixture {
 protected:
     // The game layer of the application with a controller on the world
     // "w.ozemap" of the user map folder (made new).
-    spacetest::VoxelGameLayer* installGame(CGameApplication& app)
+    spacetest::VoxelGameLayer* installGame(CGameApplication& app, const std::string& existing = std::string())
     {
         auto* game = spacetest::VoxelGameLayer::install(app);
         const int32_t cell[2] = {128, 128};
         game->controller = new COstrelController(nullptr, entities.get(), nullptr, cell);
-        world = maps + "/w.ozemap";
-        terrain = maps + "/w.ozemap_ozeterrain";
-        EXPECT_EQ(game->controller->loadWorld(fromUtf8(world)), kWorldInfoNew);
+        world = existing.empty() ? maps + "/w.ozemap" : existing;
+        terrain = world + "_ozeterrain";
+        EXPECT_EQ(game->controller->loadWorld(fromUtf8(world)), existing.empty() ? kWorldInfoNew : kWorldInfoOk);
         return game;
     }
     // Big segment (0, 0) written, then halved, and read again: the
@@ -98,11 +103,49 @@ protected:
     {
         return toUtf8(gui.getMessageBox()->getChoiceButton(n)->getCaption());
     }
-    static bool closeGame(CGUILayer& gui)
+    // Close Game clicked in the menus; its save runs beside the frames,
+    // which go on until it has ended (the game ended, or the question
+    // asked).
+    static void clickCloseGame(CGameApplication& app, CGUILayer& gui, bool* handled)
+    {
+        if (app.getCurrentState() != &gui) {
+            app.switchState(&gui);
+            app.step(0.1);
+        }
+        gui.receiveEvent(gui.findButton(CQelString(u"Close Game")), 0, 0, nullptr, handled);
+    }
+    bool closeGame(CGameApplication& app, CGUILayer& gui)
     {
         bool handled = false;
-        gui.receiveEvent(gui.findButton(CQelString(u"Close Game")), 0, 0, nullptr, &handled);
-        return handled;
+        clickCloseGame(app, gui, &handled);
+        return handled && closed(app, gui);
+    }
+    // The frames until Close Game's save has ended; false when it did not.
+    bool closed(CGameApplication& app, CGUILayer& gui)
+    {
+        for (int n = 0; n < 20000 && gui.isClosingGame(); ++n) {
+            frame(app);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !gui.isClosingGame();
+    }
+    // The player the world's files hold (loadPlayer's record).
+    std::string savedPlayer(const std::string& worldPath)
+    {
+        const int32_t cell[2] = {128, 128};
+        qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
+        EXPECT_EQ(controller->loadWorld(fromUtf8(worldPath)), kWorldInfoOk);
+        entities->calls.clear();
+        controller->loadPlayerFile();
+        return entities->calls.empty() ? std::string() : entities->calls.back();
+    }
+    // The texts the canvas was asked to write since its journal was cleared.
+    std::string textsDrawn() const
+    {
+        std::string texts;
+        for (const testsupport::Record& r : canvas->journal().all(testsupport::Record::Text))
+            texts += r.text + "\n";
+        return texts;
     }
 
     qel_refptr<scenetest::RecordingEntityControl> entities{new scenetest::RecordingEntityControl()};
@@ -193,7 +236,7 @@ TEST_F(FaultChoices, ASaveThatFailsAtCloseGameAsksAndRetrySavesOnceThereIsRoom)
         gui.getMessageBox()->hide();
         const fs::path blocked = fs::path(terrain) / "player.xqel.staged" / "x"; // as a full disk refuses it
         fs::create_directories(blocked);
-        ASSERT_TRUE(closeGame(gui));
+        ASSERT_TRUE(closeGame(app, gui));
         ASSERT_TRUE(gui.getMessageBox()->isAsking());
         const std::string text = messageText(gui);
         EXPECT_EQ(text.rfind("The world could not be saved: player.xqel could not be written (is the disk full?). The "
@@ -207,18 +250,131 @@ TEST_F(FaultChoices, ASaveThatFailsAtCloseGameAsksAndRetrySavesOnceThereIsRoom)
         EXPECT_TRUE(gui.findButton(CQelString(u"Resume"))->isVisible());
 
         answer(gui, 0);
+        EXPECT_TRUE(closed(app, gui));
         EXPECT_TRUE(gui.getMessageBox()->isAsking()) << "still no room: asked again";
         EXPECT_TRUE(game->isGameRunning());
         EXPECT_FALSE(fs::exists(fs::path(terrain) / "player.xqel"));
 
         fs::remove_all(blocked.parent_path());
         answer(gui, 0);
+        EXPECT_TRUE(closed(app, gui));
         EXPECT_FALSE(gui.getMessageBox()->isShown());
         EXPECT_TRUE(fs::exists(fs::path(terrain) / "player.xqel")) << "saved";
         EXPECT_TRUE(game->controller->getUnsavedFiles().empty());
         EXPECT_EQ(game->session->log.back(), "shutdown");
         EXPECT_FALSE(gui.findButton(CQelString(u"Close Game"))->isVisible()) << "the menus without the game";
     });
+}
+
+// Close Game's save runs beside the frames: they go on under the saving
+// page, with its share of the files done, and the game ends once the save
+// is in place (the session's end then writes the far views alone).
+TEST_F(FaultChoices, CloseGameSavesBesideTheFramesUnderTheSavingPageAndEndsOnceItIsInPlace)
+{
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        auto* game = installGame(app);
+        ASSERT_TRUE(launch(app, *game));
+        gui.getMessageBox()->hide();
+        entities->playerValue = 3;
+        bool handled = false;
+        clickCloseGame(app, gui, &handled);
+        ASSERT_TRUE(handled);
+        EXPECT_TRUE(gui.isClosingGame()) << "the save runs beside the frames";
+        EXPECT_TRUE(game->isGameRunning());
+        frame(app);
+        canvas->clearJournal();
+        gui.paint(canvas.get());
+        EXPECT_NE(textsDrawn().find("Saving the world\nThe game closes once its files are written.\n"),
+                  std::string::npos)
+            << textsDrawn();
+        ASSERT_TRUE(closed(app, gui));
+        EXPECT_FALSE(game->isGameRunning());
+        EXPECT_EQ(game->session->log.back(), "shutdown");
+        EXPECT_FALSE(gui.getMessageBox()->isShown()) << messageText(gui);
+        canvas->clearJournal();
+        gui.paint(canvas.get());
+        EXPECT_EQ(textsDrawn().find("Saving the world"), std::string::npos) << "the page goes with the save";
+        game->controller = nullptr; // lets the world go
+        EXPECT_EQ(savedPlayer(world), "loadPlayer 3");
+    });
+}
+
+// Run by the test below in a child process: opens the world it names,
+// changes the player and clicks Close Game, killed at the stop point named
+// (a file staged, or the first file put in place).
+TEST_F(FaultChoices, DISABLED_ChildClosesTheGameAndIsKilled)
+{
+    const char* world = std::getenv("ORB_TEST_CLOSE_WORLD");
+    const char* stop = std::getenv("ORB_TEST_CLOSE_STOP");
+    if (!world || !stop)
+        GTEST_SKIP() << "run by AKillDuringCloseGamesSaveLeavesOneWholeSave";
+    static std::string s_stop;
+    static bool s_recorded = false;
+    s_stop = stop;
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        auto* game = installGame(app, world);
+        ASSERT_TRUE(launch(app, *game));
+        gui.getMessageBox()->hide();
+        game->controller->setWorldName(CQelString(u"Save 2"));
+        entities->playerValue = 2;
+        CSaveSet::setStopPoint([](const std::string& path) {
+            if (s_stop == "staged" && path.find("player.xqel.staged") != std::string::npos)
+                std::raise(SIGKILL);
+            if (path.find("save.generation") != std::string::npos)
+                s_recorded = true;
+            else if (s_stop == "rotated" && s_recorded)
+                std::raise(SIGKILL);
+        });
+        closeGame(app, gui);
+        CSaveSet::setStopPoint(nullptr);
+        ADD_FAILURE() << "the save was not stopped at " << s_stop;
+    });
+}
+
+// A program killed inside Close Game's save beside the frames leaves the
+// world as one whole save: the one before (killed while staging) or this
+// one (killed while it is put in place).
+TEST_F(FaultChoices, AKillDuringCloseGamesSaveLeavesOneWholeSave)
+{
+    std::string pristine;
+    run([&](CGameApplication& app, CGUILayer&) {
+        auto* game = installGame(app);
+        game->controller->setWorldName(CQelString(u"Save 1"));
+        entities->playerValue = 1;
+        ASSERT_TRUE(game->saveWorldNow());
+        pristine = maps + "-pristine";
+    });
+    ASSERT_FALSE(pristine.empty());
+    // Copied once the program has let the world go (its lock with it).
+    fs::copy(maps, pristine, fs::copy_options::recursive);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const char* stop : {"staged", "rotated"}) {
+        SCOPED_TRACE(stop);
+        const fs::path folder = fs::path(pristine).parent_path() / "killed";
+        fs::remove_all(folder);
+        fs::copy(pristine, folder, fs::copy_options::recursive);
+        const std::string killedWorld = (folder / "w.ozemap").string();
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWith(
+            {}, {"ORB_TEST_CLOSE_WORLD=" + killedWorld, std::string("ORB_TEST_CLOSE_STOP=") + stop});
+        options.timeoutSeconds = 300;
+        const testsupport::ProgramRun child = testsupport::runProcess(
+            {self, "--gtest_filter=FaultChoices.DISABLED_ChildClosesTheGameAndIsKilled",
+             "--gtest_also_run_disabled_tests"},
+            options);
+        ASSERT_TRUE(child.started);
+        ASSERT_FALSE(child.timedOut);
+        EXPECT_FALSE(child.exited) << child.output;
+
+        const int32_t cell[2] = {128, 128};
+        qel_refptr<COstrelController> controller(new COstrelController(nullptr, entities.get(), nullptr, cell));
+        ASSERT_EQ(controller->loadWorld(fromUtf8(killedWorld)), kWorldInfoOk);
+        const bool before = std::string(stop) == "staged";
+        EXPECT_EQ(toUtf8(controller->getWorldSettings().worldName), before ? "Save 1" : "Save 2");
+        EXPECT_EQ(controller->getSaveRecovery().fellBack, before);
+        controller = nullptr;
+        EXPECT_EQ(savedPlayer(killedWorld), before ? "loadPlayer 1" : "loadPlayer 2");
+    }
 }
 
 // Quit Without Saving ends the game with the previous save's files as they
@@ -235,7 +391,7 @@ TEST_F(FaultChoices, QuitWithoutSavingKeepsThePreviousSave)
         entities->playerValue = 2; // this session's progress
         const fs::path blocked = fs::path(terrain) / "player.xqel.staged" / "x";
         fs::create_directories(blocked);
-        ASSERT_TRUE(closeGame(gui));
+        ASSERT_TRUE(closeGame(app, gui));
         ASSERT_TRUE(gui.getMessageBox()->isAsking());
         answer(gui, 1);
         EXPECT_EQ(game->session->log.back(), "shutdown unsaved");

@@ -60,17 +60,8 @@ public:
     explicit CDeflateJob(qel_refptr<CMemoryStream> raw) : m_raw(std::move(raw)) {}
     void executeJob(int, int) override
     {
-        qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));
-        qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
-        const bool written = zip->write(m_raw->getData(), int(m_raw->getLength())) == int(m_raw->getLength());
-        const bool ended = zip->endDeflate();
-        zip = nullptr;
+        m_packed = COzeOctreeCompressed::deflate(*m_raw);
         m_raw = nullptr;
-        if (written && ended && !target->hasError()) {
-            target->shrinkToFit();
-            target->seek(0, 0);
-            m_packed = std::move(target);
-        }
         setFinished();
     }
     // Null when deflating failed; read once the job is finished.
@@ -94,6 +85,54 @@ bool& packingThreadOn()
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// CDeferredPacks
+
+namespace {
+thread_local CDeferredPacks* t_openDeferral = nullptr;
+}
+
+CDeferredPacks::CDeferredPacks(CStream* stream) : m_stream(stream) { t_openDeferral = this; }
+
+CDeferredPacks::~CDeferredPacks()
+{
+    if (t_openDeferral == this)
+        t_openDeferral = nullptr;
+}
+
+CDeferredPacks* CDeferredPacks::openFor(const CStream* stream)
+{
+    return t_openDeferral && stream && t_openDeferral->m_stream == stream ? t_openDeferral : nullptr;
+}
+
+bool CDeferredPacks::writePieces(CStream& out, const CMemoryStream& stream, const std::vector<SPiece>& pieces)
+{
+    const uint8_t* data = stream.getData();
+    const int64_t length = stream.getLength();
+    int64_t done = 0;
+    const auto copyTo = [&](int64_t end) {
+        constexpr int64_t kPiece = 1 << 20;
+        while (done < end) {
+            const int n = int(std::min(kPiece, end - done));
+            if (out.write(data + done, n) != n)
+                return false;
+            done += n;
+        }
+        return true;
+    };
+    for (const SPiece& piece : pieces) {
+        if (piece.at < done || piece.at > length || !piece.raw || !copyTo(piece.at))
+            return false;
+        const qel_refptr<CMemoryStream> packed = COzeOctreeCompressed::deflate(*piece.raw);
+        if (!packed)
+            return false;
+        out.writeInt(packed->getLength());
+        if (out.write(packed->getData(), packed->getLength()) != packed->getLength())
+            return false;
+    }
+    return copyTo(length) && !out.hasError();
+}
 
 // ---------------------------------------------------------------------------
 // CCompressedData
@@ -232,23 +271,24 @@ int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
 int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
 {
     takePackedIn(true);
+    CStream* s = context.stream;
+    const bool forFile = context.mode != kPropertyWritePacked || m_meshLeftOut;
     qel_refptr<CMemoryStream> bytes;
-    if (context.mode != kPropertyWritePacked || m_meshLeftOut) {
-        bytes = packedForFile();
-    } else {
+    if (!forFile) {
         if (!m_packed && m_parked)
             packParked();
         bytes = packedNow();
         if (!bytes && m_expanded)
             bytes = pack(m_expanded);
+        if (!bytes)
+            return kNodeMalformed;
     }
-    if (!bytes)
-        return kNodeMalformed;
-    CStream* s = context.stream;
     s->writeUShort(m_summary.m_updateFlags0);
     s->writeUShort(m_summary.m_updateFlags1);
     s->writeUShort(m_summary.m_shapeClass);
     s->writeFloat(m_summary.m_density);
+    if (forFile)
+        return writeFileBytes(s) ? 0 : int(kNodeMalformed);
     s->writeInt(bytes->getLength());
     s->write(bytes->getData(), bytes->getLength());
     return 0;
@@ -396,11 +436,9 @@ void COzeOctreeCompressed::packParkedLater()
         return;
     }
     // The bytes pack would deflate while it writes them, written plainly.
-    qel_refptr<CMemoryStream> raw(new CMemoryStream(true, 64 << 10));
-    raw->writeInt(kOctreeStreamVersion);
     const uint64_t meshHeads = CSysIProperty::meshHeadsWrittenOnThisThread();
-    const bool written =
-        writeOctreeSection(raw.get(), m_parked.get(), kOctreeStreamVersion, kPropertyWritePacked) && !raw->hasError();
+    qel_refptr<CMemoryStream> raw = serialise(m_parked.get(), kPropertyWritePacked);
+    const bool written = raw != nullptr;
     const bool withMesh = CSysIProperty::meshHeadsWrittenOnThisThread() != meshHeads;
     m_manager->unpark(this);
     if (!written) {
@@ -555,6 +593,64 @@ qel_refptr<CMemoryStream> COzeOctreeCompressed::packedForFile()
         m_packedWithMesh = false;
     }
     return bytes;
+}
+
+bool COzeOctreeCompressed::writeFileBytes(CStream* stream)
+{
+    CDeferredPacks* deferred = CDeferredPacks::openFor(stream);
+    qel_refptr<CMemoryStream> bytes;
+    if (!deferred) {
+        bytes = packedForFile();
+    } else {
+        // As packedForFile, but what it would deflate is serialised for the
+        // save's thread, and nothing here is packed or replaced.
+        takePackedIn(true);
+        const qel_refptr<CMemoryStream> packed = packedNow();
+        if (packed && (m_fromFile || !m_packedWithMesh)) {
+            bytes = packed;
+        } else {
+            qel_refptr<CMemoryStream> raw;
+            if (m_expanded) {
+                raw = serialise(m_expanded, 0);
+            } else if (m_parked) {
+                raw = serialise(m_parked.get(), 0);
+            } else if (packed) {
+                const qel_refptr<COzeInnerNode> plain = unpack(packed.get(), m_origin, 1, nullptr);
+                raw = plain ? serialise(plain.get(), 0) : nullptr;
+            }
+            if (!raw)
+                return false;
+            deferred->pieces.push_back({stream->tell(), raw});
+            return true;
+        }
+    }
+    if (!bytes)
+        return false;
+    stream->writeInt(bytes->getLength());
+    return stream->write(bytes->getData(), bytes->getLength()) == bytes->getLength();
+}
+
+qel_refptr<CMemoryStream> COzeOctreeCompressed::serialise(COzeInnerNode* inner, int mode)
+{
+    qel_refptr<CMemoryStream> raw(new CMemoryStream(true, 64 << 10));
+    raw->writeInt(kOctreeStreamVersion);
+    if (!writeOctreeSection(raw.get(), inner, kOctreeStreamVersion, mode) || raw->hasError())
+        return nullptr;
+    return raw;
+}
+
+qel_refptr<CMemoryStream> COzeOctreeCompressed::deflate(const CMemoryStream& raw)
+{
+    qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));
+    qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
+    const bool written = zip->write(raw.getData(), raw.getLength()) == raw.getLength();
+    const bool ended = zip->endDeflate();
+    zip = nullptr;
+    if (!written || !ended || target->hasError())
+        return nullptr;
+    target->shrinkToFit();
+    target->seek(0, 0);
+    return target;
 }
 
 qel_refptr<COzeInnerNode> COzeOctreeCompressed::unpack(CMemoryStream* packed, const CIVector3& origin, int mode,

@@ -234,6 +234,39 @@ public:
 
 using CCompressedManager = CDataManager<COzeOctreeCompressed>;
 
+// The sub-trees whose file records a save leaves to be deflated on its own
+// thread. While one is open (main thread; one at a time) and a record of
+// stream is written, a sub-tree that has no packed bytes a file stores is
+// serialised plainly instead of packed, and its record's byte count and
+// bytes are left out of the stream: the piece notes where they go. The
+// tree is left as it is (nothing is compressed or packed in place), so
+// what the pieces and the stream hold is the tree as it was at that
+// moment. writePieces writes the whole stream with every piece deflated,
+// byte for byte what packing at once gives; it touches only the bytes and
+// may run on any thread.
+class CDeferredPacks {
+public:
+    struct SPiece {
+        int64_t at = 0; // the offset in the stream of the left-out count
+        qel_refptr<CMemoryStream> raw; // the int32 version and the section
+    };
+    explicit CDeferredPacks(CStream* stream);
+    ~CDeferredPacks();
+    CDeferredPacks(const CDeferredPacks&) = delete;
+    CDeferredPacks& operator=(const CDeferredPacks&) = delete;
+    // The open record when records of stream are written, else null.
+    static CDeferredPacks* openFor(const CStream* stream);
+    // Writes bytes (0 to length of stream) with the pieces put in at their
+    // offsets, each as its int32 byte count and deflated bytes. False when
+    // a piece could not be deflated or out failed.
+    static bool writePieces(CStream& out, const CMemoryStream& stream, const std::vector<SPiece>& pieces);
+
+    std::vector<SPiece> pieces;
+
+private:
+    CStream* m_stream;
+};
+
 // Temporary data of kind 3 on an expanded sub-tree's inner node: the link to
 // its companion.
 class CCompressedData : public CTemporaryData {
@@ -326,6 +359,16 @@ public:
     // as writeNode packs it; packed bytes in memory whose mesh records were
     // left out are replaced by these). Null when packing failed.
     qel_refptr<CMemoryStream> packedForFile();
+    // Writes the record's byte count and the bytes packedForFile gives
+    // into stream; while a CDeferredPacks is open for stream, bytes that
+    // would be packed now are left to it (the tree is not changed then).
+    // False when packing failed.
+    bool writeFileBytes(CStream* stream);
+    // The bytes pack deflates, serialised plainly (null when writing failed).
+    static qel_refptr<CMemoryStream> serialise(COzeInnerNode* inner, int mode);
+    // Deflates bytes as pack deflates what it serialises (any thread; null
+    // when deflating failed).
+    static qel_refptr<CMemoryStream> deflate(const CMemoryStream& raw);
     // Unpacks packed bytes of the sub-tree at origin; null (and a log line)
     // when they are damaged or break the octree rules for that box.
     static qel_refptr<COzeInnerNode> unpack(CMemoryStream* packed, const CIVector3& origin, int mode,

@@ -66,17 +66,21 @@ bool COzeOctreeStream::writeRecord(COzeOctreeNode* node, bool top)
     if (!top) {
         if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(node)) {
             qel_refptr<COzeOctreeCompressed> holdCompanion(companion);
-            if (companion->m_pinCount == 0)
+            // A save that deflates beside the frames leaves the tree as it is.
+            if (companion->m_pinCount == 0 && !CDeferredPacks::openFor(s))
                 companion->compress();
             if (companion->isExpanded()) {
                 // A walk stands inside it: its record comes from a fresh
                 // serialisation and the tree stays as it is.
                 auto* inner = static_cast<COzeInnerNode*>(node);
                 inner->recomputeFlags();
-                qel_refptr<CMemoryStream> bytes;
-                if (m_context.mode != kPropertyWritePacked || companion->m_meshLeftOut)
-                    bytes = companion->packedForFile();
-                else if (!(bytes = companion->packedNow()))
+                if (m_context.mode != kPropertyWritePacked || companion->m_meshLeftOut) {
+                    s->writeUChar(kRecordCompressed);
+                    writeSummary(s, inner->m_summary);
+                    return companion->writeFileBytes(s) ? true : fail("a sub-tree could not be packed");
+                }
+                qel_refptr<CMemoryStream> bytes = companion->packedNow();
+                if (!bytes)
                     bytes = COzeOctreeCompressed::pack(inner);
                 if (!bytes)
                     return fail("a sub-tree could not be packed");

@@ -186,7 +186,9 @@ void LocalClientServer::shutdown()
 {
     pickTip();
     const bool save = m_saveAtShutdown;
+    const bool savedBeside = m_worldSavedBeside;
     m_saveAtShutdown = true;
+    m_worldSavedBeside = false;
     if (!m_running)
         return;
     m_running = false;
@@ -197,8 +199,12 @@ void LocalClientServer::shutdown()
     };
     COstrelController* controller = m_manager->getVoxelController();
     if (controller && save) {
-        // The segments and the player file as one save.
-        controller->saveWorld(true, false, true);
+        // The segments and the player file as one save (made beside the
+        // frames already when Close Game saved).
+        if (savedBeside)
+            controller->writeFarViews(false, true);
+        else
+            controller->saveWorld(true, false, true);
         progress(u"Save Player", 0.2f);
     } else if (controller) {
         qelLogLine("LocalClientServer::shutdown: the world is not saved; its files stay as they are");

@@ -138,6 +138,10 @@ public:
     // left them.
     void setSaveAtShutdown(bool save) { m_saveAtShutdown = save; }
     bool getSaveAtShutdown() const { return m_saveAtShutdown; }
+    // The world's files were just put in place by a save beside the frames
+    // (Close Game's): the shutdown then writes only the far views
+    // (COstrelController::writeFarViews). Reset by the shutdown.
+    void setWorldSavedBeside(bool saved) { m_worldSavedBeside = saved; }
     bool isRunning() override { return m_running; }
     // Why the last start of a world was refused, in the player's words
     // (translated); empty when it started or no reason is known.
@@ -372,6 +376,7 @@ private:
 
 private:
     bool m_saveAtShutdown = true;
+    bool m_worldSavedBeside = false;
     CQelString m_tip;
     CQelString m_startRefusal;
     CQelString m_startNotice;

@@ -751,6 +751,57 @@ TEST_F(CompressedSubtreeTest, SavingPacksExpandedSubtreesButNeverReplacesAPinned
                     << x << " " << y << " " << z;
 }
 
+// A save that deflates on its own thread takes the tree in one go: the
+// sub-trees that have no packed bytes for a file (expanded, pinned, parked)
+// are copied plainly and left in the tree as they were; the stream put
+// together later holds the tree of that moment, whatever changed since,
+// byte for byte the stream that packing at once gives.
+TEST_F(CompressedSubtreeTest, ASaveTakesUnpackedSubtreesPlainlyAndPacksThemLaterAsTheyWere)
+{
+    std::vector<COzeInnerNode*> made = subtrees(5);
+    COzeOctreeCompressed::companionOf(made[1])->compress(); // packed bytes of its own
+    COzeOctreeCompressed* pinned = COzeOctreeCompressed::companionOf(made[3]);
+    pinned->pin();
+    qel_refptr<COzeOctreeCompressed> parked(COzeOctreeCompressed::companionOf(made[4]));
+    parked->compress(true);
+    ASSERT_TRUE(parked->isParked());
+    const int expanded = manager->m_count;
+    COzeOctreeNode* octree = root.getSegmentOctree(CIVector2(0, 0));
+
+    CMemoryStream taken;
+    std::vector<CDeferredPacks::SPiece> pieces;
+    {
+        CDeferredPacks deferred(&taken);
+        ASSERT_TRUE(writeOctreeSection(&taken, octree));
+        pieces = std::move(deferred.pieces);
+    }
+    EXPECT_EQ(pieces.size(), 4u) << "the expanded, the pinned and the parked sub-trees";
+    EXPECT_EQ(manager->m_count, expanded) << "nothing was packed in the tree";
+    EXPECT_TRUE(parked->isParked());
+    EXPECT_FALSE(CDeferredPacks::openFor(&taken));
+
+    // Changed after the take, in an expanded and in the parked sub-tree.
+    auto* changed = static_cast<COzeSingleNode*>(made[0]->m_children[2].get());
+    auto* changedParked = static_cast<COzeSingleNode*>(parked->m_parked->m_children[2].get());
+    const TOstrelData was = changed->m_value;
+    changed->m_value = kStone;
+    changedParked->m_value = kStone;
+    CMemoryStream put;
+    ASSERT_TRUE(CDeferredPacks::writePieces(put, taken, pieces));
+
+    // The tree as it was, packed at once.
+    changed->m_value = was;
+    changedParked->m_value = was;
+    CMemoryStream atOnce;
+    ASSERT_TRUE(writeOctreeSection(&atOnce, octree));
+    EXPECT_EQ(contents(put), contents(atOnce));
+
+    // A piece whose place lies outside the stream is refused.
+    pieces.back().at = taken.getLength() + 1;
+    CMemoryStream refused;
+    EXPECT_FALSE(CDeferredPacks::writePieces(refused, taken, pieces));
+}
+
 TEST_F(CompressedSubtreeTest, WalkPausedInsideASubtreeKeepsItsWritesAcrossASave)
 {
     qel_refptr<CTraverseOctree> walker(new CTraverseOctree(&root, false));

@@ -583,6 +583,14 @@ public:
     // False when one runs already or there is no world to save.
     bool beginWorldSave();
     bool isWorldSaveRunning() const { return m_worldSave != nullptr; }
+    // The share of the running save's files its thread has written (0 to
+    // 1; 1 when none runs).
+    float worldSaveProgress() const;
+    // The far view of every loaded big segment whose stored form changed,
+    // made and saved as writeAllSegments (true, ...) does, without staging
+    // the big segments: for a world whose files a save beside the frames
+    // has just put in place. 0 or the first failure.
+    int writeFarViews(bool silent, bool stopWorking);
     // The save begun by beginWorldSave, put in place once its thread is
     // done (waiting for it with wait): true when it ended here, with its
     // result (0, or the first failure; getUnsavedFiles names the files)
@@ -915,6 +923,9 @@ private:
     // where the files go instead of being staged.
     struct SWorldSave;
     std::unique_ptr<SWorldSave> m_worldSave;
+    // writeAllSegments, with the big segments staged or (writeFarViews)
+    // their far views alone.
+    int writeSegmentsAndFarViews(bool stageSegments, bool saveFarView, bool silent, bool stopWorking);
     SWorldSave* m_takingSave = nullptr;
     // Big segments kept in memory because their file could not be staged
     // when they were to be unloaded: they hold edits that are nowhere else,

@@ -135,7 +135,7 @@ int COstrelController::stageFile(const CQelString& path, const CMemoryStream& by
         // Taken for the save beside the frames: its thread stages a copy.
         qel_refptr<CMemoryStream> copy(new CMemoryStream(false, bytes.getLength() + 16));
         copy->write(bytes.getData(), bytes.getLength());
-        m_takingSave->files.push_back({toUtf8(path), copy, false, m_pendingSave->isStaged(path)});
+        m_takingSave->files.push_back({toUtf8(path), copy, {}, false, m_pendingSave->isStaged(path)});
         return 0;
     }
     // A file that holds these bytes keeps its backups (a second save right
@@ -174,12 +174,15 @@ int COstrelController::stageSegmentFile(const CIVector2& bigSegment, const CQelS
     // keeps its file and its backups; one staged before is always staged
     // again.
     if (m_takingSave) {
-        // Taken for the save beside the frames: the stream as it is now;
-        // its thread deflates and stages it.
+        // Taken for the save beside the frames: the stream as it is now,
+        // with the sub-trees that would be packed for it copied plainly;
+        // its thread packs them, deflates and stages the file.
         qel_refptr<CMemoryStream> stream(new CMemoryStream);
+        CDeferredPacks deferred(stream.get());
         const int written = m_storage->writeSegment(bigSegment, stream.get());
         if (written == 0)
-            m_takingSave->files.push_back({toUtf8(path), stream, true, m_pendingSave->isStaged(path)});
+            m_takingSave->files.push_back(
+                {toUtf8(path), stream, std::move(deferred.pieces), true, m_pendingSave->isStaged(path)});
         return written;
     }
     const CQelString compareWith = m_pendingSave->isStaged(path) ? CQelString() : path;
@@ -278,6 +281,16 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
 
 int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stopWorking)
 {
+    return writeSegmentsAndFarViews(true, saveFarView, silent, stopWorking);
+}
+
+int COstrelController::writeFarViews(bool silent, bool stopWorking)
+{
+    return writeSegmentsAndFarViews(false, true, silent, stopWorking);
+}
+
+int COstrelController::writeSegmentsAndFarViews(bool stageSegments, bool saveFarView, bool silent, bool stopWorking)
+{
     const CQelString title(u"Saving the complete world");
     CQelEntityControl* control = m_entityControl.get();
     qelLogLine("writeAllSegments: Save World");
@@ -339,7 +352,7 @@ int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stop
             control->showProgress(title, fromUtf8("Saving big segment " + indexText(b)), fraction, false);
         const TBigSegmentState* state = m_storage->getBigSegmentData(b);
         const bool writable = state && !state->pendingLoad && !state->loading && !state->unreadable;
-        results[i] = stageTerrainSegment(b, false);
+        results[i] = stageSegments ? stageTerrainSegment(b, false) : 0;
         // A big segment's encoding (its sub-trees packed again for the file)
         // leaves free heap that the next one does not reuse, and no frame
         // hands it back while the save runs: it goes back after each one.
@@ -407,17 +420,13 @@ namespace {
 // A big segment's stream deflated into its file's bytes, as
 // CVoxelStorage::encodeSegmentFile deflates it while it is written (the
 // deflater's output does not depend on how its input is cut).
-int deflateSegmentStream(CStream& out, const CMemoryStream& stream)
+// Its sub-trees left to this thread are packed into it on the way.
+int deflateSegmentStream(CStream& out, const CMemoryStream& stream,
+                         const std::vector<CDeferredPacks::SPiece>& pieces)
 {
     qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(&out));
-    constexpr int kPiece = 1 << 20;
-    const uint8_t* data = stream.getData();
-    for (int done = 0; done < stream.getLength();) {
-        const int n = std::min(kPiece, stream.getLength() - done);
-        zip->write(data + done, n);
-        done += n;
-    }
-    return zip->endDeflate() ? 0 : int(CMemoryStream::ResultSaveFailed);
+    const bool written = CDeferredPacks::writePieces(*zip, stream, pieces);
+    return zip->endDeflate() && written ? 0 : int(CMemoryStream::ResultSaveFailed);
 }
 
 } // namespace
@@ -429,7 +438,7 @@ void COstrelController::SWorldSave::run()
         if (file.segment) {
             bool notStaged = false;
             staged->stageWritten(
-                path, [&](CStream& out) { return deflateSegmentStream(out, *file.bytes); },
+                path, [&](CStream& out) { return deflateSegmentStream(out, *file.bytes, file.pieces); },
                 file.stagedBefore ? CQelString() : path, nullptr, &notStaged);
             if (notStaged)
                 notWritten.push_back(file.path);
@@ -438,6 +447,8 @@ void COstrelController::SWorldSave::run()
         }
         // Its bytes are on disk now (or could not be): they go at once.
         file.bytes = nullptr;
+        file.pieces.clear();
+        filesDone.fetch_add(1);
     }
     done.store(true);
 }
@@ -484,6 +495,13 @@ bool COstrelController::beginWorldSave()
     return true;
 }
 
+float COstrelController::worldSaveProgress() const
+{
+    if (!m_worldSave || m_worldSave->files.empty())
+        return 1.0f;
+    return float(m_worldSave->filesDone.load()) / float(m_worldSave->files.size());
+}
+
 bool COstrelController::finishWorldSave(bool wait, int* result)
 {
     if (!m_worldSave || (!wait && !m_worldSave->done.load()))
@@ -491,12 +509,15 @@ bool COstrelController::finishWorldSave(bool wait, int* result)
     if (m_worldSave->thread.joinable())
         m_worldSave->thread.join();
     const std::unique_ptr<SWorldSave> save = std::move(m_worldSave);
+    const double putStart = sysGetTime();
     CSaveStep step(*this);
     m_pendingSave->adoptStaged(*save->staged);
     for (const std::string& path : save->notWritten)
         noteUnsavedFile(fromUtf8(path));
     const int put = step.end(save->firstFailure);
-    qelLogLine("writeAllSegments finished");
+    // The frame's second share: the files put in place (renamed and synced).
+    qelLogLine("writeAllSegments finished; put in place in " +
+               std::to_string(int((sysGetTime() - putStart) * 1000.0 + 0.5)) + " ms");
     if (result)
         *result = put;
     return true;

@@ -1,7 +1,7 @@
 // The save of a whole world that runs beside the frames
 // (COstrelController::beginWorldSave): the files as they were taken on the
-// main thread, and the thread that deflates and stages them into a save set
-// of its own. The thread touches nothing but this record; the main thread
+// main thread, and the thread that packs the edited sub-trees, deflates and
+// stages them into a save set of its own. The thread touches nothing but this record; the main thread
 // reads its results once `done` is set and the thread is joined.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
 #include "io/SaveSet.h"
+#include "voxel/CompressedNode.h"
 
 struct COstrelController::SWorldSave {
     struct SFile {
@@ -21,6 +22,9 @@ struct COstrelController::SWorldSave {
         // The bytes: a big segment's stream still to be deflated (segment),
         // else the file's bytes. Owned by this record alone.
         qel_refptr<CMemoryStream> bytes;
+        // A big segment's sub-trees whose packing the thread does: their
+        // plain bytes and where they go in the stream.
+        std::vector<CDeferredPacks::SPiece> pieces;
         bool segment = false;
         // The file was staged before (an unloaded big segment, an earlier
         // try): it is staged again even when the file on disk holds the
@@ -34,6 +38,8 @@ struct COstrelController::SWorldSave {
     // The first failure met while the files were taken (a big segment that
     // could not be encoded or is never written), 0 when none.
     int firstFailure = 0;
+    // Files the thread has handled so far (any thread reads it).
+    std::atomic<int> filesDone{0};
     std::atomic<bool> done{false};
     std::thread thread;
 

@@ -273,13 +273,27 @@ TEST_F(WorldSaveTest, ASaveBesideTheFramesIsTheWorldOfItsBeginningAndFailsAsAWho
     EXPECT_FALSE(controller->finishWorldSave(true, &result)) << "it ended";
 
     ASSERT_TRUE(controller->beginWorldSave());
-    // The frames play on while the save thread stages: save 3 is not in it.
+    // The frames play on while the save thread stages: save 3 is not in it,
+    // and goes with the next one.
     play(3, false);
     while (!controller->finishWorldSave(false, &result))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(controller->getUnsavedFiles().empty());
+    ASSERT_TRUE(controller->beginWorldSave());
+    ASSERT_TRUE(controller->finishWorldSave(true, &result));
+    EXPECT_EQ(result, 0);
     controller = nullptr;
+    EXPECT_EQ(loadedSave(), 3);
+    // Save 2 alone: the files the save beside the frames put in place are
+    // the backups now.
+    const fs::path terrain = dir / "maps" / "W.ozemap_ozeterrain";
+    controller = nullptr;
+    for (const char* name : {"segmentp0xp0.ozeterr", "segmentp1xp0.ozeterr", "player.xqel"})
+        fs::copy_file(terrain / (std::string(name) + "old1"), terrain / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "maps" / "W.ozemapold1", dir / "maps" / "W.ozemap", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "maps" / "W.ozemap.mat.xmlold1", dir / "maps" / "W.ozemap.mat.xml",
+                  fs::copy_options::overwrite_existing);
     EXPECT_EQ(loadedSave(), 2);
 }
 
