@@ -908,6 +908,12 @@ TEST_F(GameConsoleOverlay, TheMeshersKeptArraysStandInTheReportAndGoAfterAnIdleS
 // step over the set the hand-back left brings the next.
 TEST_F(GameConsoleOverlay, TheFreeHeapGoesBackInTheFrameTheResidentSetHasGrown)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The steps are counted in resident pages, which the thread sanitizer's
+    // own memory (its shadow of what is written) moves too: one run handed
+    // back once more than the steps allow.
+    GTEST_SKIP() << "the thread sanitizer's own memory moves the resident set this counts";
+#endif
     start();
     frame(0.6);
     frame(0.6);
