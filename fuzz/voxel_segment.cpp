@@ -8,8 +8,9 @@
 // controller without a controller behind them, so no live entities are
 // captured); reading turns meshed height segments into state 3, so an
 // accepted stream is compared from its first rewrite on. An edit after that
-// writes the edited cube from the live tree and the rest from the stored
-// section the read kept, and must read back with both.
+// writes the cell it reached from the live tree and the rest (its leaf and
+// cube too) from the stored section the read kept, and must read back with
+// both.
 //
 // The storage (its root, grid, far-data entries and walkers) is made once per
 // process: making it per input cost more than most inputs. Each input starts

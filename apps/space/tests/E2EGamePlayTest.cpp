@@ -1470,11 +1470,12 @@ protected:
     }
     // Every file of the played world against the seed's: the player file
     // and the save's record aside, each is the seed's, byte for byte, or (a
-    // big segment named in changed) differs from it in at most maxGrowth
-    // bytes; a big segment not named there may differ only in its entity
-    // records. No backup is left beside a file the seed's bytes. Prints
-    // what differs.
-    void expectSeedFiles(const std::string& terrain, const std::set<std::string>& changed, long maxGrowth)
+    // file named in changed) differs from it in at most maxGrowth bytes (a
+    // big segment) or grows by at most maxFarGrowth (its far view's files).
+    // No backup is left beside a file the seed's bytes. Prints what differs
+    // (for a big segment, whether only its entity records do).
+    void expectSeedFiles(const std::string& terrain, const std::set<std::string>& changed, long maxGrowth,
+                         long maxFarGrowth = 0)
     {
         const std::map<std::string, std::string> seed =
             folderFiles(spacetest::programFolder() + "/ombry/seeds/start.ozemap_ozeterrain");
@@ -1495,18 +1496,19 @@ protected:
             const long grown = long(now.size()) - long(bytes.size());
             std::printf("%s: seed %zu bytes, saved %zu (%+ld)\n", name.c_str(), bytes.size(), now.size(), grown);
             if (changed.count(name)) {
-                EXPECT_LE(grown, maxGrowth) << name << " grew by more than the edits";
+                EXPECT_LE(grown, name.starts_with("segment") ? maxGrowth : maxFarGrowth)
+                    << name << " grew by more than the edits";
                 continue;
             }
-            ASSERT_TRUE(name.starts_with("segment")) << name << " changed without an edit";
+            ADD_FAILURE() << name << " changed without an edit";
+            if (!name.starts_with("segment"))
+                continue;
             size_t seedEntities = 0, savedEntities = 0;
             const std::string before = withoutEntities(inflatedSegment(bytes), &seedEntities);
             const std::string after = withoutEntities(inflatedSegment(now), &savedEntities);
-            ASSERT_FALSE(before.empty() || after.empty()) << name << " does not read as a big segment";
-            EXPECT_TRUE(before == after) << name << " changed without an edit beyond its entity records ("
-                                         << before.size() << " bytes without them, now " << after.size() << ")";
-            std::printf("%s: the same but for its entity records (%zu in the seed, %zu saved)\n", name.c_str(),
-                        seedEntities, savedEntities);
+            std::printf("%s: %s but for its entity records (%zu in the seed, %zu saved)\n", name.c_str(),
+                        !before.empty() && before == after ? "the same" : "not the same", seedEntities,
+                        savedEntities);
         }
         std::printf("files left byte for byte as the seed shipped them: %zu of %zu\n", same, seed.size());
         for (const auto& [name, bytes] : saved)
@@ -1588,9 +1590,10 @@ TEST_F(E2EWorldFiles, ADigChangesOnlyTheBigSegmentsItReached)
         for (const char* ending : {".info", "_map.jpg", "_mesh.jpg"})
             changed.insert(far + ending);
     }
-    // A dug box of 4 x 4 x 4 voxels (grown by one for the write) reaches up
-    // to eight cubes of 32 voxels, each stored with the terrain generated in
-    // it (2-5 KB packed).
-    expectSeedFiles(dug, changed, long(boxes) * 20480);
+    // A dug box of 4 x 4 x 4 voxels (grown by one for the write) is stored
+    // as the cells it reached, in the leaves of 8 voxels it meets, with the
+    // rest of their cubes of 32 as the seed has them; the far view's files
+    // of the big segment are made again from its voxels.
+    expectSeedFiles(dug, changed, long(boxes) * 1024, 32768);
 }
 #endif

@@ -106,6 +106,11 @@ public:
     CBaseProp* findProperty(int32_t nameIndex) const;
     int32_t getNameIndex() const { return m_nameIndex; }
     int getPropertyCount() const { return static_cast<int>(m_properties.size()); }
+    // The property at index, in the node's order (null outside 0 ... count - 1).
+    const CBaseProp* getPropertyAt(int index) const
+    {
+        return index >= 0 && index < getPropertyCount() ? m_properties[size_t(index)].get() : nullptr;
+    }
     // True when a node lies more than levels below this one.
     bool deeperThan(int levels) const;
 

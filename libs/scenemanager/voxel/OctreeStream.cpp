@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "io/MemoryStream.h"
 #include "io/Stream.h"
+#include "voxel/PropertyTree.h"
 
 namespace {
 
@@ -159,10 +160,199 @@ COzeOctreeNode* childFor(COzeOctreeNode* node, int i)
     return node->m_kind == COzeOctreeNode::KindSingle ? node : nullptr;
 }
 
+// ---- Cell by cell merging of a cube of a compressed sub-tree's edge.
+
+using TLeafCells = COzeOctreeStream::TLeafCells;
+
+// A plain property holding the record the leaf gives for the cube box.
+CSysIProperty* plainPropertyOf(const COzeLeafNode* leaf, const CIntBox& box)
+{
+    CSysIProperty* property = CTraverseHelper::instance()->takeProperty();
+    leaf->getProperty(box.m_min, edgeOf(box), &property->m_record);
+    return property;
+}
+
+// A tree of the cube's own (unpacked from its packed bytes, or serialised
+// afresh), so that it can be taken apart; a single leaf stays as it is (it is
+// only read). Null when the bytes do not read.
+qel_refptr<COzeOctreeNode> ownCopyOf(COzeOctreeNode* node, const CIntBox& box)
+{
+    if (!node || node->m_kind == COzeOctreeNode::KindSingle)
+        return qel_refptr<COzeOctreeNode>(node);
+    qel_refptr<CMemoryStream> bytes;
+    if (node->m_kind == COzeOctreeNode::KindCompressed)
+        bytes = static_cast<COzeOctreeCompressed*>(node)->packedForFile();
+    else if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(node))
+        bytes = companion->packedForFile();
+    else if (node->m_kind == COzeOctreeNode::KindInner)
+        bytes = COzeOctreeCompressed::pack(static_cast<COzeInnerNode*>(node), 0);
+    if (!bytes)
+        return nullptr;
+    return qel_refptr<COzeOctreeNode>(COzeOctreeCompressed::unpack(bytes.get(), box.m_min, 1, nullptr).get());
+}
+
+// The cell at pos (world voxels) of the tree whose node stands for box (a
+// leaf may stand for a larger cube).
+TOstrelData cellOf(COzeOctreeNode* node, CIntBox box, const CIVector3& pos)
+{
+    while (node && node->m_kind == COzeOctreeNode::KindInner) {
+        const int half = edgeOf(box) / 2;
+        const int i = childIndexOf(pos, CIVector3(box.m_min.x + half, box.m_min.y + half, box.m_min.z + half));
+        node = static_cast<COzeInnerNode*>(node)->m_children[i].get();
+        box = childBox(box, i);
+    }
+    if (node && node->m_kind == COzeOctreeNode::KindSingle)
+        return static_cast<COzeSingleNode*>(node)->m_value;
+    if (node && node->m_kind == COzeOctreeNode::KindFull) {
+        auto* full = static_cast<COzeFullNode*>(node);
+        return full->readCell(pos.sub(full->origin()));
+    }
+    return TOstrelData();
+}
+
+// How many of the cube's cells liveCells takes live: 0 none, 2 all, 1 some.
+int liveShare(const CIntBox& box, const COzeOctreeStream::FLiveCells& liveCells)
+{
+    const int l = 8;
+    bool some = false, all = true;
+    for (int y = box.m_min.y; y < box.m_max.y; y += l)
+        for (int z = box.m_min.z; z < box.m_max.z; z += l)
+            for (int x = box.m_min.x; x < box.m_max.x; x += l) {
+                const CIVector3 leaf(x & ~(l - 1), y & ~(l - 1), z & ~(l - 1));
+                const TLeafCells cells = liveCells(leaf);
+                if (edgeOf(box) >= l) {
+                    some = some || cells.any();
+                    all = all && cells.all();
+                    continue;
+                }
+                for (int cz = z; cz < z + edgeOf(box); ++cz)
+                    for (int cy = y; cy < y + edgeOf(box); ++cy)
+                        for (int cx = x; cx < x + edgeOf(box); ++cx) {
+                            const bool live =
+                                cells.test(size_t(((cz - leaf.z) * l + (cy - leaf.y)) * l + (cx - leaf.x)));
+                            some = some || live;
+                            all = all && live;
+                        }
+            }
+    return all ? 2 : some ? 1 : 0;
+}
+
+// The node for exactly box taken from a tree of ours: a single leaf of a
+// larger cube becomes a single of the box.
+qel_refptr<COzeOctreeNode> nodeForBox(COzeOctreeNode* node, const CIntBox& box)
+{
+    if (!node)
+        return nullptr;
+    if (node->m_kind == COzeOctreeNode::KindSingle) {
+        auto* single = static_cast<COzeSingleNode*>(node);
+        auto* part = new COzeSingleNode(edgeOf(box), plainPropertyOf(single, box));
+        part->m_value = single->m_value;
+        part->m_originX = box.m_min.x;
+        part->m_originY = box.m_min.y;
+        part->m_originZ = box.m_min.z;
+        return qel_refptr<COzeOctreeNode>(part);
+    }
+    if (node->m_kind == COzeOctreeNode::KindFull && static_cast<COzeFullNode*>(node)->getEdge() != edgeOf(box)) {
+        // A part of a larger full leaf (leaves of edge 4 beside one of 8).
+        auto* full = static_cast<COzeFullNode*>(node);
+        qel_refptr<COzeFullNode> part(new COzeFullNode(edgeOf(box)));
+        part->m_originX = box.m_min.x;
+        part->m_originY = box.m_min.y;
+        part->m_originZ = box.m_min.z;
+        part->m_property = plainPropertyOf(full, box);
+        for (int z = 0; z < edgeOf(box); ++z)
+            for (int y = 0; y < edgeOf(box); ++y)
+                for (int x = 0; x < edgeOf(box); ++x)
+                    part->setVoxel(CIVector3(x, y, z), cellOf(full, box, box.m_min.add(CIVector3(x, y, z))));
+        return qel_refptr<COzeOctreeNode>(part.get());
+    }
+    return qel_refptr<COzeOctreeNode>(node);
+}
+
+// The child of a tree of ours that stands for child i of node's cube.
+COzeOctreeNode* ownChild(COzeOctreeNode* node, int i)
+{
+    if (node && node->m_kind == COzeOctreeNode::KindInner)
+        return static_cast<COzeInnerNode*>(node)->m_children[i].get();
+    return node;
+}
+
+// The record of the live tree for box (a cube inside node's).
+SPropertyRecord liveRecordOf(COzeOctreeNode* node, const CIntBox& box)
+{
+    SPropertyRecord record;
+    if (node && node->m_kind == COzeOctreeNode::KindInner)
+        record = static_cast<COzeInnerNode*>(node)->m_summary;
+    else if (node && (node->m_kind == COzeOctreeNode::KindSingle || node->m_kind == COzeOctreeNode::KindFull))
+        static_cast<COzeLeafNode*>(node)->getProperty(box.m_min, edgeOf(box), &record);
+    return record;
+}
+
+// The merged tree of box from the live and the stored trees (both ours);
+// null when a part is missing.
+qel_refptr<COzeOctreeNode> mergeCells(COzeOctreeNode* live, COzeOctreeNode* stored, const CIntBox& box,
+                                      const COzeOctreeStream::FLiveCells& liveCells,
+                                      const COzeOctreeStream::FDerivedAgain& derivedAgain)
+{
+    const int share = liveShare(box, liveCells);
+    if (share != 1)
+        return nodeForBox(share == 2 ? live : stored, box);
+    if (!live || !stored)
+        return nullptr;
+    const int edge = edgeOf(box);
+    const bool inner = live->m_kind == COzeOctreeNode::KindInner || stored->m_kind == COzeOctreeNode::KindInner;
+    if (edge > 8 || (inner && edge > 4)) {
+        qel_refptr<COzeInnerNode> node(new COzeInnerNode());
+        node->m_summary = liveRecordOf(live, box);
+        node->m_summary.m_updateFlags0 |= liveRecordOf(stored, box).m_updateFlags0;
+        for (int i = 0; i < 8; ++i) {
+            qel_refptr<COzeOctreeNode> child =
+                mergeCells(ownChild(live, i), ownChild(stored, i), childBox(box, i), liveCells, derivedAgain);
+            if (!child)
+                return nullptr;
+            node->setChild(i, child.get());
+        }
+        node->recomputeFlags();
+        return qel_refptr<COzeOctreeNode>(node.get());
+    }
+    // A leaf: the live one (its property tree too) with the stored cells put
+    // back where no edit reached.
+    if (live->m_kind != COzeOctreeNode::KindSingle && live->m_kind != COzeOctreeNode::KindFull)
+        return nullptr;
+    const CIVector3 corner(box.m_min.x & ~7, box.m_min.y & ~7, box.m_min.z & ~7);
+    qel_refptr<COzeFullNode> leaf;
+    if (live->m_kind == COzeOctreeNode::KindFull && static_cast<COzeFullNode*>(live)->getEdge() == edge) {
+        leaf = static_cast<COzeFullNode*>(live);
+        if (derivedAgain && derivedAgain(corner))
+            leaf->m_property = plainPropertyOf(leaf.get(), box);
+    } else {
+        auto* from = static_cast<COzeLeafNode*>(live);
+        leaf = new COzeFullNode(edge);
+        leaf->m_originX = box.m_min.x;
+        leaf->m_originY = box.m_min.y;
+        leaf->m_originZ = box.m_min.z;
+        leaf->m_property = plainPropertyOf(from, box);
+        for (int z = 0; z < edge; ++z)
+            for (int y = 0; y < edge; ++y)
+                for (int x = 0; x < edge; ++x)
+                    leaf->setVoxel(CIVector3(x, y, z), cellOf(live, box, box.m_min.add(CIVector3(x, y, z))));
+    }
+    const TLeafCells cells = liveCells(corner);
+    for (int z = 0; z < edge; ++z)
+        for (int y = 0; y < edge; ++y)
+            for (int x = 0; x < edge; ++x) {
+                const CIVector3 pos(box.m_min.x + x, box.m_min.y + y, box.m_min.z + z);
+                if (!cells.test(size_t(((pos.z - corner.z) * 8 + (pos.y - corner.y)) * 8 + (pos.x - corner.x))))
+                    leaf->setVoxel(CIVector3(x, y, z), cellOf(stored, box, pos));
+            }
+    return qel_refptr<COzeOctreeNode>(leaf.get());
+}
+
 } // namespace
 
 bool COzeOctreeStream::writeMerged(CStream* stream, COzeOctreeNode* live, COzeOctreeNode* stored, const CIntBox& box,
-                                   const std::function<EMerged(const CIntBox&)>& source, int version)
+                                   const std::function<EMerged(const CIntBox&)>& source,
+                                   const FLiveCells& liveCells, const FDerivedAgain& derivedAgain, int version)
 {
     struct SCube {
         CIntBox box;
@@ -198,6 +388,31 @@ bool COzeOctreeStream::writeMerged(CStream* stream, COzeOctreeNode* live, COzeOc
                 const CIntBox part = childBox(cube.box, i);
                 cubes.push_back({part, childFor(cube.live.get(), i), childFor(cube.stored.get(), i), source(part)});
             }
+            continue;
+        }
+        if (cube.from == EMerged::Cells) {
+            if (!liveCells || edgeOf(cube.box) != kCompressedEdge)
+                return fail("cells to merge outside a compressed sub-tree");
+            const qel_refptr<COzeOctreeNode> live = ownCopyOf(cube.live.get(), cube.box);
+            const qel_refptr<COzeOctreeNode> stored = ownCopyOf(cube.stored.get(), cube.box);
+            const qel_refptr<COzeOctreeNode> merged =
+                mergeCells(live.get(), stored.get(), cube.box, liveCells, derivedAgain);
+            if (!merged)
+                return fail("an edited cube could not be merged");
+            if (merged->m_kind != COzeOctreeNode::KindInner) {
+                // All of one side: that side's leaf.
+                if (!writeRecord(merged.get(), false))
+                    return false;
+                continue;
+            }
+            auto* inner = static_cast<COzeInnerNode*>(merged.get());
+            const qel_refptr<CMemoryStream> bytes = COzeOctreeCompressed::pack(inner, 0);
+            if (!bytes)
+                return fail("an edited cube could not be packed");
+            stream->writeUChar(kRecordCompressed);
+            writeSummary(stream, inner->m_summary);
+            stream->writeInt(bytes->getLength());
+            stream->write(bytes->getData(), bytes->getLength());
             continue;
         }
         qel_refptr<COzeOctreeNode> node = cube.from == EMerged::Live ? cube.live : cube.stored;

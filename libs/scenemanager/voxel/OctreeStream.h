@@ -17,6 +17,7 @@
 // edge, origin) and builds a tree of its own; nothing is installed anywhere.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -68,8 +69,18 @@ public:
     // unpacking them (on by default).
     void setCheckPacked(bool check) { m_checkPacked = check; }
 
-    // Where a cube of a merged section comes from.
-    enum class EMerged { Live, Stored, Mixed };
+    // Where a cube of a merged section comes from: Cells (a cube of a
+    // compressed sub-tree's edge) is merged cell by cell, the cells that
+    // liveCells names from the live tree and the others from the stored one.
+    enum class EMerged { Live, Stored, Mixed, Cells };
+    // The cells of the leaf of edge 8 at that lower corner that are taken
+    // from the live tree (bit (z * 8 + y) * 8 + x).
+    using TLeafCells = std::bitset<512>;
+    using FLiveCells = std::function<TLeafCells(const CIVector3& leafOrigin)>;
+    // Whether the next load derives the properties of the leaf at that
+    // corner again (its block is generated then): a merged leaf there keeps
+    // only its summary, not the live leaf's property tree.
+    using FDerivedAgain = std::function<bool(const CIVector3& leafOrigin)>;
     // Writes the whole section of two trees of the same cube box: every
     // cube that source answers Live or Stored for is written from that tree
     // (its whole sub-tree, as beginWrite writes it); a Mixed cube becomes an
@@ -77,10 +88,14 @@ public:
     // live node's, with the update flags of both). A single leaf that
     // stands for a larger cube than the one written is split (a copy; the
     // trees are not changed). source must answer Live or Stored for every
-    // cube of edge 32 and below. False when a node could not be written or
-    // the stream failed.
+    // cube of edge 32 and below, or Cells for a cube of edge 32: that cube is
+    // written as a compressed sub-tree whose leaves of edge 8 hold the cells
+    // liveCells names as the live tree has them and the others as the
+    // stored one (a leaf all of one side is that side's node). False when a
+    // node could not be written or the stream failed.
     bool writeMerged(CStream* stream, COzeOctreeNode* live, COzeOctreeNode* stored, const CIntBox& box,
-                     const std::function<EMerged(const CIntBox&)>& source, int version = kOctreeStreamVersion);
+                     const std::function<EMerged(const CIntBox&)>& source, const FLiveCells& liveCells = nullptr,
+                     const FDerivedAgain& derivedAgain = nullptr, int version = kOctreeStreamVersion);
 
 private:
     bool fail(const char* why);

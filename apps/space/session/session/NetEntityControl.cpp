@@ -1,5 +1,7 @@
 #include "session/NetEntityControl.h"
 
+#include <string_view>
+
 #include "entity/Entity.h"
 #include "session/LocalClientServer.h"
 
@@ -112,6 +114,22 @@ void CNetEntityControl::wakeUpEntities(const CBox& box)
 int CNetEntityControl::electronicChanged(const CIVector3& voxel)
 {
     return m_session && m_session->getBlockEntity(voxel) ? 1 : 0;
+}
+
+bool CNetEntityControl::isOwnLife(const CQelString& name)
+{
+    static const char16_t* const kPrefixes[] = {u"default_movement", u"statecontroller", u"statemachine",
+                                                u"globalaivars",     u"default_ai",      u"default_defaultaisensor",
+                                                u"enemyreceiver",    u"generator",       u"walkinfo"};
+    static const char16_t* const kNodes[] = {u"AIGoal", u"CurrentGoal"};
+    const std::u16string_view text(name.c_str(), size_t(name.length()));
+    for (const char16_t* prefix : kPrefixes)
+        if (text.starts_with(prefix))
+            return true;
+    for (const char16_t* node : kNodes)
+        if (text == node)
+            return true;
+    return false;
 }
 
 } // namespace QelGame

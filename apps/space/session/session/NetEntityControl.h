@@ -47,6 +47,10 @@ public:
     bool hasPlayerData() override { return m_session != nullptr; }
     // The server's material ids, while the session is known.
     void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files) override;
+    // The modules' running state that an entity changes by itself: its
+    // movement, its thinking (the state controller and machine, the AI's
+    // variables, goals and senses, whom it hunts) and its animation.
+    bool isOwnLife(const CQelString& name) override;
 
     LocalClientServer* getSession() const { return m_session; }
     void forgetSession() { m_session = nullptr; }

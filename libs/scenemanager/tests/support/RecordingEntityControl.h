@@ -9,7 +9,8 @@
 // adds those whose position lies in the box, saveEntity writes "name",
 // "position", "boxmin" and "boxmax" into the node, loadEntity makes a live
 // entity from such a node or from a generation description ("entityclass",
-// "entityposition") unless refuseLoads is set, removeEntity takes it out.
+// "entityposition") unless refuseLoads is set, removeEntity takes it out. An
+// entity withState also writes and reads "count" (int) and "hunger" (float).
 // savePlayer writes the property "player" = playerValue; loadPlayer records
 // "loadPlayer <value>". A world save gets the file of material ids beside
 // the world's document holding materialText (none while it is empty).
@@ -34,6 +35,11 @@ public:
     CBox box;
     // The root it was made from held "__special_createentity" true.
     bool fromPlacement = false;
+    // A creature's state beside its place (written with withState only): a
+    // count it holds and a drive it changes by itself.
+    bool withState = false;
+    int count = 0;
+    float hunger = 0.0f;
 };
 
 class RecordingEntityControl : public CQelEntityControl {
@@ -64,6 +70,10 @@ public:
         node->setPropVector(CQelString(u"position"), fake->position);
         node->setPropVector(CQelString(u"boxmin"), fake->box.m_min);
         node->setPropVector(CQelString(u"boxmax"), fake->box.m_max);
+        if (fake->withState) {
+            node->setPropInt(CQelString(u"count"), fake->count);
+            node->setPropFloat(CQelString(u"hunger"), fake->hunger);
+        }
     }
     qel_refptr<ReferenceQelOB> loadEntity(CXNode* node) override
     {
@@ -77,6 +87,9 @@ public:
         const CBox b(node->getPropVector(CQelString(u"boxmin"), p), node->getPropVector(CQelString(u"boxmax"), p));
         qel_refptr<FakeEntity> made(new FakeEntity(name, p, b));
         made->fromPlacement = special;
+        made->withState = node->propExists(CQelString(u"count"));
+        made->count = node->getPropInt(CQelString(u"count"), 0);
+        made->hunger = node->getPropFloat(CQelString(u"hunger"), 0.0f);
         live.push_back(made);
         return qel_refptr<ReferenceQelOB>(made.get());
     }

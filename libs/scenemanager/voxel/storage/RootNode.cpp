@@ -315,6 +315,44 @@ void COzeBigSegment::markEditedCubes(const CIntBox& box)
         for (int z = lo.z; z < hi.z; ++z)
             for (int x = lo.x; x < hi.x; ++x)
                 m_editedCubes[(size_t(y) * size_t(n.z) + size_t(z)) * size_t(n.x) + size_t(x)] = true;
+    // The cells, leaf by leaf, in the part of box inside the big segment.
+    const CIntBox& s = m_box;
+    const int l = kEditedLeaf;
+    const CIntBox cut(std::max(box.m_min.x, s.m_min.x), std::max(box.m_min.y, s.m_min.y),
+                      std::max(box.m_min.z, s.m_min.z), std::min(box.m_max.x, s.m_max.x),
+                      std::min(box.m_max.y, s.m_max.y), std::min(box.m_max.z, s.m_max.z));
+    const CIVector3 leaves((s.m_max.x - s.m_min.x) / l, (s.m_max.y - s.m_min.y) / l, (s.m_max.z - s.m_min.z) / l);
+    for (int ly = (cut.m_min.y - s.m_min.y) / l; ly <= (cut.m_max.y - 1 - s.m_min.y) / l; ++ly)
+        for (int lz = (cut.m_min.z - s.m_min.z) / l; lz <= (cut.m_max.z - 1 - s.m_min.z) / l; ++lz)
+            for (int lx = (cut.m_min.x - s.m_min.x) / l; lx <= (cut.m_max.x - 1 - s.m_min.x) / l; ++lx) {
+                const uint32_t key = uint32_t((ly * leaves.z + lz) * leaves.x + lx);
+                const CIVector3 o(s.m_min.x + lx * l, s.m_min.y + ly * l, s.m_min.z + lz * l);
+                TLeafCells& cells = m_editedCells[key];
+                const int x0 = std::max(cut.m_min.x - o.x, 0), x1 = std::min(cut.m_max.x - o.x, l);
+                const int y0 = std::max(cut.m_min.y - o.y, 0), y1 = std::min(cut.m_max.y - o.y, l);
+                const int z0 = std::max(cut.m_min.z - o.z, 0), z1 = std::min(cut.m_max.z - o.z, l);
+                for (int z = z0; z < z1; ++z)
+                    for (int y = y0; y < y1; ++y)
+                        for (int x = x0; x < x1; ++x)
+                            cells.set(size_t((z * l + y) * l + x));
+            }
+}
+
+const COzeBigSegment::TLeafCells* COzeBigSegment::editedCellsOf(const CIVector3& leafOrigin) const
+{
+    if (m_editedCells.empty())
+        return nullptr;
+    const CIntBox& s = m_box;
+    const int l = kEditedLeaf;
+    if (leafOrigin.x < s.m_min.x || leafOrigin.y < s.m_min.y || leafOrigin.z < s.m_min.z ||
+        leafOrigin.x >= s.m_max.x || leafOrigin.y >= s.m_max.y || leafOrigin.z >= s.m_max.z)
+        return nullptr;
+    const CIVector3 leaves((s.m_max.x - s.m_min.x) / l, (s.m_max.y - s.m_min.y) / l, (s.m_max.z - s.m_min.z) / l);
+    const uint32_t key = uint32_t((((leafOrigin.y - s.m_min.y) / l) * leaves.z + (leafOrigin.z - s.m_min.z) / l) *
+                                      leaves.x +
+                                  (leafOrigin.x - s.m_min.x) / l);
+    const auto it = m_editedCells.find(key);
+    return it == m_editedCells.end() ? nullptr : &it->second;
 }
 
 bool COzeBigSegment::isEditedWithin(const CIntBox& box) const

@@ -15,11 +15,13 @@
 // and no second root may be made.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,7 +105,22 @@ public:
     void markEditedCubes(const CIntBox& box);
     // Whether an edit reached a cube that the box (inside m_box) meets.
     bool isEditedWithin(const CIntBox& box) const;
-    void clearEditedCubes() { m_editedCubes.assign(m_editedCubes.size(), false); }
+    // The cells an edit reached, per leaf of kEditedLeaf voxels that an edit
+    // met (key: the leaf's index in the big segment, local x fastest, then z,
+    // then y; bit (z * 8 + y) * 8 + x of the leaf): an edited cube is written
+    // cell by cell, the cells an edit reached as they are now and the others
+    // in their stored form.
+    static constexpr int kEditedLeaf = 8;
+    using TLeafCells = std::bitset<kEditedLeaf * kEditedLeaf * kEditedLeaf>;
+    std::unordered_map<uint32_t, TLeafCells> m_editedCells;
+    // The cells an edit reached in the leaf with that lower corner (world
+    // voxels); null when none.
+    const TLeafCells* editedCellsOf(const CIVector3& leafOrigin) const;
+    void clearEditedCubes()
+    {
+        m_editedCubes.assign(m_editedCubes.size(), false);
+        m_editedCells.clear();
+    }
 };
 
 // The manager of compressed sub-trees as the root uses it; the segment stream

@@ -101,12 +101,39 @@ COzeOctreeStream::EMerged sourceOfCube(const COzeBigSegment* segment, const CInt
     if (stored && segment->isEditedWithin(cube))
         live = true;
     if (stored && live) {
-        // A cube of the edited cubes' size and below is not split: it is
-        // written live (the live voxels of a block with a stored form are
-        // what deriving that form gives again).
-        return cube.m_max.x - cube.m_min.x > COzeBigSegment::kEditedCube ? EMerged::Mixed : EMerged::Live;
+        // A cube of the edited cubes' size is merged cell by cell
+        // (liveCellsOfLeaf); smaller ones are not reached.
+        const int edge = cube.m_max.x - cube.m_min.x;
+        return edge > COzeBigSegment::kEditedCube ? EMerged::Mixed
+               : edge == kCompressedEdge          ? EMerged::Cells
+                                                  : EMerged::Live;
     }
     return stored ? EMerged::Stored : EMerged::Live;
+}
+
+// The block that holds the leaf of edge 8 at leaf (null outside the columns).
+const CVoxelHeightSegment* blockOfLeaf(const COzeBigSegment* segment, const CIVector3& leaf, int blockHeight)
+{
+    const CIntBox& s = segment->m_box;
+    const int columnEdge = std::max(1, (s.m_max.x - s.m_min.x) / std::max(1, segment->getColumnWidth()));
+    const CVoxelColumnRecord* column =
+        segment->getColumn((leaf.x - s.m_min.x) / columnEdge, (leaf.z - s.m_min.z) / columnEdge);
+    return column ? column->getHeightSegment((leaf.y - s.m_min.y) / blockHeight) : nullptr;
+}
+
+// The cells of the leaf of edge 8 at leaf written from the live tree: all of
+// them in a block without a stored form, else those an edit reached (the
+// others keep the stored form: in a block "to be generated" they wait for
+// the generation, which writes only waiting cells around stored edits).
+COzeOctreeStream::TLeafCells liveCellsOfLeaf(const COzeBigSegment* segment, const CIVector3& leaf, int blockHeight)
+{
+    COzeOctreeStream::TLeafCells cells;
+    const CVoxelHeightSegment* block = blockOfLeaf(segment, leaf, blockHeight);
+    if (!block || !block->hasStoredForm())
+        return cells.set();
+    if (const COzeBigSegment::TLeafCells* edited = segment->editedCellsOf(leaf))
+        return *edited;
+    return cells;
 }
 
 // The octree section: the stored bytes as they were read when every block
@@ -120,7 +147,7 @@ bool writeOctreeOfSegment(COzeRootNode* root, COzeBigSegment* segment, CStream* 
     const EMerged whole = stored ? source(segment->m_box) : EMerged::Live;
     if (whole == EMerged::Stored)
         return stream->write(stored->getData(), stored->getLength()) == stored->getLength() && !stream->hasError();
-    if (whole == EMerged::Mixed) {
+    if (whole == EMerged::Mixed || whole == EMerged::Cells) {
         qel_refptr<CMemoryStream> bytes(new CMemoryStream(stored->getData(), stored->getLength(), false));
         COzeOctreeStream reader;
         reader.setCheckPacked(false); // checked when they were read
@@ -129,7 +156,13 @@ bool writeOctreeOfSegment(COzeRootNode* root, COzeBigSegment* segment, CStream* 
         }
         if (qel_refptr<COzeOctreeNode> storedTop = reader.takeRoot()) {
             COzeOctreeStream writer;
-            return writer.writeMerged(stream, segment->m_octree.get(), storedTop.get(), segment->m_box, source);
+            const auto liveCells = [&](const CIVector3& leaf) { return liveCellsOfLeaf(segment, leaf, blockHeight); };
+            const auto derivedAgain = [&](const CIVector3& leaf) {
+                const CVoxelHeightSegment* block = blockOfLeaf(segment, leaf, blockHeight);
+                return block && block->storedToBeGenerated();
+            };
+            return writer.writeMerged(stream, segment->m_octree.get(), storedTop.get(), segment->m_box, source,
+                                      liveCells, derivedAgain);
         }
         logLine(std::string("keeps a stored octree that does not read (") + reader.failure() +
                 "); the live one is written");

@@ -83,6 +83,9 @@ public:
     // Its stored form holds cubes that edits reached: generating the block
     // writes only the cells that wait for it (type 7) and keeps those.
     virtual bool holdsEdits() const { return false; }
+    // Its stored form is "to be generated": the next load generates it and
+    // derives its cells' properties again.
+    virtual bool storedToBeGenerated() const { return false; }
     // Stored as it was read: a stored form and no edit since.
     bool keepsStoredForm() const { return hasStoredForm() && !m_edited; }
 

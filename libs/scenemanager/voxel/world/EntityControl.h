@@ -67,6 +67,16 @@ public:
         (void)worldPath;
         (void)files;
     }
+    // Whether a property or node of what saveEntity writes holds what an
+    // entity changes by living on its own (its thinking, senses and
+    // animation): a recreated entity that changed only there and in its
+    // place and drives is stored as the record it came from
+    // (COzeSavedEntity::sameButForItsOwnLife). None by default.
+    virtual bool isOwnLife(const CQelString& name)
+    {
+        (void)name;
+        return false;
+    }
 };
 
 // The object the slow/fast update hands to every per-voxel update rule (the

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "containers/GrowList.h"
@@ -522,6 +523,10 @@ public:
     void unlinkIdleSegment(COstrelHeightSegment* segment);
     // A segment going away leaves the idle list and the meshed set.
     void forgetHeightSegment(COstrelHeightSegment* segment);
+    // The block whose record each entity recreated this session came from
+    // (COstrelHeightSegment::keptRecordOf). The keys are only compared with
+    // entities the entity control finds, never followed.
+    std::unordered_map<const ReferenceQelOB*, COstrelHeightSegment*> m_recreatedHomes;
 
     // --- the terrain renderer and block jobs
     void setTerrainListener(CSegmentCreatorListener* listener);

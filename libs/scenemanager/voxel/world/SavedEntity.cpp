@@ -1,9 +1,13 @@
 #include "voxel/world/SavedEntity.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/Endian.h"
 #include "io/BinaryDocument.h"
+#include "text/TextConvert.h"
 #include "io/Stream.h"
 #include "io/ZipMemoryStream.h"
 #include "voxel/storage/VoxelWorldSeams.h"
@@ -109,6 +113,118 @@ int COzeSavedEntity::read(CStream* stream, int, int)
     m_boxMax = vectorAt(head + 28);
     m_description = description;
     return 0;
+}
+
+qel_refptr<CXQelDocument> COzeSavedEntity::describe(COstrelController* controller, ReferenceQelOB* entity)
+{
+    CQelEntityControl* control = controller ? controller->getEntityControl() : nullptr;
+    if (!control || !entity)
+        return nullptr;
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    control->saveEntity(entity, document->getRoot());
+    return document;
+}
+
+namespace {
+
+bool speaksOfHealth(const CQelString& name)
+{
+    std::string text = toUtf8(name);
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("health") != std::string::npos;
+}
+
+template <class P>
+bool sameValue(const CBaseProp* a, const CBaseProp* b)
+{
+    return static_cast<const P*>(a)->m_value == static_cast<const P*>(b)->m_value;
+}
+
+using FOwnLife = std::function<bool(const CQelString&)>;
+
+// The children of node that ownLife does not name, in order.
+std::vector<CXQelNode*> childrenOf(CXQelNode* node, const FOwnLife& ownLife)
+{
+    std::vector<CXQelNode*> out;
+    for (int i = 0; i < node->getChildCount(); ++i) {
+        auto* child = static_cast<CXQelNode*>(node->getChild(i));
+        if (!ownLife || !ownLife(child->getName()))
+            out.push_back(child);
+    }
+    return out;
+}
+
+bool sameNodes(CXQelDocument* docA, CXQelNode* a, CXQelDocument* docB, CXQelNode* b, const FOwnLife& ownLife)
+{
+    if (a->getName() != b->getName() || a->getPropertyCount() != b->getPropertyCount())
+        return false;
+    for (int i = 0; i < a->getPropertyCount(); ++i) {
+        const CBaseProp* pa = a->getPropertyAt(i);
+        const CBaseProp* pb = b->getPropertyAt(i);
+        const CQelString name = docA->getNameAt(pa->m_nameIndex);
+        if (name != docB->getNameAt(pb->m_nameIndex) || pa->getTag() != pb->getTag())
+            return false;
+        if (ownLife && ownLife(name))
+            continue;
+        switch (pa->getTag()) {
+        case XPROP_FLOAT:
+            if (speaksOfHealth(name) && !sameValue<CFloatProp>(pa, pb))
+                return false;
+            break;
+        case XPROP_DOUBLE:
+            if (speaksOfHealth(name) && !sameValue<CDoubleProp>(pa, pb))
+                return false;
+            break;
+        case XPROP_VECTOR:
+        case XPROP_VECTOR4:
+            break;
+        case XPROP_STRING:
+            if (!sameValue<CStringProp>(pa, pb))
+                return false;
+            break;
+        case XPROP_DATA:
+            if (!sameValue<CDataProp>(pa, pb))
+                return false;
+            break;
+        case XPROP_BOOL:
+            if (!sameValue<CBoolProp>(pa, pb))
+                return false;
+            break;
+        case XPROP_INT:
+            if (!sameValue<CIntProp>(pa, pb))
+                return false;
+            break;
+        case XPROP_CODE: {
+            uint8_t ca[16], cb[16];
+            static_cast<const CCodeProp*>(pa)->m_value.toBytes(ca);
+            static_cast<const CCodeProp*>(pb)->m_value.toBytes(cb);
+            if (std::memcmp(ca, cb, sizeof(ca)) != 0)
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    const std::vector<CXQelNode*> ca = childrenOf(a, ownLife);
+    const std::vector<CXQelNode*> cb = childrenOf(b, ownLife);
+    if (ca.size() != cb.size())
+        return false;
+    for (size_t i = 0; i < ca.size(); ++i)
+        if (!sameNodes(docA, ca[i], docB, cb[i], ownLife))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool COzeSavedEntity::sameButForItsOwnLife(CXQelDocument* was, CXQelDocument* now, const FOwnLife& ownLife)
+{
+    if (!was || !now || !was->getRoot() || !now->getRoot())
+        return false;
+    return sameNodes(was, static_cast<CXQelNode*>(was->getRoot()), now, static_cast<CXQelNode*>(now->getRoot()),
+                     ownLife);
 }
 
 void COzeSavedEntity::capture(COstrelController* controller, ReferenceQelOB* entity, bool remove)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/RefPtr.h"
 #include "math/Box.h"
@@ -21,6 +22,7 @@
 #include "io/MemoryStream.h"
 
 class COstrelController;
+class CXQelDocument;
 class CStream;
 
 // What the world generation hands over for one placed entity.
@@ -63,6 +65,16 @@ public:
     // Hands the description's root to the entity control; the entity it
     // made, or null (also for a description that does not inflate).
     qel_refptr<ReferenceQelOB> restore(COstrelController* controller) const;
+    // The document the entity control writes for entity (null without one).
+    static qel_refptr<CXQelDocument> describe(COstrelController* controller, ReferenceQelOB* entity);
+    // Whether two descriptions of one entity hold the same state but for
+    // what the entity changes by living on its own: values of the kinds float,
+    // double and vector (its place, heading, motion, timers and drives), but
+    // for those whose name speaks of health, and the properties and nodes
+    // that ownLife names (null: none). Names, structure, strings, flags,
+    // whole numbers (counts, kinds, owners), codes and data must be equal.
+    static bool sameButForItsOwnLife(CXQelDocument* was, CXQelDocument* now,
+                                     const std::function<bool(const CQelString&)>& ownLife = nullptr);
 
     int32_t getReserved() const { return m_reserved; }
     const CVector3& getPosition() const { return m_position; }

@@ -9,6 +9,7 @@
 
 #include "core/Endian.h"
 #include "core/Log.h"
+#include "io/BinaryDocument.h"
 #include "io/Stream.h"
 #include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/storage/ColumnCopy.h"
@@ -107,6 +108,7 @@ COstrelHeightSegment::COstrelHeightSegment() = default;
 
 COstrelHeightSegment::~COstrelHeightSegment()
 {
+    dropRecreated();
     if (COstrelController* controller = getController())
         controller->forgetHeightSegment(this);
     m_savedEntities.clear();
@@ -138,15 +140,123 @@ int COstrelHeightSegment::write(CStream* stream, int version) const
         stream->writeUChar(flags);
         stream->writeUChar(uint8_t(m_state == 4 ? 0 : m_state));
     }
-    // The parked entities, then a snapshot of every live one standing here.
+    // The parked entities, then a snapshot of every live one standing here
+    // (or the record it was recreated from, keptRecordOf).
+    std::vector<qel_refptr<ReferenceQelOB>> standing;
+    CQelEntityControl* control = liveEntities(standing);
     std::vector<qel_refptr<COzeSavedEntity>> live;
-    captureAll(live, false);
+    size_t kept = 0;
+    for (const qel_refptr<ReferenceQelOB>& entity : standing) {
+        COstrelHeightSegment* home = nullptr;
+        if (COzeSavedEntity* record = keptRecordOf(entity.get(), &home)) {
+            if (home == this) {
+                live.emplace_back(record);
+                ++kept;
+            }
+            continue; // stored by the block it was recreated from
+        }
+        qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity());
+        saved->capture(getController(), entity.get(), false);
+        live.push_back(saved);
+    }
+    // Those recreated here that stand elsewhere in the big segment.
+    if (control && !m_recreated.empty()) {
+        std::vector<qel_refptr<ReferenceQelOB>> around;
+        control->findEntitiesInBox(bigSegmentWorldBox(), around);
+        for (const SRecreated& recreated : m_recreated)
+            for (const qel_refptr<ReferenceQelOB>& entity : around)
+                if (entity.get() == recreated.entity &&
+                    std::none_of(standing.begin(), standing.end(),
+                                 [&](const qel_refptr<ReferenceQelOB>& e) { return e.get() == entity.get(); }))
+                    if (COzeSavedEntity* record = keptHere(entity.get())) {
+                        live.emplace_back(record);
+                        ++kept;
+                    }
+    }
+    // Nothing but records as read, each once: they go in the order read.
+    bool asRead = kept == live.size() && size_t(m_savedEntities.getCount()) + kept == m_readEntities.size();
+    for (size_t i = 0; asRead && i < m_readEntities.size(); ++i) {
+        COzeSavedEntity* record = m_readEntities[i].get();
+        bool found = false;
+        for (COzeSavedEntity* parked : m_savedEntities)
+            found = found || parked == record;
+        for (const qel_refptr<COzeSavedEntity>& standingRecord : live)
+            found = found || standingRecord.get() == record;
+        asRead = found;
+    }
+    if (asRead) {
+        stream->writeInt(int32_t(m_readEntities.size()));
+        for (const qel_refptr<COzeSavedEntity>& entity : m_readEntities)
+            entity->write(stream, 0, version);
+        return 0;
+    }
     stream->writeInt(int32_t(m_savedEntities.getCount() + int(live.size())));
     for (COzeSavedEntity* entity : m_savedEntities)
         entity->write(stream, 0, version);
     for (const qel_refptr<COzeSavedEntity>& entity : live)
         entity->write(stream, 0, version);
     return 0;
+}
+
+COzeSavedEntity* COstrelHeightSegment::keptRecordOf(ReferenceQelOB* entity, COstrelHeightSegment** home) const
+{
+    COstrelController* controller = getController();
+    if (!controller)
+        return nullptr;
+    const auto found = controller->m_recreatedHomes.find(entity);
+    if (found == controller->m_recreatedHomes.end())
+        return nullptr;
+    COzeSavedEntity* record = found->second->keptHere(entity);
+    if (record && home)
+        *home = found->second;
+    return record;
+}
+
+COzeSavedEntity* COstrelHeightSegment::keptHere(ReferenceQelOB* entity) const
+{
+    COstrelController* controller = getController();
+    CQelEntityControl* control = controller ? controller->getEntityControl() : nullptr;
+    if (!control)
+        return nullptr;
+    for (const SRecreated& recreated : m_recreated)
+        if (recreated.entity == entity) {
+            const CVector3 p = control->getEntityPosition(entity);
+            const CBox home = bigSegmentWorldBox();
+            if (p.x < home.m_min.x || p.x >= home.m_max.x || p.y < home.m_min.y || p.y >= home.m_max.y ||
+                p.z < home.m_min.z || p.z >= home.m_max.z)
+                return nullptr;
+            const qel_refptr<CXQelDocument> now = COzeSavedEntity::describe(controller, entity);
+            const auto ownLife = [control](const CQelString& name) { return control->isOwnLife(name); };
+            return COzeSavedEntity::sameButForItsOwnLife(recreated.description.get(), now.get(), ownLife)
+                       ? recreated.record.get()
+                       : nullptr;
+        }
+    return nullptr;
+}
+
+void COstrelHeightSegment::dropRecreated()
+{
+    if (COstrelController* controller = getController())
+        for (const SRecreated& recreated : m_recreated) {
+            const auto found = controller->m_recreatedHomes.find(recreated.entity);
+            if (found != controller->m_recreatedHomes.end() && found->second == this)
+                controller->m_recreatedHomes.erase(found);
+        }
+    m_recreated.clear();
+}
+
+CBox COstrelHeightSegment::bigSegmentWorldBox() const
+{
+    const CBox block = worldBox();
+    const COstrelController* controller = getController();
+    CVoxelStorage* storage = controller ? controller->getStorage() : nullptr;
+    if (!storage || !m_column)
+        return block;
+    const CIntBox columns = storage->getBigSegmentColumnBox(m_column->getBigSegment());
+    const float w = block.m_max.x - block.m_min.x;
+    const float h = block.m_max.y - block.m_min.y;
+    return CBox(float(columns.m_min.x) * w, 0.0f, float(columns.m_min.z) * w, float(columns.m_max.x) * w, 16.0f * h,
+                float(columns.m_max.z) * w);
 }
 
 namespace {
@@ -176,6 +286,7 @@ void takeHeightRecord(COstrelHeightSegment& segment, SHeightRecord& record)
     segment.clearSavedEntities();
     for (const qel_refptr<COzeSavedEntity>& entity : record.entities)
         segment.addSavedEntities(entity.get());
+    segment.takeReadEntities(record.entities);
 }
 
 } // namespace
@@ -280,6 +391,22 @@ void COstrelHeightSegment::captureLeaving()
     for (const qel_refptr<ReferenceQelOB>& entity : entities) {
         if (controller->isBoxActive(control->getEntityBox(entity.get())))
             continue;
+        // One recreated in this big segment that only lived on its own parks
+        // as its record, in its block; any other is told apart from it.
+        COstrelHeightSegment* home = nullptr;
+        COzeSavedEntity* record = keptRecordOf(entity.get(), &home);
+        qel_refptr<COzeSavedEntity> hold(record);
+        const auto found = controller->m_recreatedHomes.find(entity.get());
+        if (found != controller->m_recreatedHomes.end()) {
+            std::erase_if(found->second->m_recreated,
+                          [&](const SRecreated& r) { return r.entity == entity.get(); });
+            controller->m_recreatedHomes.erase(found);
+        }
+        if (record) {
+            control->removeEntity(entity.get());
+            home->m_savedEntities.pushBack(record);
+            continue;
+        }
         qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity());
         saved->capture(controller, entity.get(), true);
         m_savedEntities.pushBack(saved.get());
@@ -323,7 +450,8 @@ void COstrelHeightSegment::restoreReady()
             ++i;
             continue;
         }
-        if (!saved->restore(controller)) {
+        qel_refptr<ReferenceQelOB> entity = saved->restore(controller);
+        if (!entity) {
             // Kept, and tried again when the area is restored next time;
             // told once (the seed world's fish are tried at every restore
             // of the blocks around the player).
@@ -336,6 +464,9 @@ void COstrelHeightSegment::restoreReady()
             ++i;
             continue;
         }
+        m_recreated.push_back(
+            {entity.get(), qel_refptr<COzeSavedEntity>(saved), COzeSavedEntity::describe(controller, entity.get())});
+        controller->m_recreatedHomes[entity.get()] = this;
         m_savedEntities.removeAt(i);
     }
 }
@@ -472,6 +603,8 @@ void COstrelHeightSegment::takeStoredFrom(const COstrelHeightSegment& read)
     m_savedEntities.clear();
     for (int i = 0; i < read.getSavedEntitiesCount(); ++i)
         m_savedEntities.pushBack(read.getSavedEntities(i));
+    m_readEntities = read.m_readEntities;
+    dropRecreated();
 }
 
 bool COstrelSegmentData128::takeStored(CVoxelColumnRecord& read)

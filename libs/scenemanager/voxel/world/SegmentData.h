@@ -25,6 +25,7 @@
 #include "containers/GrowList.h"
 #include "containers/ZipArray.h"
 #include "core/RefPtr.h"
+#include "io/BinaryDocument.h"
 #include "math/Box.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/SavedEntity.h"
@@ -85,6 +86,7 @@ public:
     // reached it; a reader that knows only bits 0-2 generates over them.
     static constexpr uint8_t kHoldsEditsFlag = 8;
     bool holdsEdits() const override { return m_hasStored && (m_edited || (m_storedFlags & kHoldsEditsFlag) != 0); }
+    bool storedToBeGenerated() const override { return m_hasStored && (m_storedFlags & 1) == 0; }
     void dropStoredForm() override
     {
         m_hasStored = false;
@@ -153,6 +155,12 @@ public:
     // The record's flags and state bytes as read: the block's stored form,
     // and no edit since.
     void takeRecord(uint8_t flags, uint8_t state);
+    // The entity records as read (after addSavedEntities of each).
+    void takeReadEntities(const std::vector<qel_refptr<COzeSavedEntity>>& read)
+    {
+        m_readEntities = read;
+        dropRecreated();
+    }
 
 private:
     friend class COstrelSegmentData128;
@@ -180,6 +188,32 @@ private:
     COstrelHeightSegment* m_newer = nullptr;
     COstrelHeightSegment* m_older = nullptr;
     bool m_linked = false;
+    // The entity records as read, in their order, and the entities recreated
+    // here from them with the description each had when recreated: while
+    // such an entity stands in this block's big segment and has changed only
+    // by living on its own (COzeSavedEntity::sameButForItsOwnLife) it is
+    // stored here as its record (and nowhere else), and a block whose
+    // records are all parked still or so kept writes them as they were read.
+    struct SRecreated {
+        // Only compared with the live entities found here (not held: the
+        // game ends its entities).
+        const ReferenceQelOB* entity = nullptr;
+        qel_refptr<COzeSavedEntity> record;
+        qel_refptr<CXQelDocument> description;
+    };
+    std::vector<qel_refptr<COzeSavedEntity>> m_readEntities;
+    std::vector<SRecreated> m_recreated;
+    // The record a live entity (one the entity control found) is stored as,
+    // and the block that stores it (home); null: its snapshot, where it
+    // stands.
+    COzeSavedEntity* keptRecordOf(ReferenceQelOB* entity, COstrelHeightSegment** home) const;
+    // The same for an entity recreated here.
+    COzeSavedEntity* keptHere(ReferenceQelOB* entity) const;
+    // Forgets the entities recreated here.
+    void dropRecreated();
+    // The world box of the block's big segment (the block's own without a
+    // storage).
+    CBox bigSegmentWorldBox() const;
     // The flags and state bytes as read (m_hasStored: the block was read).
     bool m_hasStored = false;
     uint8_t m_storedFlags = 0;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,93 @@ TEST_F(ColumnRecordTest, ASegmentWritesItsParkedEntitiesThenSnapshotsOfTheLiveOn
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(static_cast<FakeEntity*>(made.get())->name, names[i]);
     }
+}
+
+TEST_F(ColumnRecordTest, AnEntityRecreatedFromItsRecordIsStoredAsThatRecordWhileItOnlyLivesOnItsOwn)
+{
+    activateBigSegment(CIVector2(0, 0));
+    COstrelHeightSegment* s = segment(1, 2, 1); // box (32..64, 32..48, 32..64)
+    // The block as a file holds it: a frog and a parked crate.
+    std::vector<uint8_t> stored;
+    {
+        qel_refptr<COstrelHeightSegment> file(new COstrelHeightSegment());
+        for (const char* name : {"frog", "crate"}) {
+            qel_refptr<FakeEntity> e(new FakeEntity(name, CVector3(40, 40, 40), CBox(39, 39, 39, 41, 41, 41)));
+            e->withState = true;
+            e->count = 2;
+            qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity());
+            saved->capture(controller.get(), e.get(), false);
+            file->addSavedEntities(saved.get());
+        }
+        CMemoryStream out;
+        ASSERT_EQ(file->write(&out, 21), 0);
+        stored.assign(out.getData(), out.getData() + out.getLength());
+    }
+    const auto read = [&](COstrelHeightSegment* into, const std::vector<uint8_t>& bytes) {
+        CMemoryStream in(const_cast<uint8_t*>(bytes.data()), int(bytes.size()), false);
+        ASSERT_EQ(into->read(&in, 21), 0);
+    };
+    const auto written = [&] {
+        CMemoryStream out;
+        EXPECT_EQ(s->write(&out, 21), 0);
+        return std::vector<uint8_t>(out.getData(), out.getData() + out.getLength());
+    };
+    read(s, stored);
+    s->restoreReady();
+    ASSERT_EQ(entities->live.size(), 2u);
+    FakeEntity* frog = entities->live[0].get();
+    ASSERT_EQ(frog->name, "frog");
+
+    // Moving about inside the block and getting hungry is the frog's own life.
+    frog->position = CVector3(55, 45, 33);
+    frog->box = CBox(54, 44, 32, 56, 46, 34);
+    frog->hunger = 0.75f;
+    EXPECT_EQ(written(), stored) << "a frog that only lived on its own changed the block's records";
+    // Across into the next block of the big segment: still stored here, and
+    // not there.
+    frog->position = CVector3(70, 40, 40);
+    EXPECT_EQ(written(), stored) << "a frog that wandered into the next block changed its own block's records";
+    {
+        CMemoryStream out;
+        ASSERT_EQ(segment(2, 2, 1)->write(&out, 21), 0);
+        EXPECT_EQ(qel_le::get<int32_t>(out.getData() + 2), 0) << "the frog was stored twice";
+    }
+
+    // What it holds is its state: the snapshot is stored, where it stands.
+    struct SCase {
+        const char* what;
+        std::function<void()> change;
+        int records;
+    };
+    const std::vector<SCase> cases = {
+        {"holds one more", [&] { frog->count = 3; }, 2},
+        {"left the big segment", [&] { frog->position = CVector3(-70, 40, 40); }, 1},
+        {"is gone", [&] { entities->removeEntity(frog); }, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        read(s, stored);
+        entities->live.clear();
+        s->restoreReady();
+        ASSERT_EQ(entities->live.size(), 2u);
+        frog = entities->live[0].get();
+        c.change();
+        const std::vector<uint8_t> now = written();
+        EXPECT_NE(now, stored);
+        EXPECT_EQ(qel_le::get<int32_t>(now.data() + 2), c.records);
+    }
+
+    // Parked as it is when it only lived on its own: its record as read.
+    read(s, stored);
+    entities->live.clear();
+    s->restoreReady();
+    entities->live[0]->hunger = 0.5f;
+    entities->live[0]->position = CVector3(60, 40, 60);
+    for (int y = 0; y < 16; ++y)
+        segment(1, y, 1)->setActive(false);
+    s->captureLeaving();
+    EXPECT_TRUE(entities->live.empty());
+    EXPECT_EQ(written(), stored) << "parking the frog and the crate changed the block's records";
 }
 
 TEST_F(ColumnRecordTest, ACapturedRecordRoundTripsItsPlaceBoxAndDescription)

@@ -1319,7 +1319,10 @@ TEST_F(WorkingSetTest, ASaveStoresOnlyWhatAnEditChangedAndTheRestInTheFormItWasL
             const long added = long(dug.at(name).size()) - long(shipped.at(name).size());
             std::printf("a 4 x 4 x 4 dig: %s %zu -> %zu bytes (%+ld)\n", name.c_str(), shipped.at(name).size(),
                         dug.at(name).size(), added);
-            EXPECT_LT(added, 8192) << "the dig stored more than the cubes it reached";
+            // The cells dug, in their leaves of 8, and the path of records
+            // down to them, not the terrain generated around the hole (that
+            // cube of 32 stored whole: +580 over this flat ground).
+            EXPECT_LT(added, 512) << "the dig stored more than the cells it reached";
         } else {
             EXPECT_EQ(dug.at(name), shipped.at(name)) << name << " changed without an edit";
         }
