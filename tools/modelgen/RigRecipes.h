@@ -467,6 +467,42 @@ inline Built spiderlike(const std::string& file, int legs, bool robot)
 
 } // namespace rig
 
+inline constexpr const char* kFishSkin = "models/enemies/fish/FishSkin.qel3d";
+inline constexpr const char* kFishSkeleton = "models/enemies/fish/FishSkelet.qel3d";
+// The fish's box: 0.7 m from snout to tail fin along +z, its middle at the
+// entity's origin (a swimmer has no floor to stand on).
+inline constexpr Box3 kFishBox{-0.12f, -0.15f, -0.35f, 0.12f, 0.15f, 0.35f};
+
+// A fish facing +z: body and head, a tail whose fin beats from side to
+// side, a dorsal fin and two eyes. "WALK" is the swim, faster than the
+// idle's beat; "DIE" turns it belly up.
+inline rig::Built fish()
+{
+    rig::Built out;
+    RigSkeleton& s = out.skeleton;
+    s.file = kFishSkeleton;
+    s.frame = kFishBox;
+    s.forward = Vec{0, 0, 1};
+    s.joints = {{"BODY", -1, {0, 0, 0.02f}}, {"HEAD", 0, {0, 0, 0.2f}}, {"TAIL", 0, {0, 0, -0.16f}},
+                {"FIN", 2, {0, 0, -0.27f}}};
+    const auto part = [&](Kind kind, int joint, const char* m, Box3 b) { out.parts.push_back({kind, m, b, joint, {}}); };
+    part(Kind::sphere, 0, "A", Box3{-0.085f, -0.11f, -0.2f, 0.085f, 0.11f, 0.2f});
+    part(Kind::sphere, 1, "A", Box3{-0.07f, -0.08f, 0.1f, 0.07f, 0.08f, 0.32f});
+    part(Kind::box, 2, "A", Box3{-0.03f, -0.045f, -0.28f, 0.03f, 0.045f, -0.14f});
+    part(Kind::box, 3, "B", Box3{-0.012f, -0.14f, -0.35f, 0.012f, 0.14f, -0.27f});
+    part(Kind::box, 0, "B", Box3{-0.012f, 0.07f, -0.12f, 0.012f, 0.15f, 0.08f});
+    for (float side : {-1.0f, 1.0f})
+        part(Kind::sphere, 1, "C", Box3{side * 0.065f - 0.02f, 0.01f, 0.23f, side * 0.065f + 0.02f, 0.05f, 0.27f});
+    s.animations = {
+        {"IDLE", 2.0, true, {{2, rig::wave(2.0, {}, Vec{0, 12, 0}, 0)}, {3, rig::wave(2.0, {}, Vec{0, 15, 0}, 1.0f)}}},
+        {"WALK", 0.6, true,
+         {{1, rig::wave(0.6, {}, Vec{0, -6, 0}, 0)}, {2, rig::wave(0.6, {}, Vec{0, 25, 0}, 0)},
+          {3, rig::wave(0.6, {}, Vec{0, 30, 0}, 1.0f)}}},
+        {"DIE", 1.5, false, {{0, rig::pulse(1.5, 0.7, {}, Vec{0, 0, 180}, true)}}},
+    };
+    return out;
+}
+
 // The player's figure: a standing person facing +z, feet at y = 0.
 inline rig::Built figure()
 {
@@ -621,6 +657,7 @@ inline std::vector<RigSet> rigSets()
                      {m("Spinne7.qel3d"), "SnowWhite", "Ice"},
                      {m("Spinne6.qel3d"), "Rock", "DarkRock"}}});
     sets.push_back({rig::spiderlike("roboterskelet.qel3d", 6, true), {{m("roboterskin.qel3d"), "Iron!iron", "DarkIron!iron"}}});
+    sets.push_back({fish(), {{kFishSkin, "FishScales", "FishFin", "Black"}}});
     sets.push_back({figure(), {{kFigureSkin, "Shirt", "Trousers", "SkinTone", "Leather"}}});
     sets.push_back({firstPersonHand(), {{kHandSkin, "Shirt", "Shirt", "SkinTone", "SkinTone"}}});
     sets.push_back({firstPersonPistol(), {{kPistolSkin, "Shirt", "Black", "SkinTone", "DarkIron!iron"}}});
@@ -643,6 +680,7 @@ inline const std::vector<MaterialRecipe>& rigMaterials()
         {"White!monster", "mg_white.png", 235, 235, 235, 0},         {"Red!monster", "mg_red.png", 190, 40, 35, 0},
         {"Shirt", "mg_shirt.png", 70, 100, 150, 4},                  {"Trousers", "mg_trousers.png", 70, 60, 50, 4},
         {"SkinTone", "mg_skintone.png", 225, 180, 150, 0},           {"Leather", "mg_leather.png", 120, 70, 40, 2},
+        {"FishScales!monster", "mg_fishscales.png", 215, 125, 45, 2}, {"FishFin!monster", "mg_fishfin.png", 235, 205, 160, 0},
     };
     return materials;
 }

@@ -11,10 +11,13 @@
 //   colour behind the sky;
 // - from a hill at (150, -100) it looks over 300 m of the world, of which
 //   the blocks loaded around the player reach about 80 m: the land beyond
-//   them is the far view's terrain, not the sky's haze.
+//   them is the far view's terrain, not the sky's haze;
+// - from the lake's shore at (240, 8), 65 m from the start, it looks over
+//   the lake to the cliffs of its far shore: the far view draws the lake's
+//   water.
 //
 // ORB_E2E_GRABS names a folder that keeps the grabs ("world-edge.ppm",
-// "far-view.ppm").
+// "far-view.ppm", "lake-shore.ppm").
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -60,6 +64,22 @@ bool nearZero(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) <= 8; }
 void pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(testsupport::scaledSeconds(seconds)));
+}
+
+// The program on a fresh home's settings, its keys logged and its window
+// found; null when a step failed (the failure is reported).
+std::unique_ptr<testsupport::BackgroundProgram> startFresh(const testsupport::TempFolder& home, const std::string& name)
+{
+    if (!spacetest::writeFreshE2ESettings(home.path())) {
+        ADD_FAILURE() << "the settings were not written";
+        return nullptr;
+    }
+    auto program = spacetest::startSpaceIn(home.path(), name, {"--log-keys", "--memory-limit", "16384"});
+    if (!program->started() || !program->findWindow("^Orbendal$", 60)) {
+        ADD_FAILURE() << "no window";
+        return nullptr;
+    }
+    return program;
 }
 
 // A new world from the start screen, the player teleported by the console
@@ -122,10 +142,8 @@ TEST(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
     testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
     testsupport::TempFolder home;
-    ASSERT_TRUE(spacetest::writeFreshE2ESettings(home.path()));
-    auto program = spacetest::startSpaceIn(home.path(), "edge", {"--log-keys", "--memory-limit", "16384"});
-    ASSERT_TRUE(program->started());
-    ASSERT_TRUE(program->findWindow("^Orbendal$", 60)) << "no window";
+    auto program = startFresh(home, "edge");
+    ASSERT_NE(program, nullptr);
     // Within 1.5 m of 254: before the edge at z = 256.
     const RgbImage view = viewAfterATeleport(*program, 208.0, kTargetZ, "world-edge");
     ASSERT_FALSE(view.empty());
@@ -164,10 +182,8 @@ TEST(E2EWorldEdge, FromAHillTheOpenedWorldShowsItsFarTerrainBeyondTheLoadedBlock
     testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
     testsupport::TempFolder home;
-    ASSERT_TRUE(spacetest::writeFreshE2ESettings(home.path()));
-    auto program = spacetest::startSpaceIn(home.path(), "far", {"--log-keys", "--memory-limit", "16384"});
-    ASSERT_TRUE(program->started());
-    ASSERT_TRUE(program->findWindow("^Orbendal$", 60)) << "no window";
+    auto program = startFresh(home, "far");
+    ASSERT_NE(program, nullptr);
     const RgbImage view = viewAfterATeleport(*program, 150.0, -100.0, "far-view");
     ASSERT_FALSE(view.empty());
 
@@ -182,6 +198,38 @@ TEST(E2EWorldEdge, FromAHillTheOpenedWorldShowsItsFarTerrainBeyondTheLoadedBlock
     const double share =
         testsupport::reportMeasure("far view, share of far terrain beyond the loaded blocks", double(dark) / n, 0.6);
     EXPECT_GE(share, 0.6) << "beyond the loaded blocks the view shows the sky's haze (sky grey " << skyGrey << ")";
+
+    EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
+    program->waitForEnd(180, nullptr);
+}
+
+// On the lake's southern shore at (240, 8), 65 m from the start, the
+// start's view (level, towards +z) looks over the lake to the cliffs of its
+// far shore. The loaded blocks around the player draw no water there: all
+// of the lake in view is the far view's water surface, and without it that
+// part of the view is the lake's bed and the cliffs' foot. Between the
+// columns 120 and 420 and the rows 425 to 530 the share of water-coloured
+// pixels (blue above red by more than 20): 1.0 seen with the far water, 0
+// without.
+TEST(E2EWorldEdge, NearTheStartTheViewOverTheLakeShowsWaterToTheFarShore)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    testsupport::TempFolder home;
+    auto program = startFresh(home, "lake");
+    ASSERT_NE(program, nullptr);
+    const RgbImage view = viewAfterATeleport(*program, 240.0, 8.0, "lake-shore");
+    ASSERT_FALSE(view.empty());
+
+    int water = 0, n = 0;
+    for (int py = 425; py <= 530; ++py)
+        for (int px = 120; px <= 420; ++px, ++n) {
+            const uint8_t* p = view.at(px, py);
+            water += int(p[2]) > int(p[0]) + 20;
+        }
+    const double share =
+        testsupport::reportMeasure("lake from its shore, share of water in the far view", double(water) / n, 0.6);
+    EXPECT_GE(share, 0.6) << "beyond the loaded blocks the lake ends and the view shows its bed and the cliffs' foot";
 
     EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
     program->waitForEnd(180, nullptr);

@@ -153,6 +153,7 @@ Server::~Server()
     for (auto& monster : m_monsterClasses)
         monster = nullptr;
     m_defaultFrogClass = nullptr;
+    m_basicFishClass = nullptr;
     m_ammoClass = nullptr;
     m_clipClass = nullptr;
     m_pistolClass = nullptr;

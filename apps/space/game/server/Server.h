@@ -782,6 +782,19 @@ public:
     // Neither compiled nor registered.
     GameEntity* createDefaultFrogClass();
     GameEntity* getDefaultFrogClass() const { return m_defaultFrogClass.get(); }
+    // The built-in fish (monster/FishClass.cpp): a harmless swimmer that
+    // wanders from point to point in the water at kBasicFishSpeed, breathes
+    // in water and runs out of air outside it. The population's "Fish"
+    // entry places it.
+    static constexpr const char16_t* kBasicFishClassName = u"Monster_BasicFish";
+    static constexpr float kBasicFishSpeed = 1.5f;
+    static constexpr CBox kBasicFishBox{-0.15f, -0.15f, -0.35f, 0.15f, 0.15f, 0.35f};
+    // Neither compiled nor registered.
+    GameEntity* createBasicFishClass();
+    // Built, kept, compiled, precached and registered as
+    // kBasicFishClassName (editor class "BasicFish").
+    void createBasicFish();
+    GameEntity* getBasicFishClass() const { return m_basicFishClass.get(); }
 
     // ---- item classes (itemclass/): classes of the group "Items" with an
     // item model, a rigid-body movement and an item module. A class name
@@ -1380,6 +1393,7 @@ private:
     qel_refptr<CAutomaticMonsterSpawnSystem> m_spawnSystem;
     qel_refptr<GameEntity> m_monsterClasses[kMonsterClassCount];
     qel_refptr<GameEntity> m_defaultFrogClass;
+    qel_refptr<GameEntity> m_basicFishClass;
     NetServerSystem* m_serverSystem;
     std::vector<std::pair<EntityClass*, int>> m_startItems; // not held
     std::map<int, int> m_blockPenValues;

@@ -408,9 +408,6 @@ Conditions with(Conditions c, COzeBaseCondition* last)
     return c;
 }
 
-// The class the "Fish" entry places.
-const char16_t* const kFishClass = u"Monster_BasicFish";
-
 // Sets the entry's level, name, conditions in order and distribution.
 template <class E>
 E* entry(E* e, int32_t level, const char16_t* name, const Conditions& conditions, CDistributionType* distribution)
@@ -522,15 +519,15 @@ void Server::populateWorld()
                u"Monster_Spider");
     }
     {
-        // No built-in builder makes the fish's class; a mod may register
-        // one before the world is populated. Without it the entry is left
-        // out, so the generation parks no record that nothing can recreate
-        // (the frogs of the shared group stay where they were: the fish
-        // only ever takes deep water, the frogs dry ground).
+        // The built-in fish's class (a mod may put its own under the name).
+        // Without one the entry is left out, so the generation parks no
+        // record that nothing can recreate (the frogs of the shared group
+        // stay where they were: the fish only ever takes water, the frogs
+        // dry ground).
         qel_refptr<COstrelGameEntity> fish(
             entry(new COstrelGameEntity(), 4, u"Fish", {new COzeWaterCondition()}, distribution(dFrog)));
-        fish->setEntityClass(CQelString(kFishClass));
-        if (getEntityFactory()->isEntity(CQelString(kFishClass)))
+        fish->setEntityClass(CQelString(Server::kBasicFishClassName));
+        if (getEntityFactory()->isEntity(CQelString(Server::kBasicFishClassName)))
             add(fish.get(), 604);
         else
             qelLogLine("populateWorld: no entity class is registered as Monster_BasicFish; the entry \"Fish\" "

@@ -342,7 +342,7 @@ TEST(BuiltInClassesConstruction, OverTheGameFolderNoIconIsMissingAndOverAnEmptyF
         testsupport::LogCapture log;
         testsupport::MessageBoxCapture boxes;
         auto server = std::make_unique<Server>(net.net.get(), nullptr, Server::Content::classes);
-        EXPECT_EQ(server->getBuiltInClassCount(), 85);
+        EXPECT_EQ(server->getBuiltInClassCount(), 86);
         EXPECT_NE(server->getEntityFactory()->findEntityClass(u"IPSTART"), nullptr);
         // Without blocks and objects most rows name no class: refused,
         // logged, and the start list is complete all the same.

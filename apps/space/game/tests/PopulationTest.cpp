@@ -15,7 +15,10 @@
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
+#include "entity/GameEntity.h"
+#include "movement/MovementModul.h"
 #include "plant/PlantCycles.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/AutomaticMonsterSpawn.h"
 #include "server/EntityFactory.h"
 #include "support/ContentWorld.h"
@@ -69,13 +72,13 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
     testsupport::LogCapture log;
     content()->populateWorld();
     const std::vector<std::string> names = entryNames();
-    // No built-in class is a fish: its entry is left out with a line.
-    ASSERT_EQ(names.size(), 54u);
-    EXPECT_TRUE(log.contains("no entity class is registered as Monster_BasicFish; the entry \"Fish\" is left out"));
+    // The fish's entry places the built-in fish.
+    ASSERT_EQ(names.size(), 55u);
+    EXPECT_FALSE(log.contains("the entry \"Fish\" is left out"));
     const std::vector<std::string> head{"BaseRock", "BaseRockMultilayer", "SandStoneRock", "IceRock", "Frog",
                                         "RedFrog",  "BlueFrog",           "SnowSpider",    "SmallSpider",
-                                        "SmallSpider2", "Spider", "Group of Rocks"};
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 12), head);
+                                        "SmallSpider2", "Spider", "Fish", "Group of Rocks"};
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), head);
     const std::vector<std::string> tail{"ShrubDead", "Kaktus", "Simple Tree", "Buche", "Buche Big", "Eiche",
                                         "Eiche Big", "BigRoots", "Fir", "Palm Tree", "Small Palm Tree"};
     EXPECT_EQ(std::vector<std::string>(names.end() - 11, names.end()), tail);
@@ -83,7 +86,7 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
     std::set<int> ids;
     for (int i = 0; i < voxels()->getEntitiesCount(); ++i)
         ids.insert(voxels()->getEntities(i)->getObjectID());
-    EXPECT_EQ(ids.size(), 54u);
+    EXPECT_EQ(ids.size(), 55u);
     // Levels 1 to 4: rocks, ring, ocean and groups; trees, cactus, roots;
     // flowers, bone corn, ferns; frogs and the other animals.
     EXPECT_EQ(groupsOfLevel(1), 4);
@@ -94,9 +97,6 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
 
 TEST_F(PopulationTest, AnotherGameTypeLeavesTheAnimalsOutButKeepsFrogAndFish)
 {
-    // A fish class of a mod, registered before the world is populated.
-    content()->getEntityFactory()->addEntityClass(CQelString(u"Monster_BasicFish"),
-                                                  content()->getMonsterClass(Server::monsterFrog));
     content()->setGameType(1);
     content()->populateWorld();
     const std::vector<std::string> names = entryNames();
@@ -128,7 +128,7 @@ TEST_F(PopulationTest, EveryCreatureTheContentNamesIsARegisteredClass)
                 if (!content()->getEntityFactory()->isEntity(g->getEntityClass()))
                     unknown.push_back(named.back());
             }
-        EXPECT_EQ(named.size(), type == 0 ? 7u : 1u) << type;
+        EXPECT_EQ(named.size(), type == 0 ? 8u : 2u) << type << ": the frog, the fish and the animals of type 0";
         EXPECT_EQ(unknown, std::vector<std::string>{}) << type;
     }
     // The spawn rule of game type 1.
@@ -260,11 +260,17 @@ TEST_F(PopulationTest, AnAnimalWhoseClassIsMissingIsReportedAndLeftOut)
     EXPECT_TRUE(setEntityClassInGameEntity(content(), entry.get(), CQelString(u"Monster_Frog")));
 }
 
-TEST_F(PopulationTest, APlacedFishOnlyLogsItsUnknownClass)
+TEST_F(PopulationTest, APlacedFishIsTheBuiltInSwimmer)
 {
-    testsupport::LogCapture log;
-    EXPECT_EQ(content()->createEntity(CQelString(u"Monster_BasicFish"), CVector3(1, 1, 1), NetRotation()), nullptr);
-    EXPECT_TRUE(log.contains("no entity class is registered as Monster_BasicFish"));
+    GameEntity* fish = content()->getBasicFishClass();
+    ASSERT_NE(fish, nullptr);
+    EXPECT_EQ(content()->getEntityFactory()->findEntityClass(CQelString(Server::kBasicFishClassName)), fish);
+    auto* movement = dynamic_cast<MovementModul*>(fish->getMovement());
+    ASSERT_NE(movement, nullptr);
+    EXPECT_TRUE(movement->getFish()) << "it breathes in water and runs out of air outside it";
+    auto* rules = dynamic_cast<FirstPersonGameRules*>(fish->getGameRules());
+    ASSERT_NE(rules, nullptr);
+    EXPECT_TRUE(rules->getAllowInSafeZone()) << "a harmless creature may swim near the start";
 }
 
 TEST_F(PopulationTest, ModFactoriesMakeNodeTypesOfTheLoadedWorld)

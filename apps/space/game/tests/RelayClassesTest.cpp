@@ -226,9 +226,10 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
     }
     // The frog, the player, the map classes, the ammunition and the clip
     // (24), the items and food (36), the hand tools, the bolt and the pistol
-    // (20), the four shipped building patterns and the start point; the
-    // joints are the editor creator's, the monsters the monster list's.
-    EXPECT_EQ(world.server->getBuiltInClassCount(), 85);
+    // (20), the fish, the four shipped building patterns and the start
+    // point; the joints are the editor creator's, the monsters the monster
+    // list's.
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 86);
     EXPECT_NE(factory->findEntityClass(u"Player"), nullptr);
     // Each class is declared in the order its modules were registered.
     const std::string text = toUtf8(world.server->getEditorDeclarationText());

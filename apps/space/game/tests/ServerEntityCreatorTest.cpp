@@ -171,9 +171,9 @@ TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistr
         "HingeJoint", "SliderJoint", "BallJoint", "UprightJoint", "PathPoint", "RotationDoor", "PathMover",
         "Water", "Intermission", "RotationButton", "BoolProperty", "IntProperty", "RelayProperty", "CaseRelay",
         "SwapRelay", "PointInfo",
-        // The monster list, the pistol class.
+        // The monster list, the fish, the pistol class.
         "Frog", "RedFrog", "BlueFrog", "Wolf", "Wombat", "Rat", "Newt", "RedNewt", "SnowNewt", "StrongerNewt",
-        "SmallSpider", "SmallSpider2", "Spider", "SnowSpider", "StoneSpider", "GuardRoboter", "PISTOLE",
+        "SmallSpider", "SmallSpider2", "Spider", "SnowSpider", "StoneSpider", "GuardRoboter", "BasicFish", "PISTOLE",
         // The shipped building patterns, then the start point.
         "Pattern_Hut", "Pattern_Tower", "Pattern_Cellar", "Pattern_Ruin", "IPSTART",
         // The map world's helpers, registered after the server was built.

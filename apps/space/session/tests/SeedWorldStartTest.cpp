@@ -1,7 +1,8 @@
 // The first minutes of a new game on the game folder's pregenerated world,
 // copied as the menus copy it: no monster whose rules refuse the safe zone
 // waits near the player start, standing there at noon hurts nobody, the
-// world's creatures come out and wander near the start, a held
+// world's creatures come out and wander near the start, its fish swim in
+// the lake, a held
 // block places the size the HUD shows, the inventory's recipe list shows
 // the recipes of the station in use out of all a new player holds, one
 // click on "Craft" crafts the chosen recipe, a player holding forward
@@ -249,13 +250,82 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsOrHurtsAndCreaturesCo
     EXPECT_GT(farthestWalk, 1.0f) << "no creature walked from where it came out";
     EXPECT_EQ(inside, std::vector<std::string>{}) << "inside the safe zone";
     EXPECT_EQ(log.countContaining("has no voxel placement"), 0) << "a creature kept its generated place";
-    EXPECT_EQ(log.countContaining("Monster_BasicFish"), log.countContaining("the entry \"Fish\" is left out"))
-        << "a fish was placed for a class nobody registered";
+    EXPECT_EQ(log.countContaining("readEntity: no entity class registered"), 0)
+        << "a creature was placed for a class nobody registered";
 
     EXPECT_TRUE(server->isDay());
     EXPECT_LT(player->ei_getPosition().distanceTo(start), 2.0f) << "the player stood at the start";
     EXPECT_EQ(log.countStartingWith(hurt), 0) << "the player was hurt; monsters beside the player then: "
                                                << ::testing::PrintToString(near);
+}
+
+// Whether a voxel of water lies at the point or within the distance of it
+// up, down or to a side (a fish swimming along the bottom has its middle in
+// the ground's last voxel).
+bool waterWithin(LocalEntityManager* manager, const CVector3& at, float distance)
+{
+    const CVector3 offsets[] = {{0, 0, 0},         {0, distance, 0}, {0, -distance, 0}, {distance, 0, 0},
+                                {-distance, 0, 0}, {0, 0, distance}, {0, 0, -distance}};
+    for (const CVector3& offset : offsets)
+        if (manager->isInWater(at + offset))
+            return true;
+    return false;
+}
+
+// Three minutes of the new world, the player standing on the lake's shore
+// 90 m north of the start, where the generation placed fish: they come out
+// with their area and swim about in the lake's water. Each is looked at
+// every five seconds: there is water at its middle or within 0.4 m of it,
+// it is alive (a fish that stays at the surface or out of the water runs
+// out of air and dies), and it swam away from where it came out.
+TEST_F(SeedWorldStart, FishComeOutInTheLakeAndSwimAboutInItsWater)
+{
+    Server* server = start();
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(server->getBasicFishClass(), nullptr);
+    EntityInstance* player = server->getPlayer(0);
+    const CVector3 shore(218.0f, 140.0f, 45.0f);
+    player->ei_setPosition(shore);
+    server->findStartPoint(player, true, 1.2f, 1.2f, true, shore, true);
+    LocalEntityManager* water = session->getEntityManager();
+    struct Seen {
+        CVector3 first;
+        float farthest = 0;
+        int dry = 0;
+        int looks = 0;
+    };
+    std::map<Entity*, Seen> fish;
+    int dead = 0;
+    for (int frame = 0; frame < 3 * 60 * 4; ++frame) {
+        frames->frame(0.25);
+        if (frame % 20 != 19)
+            continue;
+        for (int i = 0; i < server->getEntityCount(); ++i) {
+            Entity* e = server->getEntity(i);
+            if (!e || e->getEntityClass() != server->getBasicFishClass())
+                continue;
+            const CVector3 at = e->ei_getPosition();
+            Seen& seen = fish.emplace(e, Seen{at}).first->second;
+            seen.farthest = std::max(seen.farthest, at.distanceTo(seen.first));
+            ++seen.looks;
+            seen.dry += !waterWithin(water, at, 0.4f);
+            auto* cls = asGameEntity(e->getEntityClass());
+            auto* target = dynamic_cast<EntityInterface*>(e);
+            dead += cls && cls->getGameRules() && target && cls->getGameRules()->isDead(target);
+        }
+    }
+    int swam = 0, dry = 0, looks = 0;
+    for (const auto& [e, seen] : fish) {
+        swam += seen.farthest > 2.0f;
+        dry += seen.dry;
+        looks += seen.looks;
+        std::printf("fish first at (%.1f, %.1f, %.1f), farthest %.1f m, %d of %d looks out of water\n", seen.first.x,
+                    seen.first.y, seen.first.z, seen.farthest, seen.dry, seen.looks);
+    }
+    EXPECT_GE(fish.size(), 2u) << "fish seen in three minutes";
+    EXPECT_EQ(dry, 0) << "looks at a fish out of the water, of " << looks;
+    EXPECT_EQ(dead, 0) << "looks at a dead fish";
+    EXPECT_GE(swam * 4, int(fish.size()) * 3) << swam << " of " << fish.size() << " fish swam more than 2 m";
 }
 
 // The settings file as the dialog's presets leave it ("Low" 0, the
@@ -850,8 +920,10 @@ TEST_F(SeedWorldStart, APlayerHoldingForwardTowardsTheLakeWalksIntoIt)
     LocalPlayer* local = w.local;
     MovementModul* movement = w.movement;
     run(1.0);
-    // The lake lies east of the start.
-    movement->addLook(player, 0, 90.0f);
+    // The lake lies east of the start; its deep water south of due east
+    // (due east the walk reaches the world's edge in a finger of the lake
+    // too shallow to swim in).
+    movement->addLook(player, 0, 97.0f);
     const float startX = player->ei_getPosition().x;
     constexpr double kFrame = 0.25;
     // The longest time the player stood within a decimetre of one place

@@ -293,6 +293,7 @@ void Server::createHandToolClasses()
 
     m_entityCreator = std::make_unique<ServerEntityCreator>(this);
     createMonsterClasses();
+    createBasicFish();
     setPistolClass(createPistolClass());
     if (m_pistolClass) {
         m_pistolClass->compile();
