@@ -415,6 +415,9 @@ protected:
     // asked about; the game's time since the start.
     bool m_offerTerrainChoice = false;
     double m_timeSinceStart = 0.0;
+    // The clock when the game was launched, until its first frame is drawn
+    // (the log gets the time between; negative otherwise).
+    double m_launchedAt = -1.0;
     // The question about damaged terrain, when a GUI layer can ask it.
     bool askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegments);
     double m_memoryCountdown = 0.0;

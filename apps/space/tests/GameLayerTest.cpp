@@ -437,6 +437,34 @@ TEST_F(GameLayerFrame, FpsCountsTheGamesOwnFramesOfTheLastTenSeconds)
         << "a slow frame of the game counts";
 }
 
+// The way into the world as the log tells it: one line at the first frame a
+// launched game draws, with the seconds since its launch; none for a start
+// that failed, and none for the later frames.
+TEST_F(GameLayerFrame, TheFirstFrameOfAGameLogsTheTimeSinceItsStart)
+{
+    testsupport::LogCapture log;
+    const auto firstFrameLines = [&] {
+        size_t n = 0;
+        for (const std::string& line : log.lines)
+            n += line.rfind("first in-world frame: ", 0) == 0;
+        return n;
+    };
+    EXPECT_FALSE(game->launchGame(CQelString(u"maps/none.qel3dmap"), true, false, CQelString(u"localhost"), false,
+                                  nullptr));
+    frame();
+    EXPECT_EQ(firstFrameLines(), 0u) << "a start that failed drew no game";
+    start();
+    clock.advance(1.25);
+    frame();
+    ASSERT_EQ(firstFrameLines(), 1u);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "first in-world frame: 1.25 s after Start"),
+              log.lines.end());
+    clock.advance(0.5);
+    frame();
+    frame();
+    EXPECT_EQ(firstFrameLines(), 1u) << "only the first frame is told";
+}
+
 TEST_F(GameLayerFrame, MusicWaitsTwentySecondsOfSceneTimeAndTheSetting)
 {
     testsupport::RecordingSoundEngine sound;
