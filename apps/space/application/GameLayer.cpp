@@ -828,7 +828,8 @@ void CGameLayer::attachTestDriver(bool attach)
 bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
                             CMapInfo* mapInfo)
 {
-    const double launchedAt = m_clock ? m_clock() : sysGetTime();
+    const double launchedAt = m_startPressedAt >= 0.0 ? m_startPressedAt : m_clock ? m_clock() : sysGetTime();
+    m_startPressedAt = -1.0;
     endGame();
     // A classic map or a world that is not there starts nothing; a new world
     // with its map information (from a height map) is made by the start.

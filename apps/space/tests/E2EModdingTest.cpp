@@ -25,6 +25,7 @@
 
 #include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
+#include "support/GameScreen.h"
 #include "support/LoggedProgram.h"
 #include "support/SpaceE2E.h"
 #include "system/TempFolder.h"
@@ -183,10 +184,11 @@ protected:
     {
         for (int attempt = 0; attempt < 3 && !program.waitForLog(expected, attempt ? 20 : 1); ++attempt) {
             holdKey(program, "F2");
-            pauseScaled(1.0);
+            bool open = false;
+            testsupport::waitForWindow(program.windowId, 10, spacetest::consoleShown, &open);
             if (!program.send({"type", "--delay", "40", line}) || !program.send({"key", "Return"}))
                 return false;
-            pauseScaled(2.0);
+            program.waitForLog(expected, 2);
             holdKey(program, "F2");
         }
         return program.waitForLog(expected, 30);
@@ -299,12 +301,7 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
 
     // "Load World", the world list's first entry, "Load"; the loading page
     // until the game runs.
-    pauseScaled(2.0);
-    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
-    click(program, LoggedProgram::windowPixels(175), LoggedProgram::windowPixels(355));
-    pauseScaled(1.0);
-    click(program, 166, 208);
-    click(program, 627, 437);
+    ASSERT_TRUE(spacetest::loadFirstWorldFromStartScreen(program)) << "no start screen or world list";
     bool seen = false;
     testsupport::waitForWindow(program.windowId, 60, loadingShown, &seen);
     ASSERT_TRUE(seen) << "no loading page: " << program.log().substr(0, 4000);
@@ -355,10 +352,11 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
     // badge shows three squares.
     for (int attempt = 0; attempt < 3 && !program.waitForLog("M5Content gems 3", attempt ? 20 : 1); ++attempt) {
         holdKey(program, "F2");
-        pauseScaled(1.0);
+        bool open = false;
+        testsupport::waitForWindow(program.windowId, 10, spacetest::consoleShown, &open);
         ASSERT_TRUE(program.send({"type", "--delay", "40", "additem('M5Gem', 3)"}));
         ASSERT_TRUE(program.send({"key", "Return"}));
-        pauseScaled(2.0);
+        program.waitForLog("M5Content gems 3", 2);
         keep("modding-02-console", testsupport::readWindow(program.windowId));
         holdKey(program, "F2");
     }

@@ -463,6 +463,27 @@ TEST_F(GameLayerFrame, TheFirstFrameOfAGameLogsTheTimeSinceItsStart)
     frame();
     frame();
     EXPECT_EQ(firstFrameLines(), 1u) << "only the first frame is told";
+    // From the menu's Start on, when the menu's work before the launch (a
+    // seed world copied) was noted; a Start that ended without a launch is
+    // forgotten.
+    game->noteStartPressed();
+    clock.advance(30.0);
+    game->noteStartPressed(false);
+    start();
+    clock.advance(0.5);
+    frame();
+    game->noteStartPressed();
+    clock.advance(0.75);
+    start();
+    clock.advance(1.0);
+    frame();
+    ASSERT_EQ(firstFrameLines(), 3u);
+    std::vector<std::string> told;
+    for (const std::string& line : log.lines)
+        if (line.rfind("first in-world frame: ", 0) == 0)
+            told.push_back(line);
+    EXPECT_EQ(told[1], "first in-world frame: 0.50 s after Start");
+    EXPECT_EQ(told[2], "first in-world frame: 1.75 s after Start");
 }
 
 TEST_F(GameLayerFrame, MusicWaitsTwentySecondsOfSceneTimeAndTheSetting)
