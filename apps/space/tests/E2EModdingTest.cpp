@@ -25,7 +25,6 @@
 
 #include "e2e/ScreenCheck.h"
 #include "platform/XWindowImage.h"
-#include "support/GameScreen.h"
 #include "support/LoggedProgram.h"
 #include "support/SpaceE2E.h"
 #include "system/TempFolder.h"
@@ -184,11 +183,10 @@ protected:
     {
         for (int attempt = 0; attempt < 3 && !program.waitForLog(expected, attempt ? 20 : 1); ++attempt) {
             holdKey(program, "F2");
-            bool open = false;
-            testsupport::waitForWindow(program.windowId, 10, spacetest::consoleShown, &open);
+            pauseScaled(1.0);
             if (!program.send({"type", "--delay", "40", line}) || !program.send({"key", "Return"}))
                 return false;
-            program.waitForLog(expected, 2);
+            pauseScaled(2.0);
             holdKey(program, "F2");
         }
         return program.waitForLog(expected, 30);
@@ -352,11 +350,10 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
     // badge shows three squares.
     for (int attempt = 0; attempt < 3 && !program.waitForLog("M5Content gems 3", attempt ? 20 : 1); ++attempt) {
         holdKey(program, "F2");
-        bool open = false;
-        testsupport::waitForWindow(program.windowId, 10, spacetest::consoleShown, &open);
+        pauseScaled(1.0);
         ASSERT_TRUE(program.send({"type", "--delay", "40", "additem('M5Gem', 3)"}));
         ASSERT_TRUE(program.send({"key", "Return"}));
-        program.waitForLog("M5Content gems 3", 2);
+        pauseScaled(2.0);
         keep("modding-02-console", testsupport::readWindow(program.windowId));
         holdKey(program, "F2");
     }
