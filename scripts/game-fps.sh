@@ -12,8 +12,10 @@
 # mode it started with (with the program's "first start: " line when it
 # chose one), the look (its "game look: " log line: render mode, HDR, grass
 # distance, far resolution, LOD scale, texture size; a Low run whose look is
-# not Low's fails) and two of the game's own "frame rate: " log lines, which
-# come beside each memory report (once a game minute), each over the frames
+# not Low's fails), the time from Start to the game's first frame (its
+# "first in-world frame: " line) and two of the game's own "frame rate: "
+# log lines, which come beside each memory report (once a game minute),
+# each over the frames
 # of the last ten seconds: the first at the start view, the player standing;
 # then the player walks forward (W held, a jump every two seconds) for the
 # walk's seconds and stands again, and the next report is "after the walk".
@@ -174,6 +176,7 @@ for preset in default Low; do
     echo "  render mode: $mode"
     grep -F "first start: " "$log" | head -1 | sed 's/^/  /'
     echo "  $look"
+    grep -F "first in-world frame: " "$log" | head -1 | sed 's/^/  /'
     grep -F "frame rate: " "$log" | head -2 |
       sed -e '1s/^/  start view: /' -e '2s/^/  after the walk: /'
     # A click the settings dialog missed (a busy machine) leaves the

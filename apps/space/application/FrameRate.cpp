@@ -62,6 +62,13 @@ std::string frameRateLogLine(const CFrameRateWatch::SFigures& f)
            std::to_string(f.frames) + " frames)";
 }
 
+std::string firstFrameLogLine(double seconds)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "first in-world frame: %.2f s after Start", seconds);
+    return text;
+}
+
 CQelString frameRateText(const CFrameRateWatch::SFigures& f)
 {
     if (f.frames == 0)

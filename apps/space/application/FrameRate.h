@@ -38,5 +38,8 @@ private:
 // "frame rate: 7.4 frames a second over the last 10.0 s (median frame
 // 135.2 ms, slowest 210.4 ms, 74 frames)", or "frame rate: no frames yet".
 std::string frameRateLogLine(const CFrameRateWatch::SFigures& figures);
+// "first in-world frame: 1.42 s after Start": from the start of a game
+// (the menu's Start or Load) to its first frame drawn.
+std::string firstFrameLogLine(double seconds);
 // The console's answer, in the player's language.
 CQelString frameRateText(const CFrameRateWatch::SFigures& figures);

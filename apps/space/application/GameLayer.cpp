@@ -747,6 +747,11 @@ void CGameLayer::draw(CQelCanvas* canvas)
     if (!m_session)
         return;
     ++m_paintCount;
+    if (m_launchedAt >= 0.0) {
+        const double now = m_clock ? m_clock() : sysGetTime();
+        qelLogLine(firstFrameLogLine(now - m_launchedAt));
+        m_launchedAt = -1.0;
+    }
     // A frozen frame (the game paused) leaves the world's clock where it
     // stands: the water's waves and the plants' sway keep still with it.
     if (m_world)
@@ -823,6 +828,8 @@ void CGameLayer::attachTestDriver(bool attach)
 bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
                             CMapInfo* mapInfo)
 {
+    const double launchedAt = m_startPressedAt >= 0.0 ? m_startPressedAt : m_clock ? m_clock() : sysGetTime();
+    m_startPressedAt = -1.0;
     endGame();
     // A classic map or a world that is not there starts nothing; a new world
     // with its map information (from a height map) is made by the start.
@@ -872,6 +879,7 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
         qelLogLine(u"The game '" + name + u"' could not be started.");
     m_offerTerrainChoice = running && voxel;
     m_timeSinceStart = 0.0;
+    m_launchedAt = running ? launchedAt : -1.0;
     return running;
 }
 

@@ -343,6 +343,10 @@ public:
     void setSoundEngine(CSoundEngineInterface* engine) { m_soundEngine = engine; }
     // The clock of the frame times (seconds); sysGetTime unless set.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // The menu's Start was pressed and its work before the launch begins (a
+    // seed world copied), which counts to the way into the game; false: it
+    // ended without a launch.
+    void noteStartPressed(bool pressed = true) { m_startPressedAt = !pressed ? -1.0 : m_clock ? m_clock() : sysGetTime(); }
 
 protected:
     // The scene time of the running game (0 without one).
@@ -426,6 +430,11 @@ protected:
     // asked about; the game's time since the start.
     bool m_offerTerrainChoice = false;
     double m_timeSinceStart = 0.0;
+    // The clock when the game was launched (or when the menu's Start that
+    // launched it was pressed), until its first frame is drawn (the log
+    // gets the time between; negative otherwise).
+    double m_launchedAt = -1.0;
+    double m_startPressedAt = -1.0;
     // The question about damaged terrain, when a GUI layer can ask it.
     bool askAboutDamagedTerrain(const std::vector<CIVector2>& bigSegments);
     double m_memoryCountdown = 0.0;

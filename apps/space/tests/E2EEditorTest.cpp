@@ -259,13 +259,7 @@ protected:
     void loadWorld(LoggedProgram& program)
     {
         ASSERT_TRUE(program.waitForLog("OpenGL Renderer: ", 120)) << program.log();
-        pauseScaled(2.0);
-        ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
-        click(program, LoggedProgram::windowPixels(175), LoggedProgram::windowPixels(355));
-        pauseScaled(1.0);
-        // The world list's first entry and Load of the centred form.
-        click(program, 166, 208);
-        click(program, 627, 437);
+        ASSERT_TRUE(spacetest::loadFirstWorldFromStartScreen(program)) << "no start screen or world list";
         bool seen = false, gone = false;
         testsupport::waitForWindow(program.windowId, 60, loadingShown, &seen);
         ASSERT_TRUE(seen) << "no loading page: " << program.log().substr(0, 4000);

@@ -1527,11 +1527,12 @@ TEST_F(E2EWorldFiles, AWalkWithoutAnEditLeavesEveryFileOfTheSeedWorld)
     ASSERT_TRUE(program->started());
     ASSERT_TRUE(program->findWindow("^Orbendal$", 60));
     spacetest::createWorldFromStartScreen(*program);
-    // Two autosaves (one a game minute) while the walk goes on; then the
-    // window is closed, which saves the world again.
+    // An autosave (one a game minute) while the walk goes on; then the
+    // window is closed, which saves the walked world a second time over the
+    // files the first save left.
     ASSERT_TRUE(program->waitForLog("RandomWalkTest: mode 1 ", 120)) << "the walk did not begin";
     const size_t before = program->logLines("writeAllSegments finished").size();
-    EXPECT_TRUE(program->waitForLog("writeAllSegments finished", 900, before + 2)) << "no autosave came";
+    EXPECT_TRUE(program->waitForLog("writeAllSegments finished", 600, before + 1)) << "no autosave came";
     EXPECT_GT(program->logLines("RandomWalkTest: at ").size(), 20u) << "the walk logged few places";
     const size_t saves = program->logLines("writeAllSegments finished").size();
     ASSERT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));

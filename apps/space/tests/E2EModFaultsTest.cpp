@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 using spacetest::LoggedProgram;
 using testsupport::RgbImage;
 
-void pauseScaled(double seconds) { usleep(static_cast<useconds_t>(testsupport::scaledSeconds(seconds) * 1e6)); }
 
 bool bright(const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 150; }
 
@@ -168,11 +167,7 @@ TEST_F(E2EModFaults, TheStartScreenAndTheHUDTellWhatWentWrongWithEachMod)
     ASSERT_TRUE(seen) << "OK on the last page did not close the box";
 
     // The world that lists the throwing mod and the one that did not start.
-    pauseScaled(1.0);
-    ASSERT_TRUE(spacetest::clickInWindow(program, LoggedProgram::windowPixels(175), LoggedProgram::windowPixels(355)));
-    pauseScaled(1.0);
-    ASSERT_TRUE(spacetest::clickInWindow(program, 166, 208));
-    ASSERT_TRUE(spacetest::clickInWindow(program, 627, 437));
+    ASSERT_TRUE(spacetest::loadFirstWorldFromStartScreen(program)) << "no start screen or world list";
     testsupport::waitForWindow(program.windowId, 60, loadingShown, &seen);
     ASSERT_TRUE(seen) << "no loading page: " << program.log().substr(0, 4000);
     testsupport::waitForWindow(program.windowId, 600, [](const RgbImage& image) { return !loadingShown(image); },
@@ -189,7 +184,9 @@ TEST_F(E2EModFaults, TheStartScreenAndTheHUDTellWhatWentWrongWithEachMod)
                       << program.log().substr(program.log().size() > 20000 ? program.log().size() - 20000 : 0);
     ASSERT_TRUE(program.waitForLog(told, 60)) << program.log();
     const size_t calls = program.logLines("ThinkThrows call ").size();
-    pauseScaled(5.0);
+    // Three more calls: the hook is still called, and the player would
+    // have been told again by now.
+    program.waitForLog("ThinkThrows call ", 30, calls + 3);
     const std::string log = program.log();
     EXPECT_GT(program.logLines("ThinkThrows call ").size(), calls) << "the game does not go on calling the hook";
     // The log has the throw once, with where the mod threw it.

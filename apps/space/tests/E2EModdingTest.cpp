@@ -299,12 +299,7 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
 
     // "Load World", the world list's first entry, "Load"; the loading page
     // until the game runs.
-    pauseScaled(2.0);
-    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.windowId}));
-    click(program, LoggedProgram::windowPixels(175), LoggedProgram::windowPixels(355));
-    pauseScaled(1.0);
-    click(program, 166, 208);
-    click(program, 627, 437);
+    ASSERT_TRUE(spacetest::loadFirstWorldFromStartScreen(program)) << "no start screen or world list";
     bool seen = false;
     testsupport::waitForWindow(program.windowId, 60, loadingShown, &seen);
     ASSERT_TRUE(seen) << "no loading page: " << program.log().substr(0, 4000);

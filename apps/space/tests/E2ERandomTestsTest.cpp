@@ -236,8 +236,12 @@ TEST_F(E2ERandomTests, TheTurningWalkTurnsAtTheWorldsEdgeAndWalksOn)
     const auto count = [&](const char* prefix) { return program->logLines(prefix).size(); };
     const size_t linesBefore = walkLines().size();
     ASSERT_NO_FATAL_FAILURE(toggleConsole(true));
+    const size_t loads = count("Teleport: the area loaded in ");
     EXPECT_TRUE(program->send({"type", "--delay", "40", "teleport(211, 100, 98)"}));
     EXPECT_TRUE(program->send({"key", "Return"}));
+    // The place loads behind the loading page first: an F2 pressed then
+    // was lost, and the console stayed over the game.
+    EXPECT_TRUE(program->waitForLog("Teleport: the area loaded in ", 240, loads + 1)) << "the teleport loaded nothing";
     ASSERT_NO_FATAL_FAILURE(toggleConsole(false));
     // Set down near the target: the first place logged there.
     const auto firstOf = [](const std::vector<std::string>& lines, size_t from, auto accepted) {

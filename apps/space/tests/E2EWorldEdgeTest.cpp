@@ -15,6 +15,8 @@
 // - from the lake's shore at (240, 8), 65 m from the start, it looks over
 //   the lake to the cliffs of its far shore: the far view draws the lake's
 //   water.
+// The cases run in one program, each teleporting from the last one's
+// place.
 //
 // ORB_E2E_GRABS names a folder that keeps the grabs ("world-edge.ppm",
 // "far-view.ppm", "lake-shore.ppm").
@@ -46,6 +48,8 @@ using testsupport::RgbImage;
 // "nurbsgenerator.addPosition(setVector(x f, y f, z f), 0.0);".
 constexpr const char* kPositionLine = "nurbsgenerator.addPosition(setVector(";
 constexpr double kTargetZ = 254.0;
+// The controller's line when a teleport's place has loaded.
+constexpr const char* kLoadedLine = "Teleport: the area loaded in ";
 
 bool lastPosition(testsupport::BackgroundProgram& program, double& x, double& y, double& z)
 {
@@ -66,36 +70,13 @@ void pause(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(testsupport::scaledSeconds(seconds)));
 }
 
-// The program on a fresh home's settings, its keys logged and its window
-// found; null when a step failed (the failure is reported).
-std::unique_ptr<testsupport::BackgroundProgram> startFresh(const testsupport::TempFolder& home, const std::string& name)
-{
-    if (!spacetest::writeFreshE2ESettings(home.path())) {
-        ADD_FAILURE() << "the settings were not written";
-        return nullptr;
-    }
-    auto program = spacetest::startSpaceIn(home.path(), name, {"--log-keys", "--memory-limit", "16384"});
-    if (!program->started() || !program->findWindow("^Orbendal$", 60)) {
-        ADD_FAILURE() << "no window";
-        return nullptr;
-    }
-    return program;
-}
-
-// A new world from the start screen, the player teleported by the console
-// to (x, 160, z) and the view grabbed once the place's blocks and far view
-// came in and the exposure settled (kept as "<grab>.ppm"); empty when a step
-// failed (the failure is reported).
+// The player teleported by the console to (x, 160, z) and the view grabbed
+// once the place's blocks and far view came in and the exposure settled
+// (kept as "<grab>.ppm"); empty when a step failed (the failure is
+// reported).
 RgbImage viewAfterATeleport(testsupport::BackgroundProgram& program, double targetX, double targetZ,
                             const std::string& grab)
 {
-    spacetest::createWorldFromStartScreen(program);
-    bool shown = false;
-    testsupport::waitForWindow(program.windowId, 120, spacetest::healthBarLit, &shown);
-    EXPECT_TRUE(shown) << "the view's fade from black never ended";
-    if (!shown)
-        return RgbImage();
-
     // F2, the lines typed into the console, F2 back into the game; typed
     // keys can be lost while the world streams in, so it is tried again
     // until "whereami" logs the player at the place.
@@ -103,22 +84,34 @@ RgbImage viewAfterATeleport(testsupport::BackgroundProgram& program, double targ
     std::snprintf(teleport, sizeof teleport, "teleport(%g, 160, %g)", targetX, targetZ);
     double x = 0, y = 0, z = 0;
     bool there = false;
+    auto holdKey = [&](const char* key) {
+        EXPECT_TRUE(program.send({"keydown", key}));
+        pause(0.6);
+        EXPECT_TRUE(program.send({"keyup", key}));
+    };
+    // F2 until the screen shows the console (open) or the game's HUD.
+    auto toggleConsole = [&](bool open) {
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            holdKey("F2");
+            testsupport::waitForWindow(program.windowId, 10, open ? spacetest::consoleShown : spacetest::gameHudShown,
+                                       &shown);
+        }
+        EXPECT_TRUE(shown) << (open ? "F2 does not open the console" : "F2 does not close the console");
+    };
     for (int attempt = 0; attempt < 3 && !there; ++attempt) {
         const size_t before = program.logLines(kPositionLine).size();
-        auto holdKey = [&](const char* key) {
-            EXPECT_TRUE(program.send({"keydown", key}));
-            pause(0.6);
-            EXPECT_TRUE(program.send({"keyup", key}));
-        };
-        holdKey("F2");
-        pause(2.0);
-        for (const char* line : {static_cast<const char*>(teleport), "whereami"}) {
-            EXPECT_TRUE(program.send({"type", "--delay", "40", line}));
-            EXPECT_TRUE(program.send({"key", "Return"}));
-            pause(1.0);
-        }
+        const size_t loads = program.logLines(kLoadedLine).size();
+        toggleConsole(true);
+        EXPECT_TRUE(program.send({"type", "--delay", "40", teleport}));
+        EXPECT_TRUE(program.send({"key", "Return"}));
+        // The place loads behind the loading page; keys typed meanwhile
+        // are lost.
+        program.waitForLog(kLoadedLine, 120, loads + 1);
+        EXPECT_TRUE(program.send({"type", "--delay", "40", "whereami"}));
+        EXPECT_TRUE(program.send({"key", "Return"}));
         program.waitForLog(kPositionLine, 30, before + 1);
-        holdKey("F2");
+        toggleConsole(false);
         there = lastPosition(program, x, y, z) && std::abs(z - targetZ) < 1.5 && std::abs(x - targetX) < 1.5;
     }
     EXPECT_TRUE(there) << "the teleport did not bring the player to (" << targetX << ", " << targetZ << "): at ("
@@ -137,13 +130,56 @@ RgbImage viewAfterATeleport(testsupport::BackgroundProgram& program, double targ
     return view;
 }
 
-TEST(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
-{
+// The cases need no fresh start: they share one program and its new world
+// from the start screen, each teleporting from where the last one left the
+// player. The first case that asks starts it; it is closed after the last.
+class E2EWorldEdge : public ::testing::Test {
+protected:
+    static void TearDownTestSuite()
+    {
+        if (s_program && s_program->stillRuns()) {
+            testsupport::XDisplayHold hold;
+            if (hold.isOpen())
+                testsupport::sendWindowClose(hold.display(), s_program->window);
+            s_program->waitForEnd(180, nullptr);
+        }
+        s_program.reset();
+        s_home.reset();
+    }
+    // The running program with its world past the fade from black, or null
+    // (the failure is reported).
+    static testsupport::BackgroundProgram* game()
+    {
+        if (!s_program) {
+            s_home = std::make_unique<testsupport::TempFolder>();
+            EXPECT_TRUE(spacetest::writeFreshE2ESettings(s_home->path()));
+            s_program = spacetest::startSpaceIn(s_home->path(), "edge", {"--log-keys", "--memory-limit", "16384"});
+            if (!s_program->started() || !s_program->findWindow("^Orbendal$", 60)) {
+                ADD_FAILURE() << "no window";
+                return nullptr;
+            }
+            spacetest::createWorldFromStartScreen(*s_program);
+            bool shown = false;
+            testsupport::waitForWindow(s_program->windowId, 120, spacetest::healthBarLit, &shown);
+            s_lit = shown;
+        }
+        EXPECT_TRUE(s_lit) << "the view's fade from black never ended";
+        return s_lit && s_program->stillRuns() ? s_program.get() : nullptr;
+    }
+
     testsupport::XDisplayHold hold;
+
+private:
+    static inline std::unique_ptr<testsupport::TempFolder> s_home;
+    static inline std::unique_ptr<testsupport::BackgroundProgram> s_program;
+    static inline bool s_lit = false;
+};
+
+TEST_F(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
+{
     ASSERT_TRUE(hold.isOpen());
-    testsupport::TempFolder home;
-    auto program = startFresh(home, "edge");
-    ASSERT_NE(program, nullptr);
+    testsupport::BackgroundProgram* program = game();
+    ASSERT_TRUE(program);
     // Within 1.5 m of 254: before the edge at z = 256.
     const RgbImage view = viewAfterATeleport(*program, 208.0, kTargetZ, "world-edge");
     ASSERT_FALSE(view.empty());
@@ -164,9 +200,6 @@ TEST(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
     // The view is the sky's, not one flat colour of an empty frame.
     const spacetest::Mean top = spacetest::meanOf(view, 0, 80, 799, 200);
     EXPECT_GT(top.r + top.g + top.b, 90.0);
-
-    EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
-    program->waitForEnd(180, nullptr);
 }
 
 // From the hill at (150, -100) the view towards +z looks over the land up to
@@ -177,13 +210,11 @@ TEST(E2EWorldEdge, BeyondTheEdgeOfTheSeedWorldTheViewShowsSkyAndHazeNotBlack)
 // 88 against the sky's 85 seen), while the far terrain in the fog is darker
 // (grey 46 to 53 seen). The share of pixels there darker than three
 // quarters of the sky's grey: 1.0 seen with the far view, 0 without.
-TEST(E2EWorldEdge, FromAHillTheOpenedWorldShowsItsFarTerrainBeyondTheLoadedBlocks)
+TEST_F(E2EWorldEdge, FromAHillTheOpenedWorldShowsItsFarTerrainBeyondTheLoadedBlocks)
 {
-    testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
-    testsupport::TempFolder home;
-    auto program = startFresh(home, "far");
-    ASSERT_NE(program, nullptr);
+    testsupport::BackgroundProgram* program = game();
+    ASSERT_TRUE(program);
     const RgbImage view = viewAfterATeleport(*program, 150.0, -100.0, "far-view");
     ASSERT_FALSE(view.empty());
 
@@ -198,9 +229,6 @@ TEST(E2EWorldEdge, FromAHillTheOpenedWorldShowsItsFarTerrainBeyondTheLoadedBlock
     const double share =
         testsupport::reportMeasure("far view, share of far terrain beyond the loaded blocks", double(dark) / n, 0.6);
     EXPECT_GE(share, 0.6) << "beyond the loaded blocks the view shows the sky's haze (sky grey " << skyGrey << ")";
-
-    EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
-    program->waitForEnd(180, nullptr);
 }
 
 // On the lake's southern shore at (240, 8), 65 m from the start, the
@@ -211,13 +239,11 @@ TEST(E2EWorldEdge, FromAHillTheOpenedWorldShowsItsFarTerrainBeyondTheLoadedBlock
 // columns 120 and 420 and the rows 425 to 530 the share of water-coloured
 // pixels (blue above red by more than 20): 1.0 seen with the far water, 0
 // without.
-TEST(E2EWorldEdge, NearTheStartTheViewOverTheLakeShowsWaterToTheFarShore)
+TEST_F(E2EWorldEdge, NearTheStartTheViewOverTheLakeShowsWaterToTheFarShore)
 {
-    testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
-    testsupport::TempFolder home;
-    auto program = startFresh(home, "lake");
-    ASSERT_NE(program, nullptr);
+    testsupport::BackgroundProgram* program = game();
+    ASSERT_TRUE(program);
     const RgbImage view = viewAfterATeleport(*program, 240.0, 8.0, "lake-shore");
     ASSERT_FALSE(view.empty());
 
@@ -230,9 +256,6 @@ TEST(E2EWorldEdge, NearTheStartTheViewOverTheLakeShowsWaterToTheFarShore)
     const double share =
         testsupport::reportMeasure("lake from its shore, share of water in the far view", double(water) / n, 0.6);
     EXPECT_GE(share, 0.6) << "beyond the loaded blocks the lake ends and the view shows its bed and the cliffs' foot";
-
-    EXPECT_TRUE(testsupport::sendWindowClose(hold.display(), program->window));
-    program->waitForEnd(180, nullptr);
 }
 
 } // namespace

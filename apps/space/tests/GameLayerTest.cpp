@@ -440,6 +440,55 @@ TEST_F(GameLayerFrame, FpsCountsTheGamesOwnFramesOfTheLastTenSeconds)
         << "a slow frame of the game counts";
 }
 
+// The way into the world as the log tells it: one line at the first frame a
+// launched game draws, with the seconds since its launch; none for a start
+// that failed, and none for the later frames.
+TEST_F(GameLayerFrame, TheFirstFrameOfAGameLogsTheTimeSinceItsStart)
+{
+    testsupport::LogCapture log;
+    const auto firstFrameLines = [&] {
+        size_t n = 0;
+        for (const std::string& line : log.lines)
+            n += line.rfind("first in-world frame: ", 0) == 0;
+        return n;
+    };
+    EXPECT_FALSE(game->launchGame(CQelString(u"maps/none.qel3dmap"), true, false, CQelString(u"localhost"), false,
+                                  nullptr));
+    frame();
+    EXPECT_EQ(firstFrameLines(), 0u) << "a start that failed drew no game";
+    start();
+    clock.advance(1.25);
+    frame();
+    ASSERT_EQ(firstFrameLines(), 1u);
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "first in-world frame: 1.25 s after Start"),
+              log.lines.end());
+    clock.advance(0.5);
+    frame();
+    frame();
+    EXPECT_EQ(firstFrameLines(), 1u) << "only the first frame is told";
+    // From the menu's Start on, when the menu's work before the launch (a
+    // seed world copied) was noted; a Start that ended without a launch is
+    // forgotten.
+    game->noteStartPressed();
+    clock.advance(30.0);
+    game->noteStartPressed(false);
+    start();
+    clock.advance(0.5);
+    frame();
+    game->noteStartPressed();
+    clock.advance(0.75);
+    start();
+    clock.advance(1.0);
+    frame();
+    ASSERT_EQ(firstFrameLines(), 3u);
+    std::vector<std::string> told;
+    for (const std::string& line : log.lines)
+        if (line.rfind("first in-world frame: ", 0) == 0)
+            told.push_back(line);
+    EXPECT_EQ(told[1], "first in-world frame: 0.50 s after Start");
+    EXPECT_EQ(told[2], "first in-world frame: 1.75 s after Start");
+}
+
 TEST_F(GameLayerFrame, MusicWaitsTwentySecondsOfSceneTimeAndTheSetting)
 {
     testsupport::RecordingSoundEngine sound;

@@ -196,6 +196,9 @@ bool COstrelCreate::createWorld()
         return false;
     }
 
+    CGameLayer* game = m_app->getGameLayer();
+    if (game)
+        game->noteStartPressed();
     SWorldCopy copy;
     copy.sourceDocument = m_app->m_gamepath + u"seeds/" + entry->mapname + u".ozemap";
     copy.targetDocument = world;
@@ -216,11 +219,12 @@ bool COstrelCreate::createWorld()
     };
     const CQelString failure = copySeedWorld(copy);
     if (!failure.isEmpty()) {
+        if (game)
+            game->noteStartPressed(false);
         showMessage(failure);
         return false;
     }
 
-    CGameLayer* game = m_app->getGameLayer();
     if (game)
         game->setServerDialogMode(true);
     if (!game || !game->launchGame(world, true, false, CQelString(u"localhost"), true, nullptr)) {

@@ -210,6 +210,23 @@ inline void createWorldFromStartScreen(testsupport::BackgroundProgram& program,
     EXPECT_TRUE(program.waitForLog("player keys ", 400)) << "the game never ran";
 }
 
+// From the start screen through "Load World", the world list's first entry
+// and Load, each click once the screen shows the step before it; false when
+// the start screen or the world list never showed.
+inline bool loadFirstWorldFromStartScreen(testsupport::BackgroundProgram& program)
+{
+    bool shown = false;
+    testsupport::waitForWindow(program.windowId, 60, startScreenShown, &shown);
+    if (!shown || !program.send({"windowfocus", "--sync", program.windowId}))
+        return false;
+    const Box loadWorld = buttonBox(50, 340);
+    if (!clickInWindow(program, (loadWorld.x0 + loadWorld.x1) / 2, (loadWorld.y0 + loadWorld.y1) / 2))
+        return false;
+    // The world list's form covers the start screen as the seed form does.
+    testsupport::waitForWindow(program.windowId, 10, seedFormShown, &shown);
+    return shown && clickInWindow(program, 166, 208) && clickInWindow(program, 627, 437);
+}
+
 #ifdef ORB_SPACE_PROGRAM
 // The program on the home's folders with --nojava (unless withJava: then
 // the Java VM starts as in a player's game) and the options; its
