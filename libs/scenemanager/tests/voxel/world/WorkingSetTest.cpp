@@ -1108,6 +1108,41 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
     EXPECT_TRUE(loaded()) << ticks << " ticks";
 }
 
+// While the area around the player loads, a new block's derived data is
+// computed by the storage's write on the main thread; once it is loaded,
+// every block the refine pass generates has it computed on its worker's
+// thread, and the main thread only writes it.
+TEST_F(WorkingSetTest, OnceTheAreaIsLoadedNewBlocksAreRecalculatedOnTheirWorkersThreads)
+{
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    openWorld(8, "maps/Worker.ozemap");
+    controller->setAreaOfInterest(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-40.0f, 30.0f, 16.0f)); // block (-2, 1, 0)
+    std::map<const CBaseJob*, qel_refptr<CGenerateDataJob>> seen[2];
+    auto look = [&](int phase) {
+        for (int i = 0; i < 2; ++i)
+            if (auto* job = dynamic_cast<CGenerateDataJob*>(controller->getWorker(i).job.get()))
+                seen[phase][job] = job;
+    };
+    for (int passes = 0; passes < 100000 && controller->runWorkingSet(false); ++passes)
+        look(0);
+    ASSERT_EQ(controller->getPhase(), 1);
+    controller->setElapsedTime(100.0);
+    for (int ticks = 0; ticks < 20000 && !controller->isWorkingSetIdle(); ++ticks) {
+        controller->tick(0.01);
+        look(1);
+    }
+    ASSERT_TRUE(controller->isWorkingSetIdle());
+    ASSERT_FALSE(seen[0].empty());
+    ASSERT_FALSE(seen[1].empty()) << "the refine pass generated no block";
+    for (const auto& [key, job] : seen[0])
+        EXPECT_EQ(job->getRecalcPlace(), 0) << blockText(job->getBlockBox().m_min);
+    for (const auto& [key, job] : seen[1])
+        if (job->isGenerated())
+            EXPECT_EQ(job->getRecalcPlace(), 1) << blockText(job->getBlockBox().m_min);
+    EXPECT_TRUE(areaActive(CIVector3(-2, 1, 0)));
+}
+
 // Idle means no block left to load: a worker that writes its generated
 // block into the storage, or waits for the walk's work on it, has no job in
 // flight for many ticks. Once idle, ticks walk and choose nothing; a player
