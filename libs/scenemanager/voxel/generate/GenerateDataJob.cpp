@@ -656,10 +656,10 @@ void CGenerateDataJob::clearCubeDensities()
 
 namespace {
 
-// The fast recalculation of a generated box (the box grown by 1). The
-// write marks nothing for the mesher's deletion pass, and neither does its
-// surface search (mark 0): a mark would have the blocks around the player
-// meshed again at once on the main thread.
+// The fast recalculation of a generated box (the box grown by 1). Its
+// surface search marks nothing (mark 0), as the storage's own
+// recalculation of the write does: the write marks nothing for the
+// mesher's deletion pass.
 qel_refptr<COzeSuperSpeedRecalc> recalcGeneratedBox(const CVoxelBlockTypeTable* table,
                                                      Array3DYContainer<TOstrelData>* container, const CIntBox& box)
 {
