@@ -741,9 +741,7 @@ bool CGenerateDataJob::writeVoxels()
                 if (m_summarised)
                     m_summarised->dropSummary();
                 // It reads the box's neighbours: the stored cells around it
-                // come first, once no write in the background changes them.
-                if (m_ownQueue && storage->isLocked(grown(m_box, 2)))
-                    return false;
+                // come first.
                 m_marginBoxes.clear();
                 subtractBox(grown(m_box, 2), m_box, m_marginBoxes);
                 readMargins(storage, m_marginBoxes, m_container.get(), m_origin);
@@ -755,7 +753,7 @@ bool CGenerateDataJob::writeVoxels()
                 m_recalcPlace = 3;
                 m_speedUp = recalcGeneratedBox(table, m_container.get(), m_box);
             } else {
-                if (isRecalcRunning() || storage->isLocked(grown(m_box, 2)))
+                if (isRecalcRunning())
                     return false;
                 const bool ran = m_recalcJob->isFinished();
                 if (ran)

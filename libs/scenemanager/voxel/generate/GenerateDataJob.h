@@ -144,10 +144,10 @@ public:
     // write takes it over; without it (the default) the write's
     // recalculation visitors compute the same data in the background
     // walker's budgeted slices on the main thread. With a queue of its own
-    // (setHelpers) the first writeVoxels, once no background write holds
-    // the cells around the box, copies them into the container and hands
-    // the computation to that queue's thread; a later call writes once it
-    // has finished, after reading those cells again: when a write or an
+    // (setHelpers) the first writeVoxels copies the stored cells around the
+    // box into the container and hands the computation to that queue's
+    // thread; a later call writes once it has finished, after reading those
+    // cells again: when a write or an
     // edit changed one meanwhile, the data is computed again with them on
     // the queue (kRecalcTries times in all), then on the main thread.
     // Without a queue it is computed on the main thread in the first call.

@@ -132,6 +132,23 @@ bool rayMeetsBox(const CVector3& p, const CVector3& d, const CBox& box, float li
 
 } // namespace
 
+// Whether a generated box and the cells around it that its fast
+// recalculation reads lie in one big segment. (Beside a big segment that
+// is not loaded yet, the block is left to the storage's own recalculation:
+// the fast one left the walk standing at that border.)
+bool COstrelController::boxInOneBigSegment(const CIntBox& box) const
+{
+    if (!m_storage)
+        return false;
+    auto bigSegmentOf = [&](int x, int z) {
+        return m_storage->columnToBigSegment(
+            CIVector2(int(std::floor(double(x) / kColumnEdge)), int(std::floor(double(z) / kColumnEdge))));
+    };
+    const CIVector2 a = bigSegmentOf(box.m_min.x - 2, box.m_min.z - 2);
+    const CIVector2 b = bigSegmentOf(box.m_max.x + 1, box.m_max.z + 1);
+    return a.x == b.x && a.y == b.y;
+}
+
 // ---------------------------------------------------------------------------
 // Clock and small queries
 
@@ -721,7 +738,7 @@ bool COstrelController::workerStep(int index)
             // thread only writes it; while the area loads (the loading page)
             // the write's own recalculation on the main thread is quicker
             // for the first blocks, whose boxes are mostly of one value.
-            job->setFastRecalc(m_phase == 1);
+            job->setFastRecalc(m_phase == 1 && boxInOneBigSegment(job->getBox()));
             // The other workers' threads take rows of the job while they wait.
             job->setHelpers(m_generationHelpers, w.queue.get());
             w.job = job.get();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1111,7 +1112,8 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
 // While the area around the player loads, a new block's derived data is
 // computed by the storage's write on the main thread; once it is loaded,
 // every block the refine pass generates has it computed on its worker's
-// thread, and the main thread only writes it.
+// thread (but beside another big segment), and the main thread only
+// writes it.
 TEST_F(WorkingSetTest, OnceTheAreaIsLoadedNewBlocksAreRecalculatedOnTheirWorkersThreads)
 {
     generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
@@ -1137,9 +1139,30 @@ TEST_F(WorkingSetTest, OnceTheAreaIsLoadedNewBlocksAreRecalculatedOnTheirWorkers
     ASSERT_FALSE(seen[1].empty()) << "the refine pass generated no block";
     for (const auto& [key, job] : seen[0])
         EXPECT_EQ(job->getRecalcPlace(), 0) << blockText(job->getBlockBox().m_min);
+    // A block whose surroundings kept changing while the worker computed
+    // (its neighbours' writes in the background) is computed on the main
+    // thread in the end; most never are.
+    // A block beside another big segment keeps the storage's own
+    // recalculation.
+    auto bigSegmentOf = [&](int x, int z) {
+        return storage()->columnToBigSegment(CIVector2(int(std::floor(x / 128.0)), int(std::floor(z / 128.0))));
+    };
+    int onWorker = 0, onMain = 0;
     for (const auto& [key, job] : seen[1])
-        if (job->isGenerated())
-            EXPECT_EQ(job->getRecalcPlace(), 1) << blockText(job->getBlockBox().m_min);
+        if (job->isGenerated()) {
+            const CIntBox& b = job->getBox();
+            const CIVector2 low = bigSegmentOf(b.m_min.x - 2, b.m_min.z - 2);
+            const CIVector2 high = bigSegmentOf(b.m_max.x + 1, b.m_max.z + 1);
+            const bool border = low.x != high.x || low.y != high.y;
+            const int place = job->getRecalcPlace();
+            EXPECT_TRUE(border ? place == 0 : place == 1 || place == 2)
+                << blockText(job->getBlockBox().m_min) << " place " << place << (border ? " (border)" : "");
+            onWorker += place == 1;
+            onMain += place == 2;
+        }
+    std::printf("blocks recalculated on their workers' threads %d, on the main thread %d\n", onWorker, onMain);
+    EXPECT_GE(onWorker, 3 * onMain);
+    EXPECT_GT(onWorker, 0);
     EXPECT_TRUE(areaActive(CIVector3(-2, 1, 0)));
 }
 
