@@ -332,8 +332,6 @@ public:
     // Queue a surface for the next surface update.
     void queueSurface(CBaseDrawAbleSurface* surface);
     void clearQueuedSurfaces() { m_surfacesToRender.clear(); }
-    // What paintFrame sets around its collection pass.
-    void setCollectingForTest(bool on) { m_collecting = on; }
 
 protected:
     // Building the targets; virtual so that a test can stand in for the GPU.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/CasterShares.h"
@@ -40,14 +41,18 @@ struct SeenPass {
 };
 
 // A scene manager that draws nothing, answers the frame flags the test sets
-// and runs a finalizer it is given, as the retained scene manager does.
+// and runs a finalizer it is given, as the retained scene manager does; its
+// frame's collection pass runs what the test gives it (as the retained
+// scene paints its lights there).
 class PortScene : public scenemanager::SceneManager, public IDeferredScenePort {
 public:
     explicit PortScene(CQelCanvas* canvas) : scenemanager::SceneManager(canvas) {}
 
     void paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object) override
     {
-        if (stage == 1)
+        if (flags == RenderMode::kPassCollect && collect)
+            collect();
+        if (stage == 1 && inSurfaceView)
             drawCasters();
         SeenPass seen;
         seen.stage = stage;
@@ -75,8 +80,12 @@ public:
     float getFieldOfView() const override { return 60.0f; }
     void saveViewSettings() override {}
     void restoreViewSettings() override {}
-    void beginSurfaceView(const SDrawAbleViewInfo& view) override { surfaceViews.push_back(view); }
-    void endSurfaceView() override {}
+    void beginSurfaceView(const SDrawAbleViewInfo& view) override
+    {
+        surfaceViews.push_back(view);
+        inSurfaceView = true;
+    }
+    void endSurfaceView() override { inSurfaceView = false; }
     void setShadowFilter(scenemanager::SceneView*) override {}
     void resetShadowFilter() override {}
     void setLeftOutLevel(int32_t) override {}
@@ -131,6 +140,8 @@ public:
     }
 
     std::vector<SeenPass> passes;
+    std::function<void()> collect;
+    bool inSurfaceView = false;
     std::vector<SDrawAbleViewInfo> surfaceViews;
     std::vector<Caster> casters;
     int castersDrawn = 0;
@@ -281,14 +292,20 @@ TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
     mode->paintLight(&view, light);
     EXPECT_EQ(system->getLightCount(), 1);
 
-    // Its six new cube faces are queued and drawn in one surface update,
-    // each into a complete frame buffer.
-    mode->setCollectingForTest(true);
-    mode->paintLight(&view, light);
-    mode->setCollectingForTest(false);
-    EXPECT_EQ(mode->getQueuedSurfaceCount(), 6);
+    // Collected in a frame, its six new cube faces are queued and drawn in
+    // the frame's surface update, each into a complete frame buffer (the
+    // scene paints its lights in the collection and in the light pass).
+    int queued = -1;
+    scene->collect = [&] {
+        mode->paintLight(&view, light);
+        if (mode->isCollecting())
+            queued = mode->getQueuedSurfaceCount();
+    };
     scene->passes.clear();
-    EXPECT_EQ(mode->updateSurfaces(nullptr), 6);
+    mode->paintFrame(nullptr);
+    scene->collect = nullptr;
+    EXPECT_EQ(queued, 6);
+    EXPECT_EQ(mode->getSurfacesDrawnLastFrame(), 6);
     for (int i = 1; i < 7; ++i)
         EXPECT_TRUE(light->getAdvancedLight()->getSurface(i)->isRendered()) << i;
     // Each face is drawn over the whole of its 128 x 128 surface, whatever
@@ -302,6 +319,18 @@ TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
     EXPECT_EQ(faces, 6);
     controller->removeLight(light);
     expectNoGLError("light");
+}
+
+// One frame whose collection (and light pass) paints the light in the view,
+// as the scene paints its lights; what the scene's depth-map passes drew
+// is counted from the frame's surface update on.
+void frameCollecting(PortScene* scene, DeferredRenderMode* mode, scenemanager::SceneView* view, IntLight* light)
+{
+    scene->collect = [&] { mode->paintLight(view, light); };
+    scene->surfaceViews.clear();
+    scene->castersDrawn = 0;
+    mode->paintFrame(nullptr);
+    scene->collect = nullptr;
 }
 
 // The depth texture of a map as floats, rows from the bottom.
@@ -345,14 +374,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould
     CBaseDrawAbleSurface* nearMap = sun->getAdvancedLight()->getSurface(0);
     ASSERT_NE(nearMap, nullptr);
     const int texels = nearMap->getWidth() * nearMap->getHeight();
-    auto update = [&] {
-        mode->setCollectingForTest(true);
-        mode->paintLight(&view, sun);
-        mode->setCollectingForTest(false);
-        scene->surfaceViews.clear();
-        scene->castersDrawn = 0;
-        mode->updateSurfaces(nullptr);
-    };
+    auto update = [&] { frameCollecting(scene.get(), mode.get(), &view, sun); };
     update();
     ASSERT_TRUE(nearMap->isRendered());
     const std::vector<float> before = readDepthMap(nearMap);
@@ -430,14 +452,7 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShare
     ASSERT_NE(advanced, nullptr);
     ASSERT_EQ(advanced->getSurfaceCount(), 2);
     CBaseDrawAbleSurface* maps[2] = {advanced->getSurface(0), advanced->getSurface(1)};
-    auto update = [&] {
-        mode->setCollectingForTest(true);
-        mode->paintLight(&view, sun);
-        mode->setCollectingForTest(false);
-        scene->surfaceViews.clear();
-        scene->castersDrawn = 0;
-        mode->updateSurfaces(nullptr);
-    };
+    auto update = [&] { frameCollecting(scene.get(), mode.get(), &view, sun); };
     const int slices = DeferredRenderMode::getSunMapSlices();
     ASSERT_GT(slices, 2);
     // Not drawn yet: drawn whole at once.
@@ -547,6 +562,50 @@ TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShare
     expectNoGLError("sun map in shares");
 }
 
+// A sun collected in a frame queues both its new maps; once they are
+// drawn, the next frame queues the near map again, with the smallest turn
+// allowed, only when the setting asks for it every frame.
+TEST_F(GLDeferredRenderMode, TheNearSunMapIsQueuedEveryFrameWhenTheSettingAsks)
+{
+    const SunMapSlicesScope wholeInOneFrame(1);
+    for (int update : {0, 1, 2}) {
+        settings.skyShadowMapUpdate = update;
+        qel_refptr<IntLightController> controller = new IntLightController(nullptr);
+        IntLight* sun = controller->createLight();
+        sun->setType(IntLight::kDirectional);
+        sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
+        sun->setRadius(200.0f);
+        scenemanager::SceneView view;
+        view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
+        view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+        int queued = -1;
+        float nearTurn = 0.0f;
+        scene->collect = [&] {
+            mode->paintLight(&view, sun);
+            if (!mode->isCollecting())
+                return;
+            queued = mode->getQueuedSurfaceCount();
+            if (CAdvancedLight* advanced = sun->getAdvancedLight())
+                nearTurn = advanced->getSurface(0)->getViewInfo().m_maxturn;
+        };
+        mode->paintFrame(nullptr);
+        EXPECT_EQ(queued, 2) << update << ": new maps are dirty";
+        CAdvancedLight* advanced = sun->getAdvancedLight();
+        ASSERT_NE(advanced, nullptr);
+        for (int i = 0; i < advanced->getSurfaceCount(); ++i)
+            EXPECT_TRUE(advanced->getSurface(i)->isRendered()) << update << " map " << i;
+        mode->paintFrame(nullptr);
+        scene->collect = nullptr;
+        EXPECT_EQ(queued, update > 0 ? 1 : 0) << update;
+        if (update > 0) {
+            EXPECT_FLOAT_EQ(nearTurn, 0.00001f) << update;
+        }
+        controller->removeLight(sun);
+        mode->clearQueuedSurfaces();
+    }
+    expectNoGLError("sun maps");
+}
+
 TEST_F(GLDeferredRenderMode, ASpotMapDirtyInPlacesApartIsRedrawnOnceAroundThem)
 {
     qel_refptr<IntLightController> controller = new IntLightController(nullptr);
@@ -564,14 +623,7 @@ TEST_F(GLDeferredRenderMode, ASpotMapDirtyInPlacesApartIsRedrawnOnceAroundThem)
     ASSERT_NE(spot->getAdvancedLight(), nullptr);
     CBaseDrawAbleSurface* map = spot->getAdvancedLight()->getSurface(0);
     ASSERT_NE(map, nullptr);
-    auto update = [&] {
-        mode->setCollectingForTest(true);
-        mode->paintLight(&view, spot);
-        mode->setCollectingForTest(false);
-        scene->surfaceViews.clear();
-        scene->castersDrawn = 0;
-        mode->updateSurfaces(nullptr);
-    };
+    auto update = [&] { frameCollecting(scene.get(), mode.get(), &view, spot); };
     update();
     ASSERT_TRUE(map->isRendered());
     ASSERT_FALSE(map->getViewInfo().m_orthogonal);

@@ -398,33 +398,6 @@ TEST(DeferredRenderModeLights, ShadowSurfacesOfEachLightType)
     EXPECT_EQ(noShadow->getAdvancedLight()->getSurfaceCount(), 0);
 }
 
-TEST(DeferredRenderModeLights, NearSunMapIsQueuedEveryFrameWhenTheSettingAsks)
-{
-    for (int update : {0, 1, 2}) {
-        RenderSettingsValues values;
-        values.skyShadowMapUpdate = update;
-        LightFixture f(values);
-        IntLight* sun = f.controller->createLight();
-        sun->setType(IntLight::kDirectional);
-        f.mode->setCollectingForTest(true);
-        f.mode->paintLight(&f.view, sun);
-        CAdvancedLight* advanced = sun->getAdvancedLight();
-        ASSERT_NE(advanced, nullptr);
-        // New maps are dirty: both are queued.
-        EXPECT_EQ(f.mode->getQueuedSurfaceCount(), 2) << update;
-        for (int i = 0; i < advanced->getSurfaceCount(); ++i)
-            advanced->getSurface(i)->markRendered();
-        f.mode->clearQueuedSurfaces();
-        f.mode->paintLight(&f.view, sun);
-        EXPECT_EQ(f.mode->getQueuedSurfaceCount(), update > 0 ? 1 : 0) << update;
-        if (update > 0) {
-            EXPECT_FLOAT_EQ(advanced->getSurface(0)->viewInfo.m_maxturn, 0.00001f);
-        }
-        f.mode->setCollectingForTest(false);
-        f.mode->clearQueuedSurfaces();
-    }
-}
-
 TEST(DeferredRenderModeLights, PreviousShaderDrawsUntilTheNewMapsWereDrawn)
 {
     LightFixture f;

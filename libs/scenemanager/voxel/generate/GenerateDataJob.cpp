@@ -654,31 +654,133 @@ void CGenerateDataJob::clearCubeDensities()
         summary->finish();
 }
 
+namespace {
+
+// The fast recalculation of a generated box (the box grown by 1). Its
+// surface search marks nothing (mark 0), as the storage's own
+// recalculation of the write does: the write marks nothing for the
+// mesher's deletion pass.
+qel_refptr<COzeSuperSpeedRecalc> recalcGeneratedBox(const CVoxelBlockTypeTable* table,
+                                                     Array3DYContainer<TOstrelData>* container, const CIntBox& box)
+{
+    return runSuperSpeedRecalc(table, container, CGenerateDataJob::kRecalcLevels, grown(box, 1), 0);
+}
+
+// The same on a worker's thread: reads only the container (which the job
+// holds) and the block type table, which nothing changes while a world is
+// open.
+class CFastRecalcJob : public CBaseJob {
+public:
+    CFastRecalcJob(const CVoxelBlockTypeTable* table, Array3DYContainer<TOstrelData>* container, const CIntBox& box)
+        : m_table(table), m_container(container), m_box(box)
+    {
+    }
+    CQelString getClassName() override { return CQelString(u"CFastRecalcJob"); }
+    void executeJob(int, int) override { m_result = recalcGeneratedBox(m_table, m_container.get(), m_box); }
+    qel_refptr<COzeSuperSpeedRecalc> takeResult() { return std::move(m_result); }
+
+private:
+    const CVoxelBlockTypeTable* m_table;
+    qel_refptr<Array3DYContainer<TOstrelData>> m_container;
+    CIntBox m_box;
+    qel_refptr<COzeSuperSpeedRecalc> m_result;
+};
+
+// The stored cells of the boxes into the container at their places.
+void readMargins(CVoxelStorage* storage, const std::vector<CIntBox>& boxes, Array3DYContainer<TOstrelData>* into,
+                 const CIVector3& origin)
+{
+    for (const CIntBox& m : boxes)
+        storage->getVoxelArray(m, m.m_min.sub(origin), into, true, nullptr);
+}
+
+// The container's cells of the boxes, box by box in the container's order.
+void copyMargins(const std::vector<CIntBox>& boxes, const Array3DYContainer<TOstrelData>& from, const CIVector3& origin,
+                 std::vector<TOstrelData>& cells)
+{
+    cells.clear();
+    for (const CIntBox& m : boxes)
+        for (int z = m.m_min.z; z < m.m_max.z; ++z)
+            for (int x = m.m_min.x; x < m.m_max.x; ++x) {
+                const TOstrelData* column = from.m_array.column(x - origin.x, z - origin.z);
+                cells.insert(cells.end(), column + (m.m_min.y - origin.y), column + (m.m_max.y - origin.y));
+            }
+}
+
+} // namespace
+
+bool CGenerateDataJob::isRecalcRunning() const
+{
+    return m_recalcJob && !m_recalcJob->isFinished() && !m_recalcJob->isCancelled();
+}
+
 bool CGenerateDataJob::writeVoxels()
 {
     if (!m_written) {
-        m_written = true;
-        if (m_damagedGrids)
-            qelLogLine("Block " + blockText(m_block) + ": the surface records of " + std::to_string(m_damagedGrids) +
-                       " column records are damaged; their columns were generated without them");
-        if (!m_failure.empty())
-            qelLogLine("Block " + blockText(m_block) + " not generated: " + m_failure);
-        CVoxelStorage* storage = m_controller ? m_controller->getStorage() : nullptr;
-        if (!m_generated || !storage)
-            return true;
-        if (m_fastRecalc) {
-            // The fast recalculation changes the cells: the summary goes.
-            if (m_summarised)
-                m_summarised->dropSummary();
-            // The fast recalculation of the box reads the box's neighbours:
-            // the stored cells around it come first.
-            std::vector<CIntBox> margins;
-            subtractBox(grown(m_box, 2), m_box, margins);
-            for (const CIntBox& m : margins)
-                storage->getVoxelArray(m, m.m_min.sub(m_origin), m_container.get(), true, nullptr);
-            m_speedUp = runSuperSpeedRecalc(m_controller->getBlockTypeTable(), m_container.get(), kRecalcLevels,
-                                            grown(m_box, 1));
+        if (!m_recalcJob) {
+            if (m_damagedGrids)
+                qelLogLine("Block " + blockText(m_block) + ": the surface records of " +
+                           std::to_string(m_damagedGrids) +
+                           " column records are damaged; their columns were generated without them");
+            if (!m_failure.empty())
+                qelLogLine("Block " + blockText(m_block) + " not generated: " + m_failure);
         }
+        CVoxelStorage* storage = m_controller ? m_controller->getStorage() : nullptr;
+        if (!m_generated || !storage) {
+            m_written = true;
+            return true;
+        }
+        if (m_fastRecalc) {
+            const CVoxelBlockTypeTable* table = m_controller->getBlockTypeTable();
+            auto handOff = [&] {
+                m_recalcJob = new CFastRecalcJob(table, m_container.get(), m_box);
+                m_ownQueue->addJob(m_recalcJob.get());
+            };
+            if (!m_recalcJob) {
+                // The fast recalculation changes the cells: the summary goes.
+                if (m_summarised)
+                    m_summarised->dropSummary();
+                // It reads the box's neighbours: the stored cells around it
+                // come first.
+                m_marginBoxes.clear();
+                subtractBox(grown(m_box, 2), m_box, m_marginBoxes);
+                readMargins(storage, m_marginBoxes, m_container.get(), m_origin);
+                if (m_ownQueue) {
+                    copyMargins(m_marginBoxes, *m_container, m_origin, m_marginCells);
+                    handOff();
+                    return false;
+                }
+                m_recalcPlace = 3;
+                m_speedUp = recalcGeneratedBox(table, m_container.get(), m_box);
+            } else {
+                if (isRecalcRunning())
+                    return false;
+                const bool ran = m_recalcJob->isFinished();
+                if (ran)
+                    m_speedUp = static_cast<CFastRecalcJob*>(m_recalcJob.get())->takeResult();
+                // The cells around the box as they are now: after a write or
+                // an edit since the copy the data is computed again with
+                // them, on the worker's thread a few times, then here (as
+                // when the queue went without running the job).
+                readMargins(storage, m_marginBoxes, m_container.get(), m_origin);
+                std::vector<TOstrelData> now;
+                copyMargins(m_marginBoxes, *m_container, m_origin, now);
+                m_recalcPlace = 1;
+                if (!m_speedUp || now != m_marginCells) {
+                    m_speedUp = nullptr;
+                    if (ran && ++m_recalcTries < kRecalcTries) {
+                        m_marginCells = std::move(now);
+                        handOff();
+                        return false;
+                    }
+                    m_recalcPlace = 2;
+                    m_speedUp = recalcGeneratedBox(table, m_container.get(), m_box);
+                }
+                m_marginCells.clear();
+                m_marginCells.shrink_to_fit();
+            }
+        }
+        m_written = true;
         // The block's voxels come from its column's records: they are not an
         // edit, and a save keeps the block's stored form. A block whose
         // stored form holds edited cubes keeps them: only the cells that
@@ -697,6 +799,8 @@ bool CGenerateDataJob::writeVoxels()
 
 bool CGenerateDataJob::isWriteReading() const
 {
+    if (isRecalcRunning())
+        return true;
     return m_writeHolder && !m_writeHolder->m_finished && m_controller &&
            m_controller->getStorage() == m_writeStorage;
 }

@@ -139,12 +139,26 @@ public:
     // container (it runs in the background walker's slices, also after the
     // worker let the block go); false once it finished or its storage went.
     bool isWriteReading() const;
-    // With the fast recalculation, writeVoxels first computes the derived
-    // data of the box in one piece on the main thread (the engine of
-    // voxel/query/SuperSpeedRecalc.h) and the write takes it over; without
-    // it (the default) the write's recalculation visitors compute the same
-    // data in the background walker's budgeted slices.
+    // With the fast recalculation, the derived data of the box is computed
+    // in one piece (the engine of voxel/query/SuperSpeedRecalc.h) and the
+    // write takes it over; without it (the default) the write's
+    // recalculation visitors compute the same data in the background
+    // walker's budgeted slices on the main thread. With a queue of its own
+    // (setHelpers) the first writeVoxels copies the stored cells around the
+    // box into the container and hands the computation to that queue's
+    // thread; a later call writes once it has finished, after reading those
+    // cells again: when a write or an
+    // edit changed one meanwhile, the data is computed again with them on
+    // the queue (kRecalcTries times in all), then on the main thread.
+    // Without a queue it is computed on the main thread in the first call.
     void setFastRecalc(bool on) { m_fastRecalc = on; }
+    // Whether the fast recalculation of the box runs on the job's queue now.
+    bool isRecalcRunning() const;
+    // After the write was handed to the storage: whether the derived data
+    // came from the queue's thread and held (1), had to be computed again on
+    // the main thread (2), or was computed on the main thread at once (3);
+    // 0 without a fast recalculation.
+    int getRecalcPlace() const { return m_recalcPlace; }
     // Main thread, before the job is queued on ownQueue: the queues whose
     // idle workers may take rows of the job's column passes (each thread with
     // one generator cache for the rows it takes; the result is the same as on
@@ -194,6 +208,16 @@ private:
     // The container when it keeps a summary of its cubes (held above).
     CSummarisedVoxelBox* m_summarised = nullptr;
     qel_refptr<COzeSuperSpeedRecalc> m_speedUp;
+    // The fast recalculation on m_ownQueue, and the stored cells around the
+    // box it read (the margins' boxes, then their cells in that order).
+    qel_refptr<CBaseJob> m_recalcJob;
+    std::vector<CIntBox> m_marginBoxes;
+    std::vector<TOstrelData> m_marginCells;
+    int m_recalcPlace = 0;
+    // The computations on m_ownQueue so far, and how many it may have
+    // before the main thread computes the data itself.
+    int m_recalcTries = 0;
+    static constexpr int kRecalcTries = 3;
     qel_refptr<COzeOctreeTraverse> m_writeHolder;
     // The storage whose background walker runs the write.
     CVoxelStorage* m_writeStorage = nullptr;

@@ -43,7 +43,6 @@ COzeSuperSpeedRecalc::COzeSuperSpeedRecalc(const CVoxelBlockTypeTable* controlle
     : m_controller(controller), m_second(second), m_size(size), m_levelCount(std::clamp(levels, 0, 10) + 1),
       m_input(input)
 {
-    QEL_ASSERT(isMainThread(), u"the fast recalculation runs outside the main thread");
     m_updates.setSize(128);
     CIntBox inputBox;
     if (input && !input->isCompressed())
@@ -127,29 +126,79 @@ void COzeSuperSpeedRecalc::recalc1()
     m_currentBox = box;
     const CIntBox in = m_input->getBox();
     const CVoxelBlockTypeTable* table = m_controller;
-    for (int y = box.m_min.y; y < box.m_max.y; ++y)
-        for (int z = box.m_min.z; z < box.m_max.z; ++z)
-            for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+    // A neighbourhood of one value (type 7 reads as the voxel itself)
+    // derives the same data wherever it lies: most of a generated box is
+    // open air above the ground and solid ground below it. Going up a
+    // column, a stretch of voxels whose nine columns hold one value in every
+    // row from the one below the first to the one above the last (the
+    // middle column that very value, the others it or type 7) takes the
+    // data of that value, derived once.
+    bool memoValid = false;
+    TOstrelData memoValue;
+    SVoxelDerivation memoDerived{};
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const bool innerColumn = x > in.m_min.x && z > in.m_min.z && x + 1 < in.m_max.x && z + 1 < in.m_max.z;
+            // The nine columns around (x, z), indexed by y - in.m_min.y; the
+            // middle one is columns[4].
+            const TOstrelData* columns[9] = {};
+            if (innerColumn)
+                for (int dz = 0; dz < 3; ++dz)
+                    for (int dx = 0; dx < 3; ++dx)
+                        columns[dx + 3 * dz] =
+                            m_input->m_array.column(x + dx - 1 - in.m_min.x, z + dz - 1 - in.m_min.z);
+            auto rowHolds = [&](int row, const TOstrelData& v) {
+                for (int i = 0; i < 9; ++i) {
+                    const TOstrelData& n = columns[i][row];
+                    if (!(n == v) && (i == 4 || n.getType() != 7))
+                        return false;
+                }
+                return true;
+            };
+            // The first-layer cells of the column from the box's bottom up.
+            SFirstLayer* outColumn = firstCell(CIVector3(x, box.m_min.y, z));
+            const int outRows = outColumn ? m_firstLayer.m_origin.y + m_firstLayer.m_array.height() - box.m_min.y : 0;
+            for (int y = box.m_min.y; y < box.m_max.y; ++y) {
                 const CIVector3 p(x, y, z);
-                SFirstLayer* out = firstCell(p);
+                SFirstLayer* out = y - box.m_min.y < outRows ? outColumn + (y - box.m_min.y) : firstCell(p);
                 if (!out || !in.contains(p))
                     continue;
                 const TOstrelData v = m_input->getData(p);
                 // 1. The neighbourhood; type 7 (and cells beyond the input)
                 // read as the voxel itself.
-                if (x > in.m_min.x && y > in.m_min.y && z > in.m_min.z && x + 1 < in.m_max.x &&
-                    y + 1 < in.m_max.y && z + 1 < in.m_max.z) {
-                    // Whole columns of three cells along y.
-                    for (int dz = 0; dz < 3; ++dz)
-                        for (int dx = 0; dx < 3; ++dx) {
-                            const TOstrelData* column =
-                                m_input->m_array.column(x + dx - 1 - in.m_min.x, z + dz - 1 - in.m_min.z) +
-                                (y - 1 - in.m_min.y);
-                            for (int dy = 0; dy < 3; ++dy) {
-                                const TOstrelData& n = column[dy];
-                                m_neighbourhood[dx + 3 * dy + 9 * dz] = n.getType() == 7 ? v : n;
-                            }
+                if (innerColumn && y > in.m_min.y && y + 1 < in.m_max.y) {
+                    const int row = y - in.m_min.y;
+                    if (rowHolds(row - 1, v) && rowHolds(row, v) && rowHolds(row + 1, v)) {
+                        // Rows row - 1 .. last all hold v: the voxels of rows
+                        // row .. last - 1 inside the pass box and the first layer.
+                        int last = row + 1;
+                        const int lastVoxelRow = std::min(box.m_max.y - in.m_min.y, outRows + box.m_min.y - in.m_min.y);
+                        while (last < lastVoxelRow && last + 1 < in.height() && rowHolds(last + 1, v))
+                            ++last;
+                        if (!memoValid || !(memoValue == v)) {
+                            for (TOstrelData& n : m_neighbourhood)
+                                n = v;
+                            memoDerived = deriveVoxel(table, m_neighbourhood, m_mark);
+                            memoValue = v;
+                            memoValid = true;
                         }
+                        const int end = std::min(last, lastVoxelRow);
+                        for (int r = row; r < end; ++r, ++out) {
+                            out->flags = memoDerived.flags;
+                            out->material = memoDerived.material;
+                            out->density = memoDerived.density;
+                        }
+                        y += end - row - 1;
+                        continue;
+                    }
+                    // Whole columns of three cells along y.
+                    for (int i = 0; i < 9; ++i) {
+                        const TOstrelData* column = columns[i] + (row - 1);
+                        for (int dy = 0; dy < 3; ++dy) {
+                            const TOstrelData& n = column[dy];
+                            m_neighbourhood[(i % 3) + 3 * dy + 9 * (i / 3)] = n.getType() == 7 ? v : n;
+                        }
+                    }
                 } else {
                     for (int i = 0; i < 27; ++i) {
                         const CIVector3 q(x + i % 3 - 1, y + (i / 3) % 3 - 1, z + i / 9 - 1);
@@ -164,6 +213,7 @@ void COzeSuperSpeedRecalc::recalc1()
                 out->material = derived.material;
                 out->density = derived.density;
             }
+        }
 }
 
 void COzeSuperSpeedRecalc::mergeChildren(int level, const CIVector3& p)
@@ -218,9 +268,9 @@ void COzeSuperSpeedRecalc::recalc2()
         return;
     const CIntBox box = m_passBoxes[1];
     m_currentBox = box;
-    for (int y = box.m_min.y; y < box.m_max.y; y += 2)
-        for (int z = box.m_min.z; z < box.m_max.z; z += 2)
-            for (int x = box.m_min.x; x < box.m_max.x; x += 2)
+    for (int z = box.m_min.z; z < box.m_max.z; z += 2)
+        for (int x = box.m_min.x; x < box.m_max.x; x += 2)
+            for (int y = box.m_min.y; y < box.m_max.y; y += 2)
                 mergeChildren(1, CIVector3(x, y, z));
 }
 
@@ -230,9 +280,9 @@ void COzeSuperSpeedRecalc::recalcdown()
         const CIntBox box = m_passBoxes[size_t(j)];
         m_currentBox = box;
         const int step = 1 << j;
-        for (int y = box.m_min.y; y < box.m_max.y; y += step)
-            for (int z = box.m_min.z; z < box.m_max.z; z += step)
-                for (int x = box.m_min.x; x < box.m_max.x; x += step)
+        for (int z = box.m_min.z; z < box.m_max.z; z += step)
+            for (int x = box.m_min.x; x < box.m_max.x; x += step)
+                for (int y = box.m_min.y; y < box.m_max.y; y += step)
                     mergeChildren(j, CIVector3(x, y, z));
     }
 }
@@ -450,7 +500,7 @@ qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable*
 
 qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable* controller,
                                                       Array3DYContainer<TOstrelData>* input, int levels,
-                                                      const CIntBox& box)
+                                                      const CIntBox& box, uint16_t mark)
 {
     if (!input || input->isCompressed())
         return nullptr;
@@ -471,6 +521,7 @@ qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable*
         engine->m_reduceLimits[size_t(k)] = b;
     }
     engine->m_reduceBox = box0;
+    engine->m_mark = mark;
     engine->run();
     return engine;
 }

@@ -13,7 +13,8 @@
 // as open and add nothing, with material 255; materials it does not know rank
 // below every known one.
 //
-// Main thread only (the engine belongs to the thread that writes the box).
+// One thread at a time: the engine reads only the block type table and its
+// input, so a worker may run it on a box the main thread then writes.
 #pragma once
 
 #include <cstdint>
@@ -144,10 +145,12 @@ qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable*
                                                       Array3DYContainer<TOstrelData>* input, int levels);
 // The same with pass box 0 the given box, cut to the input less its
 // one-voxel margin (null when nothing is left): the written box of a larger
-// buffer whose cells around that box are current.
+// buffer whose cells around that box are current. mark is the bit the
+// surface search sets beside 0x20 (0: none, as for a write that marks
+// nothing for the mesher's deletion pass).
 qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable* controller,
                                                       Array3DYContainer<TOstrelData>* input, int levels,
-                                                      const CIntBox& box);
+                                                      const CIntBox& box, uint16_t mark = 1);
 
 // The write-back of an engine's results into the octree (its box is pass
 // box 0). Per node of a level below the level count whose cube lies in the

@@ -1014,6 +1014,7 @@ private:
     bool insideWorldColumns(const CIVector3& block) const;
     void choosePhaseArea(int index);
     void chooseRefine(int index);
+    bool boxInOneBigSegment(const CIntBox& box) const;
     bool phaseAreaDone(const CIVector3& centre, const CIntBox& box, int n) const;
     void applyReadBigSegment(int index);
     CQelString m_statusText;

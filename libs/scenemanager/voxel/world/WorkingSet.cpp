@@ -62,6 +62,17 @@ constexpr double kLoadPageSeconds = 0.1;
 // reference of it.
 bool stillQueued(CBaseJob* job) { return job->getPendingCount() > 0 && !job->isCancelled(); }
 
+// A generated block whose fast recalculation runs on its worker's thread.
+bool recalcRunning(const CBaseJob* job)
+{
+    const auto* gen = dynamic_cast<const CGenerateDataJob*>(job);
+    return gen && gen->isRecalcRunning();
+}
+
+// Queued or running on a worker's thread, the block's fast recalculation
+// included.
+bool inFlight(CBaseJob* job) { return stillQueued(job) || recalcRunning(job); }
+
 // Whether the job still uses its worker's buffer: queued or running on the
 // worker, or a generated block whose write into the storage (slices on the
 // main thread) still reads the buffer.
@@ -120,6 +131,23 @@ bool rayMeetsBox(const CVector3& p, const CVector3& d, const CBox& box, float li
 }
 
 } // namespace
+
+// Whether a generated box and the cells around it that its fast
+// recalculation reads lie in one big segment. (Beside a big segment that
+// is not loaded yet, the block is left to the storage's own recalculation:
+// the fast one left the walk standing at that border.)
+bool COstrelController::boxInOneBigSegment(const CIntBox& box) const
+{
+    if (!m_storage)
+        return false;
+    auto bigSegmentOf = [&](int x, int z) {
+        return m_storage->columnToBigSegment(
+            CIVector2(int(std::floor(double(x) / kColumnEdge)), int(std::floor(double(z) / kColumnEdge))));
+    };
+    const CIVector2 a = bigSegmentOf(box.m_min.x - 2, box.m_min.z - 2);
+    const CIVector2 b = bigSegmentOf(box.m_max.x + 1, box.m_max.z + 1);
+    return a.x == b.x && a.y == b.y;
+}
 
 // ---------------------------------------------------------------------------
 // Clock and small queries
@@ -346,9 +374,11 @@ bool COstrelController::updateworking()
             const COstrelHeightSegment* s = busy ? getHeightSegment(block) : nullptr;
             const int step = s ? s->getWorkStep() : -1;
             worked = workerStep(i) || worked;
-            // Step 3 writes a slice of its result without changing the step.
-            moved = moved || busy != w.busy || !(block == w.block) || job != w.job.get() || step == 3 ||
-                    (s && s->getWorkStep() != step);
+            // Step 3 writes a slice of its result without changing the step
+            // (but only waits while the block's fast recalculation runs on
+            // the worker's thread).
+            moved = moved || busy != w.busy || !(block == w.block) || job != w.job.get() ||
+                    (step == 3 && !recalcRunning(w.job.get())) || (s && s->getWorkStep() != step);
         }
         if (moved || phase != m_phase || made != m_bigSegmentsMade)
             continue;
@@ -372,10 +402,10 @@ bool COstrelController::updateworking()
 bool COstrelController::jobsInFlight() const
 {
     for (const SBlockWorker& w : m_workers)
-        if (w.job && stillQueued(w.job.get()))
+        if (w.job && inFlight(w.job.get()))
             return true;
     for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
-        if (stillQueued(job.get()))
+        if (inFlight(job.get()))
             return true;
     return false;
 }
@@ -393,10 +423,10 @@ bool COstrelController::isWorkingSetIdle()
 const char* COstrelController::busyJobs()
 {
     for (const SBlockWorker& w : m_workers)
-        if (w.job && stillQueued(w.job.get()))
+        if (w.job && inFlight(w.job.get()))
             return "a block worker's job";
     for (const qel_refptr<CBaseJob>& job : m_droppedJobs)
-        if (stillQueued(job.get()))
+        if (inFlight(job.get()))
             return "a dropped job";
     for (int i = 0; i < kFarViewQueueCount; ++i)
         if (CThreadNormalJobQueue* queue = getFarViewQueue(i); queue && queue->getQueuedCount() > 0)
@@ -703,6 +733,12 @@ bool COstrelController::workerStep(int index)
             w.usedSinceCheck = true;
             w.bufferFreeSince = -1.0;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
+            // Once the area around the players is loaded, the derived data
+            // of a new block is computed on the worker's thread and the main
+            // thread only writes it; while the area loads (the loading page)
+            // the write's own recalculation on the main thread is quicker
+            // for the first blocks, whose boxes are mostly of one value.
+            job->setFastRecalc(m_phase == 1 && boxInOneBigSegment(job->getBox()));
             // The other workers' threads take rows of the job while they wait.
             job->setHelpers(m_generationHelpers, w.queue.get());
             w.job = job.get();

@@ -456,6 +456,83 @@ TEST_F(GenerateDataJobTest, TheWrittenBlockIsInTheStorageAndNeighboursThatAreGen
 }
 
 
+// The fast recalculation handed to the job's own queue stores what the
+// main thread's computes; a margin cell that an edit changes between the
+// hand-off and the write has the data computed again with the new cell, on
+// the queue's thread too. Without a queue it is computed at the first call.
+TEST_F(GenerateDataJobTest, TheFastRecalculationOnTheWorkersQueueStoresWhatTheMainThreadsDoes)
+{
+    const CIVector3 b(0, 1, 0);
+    qel_refptr<CThreadNormalJobQueue> queue = new CThreadNormalJobQueue(1);
+    const CIVector3 margin(-1, 95, 5); // in the generated neighbour on the left
+    struct Case {
+        const char* name;
+        bool onQueue;
+        bool edit;
+        int place;
+    } cases[] = {{"main thread", false, false, 3}, {"queue", true, false, 1}, {"queue, edited margin", true, true, 1}};
+    std::vector<std::vector<SPropertyRecord>> records;
+    int world = 0;
+    for (const Case& c : cases) {
+        openNewWorld(("maps/Q" + std::to_string(++world) + ".ozemap").c_str());
+        ASSERT_TRUE(controller->getTables()->defineTerrainBlock(CQelString(u"stone"), btStone, 1, nullptr));
+        for (const CIVector2 bs : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)})
+            controller->createTerrainSegment(bs);
+        useGenerator([](int x, float y, int z) { return y < 90.0f + float((x * 3 + z) % 11) * 0.5f ? btStone : 0; });
+        setNeighbours(b, true);
+        controller->setVoxel(margin, TOstrelData(c.edit ? 4 : 3, 0, 0));
+        storage()->runBackgroundTraversal(100000000, 10.0);
+        qel_refptr<CGenerateDataJob> job = generate(b);
+        job->setFastRecalc(true);
+        if (c.onQueue)
+            job->setHelpers(nullptr, queue.get());
+        if (!job->writeVoxels()) {
+            EXPECT_EQ(job->isRecalcRunning() || job->getRecalcPlace() == 0, c.onQueue) << c.name;
+            EXPECT_TRUE(job->isWriteReading() || !job->isRecalcRunning()) << c.name << ": the buffer is in use";
+        }
+        if (c.edit) {
+            // The edit lands after the copy; the stored cell is the one
+            // written before it, which the main thread's case read.
+            controller->setVoxel(margin, TOstrelData(3, 0, 0));
+            storage()->runBackgroundTraversal(100000000, 10.0);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool written = false;
+        while (!(written = job->writeVoxels()) && std::chrono::steady_clock::now() < until)
+            if (job->isRecalcRunning())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                storage()->runBackgroundTraversal(100000, 1.0);
+        ASSERT_TRUE(written) << c.name;
+        EXPECT_EQ(job->getRecalcPlace(), c.place) << c.name;
+        EXPECT_FALSE(job->isWriteReading()) << c.name;
+        COzeRootNode* root = dynamic_cast<COzeVoxelStorage*>(storage())->getRoot();
+        CIntBox box = job->getBox();
+        box.expandSize(1, 1, 1);
+        std::vector<SPropertyRecord>& stored = records.emplace_back();
+        for (int z = box.m_min.z; z < box.m_max.z; z += 3)
+            for (int y = 80; y < 104; ++y)
+                for (int x = box.m_min.x; x < box.m_max.x; x += 3) {
+                    TOstrelData cell;
+                    SPropertyRecord record;
+                    root->lookupVoxel(CIVector3(x, y, z), &cell, &record, 1);
+                    stored.push_back(record);
+                }
+    }
+    ASSERT_EQ(records.size(), 3u);
+    for (size_t k = 1; k < records.size(); ++k) {
+        ASSERT_EQ(records[k].size(), records[0].size());
+        int differing = 0;
+        for (size_t i = 0; i < records[0].size(); ++i) {
+            const SPropertyRecord& a = records[0][i];
+            const SPropertyRecord& o = records[k][i];
+            differing += a.m_updateFlags0 != o.m_updateFlags0 || a.m_shapeClass != o.m_shapeClass ||
+                         a.m_density != o.m_density;
+        }
+        EXPECT_EQ(differing, 0) << cases[k].name;
+    }
+}
+
 // A generated block written with the fast recalculation and without it
 // (the default) stores the same cells and classes, the same flags apart
 // from the reduction's marks (0x0021: the fast engine marks with bit 0

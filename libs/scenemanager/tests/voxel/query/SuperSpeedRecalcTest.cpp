@@ -380,4 +380,65 @@ TEST(VoxelFaceConditions, EnclosedCubesHideTheirFacesWaterFindsAnOpenWay)
     EXPECT_EQ(voxelFaceConditions(table, n), 0);
 }
 
+
+// The voxel pass over a ground with a rough surface, plain cubes, unknown
+// types and cells of type 7 (read as the voxel itself) gives every voxel of
+// the pass box the data of its own neighbourhood, in the middle of the box
+// as at its edges: the pass takes a short cut through the stretches of one
+// value, which must not reach a voxel one row or one column from a change.
+TEST_F(SuperSpeedRecalcTest, TheVoxelPassGivesEveryVoxelTheDataOfItsOwnNeighbourhood)
+{
+    const CIntBox inBox(-3, 40, 5, 21, 90, 27);
+    qel_refptr<Array3DYContainer<TOstrelData>> in = makeBox(inBox, TOstrelData());
+    for (int z = inBox.m_min.z; z < inBox.m_max.z; ++z)
+        for (int x = inBox.m_min.x; x < inBox.m_max.x; ++x) {
+            const int surface = 60 + (x * 7 + z * 3) % 9;
+            for (int y = inBox.m_min.y; y < inBox.m_max.y; ++y) {
+                TOstrelData cell;
+                if (y < surface)
+                    cell = TOstrelData(1, 0, uint32_t(40 + (x + y) % 30) << 24);
+                const int h = (x * 31 + y * 17 + z * 13) % 211;
+                if (h == 0)
+                    cell = TOstrelData(7, 0, 0);
+                else if (h == 1)
+                    cell = TOstrelData(2, 0, 0);
+                else if (h == 2)
+                    cell = TOstrelData(999, 0, 64u << 24);
+                in->setData(CIVector3(x, y, z), cell);
+            }
+        }
+    // A single cell that differs inside the solid ground and one in the air.
+    in->setData(CIVector3(8, 45, 15), TOstrelData(2, 0, 0));
+    in->setData(CIVector3(4, 80, 20), TOstrelData(1, 0, 64u << 24));
+    const CIntBox pass(-2, 41, 6, 20, 89, 26);
+    qel_refptr<Engine> e(new Engine(&table, nullptr, pass.size(), 2, in.get()));
+    e->m_passBoxes[0] = pass;
+    e->recalc1();
+    int checked = 0, uniform = 0;
+    for (int z = pass.m_min.z; z < pass.m_max.z; ++z)
+        for (int x = pass.m_min.x; x < pass.m_max.x; ++x)
+            for (int y = pass.m_min.y; y < pass.m_max.y; ++y) {
+                const CIVector3 p(x, y, z);
+                const TOstrelData v = in->getData(p);
+                TOstrelData n[27];
+                bool allSame = true;
+                for (int i = 0; i < 27; ++i) {
+                    const TOstrelData c = in->getData(CIVector3(x + i % 3 - 1, y + (i / 3) % 3 - 1, z + i / 9 - 1));
+                    n[i] = c.getType() == 7 ? v : c;
+                    allSame = allSame && n[i] == v;
+                }
+                const SVoxelDerivation want = deriveVoxel(&table, n, e->m_mark);
+                const Engine::SFirstLayer* got = e->firstCell(p);
+                ASSERT_TRUE(got);
+                ASSERT_EQ(got->flags, want.flags) << x << "," << y << "," << z;
+                ASSERT_EQ(got->material, want.material) << x << "," << y << "," << z;
+                ASSERT_EQ(got->density, want.density) << x << "," << y << "," << z;
+                ++checked;
+                uniform += allSame;
+            }
+    EXPECT_EQ(checked, pass.width() * pass.height() * pass.depth());
+    // The ground and the air both hold long stretches of one value.
+    EXPECT_GT(uniform, checked / 4);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1119,6 +1120,63 @@ TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
             controller->setUnloadTries(3); // as if far big segments were waiting
     }
     EXPECT_TRUE(loaded()) << ticks << " ticks";
+}
+
+// While the area around the player loads, a new block's derived data is
+// computed by the storage's write on the main thread; once it is loaded,
+// every block the refine pass generates has it computed on its worker's
+// thread (but beside another big segment), and the main thread only
+// writes it.
+TEST_F(WorkingSetTest, OnceTheAreaIsLoadedNewBlocksAreRecalculatedOnTheirWorkersThreads)
+{
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    openWorld(8, "maps/Worker.ozemap");
+    controller->setAreaOfInterest(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-40.0f, 30.0f, 16.0f)); // block (-2, 1, 0)
+    std::map<const CBaseJob*, qel_refptr<CGenerateDataJob>> seen[2];
+    auto look = [&](int phase) {
+        for (int i = 0; i < 2; ++i)
+            if (auto* job = dynamic_cast<CGenerateDataJob*>(controller->getWorker(i).job.get()))
+                seen[phase][job] = job;
+    };
+    for (int passes = 0; passes < 100000 && controller->runWorkingSet(false); ++passes)
+        look(0);
+    ASSERT_EQ(controller->getPhase(), 1);
+    controller->setElapsedTime(100.0);
+    for (int ticks = 0; ticks < 20000 && !controller->isWorkingSetIdle(); ++ticks) {
+        controller->tick(0.01);
+        look(1);
+    }
+    ASSERT_TRUE(controller->isWorkingSetIdle());
+    ASSERT_FALSE(seen[0].empty());
+    ASSERT_FALSE(seen[1].empty()) << "the refine pass generated no block";
+    for (const auto& [key, job] : seen[0])
+        EXPECT_EQ(job->getRecalcPlace(), 0) << blockText(job->getBlockBox().m_min);
+    // A block whose surroundings kept changing while the worker computed
+    // (its neighbours' writes in the background) is computed on the main
+    // thread in the end; most never are.
+    // A block beside another big segment keeps the storage's own
+    // recalculation.
+    auto bigSegmentOf = [&](int x, int z) {
+        return storage()->columnToBigSegment(CIVector2(int(std::floor(x / 128.0)), int(std::floor(z / 128.0))));
+    };
+    int onWorker = 0, onMain = 0;
+    for (const auto& [key, job] : seen[1])
+        if (job->isGenerated()) {
+            const CIntBox& b = job->getBox();
+            const CIVector2 low = bigSegmentOf(b.m_min.x - 2, b.m_min.z - 2);
+            const CIVector2 high = bigSegmentOf(b.m_max.x + 1, b.m_max.z + 1);
+            const bool border = low.x != high.x || low.y != high.y;
+            const int place = job->getRecalcPlace();
+            EXPECT_TRUE(border ? place == 0 : place == 1 || place == 2)
+                << blockText(job->getBlockBox().m_min) << " place " << place << (border ? " (border)" : "");
+            onWorker += place == 1;
+            onMain += place == 2;
+        }
+    std::printf("blocks recalculated on their workers' threads %d, on the main thread %d\n", onWorker, onMain);
+    EXPECT_GE(onWorker, 3 * onMain);
+    EXPECT_GT(onWorker, 0);
+    EXPECT_TRUE(areaActive(CIVector3(-2, 1, 0)));
 }
 
 // Idle means no block left to load: a worker that writes its generated
