@@ -140,8 +140,8 @@ void CConsole::drawConsole(CQelCanvas* canvas)
     }
     m_margin = 2;
     m_textX = 2;
-    if (L < panel && m_infoText.length() > 0)
-        canvas->TextOutXY(static_cast<float>(w) - canvas->TextWidth(m_infoText), 0.0f, m_infoText);
+    if (m_infoTextTop + static_cast<float>(L) < static_cast<float>(panel) && m_infoText.length() > 0)
+        canvas->TextOutXY(static_cast<float>(w) - canvas->TextWidth(m_infoText), m_infoTextTop, m_infoText);
 
     if (m_commandLine) {
         const int prompt = static_cast<int>(canvas->textWidthOfRange(u"> ", 2));
