@@ -35,11 +35,11 @@ public:
     static constexpr float kBuildGap = 2.0f;
 
     // The open panel's white info text stands below the red build line,
-    // which lies at the same top right.
+    // which lies at the same top right, as far from the right edge.
     CQelConsole(CStateApplication* application, CCommandLineSystemInterface* commands)
         : CConsole(application, commands)
     {
-        setInfoTextTop(kBuildFontSize + kBuildGap);
+        setInfoTextPlace(kBuildFontSize + kBuildGap, kBuildMargin);
     }
 
     // The layer Escape, F1 and F2 return to.
