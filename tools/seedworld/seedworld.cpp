@@ -32,6 +32,7 @@
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
@@ -45,13 +46,34 @@ const char16_t* const kHeightTemplates[] = {u"generator/med.jpg", u"generator/vu
                                             u"generator/desert.jpg"};
 
 // The session's start-up without the working set's first passes: only the
-// world on disk is wanted.
+// world on disk is wanted. The terrain's images are loaded into the
+// software canvas's atlas, so the materials get their preview colours and
+// the far-map pictures written with the world are coloured as the game's
+// own (the game samples its atlas the same way); their preview cache goes
+// into the work folder.
 class GenerationSession : public QelGame::LocalClientServer {
 public:
-    using LocalClientServer::LocalClientServer;
+    GenerationSession(CWorld* world, C3DEngine* engine, CQelCanvas* canvas, const CQelString& previewFolder)
+        : LocalClientServer(world, engine, nullptr), m_canvas(canvas), m_previewFolder(previewFolder)
+    {
+    }
 
 protected:
     void runStartUpWork(COstrelController*, const CQelString&) override {}
+    qel_refptr<COstrelController> createVoxelController(CQelEntityControl* control) override
+    {
+        static const int32_t cell[2] = {128, 128};
+        SOstrelTablesSetup setup;
+        setup.canvas = m_canvas;
+        setup.cellWidth = cell[0];
+        setup.cellHeight = cell[1];
+        setup.previewFolder = m_previewFolder;
+        return qel_refptr<COstrelController>(new COstrelController(getWorld(), control, nullptr, cell, setup));
+    }
+
+private:
+    CQelCanvas* m_canvas;
+    CQelString m_previewFolder;
 };
 
 bool parseInt(const char* text, int& value)
@@ -115,7 +137,8 @@ int main(int argc, char** argv)
         qel_refptr<C3DEngine> engine(new C3DEngine(canvas.get()));
         CWorld world(engine.get(), nullptr);
         qel_refptr<QelGame::NewGame> gameFactory(new QelGame::NewGame());
-        qel_refptr<GenerationSession> session(new GenerationSession(&world, engine.get(), nullptr));
+        qel_refptr<GenerationSession> session(
+            new GenerationSession(&world, engine.get(), canvas.get(), fromUtf8((work / "lowres").string() + "/")));
         session->setGame(gameFactory.get());
         qel_refptr<CMapInfo> settings(new CMapInfo());
         settings->name = fromUtf8(map);

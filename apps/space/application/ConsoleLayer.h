@@ -31,10 +31,15 @@ public:
     // The build line's distance from the right edge: flush against it, its
     // last glyph's ink reached the window's last column and was cut there.
     static constexpr float kBuildMargin = 4.0f;
+    // Between the build line's bottom and the console's info text.
+    static constexpr float kBuildGap = 2.0f;
 
+    // The open panel's white info text stands below the red build line,
+    // which lies at the same top right, as far from the right edge.
     CQelConsole(CStateApplication* application, CCommandLineSystemInterface* commands)
         : CConsole(application, commands)
     {
+        setInfoTextPlace(kBuildFontSize + kBuildGap, kBuildMargin);
     }
 
     // The layer Escape, F1 and F2 return to.

@@ -118,6 +118,23 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
         EXPECT_EQ(prompt->fontSize, CQelConsole::kFontSize);
         EXPECT_FLOAT_EQ(prompt->points[0].y, 240.0f - 2 - 12);
         EXPECT_EQ(texts().back().text, "Unstable - QelEngine Build 1066") << "the build line lies on top";
+        // The panel's white build text and the red build line both stand at
+        // the top right; their boxes (advance half the size, as high as the
+        // size) do not meet.
+        const std::optional<Record> info = text("QelEngine Build 1066");
+        const std::optional<Record> red = text("Unstable - QelEngine Build 1066");
+        ASSERT_TRUE(info && red);
+        const auto box = [](const Record& r) {
+            const float width = float(r.text.size()) * r.fontSize * 0.5f;
+            return CRect(r.points[0].x, r.points[0].y, r.points[0].x + width, r.points[0].y + r.fontSize);
+        };
+        const CRect a = box(*info), b = box(*red);
+        const bool meet = a.m_min.x < b.m_max.x && b.m_min.x < a.m_max.x && a.m_min.y < b.m_max.y &&
+                          b.m_min.y < a.m_max.y;
+        EXPECT_FALSE(meet) << "panel's " << a.m_min.x << "," << a.m_min.y << " - " << a.m_max.x << "," << a.m_max.y
+                           << "; red " << b.m_min.x << "," << b.m_min.y << " - " << b.m_max.x << "," << b.m_max.y;
+        EXPECT_FLOAT_EQ(a.m_max.x, 800.0f - CQelConsole::kBuildMargin) << "its last glyph clear of the edge";
+        EXPECT_EQ(info->colour, CVector4(1, 1, 1, 1)) << "white on the dark panel";
 
         // One Escape returns to the desk; the key typed after it in the
         // same frame is not taken by the closing console.

@@ -325,6 +325,26 @@ protected:
         ASSERT_EQ(testsupport::openGLTestContext(), "") << "no OpenGL context (is a display running?)";
         testsupport::resetGLTestState();
     }
+    // The RGBA pixels of the area, rows from the bottom, after a few frames
+    // of the start screen's desktop.
+    static std::vector<uint8_t> paintedPixels(CGLCanvas* screen, CGUILayer& gui, const CIntRect& area)
+    {
+        for (int frame = 0; frame < 6; ++frame) {
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            screen->setDrawMode(3);
+            gui.getDesktop()->paint(0.5);
+            screen->flushBatch();
+        }
+        glFinish();
+        const int w = area.width(), h = area.height();
+        std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(area.m_min.x, testsupport::kGLTestHeight - area.m_min.y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+        return pixels;
+    }
 };
 
 // A world that cannot be read is told as the world list opens, so the box
@@ -345,22 +365,8 @@ TEST_F(GLWorldMenus, TheMessageBoxStandsInFrontOfTheWorldList)
         const CIntRect l = list->getWindowRect();
         ASSERT_TRUE(l.contains(r.m_min) && l.contains(r.m_max)) << "the list lies under the whole box";
         const int w = r.width() - 4, h = r.height() - 4;
-        auto boxPixels = [&] {
-            for (int frame = 0; frame < 6; ++frame) {
-                glDisable(GL_SCISSOR_TEST);
-                glClearColor(0, 0, 0, 1);
-                glClear(GL_COLOR_BUFFER_BIT);
-                screen->setDrawMode(3);
-                gui.getDesktop()->paint(0.5);
-                screen->flushBatch();
-            }
-            glFinish();
-            std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(r.m_min.x + 2, testsupport::kGLTestHeight - (r.m_min.y + 2) - h, w, h, GL_RGBA,
-                         GL_UNSIGNED_BYTE, pixels.data());
-            return pixels;
-        };
+        const CIntRect inner(r.m_min.x + 2, r.m_min.y + 2, r.m_max.x - 2, r.m_max.y - 2);
+        auto boxPixels = [&] { return paintedPixels(screen.get(), gui, inner); };
         const std::vector<uint8_t> over = boxPixels();
         gui.getLoadOstrel()->hide();
         ASSERT_TRUE(box->isVisible());
@@ -373,6 +379,64 @@ TEST_F(GLWorldMenus, TheMessageBoxStandsInFrontOfTheWorldList)
         EXPECT_LT(testsupport::reportMeasure("message box pixels changed by the list", double(differing) / (w * h),
                                              0.01),
                   0.01);
+    });
+    for (const std::string& e : orb::gl::takeGLErrors())
+        ADD_FAILURE() << "OpenGL error: " << e;
+}
+
+// The box over the black world list is told apart from it: a light frame
+// runs round its edge, and its ground inside is lighter than the list's
+// around it (its white text stays far brighter than that ground; the test
+// window's canvas draws no text).
+TEST_F(GLWorldMenus, TheMessageBoxIsFramedAndLighterThanTheBlackListUnderIt)
+{
+    qel_refptr<CGLCanvas> screen = testsupport::makeGLTestCanvas();
+    runOn(screen.get(), [&](CGameApplication&, CGUILayer& gui) {
+        std::ofstream(maps + "/Empty.ozemap");
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Load World")), 0, 0, nullptr, &handled);
+        CEForm* box = gui.getMessageBox()->getForm();
+        ASSERT_TRUE(box && box->isVisible());
+        const CIntRect r = box->getWindowRect();
+        // The box and a margin of 8 pixels of the list round it.
+        const CIntRect area(r.m_min.x - 8, r.m_min.y - 8, r.m_max.x + 8, r.m_max.y + 8);
+        const std::vector<uint8_t> pixels = paintedPixels(screen.get(), gui, area);
+        const int w = area.width(), h = area.height();
+        // Grey of the pixel at (x, y) of the area, y from its top.
+        auto grey = [&](int x, int y) {
+            const size_t i = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4;
+            return (int(pixels[i]) + pixels[i + 1] + pixels[i + 2]) / 3;
+        };
+        const int bw = r.width(), bh = r.height();
+        int frame = 0, frameCount = 0, outside = 0, outsideCount = 0;
+        for (int x = 8; x < 8 + bw; ++x)
+            for (int y : {8, 9, 8 + bh - 2, 8 + bh - 1}) {
+                frame += grey(x, y);
+                ++frameCount;
+            }
+        for (int y = 8; y < 8 + bh; ++y)
+            for (int x : {8, 9, 8 + bw - 2, 8 + bw - 1}) {
+                frame += grey(x, y);
+                ++frameCount;
+            }
+        for (int x = 0; x < w; ++x)
+            for (int y : {1, 2, h - 3, h - 2}) {
+                outside += grey(x, y);
+                ++outsideCount;
+            }
+        // The ground: the box's right part, clear of its text and button.
+        int ground = 0, groundCount = 0;
+        for (int y = 8 + bh - 30; y < 8 + bh - 10; ++y)
+            for (int x = 8 + bw - 60; x < 8 + bw - 10; ++x) {
+                ground += grey(x, y);
+                ++groundCount;
+            }
+        const double frameMean = double(frame) / frameCount, outsideMean = double(outside) / outsideCount,
+                     groundMean = double(ground) / groundCount;
+        EXPECT_GT(testsupport::reportMeasure("message box frame grey", frameMean, 150), 150);
+        EXPECT_LT(testsupport::reportMeasure("list grey round the box", outsideMean, 30), 30);
+        EXPECT_GT(testsupport::reportMeasure("message box ground grey", groundMean, outsideMean + 20),
+                  outsideMean + 20);
     });
     for (const std::string& e : orb::gl::takeGLErrors())
         ADD_FAILURE() << "OpenGL error: " << e;

@@ -140,8 +140,14 @@ void CConsole::drawConsole(CQelCanvas* canvas)
     }
     m_margin = 2;
     m_textX = 2;
-    if (L < panel && m_infoText.length() > 0)
-        canvas->TextOutXY(static_cast<float>(w) - canvas->TextWidth(m_infoText), 0.0f, m_infoText);
+    if (m_infoTextTop + static_cast<float>(L) < static_cast<float>(panel) && m_infoText.length() > 0) {
+        // White as the console's lines: the colour left from the last text
+        // drawn may be black on the dark panel.
+        if (CQelFont* font = canvas->Font())
+            font->setColor(CVector3(1.0f, 1.0f, 1.0f));
+        canvas->TextOutXY(static_cast<float>(w) - canvas->TextWidth(m_infoText) - m_infoTextMargin, m_infoTextTop,
+                          m_infoText);
+    }
 
     if (m_commandLine) {
         const int prompt = static_cast<int>(canvas->textWidthOfRange(u"> ", 2));

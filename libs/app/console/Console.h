@@ -100,6 +100,15 @@ public:
     CCommandLineSystemInterface* getCommandSystem() { return m_commandSystem.get(); }
     void setInfoText(const CQelString& text) { m_infoText = text; }
     const CQelString& getInfoText() const { return m_infoText; }
+    // The info text's top and its distance from the right edge on the open
+    // panel; 0 and 0 by default. A layer that draws its own line at the top
+    // right moves it below that line. It is drawn in the console's white.
+    void setInfoTextPlace(float top, float rightMargin)
+    {
+        m_infoTextTop = top;
+        m_infoTextMargin = rightMargin;
+    }
+    float getInfoTextTop() const { return m_infoTextTop; }
     // Whether the console offers what only developers use; set once at start-up.
     void setDeveloperMode(bool on) { m_developerMode = on; }
     bool getDeveloperMode() const { return m_developerMode; }
@@ -114,6 +123,8 @@ public:
 protected:
     bool m_showAllLines = false;
     CQelString m_infoText;
+    float m_infoTextTop = 0.0f;
+    float m_infoTextMargin = 0.0f;
     bool m_developerMode = false;
     qel_refptr<CQelBitmap> m_background;
     std::unique_ptr<CCommandLine> m_commandLine;

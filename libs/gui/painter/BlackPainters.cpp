@@ -205,6 +205,13 @@ void CEBlackFormPainter::loadResources()
 
 float CEBlackFormPainter::getContentAlpha() { return m_contentAlpha; }
 
+void CEBlackFormPainter::setFramed(const CVector3& fill, const CVector3& frame)
+{
+    m_framed = true;
+    m_fill = fill;
+    m_frame = frame;
+}
+
 int CEBlackFormPainter::captionBarHeight(CEBaseWindow* window)
 {
     CEDesktop* desktop = window ? window->getDesktop() : nullptr;
@@ -252,7 +259,7 @@ void CEBlackFormPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
     const CIntRect r = form->getWindowRect();
     float o = 0.0f;
     if (!form->hasFixedOrder() && form->hasOpenAnimation()) {
-        setBrush(canvas, kBlack);
+        setBrush(canvas, m_fill);
         bool background = true;
         float alpha = m_backgroundAlpha;
         switch (m_mode) {
@@ -274,6 +281,14 @@ void CEBlackFormPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
             setBrushAlpha(canvas, alpha);
             canvas->RectangleFill(static_cast<float>(r.m_min.x) + o, static_cast<float>(r.m_min.y),
                                   static_cast<float>(r.m_max.x) + o, static_cast<float>(r.m_max.y), di_normal());
+            if (m_framed) {
+                CIntRect bars[4];
+                const int shift = static_cast<int>(o);
+                outlineBars(CIntRect(r.m_min.x + shift, r.m_min.y, r.m_max.x + shift, r.m_max.y), bars);
+                setBrush(canvas, m_frame);
+                for (const CIntRect& bar : bars)
+                    fill(canvas, bar.m_min.x, bar.m_min.y, bar.m_max.x, bar.m_max.y, di_normal());
+            }
         }
         setBrushAlpha(canvas, 1.0f);
 

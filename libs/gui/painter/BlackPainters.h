@@ -69,6 +69,11 @@ public:
 
     int getMode() const { return m_mode; }
     double getDuration() const { return m_duration; }
+    // A form that opens over other black forms (a message box): its
+    // background in the fill colour instead of black, inside a 3-pixel
+    // frame in the frame colour, so it stands apart from what lies under it.
+    void setFramed(const CVector3& fill, const CVector3& frame);
+    bool isFramed() const { return m_framed; }
 
 protected:
     // Text height of the desktop canvas + both caption margins, truncated.
@@ -80,6 +85,9 @@ protected:
     CQelString m_openSound;
     CQelString m_closeSound;
     float m_contentAlpha = 0.0f;
+    bool m_framed = false;
+    CVector3 m_fill{0.0f, 0.0f, 0.0f};
+    CVector3 m_frame{0.0f, 0.0f, 0.0f};
     qel_refptr<CBooleanTimeControl> m_background;
     qel_refptr<CBooleanTimeControl> m_content;
 };

@@ -22,6 +22,8 @@ namespace {
 CQelString dialogText(const char16_t* text) { return CLanguageSystem::getInstance()->translate(CQelString(text)); }
 
 const CVector3 kDialogWhite(1.0f, 1.0f, 1.0f);
+const CVector3 kMessageBoxFill(0.17f, 0.18f, 0.22f);
+const CVector3 kMessageBoxFrame(0.78f, 0.78f, 0.8f);
 
 } // namespace
 
@@ -89,8 +91,12 @@ CEForm* CMenuDialog::makeForm(CEDesktop* d, bool black, int x, int y, int width,
 void CMessageBox::build(CEDesktop* d)
 {
     CEForm* form = makeForm(d, true, 240, 428, 640, 153, CQelString(u"Orbendal"));
-    // In front of every other form, the world list and the open dialogs too.
+    // In front of every other form, the world list and the open dialogs too;
+    // those are black as well, so the box is lighter and framed to stand
+    // apart from them.
     form->setStaysInFront(true);
+    if (auto* painter = dynamic_cast<CEBlackFormPainter*>(form->getPainter()))
+        painter->setFramed(kMessageBoxFill, kMessageBoxFrame);
     static const char16_t* const placeholders[kLines] = {u"MessageLabel1", u"MessageLabel2", u"MessageLabel3",
                                                           u"MessageLabel4"};
     for (int i = 0; i < kLines; ++i) {

@@ -184,6 +184,20 @@ void HUDInventory::updateDescription(Entity* entity)
         describeRecipe(entity, item, *itemModul);
 }
 
+void HUDInventory::followInventoryChange(Entity* entity)
+{
+    auto texts = [&] {
+        return std::vector<CQelString>{getNameDesc(entity), getCostDesc(entity), getWeightDesc(entity),
+                                       getDescDesc(entity), getStatusDesc(entity)};
+    };
+    const std::vector<CQelString> before = texts();
+    updateDescription(entity);
+    if (texts() == before)
+        return;
+    if (auto* target = dynamic_cast<EntityInterface*>(entity))
+        m_selectionSource->fire(target, getValue(entity));
+}
+
 CQelString HUDInventory::getItemHtmlInfo(Entity* entity)
 {
     return itemDescriptionPage(getEventItem(entity), {getNameDesc(entity), getCostDesc(entity),

@@ -75,6 +75,11 @@ public:
     void selectItem(Entity* entity, int index, int flag);
     // Recomputes every derived item from the selection alone.
     void updateDescription(Entity* entity);
+    // After the shown inventory changed under a selection that stays:
+    // describes again and, when the detail's texts changed, fires the
+    // selection source with the unchanged index, so the detail page shows
+    // the new figures.
+    void followInventoryChange(Entity* entity);
 
     // ---- acting on the selected item (refusals are silent)
     void useSelectedItem(Entity* entity);

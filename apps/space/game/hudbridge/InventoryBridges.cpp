@@ -321,10 +321,11 @@ void InventoryHUDBridge::rebuildItems()
         // changed: how often its recipe can be crafted (the craft buttons)
         // follows, and so does the stored index when entries sorted in
         // before it (read back after the form was hidden or shown, the old
-        // index would select the entry that took its place).
+        // index would select the entry that took its place), and so does
+        // the detail page's cost and weight of the stack.
         if (index != oldIndex)
             hud->setInventoryValue(entity, index);
-        hud->updateDescription(entity);
+        hud->followInventoryChange(entity);
     }
 }
 

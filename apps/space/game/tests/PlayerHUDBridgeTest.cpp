@@ -19,9 +19,13 @@
 #include "hudbridge/ContainerBridges.h"
 #include "hudbridge/InventoryBridges.h"
 #include "hudbridge/LandscapeBridge.h"
+#include "hud/HUDInventory.h"
+#include "inventory/InventoryBox.h"
 #include "inventory/InventoryElement.h"
 #include "inventory/InventoryGrid.h"
 #include "inventory/InventoryModul.h"
+#include "key/NetKeys.h"
+#include "item/ItemModul.h"
 #include "rules/GameAbilities.h"
 #include "server/Server.h"
 #include "support/InventoryWorld.h"
@@ -86,6 +90,52 @@ TEST_F(PlayerHUDBridgeTest, AnAnnouncedItemReachesTheListOnScreen)
     ASSERT_NE(widget, nullptr);
     ASSERT_EQ(widget->getEntryCount(), 1);
     EXPECT_EQ(widget->getEntry(0)->getCount(), 3);
+}
+
+// The detail page beside the inventory follows what the inventory holds:
+// one unit taken from the selected stack changes its weight there as it
+// does in the list, without the inventory being opened again.
+TEST_F(PlayerHUDBridgeTest, TheItemDetailFollowsAChangeOfTheSelectedStack)
+{
+    ASSERT_NE(player, nullptr);
+    GameEntity* dirt = makeItemClass(u"Dirt", 0.5f / 64.0f, true);
+    dirt->getItemModul()->setItem_Icon_Mode(ItemModul::icNormal64);
+    dirt->getItemModul()->setUseAble(true);
+    InventoryModul* bag = InventoryModul::inventoryOf(player);
+    ASSERT_NE(bag, nullptr);
+    bag->addItems(player, dirt, 154, true);
+    auto* inventory = find<InventoryHUDBridge>(client->getRootBridge(), "maininventory");
+    auto* page = find<HtmlHUDBridge>(client->getRootBridge(), "htmlviewer2");
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->getView(), nullptr);
+    auto shownTexts = [&] {
+        client->think(0.1);
+        canvas.clearJournal();
+        page->getView()->getPaintBox()->paint();
+        std::string all;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            all += r.text + "|";
+        return all;
+    };
+    // The player opens the inventory with Tab and clicks the stack.
+    gameServer()->sendPlayerKeys(netPlayer.get(), NetKey::TAB);
+    gameServer()->sendPlayerKeys(netPlayer.get(), 0);
+    client->think(0.1);
+    auto* box = dynamic_cast<CEInventoryBox*>(inventory->getWidget());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getElementCount(), 1);
+    box->setSelected(0);
+    inventory->receiveEvent(box, GuiEventAction, -1, nullptr, nullptr);
+    const std::string before = shownTexts();
+    EXPECT_NE(before.find("1.203"), std::string::npos) << before; // 154 x 0.5/64
+    auto* main = dynamic_cast<HUDInventory*>(inventory->getElement());
+    ASSERT_NE(main, nullptr);
+    main->useSelectedItem(player);
+    EXPECT_EQ(bag->getItemCount(player, dirt, false), 153);
+    const std::string after = shownTexts();
+    EXPECT_NE(after.find("1.195"), std::string::npos) << after; // 153 x 0.5/64
+    EXPECT_EQ(after.find("1.203"), std::string::npos) << after;
 }
 
 TEST_F(PlayerHUDBridgeTest, AClickOnTheMapSetsThePlayersGoal)

@@ -22,11 +22,13 @@
 #include <map>
 #include <vector>
 
+#include "bitmap/BitmapFile.h"
 #include "bullet/BulletEngine.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/LogCapture.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "io/FileSystem.h"
 #include "engine/Engine3D.h"
 #include "entity/Entity.h"
 #include "entity/EntityInstance.h"
@@ -179,6 +181,37 @@ std::vector<std::string> refusingNear(Server* server, Entity* player, const CVec
         }
     }
     return out;
+}
+
+// The map pictures the seed world is shipped with are coloured by the
+// materials' preview colours, as the game's own far-map pictures are: every
+// segment of the world reads in colour (a grey relief has no chroma), and
+// the start segment shows its meadows green and its lake blue.
+TEST_F(SeedWorldStart, TheShippedMapPicturesAreInTheMaterialsColours)
+{
+    const fs::path terrain = dir / "maps" / "W.ozemap_ozeterrain";
+    for (const char* segment : {"n1xn1", "n1xp0", "p0xn1", "p0xp0"}) {
+        SCOPED_TRACE(segment);
+        Array2D<CVector4> picture;
+        const fs::path file = terrain / (std::string("fardata") + segment + "_map.jpg");
+        ASSERT_TRUE(loadArrayVecFromFile(CQelString(kDiskPathMark) + fromUtf8(file.string()), picture));
+        ASSERT_GT(picture.width(), 0);
+        double chroma = 0;
+        int green = 0, blue = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const CVector4 p = picture.get(x, y);
+                chroma += std::max({p.x, p.y, p.z}) - std::min({p.x, p.y, p.z});
+                green += p.y > p.x + 0.08f && p.y > p.z + 0.08f;
+                blue += p.z > p.x + 0.15f && p.z > p.y + 0.05f;
+            }
+        const double pixels = double(picture.width()) * picture.height();
+        EXPECT_GT(chroma / pixels, 0.12) << "mean chroma";
+        if (std::string(segment) == "p0xp0") {
+            EXPECT_GT(green / pixels, 0.25) << "meadow share";
+            EXPECT_GT(blue / pixels, 0.05) << "lake share";
+        }
+    }
 }
 
 // Whether the entity is one of the server's creatures: a built-in monster
