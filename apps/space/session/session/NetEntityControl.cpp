@@ -120,7 +120,9 @@ bool CNetEntityControl::isOwnLife(const CQelString& name)
 {
     static const char16_t* const kPrefixes[] = {u"default_movement", u"statecontroller", u"statemachine",
                                                 u"globalaivars",     u"default_ai",      u"default_defaultaisensor",
-                                                u"enemyreceiver",    u"generator",       u"walkinfo"};
+                                                u"enemyreceiver",    u"generator",       u"walkinfo",
+                                                // the fish's water wander and its steering applier
+                                                u"swim",             u"applyswim"};
     static const char16_t* const kNodes[] = {u"AIGoal", u"CurrentGoal"};
     const std::u16string_view text(name.c_str(), size_t(name.length()));
     for (const char16_t* prefix : kPrefixes)

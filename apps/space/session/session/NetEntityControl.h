@@ -49,7 +49,8 @@ public:
     void worldSaveFiles(const CQelString& worldPath, std::vector<SWorldSaveFile>& files) override;
     // The modules' running state that an entity changes by itself: its
     // movement, its thinking (the state controller and machine, the AI's
-    // variables, goals and senses, whom it hunts) and its animation.
+    // variables, goals and senses, whom it hunts), its animation and a
+    // fish's swimming.
     bool isOwnLife(const CQelString& name) override;
 
     LocalClientServer* getSession() const { return m_session; }
