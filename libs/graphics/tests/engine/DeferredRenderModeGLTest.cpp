@@ -178,6 +178,23 @@ protected:
         GLTest::TearDown();
     }
     CDeferredGlobalData& data() { return *CDeferredGlobalData::getInstance(); }
+    // The sun of the shadow tests, high above the scene, and the view of
+    // the 100 m cube round the origin it lights.
+    static IntLight* addSun(IntLightController& controller)
+    {
+        IntLight* sun = controller.createLight();
+        sun->setType(IntLight::kDirectional);
+        sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
+        sun->setRadius(200.0f);
+        return sun;
+    }
+    static scenemanager::SceneView viewOfTheSunsCube()
+    {
+        scenemanager::SceneView view;
+        view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
+        view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+        return view;
+    }
 
     RenderSettingsValues settings;
     qel_refptr<CGLCanvas> canvas;
@@ -361,13 +378,8 @@ TEST_F(GLDeferredRenderMode, ASunMapDirtyInPartIsRedrawnThereAsAWholeRedrawWould
 {
     const SunMapSlicesScope wholeInOneFrame(1);
     qel_refptr<IntLightController> controller = new IntLightController(nullptr);
-    IntLight* sun = controller->createLight();
-    sun->setType(IntLight::kDirectional);
-    sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
-    sun->setRadius(200.0f);
-    scenemanager::SceneView view;
-    view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
-    view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+    IntLight* sun = addSun(*controller);
+    scenemanager::SceneView view = viewOfTheSunsCube();
     scene->casters = {{-15.0f, -15.0f, 15.0f, 15.0f, 0.0f}, {-6.0f, -2.0f, -4.0f, 0.0f, 3.0f}, {8.0f, 8.0f, 10.0f, 9.0f, 5.0f}};
     mode->paintLight(&view, sun);
     ASSERT_NE(sun->getAdvancedLight(), nullptr);
@@ -436,13 +448,8 @@ bool sameMatrix(const CMatrix& a, const CMatrix& b) { return std::equal(a.m, a.m
 TEST_F(GLDeferredRenderMode, ASunMapDueWholeIsDrawnBehindTheShownOneCastersShareByShareAsAOneFrameRedraw)
 {
     qel_refptr<IntLightController> controller = new IntLightController(nullptr);
-    IntLight* sun = controller->createLight();
-    sun->setType(IntLight::kDirectional);
-    sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
-    sun->setRadius(200.0f);
-    scenemanager::SceneView view;
-    view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
-    view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+    IntLight* sun = addSun(*controller);
+    scenemanager::SceneView view = viewOfTheSunsCube();
     // The ground and squares spread over the near map's rows.
     scene->casters = {{-15.0f, -15.0f, 15.0f, 15.0f, 0.0f}, {-6.0f, -12.0f, -2.0f, -9.0f, 3.0f},
                       {4.0f, -3.0f, 7.0f, 1.0f, 2.0f},     {-9.0f, 5.0f, -5.0f, 8.0f, 4.0f},
@@ -571,13 +578,8 @@ TEST_F(GLDeferredRenderMode, TheNearSunMapIsQueuedEveryFrameWhenTheSettingAsks)
     for (int update : {0, 1, 2}) {
         settings.skyShadowMapUpdate = update;
         qel_refptr<IntLightController> controller = new IntLightController(nullptr);
-        IntLight* sun = controller->createLight();
-        sun->setType(IntLight::kDirectional);
-        sun->setPosition(CVector3(0.3f, 1.0f, 0.2f));
-        sun->setRadius(200.0f);
-        scenemanager::SceneView view;
-        view.boxMinimum = CVector3(-50.0f, -50.0f, -50.0f);
-        view.boxMaximum = CVector3(50.0f, 50.0f, 50.0f);
+        IntLight* sun = addSun(*controller);
+        scenemanager::SceneView view = viewOfTheSunsCube();
         int queued = -1;
         float nearTurn = 0.0f;
         scene->collect = [&] {
