@@ -25,6 +25,7 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
+#include "gl/GLFontTest.h"
 #include "gl/GLTestContext.h"
 #include "html/Html.h"
 #include "html/HtmlRenderer.h"
@@ -80,18 +81,9 @@ SInk freeTypeInk(FT_Face face, char32_t c)
     return ink;
 }
 
-class GLBitmapFontSpacing : public testsupport::GLTest {
+class GLBitmapFontSpacing : public testsupport::GLFontTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        CQelFontManager::getInstance()->addGenerator(generator.get());
-    }
-    void TearDown() override
-    {
-        CQelFontManager::getInstance()->removeGenerator(generator.get());
-        GLTest::TearDown();
-    }
+    CFontGenerator* fontGenerator() override { return generator.get(); }
     testsupport::FolderMountScope game{ORB_GAME_DIR};
     qel_refptr<SmallArialGenerator> generator = new SmallArialGenerator();
 };

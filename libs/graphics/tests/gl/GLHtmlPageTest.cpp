@@ -18,6 +18,7 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
+#include "gl/GLFontTest.h"
 #include "gl/GLTestContext.h"
 #include "html/Html.h"
 #include "html/HtmlRenderer.h"
@@ -56,18 +57,9 @@ int render(CQelCanvas* canvas)
     return renderer->renderHeight(canvas, page.get(), 300.0f, at, CVector4(0, 0, 0, 1), CVector4(0, 1, 0, 1));
 }
 
-class GLHtmlPage : public testsupport::GLTest {
+class GLHtmlPage : public testsupport::GLFontTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        CQelFontManager::getInstance()->addGenerator(generator.get());
-    }
-    void TearDown() override
-    {
-        CQelFontManager::getInstance()->removeGenerator(generator.get());
-        GLTest::TearDown();
-    }
+    CFontGenerator* fontGenerator() override { return generator.get(); }
     testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
     qel_refptr<testsupport::NamedFaceGenerator> generator =
         new testsupport::NamedFaceGenerator(kSansName, u"DejaVuSans.ttf");
