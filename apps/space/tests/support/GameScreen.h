@@ -51,12 +51,25 @@ inline bool gameHudShown(const testsupport::RgbImage& image)
            help.b > 150 && !loadingPageShown(image);
 }
 
-// The console's panel slid over the top of the game: its dark blue stripes
-// (blue well above red) across the top rows.
+// The console's panel slid over the top of the game: dark blue (blue well
+// above red) across the top rows, each row one even colour from left to
+// right (its shading runs down the panel). The view under water is as blue,
+// but shaded and textured along its rows: the evenness tells them apart.
 inline bool consoleShown(const testsupport::RgbImage& image)
 {
     const Mean panel = meanOf(image, 300, 100, 700, 180);
-    return panel.b > panel.r + 40 && panel.b > 60;
+    if (!(panel.b > panel.r + 40 && panel.b > 60))
+        return false;
+    int even = 0, all = 0;
+    for (int y = 100; y <= 180; y += 8) {
+        const uint8_t* mid = image.at(500, y);
+        for (int x = 300; x <= 700; x += 4, ++all) {
+            const uint8_t* p = image.at(x, y);
+            even += std::abs(p[0] - mid[0]) + std::abs(p[1] - mid[1]) + std::abs(p[2] - mid[2]) <= 12;
+        }
+    }
+    // Console lines that reach this high cover a few of the samples.
+    return even >= all * 85 / 100;
 }
 
 // The 3D view between the HUD's help panel and its bottom bar.
