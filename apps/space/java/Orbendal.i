@@ -404,6 +404,9 @@ public:
 %include "BindModels.i"
 // The inventory data's class lists and the models' mesh description.
 %include "BindDataLists.i"
+// The world's entities by place and class, the server's tables, a
+// player's values and more of the world object and the player.
+%include "BindQueries.i"
 
 class CQelCanvas;
 

@@ -978,7 +978,15 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "class data java.lang.IllegalArgumentException: the owner is no entity of the inventory module's class",
         "after delete 2",
         "stored true 2 under its weight true valid true",
+        "taken true parent true left 3 back true 4",
+        "positions 1 past the last java.lang.IndexOutOfBoundsException: inventory position out of range before the "
+        "first java.lang.IndexOutOfBoundsException: inventory position out of range entry 4 none true",
+        "for use 3 with those in use 4 use index 0 in use true",
+        "dropped in the world true left 2 limit -1 fits true",
+        "kept true left 1",
         "cleared 0",
+        // The kept item is only its proxy's now, and still reads.
+        "taken after clearing true state 2",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
     EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 0);
@@ -2000,10 +2008,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 289u);
-    EXPECT_EQ(count, 3538);
+    EXPECT_EQ(count, 3857);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
-        {"field", 523},    {"free", 83},         {"method", 1967},    {"upcast", 223},
+        {"field", 523},    {"free", 83},         {"method", 2286},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2338,6 +2346,40 @@ const std::map<std::string, std::string>& permissionTable()
               "ModelModul_swapVisible", "ModelModul_playItemAnimation", "ModelModul_resetItemAnimation",
               "ModelModul_playFirstPersonAnimation", "ModelModul_resetFirstPersonAnimation", "GameEntity_setModel"})
             t[n] = "permission_entities";
+        // Taking items out of an inventory, the world's entities and the
+        // world object's and the player's motion and view.
+        for (const char* n :
+             {"InventoryModul_takeItemOfClass", "InventoryModul_dropItemOfClass", "InventoryModul_dropItemsOfClass",
+              "InventoryModul_extractItemOfClassForUse", "InventoryModul_extractItemAtForUse",
+              "InventoryModul_takeStoredItemOfClass", "InventoryModul_takeStoredItemAt",
+              "Server_removeEntityFromWorld", "Server_wakeUpEntities", "Server_hurtEntityAtVoxel",
+              "NetEntity_addAngularImpulse", "NetEntity_addImpulseAtPos", "NetEntity_setBoundingBox",
+              "NetEntity_setWaterMoveType", "NetEntity_setFlyMode", "NetEntity_setCrouchIndex",
+              "NetEntity_setCollisionType", "NetEntity_setViewMode", "NetEntity_setPriority",
+              "NetEntity_setChildPosition", "NetEntity_setChildRotation", "NetEntity_setSubRotation",
+              "NetEntity_setSolidOneAxis", "NetEntity_setSolidOneAxisReturn", "NetEntity_setSolidTwoAxis",
+              "NetEntity_setSolidPathOneAxis", "NetEntity_setSolidPathTwoAxis", "NetEntity_setSolidPathMoveType",
+              "NetPlayer_setBobbingPosition", "NetPlayer_setViewOffset",
+              "NetPlayer_setViewThirdPersonPlayerDistance", "Entity_enableThink", "Entity_disableThink"})
+            t[n] = "permission_entities";
+        // The settings of a class's rules, and an entity's values of them.
+        for (const char* n : {"HurtAble", "MaxHealth", "StartHealth", "UseShield", "MaxShield", "StartShield", "Shield",
+                              "ResurrectionType", "AllowInSafeZone", "Regeneration", "MaterialType",
+                              "ExperiencePoints", "DamageFactor", "AllDamage", "UseAbleValue",
+                              "RegenerationStrengthValue", "FireDamageValue", "ResurrectionTimeValue"})
+            t[std::string("FirstPersonGameRules_set") + n] = "permission_entities";
+        // A player's values (gravity, the god and fly flags) and the models
+        // the world object and the player show.
+        for (const char* n :
+             {"Server_setPlayerBool", "Server_setPlayerInt", "Server_setPlayerFloat", "Server_setPlayerString",
+              "Server_setPlayerVector", "Server_setPlayerValueBool", "Server_setPlayerValueInt",
+              "Server_setPlayerValueFloat", "Server_setPlayerValueString", "Server_setPlayerValueVector",
+              "NetEntity_animation_play", "NetEntity_animation_setNewBlendingTime", "NetEntity_animation_setData",
+              "NetEntity_resetModel", "NetEntity_setHangIn", "NetEntity_setHangInCoordinates",
+              "NetEntity_resetHangIn", "NetEntity_playAnimation", "NetEntity_resetAnimation", "NetEntity_setNone",
+              "NetPlayer_setModel", "NetPlayer_resetModel", "NetPlayer_setHangIn", "NetPlayer_setHangInCoordinates",
+              "NetPlayer_resetHangIn", "NetPlayer_playAnimation", "NetPlayer_resetAnimation", "NetPlayer_setNone"})
+            t[n] = "permission_engine";
         for (const char* n : {"UseType", "OzeBlockType", "PickUpTime", "DropTime", "EquipTime", "UnEquipTime",
                               "UseTime", "UnUseTime", "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode",
                               "Cost", "Weight", "GroupAble", "ListPosition", "ItemName", "ItemDescription",
@@ -2533,6 +2575,17 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"Entity_distanceTo", "a distance"},
         {"GameEntity_slotName", "a slot's name"},
         {"InventoryModul_holdsItems", "whether the owner's storage holds an item"},
+        {"InventoryModul_checkFreePlaces", "whether more items of a class fit"},
+        {"NetEntity_toWorld", "a point in the world's frame"},
+        {"NetEntity_toWorldNormal", "a direction in the world's frame"},
+        {"NetEntity_toWorldFromView", "a point of the view in the world's frame"},
+        {"NetEntity_toWorldFromViewNormal", "a direction of the view in the world's frame"},
+        {"NetEntity_toGroup", "a point in the group's frame"},
+        {"NetEntity_toGroupNormal", "a direction in the group's frame"},
+        {"NetEntity_animation_getData", "an animation value"},
+        {"NetEntity_animation_getCurve", "an animation curve's value"},
+        {"Server_distanceToPlayerStart", "a distance"},
+        {"EntityClass_asGameEntityClass", "the class as a game entity class, or none"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and
@@ -2735,6 +2788,8 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         {"tool", "Server_createVoxelToolClass", "permission_entities", true},
         {"count", "CInventoryDataItem_setCount", "permission_entities", true},
         {"add", "InventoryModul_addItems", "permission_entities", true},
+        // A taken item handed to the mod (put back at once when answered).
+        {"take", "InventoryModul_takeItemOfClass", "permission_entities", true},
         {"voxels", "Server_ostrel_setVoxelArray", "permission_lowlevelengineaccess", false},
         {"day", "NetSystem_setDayTime", "permission_engine", false},
         {"bitmap", "loadBitmapResource", "permission_gui", false},

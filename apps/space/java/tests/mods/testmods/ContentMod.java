@@ -238,8 +238,43 @@ public class ContentMod {
         print("stored " + inventory.holdsItems(player) + " " + inventory.countStoredItems(player, ore, false)
               + " under its weight " + inventory.isUnderMaxWeight(player) + " valid "
               + inventory.validateInventory(player));
+        takeItems(inventory, player, ore);
         inventory.clearInventory(player);
         print("cleared " + inventory.getItemCount(player, ore, false));
+        print("taken after clearing " + taken.getEntityClass().getEntityName().equals(ore.getEntityName())
+              + " state " + taken.getEntityState());
+        taken = null;
+    }
+
+    // An item taken out and kept past the inventory's clearing: only its
+    // proxy holds it then.
+    static Entity taken;
+
+    // Items taken out of the inventory (two more added first): one taken
+    // and put back, positions outside the storage refused, one taken out
+    // for use, one dropped into the world and one kept.
+    static void takeItems(InventoryModul inventory, EntityInstance player, EntityClass ore) {
+        inventory.addItems(player, ore, 2, false);
+        ComplexInventoryModul bag = ComplexInventoryModul.cast(inventory);
+        Entity one = inventory.takeItemOfClass(player, ore);
+        print("taken " + one.getEntityClass().getEntityName().equals(ore.getEntityName()) + " parent "
+              + (one.getInventoryParent() == null) + " left " + inventory.getItemCount(player, ore, false) + " back "
+              + inventory.addItem(player, one) + " " + inventory.getItemCount(player, ore, false));
+        int entries = inventory.getStoredEntryCount(player);
+        print("positions " + entries + " past the last " + refused(() -> inventory.takeStoredItemAt(player, entries))
+              + " before the first " + refused(() -> inventory.extractItemAtForUse(player, -1)) + " entry "
+              + bag.getCountOfClass(player, ore.getEntityName(), 0) + " none "
+              + (bag.getItemOfClass(player, ore.getEntityName(), entries) == null));
+        Entity used = inventory.extractItemOfClassForUse(player, ore);
+        print("for use " + inventory.getItemCount(player, ore, false) + " with those in use "
+              + inventory.getItemCount(player, ore, true) + " use index " + bag.getUseItemIndex(player, used)
+              + " in use " + (used.getEntityState() == EngineConstants.esUseAble));
+        Entity dropped = inventory.dropItemOfClass(player, ore);
+        print("dropped in the world " + (dropped.getEntityState() == EngineConstants.esWorld) + " left "
+              + inventory.getItemCount(player, ore, false) + " limit " + inventory.getEntityClassLimit(ore)
+              + " fits " + inventory.checkFreePlaces(player, ore, 5));
+        taken = inventory.takeStoredItemAt(player, 0);
+        print("kept " + (taken != null) + " left " + inventory.getItemCount(player, ore, false));
     }
 
     static String mesh(TMeshDescription d) {
