@@ -193,6 +193,10 @@ ORB_NET_SHOWN(resetHangIn)
 ORB_NET_SHOWN(playAnimation)
 ORB_NET_SHOWN(resetAnimation)
 ORB_NET_SHOWN(setNone)
+ORB_NET_SHOWN(playRagDollAnimation)
+ORB_NET_SHOWN(setAnimationSpeed)
+ORB_NET_MOTION(resetBoundingBox)
+ORB_NET_MOTION(deattachRail)
 %extend NetEntity {
     // Local to world and group frames (the view's for a player).
     CVector3 toWorld(const CVector3& local) { return $self->toWorld(local); }
@@ -299,6 +303,15 @@ ORB_NET_SHOWN(setNone)
     void resetAnimation(int layer) { $self->resetAnimation(layer); }
     // Shows no model.
     void setNone() { $self->setNone(); }
+    CQelString getSkelet() { return $self->getSkelet(); }
+    void playRagDollAnimation(int kind) { $self->playRagDollAnimation(kind); }
+    float getAnimationSpeed(int layer) { return $self->getAnimationSpeed(layer); }
+    void setAnimationSpeed(int layer, float speed) { $self->setAnimationSpeed(layer, speed); }
+    // The box of its model again.
+    void resetBoundingBox() { $self->resetBoundingBox(); }
+    // Leaves the rail it runs on, and the direction it faces on it.
+    void deattachRail() { $self->deattachRail(); }
+    CVector3 railFrontDir() { return $self->railFrontDir(); }
 }
 
 // A player's view and shown models: the view like its eye position
@@ -453,6 +466,12 @@ ORB_ENTITIES(Entity::disableThink)
     QelGame::EntityClass* getGameEntity() { return $self->getGameEntity(); }
     QelGame::Entity* getEntityBase() { return $self->getEntityBase(); }
     QelGame::NetEntity* getEntity() { return $self->getEntity(); }
+}
+%extend GameEntity {
+    QelGame::GameRulesModul* getGameRulesModul() const { return $self->getGameRulesModul(); }
+    // The shown name with its rules' level and state.
+    CQelString getCalcedVisibleName() { return $self->getCalcedVisibleName(); }
+    int getModuleCount() const { return $self->getModuleCount(); }
 }
 %extend EntityClass {
     CQelString getName() const { return $self->getName(); }

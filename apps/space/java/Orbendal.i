@@ -574,6 +574,12 @@ public:
     bool getIgnore() const;
     const CQelString& getLibrary() const;
     const CQelString& getInitClass() const;
+    bool getAllowLaterToBeAdded() const;
+    // The permissions the description lists, by position (none outside).
+    int getPermissionsCount() const;
+    CPermission_Base* getPermissions(int index) const;
+    // Why the description was refused (empty when it was not).
+    const CQelString& getRefusal() const;
 };
 
 CQelString getEngineVersion();

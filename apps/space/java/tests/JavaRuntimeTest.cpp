@@ -924,6 +924,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
         "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000 scaled 2.0,4.0,6.0 over "
         "2.0,1.0,0.5",
+        // A value wider than its field is cut to the field (18 into 4 bits).
+        "records box 3.0,2.0,1.0 meets true axis 0 scaled about 3.0,1.0,1.0 cell 33 5 7 grow 2 int box false",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
     // The tool is on the user list the mod added it to, with the block,
@@ -983,6 +985,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "first java.lang.IndexOutOfBoundsException: inventory position out of range entry 4 none true",
         "for use 3 with those in use 4 use index 0 in use true",
         "dropped in the world true left 2 limit -1 fits true",
+        "near the player 1 is the dropped true first of the class true no entity java.lang.NullPointerException: "
+        "null entity outside the table true",
         "kept true left 1",
         "cleared 0",
         // The kept item is only its proxy's now, and still reads.
@@ -2008,10 +2012,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 289u);
-    EXPECT_EQ(count, 3857);
+    EXPECT_EQ(count, 3893);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
-        {"field", 523},    {"free", 83},         {"method", 2286},    {"upcast", 223},
+        {"field", 523},    {"free", 83},         {"method", 2322},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2360,7 +2364,8 @@ const std::map<std::string, std::string>& permissionTable()
               "NetEntity_setSolidOneAxis", "NetEntity_setSolidOneAxisReturn", "NetEntity_setSolidTwoAxis",
               "NetEntity_setSolidPathOneAxis", "NetEntity_setSolidPathTwoAxis", "NetEntity_setSolidPathMoveType",
               "NetPlayer_setBobbingPosition", "NetPlayer_setViewOffset",
-              "NetPlayer_setViewThirdPersonPlayerDistance", "Entity_enableThink", "Entity_disableThink"})
+              "NetPlayer_setViewThirdPersonPlayerDistance", "Entity_enableThink", "Entity_disableThink",
+              "NetEntity_resetBoundingBox", "NetEntity_deattachRail"})
             t[n] = "permission_entities";
         // The settings of a class's rules, and an entity's values of them.
         for (const char* n : {"HurtAble", "MaxHealth", "StartHealth", "UseShield", "MaxShield", "StartShield", "Shield",
@@ -2378,7 +2383,8 @@ const std::map<std::string, std::string>& permissionTable()
               "NetEntity_resetModel", "NetEntity_setHangIn", "NetEntity_setHangInCoordinates",
               "NetEntity_resetHangIn", "NetEntity_playAnimation", "NetEntity_resetAnimation", "NetEntity_setNone",
               "NetPlayer_setModel", "NetPlayer_resetModel", "NetPlayer_setHangIn", "NetPlayer_setHangInCoordinates",
-              "NetPlayer_resetHangIn", "NetPlayer_playAnimation", "NetPlayer_resetAnimation", "NetPlayer_setNone"})
+              "NetPlayer_resetHangIn", "NetPlayer_playAnimation", "NetPlayer_resetAnimation", "NetPlayer_setNone",
+              "NetEntity_playRagDollAnimation", "NetEntity_setAnimationSpeed"})
             t[n] = "permission_engine";
         for (const char* n : {"UseType", "OzeBlockType", "PickUpTime", "DropTime", "EquipTime", "UnEquipTime",
                               "UseTime", "UnUseTime", "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode",
@@ -2586,6 +2592,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"NetEntity_animation_getCurve", "an animation curve's value"},
         {"Server_distanceToPlayerStart", "a distance"},
         {"EntityClass_asGameEntityClass", "the class as a game entity class, or none"},
+        {"NetEntity_railFrontDir", "the direction it faces on its rail"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and
