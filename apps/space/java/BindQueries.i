@@ -479,7 +479,44 @@ ORB_ENTITIES(Entity::disableThink)
     QelGame::EntityModul* getStandardModul(int kind) { return $self->getStandardModul(kind); }
 }
 
+// A class's item module: its slot groups, commands and building level, and
+// a static model's flags.
+ORB_CHECKED(ItemModul::getSlotGroup, arg2 < 0 || arg2 >= arg1->getSlotGroupCount(), SWIG_JavaIndexOutOfBoundsException,
+            "slot group index out of range")
+%extend ItemModul {
+    int getSlotGroupCount() const { return $self->getSlotGroupCount(); }
+    int getSlotGroup(int index) const { return $self->getSlotGroup(index); }
+    int getCommandCount() const { return $self->getCommandCount(); }
+    // The technology level building the item needs.
+    int getBuildingTechnologyLevel() const { return $self->getBuildingTechnologyLevel(); }
+}
+%extend StaticModel {
+    bool getNoMass() const { return $self->getNoMass(); }
+    bool getInVisible() const { return $self->getInVisible(); }
+    bool getUseVisible() const { return $self->getUseVisible(); }
+}
+
 } // namespace QelGame
+
+// A loaded bitmap's reference: its names, flags and priority, read.
+%extend CResourceReference {
+    CQelString getName() { return $self->getName(); }
+    CQelString getFullName() { return $self->getFullName(); }
+    CQelString getText() const { return $self->getText(); }
+    float getPriority() { return $self->getPriority(); }
+    int getSize() { return $self->getSize(); }
+    int getFlags() const { return $self->getFlags(); }
+    bool getFirstFlag() const { return $self->getFirstFlag(); }
+    bool getSecondFlag() const { return $self->getSecondFlag(); }
+    bool isListed() const { return $self->isListed(); }
+}
+%extend CBitmapReference {
+    // The alpha file of a colour-plus-alpha bitmap.
+    CQelString getSecondName() const { return $self->getSecondName(); }
+    CQelString getSecondText() const { return $self->getSecondText(); }
+    int getLoadMode() const { return $self->getLoadMode(); }
+    int getLayerIndex() const { return $self->getLayerIndex(); }
+}
 
 // The physics materials by name and id (the counted typemap of the material
 // is the global namespace's).
