@@ -496,6 +496,45 @@ ORB_CHECKED(ItemModul::getSlotGroup, arg2 < 0 || arg2 >= arg1->getSlotGroupCount
     bool getUseVisible() const { return $self->getUseVisible(); }
 }
 
+// A module's place in its class and the abilities' settings, read.
+%extend EntityModul {
+    // Whether the module is a child of a class or another module, and its
+    // class compiled it.
+    bool isRegistered() { return $self->isRegistered(); }
+    bool isCompiled() { return $self->isCompiled(); }
+    QelGame::EntityClass* getGameClass() { return $self->getGameClass(); }
+    // The module's name made unique within its class.
+    CQelString getUniqueName() { return $self->getUniqueName(); }
+    int getModulIndex() const { return $self->getModulIndex(); }
+    int getClassModulIndex() const { return $self->getClassModulIndex(); }
+}
+%extend GameAbilityGroup {
+    // Whether the page shows its false flags too.
+    bool getShowFalse() const { return $self->getShowFalse(); }
+}
+%extend BaseGameAbility {
+    bool getShowInPage() const { return $self->getShowInPage(); }
+    bool getCheckForLevelUp() const { return $self->getCheckForLevelUp(); }
+    bool getDisplayMessage() const { return $self->getDisplayMessage(); }
+    // The entity's value as the abilities page shows it.
+    CQelString getAbilityValueAsString(QelGame::Entity* entity, int learningPoints)
+    {
+        return $self->getAbilityValueAsString(entity, learningPoints);
+    }
+}
+%extend BoolGameAbility {
+    int getLearningPoints() const { return $self->getLearningPoints(); }
+}
+%extend IntGameAbility {
+    int getLearningPoints() const { return $self->getLearningPoints(); }
+}
+%extend LevelGameAbility {
+    int getDefaultValue() const { return $self->getDefaultValue(); }
+    int getViewMode() const { return $self->getViewMode(); }
+    // Whether the learning points buy the entity's next level.
+    bool canLevelUp(QelGame::Entity* entity, int learningPoints) { return $self->canLevelUp(entity, learningPoints); }
+}
+
 } // namespace QelGame
 
 // A loaded bitmap's reference: its names, flags and priority, read.

@@ -2012,10 +2012,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 289u);
-    EXPECT_EQ(count, 3913);
+    EXPECT_EQ(count, 3929);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
-        {"field", 523},    {"free", 83},         {"method", 2342},    {"upcast", 223},
+        {"field", 523},    {"free", 83},         {"method", 2358},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2593,6 +2593,7 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"Server_distanceToPlayerStart", "a distance"},
         {"EntityClass_asGameEntityClass", "the class as a game entity class, or none"},
         {"NetEntity_railFrontDir", "the direction it faces on its rail"},
+        {"LevelGameAbility_canLevelUp", "whether the points buy the next level"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and
