@@ -1261,6 +1261,9 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     ASSERT_EQ(aikido->getStateNamesCount(), 5);
     EXPECT_EQ(toUtf8(aikido->getStateNames(4)->getPublicName()), "Black");
     EXPECT_EQ(aikido->getStateNames(4)->getLearningPoints(), 25) << "the grade the mod changed is the ability's";
+    auto* rules = dynamic_cast<QelGame::FirstPersonGameRules*>(player->getGameEntityClass()->getGameRules());
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->getMaxShield(), 30.0f) << "the rules the mod changed are the player class's";
 
     part->think(3, nullptr);
     std::map<std::string, COstrelEntity*> filed;
@@ -1284,12 +1287,14 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
         "moved velocity 0.0,0.0,2.0 turned 90.0",
         "rotation true 0.0,90.0,0.0",
         "hang defaults true true",
+        "frames to world 1.0,2.0,4.0 move type 14 collision 1 priority 100",
         "figures 6 2 voxels 64,32,16",
         "sound defaults 1.0 1000000.0 1.0",
         "strength at least 10 true 11 false nobody false",
         "speed 0.5 of 2",
         "grades 4 first White outside true null true",
         "grades 5 last Black 25",
+        "rules shield 30.0 next level after 2 1500 points 5 aikido up to 4 buys a grade true for none false",
         "tree 7.0 fir true heights 4.0-8.0 models 0 trunk at least 8 true",
         "simple tree Simple Tree same true",
         "frozen tree java.lang.IllegalStateException: COstrelTreeEntity is in use by the world generation radius 7.0",
