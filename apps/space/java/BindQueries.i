@@ -535,6 +535,23 @@ ORB_CHECKED(ItemModul::getSlotGroup, arg2 < 0 || arg2 >= arg1->getSlotGroupCount
     bool canLevelUp(QelGame::Entity* entity, int learningPoints) { return $self->canLevelUp(entity, learningPoints); }
 }
 
+// An inventory element's selection and crafting state for the entity it
+// shows, read from the element's slots (the entity's values where the
+// element's class keeps them).
+%extend HUDInventory {
+    int getSelectionIndex(QelGame::Entity* entity) { return $self->getSelectionIndex(entity); }
+    CQelString getSelectionClass(QelGame::Entity* entity) { return $self->getSelectionClass(entity); }
+    bool getSelectionEquipped(QelGame::Entity* entity) { return $self->getSelectionEquipped(entity); }
+    // The most items of the selected recipe the ingredients make, and the
+    // block type of the selected block item.
+    int getMaxCount(QelGame::Entity* entity) { return $self->getMaxCount(entity); }
+    int getBlockType(QelGame::Entity* entity) { return $self->getBlockType(entity); }
+    bool isCraftable(QelGame::Entity* entity) { return $self->isCraftable(entity); }
+    bool isCraftable10(QelGame::Entity* entity) { return $self->isCraftable10(entity); }
+    bool isCraftable100(QelGame::Entity* entity) { return $self->isCraftable100(entity); }
+    bool isAutomaticCraftable(QelGame::Entity* entity) { return $self->isAutomaticCraftable(entity); }
+}
+
 } // namespace QelGame
 
 // A loaded bitmap's reference: its names, flags and priority, read.

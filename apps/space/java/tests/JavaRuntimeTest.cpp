@@ -2017,10 +2017,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 289u);
-    EXPECT_EQ(count, 3929);
+    EXPECT_EQ(count, 3938);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
-        {"field", 523},    {"free", 83},         {"method", 2358},    {"upcast", 223},
+        {"field", 523},    {"free", 83},         {"method", 2367},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
