@@ -77,10 +77,86 @@ public:
     virtual bool unstoreItem(Entity* owner, Entity* item);
 };
 
+// Whether count more items of the class fit (items out for use count).
+%extend InventoryModul {
+    bool checkFreePlaces(Entity* owner, EntityClass* itemClass, int count)
+    {
+        return $self->checkFreePlaces(owner, itemClass, count);
+    }
+    // The most items of the class the module takes; -1 without a limit.
+    int getEntityClassLimit(EntityClass* itemClass) const
+    {
+        int limit = -1;
+        return $self->getEntityClassLimit(itemClass, &limit) ? limit : -1;
+    }
+    // The value of the module's foreign-access source for the owner (false
+    // without one).
+    bool getForeignAccessValue(Entity* owner) { return $self->getForeignAccessValue(owner); }
+}
+
+// Taking items out. The entity taken (none when there is none) belongs to
+// its Java proxy: the proxy holds the one reference the inventory hands
+// over and lets go of it once, when it is collected or deleted. An item
+// taken and not added elsewhere or dropped into the world goes with its
+// proxy. A position is one of the storage's entries (0 .. its entry count,
+// getStoredEntryCount); any other throws IndexOutOfBoundsException.
+ORB_ENTITIES(InventoryModul::takeItemOfClass)
+ORB_ENTITIES(InventoryModul::dropItemOfClass)
+ORB_ENTITIES(InventoryModul::dropItemsOfClass)
+ORB_ENTITIES(InventoryModul::extractItemOfClassForUse)
+ORB_ENTITIES(InventoryModul::takeStoredItemOfClass)
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, InventoryModul::extractItemAtForUse,
+                  arg3 < 0 || arg3 >= Orbendal::javaInventoryEntries(arg1, arg2), SWIG_JavaIndexOutOfBoundsException,
+                  "inventory position out of range")
+ORB_NEEDS_CHECKED(MOD_PERMISSION_ENTITIES, InventoryModul::takeStoredItemAt,
+                  arg3 < 0 || arg3 >= Orbendal::javaInventoryEntries(arg1, arg2), SWIG_JavaIndexOutOfBoundsException,
+                  "inventory position out of range")
+%extend InventoryModul {
+    Entity* takeItemOfClass(Entity* owner, EntityClass* itemClass)
+    {
+        return Orbendal::javaTaken($self->takeItemOfClass(owner, itemClass));
+    }
+    // Into the world at the owner's place.
+    Entity* dropItemOfClass(Entity* owner, EntityClass* itemClass)
+    {
+        return Orbendal::javaTaken($self->dropItemOfClass(owner, itemClass));
+    }
+    // A stack of count items of a group-able class as one entity in the world.
+    Entity* dropItemsOfClass(Entity* owner, EntityClass* itemClass, int count)
+    {
+        return Orbendal::javaTaken($self->dropItemsOfClass(owner, itemClass, count));
+    }
+    // Out for use: the item's parent stays the owner.
+    Entity* extractItemOfClassForUse(Entity* owner, EntityClass* itemClass)
+    {
+        return Orbendal::javaTaken($self->extractItemOfClassForUse(owner, itemClass));
+    }
+    Entity* extractItemAtForUse(Entity* owner, int index)
+    {
+        return Orbendal::javaTaken($self->extractItemAtForUse(owner, index));
+    }
+    Entity* takeStoredItemOfClass(Entity* owner, EntityClass* itemClass)
+    {
+        return Orbendal::javaTaken($self->takeStoredItemOfClass(owner, itemClass));
+    }
+    Entity* takeStoredItemAt(Entity* owner, int index)
+    {
+        return Orbendal::javaTaken($self->takeStoredItemAt(owner, index));
+    }
+    // The entries of the owner's storage, in the order of the positions above.
+    int getStoredEntryCount(Entity* owner) { return Orbendal::javaInventoryEntries($self, owner); }
+}
+
 %nodefaultctor ComplexInventoryModul;
 class ComplexInventoryModul : public InventoryModul {
 public:
     CInventoryData* getInventoryData(Entity* owner);
+    // The entity and the count of the entry of the named class's list; none
+    // and 0 for an entry that is not there.
+    Entity* getItemOfClass(Entity* owner, const CQelString& className, int index);
+    int getCountOfClass(Entity* owner, const CQelString& className, int index);
+    // The item's position among the items out for use, or -1.
+    int getUseItemIndex(Entity* owner, Entity* item);
 };
 %clear Entity* owner;
 ORB_GAME_CAST(ComplexInventoryModul, InventoryModul)
@@ -611,6 +687,11 @@ public:
     void setPlaceMode(int32_t mode);
     const CIntBox& getVoxelSearchBox() const;
     void setVoxelSearchBox(const CIntBox& box);
+    // The game time of the entry's last spawn and the wait before its next.
+    double getLastSpawn() const;
+    void setLastSpawn(double time);
+    double getWaitTillNextSpawn() const;
+    void setWaitTillNextSpawn(double time);
     const CIntBox& getVoxelBoundingBox() const;
     void setVoxelBoundingBox(const CIntBox& box);
     const CBox& getWorldBoundingBox() const;

@@ -209,6 +209,10 @@ namespace QelGame {
 // would stay there.
 %allowexception;
 
+// A physics material the server hands out (its class: BindContent.i).
+class CQelPHMaterial;
+ORB_COUNTED(CQelPHMaterial)
+
 namespace QelGame {
 
 class Entity;

@@ -25,6 +25,14 @@ struct CVector2 {
     float length() const;
     float distanceTo(const CVector2& v) const;
     float normalize();
+    void addVector(float x_, float y_);
+    void subVector(float x_, float y_);
+    void divto(float s);
+    void multo(const CVector2& v);
+    void divto(const CVector2& v);
+    void neg();
+    void fromTo(const CVector2& a, const CVector2& b);
+    int getMajorAxis() const;
 };
 
 struct CVector3 {
@@ -41,6 +49,14 @@ struct CVector3 {
     float length() const;
     float distanceTo(const CVector3& v) const;
     float normalize();
+    void addVector(float x_, float y_, float z_);
+    void subVector(float x_, float y_, float z_);
+    void divto(float s);
+    void multo(const CVector3& v);
+    void divto(const CVector3& v);
+    void neg();
+    void fromTo(const CVector3& a, const CVector3& b);
+    int getMajorAxis() const;
 };
 
 struct CVector4 {
@@ -53,6 +69,19 @@ struct CVector4 {
     void setVector(float x_, float y_, float z_, float w_);
     float dotProduct(const CVector4& v) const;
     float length() const;
+    void addto(const CVector4& v);
+    void subto(const CVector4& v);
+    void multo(float s);
+    float distanceTo(const CVector4& v) const;
+    float normalize();
+    void addVector(float x_, float y_, float z_, float w_);
+    void subVector(float x_, float y_, float z_, float w_);
+    void divto(float s);
+    void multo(const CVector4& v);
+    void divto(const CVector4& v);
+    void neg();
+    void fromTo(const CVector4& a, const CVector4& b);
+    int getMajorAxis() const;
 };
 
 struct CIVector2 {
@@ -62,6 +91,9 @@ struct CIVector2 {
     CIVector2(int32_t x_, int32_t y_);
     void set(int32_t x_, int32_t y_);
     bool equal(const CIVector2& v) const;
+    // Each coordinate shifted right by n (0 .. 31).
+    CIVector2 shift(int n) const;
+    bool less(const CIVector2& v) const;
 };
 
 struct CIVector3 {
@@ -74,6 +106,8 @@ struct CIVector3 {
     CIVector3 add(const CIVector3& v) const;
     CIVector3 sub(const CIVector3& v) const;
     bool equal(const CIVector3& v) const;
+    CIVector3 shift(int n) const;
+    bool less(const CIVector3& v) const;
 };
 
 struct CIVector4 {
@@ -94,6 +128,29 @@ struct CRect {
     float getHeight() const;
     bool contains(const CVector2& p) const;
     bool intersect(const CRect& o) const;
+    CVector2 center() const;
+    CVector2 getSize() const;
+    float getLeft() const;
+    float getTop() const;
+    float getRight() const;
+    float getBottom() const;
+    void setWidth(float w);
+    void setHeight(float h);
+    // Moves the edge and keeps the size.
+    void setLeft(float x);
+    void setTop(float y);
+    float getArea() const;
+    bool contains(const CRect& r) const;
+    bool equal(const CRect& o) const;
+    bool nequal(const CRect& o) const;
+    void expand(const CRect& r);
+    void expand(const CVector2& p);
+    void move(const CVector2& d);
+    // Swaps the corners' coordinates where the minimum is above the maximum.
+    void correct();
+    bool valid() const;
+    // The point at the rectangle's fractions t.
+    CVector2 getCoord(const CVector2& t) const;
 };
 
 struct CIntRect {
@@ -101,6 +158,12 @@ struct CIntRect {
     CIVector2 m_max;
     CIntRect();
     CIntRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Minimum inclusive, maximum exclusive.
+    bool contains(const CIVector2& p) const;
+    bool contains(const CIntRect& r) const;
+    bool valid() const;
+    bool equal(const CIntRect& o) const;
+    bool nequal(const CIntRect& o) const;
 };
 
 struct CBox {
@@ -113,13 +176,60 @@ struct CBox {
     float getWidth() const;
     float getHeight() const;
     float getDepth() const;
+    CVector3 size() const;
+    float height() const;
+    float getLeft() const;
+    float getTop() const;
+    float getFront() const;
+    float getRight() const;
+    float getBottom() const;
+    float getBack() const;
+    void setWidth(float w);
+    void setHeight(float h);
+    void setDepth(float d);
+    // Moves the face and keeps the size.
+    void setLeft(float x);
+    void setTop(float y);
+    void setFront(float z);
+    float getMaxSize() const;
+    // 0, 1 or 2: the axis of the largest extent.
+    int getMaximumAxis() const;
+    bool intersect(const CBox& o) const;
+    bool equal(const CBox& o) const;
+    bool nequal(const CBox& o) const;
+    void expand(const CBox& b);
+    void expand(const CVector3& p);
+    void increaseSize(const CVector3& d);
+    void move(const CVector3& d);
+    // The point at the box's fractions t.
+    CVector3 interpolate(const CVector3& t) const;
+    void correct();
+    bool valid() const;
+    CRect xy() const;
+    CRect xz() const;
+    CRect yz() const;
+    float getMinMaxDistance(const CVector3& p) const;
 };
+// The rectangle as a box from z0 to z1.
+%extend CIntRect {
+    CBox getBounds(float z0, float z1) const { return $self->getBounds(z0, z1); }
+}
 
 struct CIntBox {
     CIVector3 m_min;
     CIVector3 m_max;
     CIntBox();
     CIntBox(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1);
+    // Minimum inclusive, maximum exclusive.
+    bool contains(const CIVector3& p) const;
+    bool contains(const CIntBox& b) const;
+    bool containsBox(const CIntBox& b) const;
+    bool intersect(const CIntBox& o) const;
+    void expand(const CIntBox& b);
+    void expand(const CIVector3& p);
+    bool valid() const;
+    bool equal(const CIntBox& o) const;
+    bool nequal(const CIntBox& o) const;
 };
 
 // Arrays of the framework: engine objects of their own (not counted) that
@@ -233,6 +343,38 @@ struct TOstrelData {
     uint32_t getWaterAmount() const;
     void setWaterAmount(uint32_t amount);
     bool isSolid() const;
+    // The other fields of the three words (a value is cut to its field).
+    uint32_t getFireValue() const;
+    void setFireValue(uint32_t level);
+    bool getUpdateMark() const;
+    void setUpdateMark(bool on);
+    bool getRuleLevelFlag() const;
+    void setRuleLevelFlag(bool on);
+    uint32_t getPlantType() const;
+    void setPlantType(uint32_t plant);
+    uint32_t getGrowLevel() const;
+    void setGrowLevel(uint32_t level);
+    uint32_t getShapeType() const;
+    void setShapeType(uint32_t shape);
+    uint32_t getShapeMode() const;
+    void setShapeMode(uint32_t mode);
+    int32_t getVoxelDensity() const;
+    void setVoxelDensity(int32_t density);
+    float getVoxelDensityAsFloat() const;
+    void setVoxelDensityAsFloat(float density);
+    uint32_t getWaterType() const;
+    void setWaterType(uint32_t type);
+    void setWaterAutomaticFinit(uint32_t amount);
+    uint32_t getWaterInputDir() const;
+    void setWaterInputDir(uint32_t code);
+    uint32_t getWaterOutputDir() const;
+    void setWaterOutputDir(uint32_t code);
+    CIVector3 getTargetPosition() const;
+    void setTargetPosition(const CIVector3& v);
+    CIVector3 getTargetPosition2() const;
+    void setTargetPosition2(const CIVector3& v);
+    void setLeafInfo(float a, float b, float c, float d);
+    bool equal(const TOstrelData& other) const;
 };
 
 // A box of voxel cells placed in the world (minimum corner inclusive,

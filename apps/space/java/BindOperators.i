@@ -157,6 +157,35 @@ public:
     CVector3 getScaling() const;
     CVector3 TransformNormal(const CVector3& v) const;
     CVector3 TransformP(const CVector3& p) const;
+    // The same as TransformP; with the projection's divide by w.
+    CVector3 transformPoint(const CVector3& p) const;
+    CVector3 TransformProjection(const CVector3& p) const;
+    // Transforms the vector in place.
+    void Transform(CVector3& v) const;
+    // The projections, set or multiplied on.
+    void SetFrustum(float l, float r, float b, float t, float n, float f);
+    void SetOrtho(float l, float r, float b, float t, float n, float f);
+    void SetPerspective(float fovy, float aspect, float n, float f);
+    void Frustum(float l, float r, float b, float t, float n, float f);
+    void Ortho(float l, float r, float b, float t, float n, float f);
+    void Perspective(float fovy, float aspect, float n, float f);
+    void SetInverseEulerZYX(float x, float y, float z);
+    void Scal(float x, float y, float z);
+    void Scal(const CVector3& v);
+    void RotateInv(float x, float y, float z);
+    void RotateInv(const CVector3& v);
+    void RotateQuaternion(const CVector4& q);
+    void ShearXfromY(float s);
+    void ShearYfromX(float s);
+    // Around the point: axis 0, 1 or 2 (x, y, z; a shear x from y or y from
+    // x for 0 and 1); another axis only moves there and back.
+    void RotateAroundPoint(const CVector3& p, float angle, int axis);
+    void ScalAroundPoint(const CVector3& p, const CVector3& s);
+    void ShearAroundPoint(const CVector3& p, float s, int axis);
+    // The largest difference of two cells.
+    float numericalDistance(const CMatrix& b) const;
+    // The inverse written into out.
+    void computeInverse(CMatrix& out) const;
     CVector2 transform2(const CVector2& v) const;
     bool numericalCompare(const CMatrix& b, float tolerance) const;
     CMatrix getInverse() const;

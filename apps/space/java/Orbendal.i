@@ -404,6 +404,9 @@ public:
 %include "BindModels.i"
 // The inventory data's class lists and the models' mesh description.
 %include "BindDataLists.i"
+// The world's entities by place and class, the server's tables, a
+// player's values and more of the world object and the player.
+%include "BindQueries.i"
 
 class CQelCanvas;
 
@@ -571,6 +574,12 @@ public:
     bool getIgnore() const;
     const CQelString& getLibrary() const;
     const CQelString& getInitClass() const;
+    bool getAllowLaterToBeAdded() const;
+    // The permissions the description lists, by position (none outside).
+    int getPermissionsCount() const;
+    CPermission_Base* getPermissions(int index) const;
+    // Why the description was refused (empty when it was not).
+    const CQelString& getRefusal() const;
 };
 
 CQelString getEngineVersion();

@@ -924,6 +924,8 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "math dot 25.0 distance 5.0 halfway 2.5,4.0,3.0 sign -1.0,-1.0,0.0 equal true moved 2.0,2.0,2.0 outside "
         "java.lang.IndexOutOfBoundsException: matrix index out of range box -1000000 scaled 2.0,4.0,6.0 over "
         "2.0,1.0,0.5",
+        // A value wider than its field is cut to the field (18 into 4 bits).
+        "records box 3.0,2.0,1.0 meets true axis 0 scaled about 3.0,1.0,1.0 cell 33 5 7 grow 2 int box false",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), expected);
     // The tool is on the user list the mod added it to, with the block,
@@ -978,7 +980,17 @@ TEST_F(JavaRuntimeTest, AModBuildsABlockAToolAnItemAndAChestFromRecordsAndDescri
         "class data java.lang.IllegalArgumentException: the owner is no entity of the inventory module's class",
         "after delete 2",
         "stored true 2 under its weight true valid true",
+        "taken true parent true left 3 back true 4",
+        "positions 1 past the last java.lang.IndexOutOfBoundsException: inventory position out of range before the "
+        "first java.lang.IndexOutOfBoundsException: inventory position out of range entry 4 none true",
+        "for use 3 with those in use 4 use index 0 in use true",
+        "dropped in the world true left 2 limit -1 fits true",
+        "near the player 1 is the dropped true first of the class true no entity java.lang.NullPointerException: "
+        "null entity outside the table true",
+        "kept true left 1",
         "cleared 0",
+        // The kept item is only its proxy's now, and still reads.
+        "taken after clearing true state 2",
     };
     EXPECT_EQ(linesOf(log.lines, "ContentMod"), counted);
     EXPECT_EQ(bag->getItemCount(player, world.server->getBlockEntityClass(256), false), 0);
@@ -1249,6 +1261,9 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
     ASSERT_EQ(aikido->getStateNamesCount(), 5);
     EXPECT_EQ(toUtf8(aikido->getStateNames(4)->getPublicName()), "Black");
     EXPECT_EQ(aikido->getStateNames(4)->getLearningPoints(), 25) << "the grade the mod changed is the ability's";
+    auto* rules = dynamic_cast<QelGame::FirstPersonGameRules*>(player->getGameEntityClass()->getGameRules());
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->getMaxShield(), 30.0f) << "the rules the mod changed are the player class's";
 
     part->think(3, nullptr);
     std::map<std::string, COstrelEntity*> filed;
@@ -1272,12 +1287,14 @@ TEST_F(JavaRuntimeTest, AModCastsRaysMovesWorldObjectsChecksAbilitiesAndPlantsTr
         "moved velocity 0.0,0.0,2.0 turned 90.0",
         "rotation true 0.0,90.0,0.0",
         "hang defaults true true",
+        "frames to world 1.0,2.0,4.0 move type 14 collision 1 priority 100",
         "figures 6 2 voxels 64,32,16",
         "sound defaults 1.0 1000000.0 1.0",
         "strength at least 10 true 11 false nobody false",
         "speed 0.5 of 2",
         "grades 4 first White outside true null true",
         "grades 5 last Black 25",
+        "rules shield 30.0 next level after 2 1500 points 5 aikido up to 4 buys a grade true for none false",
         "tree 7.0 fir true heights 4.0-8.0 models 0 trunk at least 8 true",
         "simple tree Simple Tree same true",
         "frozen tree java.lang.IllegalStateException: COstrelTreeEntity is in use by the world generation radius 7.0",
@@ -2000,10 +2017,10 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 289u);
-    EXPECT_EQ(count, 3538);
+    EXPECT_EQ(count, 3938);
     const std::map<std::string, int> expectedKinds = {
         {"constant", 199}, {"constructor", 219}, {"destructor", 277}, {"director", 10}, {"explicit", 37},
-        {"field", 523},    {"free", 83},         {"method", 1967},    {"upcast", 223},
+        {"field", 523},    {"free", 83},         {"method", 2367},    {"upcast", 223},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -2338,6 +2355,42 @@ const std::map<std::string, std::string>& permissionTable()
               "ModelModul_swapVisible", "ModelModul_playItemAnimation", "ModelModul_resetItemAnimation",
               "ModelModul_playFirstPersonAnimation", "ModelModul_resetFirstPersonAnimation", "GameEntity_setModel"})
             t[n] = "permission_entities";
+        // Taking items out of an inventory, the world's entities and the
+        // world object's and the player's motion and view.
+        for (const char* n :
+             {"InventoryModul_takeItemOfClass", "InventoryModul_dropItemOfClass", "InventoryModul_dropItemsOfClass",
+              "InventoryModul_extractItemOfClassForUse", "InventoryModul_extractItemAtForUse",
+              "InventoryModul_takeStoredItemOfClass", "InventoryModul_takeStoredItemAt",
+              "Server_removeEntityFromWorld", "Server_wakeUpEntities", "Server_hurtEntityAtVoxel",
+              "NetEntity_addAngularImpulse", "NetEntity_addImpulseAtPos", "NetEntity_setBoundingBox",
+              "NetEntity_setWaterMoveType", "NetEntity_setFlyMode", "NetEntity_setCrouchIndex",
+              "NetEntity_setCollisionType", "NetEntity_setViewMode", "NetEntity_setPriority",
+              "NetEntity_setChildPosition", "NetEntity_setChildRotation", "NetEntity_setSubRotation",
+              "NetEntity_setSolidOneAxis", "NetEntity_setSolidOneAxisReturn", "NetEntity_setSolidTwoAxis",
+              "NetEntity_setSolidPathOneAxis", "NetEntity_setSolidPathTwoAxis", "NetEntity_setSolidPathMoveType",
+              "NetPlayer_setBobbingPosition", "NetPlayer_setViewOffset",
+              "NetPlayer_setViewThirdPersonPlayerDistance", "Entity_enableThink", "Entity_disableThink",
+              "NetEntity_resetBoundingBox", "NetEntity_deattachRail"})
+            t[n] = "permission_entities";
+        // The settings of a class's rules, and an entity's values of them.
+        for (const char* n : {"HurtAble", "MaxHealth", "StartHealth", "UseShield", "MaxShield", "StartShield", "Shield",
+                              "ResurrectionType", "AllowInSafeZone", "Regeneration", "MaterialType",
+                              "ExperiencePoints", "DamageFactor", "AllDamage", "UseAbleValue",
+                              "RegenerationStrengthValue", "FireDamageValue", "ResurrectionTimeValue"})
+            t[std::string("FirstPersonGameRules_set") + n] = "permission_entities";
+        // A player's values (gravity, the god and fly flags) and the models
+        // the world object and the player show.
+        for (const char* n :
+             {"Server_setPlayerBool", "Server_setPlayerInt", "Server_setPlayerFloat", "Server_setPlayerString",
+              "Server_setPlayerVector", "Server_setPlayerValueBool", "Server_setPlayerValueInt",
+              "Server_setPlayerValueFloat", "Server_setPlayerValueString", "Server_setPlayerValueVector",
+              "NetEntity_animation_play", "NetEntity_animation_setNewBlendingTime", "NetEntity_animation_setData",
+              "NetEntity_resetModel", "NetEntity_setHangIn", "NetEntity_setHangInCoordinates",
+              "NetEntity_resetHangIn", "NetEntity_playAnimation", "NetEntity_resetAnimation", "NetEntity_setNone",
+              "NetPlayer_setModel", "NetPlayer_resetModel", "NetPlayer_setHangIn", "NetPlayer_setHangInCoordinates",
+              "NetPlayer_resetHangIn", "NetPlayer_playAnimation", "NetPlayer_resetAnimation", "NetPlayer_setNone",
+              "NetEntity_playRagDollAnimation", "NetEntity_setAnimationSpeed"})
+            t[n] = "permission_engine";
         for (const char* n : {"UseType", "OzeBlockType", "PickUpTime", "DropTime", "EquipTime", "UnEquipTime",
                               "UseTime", "UnUseTime", "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode",
                               "Cost", "Weight", "GroupAble", "ListPosition", "ItemName", "ItemDescription",
@@ -2533,6 +2586,19 @@ TEST(JavaPermissions, EveryNativeReadsOnlyOrIsInTheTable)
         {"Entity_distanceTo", "a distance"},
         {"GameEntity_slotName", "a slot's name"},
         {"InventoryModul_holdsItems", "whether the owner's storage holds an item"},
+        {"InventoryModul_checkFreePlaces", "whether more items of a class fit"},
+        {"NetEntity_toWorld", "a point in the world's frame"},
+        {"NetEntity_toWorldNormal", "a direction in the world's frame"},
+        {"NetEntity_toWorldFromView", "a point of the view in the world's frame"},
+        {"NetEntity_toWorldFromViewNormal", "a direction of the view in the world's frame"},
+        {"NetEntity_toGroup", "a point in the group's frame"},
+        {"NetEntity_toGroupNormal", "a direction in the group's frame"},
+        {"NetEntity_animation_getData", "an animation value"},
+        {"NetEntity_animation_getCurve", "an animation curve's value"},
+        {"Server_distanceToPlayerStart", "a distance"},
+        {"EntityClass_asGameEntityClass", "the class as a game entity class, or none"},
+        {"NetEntity_railFrontDir", "the direction it faces on its rail"},
+        {"LevelGameAbility_canLevelUp", "whether the points buy the next level"},
     };
     // Reading members (after the engine's "ostrel_", "ei_" and "voxel_"
     // prefixes), and the free functions of values: the vector operators and
@@ -2735,6 +2801,8 @@ TEST_F(JavaRuntimeTest, ANativeThatNeedsAPermissionTheModLacksThrowsAndChangesNo
         {"tool", "Server_createVoxelToolClass", "permission_entities", true},
         {"count", "CInventoryDataItem_setCount", "permission_entities", true},
         {"add", "InventoryModul_addItems", "permission_entities", true},
+        // A taken item handed to the mod (put back at once when answered).
+        {"take", "InventoryModul_takeItemOfClass", "permission_entities", true},
         {"voxels", "Server_ostrel_setVoxelArray", "permission_lowlevelengineaccess", false},
         {"day", "NetSystem_setDayTime", "permission_engine", false},
         {"bitmap", "loadBitmapResource", "permission_gui", false},

@@ -132,6 +132,21 @@ public class ContentMod {
                   + Engine.equal(a, new CVector3(1, 2, 3)) + " moved " + text(moved.TransformP(a)) + " outside "
                   + refused(() -> moved.get(4, 0)) + " box " + CIntBox.MAXINIT().getM_max().getX()
                   + " scaled " + text(Engine.mul(2, a)) + " over " + text(Engine.div(4, new CVector3(2, 4, 8))));
+            // The boxes grow and meet, a matrix scales about a point and a
+            // cell keeps each field in its own bits.
+            CBox box = new CBox(0, 0, 0, 1, 1, 1);
+            box.expand(new CVector3(3, 2, 1));
+            CMatrix scale = new CMatrix();
+            scale.ScalAroundPoint(new CVector3(1, 1, 1), new CVector3(2, 2, 2));
+            TOstrelData cell = new TOstrelData();
+            cell.setType(33);
+            cell.setFireValue(5);
+            cell.setWaterAmount(7);
+            cell.setGrowLevel(18);
+            print("records box " + text(box.size()) + " meets " + box.intersect(new CBox(2.5f, 1, 0, 4, 3, 1))
+                  + " axis " + box.getMaximumAxis() + " scaled about " + text(scale.transformPoint(new CVector3(2, 1, 1)))
+                  + " cell " + cell.getType() + " " + cell.getFireValue() + " " + cell.getWaterAmount() + " grow "
+                  + cell.getGrowLevel() + " int box " + new CIntBox(0, 0, 0, 2, 2, 2).contains(new CIVector3(2, 0, 0)));
         }
 
         // Places the block at (2, 2, 2) through the server's voxel edit and
@@ -238,8 +253,54 @@ public class ContentMod {
         print("stored " + inventory.holdsItems(player) + " " + inventory.countStoredItems(player, ore, false)
               + " under its weight " + inventory.isUnderMaxWeight(player) + " valid "
               + inventory.validateInventory(player));
+        takeItems(server, inventory, player, ore);
         inventory.clearInventory(player);
         print("cleared " + inventory.getItemCount(player, ore, false));
+        print("taken after clearing " + taken.getEntityClass().getEntityName().equals(ore.getEntityName())
+              + " state " + taken.getEntityState());
+        taken = null;
+    }
+
+    // An item taken out and kept past the inventory's clearing: only its
+    // proxy holds it then.
+    static Entity taken;
+
+    // Items taken out of the inventory (two more added first): one taken
+    // and put back, positions outside the storage refused, one taken out
+    // for use, one dropped into the world and one kept.
+    static void takeItems(com.quorvanta.orbendal.Server server, InventoryModul inventory, EntityInstance player,
+                          EntityClass ore) {
+        inventory.addItems(player, ore, 2, false);
+        ComplexInventoryModul bag = ComplexInventoryModul.cast(inventory);
+        Entity one = inventory.takeItemOfClass(player, ore);
+        print("taken " + one.getEntityClass().getEntityName().equals(ore.getEntityName()) + " parent "
+              + (one.getInventoryParent() == null) + " left " + inventory.getItemCount(player, ore, false) + " back "
+              + inventory.addItem(player, one) + " " + inventory.getItemCount(player, ore, false));
+        int entries = inventory.getStoredEntryCount(player);
+        print("positions " + entries + " past the last " + refused(() -> inventory.takeStoredItemAt(player, entries))
+              + " before the first " + refused(() -> inventory.extractItemAtForUse(player, -1)) + " entry "
+              + bag.getCountOfClass(player, ore.getEntityName(), 0) + " none "
+              + (bag.getItemOfClass(player, ore.getEntityName(), entries) == null));
+        Entity used = inventory.extractItemOfClassForUse(player, ore);
+        print("for use " + inventory.getItemCount(player, ore, false) + " with those in use "
+              + inventory.getItemCount(player, ore, true) + " use index " + bag.getUseItemIndex(player, used)
+              + " in use " + (used.getEntityState() == EngineConstants.esUseAble));
+        Entity dropped = inventory.dropItemOfClass(player, ore);
+        print("dropped in the world " + (dropped.getEntityState() == EngineConstants.esWorld) + " left "
+              + inventory.getItemCount(player, ore, false) + " limit " + inventory.getEntityClassLimit(ore)
+              + " fits " + inventory.checkFreePlaces(player, ore, 5));
+        // The dropped item is found where the player stands, the player by
+        // its class.
+        CVector3 at = server.getEntityPosition(player);
+        vector_Entity near = new vector_Entity();
+        server.getEntitiesInSphere(player, false, at, 1.0f, near);
+        print("near the player " + near.size() + " is the dropped " + (near.size() > 0 && near.get(0).getEntityClass()
+              .getEntityName().equals(ore.getEntityName())) + " first of the class "
+              + (server.findEntityOfClass(player.getEntityClass()) != null) + " no entity "
+              + refused(() -> server.getEntityPosition(null)) + " outside the table "
+              + (server.getTrackedClass(server.getTrackedClassCount()) == null));
+        taken = inventory.takeStoredItemAt(player, 0);
+        print("kept " + (taken != null) + " left " + inventory.getItemCount(player, ore, false));
     }
 
     static String mesh(TMeshDescription d) {

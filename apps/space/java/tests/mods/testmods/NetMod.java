@@ -92,6 +92,8 @@ public class NetMod {
             hang.setApplyRotation(false);
             hang.setSubPosition(new CVector3(0, 1, 0));
             body.addChild(child, hang);
+            print("frames to world " + text(body.toWorld(new CVector3(0, 0, 1))) + " move type " + body.getMoveType()
+                  + " collision " + body.getCollisionType() + " priority " + body.getPriority());
 
             NetVoxelStatistics figures = new NetVoxelStatistics();
             net.voxel_fillStatistics(figures);
@@ -130,6 +132,11 @@ public class NetMod {
             black.setLearningPoints(25);
             print("grades " + aikido.getStateNamesCount() + " last " + aikido.getStateNames(4).getPublicName() + " "
                   + aikido.getStateNames(4).getLearningPoints());
+            // The player class's rules, changed for the game.
+            rules.setMaxShield(30);
+            print("rules shield " + rules.getMaxShield() + " next level after 2 " + rules.getLevelUp(player, 2)
+                  + " points " + rules.getNewLearningPoints(player) + " aikido up to " + aikido.getMaxValue()
+                  + " buys a grade " + aikido.canLevelUp(player, 1000000) + " for none " + aikido.canLevelUp(player, 0));
         }
 
         void population(com.quorvanta.orbendal.Server server) {

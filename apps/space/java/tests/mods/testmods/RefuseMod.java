@@ -49,6 +49,11 @@ public class RefuseMod {
             EntityClass ore = server.getUserEntityClass(0); // the test's ore, listed first
             InventoryModul bag = InventoryModul.inventoryOf(player);
             print("add " + refused(() -> bag.addItems(player, ore, 3, false)));
+            print("take " + refused(() -> {
+                Entity taken = bag.takeItemOfClass(player, ore);
+                if (taken != null)
+                    bag.addItem(player, taken);
+            }));
             CIVector3 voxel = new CIVector3(2, 2, 2);
             CIntBox box = new CIntBox(2, 2, 2, 3, 3, 3);
             Array3DYContainer_OstrelData cells = new Array3DYContainer_OstrelData(box);
