@@ -30,6 +30,10 @@ public:
     explicit CEditorLayer(CGameApplication* application);
     ~CEditorLayer() override;
 
+    // At every start: the game description read (setPath(""), scan, load,
+    // the user data folder as its save folder), the registered modules
+    // described and the module store's game instance set; the editor is
+    // built on the layer's canvas (at the first think when there was none).
     void init() override;
     void exit() override;
     void onThink(double dt) override;

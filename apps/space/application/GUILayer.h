@@ -117,7 +117,18 @@ public:
     // world and the console show on a clean frame when no start screen can
     // be drawn.
     void clearFrame() override { clearScreen(); }
+    // Builds the start screen once (or at the first think when the render
+    // window got its canvas later): a desktop of at least 640 x 480 with the
+    // cloud painter, the banner and the tips (pictures and pages the game
+    // folder lacks are left out), two labels, six buttons (ten in developer
+    // mode), the menu bar (developer or debug mode) and the dialogs, in the
+    // order message box, player settings, join, settings, two empty forms,
+    // world loading, load and save game, seed and height-map forms, server
+    // creation, readme view. While the layer lives its message box is the
+    // process's message-box handler.
     void init() override;
+    // Forgets the buttons, so a layer that exits after it (the game layer
+    // hides "Resume" and "Close Game") finds none instead of freed ones.
     void exit() override;
 
     int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;

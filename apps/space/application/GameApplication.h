@@ -57,6 +57,17 @@ public:
     CGameApplication();
     ~CGameApplication() override;
 
+    // The start-up, in order: the image library; "Exepath = " with the
+    // working directory; the options (help and option errors end here,
+    // before anything is made); "Load Locale: " with the locale the
+    // environment names (no setlocale); the game folder, checked and made
+    // the working directory; the user folders (those that cannot be made or
+    // written are told in one message box); the configuration files; the
+    // mounts (user data folder, "./", "zoru.qpk", unmounted again by the
+    // destructor); mods; the random seed; the debug switches (only from
+    // "dev", "debug", "debugdraw"); the platform; the display mode; console
+    // script and layers; physics; sound; the render window (icon
+    // "hud/space32.bmp", "VSync", "NoBorder", 960 x 720).
     void init(int argc, char** argv) override;
     void exit() override;
     bool step(double dt) override;
@@ -112,8 +123,9 @@ public:
     // a crash or a kill afterwards keeps them; false (and logged) when the
     // file cannot be written.
     bool saveEngineSettings();
-    // The mods under "mods" of every mounted archive, handed to the mod
-    // runtime. Without a runtime, or when it does not start, no mod runs.
+    // The mods under "mods" of every mounted archive (each folder name once,
+    // in code-unit order, "." and ".." skipped), handed to the mod runtime.
+    // Without a runtime, or when it does not start, no mod runs.
     void readMods();
     // The console script with its bindings, the game layer (the console's
     // game target), the editor and console layers, the start screen and the

@@ -160,8 +160,12 @@ public:
     bool isInputDown(int32_t code);
 
     // ---- games
-    // Ends the running game, builds a fresh stack, starts the session;
-    // true when the session runs afterwards.
+    // Ends the running game, builds a fresh stack (one CGameSceneStart, the
+    // world with createWorldSky, the camera at (50, 50, -50) turned
+    // (45, -45, 0) with its far plane at 1024, the client callback, the
+    // session with the loading page and NewGame), starts the session; true
+    // when the session runs afterwards. The first frame it draws logs
+    // "first in-world frame: N s after Start".
     bool launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
                     CMapInfo* mapInfo);
     // What the menus tell the player when launchGame failed: the session's

@@ -46,14 +46,18 @@ struct SGameOptions {
     CQelString recordDemo;    // record keyboard 0 and mouse 0 into this demo file (empty: no)
     CQelString playDemo;      // play this demo file instead of the input, 0.04 s a frame (empty: no)
     bool hasSeed = false;     // the random generator starts from seed, not from the clock
-    uint32_t seed = 0;
+    uint32_t seed = 0;        // 0..4294967295, used at start-up and at the start screen
     bool fixedStep = false;   // every frame steps 0.04 s, whatever the clock says
     bool logControls = false; // the start screen, its dialogs and the editor log "control <name> l,t,r,b" lines (desktop pixels)
     bool waitIdle = false;    // after every frame, wait until the voxel world's jobs are done
     uint32_t memoryLimitMiB = 0; // the game's memory watch limit (0: the system's budget)
     bool logKeys = false;     // log every key mask the game's server is handed
-    double teleportDelay = 0; // game seconds to the random teleport test's first teleport (0: the test's own)
-    int teleportKeep = -1;    // voxel objects the random teleport test's removal leaves (-1: the test's own)
+    // Game seconds to the random teleport test's first teleport (0: the
+    // test's own 60; taken above 0 and up to 86400, with a teleport test only).
+    double teleportDelay = 0;
+    // Voxel objects the random teleport test's removal leaves (-1: the test's
+    // own 20; taken in 0..100000, with a teleport test only).
+    int teleportKeep = -1;
 };
 
 // The two banner lines of the help output.

@@ -181,8 +181,8 @@ bool quickSlotBarShown(const RgbImage& image)
 
 // The walk's bounds: the units the player moves with the forward key held
 // for 2 s, and the share of the view's pixels (changedShare) that change.
-// Measured over runs of both builds on a loaded machine: docs/testing.md
-// gives the spreads.
+// Measured over runs of both builds on a loaded machine: the spreads are in
+// apps/space/tests/README.md ("Margins of the end-to-end pixel checks").
 constexpr double kWalked = 1.0;
 constexpr double kWalkViewChanged = 0.25;
 

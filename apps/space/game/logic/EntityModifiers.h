@@ -38,7 +38,9 @@ bool nearEnough(Entity* user, Entity* target, NetRayResult* hit);
 
 // Drags a pushable item through a spring joint towards a point ahead of the
 // user. Per user: the dragged entity (name + "Entity") and the joint (name +
-// "Joint"); while dragging, the user has one think request more.
+// "Joint"); while dragging, the user has one think request more. The joint
+// is the net system's type 7 (setPosition_TargetPosition,
+// setPosition_SpringRate), which exists at NetJoint only.
 class GravityModifier : public EntityModifier {
 public:
     explicit GravityModifier(EntityClass* owner);

@@ -104,6 +104,9 @@ public:
     CQelString getClassName() override { return CQelString(u"DefaultActivator"); }
     CQelString getCategory() override { return CQelString(u"AI"); }
     // "TriggerClass", "NameObject", "TagObject" under "TriggerActivator".
+    // The described default of "TriggerClass" is the one character 1, which
+    // names no class; getTriggerClass looks the name up with
+    // ServerCore::getTriggerClassByName.
     void describeProperties(CEntityModulDescOperator* op, int flags) override;
 
     // A DefaultUserData with the name and number inputs' values.

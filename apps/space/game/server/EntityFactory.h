@@ -64,7 +64,9 @@ public:
     // A new entity instance of the class registered under the name: its
     // module data made, entered into the world, placed, turned, set up. An
     // unknown name (or one registered without class) is logged and answers
-    // null. The server's world list holds the entity.
+    // null. The server's world list holds the entity; it is also held while
+    // it is set up, and one that left the world meanwhile is logged and
+    // answered as null.
     Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation);
     Entity* createEntity(const CQelString& name, const CVector3& position)
     {

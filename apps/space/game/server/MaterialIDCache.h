@@ -37,8 +37,10 @@ public:
     explicit CMaterialIDCache(int32_t firstID) : m_firstid(firstID) {}
     CQelString getClassName() override { return CQelString(u"CMaterialIDCache"); }
 
-    // The id of the name; a name without one gets the next free id. The
-    // entry takes the file name, mapping and repeat either way.
+    // The id of the name; a name without one gets the smallest free id at or
+    // above the first id. Ids are never given back: new ones come from a
+    // cursor below which every id is taken, so filing n names costs n log n.
+    // The entry takes the file name, mapping and repeat either way.
     int32_t getOrCreateID(const CQelString& uniqueName, const CQelString& fileName, int32_t mappingX,
                           int32_t mappingY, int32_t mappingZ, int32_t mappingW, int32_t globalRepeat);
 

@@ -172,6 +172,9 @@ public:
     // beside a world in the user's folders.
     bool materialIDFile(const CQelString& worldName, CQelString& path, std::string& text) override;
     void think(double seconds) override;
+    // The children "Player" (player 0) and "Entities" (one "Entity" record,
+    // see writeEntity, per saved world entity that is no player); loading
+    // first takes the saved entities out of the world.
     void saveEntities(CXNode& node) override;
     void loadEntities(CXNode& node) override;
     void placePlayerAtStart() override;
@@ -187,6 +190,9 @@ public:
     Entity* createEntityFromNetGroup(CQelOB* netGroup) override;
     bool isServerRunning(int) override { return true; }
     void insertPlayer(NetPlayer* player, bool dropToGround) override;
+    // The name goes into the player's StringGameAbility "gameabilities_name"
+    // (a class without it logs that the name is not kept), then the flags
+    // are set.
     void setPlayerNameAndMode(NetPlayer* player, const CQelString& name, bool creative) override;
     // The mod servers hear of it (with the player's entity, when filed);
     // the player leaves the player map and its entity the world.
@@ -239,6 +245,8 @@ public:
     Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                          CQelOB* netGroup) override;
     Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation) override;
+    // Player 0's record and the child "Qel_World_Data" (day time, day, game
+    // type). Both loads read player 0 through readPlayerRecord.
     void savePlayer(CXNode& node) override;
     void loadPlayer(CXNode& node) override;
     // The entries of player 0's inventory that are kept aside because their
@@ -373,8 +381,9 @@ public:
     // start's column below it (where the player falls to the ground), in
     // three dimensions above the start.
     static float distanceToPlayerStart(const CVector3& position, const CVector3& start);
-    // One entity record: its map group's code (when it has one), its
-    // class's entity name, then the entity as an archived object.
+    // One entity record: its map group's code (when it has one,
+    // "__netgroup__"), its class's entity name ("entityclass"), then the
+    // entity as an archived object.
     void writeEntity(CXNode& node, Entity* entity);
     // Reads a record into the entity, or into a new entity of the record's
     // class when entity is null; answers the entity, or null when the

@@ -247,7 +247,10 @@ public:
     // ---- placement and building.
     // Whether the object fits with that orientation at the voxel position;
     // the voxels come from the array when it covers the object's box, else
-    // from the world. False, never a failure.
+    // from the world. False, never a failure. Asks NetSystem::isFreeBox
+    // with VOXEL_PLACECHECK (1036) for the bounding box grown by 0.01 and
+    // each box grown by 0.05, then isLocked (and electronic_isLocked for
+    // electronic objects), then the cells (air; no water with WaterFree).
     bool isPlaceFree(Entity* user, const CIVector3& voxel, int index, Array3DYContainer<TOstrelData>* voxels);
     CIntBox getWorldBox(Entity* entity);
     void getWorldBoxes(Entity* entity, std::vector<SVoxelWorldBox>& list);

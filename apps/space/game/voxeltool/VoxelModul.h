@@ -103,6 +103,13 @@ public:
     bool wantsAllHits() override { return true; }
 
     // The use action: a preview while the entity's mode is 1, else a use.
+    // Dig damage is float (H x health - d x factor, d = s / max(V / 64,
+    // 0.1)); tool kinds 9 and 11 take at once, 10 gathers still water (15
+    // units an item of type 134), a kind outside 0..11 reads a mode-0 entry.
+    // A placed water cell counts as one item of material, like a block. A
+    // place-mode block tool whose type has no VoxelBlock is refused ("This
+    // item can only be digged"); a box above 2^20 cells is refused (logged).
+    // The write-back is Server::markVoxelUpdates of the box grown by one.
     void useTool(EntityInterface* entity, const Hit& hit);
 
     // The target box of a use or preview (messages only with showMessages).
