@@ -1512,8 +1512,9 @@ protected:
         }
         std::printf("files left byte for byte as the seed shipped them: %zu of %zu\n", same, seed.size());
         for (const auto& [name, bytes] : saved)
-            if (!seed.count(name) && !name.ends_with("old1") && !name.ends_with("old2"))
+            if (!seed.count(name) && !name.ends_with("old1") && !name.ends_with("old2")) {
                 EXPECT_TRUE(name == "player.xqel" || name == "world.lock") << name << " was added";
+            }
     }
 };
 

@@ -156,9 +156,10 @@ TEST_F(StartScreen, TheTipPanelStaysInsideTheWindowClearOfTheBannerAndTheButtons
             EXPECT_GT(panel.m_min.y, banner[0].destination.m_max.y) << at;
             for (const char16_t* caption : {u"Start Game", u"Local Map", u"Load Game", u"Save Game", u"Create World",
                                             u"Load World", u"Configure", u"Close"})
-                if (CEButton* b = gui.findButton(CQelString(caption)))
+                if (CEButton* b = gui.findButton(CQelString(caption))) {
                     EXPECT_GT(panel.m_min.x, float(b->getLeft() + b->width()))
                         << at << ": the panel covers \"" << toUtf8(CQelString(caption)) << "\"";
+                }
         });
 }
 

@@ -936,8 +936,9 @@ TEST_F(SeedWorldStart, HoldingJumpLiftsThePlayerAndLetsHimDownAgain)
         EXPECT_FALSE(jump[topFrame].standing) << "in the air at the top";
         EXPECT_TRUE(jump.back().standing) << "on the ground again";
         EXPECT_LT(jump.back().eye, top->eye - 1.0f) << "down again";
-        if (c.withJump == 0)
+        if (c.withJump == 0) {
             EXPECT_NEAR(jump.back().eye, eye, 0.3f) << "where he jumped";
+        }
     }
 }
 
