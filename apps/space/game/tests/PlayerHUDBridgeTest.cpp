@@ -11,6 +11,7 @@
 #include "canvas/RecordingCanvas.h"
 #include "client/Client.h"
 #include "control/Button.h"
+#include "control/ListBox.h"
 #include "hud/HUDLandscape.h"
 #include "hud/HUDManager.h"
 #include "html/HtmlView.h"
@@ -24,6 +25,7 @@
 #include "inventory/InventoryElement.h"
 #include "inventory/InventoryGrid.h"
 #include "inventory/InventoryModul.h"
+#include "io/FolderMountScope.h"
 #include "key/NetKeys.h"
 #include "item/ItemModul.h"
 #include "rules/GameAbilities.h"
@@ -136,6 +138,52 @@ TEST_F(PlayerHUDBridgeTest, TheItemDetailFollowsAChangeOfTheSelectedStack)
     const std::string after = shownTexts();
     EXPECT_NE(after.find("1.195"), std::string::npos) << after; // 153 x 0.5/64
     EXPECT_EQ(after.find("1.203"), std::string::npos) << after;
+}
+
+// The game folder mounted before the player's HUD is built.
+struct GameFolder {
+    testsupport::FolderMountScope game{ORB_GAME_DIR};
+};
+struct PlayerHelpTabTest : GameFolder, PlayerHUDBridgeTest {};
+
+// The inventory's Help tab opens on the manual's index, its list naming the
+// pages by their titles with the index picked; another pick shows that page.
+TEST_F(PlayerHelpTabTest, TheHelpTabOpensOnTheManualsIndexPage)
+{
+    ASSERT_TRUE(game.mounted());
+    ASSERT_NE(player, nullptr);
+    auto* help = find<HtmlHUDBridge>(client->getRootBridge(), "helpviewer");
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->getView(), nullptr);
+    CEListBox* list = help->getView()->getPageList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->getItemCount(), 5);
+    EXPECT_EQ(toUtf8(list->getItemText(0)), "The basics");
+    EXPECT_EQ(list->getSelectedIndex(), 0);
+    auto pageTexts = [&] {
+        client->think(0.1);
+        canvas.clearJournal();
+        help->getView()->getPaintBox()->paint();
+        std::string all;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            all += r.text;
+        return all;
+    };
+    // The HUD's own updates keep the page (the viewer has no text of its own).
+    help->getElement()->notifyDataChange(player);
+    const std::string index = pageTexts();
+    EXPECT_NE(index.find("Welcome"), std::string::npos) << index;
+    EXPECT_NE(index.find("Moving around"), std::string::npos) << index;
+
+    int moving = -1;
+    for (int i = 0; i < list->getItemCount(); ++i)
+        if (toUtf8(list->getItemText(i)) == "Moving around")
+            moving = i;
+    ASSERT_GE(moving, 0);
+    list->setSelectedIndex(moving);
+    help->getView()->receiveEvent(list, GuiEventAction, 0, nullptr, nullptr);
+    const std::string page = pageTexts();
+    EXPECT_EQ(page.find("Welcome"), std::string::npos) << page;
 }
 
 TEST_F(PlayerHUDBridgeTest, AClickOnTheMapSetsThePlayersGoal)
