@@ -69,6 +69,19 @@ struct PlayerHUDBridgeTest : ::testing::Test, gametest::InventoryWorld {
         return nullptr;
     }
 
+    // After a tick of the client, the texts the page's paint box draws,
+    // each followed by the separator.
+    std::string paintedTexts(HtmlHUDBridge* page, const char* separator = "")
+    {
+        client->think(0.1);
+        canvas.clearJournal();
+        page->getView()->getPaintBox()->paint();
+        std::string all;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            all += r.text + separator;
+        return all;
+    }
+
     GameEntity* cls = nullptr;
     qel_refptr<entitytest::RecordingNetPlayer> netPlayer;
     Entity* player = nullptr;
@@ -111,15 +124,7 @@ TEST_F(PlayerHUDBridgeTest, TheItemDetailFollowsAChangeOfTheSelectedStack)
     ASSERT_NE(inventory, nullptr);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->getView(), nullptr);
-    auto shownTexts = [&] {
-        client->think(0.1);
-        canvas.clearJournal();
-        page->getView()->getPaintBox()->paint();
-        std::string all;
-        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
-            all += r.text + "|";
-        return all;
-    };
+    auto shownTexts = [&] { return paintedTexts(page, "|"); };
     // The player opens the inventory with Tab and clicks the stack.
     gameServer()->sendPlayerKeys(netPlayer.get(), NetKey::TAB);
     gameServer()->sendPlayerKeys(netPlayer.get(), 0);
@@ -160,15 +165,7 @@ TEST_F(PlayerHelpTabTest, TheHelpTabOpensOnTheManualsIndexPage)
     ASSERT_GE(list->getItemCount(), 5);
     EXPECT_EQ(toUtf8(list->getItemText(0)), "The basics");
     EXPECT_EQ(list->getSelectedIndex(), 0);
-    auto pageTexts = [&] {
-        client->think(0.1);
-        canvas.clearJournal();
-        help->getView()->getPaintBox()->paint();
-        std::string all;
-        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
-            all += r.text;
-        return all;
-    };
+    auto pageTexts = [&] { return paintedTexts(help); };
     // The HUD's own updates keep the page (the viewer has no text of its own).
     help->getElement()->notifyDataChange(player);
     const std::string index = pageTexts();
