@@ -34,6 +34,7 @@
 #include "common/ToolArguments.h"
 #include "TipPictures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,10 @@ constexpr int kPadding = 2; // free pixels around every glyph box (the drawer re
 
 struct Glyph {
     int advance = 0;
+    // The columns the glyph inks, from the pen (end = -1: no ink), and the
+    // outline's own side bearings at the size, unhinted.
+    int inkFirst = 0, inkEnd = -1;
+    double outlineLeft = 0, outlineRight = 0;
     int left = 0, top = 0, width = 0, rows = 0;
     std::vector<uint8_t> pixels; // rows x width coverage
     int px = 0, py = 0;
@@ -99,6 +104,34 @@ bool saveAndRelease(FIBITMAP* image, FREE_IMAGE_FORMAT format, int flags, const 
 // The largest size hinted onto whole pixels.
 constexpr int kPixelHintedSize = 12;
 
+// The whole-pixel hinting moves a glyph's ink within its advance: at 7
+// pixels "W" inks 6 of its 7 columns and "e" leaves its first blank, so "We"
+// stood two columns apart where the outlines give 0.6 of a pixel ("W elcome").
+// Each inked glyph's advance is set from its ink instead: the ink's right
+// edge plus the outline's right side bearing, plus what the hinting takes
+// from the left side bearings of the letters on average (the next glyph's
+// ink starts where its hinting put it). The gap between two letters' ink
+// then comes within a pixel of the outlines' gap for nearly every pair.
+void spaceByOutline(std::vector<Glyph>& glyphs)
+{
+    double shift = 0;
+    int letters = 0;
+    for (int i = 0; i < kCodeCount; ++i) {
+        const int code = kFirstCode + i;
+        const Glyph& g = glyphs[static_cast<size_t>(i)];
+        if (g.inkEnd >= 0 && ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))) {
+            shift += g.outlineLeft - g.inkFirst;
+            ++letters;
+        }
+    }
+    if (letters == 0)
+        return;
+    shift /= letters;
+    for (Glyph& g : glyphs)
+        if (g.inkEnd >= 0)
+            g.advance = std::max(1, g.inkEnd + static_cast<int>(std::lround(g.outlineRight + shift)));
+}
+
 int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath)
 {
     if (pixelSize < 4 || pixelSize > 256) {
@@ -143,9 +176,22 @@ int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath
         g.rows = static_cast<int>(slot->bitmap.rows);
         g.pixels.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows), 0);
         for (int y = 0; y < g.rows; ++y)
-            for (int x = 0; x < g.width; ++x)
-                g.pixels[static_cast<size_t>(y * g.width + x)] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+            for (int x = 0; x < g.width; ++x) {
+                const uint8_t value = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+                g.pixels[static_cast<size_t>(y * g.width + x)] = value;
+                if (value > 0) {
+                    g.inkFirst = g.inkEnd < 0 ? g.left + x : std::min(g.inkFirst, g.left + x);
+                    g.inkEnd = std::max(g.inkEnd, g.left + x + 1);
+                }
+            }
+        if (pixelSize <= kPixelHintedSize && FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) == 0) {
+            const FT_Glyph_Metrics& m = face->glyph->metrics;
+            g.outlineLeft = static_cast<double>(m.horiBearingX) / 64.0;
+            g.outlineRight = static_cast<double>(m.horiAdvance - m.horiBearingX - m.width) / 64.0;
+        }
     }
+    if (pixelSize <= kPixelHintedSize)
+        spaceByOutline(glyphs);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 

@@ -221,6 +221,11 @@ void CHtmlView::buildWindows()
             m_pageFiles.push_back(file);
             m_pageList->addItem(htmlPageTitle(loadPage(m_folder + CQelString(u"/") + file), file));
         }
+        // The view opens on its first page, the list showing which.
+        if (!m_pageFiles.empty()) {
+            m_pageList->setSelectedIndex(0);
+            setHtml(loadPage(m_folder + CQelString(u"/") + m_pageFiles.front()));
+        }
     }
 
     m_scrollBar = new CEScrollBar(m_desktop, m_window.get(), new CEBlackScrollBarPainter(CVector3(0.5f, 0.5f, 0.5f)));

@@ -80,6 +80,7 @@ private:
 class CHtmlView : public ReferenceQelOB {
 public:
     // Builds the windows at once, hidden: the creator shows the root window.
+    // With a folder the view opens on its first page ("index.html" first).
     CHtmlView(CEDesktop* desktop, CEBaseWindow* parent, int32_t width, int32_t height, const CQelString& folder);
     ~CHtmlView() override;
 

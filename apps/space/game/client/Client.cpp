@@ -156,6 +156,8 @@ void Client::drawHelp()
     const float left = std::max(static_cast<float>(canvas->getWidth()) - helpMargin - helpWidth, 0.0f);
     const float right = left + helpWidth;
     const float top = helpTop;
+    // The text stands 2 in from the frame on both sides.
+    const int textWidth = static_cast<int>(helpWidth) - 4;
     CMatrix transform;
     transform.Translation(left + 2, top + 2, 0);
     canvas->Font()->setSize(8);
@@ -165,7 +167,7 @@ void Client::drawHelp()
     if (m_helpRenderer && m_helpDocument) {
         m_helpRenderer->setPaint(false);
         height = static_cast<int>(
-            m_helpRenderer->render(canvas, m_helpDocument.get(), static_cast<int>(helpWidth), transform, white, clear));
+            m_helpRenderer->render(canvas, m_helpDocument.get(), textWidth, transform, white, clear));
     }
     const float bottom = top + static_cast<float>(height) + 4;
     canvas->Brush()->setColor(CVector3(1, 1, 1));
@@ -180,7 +182,7 @@ void Client::drawHelp()
     canvas->Font()->setColor(CVector3(0, 0, 0));
     if (m_helpRenderer && m_helpDocument) {
         m_helpRenderer->setPaint(true);
-        m_helpRenderer->render(canvas, m_helpDocument.get(), static_cast<int>(helpWidth), transform, white, clear);
+        m_helpRenderer->render(canvas, m_helpDocument.get(), textWidth, transform, white, clear);
     }
     canvas->Font()->setColor(CVector3(0, 0, 0));
 }

@@ -132,7 +132,7 @@ void HtmlHUDBridge::setupWidget()
     if (!m_linkHandler)
         m_linkHandler = new LandscapeData_class(this);
     m_view->setCallback(m_linkHandler.get());
-    m_view->setHtml(hud->getCaption(entity));
+    showCaption();
     CEBaseWindow* window = m_view->getWindow();
     if (!window)
         return;
@@ -145,10 +145,17 @@ void HtmlHUDBridge::setupWidget()
     BaseHUDBridge::setupWidget();
 }
 
-void HtmlHUDBridge::updateSelf()
+void HtmlHUDBridge::updateSelf() { showCaption(); }
+
+void HtmlHUDBridge::showCaption()
 {
-    if (m_view && m_element)
-        m_view->setHtml(m_element->getCaption(getEntity()));
+    if (!m_view || !m_element)
+        return;
+    // A viewer of a folder's pages without a text of its own keeps the page
+    // picked in its list (at first the folder's first page).
+    const CQelString caption = m_element->getCaption(getEntity());
+    if (!caption.isEmpty() || !m_view->getPageList())
+        m_view->setHtml(caption);
 }
 
 int HtmlHUDBridge::receiveEvent(CQelOB* sender, int /*type*/, int /*parameter*/, CQelOB* /*object*/,

@@ -76,6 +76,10 @@ public:
     LandscapeData_class* getLinkHandler() const { return m_linkHandler.get(); }
 
 private:
+    // The caption as the page, unless the view lists a folder's pages and
+    // the caption is empty.
+    void showCaption();
+
     qel_refptr<LandscapeData_class> m_linkHandler;
     qel_refptr<CHtmlView> m_view;
 };

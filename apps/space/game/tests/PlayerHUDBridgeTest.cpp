@@ -11,6 +11,7 @@
 #include "canvas/RecordingCanvas.h"
 #include "client/Client.h"
 #include "control/Button.h"
+#include "control/ListBox.h"
 #include "hud/HUDLandscape.h"
 #include "hud/HUDManager.h"
 #include "html/HtmlView.h"
@@ -24,6 +25,7 @@
 #include "inventory/InventoryElement.h"
 #include "inventory/InventoryGrid.h"
 #include "inventory/InventoryModul.h"
+#include "io/FolderMountScope.h"
 #include "key/NetKeys.h"
 #include "item/ItemModul.h"
 #include "rules/GameAbilities.h"
@@ -65,6 +67,19 @@ struct PlayerHUDBridgeTest : ::testing::Test, gametest::InventoryWorld {
             if (B* b = find<B>(bridge->getChild(i), name))
                 return b;
         return nullptr;
+    }
+
+    // After a tick of the client, the texts the page's paint box draws,
+    // each followed by the separator.
+    std::string paintedTexts(HtmlHUDBridge* page, const char* separator = "")
+    {
+        client->think(0.1);
+        canvas.clearJournal();
+        page->getView()->getPaintBox()->paint();
+        std::string all;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            all += r.text + separator;
+        return all;
     }
 
     GameEntity* cls = nullptr;
@@ -109,15 +124,7 @@ TEST_F(PlayerHUDBridgeTest, TheItemDetailFollowsAChangeOfTheSelectedStack)
     ASSERT_NE(inventory, nullptr);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->getView(), nullptr);
-    auto shownTexts = [&] {
-        client->think(0.1);
-        canvas.clearJournal();
-        page->getView()->getPaintBox()->paint();
-        std::string all;
-        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
-            all += r.text + "|";
-        return all;
-    };
+    auto shownTexts = [&] { return paintedTexts(page, "|"); };
     // The player opens the inventory with Tab and clicks the stack.
     gameServer()->sendPlayerKeys(netPlayer.get(), NetKey::TAB);
     gameServer()->sendPlayerKeys(netPlayer.get(), 0);
@@ -136,6 +143,44 @@ TEST_F(PlayerHUDBridgeTest, TheItemDetailFollowsAChangeOfTheSelectedStack)
     const std::string after = shownTexts();
     EXPECT_NE(after.find("1.195"), std::string::npos) << after; // 153 x 0.5/64
     EXPECT_EQ(after.find("1.203"), std::string::npos) << after;
+}
+
+// The game folder mounted before the player's HUD is built.
+struct GameFolder {
+    testsupport::FolderMountScope game{ORB_GAME_DIR};
+};
+struct PlayerHelpTabTest : GameFolder, PlayerHUDBridgeTest {};
+
+// The inventory's Help tab opens on the manual's index, its list naming the
+// pages by their titles with the index picked; another pick shows that page.
+TEST_F(PlayerHelpTabTest, TheHelpTabOpensOnTheManualsIndexPage)
+{
+    ASSERT_TRUE(game.mounted());
+    ASSERT_NE(player, nullptr);
+    auto* help = find<HtmlHUDBridge>(client->getRootBridge(), "helpviewer");
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->getView(), nullptr);
+    CEListBox* list = help->getView()->getPageList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->getItemCount(), 5);
+    EXPECT_EQ(toUtf8(list->getItemText(0)), "The basics");
+    EXPECT_EQ(list->getSelectedIndex(), 0);
+    auto pageTexts = [&] { return paintedTexts(help); };
+    // The HUD's own updates keep the page (the viewer has no text of its own).
+    help->getElement()->notifyDataChange(player);
+    const std::string index = pageTexts();
+    EXPECT_NE(index.find("Welcome"), std::string::npos) << index;
+    EXPECT_NE(index.find("Moving around"), std::string::npos) << index;
+
+    int moving = -1;
+    for (int i = 0; i < list->getItemCount(); ++i)
+        if (toUtf8(list->getItemText(i)) == "Moving around")
+            moving = i;
+    ASSERT_GE(moving, 0);
+    list->setSelectedIndex(moving);
+    help->getView()->receiveEvent(list, GuiEventAction, 0, nullptr, nullptr);
+    const std::string page = pageTexts();
+    EXPECT_EQ(page.find("Welcome"), std::string::npos) << page;
 }
 
 TEST_F(PlayerHUDBridgeTest, AClickOnTheMapSetsThePlayersGoal)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -516,9 +517,20 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     }
     ASSERT_EQ(toUtf8(VoxelModul::brushName(pen->getValue(held))), "2x2x1");
 
-    // One press of the primary button.
+    // One press of the primary button. The voxels around the player before
+    // it: the bag pays for those the block fills.
+    LocalEntityManager* manager = session->getEntityManager();
+    const CVector3 at = player->ei_getPosition() * 4.0f;
+    const CIntBox near(int(at.x) - 16, int(at.y) - 16, int(at.z) - 16, int(at.x) + 16, int(at.y) + 16,
+                       int(at.z) + 16);
+    std::map<std::tuple<int, int, int>, uint32_t> was;
+    for (int x = near.m_min.x; x < near.m_max.x; ++x)
+        for (int y = near.m_min.y; y < near.m_max.y; ++y)
+            for (int z = near.m_min.z; z < near.m_max.z; ++z)
+                was[{x, y, z}] = manager->getVoxel(CIVector3(x, y, z)).getType();
     testsupport::LogCapture log;
     const int before = playerClass->getInventory()->getItemCount(player, dirt, true);
+    const float weightBefore = playerClass->getInventory()->getCarriedWeight(player);
     hand->command(player, 0);
     run(0.2);
     hand->upcommand(player, 0);
@@ -530,19 +542,27 @@ TEST_F(SeedWorldStart, AHeldBlockPlacesTheSizeTheHUDShows)
     EXPECT_EQ(box.height(), 2);
     EXPECT_EQ(box.depth(), 1);
     // The voxels the world stores there are the held block's, and the bag
-    // paid one for each voxel that was empty.
-    LocalEntityManager* manager = session->getEntityManager();
+    // paid one for each voxel that was empty; its weight went down by what
+    // those weigh.
     const uint32_t type = manager->getVoxel(box.m_min).getType();
-    int dirtVoxels = 0;
+    int dirtVoxels = 0, filled = 0;
     for (int x = box.m_min.x; x < box.m_max.x; ++x)
         for (int y = box.m_min.y; y < box.m_max.y; ++y)
-            for (int z = box.m_min.z; z < box.m_max.z; ++z)
-                dirtVoxels += manager->getVoxel(CIVector3(x, y, z)).getType() == type;
+            for (int z = box.m_min.z; z < box.m_max.z; ++z) {
+                const bool now = manager->getVoxel(CIVector3(x, y, z)).getType() == type;
+                dirtVoxels += now;
+                ASSERT_TRUE(was.count({x, y, z})) << "the edit lies outside the voxels read before it";
+                filled += now && was[{x, y, z}] == 0;
+            }
     EXPECT_EQ(dirtVoxels, 4);
     EXPECT_NE(type, 0u);
     const int paid = before - playerClass->getInventory()->getItemCount(player, dirt, true);
-    EXPECT_GT(paid, 0);
-    EXPECT_LE(paid, 4);
+    EXPECT_GT(filled, 0);
+    EXPECT_EQ(paid, filled);
+    GameEntity* dirtClass = dynamic_cast<GameEntity*>(dirt);
+    const float unitWeight = dirtClass && dirtClass->getItemModul() ? dirtClass->getItemModul()->getWeight() : 0.0f;
+    EXPECT_GT(unitWeight, 0.0f);
+    EXPECT_NEAR(weightBefore - playerClass->getInventory()->getCarriedWeight(player), float(paid) * unitWeight, 1e-4f);
 }
 
 // The lake east of the start: a player whose eyes are below its surface gets

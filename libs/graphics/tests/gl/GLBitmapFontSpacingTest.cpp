@@ -7,13 +7,16 @@
 // game's desktop in a smaller window) the words keep the ink columns
 // FreeType gives at their size in drawable pixels: glyphs scaled by a
 // fraction stood at rounded positions, a pixel apart or together, which
-// read as "W elcome" and "D irt".
+// read as "W elcome" and "D irt". At the small sizes the letters' ink stands
+// within a pixel of the gaps the outlines give (fontgen sets the advances
+// from the hinted ink).
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -153,27 +156,9 @@ TEST_F(GLBitmapFontSpacing, CapitalsAndCommasInAnHtmlLineStandAtTheFontFilesAdva
         EXPECT_NEAR(gap.drawn, gap.expected, 1) << "gap between " << gap.between << " in " << columns;
 }
 
-// The inked columns of a word as FreeType places it at a pixel size: '#'
-// where a glyph of the word has ink, '.' elsewhere, from the first to the
-// last inked column.
-std::string freeTypeColumns(FT_Face face, const std::u32string& word)
-{
-    std::string columns(200, '.');
-    // The pen starts at column 10: a glyph may ink left of it.
-    int pen = 10, first = 200, end = 0;
-    for (char32_t c : word) {
-        const SInk ink = freeTypeInk(face, c);
-        for (int x = pen + ink.first; x < pen + ink.end; ++x)
-            if (x >= 0 && x < 200)
-                columns[size_t(x)] = '#';
-        first = std::min(first, pen + ink.first);
-        end = std::max(end, pen + ink.end);
-        pen += ink.advance;
-    }
-    return first < end ? columns.substr(size_t(first), size_t(end - first)) : std::string();
-}
-
-// The same of what the frame shows in the rows and columns given.
+// The inked columns the frame shows in the rows and columns given: '#'
+// where a column has ink, '.' elsewhere, from the first to the last inked
+// column.
 std::string drawnColumns(const std::vector<uint8_t>& frame, int left, int top, int bottom)
 {
     std::string columns;
@@ -187,7 +172,32 @@ std::string drawnColumns(const std::vector<uint8_t>& frame, int left, int top, i
     return first == std::string::npos ? std::string() : columns.substr(first, last - first + 1);
 }
 
-TEST_F(GLBitmapFontSpacing, WordsOnACanvasLargerThanItsDrawableKeepTheFontFilesGaps)
+// Draws the words with the game's default font, one line each, at the
+// canvas size given for a drawable of the test's size, and reads the frame.
+std::vector<uint8_t> drawWords(CBitmapFontInfo2* font, const std::vector<std::u16string>& words, float scale,
+                               float size, float x)
+{
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    canvas->setCanvasSize(int(kGLTestWidth * scale), int(kGLTestHeight * scale), kGLTestWidth, kGLTestHeight);
+    canvas->setDrawMode(3);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TFontStyle style;
+    style.size = size;
+    style.color = CVector3(1, 1, 1);
+    for (size_t k = 0; k < words.size(); ++k)
+        font->drawText(canvas.get(), style, x, (20.0f + 40.0f * float(k)) * scale, words[k].data(),
+                       int(words[k].size()));
+    canvas->setDrawMode(0);
+    std::vector<uint8_t> frame(size_t(kGLTestWidth) * kGLTestHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return frame;
+}
+
+TEST_F(GLBitmapFontSpacing, LettersOfTheSmallSizesStandWithinAPixelOfTheOutlinesGaps)
 {
     ASSERT_TRUE(game.mounted());
     CQelFontManager manager;
@@ -197,41 +207,66 @@ TEST_F(GLBitmapFontSpacing, WordsOnACanvasLargerThanItsDrawableKeepTheFontFilesG
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face = nullptr;
     ASSERT_EQ(FT_New_Face(library, (std::string(testsupport::kDejaVuFolder) + "DejaVuSans.ttf").c_str(), 0, &face), 0);
-    const std::pair<const char16_t*, const char32_t*> words[] = {{u"Welcome", U"Welcome"}, {u"Dirt", U"Dirt"}};
-    // The game's 12-unit texts on its desktop of 960 x 720 in windows of
-    // 800 x 600 and 750 x 562, and a canvas of its drawable's size; the
-    // pen starts between pixels.
-    const struct {
-        float scale, size, x;
-    } cases[] = {{1.2f, 12.0f, 20.3f}, {1.28f, 12.0f, 20.6f}, {1.2f, 9.6f, 20.5f}, {1.0f, 9.0f, 20.25f}};
-    std::vector<uint8_t> frame(size_t(kGLTestWidth) * kGLTestHeight * 4);
-    for (const auto& c : cases) {
-        qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-        canvas->setCanvasSize(int(kGLTestWidth * c.scale), int(kGLTestHeight * c.scale), kGLTestWidth, kGLTestHeight);
-        canvas->setDrawMode(3);
-        glDisable(GL_SCISSOR_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        TFontStyle style;
-        style.size = c.size;
-        style.color = CVector3(1, 1, 1);
-        for (size_t k = 0; k < std::size(words); ++k) {
-            const std::u16string text = words[k].first;
-            arial->drawText(canvas.get(), style, c.x, 20.0f + 40.0f * float(k) * c.scale, text.data(), int(text.size()));
-        }
-        canvas->setDrawMode(0);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::lround(c.size / c.scale)));
-        for (size_t k = 0; k < std::size(words); ++k) {
-            const int top = int((20.0f + 40.0f * float(k) * c.scale) / c.scale);
-            EXPECT_EQ(drawnColumns(frame, 0, top, top + 30), freeTypeColumns(face, words[k].second))
-                << "a canvas " << c.scale << " times its drawable, size " << c.size;
+    // The help box writes at 7 and 8 pixels; "W elcome" and "S pace" were
+    // the hinting's extra and missing columns.
+    const std::vector<std::u16string> words = {u"Welcome", u"Orbendal", u"Space"};
+    for (int size = 6; size <= 12; ++size) {
+        const std::vector<uint8_t> frame = drawWords(arial, words, 1.0f, float(size), 20.0f);
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int top = 20 + 40 * int(k);
+            const std::string columns = drawnColumns(frame, 0, top, top + 30);
+            std::vector<int> gaps; // blank columns between the letters' ink
+            for (size_t x = 0; x < columns.size(); ++x)
+                if (columns[x] == '.' && columns[x - 1] == '#')
+                    gaps.push_back(1);
+                else if (columns[x] == '.')
+                    ++gaps.back();
+            EXPECT_EQ(gaps.size() + 1, words[k].size()) << "letters that touch at size " << size << ": " << columns;
+            if (gaps.size() + 1 != words[k].size())
+                continue;
+            for (size_t i = 0; i + 1 < words[k].size(); ++i) {
+                // The gap the outlines give: the right side bearing of the
+                // one letter and the left of the next, unhinted at the size.
+                double outline = 0;
+                for (size_t j : {i, i + 1}) {
+                    ASSERT_EQ(FT_Load_Char(face, words[k][j], FT_LOAD_NO_HINTING), 0);
+                    const FT_Glyph_Metrics& m = face->glyph->metrics;
+                    outline += double(j == i ? m.horiAdvance - m.horiBearingX - m.width : m.horiBearingX) / 64.0;
+                }
+                EXPECT_LT(std::abs(gaps[i] - outline), 1.0)
+                    << "size " << size << ", between " << char(words[k][i]) << " and " << char(words[k][i + 1])
+                    << ": " << gaps[i] << " columns for the outlines' " << outline << " in " << columns;
+            }
         }
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+TEST_F(GLBitmapFontSpacing, WordsOnACanvasLargerThanItsDrawableKeepTheFontFilesGaps)
+{
+    ASSERT_TRUE(game.mounted());
+    CQelFontManager manager;
+    CBitmapFontInfo2* arial = registerDefaultFonts(&manager);
+    ASSERT_NE(arial, nullptr);
+    const std::vector<std::u16string> words = {u"Welcome", u"Dirt"};
+    // The game's 12-unit texts on its desktop of 960 x 720 in windows of
+    // 800 x 600 and 750 x 562, and a canvas of its drawable's size; the
+    // pen starts between pixels. Each must show the ink columns of the
+    // prepared size drawn pixel for pixel.
+    const struct {
+        float scale, size, x;
+    } cases[] = {{1.2f, 12.0f, 20.3f}, {1.28f, 12.0f, 20.6f}, {1.2f, 9.6f, 20.5f}, {1.0f, 9.0f, 20.25f}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> scaled = drawWords(arial, words, c.scale, c.size, c.x);
+        const std::vector<uint8_t> plain = drawWords(arial, words, 1.0f, std::round(c.size / c.scale), 20.0f);
+        for (size_t k = 0; k < words.size(); ++k) {
+            const int top = 20 + 40 * int(k);
+            EXPECT_EQ(drawnColumns(scaled, 0, top, top + 30), drawnColumns(plain, 0, top, top + 30))
+                << "a canvas " << c.scale << " times its drawable, size " << c.size;
+        }
+    }
 }
 
 } // namespace
