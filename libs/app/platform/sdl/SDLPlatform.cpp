@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/SDLKeyTaps.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -632,6 +634,7 @@ void CSDLComputer::init()
     if (const SDL_VideoInfo* info = SDL_GetVideoInfo())
         m_videoMemory = static_cast<int32_t>(info->video_mem);
     SDL_EnableUNICODE(1);
+    keepKeyTapsApart();
     filteringComputer() = this;
     SDL_SetEventFilter(&filterEvent);
     m_screen->buildModeList();
@@ -656,6 +659,20 @@ void CSDLComputer::init()
     SDL_ShowCursor(0);
 }
 
+void CSDLComputer::keepKeyTapsApart()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    info.info.x11.lock_func();
+    m_keyTapsApart = sdlkeys::keepKeyTapsApart(info.info.x11.display);
+    info.info.x11.unlock_func();
+    if (!m_keyTapsApart)
+        qelLogLine(std::string_view("The X server repeats held keys without telling: two quick taps of one key "
+                                    "may reach the program as one."));
+}
+
 bool CSDLComputer::hasInputFocus() { return m_started && (SDL_GetAppState() & SDL_APPINPUTFOCUS) != 0; }
 
 void CSDLComputer::noteButton(int index, bool down, int x, int y)
@@ -672,14 +689,35 @@ bool CSDLComputer::takeFromFilter(const SDL_Event& event)
 {
     if (event.type == SDL_MOUSEMOTION)
         return true;
-    // Only while processEvents reads: what a pump in the middle of a frame
-    // (the pointer's warp) reads waits in SDL's queue for the next frame, as
-    // the frame's presses expect.
-    return m_taking && takeInputEvent(event);
+    if (m_taking)
+        return takeInputEvent(event);
+    // What a pump in the middle of a frame (the pointer's warp) reads waits
+    // for the next frame, as the frame's presses expect, and is taken there
+    // before what that frame's pump reads: left in SDL's queue, it would come
+    // after it.
+    if (!isInputEvent(event))
+        return false;
+    m_lateEvents.push_back(event);
+    return true;
+}
+
+bool CSDLComputer::isInputEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool CSDLComputer::takeInputEvent(const SDL_Event& event)
 {
+    if (!isInputEvent(event))
+        return false;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -724,8 +762,12 @@ bool CSDLComputer::processEvents()
     m_keyStates = SDL_GetKeyState(&m_keyStateCount);
     m_keyboard->beginFrame();
     m_buttonPresses.beginFrame();
-    // The filter has queued the key and button events SDL read; events put
-    // into SDL's queue by other means come here.
+    // The events read since the last frame's, then the key and button
+    // events SDL reads now (the filter queues them); events put into SDL's
+    // queue by other means come here.
+    for (const SDL_Event& late : m_lateEvents)
+        takeInputEvent(late);
+    m_lateEvents.clear();
     SDL_Event event;
     m_taking = true;
     while (SDL_PollEvent(&event)) {
