@@ -52,11 +52,14 @@ inline bool gameHudShown(const testsupport::RgbImage& image)
 }
 
 // The console's panel slid over the top of the game: its dark blue stripes
-// (blue well above red) across the top rows.
+// (blue well above red, about 24, 42, 102) across the top rows, left and
+// middle. The game's blue sky there (about 134, 150, 176) is far lighter.
 inline bool consoleShown(const testsupport::RgbImage& image)
 {
-    const Mean panel = meanOf(image, 300, 100, 700, 180);
-    return panel.b > panel.r + 40 && panel.b > 60;
+    for (const Mean panel : {meanOf(image, 20, 100, 280, 180), meanOf(image, 300, 100, 700, 180)})
+        if (!(panel.b > panel.r + 40 && panel.b > 60 && panel.r < 70 && panel.g < 90))
+            return false;
+    return true;
 }
 
 // The 3D view between the HUD's help panel and its bottom bar.

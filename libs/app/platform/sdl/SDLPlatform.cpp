@@ -689,35 +689,15 @@ bool CSDLComputer::takeFromFilter(const SDL_Event& event)
 {
     if (event.type == SDL_MOUSEMOTION)
         return true;
-    if (m_taking)
-        return takeInputEvent(event);
-    // What a pump in the middle of a frame (the pointer's warp) reads waits
-    // for the next frame, as the frame's presses expect, and is taken there
-    // before what that frame's pump reads: left in SDL's queue, it would come
-    // after it.
-    if (!isInputEvent(event))
-        return false;
-    m_lateEvents.push_back(event);
-    return true;
-}
-
-bool CSDLComputer::isInputEvent(const SDL_Event& event)
-{
-    switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        return true;
-    default:
-        return false;
-    }
+    // Also what a pump in the middle of a frame (the pointer's warp) reads:
+    // left in SDL's queue it would come after what the next frame's pump
+    // reads, and a press the frame has already seen in the key state (F2
+    // opening the console) would reach the next layer as a new press.
+    return takeInputEvent(event);
 }
 
 bool CSDLComputer::takeInputEvent(const SDL_Event& event)
 {
-    if (!isInputEvent(event))
-        return false;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -762,22 +742,14 @@ bool CSDLComputer::processEvents()
     m_keyStates = SDL_GetKeyState(&m_keyStateCount);
     m_keyboard->beginFrame();
     m_buttonPresses.beginFrame();
-    // The events read since the last frame's, then the key and button
-    // events SDL reads now (the filter queues them); events put into SDL's
-    // queue by other means come here.
-    for (const SDL_Event& late : m_lateEvents)
-        takeInputEvent(late);
-    m_lateEvents.clear();
+    // The filter has queued the key and button events SDL read; events put
+    // into SDL's queue by other means come here.
     SDL_Event event;
-    m_taking = true;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            m_taking = false;
+        if (event.type == SDL_QUIT)
             return false;
-        }
         takeInputEvent(event);
     }
-    m_taking = false;
     // Presses and releases whose events were missed (the window had no
     // focus, for example) are caught from the state.
     int x = 0, y = 0;

@@ -274,12 +274,13 @@ public:
     bool getButtonState(int index) const { return index >= 0 && index < 3 && m_buttons[index]; }
     // SDL's event filter while this computer runs (installed by init): key
     // and button events go into this computer's queues as SDL reads them
-    // from the X server (what a pump between two frames reads, in the order
-    // read, at the start of the next processEvents); pointer motion (read
-    // from SDL's mouse state) is never queued. So SDL's own queue of 128
-    // events, which drops what one read of the server brings beyond it, is
-    // not filled by a long frame's typing, and the keys stay in the order
-    // they were pressed. False when SDL is to queue the event.
+    // from the X server, in processEvents or in a pump in the middle of a
+    // frame (the captured pointer's warp, whose presses then count for
+    // isKeyDown until the next processEvents); pointer motion (read from
+    // SDL's mouse state) is never queued. So SDL's own queue of 128 events,
+    // which drops what one read of the server brings beyond it, is not
+    // filled by a long frame's typing, and the keys stay in the order they
+    // were pressed. False when SDL is to queue the event.
     bool takeFromFilter(const SDL_Event& event);
     // Whether the button was pressed by the events of the last processEvents.
     bool wasButtonPressed(int index) const { return m_buttonPresses.wasPressed(index); }
@@ -296,14 +297,9 @@ private:
     void noteButton(int index, bool down, int x, int y);
     // Queues a key or mouse button event; false for other events.
     bool takeInputEvent(const SDL_Event& event);
-    static bool isInputEvent(const SDL_Event& event);
 
     int32_t m_videoMemory = 0;
     bool m_quitRequested = false;
-    // processEvents is reading SDL's events (the filter queues them).
-    bool m_taking = false;
-    // Key and button events read outside processEvents, for the next one.
-    std::vector<SDL_Event> m_lateEvents;
     bool m_buttons[3] = {false, false, false};
     CFramePresses m_buttonPresses;
     bool m_useOpenGL = true;
