@@ -52,14 +52,21 @@ inline bool gameHudShown(const testsupport::RgbImage& image)
 }
 
 // The console's panel slid over the top of the game: its dark blue stripes
-// (blue well above red, about 24, 42, 102) across the top rows, left and
-// middle. The game's blue sky there (about 134, 150, 176) is far lighter.
+// (about 24, 42, 102) across the top rows. Most of the rows' pixels are
+// that blue, whatever lines the console writes over them (at least 0.76 in
+// the grabs of the end-to-end runs); the game's sky (about 134, 150, 176),
+// water and menus give at most 0.44.
 inline bool consoleShown(const testsupport::RgbImage& image)
 {
-    for (const Mean panel : {meanOf(image, 20, 100, 280, 180), meanOf(image, 300, 100, 700, 180)})
-        if (!(panel.b > panel.r + 40 && panel.b > 60 && panel.r < 70 && panel.g < 90))
-            return false;
-    return true;
+    if (image.width <= 780 || image.height <= 180)
+        return false;
+    int blue = 0, all = 0;
+    for (int y = 100; y <= 180; y += 4)
+        for (int x = 20; x <= 780; x += 4, ++all) {
+            const uint8_t* p = image.at(x, y);
+            blue += p[2] > p[0] + 40 && p[2] > 60 && p[0] < 70 && p[1] < 90;
+        }
+    return blue >= all * 6 / 10;
 }
 
 // The 3D view between the HUD's help panel and its bottom bar.
