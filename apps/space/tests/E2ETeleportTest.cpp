@@ -86,8 +86,24 @@ double reportRatio(const char* name, double a, double b, double bound)
     return testsupport::reportMeasure(name, b > 0 ? a / b : 0.0, bound);
 }
 
+// The longest a teleport's place may take to load under the loading page
+// (the sanitizer build on two busy cores: about 10 s).
+constexpr double kLoadSeconds = 240;
+
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The last lines the program logged.
+std::string lastLogLines(testsupport::BackgroundProgram& program, int count = 40)
+{
+    const std::string log = program.log();
+    size_t from = log.size();
+    for (int lines = 0; lines < count && from > 0; ++lines) {
+        const size_t newline = log.rfind('\n', from - 1);
+        from = newline == std::string::npos ? 0 : newline;
+    }
+    return log.substr(from);
+}
 
 class E2ETeleport : public ::testing::Test {
 protected:
@@ -142,8 +158,14 @@ protected:
             EXPECT_TRUE(program.send({"key", "Return"}));
             bool shown = false;
             testsupport::waitForWindow(program.windowId, 30, spacetest::loadingPageShown, &shown);
-            testsupport::waitForWindow(program.windowId, 600, spacetest::consoleShown, &shown);
-            if (!shown || !whereami(program, there))
+            testsupport::waitForWindow(program.windowId, kLoadSeconds, spacetest::consoleShown, &shown);
+            // A load that never ends is no lost key: typing again would only
+            // wait it out once more, past the test's own time limit.
+            if (!shown) {
+                std::printf("the console did not come back within %.0f s of \"%s\"\n", kLoadSeconds, line.c_str());
+                break;
+            }
+            if (!whereami(program, there))
                 continue;
             if (std::hypot(there.x - x, there.z - z) < 4.0)
                 return true;
@@ -151,13 +173,7 @@ protected:
                         there.x, there.y, there.z, line.c_str());
         }
         // What the program said last, to tell a lost key from a stuck load.
-        const std::string log = program.log();
-        size_t from = log.size();
-        for (int lines = 0; lines < 40 && from > 0; ++lines) {
-            const size_t newline = log.rfind('\n', from - 1);
-            from = newline == std::string::npos ? 0 : newline;
-        }
-        std::printf("the program's last log lines:\n%s\n", log.substr(from).c_str());
+        std::printf("the program's last log lines:\n%s\n", lastLogLines(program).c_str());
         return false;
     }
     // The view once the exposure and the focus have followed it: 40 frames.
@@ -218,13 +234,14 @@ TEST_F(E2ETeleport, FiveSecondsAfterATeleportTheGroundAroundThePlayerShows)
     // console is back over the game.
     testsupport::waitForWindow(program->windowId, 30, spacetest::loadingPageShown, &shown);
     testsupport::waitForWindow(
-        program->windowId, 600,
+        program->windowId, kLoadSeconds,
         [&](const RgbImage& image) {
             watchGround(image);
             return spacetest::consoleShown(image);
         },
         &shown);
-    ASSERT_TRUE(shown) << "the console never came back after the teleport";
+    ASSERT_TRUE(shown) << "the console never came back after the teleport; the program's last log lines:\n"
+                       << lastLogLines(*program);
     testsupport::reportMeasure("seconds from the teleport to the loading page closed", secondsSince(teleported), 0);
     spacetest::Position there;
     ASSERT_TRUE(whereami(*program, there)) << "whereami logged no position after the teleport";

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <thread>
 
+#include "platform/XWindowImage.h"
 #include "system/TestProcesses.h"
 
 extern "C" char** environ;
@@ -197,20 +199,63 @@ void BackgroundProgram::reportEnd()
         std::fprintf(stderr, "BackgroundProgram: the program was ended by signal %d\n", WTERMSIG(m_status));
 }
 
+namespace {
+
+// Whether pid is the process or one it started (its parent chain through
+// /proc reaches it).
+bool isOrStartedBy(long pid, long ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+        if (pid == ancestor)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return false;
+        std::istringstream rest(text.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (!(rest >> state >> parent))
+            return false;
+        pid = parent;
+    }
+    return pid == ancestor;
+}
+
+} // namespace
+
 bool BackgroundProgram::findWindow(const std::string& namePattern, int seconds)
 {
     if (m_pid <= 0)
         return false;
-    // xdotool walks the server's window tree and ends on an X error when a
-    // window goes away while it reads it (the window of the program a test
-    // before closed): it is asked again until the time is up.
+    // Of the windows whose name matches, the one this program (or a process
+    // it started) made, by the process id the window carries: the window of
+    // the program a test before closed, or killed on its time limit, can
+    // outlive that program for a while under the same name. xdotool walks
+    // the server's window tree and ends on an X error when a window goes
+    // away while it reads it: it is asked again until the time is up.
     const double limit = scaledSeconds(seconds);
     const auto start = std::chrono::steady_clock::now();
     window = 0;
+    windowId.clear();
     for (;;) {
-        const int left = std::max(1, int(std::ceil(limit - secondsSince(start))));
-        windowId = firstLineOf({"timeout", std::to_string(left), "xdotool", "search", "--sync", "--name", namePattern});
-        window = std::strtoul(windowId.c_str(), nullptr, 10);
+        std::string found;
+        runTool({"timeout", "10", "xdotool", "search", "--name", namePattern}, &found);
+        std::istringstream ids(found);
+        for (std::string id; window == 0 && std::getline(ids, id);) {
+            if (std::strtoul(id.c_str(), nullptr, 10) == 0)
+                continue;
+            int status = -1;
+            const std::string owner = firstLineOf({"xdotool", "getwindowpid", id}, &status);
+            // A window without a process id cannot be told apart: it is
+            // taken as the program's.
+            if (status != 0 || isOrStartedBy(std::strtol(owner.c_str(), nullptr, 10), m_pid)) {
+                windowId = id;
+                window = std::strtoul(id.c_str(), nullptr, 10);
+            }
+        }
         if (window != 0 || secondsSince(start) >= limit || !stillRuns())
             return window != 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -301,9 +346,11 @@ bool sendWindowClose(_XDisplay* display, unsigned long window)
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    const unsigned long before = xErrorCount();
     const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    return sent != 0;
+    // The error of a window that is gone comes back with the round trip.
+    XSync(display, False);
+    return sent != 0 && xErrorCount() == before;
 }
 
 size_t countOf(const std::string& text, const std::string& what)

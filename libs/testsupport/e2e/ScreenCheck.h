@@ -60,8 +60,9 @@ public:
     bool started() const { return m_pid > 0; }
     // The process id once started (-1 before).
     int pid() const { return m_pid; }
-    // Waits at most seconds for a window whose name matches the pattern
-    // (xdotool's --name); its decimal id in windowId.
+    // Waits at most seconds for a window of this program (or of a process
+    // it started) whose name matches the pattern (xdotool's --name); its
+    // decimal id in windowId.
     bool findWindow(const std::string& namePattern, int seconds);
     // Runs xdotool with the arguments; true when it ended with 0.
     bool send(std::vector<std::string> args) const;
@@ -102,7 +103,8 @@ private:
 };
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes the
-// window.
+// window; false when it could not be sent (the window is gone: the display
+// must come from an XDisplayHold, whose error handler keeps the test alive).
 bool sendWindowClose(_XDisplay* display, unsigned long window);
 
 // How often the text holds what (not overlapping).

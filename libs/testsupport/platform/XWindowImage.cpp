@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -44,10 +45,21 @@ RgbImage fromPpm(const std::string& bytes)
     return image;
 }
 
+std::atomic<unsigned long> g_xErrors{0};
+
+int countXError(Display*, XErrorEvent*)
+{
+    ++g_xErrors;
+    return 0;
+}
+
 } // namespace
+
+unsigned long xErrorCount() { return g_xErrors.load(); }
 
 XDisplayHold::XDisplayHold()
 {
+    XSetErrorHandler(countXError);
     for (int i = 0; i < 500 && !m_display; ++i)
         if (!(m_display = XOpenDisplay(nullptr)))
             usleep(20000);

@@ -14,7 +14,9 @@ struct _XDisplay;
 namespace testsupport {
 
 // A connection to the X server of DISPLAY; waits at most 10 s for the server
-// to accept it.
+// to accept it. The process's X errors (a request on a window that is
+// gone) are counted from then on, where Xlib's own handler would end the
+// test on the spot.
 class XDisplayHold {
 public:
     XDisplayHold();
@@ -28,6 +30,9 @@ public:
 private:
     _XDisplay* m_display = nullptr;
 };
+
+// How many X errors this process's connections have met.
+unsigned long xErrorCount();
 
 // Pixels as 8-bit red, green, blue, the top row first.
 struct RgbImage {

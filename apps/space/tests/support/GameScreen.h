@@ -52,10 +52,12 @@ inline bool gameHudShown(const testsupport::RgbImage& image)
 }
 
 // The console's panel slid over the top of the game: its dark blue stripes
-// (about 24, 42, 102) across the top rows. Most of the rows' pixels are
+// (about 24, 42, 102) across the top rows, each row one even colour from left
+// to right (its shading runs down the panel). Most of the rows' pixels are
 // that blue, whatever lines the console writes over them (at least 0.76 in
 // the grabs of the end-to-end runs); the game's sky (about 134, 150, 176),
-// water and menus give at most 0.44.
+// water and menus give at most 0.44. The view under water can be as blue,
+// but shaded and textured along its rows: the evenness tells them apart.
 inline bool consoleShown(const testsupport::RgbImage& image)
 {
     if (image.width <= 780 || image.height <= 180)
@@ -66,7 +68,19 @@ inline bool consoleShown(const testsupport::RgbImage& image)
             const uint8_t* p = image.at(x, y);
             blue += p[2] > p[0] + 40 && p[2] > 60 && p[0] < 70 && p[1] < 90;
         }
-    return blue >= all * 6 / 10;
+    if (blue < all * 6 / 10)
+        return false;
+    int even = 0;
+    all = 0;
+    for (int y = 100; y <= 180; y += 8) {
+        const uint8_t* mid = image.at(500, y);
+        for (int x = 300; x <= 700; x += 4, ++all) {
+            const uint8_t* p = image.at(x, y);
+            even += std::abs(p[0] - mid[0]) + std::abs(p[1] - mid[1]) + std::abs(p[2] - mid[2]) <= 12;
+        }
+    }
+    // Console lines that reach this high cover a few of the samples.
+    return even >= all * 85 / 100;
 }
 
 // The 3D view between the HUD's help panel and its bottom bar.
