@@ -478,11 +478,12 @@ void CGameLayer::processInput(double dt)
         uint32_t w0 = 0, w1 = 0;
         pollKeys(w0, w1);
         // Events of a frozen frame are not the session's; they must not wait
-        // for the next step either.
+        // for the next step either (those after the key that left the game
+        // are the next layer's).
         if (current) {
             if (CQelKeyboard* keyboard = keyboard0())
-                while (keyboard->hasEvents())
-                    keyboard->popEvent();
+                while (keyboard->hasEvents() && !switchedAwayBy(keyboard->popEvent())) {
+                }
             if (CQelMouse* mouse = mouse0())
                 while (mouse->hasEvents())
                     mouse->popEvent();
@@ -565,6 +566,8 @@ void CGameLayer::feedEvents()
             m_session->keyDown(e.key, 0);
             if (m_session && !givesNoCharacter(e.key))
                 m_session->keyPress(e.character, 0);
+            if (switchedAwayBy(e))
+                break;
         }
     }
     m_wheelUp = m_wheelDown = false;
@@ -655,6 +658,7 @@ bool CGameLayer::latchPressed(int index, bool down)
 
 void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
 {
+    m_switchKey = 0;
     if (m_world && m_session && m_session->isRunning() && isInputDown(QelKey::F1))
         if (QelGame::NetClient* client = m_session->getClient())
             client->updateHelpText();
@@ -691,10 +695,14 @@ void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
         return;
     // A key tapped between two polls is down in this one (the platform's
     // keyboards answer so).
-    if (latchPressed(1, isInputDown(QelKey::function(2))) && m_app->m_console)
+    if (latchPressed(1, isInputDown(QelKey::function(2))) && m_app->m_console) {
         m_application->switchState(m_app->m_console);
-    if (latchPressed(5, isInputDown(QelKey::function(4))) && m_app->m_editorlayer)
+        m_switchKey = QelKey::function(2);
+    }
+    if (latchPressed(5, isInputDown(QelKey::function(4))) && m_app->m_editorlayer) {
         m_application->switchState(m_app->m_editorlayer);
+        m_switchKey = QelKey::function(4);
+    }
 }
 
 void CGameLayer::saveScreenshot(int32_t index, const CQelString& sub)

@@ -38,6 +38,7 @@
 #include "core/RefPtr.h"
 #include "session/MapInfo.h"
 #include "math/Vector.h"
+#include "platform/Keys.h"
 #include "port/GameSceneStart.h"
 #include "scenegraph/RenderView.h"
 #include "system/SystemServices.h"
@@ -359,6 +360,13 @@ protected:
     void advanceClocks(double dt);
     void feedMouse(bool toSession);
     void feedEvents();
+    // Whether the key event is the press that switched to another layer in
+    // this frame's pollKeys: the keys after it are that layer's (a line
+    // typed right after F2 in one long frame belongs to the console).
+    bool switchedAwayBy(const TKeyEvent& event) const
+    {
+        return m_switchKey != 0 && event.isPressed() && event.key == m_switchKey;
+    }
     void playMusic();
     // Shows or hides the start screen's "Resume" and "Close Game".
     void showGameButtons(bool visible);
@@ -396,6 +404,8 @@ protected:
     // Not held: the height-map world's description is kept by its dialog.
     qel_refptr<CMapInfo> m_mapInfo;
     bool m_screenshotLatch = false;
+    // The key whose press switched to another layer in this frame (0: none).
+    int32_t m_switchKey = 0;
 public:
     // The camera flight (CameraFlight.h): inactive until a caller sets it up
     // and starts it; its hooks run in the layer's frame.

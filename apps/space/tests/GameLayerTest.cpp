@@ -402,6 +402,50 @@ TEST_F(GameLayerFrame, APausedGameTakesNoInputButF2StillSwitches)
     EXPECT_FALSE(app.m_stepframe);
 }
 
+// F2 tapped and a line typed after it in one long frame: the game takes the
+// keys before F2 and F2 itself (a paused game none), and the line stays
+// queued, in order, for the console the press opens.
+TEST_F(GameLayerFrame, TheKeysAfterTheF2ThatOpensTheConsoleAreLeftToIt)
+{
+    start();
+    frame();
+    const auto down = [](int key) { return "down " + std::to_string(key); };
+    const auto up = [](int key) { return "up " + std::to_string(key); };
+    const int q = QelKey::letter('Q'), f2 = QelKey::function(2);
+    struct Case {
+        bool paused;
+        std::vector<std::string> taken;
+    };
+    const Case cases[] = {
+        {false, {down(q), "press " + std::to_string(int(u'q')), up(q), down(f2), "press 0"}},
+        {true, {}},
+    };
+    CQelKeyboard* keyboard = getComputer()->getKeyboard(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paused ? "paused" : "running");
+        app.m_paused = c.paused;
+        app.switches.clear();
+        const size_t logged = session().log.size();
+        input.key(q, u'q').key(f2).type(u"whereami\n");
+        frame();
+        EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{console}));
+        std::vector<std::string> taken;
+        for (size_t i = logged; i < session().log.size(); ++i)
+            if (session().log[i].rfind("down ", 0) == 0 || session().log[i].rfind("up ", 0) == 0 ||
+                session().log[i].rfind("press ", 0) == 0)
+                taken.push_back(session().log[i]);
+        EXPECT_EQ(taken, c.taken);
+        ASSERT_TRUE(keyboard->hasEvents());
+        EXPECT_EQ(keyboard->popEvent().key, f2) << "F2's release";
+        std::u16string left;
+        while (keyboard->hasEvents())
+            if (const TKeyEvent e = keyboard->popEvent(); e.isPressed())
+                left += e.character;
+        EXPECT_EQ(left, u"whereami\r");
+        frame(); // F2's latch opens again
+    }
+}
+
 // The frames a second a player gets: the layer's own frames as its clock
 // times them, the last ten seconds of them, on the console for "fps". The
 // time of a pause and the time spent in another layer are no frame.

@@ -225,7 +225,10 @@ public:
 // A line typed during one long frame (the world streaming in on a busy
 // machine, a few seconds), while the pointer moves, reaches the console whole
 // and in order through the platform's pump and the frame: neither SDL's queue
-// of 128 events nor the platform's queue drops a key of it.
+// of 128 events nor the platform's queue drops a key of it. Typed without
+// delay, the server stamps a release and the next press within one
+// millisecond, as a busy server does: a key tapped twice in a row ("11",
+// "dd") reaches the console twice.
 TEST(E2ESdlApplication, ALineTypedDuringOneLongFrameReachesTheConsoleWhole)
 {
     testsupport::XDisplayHold display;
@@ -254,8 +257,8 @@ TEST(E2ESdlApplication, ALineTypedDuringOneLongFrameReachesTheConsoleWhole)
         for (const std::string& word : {std::string("mousemove"), std::to_string(100 + i % 200), std::string("200")})
             moves.push_back(word);
     ASSERT_EQ(runTool(moves), 0);
-    std::string line;
-    for (int i = 0; i < 150; ++i)
+    std::string line = "teleport(211, 100, 98) additem('M5Gem', 3) ";
+    for (int i = 0; line.size() < 150; ++i)
         line += i % 10 == 9 ? char('0' + i / 10 % 10) : char('a' + (i * 7) % 26);
     ASSERT_EQ(runTool({"xdotool", "type", "--delay", "0", line}), 0);
     // xdotool has closed its connection, so the server has made every event;
@@ -359,6 +362,37 @@ TEST_F(E2ESdlPlatform, ATapShorterThanAFrameIsDownInExactlyOneFrame)
     }
 }
 
+// A key held past the server's repeat delay, then released: one press and
+// one release, while the frames go on (the server's repeat is no tap).
+TEST_F(E2ESdlPlatform, AKeyHeldPastTheRepeatDelayIsOnePressAndOneRelease)
+{
+    focus();
+    CQelKeyboard* keyboard = computer->getKeyboard(0);
+    computer->processEvents();
+    while (keyboard->hasEvents())
+        keyboard->popEvent();
+    ASSERT_EQ(runTool({"xdotool", "keydown", "g"}), 0);
+    int presses = 0, releases = 0, framesDown = 0;
+    auto frame = [&] {
+        computer->processEvents();
+        framesDown += keyboard->isKeyDown(QelKey::letter('G')) ? 1 : 0;
+        while (keyboard->hasEvents())
+            (keyboard->popEvent().isPressed() ? presses : releases) += 1;
+        SDL_Delay(10);
+    };
+    // Past the server's repeat delay (660 ms, then 25 repeats a second).
+    for (const auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500);)
+        frame();
+    ASSERT_EQ(runTool({"xdotool", "keyup", "g"}), 0);
+    for (int i = 0; i < 400 && releases == 0; ++i)
+        frame();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(releases, 1);
+    EXPECT_GT(framesDown, 10);
+    EXPECT_FALSE(keyboard->isKeyDown(QelKey::letter('G')));
+}
+
 TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)
 {
     focus();
@@ -372,12 +406,24 @@ TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)
     computer->captureMouse();
     ASSERT_EQ(runTool({"xdotool", "mousemove", "--sync", "600", "50"}), 0);
     computer->processEvents();
-    // A key pressed between the frame's events and the warp stays queued.
+    // A key pressed between the frame's events and the warp (read by the
+    // warp's pump) stays queued, before a key pressed after the warp that
+    // the next frame's pump reads.
     ASSERT_EQ(runTool({"xdotool", "key", "q"}), 0);
     computer->getMouse(0)->getMovement();
-    const std::vector<TKeyEvent> keys = keyEvents(2);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys[0].key, QelKey::letter('q'));
+    ASSERT_EQ(runTool({"xdotool", "key", "w"}), 0);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_GT(SDL_GetWMInfo(&info), 0);
+    XSync(info.info.x11.display, False);
+    const std::vector<TKeyEvent> keys = keyEvents(4);
+    ASSERT_EQ(keys.size(), 4u);
+    const std::pair<int, bool> expected[] = {
+        {QelKey::letter('q'), true}, {QelKey::letter('q'), false}, {QelKey::letter('w'), true}, {QelKey::letter('w'), false}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].key, expected[i].first) << i;
+        EXPECT_EQ(keys[i].isPressed(), expected[i].second) << i;
+    }
     ASSERT_EQ(runTool({"xdotool", "getmouselocation", "--shell"}, &location), 0);
     EXPECT_NE(location.find("X=320\n"), std::string::npos) << location;
     EXPECT_NE(location.find("Y=240\n"), std::string::npos) << location;

@@ -51,16 +51,27 @@ inline bool gameHudShown(const testsupport::RgbImage& image)
            help.b > 150 && !loadingPageShown(image);
 }
 
-// The console's panel slid over the top of the game: dark blue (blue well
-// above red) across the top rows, each row one even colour from left to
-// right (its shading runs down the panel). The view under water is as blue,
+// The console's panel slid over the top of the game: its dark blue stripes
+// (about 24, 42, 102) across the top rows, each row one even colour from left
+// to right (its shading runs down the panel). Most of the rows' pixels are
+// that blue, whatever lines the console writes over them (at least 0.76 in
+// the grabs of the end-to-end runs); the game's sky (about 134, 150, 176),
+// water and menus give at most 0.44. The view under water can be as blue,
 // but shaded and textured along its rows: the evenness tells them apart.
 inline bool consoleShown(const testsupport::RgbImage& image)
 {
-    const Mean panel = meanOf(image, 300, 100, 700, 180);
-    if (!(panel.b > panel.r + 40 && panel.b > 60))
+    if (image.width <= 780 || image.height <= 180)
         return false;
-    int even = 0, all = 0;
+    int blue = 0, all = 0;
+    for (int y = 100; y <= 180; y += 4)
+        for (int x = 20; x <= 780; x += 4, ++all) {
+            const uint8_t* p = image.at(x, y);
+            blue += p[2] > p[0] + 40 && p[2] > 60 && p[0] < 70 && p[1] < 90;
+        }
+    if (blue < all * 6 / 10)
+        return false;
+    int even = 0;
+    all = 0;
     for (int y = 100; y <= 180; y += 8) {
         const uint8_t* mid = image.at(500, y);
         for (int x = 300; x <= 700; x += 4, ++all) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/SDLKeyTaps.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -632,6 +634,7 @@ void CSDLComputer::init()
     if (const SDL_VideoInfo* info = SDL_GetVideoInfo())
         m_videoMemory = static_cast<int32_t>(info->video_mem);
     SDL_EnableUNICODE(1);
+    keepKeyTapsApart();
     filteringComputer() = this;
     SDL_SetEventFilter(&filterEvent);
     m_screen->buildModeList();
@@ -656,6 +659,20 @@ void CSDLComputer::init()
     SDL_ShowCursor(0);
 }
 
+void CSDLComputer::keepKeyTapsApart()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    info.info.x11.lock_func();
+    m_keyTapsApart = sdlkeys::keepKeyTapsApart(info.info.x11.display);
+    info.info.x11.unlock_func();
+    if (!m_keyTapsApart)
+        qelLogLine(std::string_view("The X server repeats held keys without telling: two quick taps of one key "
+                                    "may reach the program as one."));
+}
+
 bool CSDLComputer::hasInputFocus() { return m_started && (SDL_GetAppState() & SDL_APPINPUTFOCUS) != 0; }
 
 void CSDLComputer::noteButton(int index, bool down, int x, int y)
@@ -672,10 +689,11 @@ bool CSDLComputer::takeFromFilter(const SDL_Event& event)
 {
     if (event.type == SDL_MOUSEMOTION)
         return true;
-    // Only while processEvents reads: what a pump in the middle of a frame
-    // (the pointer's warp) reads waits in SDL's queue for the next frame, as
-    // the frame's presses expect.
-    return m_taking && takeInputEvent(event);
+    // Also what a pump in the middle of a frame (the pointer's warp) reads:
+    // left in SDL's queue it would come after what the next frame's pump
+    // reads, and a press the frame has already seen in the key state (F2
+    // opening the console) would reach the next layer as a new press.
+    return takeInputEvent(event);
 }
 
 bool CSDLComputer::takeInputEvent(const SDL_Event& event)
@@ -727,15 +745,11 @@ bool CSDLComputer::processEvents()
     // The filter has queued the key and button events SDL read; events put
     // into SDL's queue by other means come here.
     SDL_Event event;
-    m_taking = true;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            m_taking = false;
+        if (event.type == SDL_QUIT)
             return false;
-        }
         takeInputEvent(event);
     }
-    m_taking = false;
     // Presses and releases whose events were missed (the window had no
     // focus, for example) are caught from the state.
     int x = 0, y = 0;

@@ -272,12 +272,15 @@ public:
     const uint8_t* getKeyStates() const { return m_keyStates; }
     int getKeyStateCount() const { return m_keyStateCount; }
     bool getButtonState(int index) const { return index >= 0 && index < 3 && m_buttons[index]; }
-    // SDL's event filter while this computer runs (installed by init): while
-    // processEvents reads, key and button events go into this computer's
-    // queues as SDL reads them from the X server; pointer motion (read from
+    // SDL's event filter while this computer runs (installed by init): key
+    // and button events go into this computer's queues as SDL reads them
+    // from the X server, in processEvents or in a pump in the middle of a
+    // frame (the captured pointer's warp, whose presses then count for
+    // isKeyDown until the next processEvents); pointer motion (read from
     // SDL's mouse state) is never queued. So SDL's own queue of 128 events,
-    // which drops what one read of the server brings beyond it, is not filled
-    // by a long frame's typing. False when SDL is to queue the event.
+    // which drops what one read of the server brings beyond it, is not
+    // filled by a long frame's typing, and the keys stay in the order they
+    // were pressed. False when SDL is to queue the event.
     bool takeFromFilter(const SDL_Event& event);
     // Whether the button was pressed by the events of the last processEvents.
     bool wasButtonPressed(int index) const { return m_buttonPresses.wasPressed(index); }
@@ -288,6 +291,8 @@ public:
     [[noreturn]] static void fatalStartError(const std::string& text);
 
 private:
+    // Two quick taps of one key reach the queue as two (SDLKeyTaps.h).
+    void keepKeyTapsApart();
     // A change of the button's state, queued as happening at x, y.
     void noteButton(int index, bool down, int x, int y);
     // Queues a key or mouse button event; false for other events.
@@ -295,12 +300,11 @@ private:
 
     int32_t m_videoMemory = 0;
     bool m_quitRequested = false;
-    // processEvents is reading SDL's events (the filter queues them).
-    bool m_taking = false;
     bool m_buttons[3] = {false, false, false};
     CFramePresses m_buttonPresses;
     bool m_useOpenGL = true;
     bool m_started = false;
+    bool m_keyTapsApart = false;
     std::unique_ptr<CSDLKeyboard> m_keyboard;
     std::unique_ptr<CSDLMouse> m_mouse;
     std::unique_ptr<CSDLScreen> m_screen;
