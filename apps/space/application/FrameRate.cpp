@@ -62,6 +62,33 @@ std::string frameRateLogLine(const CFrameRateWatch::SFigures& f)
            std::to_string(f.frames) + " frames)";
 }
 
+void CSaveFrameWatch::begin()
+{
+    *this = CSaveFrameWatch();
+    m_open = true;
+}
+
+bool CSaveFrameWatch::addFrame(double seconds)
+{
+    if (!m_open)
+        return false;
+    if (seconds > 0) {
+        ++m_frames;
+        m_seconds += seconds;
+        m_longest = std::max(m_longest, seconds);
+    }
+    if (!m_ending)
+        return false;
+    m_open = m_ending = false;
+    return true;
+}
+
+std::string saveFramesLogLine(const CSaveFrameWatch& watch)
+{
+    return "autosave: " + std::to_string(watch.frames()) + " frames while it ran (" + oneDecimal(watch.seconds()) +
+           " s), the longest " + oneDecimal(watch.longestMs()) + " ms";
+}
+
 std::string firstFrameLogLine(double seconds)
 {
     char text[64];

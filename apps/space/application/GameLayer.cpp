@@ -336,6 +336,10 @@ void CGameLayer::advanceClocks(double dt)
     const int autosave =
         stepAutosave(*controller, m_autosaveClock, settings && settings->getAutoSave(),
                      settings ? static_cast<double>(settings->getAutoSaveInterval()) * 60.0 : 0.0);
+    if (autosave == kAutosaveRunning && !m_autosaveFrames.isOpen())
+        m_autosaveFrames.begin();
+    if (autosave == kAutosaveSaved || autosave == kAutosaveFailed)
+        m_autosaveFrames.ending();
     if (autosave == kAutosaveFailed)
         tellPlayer(autosaveFailureText(settings ? settings->getAutoSaveInterval() : 0));
     if (autosave == kAutosaveSaved || autosave == kAutosaveFailed) {
@@ -735,6 +739,8 @@ void CGameLayer::think()
     m_lastTime = now;
     if (!m_frameRateGap && !m_capture.m_active)
         m_frameRate.addFrame(elapsed);
+    if (m_autosaveFrames.addFrame(elapsed))
+        qelLogLine(saveFramesLogLine(m_autosaveFrames));
     m_frameRateGap = false;
     if (m_capture.m_active)
         elapsed = m_capture.step(elapsed, m_frameTime);
@@ -882,6 +888,12 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
             });
     }
     showGameButtons(running);
+    // What the world's start found (a mod that is not installed, what is
+    // kept aside of it, a save that did not finish) comes first.
+    if (m_session) {
+        std::vector<CQelString> found = m_session->takeStartMessages();
+        m_waitingNotices.insert(m_waitingNotices.begin(), found.begin(), found.end());
+    }
     tellWaitingNotices();
     if (!running)
         qelLogLine(u"The game '" + name + u"' could not be started.");

@@ -473,6 +473,10 @@ protected:
     // Game seconds since the last hand-back.
     double m_sinceHeapTrim = 0.0;
     double m_autosaveClock = 0.0;
+    // The frames while an autosave runs beside them, from the frame that
+    // takes the world to the one that puts it in place: logged when it
+    // ends (saveFramesLogLine).
+    CSaveFrameWatch m_autosaveFrames;
     double m_areaCooldown = 0.0;
     SysMemoryStatus m_memoryStatus;
     uint64_t m_memoryLimit = 0;

@@ -742,6 +742,36 @@ TEST_F(GameConsoleOverlay, TheAutosaveComesAfterMoreThanTheIntervalAndCountsAgai
     EXPECT_EQ(saves(), 2);
 }
 
+// The frames while an autosave runs are logged when it ends, from the frame
+// that takes the world (here the slow one) to the frame that puts the files
+// in place.
+TEST_F(GameConsoleOverlay, TheFramesWhileAnAutosaveRunsAreLoggedWithTheLongestWhenItEnds)
+{
+    app.m_enginedata->setAutoSave(true);
+    app.m_enginedata->setAutoSaveInterval(10);
+    std::filesystem::create_directories(dir / "w.ozemap_ozeterrain");
+    game->controller->setWorldInfoPath(path("w.ozemap"));
+    testsupport::LogCapture log;
+    start();
+    clock.advance(0.02);
+    frame(599.0);
+    clock.advance(0.3);
+    frame(1.5);
+    ASSERT_TRUE(game->controller->isWorldSaveRunning());
+    int frames = 1;
+    for (; frames < 20000 && game->controller->isWorldSaveRunning(); ++frames) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock.advance(0.02);
+        frame(0.0);
+    }
+    ASSERT_FALSE(game->controller->isWorldSaveRunning());
+    clock.advance(0.02);
+    frame(0.0); // after the save: no longer counted
+    const std::string line = "autosave: " + std::to_string(frames) + " frames while it ran (";
+    EXPECT_EQ(log.countContaining(line), 1) << line;
+    EXPECT_EQ(log.countContaining("), the longest 300.0 ms"), 1);
+}
+
 // An autosave that cannot write a file is told (which file, that the
 // previous save is kept, when the next one tries), and the next interval's
 // autosave puts the world in place.

@@ -150,6 +150,10 @@ public:
     // (translated): a save that did not finish, so the world is as it was
     // saved before. Empty when there is nothing to tell.
     const CQelString& getStartNotice() const { return m_startNotice; }
+    // The player's messages of the last start of a world, in order: each
+    // mod of the world that is not installed (missingModText), then the
+    // start notice. Handed over once: the caller tells them.
+    std::vector<CQelString> takeStartMessages();
     void reservedOperation(int32_t /*unused*/) override {}
     void mousePosition(const NetMouseEvent& event) override;
     void mouseWheel(const NetMouseEvent& event) override;
@@ -380,6 +384,7 @@ private:
     CQelString m_tip;
     CQelString m_startRefusal;
     CQelString m_startNotice;
+    std::vector<CQelString> m_startMessages;
     CWorld* m_world;
     C3DEngine* m_engine;
     CSoundEngine* m_soundEngine;

@@ -272,18 +272,21 @@ void LocalClientServer::startVoxelSession(const CQelString& worldName, CMapInfo*
     // save (what did not change keeps its file).
     controller->writeWorldInfo();
     m_running = true;
-    // What the start found stays on screen longer than a game's messages:
-    // the first seconds of the game fade in from dark.
-    CDataConsoleStream* messages = getConsoleStream();
-    const double kept = messages ? messages->getDuration() : 0.0;
-    if (messages)
-        messages->setDuration(std::max(kept, kStartMessageSeconds));
+    // What the start found is told once the start is over (the program's
+    // game layer tells it in lines that fit the view, longer than a game's
+    // messages: the first seconds of the game fade in from dark).
+    m_startMessages.clear();
     for (const CQelString& name : m_missingMods)
-        m_player->sendMessageString(0, 0, missingModText(name));
-    if (!m_startNotice.isEmpty() && m_player)
-        m_player->sendMessageString(0, 0, m_startNotice);
-    if (messages)
-        messages->setDuration(kept);
+        m_startMessages.push_back(missingModText(name));
+    if (!m_startNotice.isEmpty())
+        m_startMessages.push_back(m_startNotice);
+}
+
+std::vector<CQelString> LocalClientServer::takeStartMessages()
+{
+    std::vector<CQelString> taken = std::move(m_startMessages);
+    m_startMessages.clear();
+    return taken;
 }
 
 CQelString LocalClientServer::missingModText(const CQelString& name)

@@ -291,6 +291,7 @@ TEST(SessionLifeRules, ALargerLodSettingKeepsTheFinerLevelsNearerAndSizesGiveHal
         EXPECT_EQ(CMapInfo::halfExtent(s[0]), s[1]) << s[0];
 }
 
+
 TEST_F(SessionLife, NewWorldGeneratesOnceStartsInOrderAndPlacesThePlayer)
 {
     startWorld();
@@ -1021,28 +1022,13 @@ void halve(const std::filesystem::path& file)
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
 }
 
-// The player's messages (the HUD's console) while it lives.
-struct PlayerMessages {
-    CDataConsole console{4096, 64};
-    CDataConsoleStream stream{&console};
-    CDataConsoleStream* previous = getConsoleStream();
-    PlayerMessages() { setConsoleStream(&stream); }
-    ~PlayerMessages() { setConsoleStream(previous); }
-    // Seconds the newest line stays on screen from now.
-    double newestShownFor() const
-    {
-        return console.getNewestLine() < 0 ? 0.0
-                                           : console.getLineRecord(console.getNewestLine()).expiry - sysGetTime();
-    }
-    std::string newest()
-    {
-        if (console.getNewestLine() < 0)
-            return std::string();
-        const DataLine& line = console.getLineRecord(console.getNewestLine());
-        const std::u16string text(console.getRing() + line.start, size_t(line.end - line.start - 1));
-        return toUtf8(CQelString(text.c_str(), false));
-    }
-};
+// The last of the messages the start of a world hands the program to tell
+// the player ("" when none).
+std::string lastStartMessage(LocalClientServer& session)
+{
+    const std::vector<CQelString> messages = session.takeStartMessages();
+    return messages.empty() ? std::string() : toUtf8(messages.back());
+}
 
 } // namespace
 
@@ -1080,12 +1066,10 @@ TEST_F(SessionLife, ADamagedPlayerFileIsToldAndNothingOfTheWorldIsChanged)
         }
         const auto before = worldFiles(dir / "maps");
         calls.clear();
-        PlayerMessages messages;
         startWorld(false);
         ASSERT_TRUE(session->isRunning());
         EXPECT_EQ(toUtf8(session->getStartNotice()), c.told);
-        EXPECT_EQ(messages.newest(), c.told) << "the player's message";
-        EXPECT_GT(messages.newestShownFor(), 15.0) << "it outlasts the game's fade-in";
+        EXPECT_EQ(lastStartMessage(*session), c.told) << "the player's message";
         EXPECT_EQ(journalHas("server.loadPlayer"), !c.placedAtStart);
         EXPECT_EQ(journalHas("server.placePlayerAtStart"), c.placedAtStart);
         EXPECT_EQ(worldFiles(dir / "maps"), before) << "the start changes no file";
@@ -1120,12 +1104,11 @@ TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItW
     }
     ASSERT_TRUE(std::filesystem::exists(maps / "W.ozemap.staged"));
     testsupport::LogCapture log;
-    PlayerMessages messages;
     startWorld(false);
     ASSERT_TRUE(session->isRunning());
     const std::string told = "The last save of this world did not finish. The world is as it was at the save before.";
     EXPECT_EQ(toUtf8(session->getStartNotice()), told);
-    EXPECT_EQ(messages.newest(), told) << "the player's message";
+    EXPECT_EQ(lastStartMessage(*session), told) << "the player's message";
     EXPECT_TRUE(log.contains("did not finish; the world is as it was saved before"));
     EXPECT_DOUBLE_EQ(session->getTime(), 5.0) << "the saved player file is read";
     EXPECT_EQ(worldFiles(maps), saved) << "the staged files go, the saved ones stay as they were";
@@ -1139,11 +1122,10 @@ TEST_F(SessionLife, ASaveThatDidNotFinishIsDroppedAndTheStartSaysTheWorldIsAsItW
                                 std::to_string(testsupport::endedProcessId()) + "_1";
     testsupport::writeFile(dir / partial, "half a player fi");
     const auto savedAgain = worldFiles(maps);
-    PlayerMessages again;
     startWorld(false);
     ASSERT_TRUE(session->isRunning());
     EXPECT_EQ(toUtf8(session->getStartNotice()), told);
-    EXPECT_EQ(again.newest(), told) << "the player's message";
+    EXPECT_EQ(lastStartMessage(*session), told) << "the player's message";
     EXPECT_FALSE(std::filesystem::exists(dir / partial)) << "the temporary goes";
     EXPECT_EQ(worldFiles(maps).size(), savedAgain.size() - 1) << "only the temporary goes";
 }
@@ -1382,13 +1364,12 @@ TEST_F(SessionLife, ThePlayersItemsOfAClassThatIsNotThereAreToldKeptAsideAndCome
     makeSession();
     realGame = new NewGame();
     session->setGame(realGame.get());
-    PlayerMessages messages;
     startWorld(false);
     ASSERT_TRUE(session->isRunning());
     const std::string told =
         "Kept aside in your inventory until their mod is installed again: " + std::to_string(before + 5) + " Own_Gem.";
     EXPECT_EQ(toUtf8(session->getStartNotice()), told);
-    EXPECT_EQ(messages.newest(), told) << "the player's message";
+    EXPECT_EQ(lastStartMessage(*session), told) << "the player's message";
     EXPECT_EQ(carried(u"Item_Apple"), 0);
     endGame();
     COzeCreateVoxelArray::releaseShared();
@@ -1535,7 +1516,6 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
         ASSERT_FALSE(run.timedOut);
         EXPECT_FALSE(run.exited) << run.output;
 
-        PlayerMessages messages;
         startRealGame();
         ASSERT_TRUE(session->isRunning());
         const SavedGame loaded = readGame(session.get(), session->made.get());
@@ -1543,7 +1523,7 @@ TEST_F(SessionKilledSave, ARealGameKilledInItsSaveComesBackAsOneWholeSave)
         EXPECT_TRUE(loaded == (before ? saveA : saveB))
             << "ammo " << loaded.ammo << ", time " << loaded.dayTime << ", voxel " << loaded.voxel;
         EXPECT_EQ(session->made->getSaveRecovery().fellBack, before);
-        EXPECT_EQ(messages.newest() == "The last save of this world did not finish. The world is as it was at "
+        EXPECT_EQ(lastStartMessage(*session) == "The last save of this world did not finish. The world is as it was at "
                                        "the save before.",
                   before);
         endRealGame();
