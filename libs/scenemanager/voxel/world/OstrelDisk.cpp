@@ -2,6 +2,7 @@
 // world, the player file and the far-view managers.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -120,9 +121,12 @@ CQelString COstrelController::terrainSegmentReadPath(const CIVector2& bigSegment
 
 void COstrelController::beginSaveStep()
 {
-    // A save beside the frames ends first: the two never stage at once.
-    if (m_saveDepth == 0)
+    // A save beside the frames and an unload end first: the two never
+    // stage at once, and an unloaded big segment's file joins this step.
+    if (m_saveDepth == 0) {
+        finishSegmentUnload(true);
         finishWorldSave(true);
+    }
     if (m_saveDepth++ == 0)
         m_saveStageFailed = false;
 }
@@ -250,6 +254,7 @@ int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool upd
 
 int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
 {
+    finishSegmentUnload(true);
     if (!m_storage || !m_storage->hasBigSegment(bigSegment))
         return 0;
     finishWorldSave(true);
@@ -266,6 +271,12 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
                    std::to_string(result) + "); the next save writes it");
         return result;
     }
+    removeTerrainSegment(bigSegment);
+    return result;
+}
+
+void COstrelController::removeTerrainSegment(const CIVector2& bigSegment)
+{
     m_keptUnstaged.erase({bigSegment.x, bigSegment.y});
     if (m_terrainListener) {
         std::vector<CIVector2> columns;
@@ -276,7 +287,98 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
     m_storage->removeBigSegment(bigSegment);
     if (COzeFarData* far = m_storage->getFarDataEntry(bigSegment))
         far->markOutdated();
-    return result;
+}
+
+namespace {
+
+// The stream of a big segment as a save takes it (its sub-trees to be
+// packed left plain), equal to one taken before.
+bool sameTakenStream(const CMemoryStream& stream, const std::vector<CDeferredPacks::SPiece>& pieces,
+                     const CMemoryStream& taken, const std::vector<CDeferredPacks::SPiece>& takenPieces)
+{
+    const auto same = [](const CMemoryStream& a, const CMemoryStream& b) {
+        return a.getLength() == b.getLength() &&
+               (a.getLength() == 0 || std::memcmp(a.getData(), b.getData(), size_t(a.getLength())) == 0);
+    };
+    if (!same(stream, taken) || pieces.size() != takenPieces.size())
+        return false;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].at != takenPieces[i].at || !pieces[i].raw || !takenPieces[i].raw ||
+            !same(*pieces[i].raw, *takenPieces[i].raw))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool COstrelController::beginSegmentUnload(const CIVector2& bigSegment)
+{
+    if (m_unloadSave || m_worldSave || m_takingSave || !m_storage || !m_storage->hasBigSegment(bigSegment))
+        return false;
+    const TBigSegmentState* state = m_storage->getBigSegmentData(bigSegment);
+    if (m_terrainFolder.isEmpty() || !state || state->pendingLoad || state->loading || state->unreadable) {
+        // Nothing to deflate: it goes as it always did.
+        destroyTerrainSegment(bigSegment);
+        return false;
+    }
+    if (!m_pendingSave)
+        m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    auto save = std::make_unique<SWorldSave>();
+    save->staged = std::make_unique<CSaveSet>(m_terrainFolder);
+    save->keepTaken = true;
+    m_takingSave = save.get();
+    refreshChangedColumns(m_storage.get(), bigSegment);
+    const int taken = stageSegmentFile(bigSegment, terrainSegmentPath(bigSegment));
+    m_takingSave = nullptr;
+    if (taken != 0 || save->files.size() != 1) {
+        m_keptUnstaged.insert({bigSegment.x, bigSegment.y});
+        qelLogLine("Big segment " + indexText(bigSegment) + " stays loaded: its file could not be staged (result " +
+                   std::to_string(taken) + "); the next save writes it");
+        return false;
+    }
+    m_unloadSegment = bigSegment;
+    SWorldSave* running = save.get();
+    m_unloadSave = std::move(save);
+    m_unloadSave->thread = std::thread([running] { running->run(); });
+    return true;
+}
+
+bool COstrelController::finishSegmentUnload(bool wait)
+{
+    if (!m_unloadSave || (!wait && !m_unloadSave->done.load()))
+        return false;
+    if (m_unloadSave->thread.joinable())
+        m_unloadSave->thread.join();
+    const std::unique_ptr<SWorldSave> save = std::move(m_unloadSave);
+    const CIVector2 b = m_unloadSegment;
+    m_pendingSave->adoptStaged(*save->staged);
+    if (!save->notWritten.empty()) {
+        // Its edits are here alone: it stays loaded, and the next save
+        // writes it with the rest of the world, or fails as a whole.
+        for (const std::string& path : save->notWritten)
+            noteUnsavedFile(fromUtf8(path));
+        m_keptUnstaged.insert({b.x, b.y});
+        qelLogLine("Big segment " + indexText(b) + " stays loaded: its file could not be staged (result " +
+                   std::to_string(int(CMemoryStream::ResultSaveFailed)) + "); the next save writes it");
+        return true;
+    }
+    if (!m_storage || !m_storage->hasBigSegment(b) || !isBigSegmentIdle(b))
+        return true; // used again: its staged file is staged again by the next save
+    // Changed since the take (an entity came, a block was written): it
+    // stays, and the next unload or save stages it as it is then.
+    const SWorldSave::SFile& file = save->files.front();
+    qel_refptr<CMemoryStream> stream(new CMemoryStream);
+    CDeferredPacks deferred(stream.get());
+    refreshChangedColumns(m_storage.get(), b);
+    if (m_storage->writeSegment(b, stream.get()) != 0 || !file.bytes ||
+        !sameTakenStream(*stream, deferred.pieces, *file.bytes, file.pieces))
+        return true;
+    COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
+    if (root && storedFormChanges(m_storage.get(), b))
+        rebuildAndSaveFarData(root, b);
+    removeTerrainSegment(b);
+    qelLogLine("Big segment " + indexText(b) + " unloaded; its file was staged beside the frames");
+    return true;
 }
 
 int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stopWorking)
@@ -446,8 +548,10 @@ void COstrelController::SWorldSave::run()
             notWritten.push_back(file.path);
         }
         // Its bytes are on disk now (or could not be): they go at once.
-        file.bytes = nullptr;
-        file.pieces.clear();
+        if (!keepTaken) {
+            file.bytes = nullptr;
+            file.pieces.clear();
+        }
         filesDone.fetch_add(1);
     }
     done.store(true);
@@ -457,6 +561,8 @@ bool COstrelController::beginWorldSave()
 {
     if (m_worldSave || m_takingSave || m_terrainFolder.isEmpty())
         return false;
+    // An unloaded big segment's file joins this save.
+    finishSegmentUnload(true);
     qelLogLine("writeAllSegments: Save World (beside the game)");
     const double takeStart = sysGetTime();
     if (!m_pendingSave)

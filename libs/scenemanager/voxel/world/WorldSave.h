@@ -41,6 +41,9 @@ struct COstrelController::SWorldSave {
     // Files the thread has handled so far (any thread reads it).
     std::atomic<int> filesDone{0};
     std::atomic<bool> done{false};
+    // The files' bytes stay after they were staged (an unload compares
+    // them with the big segment's stream when it ends).
+    bool keepTaken = false;
     std::thread thread;
 
     // The thread's work: every file deflated (big segments) and staged.
