@@ -564,8 +564,8 @@ public:
     // taken here as the save beside the frames takes it, and the save's
     // thread deflates and stages its file; the big segment stays loaded
     // meanwhile. finishSegmentUnload then removes it as
-    // destroyTerrainSegment does, when it is still idle and its stream is
-    // the one taken (else it stays, and the next save stages it again); one
+    // destroyTerrainSegment does, when it is still idle and no edit reached
+    // it since the take (else it stays, and the next save stages it again); one
     // whose file could not be staged stays loaded until a save was put in
     // place. One at a time, never beside a save of the world. A big segment
     // with nothing to write (waiting for its file, or unreadable) goes at

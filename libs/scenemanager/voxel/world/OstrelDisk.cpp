@@ -2,7 +2,6 @@
 // world, the player file and the far-view managers.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -291,22 +290,13 @@ void COstrelController::removeTerrainSegment(const CIVector2& bigSegment)
 
 namespace {
 
-// The stream of a big segment as a save takes it (its sub-trees to be
-// packed left plain), equal to one taken before.
-bool sameTakenStream(const CMemoryStream& stream, const std::vector<CDeferredPacks::SPiece>& pieces,
-                     const CMemoryStream& taken, const std::vector<CDeferredPacks::SPiece>& takenPieces)
+// The count of edit marks of the big segment (0 without the octree
+// storage).
+uint64_t editMarksOf(COzeVoxelStorage* storage, const CIVector2& bigSegment)
 {
-    const auto same = [](const CMemoryStream& a, const CMemoryStream& b) {
-        return a.getLength() == b.getLength() &&
-               (a.getLength() == 0 || std::memcmp(a.getData(), b.getData(), size_t(a.getLength())) == 0);
-    };
-    if (!same(stream, taken) || pieces.size() != takenPieces.size())
-        return false;
-    for (size_t i = 0; i < pieces.size(); ++i)
-        if (pieces[i].at != takenPieces[i].at || !pieces[i].raw || !takenPieces[i].raw ||
-            !same(*pieces[i].raw, *takenPieces[i].raw))
-            return false;
-    return true;
+    COzeRootNode* root = storage ? storage->getRoot() : nullptr;
+    const COzeBigSegment* segment = root ? root->getBigSegment(bigSegment) : nullptr;
+    return segment ? segment->m_editMarks : 0;
 }
 
 } // namespace
@@ -325,11 +315,13 @@ bool COstrelController::beginSegmentUnload(const CIVector2& bigSegment)
         m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
     auto save = std::make_unique<SWorldSave>();
     save->staged = std::make_unique<CSaveSet>(m_terrainFolder);
-    save->keepTaken = true;
+    const double takeStart = sysGetTime();
     m_takingSave = save.get();
     refreshChangedColumns(m_storage.get(), bigSegment);
     const int taken = stageSegmentFile(bigSegment, terrainSegmentPath(bigSegment));
     m_takingSave = nullptr;
+    save->takeSeconds = sysGetTime() - takeStart;
+    save->editMarks = editMarksOf(m_ozeStorage, bigSegment);
     if (taken != 0 || save->files.size() != 1) {
         m_keptUnstaged.insert({bigSegment.x, bigSegment.y});
         qelLogLine("Big segment " + indexText(bigSegment) + " stays loaded: its file could not be staged (result " +
@@ -364,20 +356,19 @@ bool COstrelController::finishSegmentUnload(bool wait)
     }
     if (!m_storage || !m_storage->hasBigSegment(b) || !isBigSegmentIdle(b))
         return true; // used again: its staged file is staged again by the next save
-    // Changed since the take (an entity came, a block was written): it
-    // stays, and the next unload or save stages it as it is then.
-    const SWorldSave::SFile& file = save->files.front();
-    qel_refptr<CMemoryStream> stream(new CMemoryStream);
-    CDeferredPacks deferred(stream.get());
-    refreshChangedColumns(m_storage.get(), b);
-    if (m_storage->writeSegment(b, stream.get()) != 0 || !file.bytes ||
-        !sameTakenStream(*stream, deferred.pieces, *file.bytes, file.pieces))
+    // Edited since the take: it stays, and the next unload or save stages
+    // it as it is then. Its entities are captured into its records when its
+    // blocks go inactive, and no block of it or of its rim is active (the
+    // check above).
+    if (editMarksOf(m_ozeStorage, b) != save->editMarks)
         return true;
     COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
     if (root && storedFormChanges(m_storage.get(), b))
         rebuildAndSaveFarData(root, b);
     removeTerrainSegment(b);
-    qelLogLine("Big segment " + indexText(b) + " unloaded; its file was staged beside the frames");
+    const auto ms = [](double seconds) { return std::to_string(int(seconds * 1000.0 + 0.5)); };
+    qelLogLine("Big segment " + indexText(b) + " unloaded: taken in " + ms(save->takeSeconds) +
+               " ms in the frame; its file was staged beside the frames in " + ms(save->threadSeconds) + " ms");
     return true;
 }
 
@@ -535,6 +526,7 @@ int deflateSegmentStream(CStream& out, const CMemoryStream& stream,
 
 void COstrelController::SWorldSave::run()
 {
+    const double start = sysGetTime();
     for (SFile& file : files) {
         const CQelString path = fromUtf8(file.path);
         if (file.segment) {
@@ -548,12 +540,11 @@ void COstrelController::SWorldSave::run()
             notWritten.push_back(file.path);
         }
         // Its bytes are on disk now (or could not be): they go at once.
-        if (!keepTaken) {
-            file.bytes = nullptr;
-            file.pieces.clear();
-        }
+        file.bytes = nullptr;
+        file.pieces.clear();
         filesDone.fetch_add(1);
     }
+    threadSeconds = sysGetTime() - start;
     done.store(true);
 }
 
