@@ -6,6 +6,9 @@
 //   TEST_F(Worlds, Something) { controller->createTerrainSegment({0, 0}); }
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include "support/OstrelTablesFixture.h"
 #include "support/RecordingEntityControl.h"
 #include "support/RecordingSegmentListener.h"
@@ -90,6 +93,24 @@ protected:
                 s->setState(0);
                 s->setActive(true);
             }
+    }
+
+    // The frames' unloading of idle big segments (unloadIdleBigSegments,
+    // whose files the save's thread stages) until done holds, at most ten
+    // seconds; whether it held.
+    template <class Done>
+    bool unloadFramesUntil(Done done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            controller->unloadIdleBigSegments();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    bool unloadedByTheFrames(const CIVector2& bigSegment)
+    {
+        return unloadFramesUntil([&] { return !storage()->hasBigSegment(bigSegment); });
     }
 
     qel_refptr<RecordingEntityControl> entities;

@@ -307,6 +307,7 @@ bool editedCubeRange(const COzeBigSegment& segment, const CIntBox& box, CIVector
 
 void COzeBigSegment::markEditedCubes(const CIntBox& box)
 {
+    ++m_editMarks;
     CIVector3 lo, hi, n;
     if (!editedCubeRange(*this, box, lo, hi, n))
         return;

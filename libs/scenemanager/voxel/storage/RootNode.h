@@ -102,6 +102,9 @@ public:
     // that an edit reached since the big segment was read.
     static constexpr int kEditedCube = 32;
     std::vector<bool> m_editedCubes;
+    // Counts the marks of edits (markEditedCubes): a changed count tells
+    // that the voxels its file stores changed.
+    uint64_t m_editMarks = 0;
     void markEditedCubes(const CIntBox& box);
     // Whether an edit reached a cube that the box (inside m_box) meets.
     bool isEditedWithin(const CIntBox& box) const;

@@ -116,6 +116,7 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
 COstrelController::~COstrelController()
 {
     // A save beside the frames is put in place before anything goes.
+    finishSegmentUnload(true);
     finishWorldSave(true);
     // The players outlive nothing of the controller's.
     for (COstrelPlayer* p = m_playerFirst; p;) {
@@ -632,6 +633,7 @@ int COstrelController::lockWorld(const CQelString& path)
 
 int COstrelController::loadWorld(const CQelString& path)
 {
+    finishSegmentUnload(true);
     finishWorldSave(true);
     // Everything is read and checked before anything of the controller
     // changes: a refused document leaves the running settings alone.

@@ -560,6 +560,22 @@ public:
     // Writes it (with far view), the listener hears of its columns going,
     // then it is removed and its far view marked. The write's result.
     int destroyTerrainSegment(const CIVector2& bigSegment);
+    // The unload of an idle big segment as the frames go on: its stream is
+    // taken here as the save beside the frames takes it, and the save's
+    // thread deflates and stages its file; the big segment stays loaded
+    // meanwhile. finishSegmentUnload then removes it as
+    // destroyTerrainSegment does, when it is still idle and no edit reached
+    // it since the take (else it stays, and the next save stages it again); one
+    // whose file could not be staged stays loaded until a save was put in
+    // place. One at a time, never beside a save of the world. A big segment
+    // with nothing to write (waiting for its file, or unreadable) goes at
+    // once. True when the thread was started.
+    bool beginSegmentUnload(const CIVector2& bigSegment);
+    // The unload begun by beginSegmentUnload, ended once its thread is done
+    // (waiting for it with wait): true when it ended here. Everything that
+    // saves or drops the world ends it first.
+    bool finishSegmentUnload(bool wait);
+    bool isSegmentUnloadRunning() const { return m_unloadSave != nullptr; }
     // Writes every loaded big segment after the workers finished, with the
     // progress texts (unless silent) and log lines; stopWorking leaves the
     // phase at 3. 0, or the first failure (every big segment is still
@@ -932,6 +948,15 @@ private:
     // their far views alone.
     int writeSegmentsAndFarViews(bool stageSegments, bool saveFarView, bool silent, bool stopWorking);
     SWorldSave* m_takingSave = nullptr;
+    // The unload beside the frames (beginSegmentUnload) and its big segment.
+    std::unique_ptr<SWorldSave> m_unloadSave;
+    CIVector2 m_unloadSegment;
+    // No block of the big segment or its neighbours' rim is active, pinned,
+    // viewed or worked on.
+    bool isBigSegmentIdle(const CIVector2& bigSegment) const;
+    // The listener hears of its columns going, then it is removed and its
+    // far view marked.
+    void removeTerrainSegment(const CIVector2& bigSegment);
     // Big segments kept in memory because their file could not be staged
     // when they were to be unloaded: they hold edits that are nowhere else,
     // so they are not unloaded again until a save was put in place.

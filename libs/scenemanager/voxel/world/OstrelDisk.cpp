@@ -120,9 +120,12 @@ CQelString COstrelController::terrainSegmentReadPath(const CIVector2& bigSegment
 
 void COstrelController::beginSaveStep()
 {
-    // A save beside the frames ends first: the two never stage at once.
-    if (m_saveDepth == 0)
+    // A save beside the frames and an unload end first: the two never
+    // stage at once, and an unloaded big segment's file joins this step.
+    if (m_saveDepth == 0) {
+        finishSegmentUnload(true);
         finishWorldSave(true);
+    }
     if (m_saveDepth++ == 0)
         m_saveStageFailed = false;
 }
@@ -250,6 +253,7 @@ int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool upd
 
 int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
 {
+    finishSegmentUnload(true);
     if (!m_storage || !m_storage->hasBigSegment(bigSegment))
         return 0;
     finishWorldSave(true);
@@ -266,6 +270,12 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
                    std::to_string(result) + "); the next save writes it");
         return result;
     }
+    removeTerrainSegment(bigSegment);
+    return result;
+}
+
+void COstrelController::removeTerrainSegment(const CIVector2& bigSegment)
+{
     m_keptUnstaged.erase({bigSegment.x, bigSegment.y});
     if (m_terrainListener) {
         std::vector<CIVector2> columns;
@@ -276,7 +286,90 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
     m_storage->removeBigSegment(bigSegment);
     if (COzeFarData* far = m_storage->getFarDataEntry(bigSegment))
         far->markOutdated();
-    return result;
+}
+
+namespace {
+
+// The count of edit marks of the big segment (0 without the octree
+// storage).
+uint64_t editMarksOf(COzeVoxelStorage* storage, const CIVector2& bigSegment)
+{
+    COzeRootNode* root = storage ? storage->getRoot() : nullptr;
+    const COzeBigSegment* segment = root ? root->getBigSegment(bigSegment) : nullptr;
+    return segment ? segment->m_editMarks : 0;
+}
+
+} // namespace
+
+bool COstrelController::beginSegmentUnload(const CIVector2& bigSegment)
+{
+    if (m_unloadSave || m_worldSave || m_takingSave || !m_storage || !m_storage->hasBigSegment(bigSegment))
+        return false;
+    const TBigSegmentState* state = m_storage->getBigSegmentData(bigSegment);
+    if (m_terrainFolder.isEmpty() || !state || state->pendingLoad || state->loading || state->unreadable) {
+        // Nothing to deflate: it goes as it always did.
+        destroyTerrainSegment(bigSegment);
+        return false;
+    }
+    if (!m_pendingSave)
+        m_pendingSave = std::make_unique<CSaveSet>(m_terrainFolder);
+    auto save = std::make_unique<SWorldSave>();
+    save->staged = std::make_unique<CSaveSet>(m_terrainFolder);
+    const double takeStart = sysGetTime();
+    m_takingSave = save.get();
+    refreshChangedColumns(m_storage.get(), bigSegment);
+    const int taken = stageSegmentFile(bigSegment, terrainSegmentPath(bigSegment));
+    m_takingSave = nullptr;
+    save->takeSeconds = sysGetTime() - takeStart;
+    save->editMarks = editMarksOf(m_ozeStorage, bigSegment);
+    if (taken != 0 || save->files.size() != 1) {
+        m_keptUnstaged.insert({bigSegment.x, bigSegment.y});
+        qelLogLine("Big segment " + indexText(bigSegment) + " stays loaded: its file could not be staged (result " +
+                   std::to_string(taken) + "); the next save writes it");
+        return false;
+    }
+    m_unloadSegment = bigSegment;
+    SWorldSave* running = save.get();
+    m_unloadSave = std::move(save);
+    m_unloadSave->thread = std::thread([running] { running->run(); });
+    return true;
+}
+
+bool COstrelController::finishSegmentUnload(bool wait)
+{
+    if (!m_unloadSave || (!wait && !m_unloadSave->done.load()))
+        return false;
+    if (m_unloadSave->thread.joinable())
+        m_unloadSave->thread.join();
+    const std::unique_ptr<SWorldSave> save = std::move(m_unloadSave);
+    const CIVector2 b = m_unloadSegment;
+    m_pendingSave->adoptStaged(*save->staged);
+    if (!save->notWritten.empty()) {
+        // Its edits are here alone: it stays loaded, and the next save
+        // writes it with the rest of the world, or fails as a whole.
+        for (const std::string& path : save->notWritten)
+            noteUnsavedFile(fromUtf8(path));
+        m_keptUnstaged.insert({b.x, b.y});
+        qelLogLine("Big segment " + indexText(b) + " stays loaded: its file could not be staged (result " +
+                   std::to_string(int(CMemoryStream::ResultSaveFailed)) + "); the next save writes it");
+        return true;
+    }
+    if (!m_storage || !m_storage->hasBigSegment(b) || !isBigSegmentIdle(b))
+        return true; // used again: its staged file is staged again by the next save
+    // Edited since the take: it stays, and the next unload or save stages
+    // it as it is then. Its entities are captured into its records when its
+    // blocks go inactive, and no block of it or of its rim is active (the
+    // check above).
+    if (editMarksOf(m_ozeStorage, b) != save->editMarks)
+        return true;
+    COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
+    if (root && storedFormChanges(m_storage.get(), b))
+        rebuildAndSaveFarData(root, b);
+    removeTerrainSegment(b);
+    const auto ms = [](double seconds) { return std::to_string(int(seconds * 1000.0 + 0.5)); };
+    qelLogLine("Big segment " + indexText(b) + " unloaded: taken in " + ms(save->takeSeconds) +
+               " ms in the frame; its file was staged beside the frames in " + ms(save->threadSeconds) + " ms");
+    return true;
 }
 
 int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stopWorking)
@@ -433,6 +526,7 @@ int deflateSegmentStream(CStream& out, const CMemoryStream& stream,
 
 void COstrelController::SWorldSave::run()
 {
+    const double start = sysGetTime();
     for (SFile& file : files) {
         const CQelString path = fromUtf8(file.path);
         if (file.segment) {
@@ -450,6 +544,7 @@ void COstrelController::SWorldSave::run()
         file.pieces.clear();
         filesDone.fetch_add(1);
     }
+    threadSeconds = sysGetTime() - start;
     done.store(true);
 }
 
@@ -457,6 +552,8 @@ bool COstrelController::beginWorldSave()
 {
     if (m_worldSave || m_takingSave || m_terrainFolder.isEmpty())
         return false;
+    // An unloaded big segment's file joins this save.
+    finishSegmentUnload(true);
     qelLogLine("writeAllSegments: Save World (beside the game)");
     const double takeStart = sysGetTime();
     if (!m_pendingSave)

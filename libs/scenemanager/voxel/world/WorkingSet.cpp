@@ -1091,6 +1091,7 @@ void COstrelController::finishAllWork()
 
 void COstrelController::dropBigSegments()
 {
+    finishSegmentUnload(true);
     finishWorldSave(true);
     finishAllWork();
     m_phase = 3;
@@ -1200,32 +1201,39 @@ void COstrelController::loadArea(const CBox& box)
 // ---------------------------------------------------------------------------
 // Unloading
 
+bool COstrelController::isBigSegmentIdle(const CIVector2& bs) const
+{
+    const int k = std::max(1, m_storage->getBigSegmentEdge() / kColumnEdge);
+    for (int z = bs.y * k - 1; z <= bs.y * k + k; ++z)
+        for (int x = bs.x * k - 1; x <= bs.x * k + k; ++x) {
+            for (const SBlockWorker& w : m_workers)
+                if (w.busy && w.block.x == x && w.block.z == z)
+                    return false;
+            const COstrelSegmentData128* record = getColumnRecord(CIVector2(x, z));
+            if (!record)
+                continue;
+            if (record->getActiveSegmentCount() > 0 || record->getPinCount() > 0 || !record->getUnpinned() ||
+                record->getViewerCount() > 0 || !record->getViewers().empty() || !record->getViewerIds().empty())
+                return false;
+        }
+    return true;
+}
+
 void COstrelController::unloadIdleBigSegments()
 {
+    // An unload whose file the save's thread stages ends first; the next
+    // one begins after it.
+    finishSegmentUnload(false);
     // A save beside the frames holds what it took of the loaded big
     // segments: they stay until it has ended.
-    if (!m_storage || m_worldSave)
+    if (!m_storage || m_worldSave || m_unloadSave)
         return;
-    const int k = std::max(1, m_storage->getBigSegmentEdge() / kColumnEdge);
     std::vector<CIVector2> bigSegments;
     m_storage->listBigSegments(bigSegments);
     bool anyIdle = false, destroyedAfterWork = false;
     for (const CIVector2& bs : bigSegments) {
-        bool idle = true;
-        for (int z = bs.y * k - 1; idle && z <= bs.y * k + k; ++z)
-            for (int x = bs.x * k - 1; idle && x <= bs.x * k + k; ++x) {
-                for (const SBlockWorker& w : m_workers)
-                    if (w.busy && w.block.x == x && w.block.z == z)
-                        idle = false;
-                const COstrelSegmentData128* record = getColumnRecord(CIVector2(x, z));
-                if (!record)
-                    continue;
-                if (record->getActiveSegmentCount() > 0 || record->getPinCount() > 0 || !record->getUnpinned() ||
-                    record->getViewerCount() > 0 || !record->getViewers().empty() || !record->getViewerIds().empty())
-                    idle = false;
-            }
         // One whose file could not be staged stays until a save is in place.
-        if (!idle || m_keptUnstaged.count({bs.x, bs.y}))
+        if (!isBigSegmentIdle(bs) || m_keptUnstaged.count({bs.x, bs.y}))
             continue;
         anyIdle = true;
         ++m_unloadTries;
@@ -1241,7 +1249,11 @@ void COstrelController::unloadIdleBigSegments()
         }
         if (m_unloadTries >= kUnloadTries || m_elapsedTime < 10.0) {
             finishAllWork();
-            destroyTerrainSegment(bs);
+            // Its file is staged on the save's thread, not in this frame;
+            // the other idle ones follow once it has gone (their tries are
+            // kept).
+            if (beginSegmentUnload(bs))
+                return;
             destroyedAfterWork = true;
         }
     }

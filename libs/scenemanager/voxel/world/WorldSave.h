@@ -41,6 +41,13 @@ struct COstrelController::SWorldSave {
     // Files the thread has handled so far (any thread reads it).
     std::atomic<int> filesDone{0};
     std::atomic<bool> done{false};
+    // An unload's big segment's edit marks when it was taken
+    // (COzeBigSegment::m_editMarks).
+    uint64_t editMarks = 0;
+    // The seconds the thread took for its files, once done.
+    double threadSeconds = 0;
+    // The seconds the frame took to take them.
+    double takeSeconds = 0;
     std::thread thread;
 
     // The thread's work: every file deflated (big segments) and staged.

@@ -1484,11 +1484,13 @@ TEST_F(WorkingSetTest, IdleBigSegmentsAreUnloadedAfterFortySlowStepsOrAtOnceWhen
     controller->createTerrainSegment(CIVector2(2, 2));
     ASSERT_TRUE(storage()->hasBigSegment(CIVector2(0, 0)));
     int steps = 0;
-    while (storage()->hasBigSegment(CIVector2(2, 2)) && steps < 100) {
+    while (!controller->isSegmentUnloadRunning() && storage()->hasBigSegment(CIVector2(2, 2)) && steps < 100) {
         controller->unloadIdleBigSegments();
         ++steps;
     }
     EXPECT_EQ(steps, 40);
+    // Its file is staged beside the frames; a later step removes it.
+    EXPECT_TRUE(unloadedByTheFrames(CIVector2(2, 2)));
     EXPECT_EQ(controller->getUnloadTries(), 0);
     EXPECT_TRUE(storage()->hasBigSegment(CIVector2(0, 0)));
     EXPECT_TRUE(std::filesystem::exists(dir / (segmentFile(CIVector2(2, 2)) + ".staged")))
@@ -1533,8 +1535,7 @@ TEST_F(WorkingSetTest, AnIdleUnloadIsStagedForTheNextSaveAndReadBackFromThereMea
     const CIVector2 far(2, 2);
     controller->createTerrainSegment(far);
     storage()->setData(CIVector3(2 * 1024 + 5, 7, 2 * 1024 + 5), TOstrelData(4, 0, 0), false, true);
-    controller->unloadIdleBigSegments();
-    ASSERT_FALSE(storage()->hasBigSegment(far));
+    ASSERT_TRUE(unloadedByTheFrames(far));
     // Nothing is put in place, and no player file is written: the files
     // stay the last save, so a kill now pairs no new segment with an older
     // player (an item of a block dug out there would be lost, or doubled).

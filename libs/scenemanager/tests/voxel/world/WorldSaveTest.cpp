@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,18 @@ struct FullDisk {
     }
 };
 
+// The threads that wrote the far big segment's temporaries.
+std::mutex g_writersLock;
+std::vector<std::thread::id> g_writers;
+bool recordWriter(const std::string& temporary, int64_t)
+{
+    if (temporary.find("segmentp1xp0") != std::string::npos) {
+        std::lock_guard<std::mutex> hold(g_writersLock);
+        g_writers.push_back(std::this_thread::get_id());
+    }
+    return true;
+}
+
 void stopHere(const std::string&)
 {
     if (++g_stops == g_stopAfter)
@@ -80,6 +93,14 @@ protected:
         // The far one is unloaded before the save: it waits staged.
         if (unloadFar)
             controller->destroyTerrainSegment(kFar);
+    }
+    // Save 1 in place, save 2 played over it, and the frames' unloading on.
+    void saveOneThenPlayTwo()
+    {
+        play(1, false);
+        ASSERT_EQ(controller->saveWorld(false, true, false), 0);
+        play(2, false);
+        controller->setPhase(1);
     }
     // The save the world on disk holds: n when both big segments, the
     // player, the world document and the material ids agree on n, -1 for a
@@ -244,6 +265,62 @@ TEST_F(WorldSaveTest, ABigSegmentThatCannotBeStagedWhenUnloadedStaysForTheNextSa
         EXPECT_NE(controller->destroyTerrainSegment(kFar), 0);
     }
     EXPECT_TRUE(storage()->hasBigSegment(kFar)) << "its edits are nowhere else";
+    EXPECT_EQ(storage()->getData(kFarVoxel).getType(), 2);
+    EXPECT_EQ(controller->saveWorld(false, true, false), 0);
+    EXPECT_TRUE(controller->getUnsavedFiles().empty());
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 2);
+}
+
+// A big segment unloaded as the frames go on is deflated and staged on the
+// save's thread, never in a frame, and joins the next save.
+TEST_F(WorldSaveTest, AnUnloadedBigSegmentIsStagedOnTheSavesThreadAndJoinsTheNextSave)
+{
+    saveOneThenPlayTwo();
+    g_writers.clear();
+    CReplacingFile::setWriteCheck(recordWriter);
+    const bool unloaded = unloadFramesUntil([&] { return !storage()->hasBigSegment(kFar); });
+    CReplacingFile::setWriteCheck(nullptr);
+    ASSERT_TRUE(unloaded);
+    ASSERT_FALSE(g_writers.empty()) << "its file was not staged";
+    for (const std::thread::id& writer : g_writers)
+        EXPECT_NE(writer, std::this_thread::get_id()) << "staged in the frame";
+    EXPECT_TRUE(fs::exists(dir / "maps" / "W.ozemap_ozeterrain" / "segmentp1xp0.ozeterr.staged"))
+        << "put in place before the save";
+    EXPECT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 2);
+}
+
+// The frames go on while the save's thread stages an unloaded big segment:
+// what they change in it meanwhile is not lost with it.
+TEST_F(WorldSaveTest, WhatTheFramesChangeInABigSegmentWhileItsUnloadIsStagedIsSaved)
+{
+    saveOneThenPlayTwo();
+    ASSERT_TRUE(unloadFramesUntil([&] { return controller->isSegmentUnloadRunning(); }));
+    play(3, false);
+    ASSERT_TRUE(unloadFramesUntil([&] { return !storage()->hasBigSegment(kNear) && !storage()->hasBigSegment(kFar); }));
+    EXPECT_EQ(controller->saveWorld(false, true, false), 0);
+    controller = nullptr;
+    EXPECT_EQ(loadedSave(), 3);
+}
+
+// A big segment whose file the save's thread cannot stage when the frames
+// unload it (a full disk) stays loaded, is not unloaded again, and the next
+// save puts the whole world in place.
+TEST_F(WorldSaveTest, ABigSegmentWhoseUnloadCannotBeStagedStaysLoadedForTheNextSave)
+{
+    saveOneThenPlayTwo();
+    {
+        FullDisk full("segmentp1xp0");
+        ASSERT_TRUE(unloadFramesUntil(
+            [&] { return !controller->getUnsavedFiles().empty() && !controller->isSegmentUnloadRunning(); }));
+        for (int i = 0; i < 50; ++i)
+            controller->unloadIdleBigSegments();
+    }
+    EXPECT_FALSE(storage()->hasBigSegment(kNear));
+    ASSERT_TRUE(storage()->hasBigSegment(kFar)) << "its edits are nowhere else";
+    EXPECT_FALSE(controller->isSegmentUnloadRunning()) << "unloaded again before a save was in place";
     EXPECT_EQ(storage()->getData(kFarVoxel).getType(), 2);
     EXPECT_EQ(controller->saveWorld(false, true, false), 0);
     EXPECT_TRUE(controller->getUnsavedFiles().empty());
