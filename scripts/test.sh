@@ -173,10 +173,11 @@ if has_tests -L '^gl-shuffled$'; then
   phase "tests gl shuffle" tests gl-shuffled display -j "$jobs" -L '^gl-shuffled$' || rc=1
 fi
 # End-to-end suites run each on an X server of its own
-# (scripts/own-display.sh), ORB_E2E_JOBS at a time (default 2, at most the
-# jobs): each is a whole game, and a third beside them on two processors
-# would slow every frame.
-e2e_jobs=${ORB_E2E_JOBS:-2}
+# (scripts/own-display.sh), ORB_E2E_JOBS at a time (at most the jobs).
+# Default 1: two at once on two processors took the stage from 881 s to
+# 596 s, but typed console lines and the far view's timing then failed a
+# case in each of three runs (docs/testing.md).
+e2e_jobs=${ORB_E2E_JOBS:-1}
 if [ "$e2e_jobs" -gt "$jobs" ]; then e2e_jobs=$jobs; fi
 if has_tests -L '^e2e$'; then
   phase "tests e2e" tests e2e display -j "$e2e_jobs" -L '^e2e$' || rc=1
