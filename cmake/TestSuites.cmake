@@ -6,7 +6,8 @@
 #   ORB_TEST_NAME          its name, the first part of every test name
 #   ORB_TEST_LISTING       the list of its cases, written after each link
 #   ORB_TEST_LABELS        labels of the plain suites
-#   ORB_TEST_GL_SUITES     TRUE: suites GL... are labelled gl, E2E... e2e (serial),
+#   ORB_TEST_GL_SUITES     TRUE: suites GL... are labelled gl, E2E... e2e (each
+#                          on an X server of its own, ORB_TEST_OWN_DISPLAY),
 #                          Long... long (serial; runs of many minutes that no
 #                          stage of scripts/test.sh runs)
 #   ORB_TEST_GL_SHUFFLE_SEED the seed of the one run of all GL suites in one
@@ -18,6 +19,8 @@
 #   ORB_TEST_LEAK_SUPPRESSIONS the leak checker's rules for what X11, Mesa and
 #                          SDL keep (scripts/lsan-gl.supp), added to the
 #                          sanitizer options of the tests that open a window
+#   ORB_TEST_OWN_DISPLAY   scripts/own-display.sh, which runs an e2e suite on a
+#                          fresh Xvfb of its own
 if(NOT EXISTS "${ORB_TEST_LISTING}")
   # Not built yet: a test that fails and says so.
   add_test(${ORB_TEST_NAME}_NOT_BUILT ${ORB_TEST_NAME}_NOT_BUILT)
@@ -26,18 +29,20 @@ endif()
 include("${ORB_TEST_LISTING}")
 
 function(orb_register test_name filter suite)
-  add_test("${test_name}" "${ORB_TEST_PROGRAM}" "--gtest_filter=${filter}")
   set(labels "${ORB_TEST_LABELS}")
   set(serial FALSE)
+  set(launcher)
   if(ORB_TEST_GL_SUITES AND suite MATCHES "^GL")
     set(labels gl)
   elseif(ORB_TEST_GL_SUITES AND suite MATCHES "^E2E")
+    # Each on a screen of its own: e2e suites may run side by side.
     set(labels e2e)
-    set(serial TRUE)
+    set(launcher "${ORB_TEST_OWN_DISPLAY}")
   elseif(ORB_TEST_GL_SUITES AND suite MATCHES "^Long")
     set(labels long)
     set(serial TRUE)
   endif()
+  add_test("${test_name}" ${launcher} "${ORB_TEST_PROGRAM}" "--gtest_filter=${filter}")
   set_tests_properties("${test_name}" PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
                        ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
   list(FIND ORB_TEST_COSTS "${suite}" at)

@@ -319,8 +319,9 @@ set(ORB_GL_SHUFFLE_SEED 2 CACHE STRING "Seed of the shuffled run of the GL suite
 # label gl-shuffled), so that a case relying on what another left in the
 # one OpenGL context shows;
 # suites beginning with "E2E" drive a whole window with real input or
-# screenshots, are labelled e2e and run one at a time, because windows of
-# parallel tests would overlap on the one screen. The others keep LABELS.
+# screenshots, are labelled e2e and run each on an X server of its own
+# (scripts/own-display.sh), so that two of them may run at once without
+# their windows meeting on one screen. The others keep LABELS.
 # COSTS gives the suites that run for minutes their CTest COST (about their
 # seconds on two cores), so that a parallel run with no timings of its own
 # yet (a fresh clone) starts them first instead of last, where one of them
@@ -392,6 +393,7 @@ set(ORB_TEST_FRESH_PROCESS \"${fresh}\")
 set(ORB_TEST_COSTS \"${T_COSTS}\")
 set(ORB_TEST_ENVIRONMENT [==[ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data]==])
 set(ORB_TEST_LEAK_SUPPRESSIONS [==[${CMAKE_SOURCE_DIR}/scripts/lsan-gl.supp]==])
+set(ORB_TEST_OWN_DISPLAY [==[${CMAKE_SOURCE_DIR}/scripts/own-display.sh]==])
 include([==[${ORB_CMAKE_DIR}/TestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})

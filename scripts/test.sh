@@ -172,9 +172,15 @@ if has_tests -L '^gl-shuffled$'; then
   echo "test.sh: GL suites in shuffled order, seed $(sed -n 's/^ORB_GL_SHUFFLE_SEED:[A-Z]*=//p' CMakeCache.txt)"
   phase "tests gl shuffle" tests gl-shuffled display -j "$jobs" -L '^gl-shuffled$' || rc=1
 fi
-# End-to-end suites share one screen: one at a time.
+# End-to-end suites run each on an X server of its own
+# (scripts/own-display.sh), ORB_E2E_JOBS at a time (at most the jobs).
+# Default 1: two at once on two processors took the stage from 881 s to
+# 596 s, but typed console lines and the far view's timing then failed a
+# case in each of three runs (docs/testing.md).
+e2e_jobs=${ORB_E2E_JOBS:-1}
+if [ "$e2e_jobs" -gt "$jobs" ]; then e2e_jobs=$jobs; fi
 if has_tests -L '^e2e$'; then
-  phase "tests e2e" tests e2e display -L '^e2e$' || rc=1
+  phase "tests e2e" tests e2e display -j "$e2e_jobs" -L '^e2e$' || rc=1
 fi
 
 if [ "$rc" -ne 0 ]; then

@@ -414,10 +414,18 @@ TEST_F(E2EModding, TheGuidesExampleModFromTheUserFolderRunsInAWorldThatListsIt)
     ASSERT_TRUE(consoleUntil(program, "additem('M5Stone', 64)", "M5Content stones 64")) << program.log();
     ASSERT_TRUE(equipFrom(program, kBlocksTabY, "modding-09-blocks"))
         << "the \"Blocks\" tab shows no block of the mod";
-    const RgbImage hole = steadyView(program);
+    // The view before the press, and its noise between two frames a second
+    // apart: on a loaded machine a view that looked steady once may still
+    // change (12 % of the centre seen), which would lift the bound below
+    // past what the placed block changes; it is taken again until it holds.
+    RgbImage hole;
+    double stillNoise = 1.0;
+    for (int i = 0; i < 4 && stillNoise > 0.02; ++i) {
+        hole = steadyView(program);
+        pauseScaled(1.0);
+        stillNoise = spacetest::centreChangedShare(hole, testsupport::readWindow(program.windowId));
+    }
     keep("modding-10-hole", hole);
-    pauseScaled(1.0);
-    const double stillNoise = spacetest::centreChangedShare(hole, testsupport::readWindow(program.windowId));
     const size_t before = program.logLines(kEditLine).size();
     {
         testsupport::HeldButton place(1);

@@ -306,11 +306,14 @@ TEST_F(E2EToldFaults, ADamagedWorldAsksAndGoBackLeavesItsFilesUnchanged)
     ASSERT_FALSE(text.empty()) << log;
     EXPECT_NE(text.find("It is kept unchanged on disk and is not saved over"), std::string::npos) << text;
     EXPECT_NE(text.find("Play On, or Go Back to the world list without writing anything."), std::string::npos) << text;
-    // Each big segment the loader found unreadable is named (the first few,
-    // then how many more).
+    // Each big segment the loader found unreadable before the question is
+    // named (the first few, then how many more). One read after it (the
+    // game stands still behind the menus) is told once the game goes on.
     const std::regex unreadable("Big segment (\\(-?[0-9]+,-?[0-9]+\\)): no version of '[^']*' could be read");
+    const std::string beforeQuestion = log.substr(0, log.rfind(text));
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), unreadable); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(beforeQuestion.begin(), beforeQuestion.end(), unreadable);
+         it != std::sregex_iterator(); ++it)
         found.push_back((*it)[1].str());
     ASSERT_FALSE(found.empty()) << log;
     size_t named = 0;

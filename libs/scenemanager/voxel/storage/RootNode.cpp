@@ -332,6 +332,11 @@ void COzeBigSegment::markEditedCubes(const CIntBox& box)
                 const int x0 = std::max(cut.m_min.x - o.x, 0), x1 = std::min(cut.m_max.x - o.x, l);
                 const int y0 = std::max(cut.m_min.y - o.y, 0), y1 = std::min(cut.m_max.y - o.y, l);
                 const int z0 = std::max(cut.m_min.z - o.z, 0), z1 = std::min(cut.m_max.z - o.z, l);
+                // A whole new world's edit covers most leaves whole.
+                if (x0 == 0 && y0 == 0 && z0 == 0 && x1 == l && y1 == l && z1 == l) {
+                    cells.set();
+                    continue;
+                }
                 for (int z = z0; z < z1; ++z)
                     for (int y = y0; y < y1; ++y)
                         for (int x = x0; x < x1; ++x)
