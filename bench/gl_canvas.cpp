@@ -290,6 +290,9 @@ void BM_GLCanvasFrame(benchmark::State& state)
     timeFramePairs(
         state, timer, ours, ref, [&] { canvasFrame(*canvas, description.get(), buffer.get()); },
         [&] { plainFrame(plainBuffer, view); }, [] { restoreCachedState(); });
+    // The hand-written frames turned client arrays off behind the canvas's
+    // cache: later canvases would draw without them.
+    restoreCachedState();
     const double n = double(state.iterations());
     state.counters["gl_calls_per_frame"] = double(ours.calls) / n;
     state.counters["draw_calls_per_frame"] = double(ours.draws) / n;
@@ -555,6 +558,7 @@ void BM_GLCanvas2DFrame(benchmark::State& state)
     glClear(GL_COLOR_BUFFER_BIT);
     scene.frame(false);
     const std::vector<uint8_t> refPixels = readBackBuffer();
+    restoreCachedState();
     control.present = true;
     size_t differ = 0;
     for (size_t i = 0; i < oursPixels.size(); i += 4)
@@ -582,6 +586,9 @@ void BM_GLCanvas2DFrame(benchmark::State& state)
                 glFinish();
             });
         });
+    // The hand-written frames turned client arrays off behind the canvas's
+    // cache: later canvases would draw without them.
+    restoreCachedState();
     const double n = double(state.iterations());
     state.counters["gl_calls_per_frame"] = double(ours.calls) / n;
     state.counters["draw_calls_per_frame"] = double(ours.draws) / n;

@@ -488,9 +488,12 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // which keeps the other benchmarks at one thread: with the caller's
 // LP_NUM_THREADS when it set one, else llvmpipe's choice;
 // ORB_BENCH_FRAME_LP_THREADS=<n> asks for n over both).
-// Each view runs twice: at the settings of a fresh settings file and after
-// the settings dialog's "Low" button on every page (the multitexture mode,
-// no HDR chain, the lightest view). The settings reach the view and the
+// Each view runs twice: at the settings of a fresh settings file with the
+// first start's choice for the window's renderer (the multitexture mode on
+// a renderer that draws on the processor, CGameApplication::
+// fitNewSettingsToRenderer; the deferred mode elsewhere), and after the
+// settings dialog's "Low" button on every page (the multitexture mode, no
+// HDR chain, the lightest view). The settings reach the view and the
 // session as in the game (the engine settings object, the world's engine
 // settings).
 // The plain reference draws the triangles of the Low frame's world paint
@@ -517,7 +520,8 @@ BENCHMARK(BM_PlayerFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // against the indices drawn (VertexRunCounter).
 // ratio = low_ms / default_ms (the default frame against the Low frame of
 // the same view); ratio_plain = plain_ms / low_ms.
-// Counters per preset (default_, low_): _ms (median frame), _fps
+// Counters per preset (default_, low_): _render_mode (the settings' render
+// mode: 0 deferred, 1 multitexture), _ms (median frame), _fps
 // (1000 / _ms), _one_flush_ms and _in_parts_ms (the medians of as many
 // frames again, taken in turns with the render mode's draws handed to the
 // rasteriser only at each frame's end and in its parts;
@@ -1664,6 +1668,7 @@ struct PlainReference {
 
 struct PresetFrames {
     std::string error;
+    int renderMode = 0; // the render mode the settings started the view in
     double frameMs = 0;
     // Frames handed to the rasteriser only at their end and in the render
     // mode's parts, one after the other at the same place.
@@ -2435,8 +2440,15 @@ PresetFrames runPresetFrames(const std::string& gameFolder, int presetLevel, int
     MarkedStages stages; // outlives the view's HDR chain
     qel_refptr<CGameTestDriver> driver(new CGameTestDriver());
     qel_refptr<CEngineData> data(new CEngineData());
-    if (presetLevel >= 0)
+    if (presetLevel >= 0) {
         pressPresetOnEveryPage(data.get(), presetLevel);
+    } else {
+        // A fresh configuration takes the first start's choice for the
+        // renderer this window has, as the game's start screen makes it.
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        CGameApplication::fitNewSettingsToRenderer(*data, renderer ? renderer : "");
+    }
+    r.renderMode = data->getRenderMode();
     CEngineRenderSettings renderSettings(data.get());
     PlayerFrame f(kGameWidth, kGameHeight, &renderSettings, data.get());
     const bool wantDeferred = data->getRenderMode() == IRenderSettings::kRenderModeHighEnd;
@@ -2969,6 +2981,7 @@ void BM_GameFrame800_vs_LowPreset(benchmark::State& state, int view)
         const PresetFrames& p = presets[i];
         const std::string pre = prefixes[i];
         state.counters[pre + "ms"] = p.frameMs;
+        state.counters[pre + "render_mode"] = p.renderMode;
         state.counters[pre + "one_flush_ms"] = p.oneFlushMs;
         state.counters[pre + "in_parts_ms"] = p.inPartsMs;
         state.counters[pre + "ratio_parts"] = p.inPartsMs > 0 ? p.oneFlushMs / p.inPartsMs : 0.0;

@@ -13,14 +13,17 @@
 #include "PhysicsBenchSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "bullet/BulletBody.h"
 #include "engine/Engine3D.h"
 #include "io/FileSystem.h"
 #include "manager/LocalEntityManager.h"
 #include "manager/MeshManager.h"
 #include "mirror/LocalEntity.h"
+#include "mirror/LocalEntityMove.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Sound.h"
 #include "scenegraph/World.h"
@@ -144,11 +147,22 @@ void BM_SessionMirrorsBounceBodiesAgainstBulletStep(benchmark::State& state)
     float oursHeight = 0, refHeight = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < kBoxes; ++i)
+        // Each pass starts both sides at rest at the start. A moved body
+        // keeps its velocity, and the physics layer's linear-velocity
+        // setter does nothing on a Bullet body, so the session's bodies are
+        // stopped on their Bullet bodies, as the reference's are.
+        for (int i = 0; i < kBoxes; ++i) {
             boxes[size_t(i)]->setPosition(boxStart(i));
+            if (auto* body = dynamic_cast<CQelBulletBody*>(boxes[size_t(i)]->getMoveModel()->getBody()))
+                if (btRigidBody* rigid = body->getRigidBody()) {
+                    rigid->setLinearVelocity(btVector3(0, 0, 0));
+                    rigid->setAngularVelocity(btVector3(0, 0, 0));
+                }
+        }
         for (size_t i = 0; i < raw.bodies.size(); ++i) {
             raw.bodies[i]->setWorldTransform(btTransform(btQuaternion(0, 0, 0, 1), QelBullet::toBt(boxStart(int(i)))));
             raw.bodies[i]->setLinearVelocity(btVector3(0, 0, 0));
+            raw.bodies[i]->setAngularVelocity(btVector3(0, 0, 0));
         }
         state.ResumeTiming();
         t.ours += PairTimer::time([&] {
@@ -168,7 +182,11 @@ void BM_SessionMirrorsBounceBodiesAgainstBulletStep(benchmark::State& state)
     state.counters["ours_mean_height"] = oursHeight;
     state.counters["ref_mean_height"] = refHeight;
     if (std::abs(oursHeight - refHeight) > kSameHeight) {
-        state.SkipWithError("the session's bodies and Bullet's did not fall the same way");
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the session's bodies and Bullet's did not fall the same way (mean heights %.2f and %.2f m)",
+                      double(oursHeight), double(refHeight));
+        state.SkipWithError(text);
         manager->destroy();
         manager->destroyPhysics();
         return;

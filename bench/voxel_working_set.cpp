@@ -319,7 +319,8 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A settled area, the player standing: after the start-up the controller
 // ticks (1/30 s of game time each) until its working set has been idle for
-// a second of game time (settle_s: the game seconds that took, at most 200),
+// a second of game time (settle_s: the game seconds that took, at most 200;
+// settle_wall_s: the wall seconds),
 // then 10 s of game time standing. Counters walk_steps_per_s (the
 // background walker's steps: recalculation, reduction, meshing and writes
 // on the main thread), busy_ticks_per_s (ticks whose working set was not
@@ -340,7 +341,7 @@ void BM_SettledAreaStanding(benchmark::State& state)
     constexpr int kStandingTicks = 300, kSettleTicks = 6000;
     constexpr bool kMustSettle = true;
 #endif
-    double settle = 0, steps = 0, busy = 0, blocks = 0;
+    double settle = 0, settleWall = 0, steps = 0, busy = 0, blocks = 0;
     std::vector<uint8_t> flags(16 * 16 * 16, 0);
     for (auto _ : state) {
         state.PauseTiming();
@@ -349,12 +350,14 @@ void BM_SettledAreaStanding(benchmark::State& state)
             return;
         COstrelController* c = world->controller.get();
         int idleTicks = 0, ticks = 0;
+        const auto settleStart = std::chrono::steady_clock::now();
         while (idleTicks < 30 && ticks < kSettleTicks) {
             c->tick(kTick);
             ++ticks;
             idleTicks = c->isWorkingSetIdle() ? idleTicks + 1 : 0;
         }
         settle = ticks * kTick;
+        settleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - settleStart).count();
         if (kMustSettle && idleTicks < 30) {
             state.SkipWithError("the area did not settle within 200 s of game time");
             return;
@@ -387,6 +390,7 @@ void BM_SettledAreaStanding(benchmark::State& state)
     }
     timer.report(state, 1);
     state.counters["settle_s"] = settle;
+    state.counters["settle_wall_s"] = settleWall;
     state.counters["walk_steps_per_s"] = steps;
     state.counters["busy_ticks_per_s"] = busy;
     state.counters["blocks_per_s"] = blocks;

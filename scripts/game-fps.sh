@@ -19,7 +19,11 @@
 # of the last ten seconds: the first at the start view, the player standing;
 # then the player walks forward (W held, a jump every two seconds) for the
 # walk's seconds and stands again, and the next report is "after the walk".
-# The console's "fps" shows the same figure in a game.
+# The console's "fps" shows the same figure in a game. After the default
+# run the program starts once more on the same configuration and opens the
+# world that run made through "Load World" (its first row, then Load), and
+# prints that start's time to the first frame ("Load World: first in-world
+# frame: ").
 #
 #   scripts/game-fps.sh [--build build/release] [--cores 13,14] [--display 61] [--walk 45]
 #                       [--grabs <folder>]
@@ -112,6 +116,19 @@ stop_game() {
 
 # Window pixels of the controls (the 960 x 720 desktop fills the window).
 configure=(146 396); close=(146 429); create=(146 262); seed_start=(633 437)
+load_world=(146 296)
+# Clicks the control a log line names ("control <kind>/<form>/<name>
+# x1,y1,x2,y2" in desktop units): its centre, or with a row height the
+# middle of its first row.
+click_control() { # log control [row-height]
+  local rect x1 y1 x2 y2 x y
+  rect=$(grep -F "control $2 " "$1" | tail -1 | awk '{print $NF}')
+  [ -n "$rect" ] || return 1
+  IFS=, read -r x1 y1 x2 y2 <<< "$rect"
+  x=$(((x1 + x2) / 2)); y=$(((y1 + y2) / 2))
+  [ -n "${3:-}" ] && y=$((y1 + $3 / 2))
+  click $((x * 800 / 960)) $((y * 600 / 720))
+}
 settings_ok=(38 581); preset_low=(608 64)
 settings_tabs=(31 97 173 263 346 423 490) # Game .. HDR, along y 43
 
@@ -192,5 +209,26 @@ for preset in default Low; do
   fi
   [ -n "$grabs" ] && import -window root "$grabs/game-fps-$preset.png" 2> /dev/null
   stop_game
+  if [ "$preset" = default ] && [ -n "$walked" ]; then
+    load_log="$work/load.log"
+    if start_game "$home" "$load_log"; then
+      for _ in 1 2 3; do
+        click "${load_world[@]}"
+        wait_log "$load_log" "control button/Load World/Load" 1 20 && break
+      done
+      click_control "$load_log" "list/Load World/0" 16
+      click_control "$load_log" "button/Load World/Load"
+      if wait_log "$load_log" "first in-world frame: " 1 120; then
+        grep -F "first in-world frame: " "$load_log" | head -1 | sed 's/^/  Load World: /'
+      else
+        echo "default: Load World showed no first frame; its log's end:" >&2
+        tail -5 "$load_log" >&2
+        status=1
+      fi
+    else
+      echo "default: the start screen did not show again for Load World" >&2; status=1
+    fi
+    stop_game
+  fi
 done
 exit "$status"

@@ -340,12 +340,18 @@ void CGameApplication::loadConfiguration()
 
 bool CGameApplication::fitFirstStartToRenderer(std::string_view renderer)
 {
-    if (m_storedEngineSettings || !m_enginedata || !rendererSamplesInSoftware(renderer) ||
-        m_enginedata->getRenderMode() == IRenderSettings::kRenderModeNoShader)
+    if (m_storedEngineSettings || !m_enginedata || !fitNewSettingsToRenderer(*m_enginedata, renderer))
         return false;
-    m_enginedata->setRenderMode(IRenderSettings::kRenderModeNoShader);
     qelLogLine("first start: the renderer \"" + std::string(renderer) +
                "\" draws on the processor, so the new settings take the multitexture render mode (RM_NOSHADER)");
+    return true;
+}
+
+bool CGameApplication::fitNewSettingsToRenderer(CEngineData& settings, std::string_view renderer)
+{
+    if (!rendererSamplesInSoftware(renderer) || settings.getRenderMode() == IRenderSettings::kRenderModeNoShader)
+        return false;
+    settings.setRenderMode(IRenderSettings::kRenderModeNoShader);
     return true;
 }
 

@@ -116,6 +116,9 @@ public:
     // calls it with the renderer string it records; the choice is one
     // "first start: " log line. True when it changed the render mode.
     bool fitFirstStartToRenderer(std::string_view renderer);
+    // The first start's choice on new settings: the multitexture render
+    // mode when the renderer draws on the processor. True when it changed.
+    static bool fitNewSettingsToRenderer(CEngineData& settings, std::string_view renderer);
     // Whether "config.cfg" was there when the configuration was loaded.
     bool hadStoredEngineSettings() const { return m_storedEngineSettings; }
     // Writes the engine settings to "config.cfg" at once (OK of the

@@ -235,19 +235,14 @@ class GameFrame(unittest.TestCase):
 
     def test_both_views_must_meet_each_aim(self):
         by_text = {aim.text: aim for aim in bench_table.AIMS}
-        default_vs_low = bench_table.evaluate(
-            by_text["game frame: default settings at most 2 x the Low preset (Low / default)"], self.RESULTS)
-        self.assertEqual(default_vs_low[:2], ("not met", 0.4))
-        self.assertIn("/walk60/", default_vs_low[2])
         low_vs_plain = bench_table.evaluate(
             by_text["game frame: Low preset at most 1.5 x the plain reference (plain / Low)"], self.RESULTS)
         self.assertEqual(low_vs_plain[:2], ("met", 0.7))
         # The start's 40 frames a second would pass; the walk's 10 do not.
-        peer = bench_table.evaluate(
-            by_text["game frame: default settings at 32 frames a second or more (a peer game's default)"],
-            self.RESULTS)
-        self.assertEqual(peer[:2], ("not met", 10.0))
-        self.assertIn("/walk60/", peer[2])
+        fresh = bench_table.evaluate(by_text["game frame: a fresh configuration at 30 frames a second or more"],
+                                     self.RESULTS)
+        self.assertEqual(fresh[:2], ("not met", 10.0))
+        self.assertIn("/walk60/", fresh[2])
 
     def test_the_frame_is_shown_part_by_part_in_the_frames_order(self):
         lines = bench_table.table(self.RESULTS).splitlines()

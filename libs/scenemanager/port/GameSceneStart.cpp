@@ -48,11 +48,9 @@ RenderModeKind CGameSceneStart::start(const IRenderSettings* settings, CQelCanva
         release();
     }
     build(new MultiTextureRenderMode(settings), canvas);
-    // The forward pass draws each instance once: there the occlusion boxes
-    // cost what the draws they leave out would (measured on the software
-    // rasteriser), while the deferred frame pays a hidden draw in the
-    // G-buffer and again in the shading.
-    m_port->setOcclusionCulling(false);
+    // The forward pass culls by occlusion too: at the start view of a fresh
+    // configuration on the software rasteriser a third of its triangles are
+    // in blocks behind the slope, and their boxes cost a fraction of them.
     m_mode->attachScene(m_port.get(), m_engine.get());
     return m_kind;
 }
