@@ -429,18 +429,13 @@ void Server::populateWorld()
         qelLogLine("populateWorld: the game has no voxel world; nothing is placed");
     // The distributions this table builds, in the order they are first
     // needed.
-    enum { dRock, dFrog, dAnimal, dRockGroup, dOcean, dStoneRing, dFlower, dBoneCorn, dFern, dMeadowFrog, dCount };
+    enum { dRock, dFrog, dAnimal, dRockGroup, dOcean, dStoneRing, dFlower, dBoneCorn, dFern, dCount };
     qel_refptr<CPoisonDiskDistribution> built[dCount];
     auto distribution = [&built](int slot) -> CPoisonDiskDistribution* {
         if (!built[slot]) {
             CPoisonDiskDistribution* d = nullptr;
             switch (slot) {
             case dFrog: d = newDistribution(64, 32, false); break;
-            // The meadow frogs' own (one to a 24 m square): with the frogs of
-            // the fish's shared one (one to a 64 m square, none in sight of
-            // the start) a few are within sight of any meadow, the start's
-            // among them.
-            case dMeadowFrog: d = newDistribution(24, 12, false); break;
             case dFlower:
                 d = newDistribution(8, 8);
                 addVegetationWindow(d, 0, 0.45f, 0.9f, 1);
@@ -504,8 +499,6 @@ void Server::populateWorld()
     rock(u"SandStoneRock", 131, dRock, {vegetation(0.75f, 0.8f, 1, 1)}, 0, 34, false);
     rock(u"IceRock", 132, dRock, {vegetation(0, 0, 0.1f, 0.2f)}, 0, 8, false);
     animal(u"Frog", 436, dFrog,
-           noWaterGreen({sun(0.2f, 0.3f, 0.7f, 0.8f), vegetation(0.2f, 0.3f, 0.75f, 0.85f)}), u"Monster_Frog");
-    animal(u"MeadowFrog", 439, dMeadowFrog,
            noWaterGreen({sun(0.2f, 0.3f, 0.7f, 0.8f), vegetation(0.2f, 0.3f, 0.75f, 0.85f)}), u"Monster_Frog");
     if (getGameType() == 0) {
         animal(u"RedFrog", 437, dAnimal,

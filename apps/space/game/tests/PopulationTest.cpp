@@ -73,13 +73,12 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
     content()->populateWorld();
     const std::vector<std::string> names = entryNames();
     // The fish's entry places the built-in fish.
-    ASSERT_EQ(names.size(), 56u);
+    ASSERT_EQ(names.size(), 55u);
     EXPECT_FALSE(log.contains("the entry \"Fish\" is left out"));
-    const std::vector<std::string> head{"BaseRock",    "BaseRockMultilayer", "SandStoneRock", "IceRock",
-                                        "Frog",        "MeadowFrog",         "RedFrog",       "BlueFrog",
-                                        "SnowSpider",  "SmallSpider",        "SmallSpider2",  "Spider",
-                                        "Fish",        "Group of Rocks"};
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 14), head);
+    const std::vector<std::string> head{"BaseRock", "BaseRockMultilayer", "SandStoneRock", "IceRock", "Frog",
+                                        "RedFrog",  "BlueFrog",           "SnowSpider",    "SmallSpider",
+                                        "SmallSpider2", "Spider", "Fish", "Group of Rocks"};
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), head);
     const std::vector<std::string> tail{"ShrubDead", "Kaktus", "Simple Tree", "Buche", "Buche Big", "Eiche",
                                         "Eiche Big", "BigRoots", "Fir", "Palm Tree", "Small Palm Tree"};
     EXPECT_EQ(std::vector<std::string>(names.end() - 11, names.end()), tail);
@@ -87,18 +86,13 @@ TEST_F(PopulationTest, TheTableRegistersItsEntriesInOrderWithUniqueObjectIDs)
     std::set<int> ids;
     for (int i = 0; i < voxels()->getEntitiesCount(); ++i)
         ids.insert(voxels()->getEntities(i)->getObjectID());
-    EXPECT_EQ(ids.size(), 56u);
+    EXPECT_EQ(ids.size(), 55u);
     // Levels 1 to 4: rocks, ring, ocean and groups; trees, cactus, roots;
-    // flowers, bone corn, ferns; frogs and the fish, the meadow frogs, and
-    // the other animals.
+    // flowers, bone corn, ferns; frogs and the other animals.
     EXPECT_EQ(groupsOfLevel(1), 4);
     EXPECT_EQ(groupsOfLevel(2), 3);
     EXPECT_EQ(groupsOfLevel(3), 3);
-    EXPECT_EQ(groupsOfLevel(4), 3);
-    // The meadow frogs: the frog's class on a distribution of their own.
-    ASSERT_NE(entryNamed("MeadowFrog"), nullptr);
-    EXPECT_EQ(text(dynamic_cast<COstrelGameEntity*>(entryNamed("MeadowFrog"))->getEntityClass()), "Monster_Frog");
-    EXPECT_NE(entryNamed("MeadowFrog")->getDistributionType(), entryNamed("Frog")->getDistributionType());
+    EXPECT_EQ(groupsOfLevel(4), 2);
 }
 
 TEST_F(PopulationTest, AnotherGameTypeLeavesTheAnimalsOutButKeepsFrogAndFish)
@@ -106,17 +100,16 @@ TEST_F(PopulationTest, AnotherGameTypeLeavesTheAnimalsOutButKeepsFrogAndFish)
     content()->setGameType(1);
     content()->populateWorld();
     const std::vector<std::string> names = entryNames();
-    EXPECT_EQ(names.size(), 50u);
+    EXPECT_EQ(names.size(), 49u);
     for (const std::string& animal : kAnimals)
         EXPECT_EQ(std::count(names.begin(), names.end(), animal), 0) << animal;
     EXPECT_NE(entryNamed("Frog"), nullptr);
-    EXPECT_NE(entryNamed("MeadowFrog"), nullptr);
     ASSERT_NE(entryNamed("Fish"), nullptr);
-    EXPECT_EQ(names[6], "Fish") << "in its place of the table";
+    EXPECT_EQ(names[5], "Fish") << "in its place of the table";
     EXPECT_EQ(entryNamed("Fish")->getObjectID(), 604);
     EXPECT_EQ(entryNamed("Fish")->getDistributionType(), entryNamed("Frog")->getDistributionType());
     EXPECT_EQ(text(dynamic_cast<COstrelGameEntity*>(entryNamed("Fish"))->getEntityClass()), "Monster_BasicFish");
-    EXPECT_EQ(groupsOfLevel(4), 2);
+    EXPECT_EQ(groupsOfLevel(4), 1);
 }
 
 // Every creature the content names, where the world places it or the
@@ -135,8 +128,7 @@ TEST_F(PopulationTest, EveryCreatureTheContentNamesIsARegisteredClass)
                 if (!content()->getEntityFactory()->isEntity(g->getEntityClass()))
                     unknown.push_back(named.back());
             }
-        EXPECT_EQ(named.size(), type == 0 ? 9u : 3u)
-            << type << ": the frogs, the meadow frogs, the fish and the animals of type 0";
+        EXPECT_EQ(named.size(), type == 0 ? 8u : 2u) << type << ": the frog, the fish and the animals of type 0";
         EXPECT_EQ(unknown, std::vector<std::string>{}) << type;
     }
     // The spawn rule of game type 1.

@@ -230,9 +230,8 @@ bool isCreature(Server* server, Entity* entity)
 // (one run for both, each minute of it costs seconds): no monster whose
 // rules refuse the safe zone waits there and none hurts him; over the
 // first four minutes the creatures the generation placed come out as their
-// area is restored, dropped onto the ground, and wander, a few harmless
-// frogs among them within sight of the start, and those whose rules refuse
-// the safe zone stay out of it all the time.
+// area is restored, dropped onto the ground, and wander, and those whose
+// rules refuse the safe zone stay out of it all the time.
 TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsOrHurtsAndCreaturesComeOutAndWanderNearTheStart)
 {
     testsupport::LogCapture log;
@@ -248,10 +247,8 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsOrHurtsAndCreaturesCo
     std::map<Entity*, CVector3> firstSeen;
     float farthestWalk = 0;
     std::vector<std::string> inside;
-    int creaturesNear = 0, shown = 0, frogsInSight = 0;
+    int creaturesNear = 0, shown = 0;
     std::string kinds;
-    EntityClass* frog = server->getMonsterClass(Server::monsterFrog);
-    ASSERT_NE(frog, nullptr);
     const int wanderFrames = 4 * 60 * 4;
     // Frames of a quarter second.
     for (int frame = 0; frame < 5 * 60 * 4; ++frame) {
@@ -273,10 +270,6 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsOrHurtsAndCreaturesCo
         if (frame + 1 == wanderFrames)
             for (int i = 0; i < server->getEntityCount(); ++i) {
                 Entity* e = server->getEntity(i);
-                // The harmless frogs out on the ground within sight of the
-                // start, where a new player looks about first.
-                if (e && e->getEntityClass() == frog && e->ei_getPosition().distanceTo(start) < 30.0f)
-                    ++frogsInSight;
                 if (isCreature(server, e) && e->ei_getPosition().distanceTo(player->ei_getPosition()) < 64.0f) {
                     ++creaturesNear;
                     kinds += " " + toUtf8(e->getEntityClass()->getEntityName());
@@ -288,7 +281,6 @@ TEST_F(SeedWorldStart, NoMonsterThatRefusesTheSafeZoneWaitsOrHurtsAndCreaturesCo
     }
     EXPECT_EQ(shown, creaturesNear) << "creatures near the player without a model in the scene:" << kinds;
     EXPECT_GE(creaturesNear, 2) << "creatures within 64 units of the player after four minutes:" << kinds;
-    EXPECT_GE(frogsInSight, 3) << "frogs within 30 m of the start after four minutes";
     EXPECT_GT(farthestWalk, 1.0f) << "no creature walked from where it came out";
     EXPECT_EQ(inside, std::vector<std::string>{}) << "inside the safe zone";
     EXPECT_EQ(log.countContaining("has no voxel placement"), 0) << "a creature kept its generated place";
